@@ -1,0 +1,9 @@
+#include "olvarin_app_main.h"
+
+#include <QLabel>
+#include <QMainWindow>
+
+void runOlvarinApp(QMainWindow *window)
+{
+    window->setCentralWidget(new QLabel(QStringLiteral("Olvarin"), window));
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs what Olvarin needs on Debian 12, builds it, and either starts it or runs every test.
+#   bash tools/olvarin.sh run    install, build, start the application
+#   bash tools/olvarin.sh test   install, build, run all tests
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD_DIR=${OLVARIN_BUILD_DIR:-$ROOT/build}
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+install_packages() {
+    mapfile -t packages < tools/packages.txt
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        $SUDO apt-get update
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build() {
+    export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+# Runs a command inside a private D-Bus session with an unlocked, throwaway gnome-keyring.
+with_keyring() {
+    local keyring_home
+    keyring_home=$(mktemp -d)
+    KEYRING_PASSWORD=$(head -c 24 /dev/urandom | base64) HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/data" \
+    dbus-run-session -- sh -c '
+        printf "%s" "$KEYRING_PASSWORD" | gnome-keyring-daemon --login >/dev/null 2>&1
+        eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)"
+        unset KEYRING_PASSWORD
+        "$@"' sh "$@"
+    local status=$?
+    rm -rf "$keyring_home"
+    return $status
+}
+
+secret_service_running() {
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-send >/dev/null &&
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+}
+
+run_app() {
+    local app=("$BUILD_DIR/src/host/Olvarin")
+    [ -x "${app[0]}" ] || app=("$BUILD_DIR/Olvarin")
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display found: starting Olvarin under a virtual X server (Xvfb)."
+        app=(xvfb-run -a -s "-screen 0 1400x900x24" "${app[@]}")
+    fi
+    if secret_service_running; then
+        exec "${app[@]}"
+    fi
+    echo "No Secret Service is running: starting a private, unlocked gnome-keyring for this run."
+    echo "Its random password and its directory go away when Olvarin ends, so stored sign-ins do not outlive this run."
+    with_keyring "${app[@]}"
+}
+
+run_tests() {
+    export QT_QPA_PLATFORM=offscreen
+    local jobs
+    jobs=$(nproc)
+    with_keyring ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$jobs" --timeout 600
+}
+
+case "${1:-}" in
+    run)  install_packages; build; run_app ;;
+    test) install_packages; build; run_tests ;;
+    build) build ;;
+    *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+esac
