@@ -178,7 +178,8 @@ public:
                 co_return value.value();
             if (value.hasError())
                 std::rethrow_exception(value.exception());
-            co_await qCoro(this, &ProviderContainer::providerChanged);
+            auto changed = qCoro(this, &ProviderContainer::providerChanged);
+            co_await changed;
             if (!self)
                 throw std::logic_error("provider container destroyed");
         }

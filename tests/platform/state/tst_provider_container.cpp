@@ -49,13 +49,15 @@ inline const Provider<int> doubledProvider{[](Ref &ref) {
 QCoro::Task<int> slowCount(Ref &)
 {
     const int n = ++futureBuilds;
-    co_await qCoro(gate, &Gate::opened);
+    auto opened = qCoro(gate, &Gate::opened);
+    co_await opened;
     co_return n * 10;
 }
 
 QCoro::Task<int> failing(Ref &)
 {
-    co_await qCoro(gate, &Gate::opened);
+    auto opened = qCoro(gate, &Gate::opened);
+    co_await opened;
     throw std::runtime_error("no_cache");
 }
 
@@ -83,7 +85,8 @@ public:
 protected:
     QCoro::Task<QString> build() override
     {
-        co_await qCoro(gate, &Gate::opened);
+        auto opened = qCoro(gate, &Gate::opened);
+    co_await opened;
         co_return QStringLiteral("loaded");
     }
 };
