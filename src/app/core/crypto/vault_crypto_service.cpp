@@ -4,8 +4,6 @@
 #include "core/errors.h"
 #include "platform/debug_log.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent>
 
 // The key operations complete without suspending, so a clearKeys() or setMasterKey() can
 // never slip in between computing a key and storing it.
@@ -278,35 +276,20 @@ QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKeyW
                              QStringLiteral("[Crypto] decryptAttachmentKeyWithOrg error: "));
 }
 
-namespace {
-
-// Runs a file operation on a worker and rethrows its failure unchanged on the caller's thread
-// (QFuture would wrap it in QUnhandledException).
-template<typename Work>
-QCoro::Task<QByteArray> onWorker(Work work)
-{
-    auto [result, error] = co_await QtConcurrent::run([work]() {
-        try {
-            return std::pair<QByteArray, std::exception_ptr>(work(), nullptr);
-        } catch (...) {
-            return std::pair<QByteArray, std::exception_ptr>({}, std::current_exception());
-        }
-    });
-    if (error)
-        std::rethrow_exception(error);
-    co_return result;
-}
-
-} // namespace
-
 QCoro::Task<QByteArray> VaultCryptoService::encryptFileBytes(QByteArray file, QByteArray key)
 {
-    co_return co_await onWorker([file, key] { return encryptAttachmentFile(file, key); });
+    if (!m_runner)
+        co_return encryptAttachmentFile(file, key);
+    QByteArray encrypted = co_await m_runner->run([file, key] { return encryptAttachmentFile(file, key); });
+    co_return encrypted;
 }
 
 QCoro::Task<QByteArray> VaultCryptoService::decryptFileBytes(QByteArray encrypted, QByteArray key)
 {
-    co_return co_await onWorker([encrypted, key] { return decryptAttachmentFile(encrypted, key); });
+    if (!m_runner)
+        co_return decryptAttachmentFile(encrypted, key);
+    QByteArray plain = co_await m_runner->run([encrypted, key] { return decryptAttachmentFile(encrypted, key); });
+    co_return plain;
 }
 
 QString VaultCryptoService::wrapVaultKeyWithPublicKey(const QByteArray &publicKeySpkiDer) const
