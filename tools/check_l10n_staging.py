@@ -343,6 +343,26 @@ def check_translation(cat, lang, name, decl, value, errors, partial_plurals):
             errors.append(f"{w}: leading or trailing white space")
 
 
+FRENCH_TIGHT_MARK = re.compile(r"[^\s]([:?;!])(?=\s|$)")
+SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
+
+
+def check_typography(cat, warnings):
+    """French spaces before : ? ; ! and Spanish opens its questions with ¿."""
+    for name in cat.messages["en"]:
+        for lang, rule in (("fr", "space before"), ("es", "¿")):
+            value = cat.get(lang, name)
+            if value is None:
+                continue
+            for form, text in forms_of(value):
+                if not isinstance(text, str):
+                    continue
+                if lang == "fr" and FRENCH_TIGHT_MARK.search(text):
+                    warnings.append(f"fr/{name}: no space before {FRENCH_TIGHT_MARK.search(text).group(1)!r}")
+                if lang == "es" and SPANISH_QUESTION.search(text) and "¿" not in text:
+                    warnings.append(f"es/{name}: question without ¿")
+
+
 def comparable(cat, lang, name):
     value = cat.get(lang, name)
     if lang == "en" and isinstance(value, dict):
@@ -413,6 +433,8 @@ def main(argv):
                 check_translation(cat, lang, name, decl, cat.messages[lang][name], errors, partial_plurals)
     check_groups(cat, errors, notes)
     check_spots(cat, errors)
+    warnings = []
+    check_typography(cat, warnings)
 
     kinds = {}
     for decl in cat.messages["en"].values():
@@ -427,6 +449,8 @@ def main(argv):
     if "-v" in sys.argv:
         for n in notes:
             print("note:", n)
+    for w in warnings:
+        print("warning:", w)
     for e in errors:
         print("ERROR:", e)
     print("OK" if not errors else f"{len(errors)} error(s)")
