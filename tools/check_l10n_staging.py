@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks message catalogue files (app_<lang>.json) against the translation rules.
 
-Usage: check_l10n_staging.py [DIR ...]
+Usage: check_l10n_staging.py [-v] [--generate] [DIR ...]
 
 Every DIR holds app_de.json … app_pt.json; the messages of all DIRs are checked
 together (a name may appear in one DIR only), so staging files can be checked
@@ -15,12 +15,18 @@ an object of forms for plural messages. A message that is plural in some
 languages only is declared with "text" in English and given as forms where it
 is plural.
 
+With --generate the messages of all DIRs are also written, merged, into a
+temporary directory and run through tools/gen_l10n.py, the build's own
+catalogue generator, which must accept them.
+
 Exit status 0 when everything holds, 1 otherwise.
 """
 
 import json
 import re
+import subprocess
 import sys
+import tempfile
 from collections import OrderedDict
 from pathlib import Path
 
@@ -410,8 +416,30 @@ def check_spots(cat, errors):
             errors.append(f"{lang}/{name}{tuple(args)}: gives {got!r}, expected {expected!r}")
 
 
+def run_generator(cat, errors):
+    generator = Path(__file__).resolve().parent / "gen_l10n.py"
+    if not generator.exists():
+        errors.append(f"{generator} not found")
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        data, out = Path(tmp) / "data", Path(tmp) / "out"
+        data.mkdir()
+        out.mkdir()
+        for lang in LANGS:
+            merged = OrderedDict([("@@locale", lang)])
+            merged.update(cat.messages[lang])
+            (data / f"app_{lang}.json").write_text(json.dumps(merged, ensure_ascii=False, indent=2), encoding="utf-8")
+        result = subprocess.run([sys.executable, str(generator), "--input", str(data), "--output", str(out)],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            errors.append("gen_l10n.py rejects the merged catalogue:\n" + result.stdout + result.stderr)
+        else:
+            print("gen_l10n.py accepts the merged catalogue")
+
+
 def main(argv):
-    dirs = argv[1:] or [str(Path(__file__).resolve().parent.parent / "src/app/l10n/staging")]
+    dirs = [a for a in argv[1:] if not a.startswith("-")] \
+        or [str(Path(__file__).resolve().parent.parent / "src/app/l10n/staging")]
     errors, notes = [], []
     cat = load(dirs, errors)
     check_english(cat, errors)
@@ -435,6 +463,8 @@ def main(argv):
     check_spots(cat, errors)
     warnings = []
     check_typography(cat, warnings)
+    if "--generate" in argv:
+        run_generator(cat, errors)
 
     kinds = {}
     for decl in cat.messages["en"].values():
@@ -446,7 +476,7 @@ def main(argv):
           + ", ".join(f"{v} {k}" for k, v in sorted(kinds.items())))
     for name, langs in sorted(partial_plurals.items()):
         print(f"plural only in {', '.join(langs)}: {name}")
-    if "-v" in sys.argv:
+    if "-v" in argv:
         for n in notes:
             print("note:", n)
     for w in warnings:
@@ -458,4 +488,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main([a for a in sys.argv if a != "-v"]))
+    sys.exit(main(sys.argv))
