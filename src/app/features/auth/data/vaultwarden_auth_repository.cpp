@@ -22,11 +22,6 @@ const QString kTokenPath = QStringLiteral("/identity/connect/token");
 // The device table's entry for a Linux desktop application.
 const QString kDeviceType = QStringLiteral("10");
 
-QByteArrayView view(const SecureBytes &bytes)
-{
-    return QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
-
 // The UTF-8 of a secret, without leaving a copy in an ordinary buffer.
 SecureBytes utf8Secret(const QString &text)
 {
@@ -160,7 +155,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
 {
     switch (params.kdf) {
     case PreloginResponse::kdfPbkdf2Sha256:
-        return pbkdf2Sha256(view(passwordBytes), emailBytes, params.kdfIterations, 32);
+        return pbkdf2Sha256(passwordBytes.view(), emailBytes, params.kdfIterations, 32);
     case PreloginResponse::kdfArgon2id: {
         const qint64 memoryKiB =
             qint64(params.kdfMemory.value_or(PreloginResponse::defaultArgon2MemoryMiB)) * 1024;
@@ -168,7 +163,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
         if (params.kdfIterations < 1 || memoryKiB < 1 || memoryKiB > std::numeric_limits<std::uint32_t>::max()
             || parallelism < 1)
             throw CryptoError(QStringLiteral("invalid Argon2id parameters"));
-        return argon2id(view(passwordBytes), sha256(emailBytes), std::uint32_t(params.kdfIterations),
+        return argon2id(passwordBytes.view(), sha256(emailBytes), std::uint32_t(params.kdfIterations),
                         std::uint32_t(memoryKiB), std::uint32_t(parallelism), 32);
     }
     default:
@@ -179,7 +174,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
 QString VaultwardenAuthRepository::deriveMasterPasswordHash(const SecureBytes &masterKey,
                                                             const SecureBytes &passwordBytes)
 {
-    const SecureBytes hash = pbkdf2Sha256(view(masterKey), view(passwordBytes), 1, 32);
+    const SecureBytes hash = pbkdf2Sha256(masterKey.view(), passwordBytes.view(), 1, 32);
     return QString::fromLatin1(hash.toByteArray().toBase64());
 }
 
