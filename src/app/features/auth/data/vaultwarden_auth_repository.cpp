@@ -281,27 +281,16 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::login(QString email, QStri
     derived.masterKey.clear();
 
     const QString deviceId = co_await getOrCreateDeviceId();
-    const QString baseUrl = resolveBaseUrl();
-    const QList<QPair<QString, QString>> fields = passwordGrantFields(normalized, derived.passwordHash, deviceId);
-
-    std::optional<HttpResponse> response;
-    std::optional<HttpException> failure;
-    try {
-        response = co_await postToken(baseUrl, normalized, fields);
-    } catch (const HttpException &error) {
-        failure = error;
-    }
-    if (failure) {
-        if (isTransportFailure(*failure))
-            throw NoServerConfiguredException();
-        if (isRefusal(*failure))
-            throwRefusedSignIn(*failure, normalized, derived.passwordHash, deviceId);
-        if (isNotFound(*failure))
-            throw ServerEndpointNotFoundException(failure->request().url().toString());
-        throw *failure;
-    }
-    const LoginResponse answer = LoginResponse::fromJson(response->jsonObject());
-    co_await storeSignIn(answer, normalized, prelogin);
+    // Locals, not temporaries, across the wait: GCC 12 destroys such temporaries twice.
+    QList<QPair<QString, QString>> fields = passwordGrantFields(normalized, derived.passwordHash, deviceId);
+    std::function<void(const HttpException &)> throwMapped =
+        [normalized, passwordHash = derived.passwordHash, deviceId](const HttpException &failure) {
+            if (isRefusal(failure))
+                throwRefusedSignIn(failure, normalized, passwordHash, deviceId);
+            if (isNotFound(failure))
+                throw ServerEndpointNotFoundException(failure.request().url().toString());
+        };
+    LoginResponse answer = co_await grantTokens(normalized, std::move(fields), prelogin, std::move(throwMapped));
     co_return answer;
 }
 
@@ -309,10 +298,21 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::loginWithTwoFactor(
     QString code, QString deviceIdentifier, QString email, QString passwordHash, TwoFactorProvider provider,
     bool rememberDevice, PreloginResponse prelogin)
 {
-    const QString baseUrl = resolveBaseUrl();
-    const QList<QPair<QString, QString>> fields =
+    QList<QPair<QString, QString>> fields =
         twoFactorFields(email, passwordHash, deviceIdentifier, code, provider, rememberDevice);
+    std::function<void(const HttpException &)> throwMapped = [](const HttpException &failure) {
+        if (isRefusal(failure))
+            throw InvalidCredentialsException();
+    };
+    LoginResponse answer = co_await grantTokens(email, std::move(fields), prelogin, std::move(throwMapped));
+    co_return answer;
+}
 
+QCoro::Task<LoginResponse> VaultwardenAuthRepository::grantTokens(
+    QString email, QList<QPair<QString, QString>> fields, PreloginResponse prelogin,
+    std::function<void(const HttpException &)> throwMapped)
+{
+    const QString baseUrl = resolveBaseUrl();
     std::optional<HttpResponse> response;
     std::optional<HttpException> failure;
     try {
@@ -323,8 +323,7 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::loginWithTwoFactor(
     if (failure) {
         if (isTransportFailure(*failure))
             throw NoServerConfiguredException();
-        if (isRefusal(*failure))
-            throw InvalidCredentialsException();
+        throwMapped(*failure);
         throw *failure;
     }
     const LoginResponse answer = LoginResponse::fromJson(response->jsonObject());
