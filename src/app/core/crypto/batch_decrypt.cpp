@@ -18,16 +18,23 @@ struct BadItem : std::runtime_error
     BadItem() : std::runtime_error("unexpected JSON value") {}
 };
 
-// A JSON key with its PascalCase fallback.
+// A JSON key with its PascalCase fallback, both static UTF-16 literals.
 struct Key
 {
-    QLatin1StringView camel;
-    QLatin1StringView pascal;
+    QStringView camel;
+    QStringView pascal;
+
+    // The output map's key; shares the literal's storage.
+    QString mapKey() const
+    {
+        return QString::fromRawData(reinterpret_cast<const QChar *>(camel.utf16()), camel.size());
+    }
 };
 
-constexpr Key key(const char *camel, const char *pascal)
+template<std::size_t N, std::size_t M>
+constexpr Key key(const char16_t (&camel)[N], const char16_t (&pascal)[M])
 {
-    return {QLatin1StringView(camel), QLatin1StringView(pascal)};
+    return {QStringView(camel, N - 1), QStringView(pascal, M - 1)};
 }
 
 QJsonValue lookup(const QJsonObject &object, const Key &k)
@@ -84,7 +91,7 @@ QVariant rawOr(const QJsonObject &object, const Key &k, const QVariant &fallback
 QStringList tagsOf(const QJsonObject &item)
 {
     QStringList tags;
-    for (const QJsonValue &tag : arrayAt(item, key("tags", "Tags"))) {
+    for (const QJsonValue &tag : arrayAt(item, key(u"tags", u"Tags"))) {
         if (!tag.isString())
             throw BadItem();
         tags.append(tag.toString());
@@ -97,45 +104,43 @@ QVariant orNull(const std::optional<QString> &text)
     return text ? QVariant(*text) : QVariant();
 }
 
-std::optional<QByteArray> decodeBase64(QByteArrayView part)
+// Buffers reused for every value of a run.
+struct Scratch
 {
-    auto result = QByteArray::fromBase64Encoding(QByteArray::fromRawData(part.data(), part.size()),
-                                                 QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return std::move(result.decoded);
-}
+    QByteArray iv;
+    QByteArray ciphertext;
+    QByteArray mac;
+    QByteArray plain;
+};
 
-std::optional<QByteArray> decryptValue(const QString &text, CbcHmacDecryptor &decryptor)
+// The plaintext stays in scratch.plain until the next value.
+std::optional<QByteArrayView> decryptValue(QStringView text, CbcHmacDecryptor &decryptor,
+                                           Scratch &scratch)
 {
     if (text.isEmpty())
         return std::nullopt;
     const auto prefix = splitCipherStringPrefix(text);
     if (!prefix || prefix->encType == CipherString::kRsaOaepSha1)
         return std::nullopt;
-    // Base64 is ASCII; anything else cannot decode.
-    const QByteArray body = prefix->body.toLatin1();
-    const qsizetype bar1 = body.indexOf('|');
+    const QStringView body = prefix->body;
+    const qsizetype bar1 = body.indexOf(u'|');
     if (bar1 < 0)
         return std::nullopt;
-    const qsizetype bar2 = body.indexOf('|', bar1 + 1);
+    const qsizetype bar2 = body.indexOf(u'|', bar1 + 1);
     if (bar2 < 0)
         return std::nullopt; // no MAC part
-    const qsizetype bar3 = body.indexOf('|', bar2 + 1);
-    const QByteArrayView view(body);
-    const auto iv = decodeBase64(view.sliced(0, bar1));
-    const auto ciphertext = decodeBase64(view.sliced(bar1 + 1, bar2 - bar1 - 1));
-    const auto mac = decodeBase64(bar3 < 0 ? view.sliced(bar2 + 1) : view.sliced(bar2 + 1, bar3 - bar2 - 1));
-    if (!iv || !ciphertext || !mac || !decryptor.macMatches(*iv, *ciphertext, *mac))
+    const qsizetype bar3 = body.indexOf(u'|', bar2 + 1);
+    const QStringView macPart = bar3 < 0 ? body.sliced(bar2 + 1) : body.sliced(bar2 + 1, bar3 - bar2 - 1);
+    if (!decodeStrictBase64(body.first(bar1), scratch.iv)
+        || !decodeStrictBase64(body.sliced(bar1 + 1, bar2 - bar1 - 1), scratch.ciphertext)
+        || !decodeStrictBase64(macPart, scratch.mac)
+        || !decryptor.macMatches(scratch.iv, scratch.ciphertext, scratch.mac)
+        || !decryptor.decryptBlocks(scratch.iv, scratch.ciphertext, scratch.plain))
         return std::nullopt;
-    QByteArray plain;
-    if (!decryptor.decryptBlocks(*iv, *ciphertext, plain))
-        return std::nullopt;
-    const int pad = quint8(plain.back());
+    const int pad = quint8(scratch.plain.back());
     if (pad < 1 || pad > kAesBlockSize)
         return std::nullopt;
-    plain.chop(pad);
-    return plain;
+    return QByteArrayView(scratch.plain).chopped(pad);
 }
 
 // One run's decryptors: the user pair and one per organisation met, scheduled once each.
@@ -147,7 +152,7 @@ public:
 
     CbcHmacDecryptor &forItem(const QJsonObject &item)
     {
-        const QJsonValue org = lookup(item, key("organizationId", "OrganizationId"));
+        const QJsonValue org = lookup(item, key(u"organizationId", u"OrganizationId"));
         if (org.isString()) {
             const QString id = org.toString();
             const auto orgKey = m_orgKeys.constFind(id);
@@ -164,6 +169,8 @@ public:
         return *m_user;
     }
 
+    Scratch scratch;
+
 private:
     const SecureBytes &m_encKey;
     const SecureBytes &m_macKey;
@@ -176,14 +183,16 @@ private:
 struct ItemDecrypter
 {
     CbcHmacDecryptor &keys;
+    Scratch &scratch;
 
     std::optional<QByteArray> bytes(const std::optional<QString> &text) const
     {
-        return text ? decryptValue(*text, keys) : std::nullopt;
+        const auto plain = text ? decryptValue(*text, keys, scratch) : std::nullopt;
+        return plain ? std::optional<QByteArray>(plain->toByteArray()) : std::nullopt;
     }
     std::optional<QString> text(const std::optional<QString> &cipher) const
     {
-        const auto plain = bytes(cipher);
+        const auto plain = cipher ? decryptValue(*cipher, keys, scratch) : std::nullopt;
         return plain ? decodeUtf8Strict(*plain) : std::nullopt;
     }
     QVariant field(const QJsonObject &object, const Key &k) const
@@ -194,7 +203,7 @@ struct ItemDecrypter
     {
         QVariantMap map;
         for (const Key &k : keys)
-            map.insert(QString(k.camel), field(object, k));
+            map.insert(k.mapKey(), field(object, k));
         return map;
     }
 };
@@ -207,21 +216,21 @@ bool nonEmptyText(const QJsonObject &object, const Key &k)
 
 QVariantMap decryptNames(const QJsonObject &item, RunKeys &runKeys)
 {
-    const ItemDecrypter dec{runKeys.forItem(item)};
+    const ItemDecrypter dec{runKeys.forItem(item), runKeys.scratch};
     QVariantMap map;
-    map.insert(QStringLiteral("name"), dec.text(textAt(item, key("name", "Name"))).value_or(QStringLiteral("(unknown)")));
+    map.insert(QStringLiteral("name"), dec.text(textAt(item, key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)")));
     QVariant firstUri;
     bool hasPassword = false;
     bool hasUsername = false;
-    if (const auto login = objectAt(item, key("login", "Login"))) {
-        const QJsonArray uris = arrayAt(*login, key("uris", "Uris"));
+    if (const auto login = objectAt(item, key(u"login", u"Login"))) {
+        const QJsonArray uris = arrayAt(*login, key(u"uris", u"Uris"));
         if (!uris.isEmpty()) {
-            const auto uri = dec.text(textAt(asObject(uris.first()), key("uri", "Uri")));
+            const auto uri = dec.text(textAt(asObject(uris.first()), key(u"uri", u"Uri")));
             if (uri && !uri->isEmpty())
                 firstUri = *uri;
         }
-        hasPassword = nonEmptyText(*login, key("password", "Password"));
-        hasUsername = nonEmptyText(*login, key("username", "Username"));
+        hasPassword = nonEmptyText(*login, key(u"password", u"Password"));
+        hasUsername = nonEmptyText(*login, key(u"username", u"Username"));
     }
     map.insert(QStringLiteral("firstUri"), firstUri);
     map.insert(QStringLiteral("hasPassword"), hasPassword);
@@ -232,26 +241,26 @@ QVariantMap decryptNames(const QJsonObject &item, RunKeys &runKeys)
 
 QVariantMap loginMap(const QJsonObject &login, const ItemDecrypter &dec)
 {
-    QVariantMap map = dec.part(login, {key("username", "Username"), key("password", "Password"),
-                                       key("totp", "Totp")});
+    QVariantMap map = dec.part(login, {key(u"username", u"Username"), key(u"password", u"Password"),
+                                       key(u"totp", u"Totp")});
     QStringList uris;
-    for (const QJsonValue &element : arrayAt(login, key("uris", "Uris"))) {
-        const auto uri = dec.text(textAt(asObject(element), key("uri", "Uri")));
+    for (const QJsonValue &element : arrayAt(login, key(u"uris", u"Uris"))) {
+        const auto uri = dec.text(textAt(asObject(element), key(u"uri", u"Uri")));
         if (uri && !uri->isEmpty())
             uris.append(*uri);
     }
     map.insert(QStringLiteral("uris"), uris);
-    map.insert(QStringLiteral("passwordExpiresAt"), orNull(textAt(login, key("passwordExpiresAt", "PasswordExpiresAt"))));
+    map.insert(QStringLiteral("passwordExpiresAt"), orNull(textAt(login, key(u"passwordExpiresAt", u"PasswordExpiresAt"))));
     return map;
 }
 
 QVariantList fieldList(const QJsonObject &item, const ItemDecrypter &dec)
 {
     QVariantList fields;
-    for (const QJsonValue &element : arrayAt(item, key("fields", "Fields"))) {
+    for (const QJsonValue &element : arrayAt(item, key(u"fields", u"Fields"))) {
         const QJsonObject field = asObject(element);
         int type = 0;
-        const QJsonValue typeValue = lookup(field, key("type", "Type"));
+        const QJsonValue typeValue = lookup(field, key(u"type", u"Type"));
         if (!typeValue.isNull() && !typeValue.isUndefined()) {
             const QVariant number = typeValue.toVariant();
             if (number.typeId() != QMetaType::LongLong)
@@ -259,12 +268,12 @@ QVariantList fieldList(const QJsonObject &item, const ItemDecrypter &dec)
             type = int(number.toLongLong());
         }
         QVariantMap map;
-        map.insert(QStringLiteral("name"), dec.field(field, key("name", "Name")));
-        const Key valueKey = key("value", "Value");
+        map.insert(QStringLiteral("name"), dec.field(field, key(u"name", u"Name")));
+        const Key valueKey = key(u"value", u"Value");
         map.insert(QStringLiteral("value"),
                    type == 3 ? orNull(textAt(field, valueKey)) : dec.field(field, valueKey));
         map.insert(QStringLiteral("type"), type);
-        map.insert(QStringLiteral("linkedId"), rawOr(field, key("linkedId", "LinkedId"), QVariant()));
+        map.insert(QStringLiteral("linkedId"), rawOr(field, key(u"linkedId", u"LinkedId"), QVariant()));
         fields.append(map);
     }
     return fields;
@@ -273,16 +282,16 @@ QVariantList fieldList(const QJsonObject &item, const ItemDecrypter &dec)
 QVariantList attachmentList(const QJsonObject &item, const ItemDecrypter &dec)
 {
     QVariantList attachments;
-    for (const QJsonValue &element : arrayAt(item, key("attachments", "Attachments"))) {
+    for (const QJsonValue &element : arrayAt(item, key(u"attachments", u"Attachments"))) {
         const QJsonObject attachment = asObject(element);
         QVariantMap map;
-        map.insert(QStringLiteral("id"), rawOr(attachment, key("id", "Id"), QString()));
+        map.insert(QStringLiteral("id"), rawOr(attachment, key(u"id", u"Id"), QString()));
         map.insert(QStringLiteral("fileName"),
-                   dec.text(textAt(attachment, key("fileName", "FileName"))).value_or(QString()));
-        map.insert(QStringLiteral("size"), rawOr(attachment, key("size", "Size"), 0));
-        map.insert(QStringLiteral("sizeName"), rawOr(attachment, key("sizeName", "SizeName"), QString()));
-        map.insert(QStringLiteral("url"), rawOr(attachment, key("url", "Url"), QString()));
-        const auto keyBytes = dec.bytes(textAt(attachment, key("key", "Key")));
+                   dec.text(textAt(attachment, key(u"fileName", u"FileName"))).value_or(QString()));
+        map.insert(QStringLiteral("size"), rawOr(attachment, key(u"size", u"Size"), 0));
+        map.insert(QStringLiteral("sizeName"), rawOr(attachment, key(u"sizeName", u"SizeName"), QString()));
+        map.insert(QStringLiteral("url"), rawOr(attachment, key(u"url", u"Url"), QString()));
+        const auto keyBytes = dec.bytes(textAt(attachment, key(u"key", u"Key")));
         map.insert(QStringLiteral("keyBytes"), keyBytes ? QVariant(*keyBytes) : QVariant());
         attachments.append(map);
     }
@@ -291,33 +300,33 @@ QVariantList attachmentList(const QJsonObject &item, const ItemDecrypter &dec)
 
 QVariantMap decryptCipherMap(const QJsonObject &item, RunKeys &runKeys)
 {
-    const ItemDecrypter dec{runKeys.forItem(item)};
+    const ItemDecrypter dec{runKeys.forItem(item), runKeys.scratch};
     QVariantMap map;
-    map.insert(QStringLiteral("name"), dec.text(textAt(item, key("name", "Name"))).value_or(QStringLiteral("(unknown)")));
-    map.insert(QStringLiteral("notes"), dec.field(item, key("notes", "Notes")));
+    map.insert(QStringLiteral("name"), dec.text(textAt(item, key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)")));
+    map.insert(QStringLiteral("notes"), dec.field(item, key(u"notes", u"Notes")));
     map.insert(QStringLiteral("tags"), tagsOf(item));
-    if (const auto login = objectAt(item, key("login", "Login")))
+    if (const auto login = objectAt(item, key(u"login", u"Login")))
         map.insert(QStringLiteral("login"), loginMap(*login, dec));
-    if (const auto card = objectAt(item, key("card", "Card")))
+    if (const auto card = objectAt(item, key(u"card", u"Card")))
         map.insert(QStringLiteral("card"),
-                   dec.part(*card, {key("cardholderName", "CardholderName"), key("brand", "Brand"),
-                                    key("number", "Number"), key("expMonth", "ExpMonth"),
-                                    key("expYear", "ExpYear"), key("code", "Code")}));
-    if (const auto identity = objectAt(item, key("identity", "Identity")))
+                   dec.part(*card, {key(u"cardholderName", u"CardholderName"), key(u"brand", u"Brand"),
+                                    key(u"number", u"Number"), key(u"expMonth", u"ExpMonth"),
+                                    key(u"expYear", u"ExpYear"), key(u"code", u"Code")}));
+    if (const auto identity = objectAt(item, key(u"identity", u"Identity")))
         map.insert(QStringLiteral("identity"),
-                   dec.part(*identity, {key("title", "Title"), key("firstName", "FirstName"),
-                                        key("middleName", "MiddleName"), key("lastName", "LastName"),
-                                        key("address1", "Address1"), key("address2", "Address2"),
-                                        key("address3", "Address3"), key("city", "City"),
-                                        key("state", "State"), key("postalCode", "PostalCode"),
-                                        key("country", "Country"), key("company", "Company"),
-                                        key("email", "Email"), key("phone", "Phone"), key("ssn", "Ssn"),
-                                        key("username", "Username"), key("passportNumber", "PassportNumber"),
-                                        key("licenseNumber", "LicenseNumber")}));
-    if (const auto sshKey = objectAt(item, key("sshKey", "SshKey")))
+                   dec.part(*identity, {key(u"title", u"Title"), key(u"firstName", u"FirstName"),
+                                        key(u"middleName", u"MiddleName"), key(u"lastName", u"LastName"),
+                                        key(u"address1", u"Address1"), key(u"address2", u"Address2"),
+                                        key(u"address3", u"Address3"), key(u"city", u"City"),
+                                        key(u"state", u"State"), key(u"postalCode", u"PostalCode"),
+                                        key(u"country", u"Country"), key(u"company", u"Company"),
+                                        key(u"email", u"Email"), key(u"phone", u"Phone"), key(u"ssn", u"Ssn"),
+                                        key(u"username", u"Username"), key(u"passportNumber", u"PassportNumber"),
+                                        key(u"licenseNumber", u"LicenseNumber")}));
+    if (const auto sshKey = objectAt(item, key(u"sshKey", u"SshKey")))
         map.insert(QStringLiteral("sshKey"),
-                   dec.part(*sshKey, {key("privateKey", "PrivateKey"), key("publicKey", "PublicKey"),
-                                      key("keyFingerprint", "KeyFingerprint")}));
+                   dec.part(*sshKey, {key(u"privateKey", u"PrivateKey"), key(u"publicKey", u"PublicKey"),
+                                      key(u"keyFingerprint", u"KeyFingerprint")}));
     map.insert(QStringLiteral("fields"), fieldList(item, dec));
     map.insert(QStringLiteral("attachments"), attachmentList(item, dec));
     return map;
@@ -370,7 +379,9 @@ std::optional<QByteArray> batchDecryptToBytes(const QString &text, const SecureB
 {
     try {
         CbcHmacDecryptor decryptor(encKey.view(), macKey.view());
-        return decryptValue(text, decryptor);
+        Scratch scratch;
+        const auto plain = decryptValue(text, decryptor, scratch);
+        return plain ? std::optional<QByteArray>(plain->toByteArray()) : std::nullopt;
     } catch (const std::exception &) {
         return std::nullopt;
     }
