@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonDocument>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+struct TestHttpRequest
+{
+    QByteArray method;
+    QString path;                          // without the query
+    QString target;                        // path plus query, as sent
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QUrlQuery form() const { return QUrlQuery(QString::fromUtf8(body)); }
+    QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+};
+
+struct TestHttpResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;     // wait before answering
+    bool stall = false;  // accept the request and never answer
+    bool drop = false;   // close the connection without an answer
+
+    static TestHttpResponse json(int status, const QByteArray &body) { return {status, body}; }
+    static TestHttpResponse json(const QJsonDocument &doc, int status = 200)
+    {
+        return {status, doc.toJson(QJsonDocument::Compact)};
+    }
+    static TestHttpResponse empty(int status) { return {status, {}, {}}; }
+};
+
+// A small HTTP/1.1 server for tests, listening on 127.0.0.1 on an ephemeral port, in the
+// test's own thread. Plain or TLS (with a throwaway certificate). Keeps every request it saw.
+class TestHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<TestHttpResponse(const TestHttpRequest &)>;
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    bool listen(quint16 port = 0);
+    bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
+    void close();
+
+    quint16 port() const;
+    QString baseUrl() const; // "http://127.0.0.1:<port>" or "https://…"
+
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    const QList<TestHttpRequest> &requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    void acceptConnection(QTcpSocket *socket);
+    void processBuffer(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const TestHttpResponse &response);
+
+    QTcpServer *m_server = nullptr;
+    bool m_tls = false;
+    Handler m_handler;
+    QList<TestHttpRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// A throwaway self-signed certificate for CN=localhost with SAN 127.0.0.1, made by the openssl tool.
+struct TestCertificate
+{
+    QSslCertificate certificate;
+    QSslKey key;
+    QString sha256Hex() const; // lower-case hex of the SHA-256 of the DER
+
+    static TestCertificate generate();
+};
