@@ -2,7 +2,6 @@
 
 #include "core/crypto/standalone_primitives.h"
 #include "core/errors.h"
-#include "features/standalone/data/standalone_worker.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -29,6 +28,12 @@ QString decodeStrictUtf8(const QByteArray &bytes)
     return text;
 }
 
+std::shared_ptr<WorkerRunner> defaultRunner()
+{
+    static const auto runner = std::make_shared<ThreadPoolWorkerRunner>();
+    return runner;
+}
+
 SecureBytes passwordBytes(const QString &password)
 {
     QByteArray utf8 = password.toUtf8();
@@ -38,6 +43,11 @@ SecureBytes passwordBytes(const QString &password)
 }
 
 } // namespace
+
+StandaloneCrypto::StandaloneCrypto(std::shared_ptr<WorkerRunner> runner)
+    : m_runner(runner ? std::move(runner) : defaultRunner())
+{
+}
 
 QByteArray StandaloneCrypto::_hexToBytes(const QString &text)
 {
@@ -76,7 +86,7 @@ QCoro::Task<> StandaloneCrypto::deriveKeys(const QString &password, const QStrin
                                            const StandaloneKdfParams &params)
 {
     auto derive = [password, saltHex, params] { return deriveKeyMaterial(password, saltHex, params); };
-    SecureBytes material = co_await runStandaloneWorker(QThreadPool::globalInstance(), derive);
+    SecureBytes material = co_await m_runner->run(derive);
     clearKeys();
     m_encryptionKey = material.mid(0, kKeyLength);
     m_macKey = material.mid(kKeyLength, kKeyLength);
@@ -98,7 +108,7 @@ QCoro::Task<bool> StandaloneCrypto::verifyPassword(const QString &storedVerifier
         return verifierFor(material.mid(0, kKeyLength));
     };
     try {
-        const QString verifier = co_await runStandaloneWorker(QThreadPool::globalInstance(), derive);
+        const QString verifier = co_await defaultRunner()->run(derive);
         co_return verifier == expected;
     } catch (...) {
         co_return false;

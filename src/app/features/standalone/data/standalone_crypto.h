@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/crypto/secure_bytes.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -44,7 +46,8 @@ private:
 class StandaloneCrypto
 {
 public:
-    StandaloneCrypto() = default;
+    // Key derivation runs on `runner`, by default on Qt's thread pool.
+    explicit StandaloneCrypto(std::shared_ptr<WorkerRunner> runner = {});
     ~StandaloneCrypto() { clearKeys(); }
     StandaloneCrypto(const StandaloneCrypto &) = delete;
     StandaloneCrypto &operator=(const StandaloneCrypto &) = delete;
@@ -74,6 +77,7 @@ public:
 private:
     static QByteArray _hexToBytes(const QString &text);
 
+    std::shared_ptr<WorkerRunner> m_runner;
     SecureBytes m_encryptionKey;
     SecureBytes m_macKey;
 };

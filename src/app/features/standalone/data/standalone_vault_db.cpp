@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "features/standalone/data/standalone_item_codec.h"
-#include "features/standalone/data/standalone_worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,23 +191,15 @@ StandaloneRecordKeys requireKeys(const StandaloneCrypto &crypto)
     return std::move(*keys);
 }
 
-std::unique_ptr<QThreadPool> makeSingleThreadPool()
-{
-    auto pool = std::make_unique<QThreadPool>();
-    pool->setMaxThreadCount(1);
-    pool->setExpiryTimeout(-1);
-    return pool;
-}
-
 } // namespace
 
 StandaloneVaultDb::StandaloneVaultDb() : StandaloneVaultDb(defaultPath()) {}
 
-StandaloneVaultDb::StandaloneVaultDb(const QString &path) : m_path(path), m_pool(makeSingleThreadPool()) {}
+StandaloneVaultDb::StandaloneVaultDb(const QString &path) : m_path(path), m_worker(std::make_unique<SerialWorkerRunner>()) {}
 
 StandaloneVaultDb::~StandaloneVaultDb()
 {
-    m_pool->waitForDone();
+    m_worker->waitForDone();
     _closeHandle();
 }
 
@@ -293,7 +284,7 @@ QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const Standalon
         }
         return page;
     };
-    co_return co_await runStandaloneWorker(m_pool.get(), read);
+    co_return co_await m_worker->run(read);
 }
 
 QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
@@ -315,7 +306,7 @@ QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItems(const StandaloneCrypt
         }
         return items;
     };
-    co_return co_await runStandaloneWorker(m_pool.get(), read);
+    co_return co_await m_worker->run(read);
 }
 
 QCoro::Task<int> StandaloneVaultDb::countItems()
@@ -324,7 +315,7 @@ QCoro::Task<int> StandaloneVaultDb::countItems()
         Statement query(_open(), "SELECT COUNT(*) AS c FROM items ");
         return query.step() ? int(query.integer(0)) : 0;
     };
-    co_return co_await runStandaloneWorker(m_pool.get(), count);
+    co_return co_await m_worker->run(count);
 }
 
 QCoro::Task<bool> StandaloneVaultDb::isMetadataReady()
@@ -333,7 +324,7 @@ QCoro::Task<bool> StandaloneVaultDb::isMetadataReady()
         Statement query(_open(), "SELECT COUNT(*) AS c FROM items WHERE meta_ready = 0");
         return !query.step() || query.integer(0) == 0;
     };
-    co_return co_await runStandaloneWorker(m_pool.get(), ready);
+    co_return co_await m_worker->run(ready);
 }
 
 QCoro::Task<int> StandaloneVaultDb::repopulateMetadata(const StandaloneCrypto &crypto)
@@ -364,7 +355,7 @@ QCoro::Task<int> StandaloneVaultDb::repopulateMetadata(const StandaloneCrypto &c
         });
         return int(readable.size());
     };
-    co_return co_await runStandaloneWorker(m_pool.get(), repopulate);
+    co_return co_await m_worker->run(repopulate);
 }
 
 QCoro::Task<> StandaloneVaultDb::upsertItem(const VaultItem &item, const StandaloneCrypto &crypto)
@@ -377,13 +368,13 @@ QCoro::Task<> StandaloneVaultDb::upsertItem(const VaultItem &item, const Standal
         upsert.bind(1, item.id).bind(2, record).bind(3, writeTimestamp()).bind(4, qint64(item.type));
         upsert.bind(5, item.folderId).bind(6, qint64(item.favorite ? 1 : 0)).run();
     };
-    co_await runStandaloneWorker(m_pool.get(), write);
+    co_await m_worker->run(write);
 }
 
 QCoro::Task<> StandaloneVaultDb::deleteItem(const QString &id)
 {
     auto remove = [this, id] { Statement(_open(), "DELETE FROM items WHERE id = ?").bind(1, id).run(); };
-    co_await runStandaloneWorker(m_pool.get(), remove);
+    co_await m_worker->run(remove);
 }
 
 QCoro::Task<QList<VaultFolder>> StandaloneVaultDb::loadFolders(const StandaloneCrypto &crypto)
@@ -403,7 +394,7 @@ QCoro::Task<QList<VaultFolder>> StandaloneVaultDb::loadFolders(const StandaloneC
         }
         return folders;
     };
-    co_return co_await runStandaloneWorker(m_pool.get(), read);
+    co_return co_await m_worker->run(read);
 }
 
 QCoro::Task<> StandaloneVaultDb::upsertFolder(const VaultFolder &folder, const StandaloneCrypto &crypto)
@@ -416,12 +407,13 @@ QCoro::Task<> StandaloneVaultDb::upsertFolder(const VaultFolder &folder, const S
             .bind(2, record)
             .run();
     };
-    co_await runStandaloneWorker(m_pool.get(), write);
+    co_await m_worker->run(write);
 }
 
 QCoro::Task<> StandaloneVaultDb::close()
 {
-    co_await runStandaloneWorker(m_pool.get(), [this] { _closeHandle(); });
+    auto closeHandle = [this] { _closeHandle(); };
+    co_await m_worker->run(closeHandle);
 }
 
 QCoro::Task<StandaloneVaultMeta> StandaloneVaultDb::readVaultMeta()
@@ -447,7 +439,7 @@ QCoro::Task<StandaloneVaultMeta> StandaloneVaultDb::readVaultMeta()
             meta.kdf = kdf;
         return meta;
     };
-    co_return co_await runStandaloneWorker(m_pool.get(), read);
+    co_return co_await m_worker->run(read);
 }
 
 QCoro::Task<> StandaloneVaultDb::writeVaultMeta(const QString &salt, const QString &verifier,
@@ -471,5 +463,5 @@ QCoro::Task<> StandaloneVaultDb::writeVaultMeta(const QString &salt, const QStri
             }
         });
     };
-    co_await runStandaloneWorker(m_pool.get(), write);
+    co_await m_worker->run(write);
 }

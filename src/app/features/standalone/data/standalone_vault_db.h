@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/standalone/data/serial_worker_runner.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
@@ -7,7 +8,6 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -79,5 +79,5 @@ private:
 
     QString m_path;
     sqlite3 *m_db = nullptr; // touched only on the worker thread
-    std::unique_ptr<QThreadPool> m_pool;
+    std::unique_ptr<SerialWorkerRunner> m_worker;
 };
