@@ -1,7 +1,7 @@
 #include "features/standalone/data/standalone_crypto.h"
 
 #include "core/errors.h"
-#include "standalone_await.h"
+#include "support/await_task.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 #include "features/standalone/data/standalone_vault_db.h"
 
 #include "core/errors.h"
-#include "standalone_await.h"
+#include "support/await_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

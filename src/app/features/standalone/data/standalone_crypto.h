@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crypto/secure_bytes.h"
+#include "platform/state/provider.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QCoroTask>
@@ -81,3 +82,13 @@ private:
     SecureBytes m_encryptionKey;
     SecureBytes m_macKey;
 };
+
+// The one key holder of the process; its keys are zero-filled when the provider is disposed.
+inline const Provider<StandaloneCrypto> standaloneCryptoProvider{[](Ref &ref) {
+    auto crypto = std::make_shared<StandaloneCrypto>();
+    ref.onDispose([weak = std::weak_ptr<StandaloneCrypto>(crypto)] {
+        if (auto held = weak.lock())
+            held->clearKeys();
+    });
+    return crypto;
+}};

@@ -4,6 +4,7 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
+#include "platform/state/provider.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -81,3 +82,6 @@ private:
     sqlite3 *m_db = nullptr; // touched only on the worker thread
     std::unique_ptr<SerialWorkerRunner> m_worker;
 };
+
+inline const Provider<StandaloneVaultDb> standaloneVaultDbProvider{
+    [](Ref &) { return std::make_shared<StandaloneVaultDb>(); }};
