@@ -1,6 +1,6 @@
 #include "features/standalone/data/standalone_crypto.h"
 
-#include "core/crypto/standalone_primitives.h"
+#include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
 
 #include <QStringDecoder>
@@ -73,13 +73,13 @@ SecureBytes StandaloneCrypto::deriveKeyMaterial(const QString &password, const Q
                                                 const StandaloneKdfParams &params)
 {
     const QByteArray salt = _hexToBytes(saltHex);
-    return StandalonePrimitives::argon2id(passwordBytes(password), salt, params.iterations, params.memoryKib,
-                                          params.parallelism, 2 * kKeyLength);
+    return argon2id(passwordBytes(password).view(), salt, std::uint32_t(params.iterations),
+                    std::uint32_t(params.memoryKib), std::uint32_t(params.parallelism), 2 * kKeyLength);
 }
 
 QString StandaloneCrypto::verifierFor(const SecureBytes &encryptionKey)
 {
-    return QString::fromLatin1(StandalonePrimitives::sha256(encryptionKey.toByteArray()).toBase64());
+    return QString::fromLatin1(sha256(encryptionKey.view()).toBase64());
 }
 
 QCoro::Task<> StandaloneCrypto::deriveKeys(const QString &password, const QString &saltHex,
@@ -126,9 +126,9 @@ QString StandaloneCrypto::seal(const StandaloneRecordKeys &keys, const QString &
 {
     if (keys.encryptionKey.isEmpty() || keys.macKey.isEmpty())
         throw StateError(QStringLiteral("Vault not unlocked"));
-    const QByteArray iv = StandalonePrimitives::randomBytes(kIvLength);
-    const QByteArray ciphertext = StandalonePrimitives::aes256CbcEncrypt(keys.encryptionKey, iv, plaintext.toUtf8());
-    const QByteArray mac = StandalonePrimitives::hmacSha256(keys.macKey, iv + ciphertext);
+    const QByteArray iv = randomBytes(kIvLength);
+    const QByteArray ciphertext = aes256CbcEncrypt(keys.encryptionKey.view(), iv, plaintext.toUtf8());
+    const QByteArray mac = hmacSha256(keys.macKey.view(), iv + ciphertext);
     return QString::fromLatin1(iv.toBase64() + '|' + ciphertext.toBase64() + '|' + mac.toBase64());
 }
 
@@ -143,9 +143,9 @@ QString StandaloneCrypto::open(const StandaloneRecordKeys &keys, const QString &
     const QByteArray ciphertext = decodeBase64Field(fields[1]);
     const QByteArray mac = decodeBase64Field(fields[2]);
     // Nothing is decrypted before the MAC is proven.
-    if (!StandalonePrimitives::constantTimeEquals(StandalonePrimitives::hmacSha256(keys.macKey, iv + ciphertext), mac))
+    if (!constantTimeEquals(hmacSha256(keys.macKey.view(), iv + ciphertext), mac))
         throw CodedException(QStringLiteral("HMAC verification failed"));
-    QByteArray plain = StandalonePrimitives::aes256CbcDecrypt(keys.encryptionKey, iv, ciphertext);
+    QByteArray plain = aes256CbcDecrypt(keys.encryptionKey.view(), iv, ciphertext);
     QString text = decodeStrictUtf8(plain);
     plain.fill('\0');
     return text;
@@ -169,7 +169,7 @@ QCoro::Task<QString> StandaloneCrypto::decrypt(const QString &record) const
 
 QString StandaloneCrypto::generateSaltHex()
 {
-    return QString::fromLatin1(StandalonePrimitives::randomBytes(16).toHex());
+    return QString::fromLatin1(randomBytes(16).toHex());
 }
 
 void StandaloneCrypto::clearKeys()

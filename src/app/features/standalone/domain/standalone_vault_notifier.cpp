@@ -1,6 +1,6 @@
 #include "features/standalone/domain/standalone_vault_notifier.h"
 
-#include "core/crypto/standalone_primitives.h"
+#include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
 #include "core/storage/secure_file_deleter.h"
 #include "features/standalone/data/standalone_crypto.h"
@@ -43,7 +43,7 @@ bool StandaloneVaultNotifier::_stillLoaded(quint64 generation) const
 
 QString StandaloneVaultNotifier::_newId()
 {
-    return QString::fromLatin1(StandalonePrimitives::randomBytes(16).toHex());
+    return QString::fromLatin1(randomBytes(16).toHex());
 }
 
 QCoro::Task<> StandaloneVaultNotifier::unlock()
