@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QLocale;
+
+// The language subtag of a locale name ("pt_BR", "de-DE", "fr"), with deprecated subtags
+// replaced ("iw" becomes "he", "in" "id", ...). Case is kept: comparisons are exact.
+QString languageSubtag(const QString &localeName);
+
+// A locale's text form: its language code, then its script and country codes where present,
+// joined by "_".
+QString localeText(const QLocale &locale);

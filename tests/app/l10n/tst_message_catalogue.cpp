@@ -1,0 +1,217 @@
+#include "core/l10n/compact_number.h"
+#include "core/l10n/plural_form.h"
+#include "l10n/app_localizations.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QStringList languages{"de", "en", "es", "fr", "it", "pt"};
+
+// Every text a message gives for the sample arguments, joined; equal for equal messages.
+QMap<QString, QString> textsByName(const AppLocalizations &l)
+{
+    QMap<QString, QString> texts;
+    for (const AppLocalizationsSample &sample : appLocalizationsSamples(l))
+        texts[sample.name] += sample.text + QLatin1Char('\n');
+    return texts;
+}
+
+} // namespace
+
+class TestMessageCatalogue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void placeholdersTakeTextUnchangedAndIntegersAsPlainDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << "en" << "Internal" << 42 << "Internal: 42ms";
+        QTest::newRow("fr space before the colon") << "fr" << "Interne" << 42 << "Interne : 42ms";
+        QTest::newRow("no grouping") << "de" << "Intern" << 1000000 << "Intern: 1000000ms";
+        QTest::newRow("negative") << "en" << "External" << -7 << "External: -7ms";
+        QTest::newRow("text kept as is") << "en" << "{2} %1 \\n" << 5 << "{2} %1 \\n: 5ms";
+    }
+    void placeholdersTakeTextUnchangedAndIntegersAsPlainDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, label);
+        QFETCH(int, ms);
+        QFETCH(QString, expected);
+        QCOMPARE(lookupAppLocalizations(language)->connectivityLatency(label, ms), expected);
+    }
+
+    void pluralFormFollowsZeroFormOneThenCldrRules_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("hasZero");
+        QTest::addColumn<PluralForm>("expected");
+        for (const QString &language : languages) {
+            const QByteArray l = language.toLatin1();
+            QTest::addRow("%s zero form for 0", l.data()) << language << 0 << true << PluralForm::Zero;
+            QTest::addRow("%s one for 1", l.data()) << language << 1 << true << PluralForm::One;
+            QTest::addRow("%s other for 2", l.data()) << language << 2 << false << PluralForm::Other;
+            QTest::addRow("%s other for a million", l.data())
+                << language << 1000000 << false << PluralForm::Other;
+            const bool zeroIsOne = language == "fr" || language == "pt";
+            QTest::addRow("%s 0 without zero form", l.data())
+                << language << 0 << false << (zeroIsOne ? PluralForm::One : PluralForm::Other);
+        }
+        QTest::newRow("en 21") << "en" << 21 << false << PluralForm::Other;
+        QTest::newRow("fr 2") << "fr" << 2 << true << PluralForm::Other;
+    }
+    void pluralFormFollowsZeroFormOneThenCldrRules()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(bool, hasZero);
+        QFETCH(PluralForm, expected);
+        QCOMPARE(pluralForm(language, count, hasZero), expected);
+    }
+
+    void messagesPluralInSomeLanguagesOnly_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en one text for 1") << "en" << 1 << "Expires in 1 days";
+        QTest::newRow("es one text for 1") << "es" << 1 << QString::fromUtf8("Caduca en 1 días");
+        QTest::newRow("it one text for 1") << "it" << 1 << "Scade tra 1 giorni";
+        QTest::newRow("de one") << "de" << 1 << QString::fromUtf8("Läuft in 1 Tag ab");
+        QTest::newRow("de other for 0") << "de" << 0 << QString::fromUtf8("Läuft in 0 Tagen ab");
+        QTest::newRow("fr one for 0") << "fr" << 0 << "Expire dans 0 jour";
+        QTest::newRow("fr other") << "fr" << 3 << "Expire dans 3 jours";
+        QTest::newRow("pt one for 0") << "pt" << 0 << "Expira em 0 dia";
+        QTest::newRow("pt other for a million") << "pt" << 1000000 << "Expira em 1000000 dias";
+    }
+    void messagesPluralInSomeLanguagesOnly()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, days);
+        QFETCH(QString, expected);
+        QCOMPARE(lookupAppLocalizations(language)->loginPasswordExpirySoon(days), expected);
+    }
+
+    void compactNumbersComeFromIcu_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << "en" << 1234 << "1.2K";
+        QTest::newRow("fr no-break space") << "fr" << 1234 << QString::fromUtf8("1,2\u00a0k");
+        QTest::newRow("en million") << "en" << 1500000 << "1.5M";
+        for (const QString &language : languages)
+            QTest::addRow("%s below 1000", qPrintable(language)) << language << 999 << "999";
+    }
+    void compactNumbersComeFromIcu()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, value);
+        QFETCH(QString, expected);
+        QCOMPARE(compactNumber(language, value), expected);
+    }
+
+    // Walks every message of every language with sample arguments, so that messages added
+    // later are covered too.
+    void everyMessageGivesATextWithEveryArgumentFilled()
+    {
+        const QRegularExpression unfilled(QStringLiteral("\\{[0-9]\\}"));
+        QStringList englishNames;
+        for (const AppLocalizationsSample &sample : appLocalizationsSamples(*lookupAppLocalizations("en")))
+            englishNames.append(sample.name);
+        QVERIFY(englishNames.contains(QStringLiteral("connectivityLatency")));
+        for (const QString &language : languages) {
+            const auto samples = appLocalizationsSamples(*lookupAppLocalizations(language));
+            QStringList names;
+            for (const AppLocalizationsSample &sample : samples) {
+                names.append(sample.name);
+                const QString where = language + QLatin1Char(' ') + sample.name + QStringLiteral(": ")
+                                      + sample.text;
+                QVERIFY2(!sample.text.trimmed().isEmpty(), qPrintable(where));
+                QVERIFY2(!sample.text.contains(unfilled), qPrintable(where));
+                for (const QString &fill : sample.expectedFills)
+                    QVERIFY2(sample.text.contains(fill), qPrintable(where + " lacks " + fill));
+            }
+            QCOMPARE(names, englishNames);
+        }
+    }
+
+    void groupsOfEqualMessagesAgreeInEveryLanguage_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        const QList<QStringList> groups = {
+            {"auditLogPageTitle", "auditLogSettingsTitle"},
+            {"commonCancel", "emailAliasCancel", "passkeyCancel", "secretsCancel", "vaultRepromptCancel"},
+            {"statsTypeCard", "vaultCards"},
+            {"cloudBackupConnect", "thirdPartyConnect"},
+            {"cloudBackupConnected", "thirdPartyConnected"},
+            {"commonCopy", "emailAliasCopy", "emergencyTokenCopy", "secretsTokenCopy"},
+            {"passkeyConfirm", "secretsCreate"},
+            {"bulkDeleteForever", "trashDeleteForever"},
+            {"devicesPageTitle", "devicesSettingsTitle"},
+            {"emergencyAccessSettingsTitle", "emergencyPageTitle"},
+            {"cloudBackupDisconnectTitle", "thirdPartyDisconnectTitle"},
+            {"cloudBackupDisconnect", "thirdPartyDisconnect"},
+            {"profileEditAction", "secretsEdit", "vaultEdit"},
+            {"loginEmailLabel", "twoFactorEmail", "vaultFieldEmail"},
+            {"devicesError", "emergencyError"},
+            {"profileFoldersLabel", "statsFoldersTitle", "vaultFolders"},
+            {"emailAliasGenerate", "emailAliasTooltip"},
+            {"statsTypeIdentity", "vaultIdentities"},
+            {"lockScreenError", "standaloneLoginError"},
+            {"modePickerLocal", "standaloneLoginTitle", "standaloneSectionTitle", "standaloneVaultTitle"},
+            {"shortcutLock", "standaloneLockVault", "trayLock"},
+            {"lockScreenPasswordLabel", "standaloneLoginPassword", "standaloneSetupPassword"},
+            {"bulkMoveToTrash", "trashMoveToTrash"},
+            {"profileNameLabel", "vaultFieldName"},
+            {"profileCreatePageTitle", "profileNew"},
+            {"cloudBackupNotConnected", "thirdPartyNotConnected"},
+            {"statsTypeNote", "vaultFieldNotes"},
+            {"statsOrgsLabel", "statsOrgsTitle"},
+            {"healthPageTitle", "healthSettingsTitle"},
+            {"privacyPolicySettingsTileTitle", "privacyPolicyTitle"},
+            {"vaultQuickFill", "vaultQuickFillTitle"},
+            {"auditLogRefresh", "devicesRefresh", "healthRefresh", "statsRefresh"},
+            {"emergencyFieldRequired", "thirdPartyFieldRequired", "vaultFieldRequired"},
+            {"resetButton", "resetConfirmButton"},
+            {"standaloneRestoreConfirmButton", "trashRestore"},
+            {"passkeyRetry", "vaultRetry"},
+            {"commonSave", "emailAliasSave", "secretsSave", "vaultSave"},
+            {"serverSectionLabel", "settingsServerSection"},
+            {"devicesActionRevoke", "devicesRevokeConfirmButton"},
+            {"settingsLanguageSystem", "settingsThemeSystem"},
+            {"statsTagsTitle", "tagsLabel"},
+            {"statsTrash", "vaultTrash"},
+            {"lockScreenUnlock", "standaloneLoginUnlock"},
+            {"emailAliasUse", "lanDiscoveryUse"},
+            {"customFieldValue", "secretsValue"},
+            {"statsPageTitle", "statsSettingsTitle"},
+            {"modePickerTitle", "onboardingSlide1Title"},
+        };
+        for (const QStringList &group : groups)
+            QTest::newRow(qPrintable(group.join(QLatin1Char(' ')))) << group;
+    }
+    void groupsOfEqualMessagesAgreeInEveryLanguage()
+    {
+        QFETCH(QStringList, names);
+        for (const QString &language : languages) {
+            const QMap<QString, QString> texts = textsByName(*lookupAppLocalizations(language));
+            QStringList present;
+            for (const QString &name : names) {
+                if (texts.contains(name))
+                    present.append(name);
+            }
+            for (const QString &name : present)
+                QVERIFY2(texts[name] == texts[present.first()],
+                         qPrintable(language + ": " + name + " differs from " + present.first()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageCatalogue)
+#include "tst_message_catalogue.moc"
