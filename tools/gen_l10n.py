@@ -272,6 +272,15 @@ def load(input_dir):
         data = read_file(path)
         if data.get("@@locale") != lang:
             errors.append(f"{path}: \"@@locale\" must be \"{lang}\"")
+        # Texts still being written live in staging/app_<lang>.json until they are folded in.
+        staged = os.path.join(input_dir, "staging", f"app_{lang}.json")
+        if os.path.exists(staged):
+            for name, value in read_file(staged).items():
+                if name.startswith("@@"):
+                    continue
+                if name in data:
+                    errors.append(f"{staged}: {name}: already in {path}")
+                data[name] = value
         files[lang] = data
     for entry in sorted(os.listdir(input_dir)):
         match = re.match(r"^app_(.+)\.json$", entry)
@@ -472,7 +481,9 @@ def generate_source(messages):
     for lang in LANGUAGES:
         out += [f"    if (language == QLatin1String(\"{lang}\"))",
                 f"        return std::make_shared<{class_name(lang)}>();"]
-    out += ["    throw UnsupportedLocaleError(localeName);", "}", "",
+    out += ["    // The error names the locale in its text form, subtags joined by \"_\".",
+            "    throw UnsupportedLocaleError(QString(localeName).replace(QLatin1Char('-'), QLatin1Char('_')));",
+            "}", "",
             "std::shared_ptr<const AppLocalizations> lookupAppLocalizations(const QLocale &locale)",
             "{", "    return lookupAppLocalizations(localeText(locale));", "}", "",
             "QStringList AppLocalizationsDelegate::supportedLocales()", "{",

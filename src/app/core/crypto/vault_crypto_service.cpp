@@ -4,8 +4,6 @@
 #include "core/errors.h"
 #include "platform/debug_log.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent>
 
 // The key operations complete without suspending, so a clearKeys() or setMasterKey() can
 // never slip in between computing a key and storing it.
@@ -112,7 +110,8 @@ QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryp
 {
     if (!isUnlocked() || !encryptedPrivateKey || encryptedPrivateKey->isEmpty())
         co_return;
-    std::optional<QByteArray> der = co_await decryptBytes(*encryptedPrivateKey);
+    QCoro::Task<std::optional<QByteArray>> decrypting = decryptBytes(*encryptedPrivateKey);
+    std::optional<QByteArray> der = co_await std::move(decrypting);
     if (!der)
         co_return;
     RsaKey privateKey;
@@ -278,35 +277,25 @@ QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKeyW
                              QStringLiteral("[Crypto] decryptAttachmentKeyWithOrg error: "));
 }
 
-namespace {
-
-// Runs a file operation on a worker and rethrows its failure unchanged on the caller's thread
-// (QFuture would wrap it in QUnhandledException).
-template<typename Work>
-QCoro::Task<QByteArray> onWorker(Work work)
-{
-    auto [result, error] = co_await QtConcurrent::run([work]() {
-        try {
-            return std::pair<QByteArray, std::exception_ptr>(work(), nullptr);
-        } catch (...) {
-            return std::pair<QByteArray, std::exception_ptr>({}, std::current_exception());
-        }
-    });
-    if (error)
-        std::rethrow_exception(error);
-    co_return result;
-}
-
-} // namespace
-
 QCoro::Task<QByteArray> VaultCryptoService::encryptFileBytes(QByteArray file, QByteArray key)
 {
-    co_return co_await onWorker([file, key] { return encryptAttachmentFile(file, key); });
+    if (!m_runner)
+        co_return encryptAttachmentFile(file, key);
+    // Locals, not temporaries, across the suspension (GCC 12).
+    auto job = [file, key] { return encryptAttachmentFile(file, key); };
+    QCoro::Task<QByteArray> task = m_runner->run(std::move(job));
+    QByteArray encrypted = co_await std::move(task);
+    co_return encrypted;
 }
 
 QCoro::Task<QByteArray> VaultCryptoService::decryptFileBytes(QByteArray encrypted, QByteArray key)
 {
-    co_return co_await onWorker([encrypted, key] { return decryptAttachmentFile(encrypted, key); });
+    if (!m_runner)
+        co_return decryptAttachmentFile(encrypted, key);
+    auto job = [encrypted, key] { return decryptAttachmentFile(encrypted, key); };
+    QCoro::Task<QByteArray> task = m_runner->run(std::move(job));
+    QByteArray plain = co_await std::move(task);
+    co_return plain;
 }
 
 QString VaultCryptoService::wrapVaultKeyWithPublicKey(const QByteArray &publicKeySpkiDer) const

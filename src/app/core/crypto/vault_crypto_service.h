@@ -3,6 +3,8 @@
 #include "core/crypto/cipher_string.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/secure_bytes.h"
+#include "platform/state/provider.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -37,7 +39,8 @@ struct OrganizationKeyInput
 class VaultCryptoService
 {
 public:
-    VaultCryptoService() = default;
+    // File encryption runs on `runner`; without one it runs on the calling thread.
+    explicit VaultCryptoService(WorkerRunner *runner = nullptr) : m_runner(runner) {}
     VaultCryptoService(const VaultCryptoService &) = delete;
     VaultCryptoService &operator=(const VaultCryptoService &) = delete;
 
@@ -101,4 +104,15 @@ private:
     std::optional<SecureBytes> m_macKey;
     RsaKey m_rsaPrivateKey;
     QHash<QString, SecureBytes> m_orgKeys;
+    WorkerRunner *m_runner = nullptr;
 };
+
+inline const Provider<VaultCryptoService> vaultCryptoServiceProvider{
+    [](Ref &ref) -> std::shared_ptr<VaultCryptoService> {
+        auto service = std::make_shared<VaultCryptoService>(&ref.read(workerRunnerProvider));
+        ref.onDispose([weak = std::weak_ptr<VaultCryptoService>(service)] {
+            if (const auto alive = weak.lock())
+                alive->clearKeys();
+        });
+        return service;
+    }};

@@ -1,0 +1,53 @@
+#include "platform/dns_sd/fake_dns_sd_browser.h"
+
+QCoro::Task<> FakeDnsSdBrowser::ready()
+{
+    if (!readyError.isEmpty())
+        throw DnsSdError(readyError);
+    co_return;
+}
+
+QCoro::Task<> FakeDnsSdBrowser::start()
+{
+    ++startCount;
+    if (!startError.isEmpty())
+        throw DnsSdError(startError);
+    m_running = true;
+    emit event({DnsSdEvent::Kind::Started, std::nullopt});
+    co_return;
+}
+
+QCoro::Task<> FakeDnsSdBrowser::stop()
+{
+    ++stopCount;
+    m_running = false;
+    if (!stopError.isEmpty())
+        throw DnsSdError(stopError);
+    emit event({DnsSdEvent::Kind::Stopped, std::nullopt});
+    co_return;
+}
+
+void FakeDnsSdBrowser::resolved(const QString &name, const QString &host, int port,
+                                const QMap<QString, QString> &attributes)
+{
+    emit event({DnsSdEvent::Kind::Resolved,
+                DnsSdService{name, m_serviceType, QStringLiteral("local"), host, port, attributes, true}});
+}
+
+void FakeDnsSdBrowser::lost(const QString &name, const QString &host, int port)
+{
+    DnsSdService service{name, m_serviceType, QStringLiteral("local"), host, port, {}, !host.isEmpty()};
+    emit event({DnsSdEvent::Kind::Lost, service});
+}
+
+DnsSdBrowserFactory FakeDnsSdBrowserFactory::factory()
+{
+    return [this](const QString &serviceType) {
+        auto browser = std::make_unique<FakeDnsSdBrowser>(serviceType);
+        browser->readyError = readyError;
+        browser->startError = startError;
+        browser->stopError = stopError;
+        m_browsers.append(browser.get());
+        return browser;
+    };
+}
