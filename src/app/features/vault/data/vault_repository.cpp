@@ -90,8 +90,11 @@ QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString bas
             throw JsonTypeError(QStringLiteral("token answer without access_token"));
         if (!refresh.isString() && !refresh.isUndefined() && !refresh.isNull())
             throw JsonTypeError(QStringLiteral("token answer with a refresh_token that is not a text"));
-        co_await m_storage.saveTokens(access.toString(), refresh.isString() ? refresh.toString() : *refreshToken);
-        accessToken = access.toString();
+        const QString newAccess = access.toString();
+        const QString newRefresh = refresh.isString() ? refresh.toString() : *refreshToken;
+        QCoro::Task<void> saved = m_storage.saveTokens(newAccess, newRefresh);
+        co_await saved;
+        accessToken = newAccess;
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
