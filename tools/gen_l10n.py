@@ -272,15 +272,6 @@ def load(input_dir):
         data = read_file(path)
         if data.get("@@locale") != lang:
             errors.append(f"{path}: \"@@locale\" must be \"{lang}\"")
-        # Texts still being written live in staging/app_<lang>.json until they are folded in.
-        staged = os.path.join(input_dir, "staging", f"app_{lang}.json")
-        if os.path.exists(staged):
-            for name, value in read_file(staged).items():
-                if name.startswith("@@"):
-                    continue
-                if name in data:
-                    errors.append(f"{staged}: {name}: already in {path}")
-                data[name] = value
         files[lang] = data
     for entry in sorted(os.listdir(input_dir)):
         match = re.match(r"^app_(.+)\.json$", entry)
