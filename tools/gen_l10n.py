@@ -472,7 +472,9 @@ def generate_source(messages):
     for lang in LANGUAGES:
         out += [f"    if (language == QLatin1String(\"{lang}\"))",
                 f"        return std::make_shared<{class_name(lang)}>();"]
-    out += ["    throw UnsupportedLocaleError(localeName);", "}", "",
+    out += ["    // The error names the locale in its text form, subtags joined by \"_\".",
+            "    throw UnsupportedLocaleError(QString(localeName).replace(QLatin1Char('-'), QLatin1Char('_')));",
+            "}", "",
             "std::shared_ptr<const AppLocalizations> lookupAppLocalizations(const QLocale &locale)",
             "{", "    return lookupAppLocalizations(localeText(locale));", "}", "",
             "QStringList AppLocalizationsDelegate::supportedLocales()", "{",

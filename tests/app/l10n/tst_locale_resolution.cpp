@@ -5,6 +5,8 @@
 #include "l10n/app_localizations.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,6 +70,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("plain code") << "xx" << "xx";
         QTest::newRow("with country") << "ja_JP" << "ja_JP";
+        QTest::newRow("BCP 47 form") << "ja-JP" << "ja_JP";
         QTest::newRow("wrong case") << "DE" << "DE";
     }
     void lookupOfAnUnsupportedLanguageFails()
@@ -123,6 +126,8 @@ private slots:
 
     void qtsOwnTextsFollowTheResolvedLanguage()
     {
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+            QSKIP("Qt's translations (qt6-translations-l10n) are not installed");
         const auto undo = [] { return QCoreApplication::translate("QLineEdit", "&Undo"); };
         QWidget root;
         auto scope = new LocalizationScope(&root, QStringLiteral("de"), {});

@@ -116,6 +116,83 @@ private slots:
         QCOMPARE(compactNumber(language, value), expected);
     }
 
+    void pendingWritesUseTheCompactCount_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en one") << "en" << 1 << "1 change pending sync";
+        QTest::newRow("en other") << "en" << 2 << "2 changes pending sync";
+        QTest::newRow("en compact") << "en" << 1234 << "1.2K changes pending sync";
+        QTest::newRow("en negative one") << "en" << -1 << "-1 change pending sync";
+        QTest::newRow("fr compact")
+            << "fr" << 1234 << QString::fromUtf8("1,2\u00a0k modifications en attente de synchronisation");
+        QTest::newRow("fr zero takes the one form")
+            << "fr" << 0 << "0 modification en attente de synchronisation";
+        QTest::newRow("de one") << "de" << 1 << QString::fromUtf8("1 Änderung wartet auf Synchronisierung");
+        QTest::newRow("es 999") << "es" << 999 << "999 cambios pendientes";
+        QTest::newRow("it 999") << "it" << 999 << "999 modifiche in attesa";
+        QTest::newRow("pt 999") << "pt" << 999 << QString::fromUtf8("999 alterações pendentes de sincronização");
+    }
+    void pendingWritesUseTheCompactCount()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        QCOMPARE(lookupAppLocalizations(language)->vaultPendingWrites(count), expected);
+    }
+
+    // Translations that the product fixes, word for word.
+    void fixedTranslationsAreKept_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char *language, const char *name, const char *text) {
+            QTest::addRow("%s %s", language, name) << language << name << QString::fromUtf8(text);
+        };
+        const QMap<QString, QString> english = textsByName(*lookupAppLocalizations("en"));
+        const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Vault", "Cofre"};
+        const char *logins[] = {"Anmeldungen", "Logins", "Accesos", "Identifiants", "Accessi", "Credenciais"};
+        for (int i = 0; i < languages.size(); ++i) {
+            const QByteArray language = languages[i].toLatin1();
+            row(language, "vaultTitle", titles[i]);
+            row(language, "vaultLogins", logins[i]);
+            for (const char *name : {"vaultFieldCardCvv", "vaultFieldTotp", "vaultFieldUris",
+                                     "twoFactorCodeHint", "twoFactorWebAuthn", "twoFactorYubiKey"}) {
+                row(language, name, english.value(name).chopped(1).toUtf8());
+            }
+        }
+        row("de", "commonCopied", "In die Zwischenablage kopiert");
+        row("de", "vaultCopied", "In Zwischenablage kopiert");
+        row("de", "twoFactorSubmit", "Verifizieren");
+        row("de", "vaultRepromptVerify", "Bestätigen");
+        row("de", "lanDiscoveryNoResults",
+            "Keine Olvarin-Server erkannt. Stelle sicher, dass sich der Server im selben LAN befindet.");
+        row("de", "lanDiscoverySubtitle",
+            "Olvarin-Server im lokalen Netzwerk automatisch erkennen (Bonjour/mDNS)");
+        row("de", "connectivityUnavailable", "‹a1›: N/V");
+        row("pt", "connectivityUnavailable", "‹a1›: N/D");
+        row("fr", "connectivityUnavailable", "‹a1› : N/A");
+        row("fr", "connectivityBestUrl", "URL recommandée : ‹a1›");
+        row("fr", "vaultUriError", "Erreur d'ouverture : ‹a1›");
+        row("fr", "vaultAttachmentDeleteConfirm", "Supprimer cette pièce jointe ?");
+        row("es", "vaultAttachments", "Archivos adjuntos");
+        row("it", "vaultCollections", "Collezioni");
+        row("it", "vaultNewItem", "Nuova voce");
+        row("it", "vaultFieldUsername", "Username");
+        row("it", "loginPasswordLabel", "Password master");
+        row("it", "lockScreenPasswordLabel", "Master password");
+        row("it", "loginEmailLabel", "Email");
+    }
+    void fixedTranslationsAreKept()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(textsByName(*lookupAppLocalizations(language)).value(name), expected + QLatin1Char('\n'));
+    }
+
     // Walks every message of every language with sample arguments, so that messages added
     // later are covered too.
     void everyMessageGivesATextWithEveryArgumentFilled()

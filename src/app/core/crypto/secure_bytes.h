@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,12 @@ public:
     QByteArray toByteArray() const
     {
         return QByteArray(reinterpret_cast<const char *>(m_bytes.data()), qsizetype(m_bytes.size()));
+    }
+    // A read-only view for APIs taking bytes; valid while this buffer is alive and unchanged.
+    QByteArrayView view() const { return QByteArrayView(m_bytes.data(), qsizetype(m_bytes.size())); }
+    static SecureBytes fromView(QByteArrayView bytes)
+    {
+        return SecureBytes(reinterpret_cast<const std::uint8_t *>(bytes.data()), std::size_t(bytes.size()));
     }
     bool operator==(const SecureBytes &other) const { return m_bytes == other.m_bytes; }
 

@@ -8,7 +8,7 @@ QString languageSubtag(const QString &localeName)
     static const QHash<QString, QString> deprecated = {
         {QStringLiteral("in"), QStringLiteral("id")}, {QStringLiteral("iw"), QStringLiteral("he")},
         {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
-        {QStringLiteral("mo"), QStringLiteral("ro")}, {QStringLiteral("tl"), QStringLiteral("fil")},
+        {QStringLiteral("mo"), QStringLiteral("ro")},
     };
     QString language = localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
     return deprecated.value(language, language);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The text form of an encrypted value: "<type>.<iv>|<data>|<mac>" in standard base64.
+// Type 2 (AES-256-CBC + HMAC-SHA256) is the only one written; type 4 (RSA-OAEP-SHA1) is one
+// base64 block; a text without a one- or two-character prefix is type 0.
+class CipherString
+{
+public:
+    static constexpr int kAesCbcHmac = 2;
+    static constexpr int kRsaOaepSha1 = 4;
+
+    int encType = 0;
+    QByteArray iv;                 // empty for type 4
+    QByteArray data;
+    std::optional<QByteArray> mac; // absent with only two parts and for type 4
+
+    // Absent for the empty text and for any text that does not parse; never throws.
+    static std::optional<CipherString> tryParse(QStringView text);
+    // "2." + base64(iv) + "|" + base64(data) + "|" + base64(mac).
+    static QString writeAesCbcHmac(const QByteArray &iv, const QByteArray &data,
+                                   const QByteArray &mac);
+
+    QString toString() const;
+};
+
+// The type prefix rule shared with the batch decryption: the first "." at index 1 or 2 gives a
+// decimal type and the body after it; otherwise type 0 and the whole text. Absent when the
+// prefix is not an integer.
+struct CipherStringPrefix
+{
+    int encType = 0;
+    QStringView body;
+};
+std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text);
+
+// Strict standard base64 (RFC 4648 alphabet with padding); absent when it does not decode.
+std::optional<QByteArray> decodeStrictBase64(QStringView text);
+
+// UTF-8 decoding that refuses malformed input (a byte order mark is kept as a character).
+std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);

@@ -1,0 +1,303 @@
+#include "core/crypto/vault_crypto_service.h"
+
+#include "core/crypto/attachment_crypto.h"
+#include "core/errors.h"
+#include "platform/debug_log.h"
+
+
+// The key operations complete without suspending, so a clearKeys() or setMasterKey() can
+// never slip in between computing a key and storing it.
+
+namespace {
+
+const QString kHmacFailed = QStringLiteral("HMAC verification failed");
+const QString kNotUnlocked = QStringLiteral("Vault not unlocked");
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *coded = dynamic_cast<const CodedException *>(&e))
+        return coded->displayText();
+    if (const auto *state = dynamic_cast<const StateError *>(&e))
+        return state->displayText();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+VaultCryptoService::KeyPair VaultCryptoService::stretch(const SecureBytes &masterKey)
+{
+    return {hkdfExpandSha256(masterKey.view(), "enc", 32), hkdfExpandSha256(masterKey.view(), "mac", 32)};
+}
+
+QByteArray VaultCryptoService::aesCbcDecrypt(const CipherString &cs, QByteArrayView encKey,
+                                             QByteArrayView macKey)
+{
+    if (!cs.mac)
+        throw CodedException(kHmacFailed);
+    QByteArray signedBytes;
+    signedBytes.reserve(cs.iv.size() + cs.data.size());
+    signedBytes.append(cs.iv).append(cs.data);
+    if (!constantTimeEquals(hmacSha256(macKey, signedBytes), *cs.mac))
+        throw CodedException(kHmacFailed);
+    return aes256CbcDecrypt(encKey, cs.iv, cs.data);
+}
+
+QString VaultCryptoService::encryptWith(QByteArrayView plain, QByteArrayView encKey,
+                                        QByteArrayView macKey)
+{
+    const QByteArray iv = randomBytes(kAesBlockSize);
+    const QByteArray ciphertext = aes256CbcEncrypt(encKey, iv, plain);
+    return CipherString::writeAesCbcHmac(iv, ciphertext, hmacSha256(macKey, iv + ciphertext));
+}
+
+SecureBytes VaultCryptoService::decryptUserKey(const SecureBytes &masterKey,
+                                               const QString &protectedUserKey)
+{
+    const KeyPair stretched = stretch(masterKey);
+    const auto cs = CipherString::tryParse(protectedUserKey);
+    if (!cs)
+        throw CodedException(QStringLiteral("Invalid profile key CipherString"));
+    QByteArray plain = aesCbcDecrypt(*cs, stretched.enc.view(), stretched.mac.view());
+    SecureBytes userKey = SecureBytes::fromByteArray(plain);
+    plain.fill('\0');
+    if (userKey.size() < 64)
+        throw StateError(QStringLiteral("Vault key too short: %1 bytes").arg(userKey.size()));
+    return userKey;
+}
+
+void VaultCryptoService::dropAll()
+{
+    m_masterKey.reset();
+    m_encKey.reset();
+    m_macKey.reset();
+    m_rsaPrivateKey = RsaKey();
+    m_orgKeys.clear();
+}
+
+void VaultCryptoService::setMasterKey(const SecureBytes &masterKey)
+{
+    dropAll();
+    m_masterKey = masterKey;
+}
+
+void VaultCryptoService::clearKeys()
+{
+    dropAll();
+}
+
+QCoro::Task<void> VaultCryptoService::unlockVault(QString protectedUserKey)
+{
+    if (!m_masterKey)
+        throw StateError(QStringLiteral("Master key not set"));
+    const SecureBytes userKey = decryptUserKey(*m_masterKey, protectedUserKey);
+    m_encKey = userKey.mid(0, 32);
+    m_macKey = userKey.mid(32, 32);
+    co_return;
+}
+
+QCoro::Task<bool> VaultCryptoService::verifyMasterKey(SecureBytes masterKey, QString protectedUserKey)
+{
+    try {
+        decryptUserKey(masterKey, protectedUserKey);
+        co_return true;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryptedPrivateKey,
+                                                   QList<OrganizationKeyInput> organizations)
+{
+    if (!isUnlocked() || !encryptedPrivateKey || encryptedPrivateKey->isEmpty())
+        co_return;
+    std::optional<QByteArray> der = co_await decryptBytes(*encryptedPrivateKey);
+    if (!der)
+        co_return;
+    RsaKey privateKey;
+    try {
+        privateKey = RsaKey::fromPkcs8Der(*der);
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[Crypto] RSA private key decryption failed: ") + errorText(e));
+        der->fill('\0');
+        co_return;
+    }
+    der->fill('\0');
+    m_rsaPrivateKey = privateKey;
+
+    for (const OrganizationKeyInput &org : std::as_const(organizations)) {
+        if (org.encryptedKey.isEmpty())
+            continue;
+        const auto cs = CipherString::tryParse(org.encryptedKey);
+        if (!cs || cs->encType != CipherString::kRsaOaepSha1)
+            continue;
+        try {
+            QByteArray key = rsaOaepSha1Decrypt(m_rsaPrivateKey, cs->data);
+            if (key.size() >= 64)
+                m_orgKeys.insert(org.id, SecureBytes::fromByteArray(key));
+            key.fill('\0');
+        } catch (const std::exception &e) {
+            debugLog(QStringLiteral("[Crypto] org key decryption failed for ") + org.id
+                     + QStringLiteral(": ") + errorText(e));
+        }
+    }
+}
+
+void VaultCryptoService::requireUnlocked() const
+{
+    if (!isUnlocked())
+        throw StateError(kNotUnlocked);
+}
+
+std::optional<QByteArray> VaultCryptoService::decryptWithUserKeys(const QString &text,
+                                                                  const char *operation) const
+{
+    const auto cs = CipherString::tryParse(text);
+    if (!cs)
+        return std::nullopt;
+    try {
+        return aesCbcDecrypt(*cs, m_encKey->view(), m_macKey->view());
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[Crypto] %1 error: ").arg(QLatin1String(operation)) + errorText(e));
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> VaultCryptoService::decryptWithOrg(const QString &text,
+                                                             const QString &organizationId,
+                                                             const QString &logPrefix) const
+{
+    const auto key = m_orgKeys.constFind(organizationId);
+    if (key == m_orgKeys.cend())
+        return std::nullopt;
+    const auto cs = CipherString::tryParse(text);
+    if (!cs)
+        return std::nullopt;
+    try {
+        return aesCbcDecrypt(*cs, key->view().first(32), key->view().sliced(32, 32));
+    } catch (const std::exception &e) {
+        debugLog(logPrefix + errorText(e));
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> VaultCryptoService::decryptString(std::optional<QString> text)
+{
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    requireUnlocked();
+    const std::optional<QByteArray> plain = decryptWithUserKeys(*text, "decryptString");
+    if (!plain)
+        co_return std::nullopt;
+    std::optional<QString> decoded = decodeUtf8Strict(*plain);
+    if (!decoded)
+        debugLog(QStringLiteral("[Crypto] decryptString error: FormatException: Invalid UTF-8"));
+    co_return decoded;
+}
+
+QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptBytes(QString text)
+{
+    if (text.isEmpty())
+        co_return std::nullopt;
+    requireUnlocked();
+    co_return decryptWithUserKeys(text, "decryptBytes");
+}
+
+QCoro::Task<std::optional<QString>> VaultCryptoService::decryptWithOrgKey(std::optional<QString> text,
+                                                                          QString organizationId)
+{
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    const QString logPrefix = QStringLiteral("[Crypto] decryptWithOrgKey error for ") + organizationId
+        + QStringLiteral(": ");
+    const std::optional<QByteArray> plain = decryptWithOrg(*text, organizationId, logPrefix);
+    if (!plain)
+        co_return std::nullopt;
+    std::optional<QString> decoded = decodeUtf8Strict(*plain);
+    if (!decoded)
+        debugLog(logPrefix + QStringLiteral("FormatException: Invalid UTF-8"));
+    co_return decoded;
+}
+
+QCoro::Task<QString> VaultCryptoService::encryptString(QString plain)
+{
+    requireUnlocked();
+    co_return encryptWith(plain.toUtf8(), m_encKey->view(), m_macKey->view());
+}
+
+const SecureBytes &VaultCryptoService::orgKeyOrThrow(const QString &organizationId) const
+{
+    const auto key = m_orgKeys.constFind(organizationId);
+    if (key == m_orgKeys.cend())
+        throw StateError(QStringLiteral("Organization key not available"));
+    return *key;
+}
+
+QCoro::Task<QString> VaultCryptoService::encryptStringWithOrgKey(QString plain, QString organizationId)
+{
+    const SecureBytes &key = orgKeyOrThrow(organizationId);
+    co_return encryptWith(plain.toUtf8(), key.view().first(32), key.view().sliced(32, 32));
+}
+
+std::optional<VaultDecryptKeys> VaultCryptoService::exportDecryptKeys() const
+{
+    if (!isUnlocked())
+        return std::nullopt;
+    return VaultDecryptKeys{m_orgKeys, *m_encKey, *m_macKey};
+}
+
+QByteArray VaultCryptoService::generateAttachmentKey() const
+{
+    return randomBytes(kAttachmentKeySize);
+}
+
+QCoro::Task<QString> VaultCryptoService::encryptAttachmentKey(QByteArray key)
+{
+    requireUnlocked();
+    co_return encryptWith(key, m_encKey->view(), m_macKey->view());
+}
+
+QCoro::Task<QString> VaultCryptoService::encryptAttachmentKeyWithOrgKey(QByteArray key,
+                                                                       QString organizationId)
+{
+    const SecureBytes &orgKey = orgKeyOrThrow(organizationId);
+    co_return encryptWith(key, orgKey.view().first(32), orgKey.view().sliced(32, 32));
+}
+
+QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKey(QString text)
+{
+    requireUnlocked();
+    co_return decryptWithUserKeys(text, "decryptAttachmentKey");
+}
+
+QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKeyWithOrg(
+    QString text, QString organizationId)
+{
+    co_return decryptWithOrg(text, organizationId,
+                             QStringLiteral("[Crypto] decryptAttachmentKeyWithOrg error: "));
+}
+
+QCoro::Task<QByteArray> VaultCryptoService::encryptFileBytes(QByteArray file, QByteArray key)
+{
+    if (!m_runner)
+        co_return encryptAttachmentFile(file, key);
+    QByteArray encrypted = co_await m_runner->run([file, key] { return encryptAttachmentFile(file, key); });
+    co_return encrypted;
+}
+
+QCoro::Task<QByteArray> VaultCryptoService::decryptFileBytes(QByteArray encrypted, QByteArray key)
+{
+    if (!m_runner)
+        co_return decryptAttachmentFile(encrypted, key);
+    QByteArray plain = co_await m_runner->run([encrypted, key] { return decryptAttachmentFile(encrypted, key); });
+    co_return plain;
+}
+
+QString VaultCryptoService::wrapVaultKeyWithPublicKey(const QByteArray &publicKeySpkiDer) const
+{
+    requireUnlocked();
+    const RsaKey publicKey = RsaKey::fromSpkiDer(publicKeySpkiDer);
+    SecureBytes userKey(64);
+    std::copy_n(m_encKey->data(), 32, userKey.data());
+    std::copy_n(m_macKey->data(), 32, userKey.data() + 32);
+    return QString::fromLatin1(rsaOaepSha1Encrypt(publicKey, userKey.view()).toBase64());
+}

@@ -1,0 +1,394 @@
+#include "core/network/http_client.h"
+
+#include <QCoro/QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using Kind = HttpException::Kind;
+
+namespace {
+
+// Follows one reply through its phases and aborts it when a phase takes too long. One timer,
+// re-armed per phase: connecting (until the TLS handshake is done or the first bytes of a body
+// go out), sending (between upload progress), receiving (first byte, then between body chunks).
+// Qt 6.4's own transfer time-out cannot tell these apart.
+//
+// QNetworkReply reports no "connected" for a body-less request over plain HTTP, nor anything
+// for a request that reuses a kept-alive connection. When the connect timer runs out without
+// any sign, a reply that never started a socket was on a live connection, and for a new plain
+// connection a quick TCP probe tells a listening server (then the wait counts as receiving)
+// from an unreachable one.
+class ReplyWatch
+{
+public:
+    enum class Phase { Connecting, Sending, Receiving };
+
+    ReplyWatch(QNetworkReply *reply, const HttpRequest &request)
+        : m_reply(reply)
+        , m_timer(new QTimer(reply))
+        , m_hasBody(!request.body.isEmpty())
+        , m_connectMs(request.connectTimeoutMs.value_or(0))
+        , m_sendMs(request.sendTimeoutMs.value_or(0))
+        , m_receiveMs(request.receiveTimeoutMs.value_or(0))
+    {
+        m_timer->setSingleShot(true);
+        m_started.start();
+        QObject::connect(m_timer, &QTimer::timeout, reply, [this] { timedOut(); });
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
+                         [this] { m_startedConnecting = true; });
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [this] { connected(); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64) {
+            if (sent <= 0)
+                return;
+            connected();
+            if (m_phase == Phase::Sending)
+                arm(m_sendMs, Kind::SendTimeout);
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] { receiving(m_receiveMs); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { receiving(m_receiveMs); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { receiving(m_receiveMs); });
+        if (request.cancelToken) {
+            m_cancelConnection = QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled,
+                                                  reply, [this] { abortAs(Kind::Cancel); });
+        }
+        arm(m_connectMs, Kind::ConnectTimeout);
+    }
+
+    // The reply may outlive this watch by a deleteLater; nothing of it may call back here.
+    ~ReplyWatch()
+    {
+        QObject::disconnect(m_cancelConnection);
+        m_timer->stop();
+        m_timer->disconnect();
+        if (m_probe) {
+            m_probe->disconnect();
+            m_probe->abort();
+        }
+    }
+
+    void abortAs(Kind kind)
+    {
+        m_abortedAs = kind;
+        m_reply->abort();
+    }
+    void stop() { m_timer->stop(); }
+    const std::optional<Kind> &abortedAs() const { return m_abortedAs; }
+
+private:
+    void arm(int ms, Kind kind)
+    {
+        m_timerKind = kind;
+        if (ms > 0)
+            m_timer->start(ms);
+        else
+            m_timer->stop();
+    }
+
+    void connected()
+    {
+        if (m_phase != Phase::Connecting)
+            return;
+        if (m_probe) {
+            m_probe->abort();
+            m_probe->deleteLater();
+            m_probe = nullptr;
+        }
+        if (m_hasBody) {
+            m_phase = Phase::Sending;
+            arm(m_sendMs, Kind::SendTimeout);
+        } else {
+            receiving(m_receiveMs);
+        }
+    }
+
+    void receiving(int ms)
+    {
+        m_phase = Phase::Receiving;
+        arm(ms, Kind::ReceiveTimeout);
+    }
+
+    // The first byte is awaited from the start of the request when the connection went unseen.
+    void receivingSinceStart()
+    {
+        m_phase = Phase::Receiving;
+        m_timerKind = Kind::ReceiveTimeout;
+        if (m_receiveMs > 0)
+            m_timer->start(std::max<qint64>(0, m_receiveMs - m_started.elapsed()));
+        else
+            m_timer->stop();
+    }
+
+    void timedOut()
+    {
+        if (m_phase == Phase::Connecting && !m_probe) {
+            if (!m_startedConnecting) {
+                receivingSinceStart();
+                return;
+            }
+            const QUrl url = m_reply->url();
+            if (url.scheme() == QLatin1String("http")) {
+                m_probe = new QTcpSocket(m_reply);
+                QObject::connect(m_probe, &QTcpSocket::connected, m_reply, [this] {
+                    m_probe->abort();
+                    m_probe->deleteLater();
+                    m_probe = nullptr;
+                    receivingSinceStart();
+                });
+                QObject::connect(m_probe, &QTcpSocket::errorOccurred, m_reply,
+                                 [this] { abortAs(Kind::ConnectTimeout); });
+                m_probe->connectToHost(url.host(), url.port(80));
+                m_timer->start(std::min(m_connectMs, 1000));
+                return;
+            }
+        }
+        abortAs(m_timerKind);
+    }
+
+    QNetworkReply *m_reply;
+    QTimer *m_timer;
+    QTcpSocket *m_probe = nullptr;
+    QElapsedTimer m_started;
+    const bool m_hasBody;
+    const int m_connectMs;
+    const int m_sendMs;
+    const int m_receiveMs;
+    Phase m_phase = Phase::Connecting;
+    Kind m_timerKind = Kind::ConnectTimeout;
+    bool m_startedConnecting = false;
+    std::optional<Kind> m_abortedAs;
+    QMetaObject::Connection m_cancelConnection;
+};
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        reply->disconnect();
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+
+Kind transportKind(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return Kind::ConnectionError;
+    case QNetworkReply::TimeoutError:
+        return Kind::ConnectTimeout;
+    case QNetworkReply::OperationCanceledError:
+        return Kind::Cancel;
+    default:
+        return Kind::Unknown;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options)
+{
+    return std::shared_ptr<HttpClient>(new HttpClient(std::move(options)));
+}
+
+HttpClient::HttpClient(HttpClientOptions options)
+    : m_options(std::move(options))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    // Own connections per client: a certificate accepted under one client's policy must not
+    // be reused by a client with a stricter one.
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_network->setProxy(QNetworkProxy::NoProxy);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
+{
+    m_interceptors.append(std::move(interceptor));
+}
+
+HttpRequest HttpClient::prepared(HttpRequest request) const
+{
+    if (request.baseUrl.isEmpty())
+        request.baseUrl = m_options.baseUrl;
+    for (const auto &[name, value] : m_options.headers) {
+        if (!request.hasHeader(name))
+            request.headers.append({name, value});
+    }
+    if (!request.connectTimeoutMs)
+        request.connectTimeoutMs = m_options.connectTimeoutMs;
+    if (!request.sendTimeoutMs)
+        request.sendTimeoutMs = m_options.sendTimeoutMs;
+    if (!request.receiveTimeoutMs)
+        request.receiveTimeoutMs = m_options.receiveTimeoutMs;
+    return request;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    const auto self = shared_from_this();
+    request = prepared(std::move(request));
+
+    std::optional<HttpException> failure;
+    try {
+        co_return co_await perform(request);
+    } catch (const HttpException &error) {
+        failure = error;
+    }
+    const auto interceptors = m_interceptors;
+    for (const auto &interceptor : interceptors) {
+        std::optional<HttpResponse> answer = co_await interceptor->onError(*failure, *this);
+        if (answer)
+            co_return std::move(*answer);
+    }
+    throw *failure;
+}
+
+QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
+{
+    const QUrl url = request.url();
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        throw HttpException(Kind::Unknown, request, {}, QStringLiteral("no valid http(s) URL"));
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpException(Kind::Cancel, request);
+
+    QNetworkRequest networkRequest(url);
+    // HTTP/1.1 keeps the phase signals below dependable; cookies are not part of this API.
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setTransferTimeout(0);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        m_network->sendCustomRequest(networkRequest, request.method, request.body));
+    QNetworkReply *r = reply.get();
+    ReplyWatch watch(r, request);
+    bool certificateRefused = false;
+
+    QObject::connect(r, &QNetworkReply::sslErrors, r, [&certificateRefused, r, this](const QList<QSslError> &errors) {
+        QSslCertificate leaf = r->sslConfiguration().peerCertificate();
+        if (leaf.isNull() && !errors.isEmpty())
+            leaf = errors.first().certificate();
+        const auto &accept = m_options.acceptRejectedCertificate;
+        if (accept && !leaf.isNull() && accept(leaf.toDer()))
+            r->ignoreSslErrors(errors);
+        else
+            certificateRefused = true;
+    });
+    if (!r->isFinished())
+        co_await qCoro(r, &QNetworkReply::finished);
+    watch.stop();
+
+    std::optional<HttpResponse> response;
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        response = HttpResponse{status.toInt(), r->rawHeaderPairs(), r->isOpen() ? r->readAll() : QByteArray(), request};
+
+    if (watch.abortedAs())
+        throw HttpException(*watch.abortedAs(), request, response);
+    if (certificateRefused)
+        throw HttpException(Kind::BadCertificate, request, {}, r->errorString());
+    if (response && (response->status < 200 || response->status > 299))
+        throw HttpException(Kind::BadResponse, request, response);
+    if (r->error() == QNetworkReply::NoError && response)
+        co_return std::move(*response);
+    throw HttpException(r->error() == QNetworkReply::NoError ? Kind::Unknown : transportKind(r->error()),
+                        request, response, r->errorString());
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendWith(QByteArray method, QString path, QByteArray body,
+                                               QByteArray contentType, HttpRequestOptions options)
+{
+    HttpRequest request;
+    static_cast<HttpRequestOptions &>(request) = std::move(options);
+    request.method = std::move(method);
+    request.path = path;
+    request.body = std::move(body);
+    if (!contentType.isEmpty() && !request.hasHeader("Content-Type"))
+        request.setHeader("Content-Type", contentType);
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(const QString &path, HttpRequestOptions options)
+{
+    return sendWith("GET", path, {}, {}, std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::postJson(const QString &path, const QJsonDocument &body,
+                                               HttpRequestOptions options)
+{
+    return sendWith("POST", path, body.toJson(QJsonDocument::Compact), "application/json",
+                    std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::putJson(const QString &path, const QJsonDocument &body,
+                                              HttpRequestOptions options)
+{
+    return sendWith("PUT", path, body.toJson(QJsonDocument::Compact), "application/json",
+                    std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::deleteJson(const QString &path, const QJsonDocument &body,
+                                                 HttpRequestOptions options)
+{
+    if (body.isNull())
+        return sendWith("DELETE", path, {}, {}, std::move(options));
+    return sendWith("DELETE", path, body.toJson(QJsonDocument::Compact), "application/json",
+                    std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::postForm(const QString &path,
+                                               const QList<QPair<QString, QString>> &fields,
+                                               HttpRequestOptions options)
+{
+    return sendWith("POST", path, encodeForm(fields), "application/x-www-form-urlencoded",
+                    std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::postMultipart(const QString &path, const MultipartBody &body,
+                                                    HttpRequestOptions options)
+{
+    options.headers.removeIf([](const auto &h) {
+        return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    });
+    return sendWith("POST", path, body.toBytes(), body.contentType(), std::move(options));
+}
+
+QCoro::Task<QByteArray> HttpClient::download(const QString &path, HttpRequestOptions options)
+{
+    const HttpResponse response = co_await get(path, std::move(options));
+    co_return response.body;
+}
+
+QByteArray HttpClient::encodeForm(const QList<QPair<QString, QString>> &fields)
+{
+    QByteArray out;
+    for (const auto &[name, value] : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}

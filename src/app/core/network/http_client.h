@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/network/http_exception.h"
+#include "core/network/http_interceptor.h"
+#include "core/network/multipart_body.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+struct HttpClientOptions
+{
+    QString baseUrl;
+    int connectTimeoutMs = 0;  // 0: no limit
+    int sendTimeoutMs = 0;
+    int receiveTimeoutMs = 0;  // for the first byte of the answer and between bytes of its body
+    HttpHeaders headers;       // sent with every request unless the request sets the same header
+    // Asked only for a server certificate that the platform's own validation rejected, with the
+    // leaf certificate's DER bytes; true accepts it. Without a decider such a certificate is refused.
+    std::function<bool(const QByteArray &der)> acceptRejectedCertificate;
+};
+
+// An HTTP client in the style the server API needs: JSON in and out, base URL plus relative
+// paths, separate connect / send / receive time-outs, typed failures (HttpException) and
+// error interceptors. Lives on the thread that created it; shared, so a request in flight
+// keeps its client alive even when the owner replaces it.
+class HttpClient : public std::enable_shared_from_this<HttpClient>
+{
+public:
+    static std::shared_ptr<HttpClient> create(HttpClientOptions options = {});
+    ~HttpClient();
+
+    const HttpClientOptions &options() const { return m_options; }
+    void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+
+    // Sends the request, then lets the interceptors handle a failure. Throws HttpException.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    QCoro::Task<HttpResponse> get(const QString &path, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> postJson(const QString &path, const QJsonDocument &body,
+                                       HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> putJson(const QString &path, const QJsonDocument &body,
+                                      HttpRequestOptions options = {});
+    // A null document sends no body.
+    QCoro::Task<HttpResponse> deleteJson(const QString &path, const QJsonDocument &body = {},
+                                         HttpRequestOptions options = {});
+    // application/x-www-form-urlencoded, fields in the given order.
+    QCoro::Task<HttpResponse> postForm(const QString &path,
+                                       const QList<QPair<QString, QString>> &fields,
+                                       HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> postMultipart(const QString &path, const MultipartBody &body,
+                                            HttpRequestOptions options = {});
+    // The raw bytes of a successful answer.
+    QCoro::Task<QByteArray> download(const QString &path, HttpRequestOptions options = {});
+
+    static QByteArray encodeForm(const QList<QPair<QString, QString>> &fields);
+
+private:
+    explicit HttpClient(HttpClientOptions options);
+    HttpRequest prepared(HttpRequest request) const;
+    QCoro::Task<HttpResponse> perform(HttpRequest request);
+    QCoro::Task<HttpResponse> sendWith(QByteArray method, QString path, QByteArray body,
+                                       QByteArray contentType, HttpRequestOptions options);
+
+    HttpClientOptions m_options;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QList<std::shared_ptr<HttpInterceptor>> m_interceptors;
+};

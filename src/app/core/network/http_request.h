@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/network/http_cancel_token.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// What a caller may set on a single request besides its method, path and body.
+struct HttpRequestOptions
+{
+    HttpHeaders headers;   // take precedence over the client's default headers (names compared case-insensitively)
+    QUrlQuery query;
+    QVariantMap extra;     // per-request values for interceptors (e.g. a "this is a retry" mark)
+    std::optional<int> connectTimeoutMs;  // unset: the client's value; 0: no limit
+    std::optional<int> sendTimeoutMs;
+    std::optional<int> receiveTimeoutMs;
+    std::shared_ptr<HttpCancelToken> cancelToken;
+};
+
+// A request as sent. Once a client has sent it, base URL, default headers and time-outs are
+// filled in, so a copy can be sent again elsewhere unchanged (failover, retry after refresh).
+struct HttpRequest : HttpRequestOptions
+{
+    QByteArray method = "GET";
+    QString baseUrl;  // empty: the client's base URL
+    QString path;     // relative to the base URL, or an absolute http(s) URL
+    QByteArray body;
+
+    QUrl url() const;
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    void setHeader(const QByteArray &name, const QByteArray &value);
+};

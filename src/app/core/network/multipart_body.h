@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A multipart/form-data body built in memory, so that the request stays a plain copyable value
+// (it may be sent again on failover or after a token refresh).
+class MultipartBody
+{
+public:
+    MultipartBody();
+
+    void addField(const QString &name, const QString &value);
+    void addFile(const QString &name, const QString &fileName, const QByteArray &data,
+                 const QByteArray &contentType = "application/octet-stream");
+
+    QByteArray contentType() const;  // with the boundary
+    QByteArray toBytes() const;
+
+private:
+    struct Part
+    {
+        QString name;
+        QString fileName;  // empty for a plain field
+        QByteArray contentType;
+        QByteArray data;
+    };
+    QByteArray m_boundary;
+    QList<Part> m_parts;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/keychain/keychain_backend.h"
+#include "platform/preferences/preferences_store.h"
+#include "core/errors.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// The one store of settings and secrets. Every key is stored as "sv_" + its name: plain
+// settings as texts in the preferences store, the secrets (tokens, remembered master
+// password, cache key, alias API key) in the system keychain. Absent values read as
+// std::nullopt; the boolean and integer reads apply their fixed rules to whatever text is
+// stored. Failures of either store reach the caller.
+class SecureStorageService
+{
+public:
+    SecureStorageService(std::shared_ptr<PreferencesStore> preferences,
+                         std::shared_ptr<KeychainBackend> keychain);
+
+    QCoro::Task<std::optional<QString>> getUserEmail();
+    QCoro::Task<> saveUserEmail(QString email);
+
+    QCoro::Task<std::optional<QString>> getAccessToken();
+    QCoro::Task<std::optional<QString>> getRefreshToken();
+    QCoro::Task<> saveTokens(QString accessToken, QString refreshToken);
+    QCoro::Task<> deleteTokens();
+
+    QCoro::Task<std::optional<QString>> getVaultProfileKey();
+    QCoro::Task<> saveVaultProfileKey(QString key);
+
+    // The JSON text unchanged; the store does not parse it.
+    QCoro::Task<std::optional<QString>> getKdfInfo();
+    QCoro::Task<> saveKdfInfo(QString json);
+
+    QCoro::Task<std::optional<QString>> getSavedPassword();
+    QCoro::Task<> savePassword(QString password);
+    QCoro::Task<> deleteSavedPassword();
+
+    QCoro::Task<std::optional<QString>> getDeviceIdentifier();
+    QCoro::Task<> saveDeviceIdentifier(QString identifier);
+
+    QCoro::Task<std::optional<QString>> getVaultMode();
+    QCoro::Task<> saveVaultMode(QString mode);
+
+    QCoro::Task<std::optional<QString>> getStandaloneSalt();
+    QCoro::Task<> saveStandaloneSalt(QString salt);
+    QCoro::Task<std::optional<QString>> getStandaloneVerifier();
+    QCoro::Task<> saveStandaloneVerifier(QString verifier);
+
+    QCoro::Task<std::optional<QString>> getDbKey();
+    QCoro::Task<> saveDbKey(QString key);
+
+    QCoro::Task<std::optional<int>> getAutoLockMinutes();
+    QCoro::Task<> saveAutoLockMinutes(std::optional<int> minutes);
+
+    QCoro::Task<std::optional<QString>> getInternalUrl();
+    QCoro::Task<std::optional<QString>> getExternalUrl();
+    QCoro::Task<> saveServerConfig(QString internalUrl, QString externalUrl);
+    QCoro::Task<std::optional<QString>> getPinnedCertSha256();
+    QCoro::Task<> savePinnedCertSha256(std::optional<QString> fingerprint);
+    QCoro::Task<bool> getAllowSelfSigned();
+    QCoro::Task<> saveAllowSelfSigned(bool allow);
+    QCoro::Task<std::optional<int>> getConnectTimeout();
+
+    QCoro::Task<bool> isOnboardingDone();
+    QCoro::Task<> setOnboardingDone();
+
+    QCoro::Task<std::optional<QString>> getVaultProfilesJson();
+    QCoro::Task<> saveVaultProfilesJson(QString json);
+    QCoro::Task<std::optional<QString>> getVaultActiveProfileId();
+    QCoro::Task<> saveVaultActiveProfileId(std::optional<QString> id);
+
+    QCoro::Task<bool> getTrayEnabled();
+    QCoro::Task<> saveTrayEnabled(bool enabled);
+    QCoro::Task<std::optional<QString>> getPreferredLocale();
+    QCoro::Task<> savePreferredLocale(std::optional<QString> languageCode);
+    QCoro::Task<std::optional<QString>> getThemeMode();
+    QCoro::Task<> saveThemeMode(QString mode);
+    QCoro::Task<bool> getCompactView();
+    QCoro::Task<> saveCompactView(bool compact);
+
+    QCoro::Task<std::optional<QString>> getEmailAliasProvider();
+    QCoro::Task<> saveEmailAliasProvider(QString provider);
+    QCoro::Task<std::optional<QString>> getEmailAliasApiKey();
+    QCoro::Task<> saveEmailAliasApiKey(QString apiKey);
+    QCoro::Task<> deleteEmailAliasApiKey();
+
+    QCoro::Task<std::optional<QString>> getAppCustomPath(QString scheme);
+    QCoro::Task<> saveAppCustomPath(QString scheme, QString path);
+    QCoro::Task<> deleteAppCustomPath(QString scheme);
+
+    // Removes every "sv_" preference and every secret of this store; entries that other
+    // code keeps under its own names stay.
+    QCoro::Task<> deleteAll();
+
+private:
+    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<> write(QString key, QString value);
+    QCoro::Task<> remove(QString key);
+    QCoro::Task<bool> readTrueOnly(QString key);
+    QCoro::Task<std::optional<int>> readInteger(QString key);
+
+    std::shared_ptr<PreferencesStore> m_preferences;
+    std::shared_ptr<KeychainBackend> m_keychain;
+};
+
+// Opens the preferences file and the Secret Service keychain. Throws PlatformError
+// "keychain_unavailable" when no Secret Service answers: secrets are never kept in a file.
+QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService();
+
+// Reached only through the root container's override set up at start-up.
+inline const Provider<SecureStorageService> secureStorageProvider{
+    [](Ref &) -> std::shared_ptr<SecureStorageService> {
+        throw StateError(QStringLiteral("Call initSecureStorage() before runApp()"));
+    }};

@@ -1,0 +1,210 @@
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+QString rgba(const QColor &c, int alpha = 255)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+QPalette paletteFor(const ColorScheme &s)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, s.surface);
+    p.setColor(QPalette::WindowText, s.onSurface);
+    p.setColor(QPalette::Base, s.surfaceContainerHigh);
+    p.setColor(QPalette::AlternateBase, s.surfaceContainer);
+    p.setColor(QPalette::Text, s.onSurface);
+    p.setColor(QPalette::PlaceholderText, s.onSurfaceVariant);
+    p.setColor(QPalette::Button, s.surfaceContainerHigh);
+    p.setColor(QPalette::ButtonText, s.onSurface);
+    p.setColor(QPalette::Highlight, s.primary);
+    p.setColor(QPalette::HighlightedText, s.onPrimary);
+    p.setColor(QPalette::ToolTipBase, s.inverseSurface);
+    p.setColor(QPalette::ToolTipText, s.onInverseSurface);
+    p.setColor(QPalette::Link, s.primary);
+    p.setColor(QPalette::BrightText, s.error);
+    p.setColor(QPalette::Mid, s.outlineVariant);
+    p.setColor(QPalette::Dark, s.outline);
+    p.setColor(QPalette::Light, s.surfaceContainerLow);
+    QColor disabledText = s.onSurface;
+    disabledText.setAlpha(97);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    return p;
+}
+
+} // namespace
+
+namespace AppTheme {
+
+QString styleSheet(const ColorScheme &s)
+{
+    QString css = QStringLiteral(R"(
+QWidget { color: %onSurface; font-size: 14px; }
+QMainWindow, QDialog { background: %surface; }
+QToolTip { background: %inverseSurface; color: %onInverseSurface; border: none; padding: 6px 8px; border-radius: 6px; }
+
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox, QDateEdit {
+    background: %fieldFill; border: 1px solid %outlineVariant; border-radius: 12px;
+    padding: 10px 14px; selection-background-color: %primary; selection-color: %onPrimary;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus, QDateEdit:focus {
+    border: 2px solid %primary; padding: 9px 13px;
+}
+QLineEdit[error="true"], QPlainTextEdit[error="true"] { border: 2px solid %error; padding: 9px 13px; }
+QLineEdit:disabled { color: %onSurfaceVariant; }
+QComboBox::drop-down { border: none; width: 28px; }
+QComboBox QAbstractItemView { background: %surfaceContainerHigh; border: 1px solid %outlineVariant; selection-background-color: %primaryContainer; selection-color: %onPrimaryContainer; }
+
+QPushButton {
+    background: %primary; color: %onPrimary; border: none; border-radius: 20px;
+    min-height: 40px; padding: 0 24px; font-weight: 600;
+}
+QPushButton:hover { background: %primaryHover; }
+QPushButton:pressed { background: %primaryPressed; }
+QPushButton:disabled { background: %disabledFill; color: %disabledText; }
+QPushButton[variant="outlined"] { background: transparent; color: %primary; border: 1px solid %outline; }
+QPushButton[variant="outlined"]:hover { background: %primaryHoverTint; }
+QPushButton[variant="text"] { background: transparent; color: %primary; min-height: 32px; padding: 0 12px; }
+QPushButton[variant="text"]:hover { background: %primaryHoverTint; }
+QPushButton[variant="tonal"] { background: %secondaryContainer; color: %onSecondaryContainer; }
+QPushButton[variant="danger"] { background: %error; color: %onError; }
+QToolButton { background: transparent; border: none; border-radius: 18px; padding: 6px; }
+QToolButton:hover { background: %primaryHoverTint; }
+QToolButton:checked { background: %secondaryContainer; color: %onSecondaryContainer; }
+
+QCheckBox, QRadioButton { spacing: 10px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; }
+
+QFrame[role="card"] { background: %surfaceContainerLow; border: none; border-radius: 16px; }
+QWidget[role="appbar"] { background: transparent; }
+QLabel[role="muted"] { color: %onSurfaceVariant; }
+QLabel[role="error-text"] { color: %error; }
+QLabel[role="title"] { font-size: 22px; font-weight: 600; }
+
+QListView, QTreeView, QTableView {
+    background: transparent; border: none; outline: none;
+    selection-background-color: %primaryContainer; selection-color: %onPrimaryContainer;
+}
+QListView::item, QTreeView::item { border-radius: 10px; padding: 6px; }
+QListView::item:hover, QTreeView::item:hover { background: %hoverTint; }
+QListView::item:selected, QTreeView::item:selected { background: %primaryContainer; color: %onPrimaryContainer; }
+
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: %outlineVariant; border-radius: 3px; min-height: 32px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:horizontal { background: %outlineVariant; border-radius: 3px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+
+QProgressBar { background: %surfaceVariant; border: none; border-radius: 2px; max-height: 4px; text-align: center; }
+QProgressBar::chunk { background: %primary; border-radius: 2px; }
+QMenu { background: %surfaceContainer; border: 1px solid %outlineVariant; border-radius: 8px; padding: 6px 0; }
+QMenu::item { padding: 8px 24px; }
+QMenu::item:selected { background: %hoverTint; }
+QSplitter::handle { background: %outlineVariant; }
+QTabBar::tab { background: transparent; padding: 10px 18px; color: %onSurfaceVariant; border: none; }
+QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; }
+)");
+    const QList<QPair<QString, QString>> values = {
+        {"%onSurfaceVariant", rgba(s.onSurfaceVariant)},
+        {"%onSurface", rgba(s.onSurface)},
+        {"%surfaceContainerHigh", rgba(s.surfaceContainerHigh)},
+        {"%surfaceContainerLow", rgba(s.surfaceContainerLow)},
+        {"%surfaceContainer", rgba(s.surfaceContainer)},
+        {"%surfaceVariant", rgba(s.surfaceVariant)},
+        {"%surface", rgba(s.surface)},
+        {"%onInverseSurface", rgba(s.onInverseSurface)},
+        {"%inverseSurface", rgba(s.inverseSurface)},
+        {"%fieldFill", rgba(s.surfaceContainerHigh, s.dark ? 200 : 230)},
+        {"%outlineVariant", rgba(s.outlineVariant)},
+        {"%outline", rgba(s.outline)},
+        {"%onPrimaryContainer", rgba(s.onPrimaryContainer)},
+        {"%primaryContainer", rgba(s.primaryContainer)},
+        {"%primaryHoverTint", rgba(s.primary, 24)},
+        {"%primaryHover", rgba(s.primary.lighter(s.dark ? 108 : 112))},
+        {"%primaryPressed", rgba(s.primary.darker(112))},
+        {"%onPrimary", rgba(s.onPrimary)},
+        {"%primary", rgba(s.primary)},
+        {"%onSecondaryContainer", rgba(s.onSecondaryContainer)},
+        {"%secondaryContainer", rgba(s.secondaryContainer)},
+        {"%onError", rgba(s.onError)},
+        {"%error", rgba(s.error)},
+        {"%hoverTint", rgba(s.onSurface, 20)},
+        {"%disabledFill", rgba(s.onSurface, 31)},
+        {"%disabledText", rgba(s.onSurface, 97)},
+    };
+    for (const auto &[key, value] : values)
+        css.replace(key, value);
+    return css;
+}
+
+// The system's own brightness, read from the platform palette before ours replaces it.
+bool &systemPrefersDark()
+{
+    static bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return dark;
+}
+
+void apply(QApplication *app, bool dark)
+{
+    systemPrefersDark();
+    const ColorScheme s = ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), dark);
+    app->setPalette(paletteFor(s));
+    app->setStyleSheet(styleSheet(s));
+}
+
+bool resolvesToDark(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::System:
+        break;
+    }
+    return systemPrefersDark();
+}
+
+bool isDark(const QWidget *widget)
+{
+    const QPalette palette = widget ? widget->palette() : QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+ColorScheme scheme(const QWidget *widget)
+{
+    return ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), isDark(widget));
+}
+
+QFont headlineFont(int pixelSize, int weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QFont titleFont(int pixelSize)
+{
+    return headlineFont(pixelSize, QFont::DemiBold);
+}
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace AppTheme

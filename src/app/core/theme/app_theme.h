@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/theme/color_scheme.h"
+
+#include <QFont>
+
+class QApplication;
+class QWidget;
+
+enum class ThemeMode { System, Light, Dark };
+
+// The application's look for one brightness: a palette and a style sheet derived from the seed
+// colour, shared by every screen. Widgets read their colours through scheme().
+namespace AppTheme {
+
+// Installs the palette and style sheet of the brightness on the application.
+void apply(QApplication *app, bool dark);
+// The brightness that the mode resolves to on this system.
+bool resolvesToDark(ThemeMode mode);
+// The colour scheme currently in effect for the widget (follows the applied palette).
+ColorScheme scheme(const QWidget *widget);
+bool isDark(const QWidget *widget);
+QString styleSheet(const ColorScheme &scheme);
+
+// Type scale used by the screens.
+QFont headlineFont(int pixelSize, int weight = QFont::Bold);
+QFont titleFont(int pixelSize = 18);
+
+// Dynamic properties understood by the style sheet.
+inline constexpr char kVariantProperty[] = "variant";   // "filled" (default), "outlined", "text", "tonal"
+inline constexpr char kErrorProperty[] = "error";       // bool, on text fields
+inline constexpr char kRoleProperty[] = "role";         // "card", "muted", "appbar", "error-text"
+
+// Re-evaluates the style of a widget after one of the properties above changed.
+void repolish(QWidget *widget);
+
+} // namespace AppTheme

@@ -1,0 +1,62 @@
+#pragma once
+
+// Fixtures made by tests/data/crypto/make_vectors.py with pyca/cryptography, and a capture
+// of the debug lines written while a block runs.
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+inline QJsonObject cryptoVectors()
+{
+    static const QJsonObject vectors = [] {
+        QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/crypto/vectors.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read crypto vectors");
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    return vectors;
+}
+
+inline QByteArray vectorBytes(const QJsonValue &value)
+{
+    return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+// Collects what is written to stderr between construction and text().
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};

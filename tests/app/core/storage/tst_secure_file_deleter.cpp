@@ -1,0 +1,166 @@
+#include "core/storage/secure_file_deleter.h"
+
+#include "support/await_task.h"
+
+#include <QtTest>
+
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Collects what is written to stderr (where debug lines go) while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestSecureFileDeleter : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void missingFileIsFalseAndQuiet()
+    {
+        StderrCapture capture;
+        QVERIFY(!awaitTask(SecureFileDeleter::deleteFile(path("nothing"))));
+        QCOMPARE(capture.text(), QString());
+    }
+
+    void deletedFilesLeaveNoContentBehind_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("passes");
+        QTest::newRow("empty") << QByteArray() << 1;
+        QTest::newRow("10 bytes, 3 passes") << QByteArray("0123456789") << 3;
+        QTest::newRow("default pass") << QByteArray("secret") << 1;
+        QTest::newRow("odd size") << QByteArray(4099, 'x') << 2;
+        QTest::newRow("no passes") << QByteArray("abc") << 0;
+    }
+    void deletedFilesLeaveNoContentBehind()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, passes);
+        writeFile(path("victim"), content);
+        // A second name for the same file shows what became of its contents.
+        QVERIFY(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(path("witness")).constData()) == 0);
+        StderrCapture capture;
+        QVERIFY(awaitTask(SecureFileDeleter::deleteFile(path("victim"), passes)));
+        QCOMPARE(capture.text(), QString());
+        QVERIFY(!QFileInfo::exists(path("victim")));
+        QCOMPARE(QFileInfo(path("witness")).size(), 0);
+    }
+
+    void unwritableFileIsRemovedPlainly()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root may write any file");
+        writeFile(path("readonly"), "data");
+        QFile::setPermissions(path("readonly"), QFile::ReadOwner);
+        StderrCapture capture;
+        QVERIFY(!awaitTask(SecureFileDeleter::deleteFile(path("readonly"))));
+        QVERIFY(capture.text().startsWith("[SecureFileDeleter] deleteFile failed: "));
+        QVERIFY(!QFileInfo::exists(path("readonly")));
+    }
+
+    void linkIsRemovedWithoutTouchingItsTarget()
+    {
+        writeFile(path("target"), "keep me");
+        QVERIFY(QFile::link(path("target"), path("link")));
+        StderrCapture capture;
+        QVERIFY(!awaitTask(SecureFileDeleter::deleteFile(path("link"))));
+        QVERIFY(capture.text().startsWith("[SecureFileDeleter] deleteFile failed: "));
+        QVERIFY(!QFileInfo(path("link")).isSymLink());
+        QFile target(path("target"));
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("keep me"));
+    }
+
+    void cleanTempDirWipesOnlyPlainFilesOfThePrivateDir()
+    {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString temp = runtime.path() + "/olvarin";
+        QVERIFY(QDir().mkpath(temp + "/sub"));
+        writeFile(temp + "/a.pdf", "attachment a");
+        writeFile(temp + "/b", "");
+        writeFile(temp + "/sub/inner", "stays");
+        writeFile(path("outside"), "outside");
+        QVERIFY(QFile::link(path("outside"), temp + "/link"));
+        QVERIFY(::mkfifo(QFile::encodeName(temp + "/fifo").constData(), 0600) == 0);
+        // Something of ours in the shared /tmp is not the private directory's business.
+        QTemporaryFile shared(QDir::tempPath() + "/olvarin-test-XXXXXX");
+        QVERIFY(shared.open());
+
+        QCOMPARE(awaitTask(SecureFileDeleter::cleanTempDir()), 2);
+
+        QVERIFY(!QFileInfo::exists(temp + "/a.pdf"));
+        QVERIFY(!QFileInfo::exists(temp + "/b"));
+        QVERIFY(QFileInfo::exists(temp + "/sub/inner"));
+        QVERIFY(QFileInfo(temp + "/link").isSymLink());
+        QVERIFY(QFileInfo::exists(temp + "/fifo"));
+        QCOMPARE(QFileInfo(path("outside")).size(), 7);
+        QVERIFY(QFileInfo::exists(shared.fileName()));
+
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path() + "/does-not-exist"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(runtime.path() + "/cache"));
+        QCOMPARE(awaitTask(SecureFileDeleter::cleanTempDir()), 0);
+    }
+
+    void zeroBytesClearsInPlace()
+    {
+        QByteArray bytes(64, '\x5a');
+        const char *data = bytes.constData();
+        SecureFileDeleter::zeroBytes(bytes);
+        QCOMPARE(bytes, QByteArray(64, '\0'));
+        QCOMPARE(bytes.constData(), data);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureFileDeleter)
+#include "tst_secure_file_deleter.moc"

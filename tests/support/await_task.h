@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+// Runs the event loop until `task` ends and gives its result or rethrows its exception
+// (QCoro::waitFor of QCoro 0.8 hangs on exceptions). Throws after `timeoutMs`.
+template<typename T>
+T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Stored> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto waiter = [](QCoro::Task<T> &t, std::optional<Stored> &r, std::exception_ptr &e,
+                     bool &d) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await t;
+                r = true;
+            } else {
+                r = co_await t;
+            }
+        } catch (...) {
+            e = std::current_exception();
+        }
+        d = true;
+    };
+    auto running = waiter(task, result, error, done);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("awaitTask: timed out");
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}

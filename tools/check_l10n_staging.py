@@ -1,0 +1,491 @@
+#!/usr/bin/env python3
+"""Checks message catalogue files (app_<lang>.json) against the translation rules.
+
+Usage: check_l10n_staging.py [-v] [--generate] [DIR ...]
+
+Every DIR holds app_de.json … app_pt.json; the messages of all DIRs are checked
+together (a name may appear in one DIR only), so staging files can be checked
+alone or merged with the rest of the catalogue. Without DIR the staging
+directory next to this repository's catalogue is checked.
+
+English declares each message: a plain string, or an object with "args"
+(["name:int" | "name:text", …]) and either "text" or "plural" (forms zero?,
+one, other; optional "compact": true). The other languages give a string, or
+an object of forms for plural messages. A message that is plural in some
+languages only is declared with "text" in English and given as forms where it
+is plural.
+
+With --generate the messages of all DIRs are also written, merged, into a
+temporary directory and run through tools/gen_l10n.py, the build's own
+catalogue generator, which must accept them.
+
+Exit status 0 when everything holds, 1 otherwise.
+"""
+
+import json
+import re
+import subprocess
+import sys
+import tempfile
+from collections import OrderedDict
+from pathlib import Path
+
+LANGS = ["de", "en", "es", "fr", "it", "pt"]
+OTHER_LANGS = [lang for lang in LANGS if lang != "en"]
+PLACEHOLDER = re.compile(r"\{(\d+)\}")
+STRAY_BRACE = re.compile(r"\{[^}]*\}")
+NAME = re.compile(r"^[a-z][A-Za-z0-9]*$")
+FORM_ORDER = ["zero", "one", "other"]
+KEPT_NAMES = ["Olvarin", "Brenholt"]
+
+# Messages that have the same text in every language, whatever the language.
+EQUAL_GROUPS = [
+    ["auditLogPageTitle", "auditLogSettingsTitle"],
+    ["commonCancel", "emailAliasCancel", "passkeyCancel", "secretsCancel", "vaultRepromptCancel"],
+    ["statsTypeCard", "vaultCards"],
+    ["cloudBackupConnect", "thirdPartyConnect"],
+    ["cloudBackupConnected", "thirdPartyConnected"],
+    ["commonCopy", "emailAliasCopy", "emergencyTokenCopy", "secretsTokenCopy"],
+    ["passkeyConfirm", "secretsCreate"],
+    ["bulkDeleteForever", "trashDeleteForever"],
+    ["devicesPageTitle", "devicesSettingsTitle"],
+    ["emergencyAccessSettingsTitle", "emergencyPageTitle"],
+    ["cloudBackupDisconnectTitle", "thirdPartyDisconnectTitle"],
+    ["cloudBackupDisconnect", "thirdPartyDisconnect"],
+    ["profileEditAction", "secretsEdit", "vaultEdit"],
+    ["loginEmailLabel", "twoFactorEmail", "vaultFieldEmail"],
+    ["devicesError", "emergencyError"],
+    ["profileFoldersLabel", "statsFoldersTitle", "vaultFolders"],
+    ["emailAliasGenerate", "emailAliasTooltip"],
+    ["statsTypeIdentity", "vaultIdentities"],
+    ["lockScreenError", "standaloneLoginError"],
+    ["modePickerLocal", "standaloneLoginTitle", "standaloneSectionTitle", "standaloneVaultTitle"],
+    ["shortcutLock", "standaloneLockVault", "trayLock"],
+    ["lockScreenPasswordLabel", "standaloneLoginPassword", "standaloneSetupPassword"],
+    ["bulkMoveToTrash", "trashMoveToTrash"],
+    ["profileNameLabel", "vaultFieldName"],
+    ["profileCreatePageTitle", "profileNew"],
+    ["cloudBackupNotConnected", "thirdPartyNotConnected"],
+    ["statsTypeNote", "vaultFieldNotes"],
+    ["statsOrgsLabel", "statsOrgsTitle"],
+    ["healthPageTitle", "healthSettingsTitle"],
+    ["privacyPolicySettingsTileTitle", "privacyPolicyTitle"],
+    ["vaultQuickFill", "vaultQuickFillTitle"],
+    ["auditLogRefresh", "devicesRefresh", "healthRefresh", "statsRefresh"],
+    ["emergencyFieldRequired", "thirdPartyFieldRequired", "vaultFieldRequired"],
+    ["resetButton", "resetConfirmButton"],
+    ["standaloneRestoreConfirmButton", "trashRestore"],
+    ["passkeyRetry", "vaultRetry"],
+    ["commonSave", "emailAliasSave", "secretsSave", "vaultSave"],
+    ["serverSectionLabel", "settingsServerSection"],
+    ["devicesActionRevoke", "devicesRevokeConfirmButton"],
+    ["settingsLanguageSystem", "settingsThemeSystem"],
+    ["statsTagsTitle", "tagsLabel"],
+    ["statsTrash", "vaultTrash"],
+    ["lockScreenUnlock", "standaloneLoginUnlock"],
+    ["emailAliasUse", "lanDiscoveryUse"],
+    ["customFieldValue", "secretsValue"],
+    ["statsPageTitle", "statsSettingsTitle"],
+    ["modePickerTitle", "onboardingSlide1Title"],
+    ["secretsLastUsed", "passkeyLastUsed", "@except:pt"],
+]
+
+# Messages with one English text whose translations are not all equal in the
+# listed languages, and are equal in the others.
+DIFFER_GROUPS = [
+    (["statsStorageTitle", "vaultAttachments"], {"es"}),
+    (["cloudBackupUploadError", "standaloneBackupError"], {"es"}),
+    (["cloudBackupUploadSuccess", "standaloneBackupSuccess"], {"de", "fr", "it"}),
+    (["darkWebMonitoringChecking", "healthChecking", "urlSafetyChecking"], {"de", "es", "it"}),
+    (["statsCollectionsCount", "vaultCollections"], {"it"}),
+    (["commonCopied", "vaultCopied"], {"de"}),
+    (["csvImportErrorGeneric", "thirdPartyImportError"], {"es", "it"}),
+    (["csvImportSectionTitle", "thirdPartyImportConfirmButton"], {"de", "fr", "it", "pt"}),
+    (["auditLogActionCipherRestore", "trashRestoredSnack"], {"de", "it", "pt"}),
+    (["passkeyLastUsed", "secretsLastUsed"], {"pt"}),
+    (["statsTypeLogin", "vaultLogins"], {"de", "es", "fr", "it", "pt"}),
+    (["lockScreenPasswordLabel", "loginPasswordLabel", "standaloneLoginPassword", "standaloneSetupPassword"], {"it"}),
+    (["shortcutNewItem", "vaultNewItem"], {"it"}),
+    (["loginPasswordExpiryNone", "secretsNoExpiry"], {"fr"}),
+    (["cloudBackupRestoreConfirmTitle", "standaloneRestoreConfirmTitle"], {"es"}),
+    (["auditLogActionAuthLogin", "loginButtonText"], {"de", "es", "fr", "it", "pt"}),
+    (["auditLogActionAuthLogout", "devicesActionRevoke", "devicesRevokeConfirmButton"], {"de", "es", "fr", "it", "pt"}),
+    (["darkWebMonitoringNotChecked", "healthCompromisedNotChecked", "urlSafetyNotChecked"], {"de", "es", "it"}),
+    (["uriTemplateUsername", "vaultFieldUsername"], {"it"}),
+    (["twoFactorSubmit", "vaultRepromptVerify"], {"de"}),
+]
+
+# Texts that must read exactly so (message, language, arguments, expected).
+SPOT_CHECKS = [
+    ("bulkSelected", "it", [5], "5 selezionati"),
+    ("bulkSelected", "it", [1], "1 selezionato"),
+    ("bulkSelected", "de", [5], "5 ausgewählt"),
+    ("bulkSelected", "en", [1], "1 selected"),
+    ("statsFoldersSummary", "it", [3], "3 totali"),
+    ("statsFoldersSummary", "it", [1], "1 totale"),
+    ("profileDeleteConfirm", "de", ["X"], "Das Profil „X“ wird entfernt. Einträge bleiben unverändert."),
+    ("profileDeleteConfirm", "fr", ["X"], "Le profil « X » sera supprimé. Les éléments ne seront pas affectés."),
+    ("passkeyDeleteMessage", "fr", ["X"], "La passkey « X » ne pourra plus être utilisée pour se connecter."),
+    ("auditLogPageInfo", "en", [1, 1, 1], "Page 1/1 · 1 entries"),
+    ("auditLogPageInfo", "en", [2, 5, 230], "Page 2/5 · 230 entries"),
+    ("folderDeleteConfirm", "en", ["Bank"], "Delete \"Bank\" folder? Items in this folder will not be deleted."),
+    ("statsDecryptBanner", "en", [42], "Decryption in progress: 42%. Some metrics will update when it completes."),
+    ("bulkDeleteForeverConfirm", "en", [1], "Permanently delete 1 item? This cannot be undone."),
+    ("bulkDeleteForeverConfirm", "en", [0], "Permanently delete 0 items? This cannot be undone."),
+    ("csvImportSuccess", "en", [12, 3, 0], "Imported 12 items. Skipped 3 duplicates and 0 invalid rows."),
+    ("thirdPartyImportSuccess", "en", [1, "KeePass"], "Imported 1 items from KeePass."),
+    ("emergencyWaitDays", "en", [1], "1 day"),
+    ("emergencyWaitDays", "en", [90], "90 days"),
+    ("emergencyWaitDays", "en", [0], "0 days"),
+    ("healthTotalLogins", "en", [1], "1 login analysed"),
+    ("healthTotalLogins", "en", [0], "0 logins analysed"),
+    ("darkWebMonitoringBreachCount", "en", [3], "3 breaches"),
+    ("profileFoldersCount", "en", [0], "No folders"),
+    ("profileFoldersCount", "fr", [0], "Aucun dossier"),
+    ("profileFoldersCount", "pt", [0], "Sem pastas"),
+    ("profileFoldersCount", "en", [1], "1 folder"),
+    ("profileFoldersCount", "en", [2], "2 folders"),
+] + [("secretsManagerTitle", lang, [], "Secrets Manager") for lang in LANGS] \
+  + [("urlSafetyThreatMalware", lang, [], "Malware") for lang in LANGS]
+
+
+class Catalogue:
+    def __init__(self):
+        self.messages = {lang: OrderedDict() for lang in LANGS}
+        self.origin = {}
+
+    def get(self, lang, name):
+        return self.messages[lang].get(name)
+
+
+def final_mark(text):
+    for mark in ("…", ".", "?", ":"):
+        if text.endswith(mark):
+            return mark
+    return ""
+
+
+def placeholders(text):
+    counts = {}
+    for m in PLACEHOLDER.finditer(text):
+        counts[int(m.group(1))] = counts.get(int(m.group(1)), 0) + 1
+    return counts
+
+
+def forms_of(value):
+    """(form name, text) pairs of a translation or an English declaration."""
+    if isinstance(value, str):
+        return [("text", value)]
+    if "plural" in value:
+        return list(value["plural"].items())
+    if "text" in value:
+        return [("text", value["text"])]
+    return list(value.items())
+
+
+def english_kind(decl):
+    if isinstance(decl, str):
+        return "plain"
+    return "plural" if "plural" in decl else "placeholders"
+
+
+def plural_category_rules(lang, n):
+    """CLDR cardinal category (one/other) of an integer in the six languages."""
+    if lang in ("fr", "pt"):
+        return "one" if n in (0, 1) else "other"
+    return "one" if n == 1 else "other"
+
+
+def render(cat, name, lang, args):
+    value = cat.get(lang, name)
+    if value is None:
+        return None
+    if lang == "en" and not isinstance(value, str):
+        value = value.get("plural") or value.get("text")
+    if isinstance(value, dict):
+        n = args[0]
+        if n == 0 and "zero" in value:
+            text = value["zero"]
+        elif n == 1:
+            text = value["one"]
+        else:
+            text = value[plural_category_rules(lang, n)] if plural_category_rules(lang, n) in value else value["other"]
+    else:
+        text = value
+    return PLACEHOLDER.sub(lambda m: str(args[int(m.group(1)) - 1]), text)
+
+
+def load(dirs, errors):
+    cat = Catalogue()
+    for d in dirs:
+        for lang in LANGS:
+            path = Path(d) / f"app_{lang}.json"
+            if not path.exists():
+                errors.append(f"{path}: missing")
+                continue
+            try:
+                data = json.loads(path.read_text(encoding="utf-8"), object_pairs_hook=OrderedDict)
+            except json.JSONDecodeError as e:
+                errors.append(f"{path}: invalid JSON: {e}")
+                continue
+            keys = list(data.keys())
+            if not keys or keys[0] != "@@locale" or data["@@locale"] != lang:
+                errors.append(f"{path}: first key must be \"@@locale\": \"{lang}\"")
+            for name, value in data.items():
+                if name.startswith("@"):
+                    continue
+                if name in cat.messages[lang]:
+                    errors.append(f"{path}: {name} is also in {cat.origin[(lang, name)]}")
+                    continue
+                cat.messages[lang][name] = value
+                cat.origin[(lang, name)] = str(path)
+    return cat
+
+
+def check_english(cat, errors):
+    for name, decl in cat.messages["en"].items():
+        where = f"en/{name}"
+        if not NAME.match(name):
+            errors.append(f"{where}: name is not lowerCamelCase")
+        if isinstance(decl, str):
+            if not decl:
+                errors.append(f"{where}: empty text")
+            if PLACEHOLDER.search(decl):
+                errors.append(f"{where}: placeholder in a message without arguments")
+            continue
+        if not isinstance(decl, dict):
+            errors.append(f"{where}: must be a string or an object")
+            continue
+        allowed = {"args", "text", "plural", "compact"}
+        if set(decl) - allowed:
+            errors.append(f"{where}: unknown keys {sorted(set(decl) - allowed)}")
+        args = decl.get("args")
+        if not isinstance(args, list) or not args:
+            errors.append(f"{where}: \"args\" must be a non-empty list")
+            continue
+        arg_names = []
+        for a in args:
+            parts = a.split(":") if isinstance(a, str) else []
+            if len(parts) != 2 or not NAME.match(parts[0]) or parts[1] not in ("int", "text"):
+                errors.append(f"{where}: bad argument {a!r} (want \"name:int\" or \"name:text\")")
+            else:
+                arg_names.append(parts[0])
+        if len(set(arg_names)) != len(arg_names):
+            errors.append(f"{where}: duplicate argument names")
+        if ("text" in decl) == ("plural" in decl):
+            errors.append(f"{where}: needs exactly one of \"text\" and \"plural\"")
+            continue
+        if "plural" in decl:
+            forms = decl["plural"]
+            if not isinstance(forms, dict) or set(forms) - set(FORM_ORDER) or not {"one", "other"} <= set(forms):
+                errors.append(f"{where}: plural needs \"one\" and \"other\" (and optionally \"zero\")")
+                continue
+            if not args[0].endswith(":int"):
+                errors.append(f"{where}: the count (first argument) of a plural must be int")
+            if "{1}" not in forms["other"]:
+                errors.append(f"{where}: the other form must show the count")
+        elif decl.get("compact"):
+            errors.append(f"{where}: \"compact\" only applies to plural messages")
+        used = set()
+        for form, text in forms_of(decl):
+            if not isinstance(text, str) or not text:
+                errors.append(f"{where}/{form}: empty or not a string")
+                continue
+            counts = placeholders(text)
+            used |= set(counts)
+            for i in counts:
+                if i < 1 or i > len(args):
+                    errors.append(f"{where}/{form}: placeholder {{{i}}} has no argument")
+            for stray in STRAY_BRACE.findall(PLACEHOLDER.sub("", text)):
+                errors.append(f"{where}/{form}: stray brace expression {stray}")
+        missing = set(range(1, len(args) + 1)) - used
+        if missing:
+            errors.append(f"{where}: arguments {sorted(missing)} never shown")
+
+
+def check_translation(cat, lang, name, decl, value, errors, partial_plurals):
+    where = f"{lang}/{name}"
+    kind = english_kind(decl)
+    if kind == "plain":
+        if not isinstance(value, str):
+            errors.append(f"{where}: must be a plain string like English")
+            return
+        pairs = [("text", value, decl)]
+    elif kind == "placeholders":
+        if isinstance(value, dict):
+            if set(value) != {"one", "other"}:
+                errors.append(f"{where}: forms must be exactly one and other")
+                return
+            if not decl["args"][0].endswith(":int"):
+                errors.append(f"{where}: plural forms need an int first argument")
+            partial_plurals.setdefault(name, []).append(lang)
+            pairs = [(f, t, decl["text"]) for f, t in value.items()]
+        elif isinstance(value, str):
+            pairs = [("text", value, decl["text"])]
+        else:
+            errors.append(f"{where}: must be a string or an object of forms")
+            return
+    else:
+        english_forms = decl["plural"]
+        if not isinstance(value, dict) or set(value) != set(english_forms):
+            errors.append(f"{where}: forms must be {sorted(english_forms)} like English")
+            return
+        pairs = [(f, value[f], english_forms[f]) for f in english_forms]
+    for form, text, english in pairs:
+        w = where if form == "text" else f"{where}/{form}"
+        if not isinstance(text, str) or not text.strip():
+            errors.append(f"{w}: empty or not a string")
+            continue
+        if placeholders(text) != placeholders(english):
+            errors.append(f"{w}: placeholders {placeholders(text)} differ from English {placeholders(english)}")
+        for stray in STRAY_BRACE.findall(PLACEHOLDER.sub("", text)):
+            errors.append(f"{w}: stray brace expression {stray}")
+        if final_mark(text) != final_mark(english):
+            errors.append(f"{w}: ends with {final_mark(text)!r}, English with {final_mark(english)!r}")
+        for kept in KEPT_NAMES:
+            if kept in english and kept not in text:
+                errors.append(f"{w}: must keep \"{kept}\"")
+        if text != text.strip():
+            errors.append(f"{w}: leading or trailing white space")
+
+
+FRENCH_TIGHT_MARK = re.compile(r"[^\s]([:?;!])(?=\s|$)")
+SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
+
+
+def check_typography(cat, warnings):
+    """French spaces before : ? ; ! and Spanish opens its questions with ¿."""
+    for name in cat.messages["en"]:
+        for lang, rule in (("fr", "space before"), ("es", "¿")):
+            value = cat.get(lang, name)
+            if value is None:
+                continue
+            for form, text in forms_of(value):
+                if not isinstance(text, str):
+                    continue
+                if lang == "fr" and FRENCH_TIGHT_MARK.search(text):
+                    warnings.append(f"fr/{name}: no space before {FRENCH_TIGHT_MARK.search(text).group(1)!r}")
+                if lang == "es" and SPANISH_QUESTION.search(text) and "¿" not in text:
+                    warnings.append(f"es/{name}: question without ¿")
+
+
+def comparable(cat, lang, name):
+    value = cat.get(lang, name)
+    if lang == "en" and isinstance(value, dict):
+        value = value.get("plural") or value.get("text")
+    return json.dumps(value, ensure_ascii=False, sort_keys=True)
+
+
+def check_groups(cat, errors, notes):
+    for group in EQUAL_GROUPS:
+        names = [n for n in group if not n.startswith("@")]
+        exempt = {g.split(":")[1] for g in group if g.startswith("@except:")}
+        present = [n for n in names if n in cat.messages["en"]]
+        if len(present) < len(names):
+            notes.append(f"group {names[0]}…: checked {len(present)} of {len(names)} (others not loaded)")
+        if len(present) < 2:
+            continue
+        for lang in LANGS:
+            if lang in exempt:
+                continue
+            values = {comparable(cat, lang, n) for n in present if cat.get(lang, n) is not None}
+            if len(values) > 1:
+                errors.append(f"{lang}: {', '.join(present)} must have the same text: {sorted(values)}")
+    for names, differing in DIFFER_GROUPS:
+        present = [n for n in names if n in cat.messages["en"]]
+        if len(present) < len(names):
+            notes.append(f"pair {names[0]}…: checked {len(present)} of {len(names)} (others not loaded)")
+        if len(present) < 2:
+            continue
+        for lang in LANGS:
+            values = [comparable(cat, lang, n) for n in present if cat.get(lang, n) is not None]
+            if len(values) < 2:
+                continue
+            if lang in differing and len(present) == len(names) and len(set(values)) == 1:
+                errors.append(f"{lang}: {', '.join(present)} must not all be equal")
+            if lang not in differing and len(set(values)) > 1:
+                errors.append(f"{lang}: {', '.join(present)} must be equal: {sorted(set(values))}")
+
+
+def check_spots(cat, errors):
+    for name, lang, args, expected in SPOT_CHECKS:
+        if name not in cat.messages["en"]:
+            continue
+        got = render(cat, name, lang, args)
+        if got != expected:
+            errors.append(f"{lang}/{name}{tuple(args)}: gives {got!r}, expected {expected!r}")
+
+
+def run_generator(cat, errors):
+    generator = Path(__file__).resolve().parent / "gen_l10n.py"
+    if not generator.exists():
+        errors.append(f"{generator} not found")
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        data, out = Path(tmp) / "data", Path(tmp) / "out"
+        data.mkdir()
+        out.mkdir()
+        for lang in LANGS:
+            merged = OrderedDict([("@@locale", lang)])
+            merged.update(cat.messages[lang])
+            (data / f"app_{lang}.json").write_text(json.dumps(merged, ensure_ascii=False, indent=2), encoding="utf-8")
+        result = subprocess.run([sys.executable, str(generator), "--input", str(data), "--output", str(out)],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            errors.append("gen_l10n.py rejects the merged catalogue:\n" + result.stdout + result.stderr)
+        else:
+            print("gen_l10n.py accepts the merged catalogue")
+
+
+def main(argv):
+    dirs = [a for a in argv[1:] if not a.startswith("-")] \
+        or [str(Path(__file__).resolve().parent.parent / "src/app/l10n/staging")]
+    errors, notes = [], []
+    cat = load(dirs, errors)
+    check_english(cat, errors)
+    partial_plurals = {}
+    english_names = list(cat.messages["en"].keys())
+    for lang in OTHER_LANGS:
+        names = list(cat.messages[lang].keys())
+        if names != english_names:
+            missing = [n for n in english_names if n not in cat.messages[lang]]
+            extra = [n for n in names if n not in cat.messages["en"]]
+            if missing:
+                errors.append(f"{lang}: missing {missing}")
+            if extra:
+                errors.append(f"{lang}: not declared in English {extra}")
+            if not missing and not extra:
+                errors.append(f"{lang}: messages not in the English order")
+        for name, decl in cat.messages["en"].items():
+            if name in cat.messages[lang]:
+                check_translation(cat, lang, name, decl, cat.messages[lang][name], errors, partial_plurals)
+    check_groups(cat, errors, notes)
+    check_spots(cat, errors)
+    warnings = []
+    check_typography(cat, warnings)
+    if "--generate" in argv:
+        run_generator(cat, errors)
+
+    kinds = {}
+    for decl in cat.messages["en"].values():
+        k = english_kind(decl)
+        if k == "plural" and decl.get("compact"):
+            k = "plural (compact)"
+        kinds[k] = kinds.get(k, 0) + 1
+    print(f"{len(english_names)} messages in {len(dirs)} director{'y' if len(dirs) == 1 else 'ies'}: "
+          + ", ".join(f"{v} {k}" for k, v in sorted(kinds.items())))
+    for name, langs in sorted(partial_plurals.items()):
+        print(f"plural only in {', '.join(langs)}: {name}")
+    if "-v" in argv:
+        for n in notes:
+            print("note:", n)
+    for w in warnings:
+        print("warning:", w)
+    for e in errors:
+        print("ERROR:", e)
+    print("OK" if not errors else f"{len(errors)} error(s)")
+    return 0 if not errors else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
