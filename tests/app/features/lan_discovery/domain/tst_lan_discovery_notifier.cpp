@@ -1,7 +1,5 @@
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/dns_sd/fake_dns_sd_browser.h"
-#include "platform/state/state.h"
+#include "support/fake_lan_discovery.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -19,14 +17,9 @@ QStringList names(const QList<DiscoveredServer> &servers)
 }
 
 // A container with fake browsers and a fake clock.
-struct Fixture
+struct Fixture : FakeLanDiscovery
 {
-    FakeDnsSdBrowserFactory browsers;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    ProviderContainer container{{
-        dnsSdBrowserFactoryProvider.overrideWithValue(std::make_shared<DnsSdBrowserFactory>(browsers.factory())),
-        clockProvider.overrideWithValue(clock),
-    }};
+    ProviderContainer container{overrides()};
 
     LanDiscoveryNotifier &notifier() { return container.read(lanDiscoveryProvider.notifier); }
     LanDiscoveryState state() { return container.read(lanDiscoveryProvider); }

@@ -1,9 +1,7 @@
 #include "core/l10n/localization_scope.h"
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/dns_sd/fake_dns_sd_browser.h"
-#include "platform/state/state.h"
+#include "support/fake_lan_discovery.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,14 +11,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Fixture
+struct Fixture : FakeLanDiscovery
 {
-    FakeDnsSdBrowserFactory browsers;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    ProviderContainer container{{
-        dnsSdBrowserFactoryProvider.overrideWithValue(std::make_shared<DnsSdBrowserFactory>(browsers.factory())),
-        clockProvider.overrideWithValue(clock),
-    }};
+    ProviderContainer container{overrides()};
     QWidget root;
     LocalizationScope *scope = new LocalizationScope(&root, QStringLiteral("en"));
     QStringList chosen;
