@@ -4,25 +4,6 @@
 
 #include <QPointer>
 
-namespace {
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DnsSdError &error) {
-        return error.message();
-    } catch (const CodedException &error) {
-        return error.displayText();
-    } catch (const StateError &error) {
-        return error.displayText();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
-} // namespace
-
 LanDiscoveryState LanDiscoveryNotifier::build()
 {
     ref().onDispose([this] {
@@ -63,7 +44,7 @@ QCoro::Task<> LanDiscoveryNotifier::scan()
         co_return;
     if (failure) {
         unsubscribe();
-        setState(LanDiscoveryError{failureText(failure)});
+        setState(LanDiscoveryError{displayTextOf(failure)});
         co_return;
     }
     setState(LanDiscoveryScanning{service.snapshot()});

@@ -47,19 +47,6 @@ void showError(QLabel *label, bool invalid, const QString &message)
     label->setVisible(invalid);
 }
 
-QString exceptionText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CodedException &error) {
-        return error.displayText();
-    } catch (const StateError &error) {
-        return error.displayText();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
 } // namespace
 
 // A chip with a URL's reachability: green with its latency, else red with "N/A".
@@ -285,7 +272,7 @@ void ServerSetupPage::save()
             else
                 co_await notifier->save(internalUrl, externalUrl, pin);
         } catch (...) {
-            failure = exceptionText(std::current_exception());
+            failure = displayTextOf(std::current_exception());
         }
         if (!self)
             co_return;
