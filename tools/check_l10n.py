@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks message catalogue files (app_<lang>.json) against the translation rules.
 
-Usage: check_l10n_staging.py [-v] [--generate] [DIR ...]
+Usage: check_l10n.py [-v] [--generate] [DIR ...]
 
 Every DIR holds app_de.json … app_pt.json; the messages of all DIRs are checked
-together (a name may appear in one DIR only), so staging files can be checked
+together (a name may appear in one DIR only), so parts of the catalogue can be checked
 alone or merged with the rest of the catalogue. Without DIR the staging
 directory next to this repository's catalogue is checked.
 
@@ -439,7 +439,7 @@ def run_generator(cat, errors):
 
 def main(argv):
     dirs = [a for a in argv[1:] if not a.startswith("-")] \
-        or [str(Path(__file__).resolve().parent.parent / "src/app/l10n/staging")]
+        or [str(Path(__file__).resolve().parent.parent / "src/app/l10n")]
     errors, notes = [], []
     cat = load(dirs, errors)
     check_english(cat, errors)
