@@ -8,7 +8,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/auth_exceptions.h"
-#include "features/auth/domain/auth_repository_access.h"
+#include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/auth/domain/web_authn_service.h"
@@ -132,16 +132,19 @@ struct SignInFixture
     std::shared_ptr<ScriptedWebAuthnService> webAuthn = std::make_shared<ScriptedWebAuthnService>();
     std::unique_ptr<ProviderContainer> container;
 
-    explicit SignInFixture(bool passkeys = false)
+    enum Repository { Scripted, Real };
+
+    explicit SignInFixture(bool passkeys = false, Repository kind = Scripted)
     {
         qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
         std::vector<Override> overrides{
             secureStorageProvider.overrideWithValue(storage),
             clockProvider.overrideWithValue(clock),
-            authRepositoryProvider.overrideWithValue(repository),
             vaultSessionProvider.overrideWithValue(session),
             remoteWipeGateProvider.overrideWithValue(wipeGate),
         };
+        if (kind == Scripted)
+            overrides.push_back(authRepositoryProvider.overrideWithValue(repository));
         if (passkeys)
             overrides.push_back(webAuthnServiceProvider.overrideWithValue(webAuthn));
         container = std::make_unique<ProviderContainer>(overrides);

@@ -21,21 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// The catalogue names this text only from a later release of its data on; until it is there
-// the general passkey failure stands in for it.
-template<typename L>
-QString passkeyUnsupportedText(const L &l)
-{
-    if constexpr (requires { l.passkeyUnsupportedPlatform(); })
-        return l.passkeyUnsupportedPlatform();
-    else
-        return l.loginErrorPasskey();
-}
-
-} // namespace
-
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     : LocalizedPage(parent), m_container(container)
 {
@@ -116,7 +101,7 @@ QString LoginPage::localizeError(const AppLocalizations &l, const AuthStateError
     if (error.code == QLatin1String("endpoint_not_found"))
         return l.loginErrorEndpointNotFound();
     if (error.code == QLatin1String("passkey_unsupported"))
-        return passkeyUnsupportedText(l);
+        return l.passkeyUnsupportedPlatform();
     if (error.code == QLatin1String("passkey_failed"))
         return l.loginErrorPasskey();
     return l.loginErrorGeneric();

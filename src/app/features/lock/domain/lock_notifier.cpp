@@ -4,7 +4,7 @@
 #include "core/error_reporter.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/auth/domain/auth_repository_access.h"
+#include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/vault_session.h"
 #include "platform/debug_log.h"
 

@@ -7,8 +7,11 @@
 #include "features/lock/domain/lock_notifier.h"
 #include "features/lock/presentation/lock_screen.h"
 
+#include "core/config/server_config_notifier.h"
+
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
+#include "support/test_http_server.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -200,6 +203,56 @@ private slots:
         QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
         QCOMPARE(f.session->syncs, 1);
         QVERIFY(f.repository->lastRememberDevice);
+    }
+
+    // The whole way through the real sign-in repository against a server that asks for a code.
+    void twoFactorSignInAgainstAServer()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        int tokenRequests = 0;
+        server.setHandler([&](const TestHttpRequest &request) {
+            if (request.path == QLatin1String("/api/accounts/prelogin"))
+                return TestHttpResponse::json(200, R"({"kdf":0,"kdfIterations":1000})");
+            ++tokenRequests;
+            const QString code = request.form().queryItemValue(QStringLiteral("twoFactorToken"));
+            if (code.isEmpty())
+                return TestHttpResponse::json(400, R"({"error":"invalid_grant","TwoFactorProviders":["1",0]})");
+            if (code != QLatin1String("424242"))
+                return TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
+            return TestHttpResponse::json(
+                200, R"({"access_token":"acc","refresh_token":"ref","token_type":"Bearer","expires_in":3600})");
+        });
+        SignInFixture f(false, SignInFixture::Real);
+        awaitTask(f.storage->saveServerConfig(server.baseUrl(), QString()));
+        awaitTask(f.container->future(serverConfigProvider));
+        awaitTask(f.container->future(authNotifierProvider));
+        MiniRouter root(*f.container);
+        root.show();
+
+        child<QLineEdit>(&root, "emailField")->setText(QStringLiteral(" User@Example.com "));
+        child<QLineEdit>(&root, "passwordField")->setText(QStringLiteral("master password"));
+        child<QPushButton>(&root, "signInButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TwoFactorPage *>(root.screen()), 10000);
+        auto *page = static_cast<TwoFactorPage *>(root.screen());
+        QCOMPARE(page->selectedProvider(), TwoFactorProvider::Email);
+
+        child<QLineEdit>(page, "codeField")->setText(QStringLiteral("111111"));
+        child<QPushButton>(page, "verifyButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(&root), QString("Invalid email or password"), 10000);
+        QVERIFY(qobject_cast<LoginPage *>(root.screen()));
+
+        // The pending second step is still there: the notifier submits the right code.
+        awaitTask(f.container->read(authNotifierProvider.notifier)
+                      .submitTwoFactor(QStringLiteral("424242"), TwoFactorProvider::Email, false));
+        QCOMPARE(awaitTask(f.container->future(authNotifierProvider)), AuthState(AuthStateAuthenticated{}));
+        QTRY_VERIFY(qobject_cast<QLabel *>(root.screen()));
+        QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
+        QCOMPARE(f.session->syncs, 1);
+        QCOMPARE(tokenRequests, 3);
+        QCOMPARE(server.requests().constLast().form().queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded),
+                 QString("user@example.com"));
+        QCOMPARE(awaitTask(f.storage->getAccessToken()), std::optional<QString>(QStringLiteral("acc")));
     }
 
     void twoFactorCodeFieldFollowsTheProvider()
