@@ -27,10 +27,10 @@ constexpr int codeLength = 6;
 QString providerGlyph(TwoFactorProvider provider)
 {
     switch (provider) {
-    case TwoFactorProvider::Authenticator: return QStringLiteral("📱");
+    case TwoFactorProvider::Authenticator: return QStringLiteral("☎");
     case TwoFactorProvider::Email: return QStringLiteral("✉");
-    case TwoFactorProvider::Duo: return QStringLiteral("🛡");
-    case TwoFactorProvider::YubiKey: return QStringLiteral("🔑");
+    case TwoFactorProvider::Duo: return QString(); // the shield badge instead
+    case TwoFactorProvider::YubiKey: return QStringLiteral("⚷");
     case TwoFactorProvider::WebAuthn: return QStringLiteral("☝");
     }
     return {};
@@ -202,7 +202,12 @@ void TwoFactorPage::selectProvider(TwoFactorProvider provider)
         m_chipButtons[i]->setProperty(AppTheme::kVariantProperty, chosen ? "tonal" : "outlined");
         AppTheme::repolish(m_chipButtons[i]);
     }
-    m_descriptionIcon->setText(providerGlyph(provider));
+    if (provider == TwoFactorProvider::Duo) {
+        LogoBadge badge(28);
+        m_descriptionIcon->setPixmap(badge.grab());
+    } else {
+        m_descriptionIcon->setText(providerGlyph(provider));
+    }
     m_codeSection->setVisible(provider != TwoFactorProvider::WebAuthn);
     if (const AppLocalizations *l = localizations())
         retranslate(*l);
