@@ -49,3 +49,10 @@ private:
 };
 
 inline const AsyncNotifierProvider<AuthNotifier> authNotifierProvider;
+
+// A sign-in flow is running: the sign-in screens disable their actions meanwhile.
+inline bool isSignInRunning(ProviderContainer &container)
+{
+    const AsyncValue<AuthState> state = container.read(authNotifierProvider);
+    return state.hasValue() && std::holds_alternative<AuthStateLoading>(state.value());
+}

@@ -77,7 +77,7 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
 
     connect(m_emailField, &QLineEdit::returnPressed, m_passwordField, qOverload<>(&QWidget::setFocus));
     connect(m_passwordField, &QLineEdit::returnPressed, this, [this] {
-        if (!isSigningIn())
+        if (!isSignInRunning(m_container))
             submit();
     });
     connect(m_signInButton, &QPushButton::clicked, this, &LoginPage::submit);
@@ -114,22 +114,16 @@ void LoginPage::retranslate(const AppLocalizations &l)
     m_passwordLabel->setText(l.loginPasswordLabel());
     m_rememberBox->setText(l.loginRememberPassword());
     m_passkeyButton->setText(QStringLiteral("☝  ") + l.loginWithPasskey());
-    m_signInButton->setText(isSigningIn() ? l.loginInProgress() : l.loginButtonText());
+    m_signInButton->setText(isSignInRunning(m_container) ? l.loginInProgress() : l.loginButtonText());
     if (!m_emailError->text().isEmpty())
         m_emailError->setText(l.loginEmailRequired());
     if (!m_passwordError->text().isEmpty())
         m_passwordError->setText(l.loginPasswordRequired());
 }
 
-bool LoginPage::isSigningIn() const
-{
-    const AsyncValue<AuthState> state = m_container.read(authNotifierProvider);
-    return state.hasValue() && std::holds_alternative<AuthStateLoading>(state.value());
-}
-
 void LoginPage::render()
 {
-    const bool busy = isSigningIn();
+    const bool busy = isSignInRunning(m_container);
     m_rememberBox->setEnabled(!busy);
     m_signInButton->setEnabled(!busy);
     m_passkeyButton->setEnabled(!busy);
@@ -182,7 +176,7 @@ bool LoginPage::validate()
 
 void LoginPage::submit()
 {
-    if (isSigningIn() || !validate())
+    if (isSignInRunning(m_container) || !validate())
         return;
     launchReported(m_container.read(authNotifierProvider.notifier)
                        .login(m_emailField->text().trimmed(), m_passwordField->text(), m_rememberBox->isChecked()),
@@ -191,7 +185,7 @@ void LoginPage::submit()
 
 void LoginPage::loginWithPasskey()
 {
-    if (isSigningIn())
+    if (isSignInRunning(m_container))
         return;
     const QString email = m_emailField->text().trimmed();
     launchReported(m_container.read(authNotifierProvider.notifier)

@@ -35,7 +35,6 @@ private:
     void loginWithPasskey();
     bool validate();
     void render();
-    bool isSigningIn() const;
     void onAuthState(const AsyncValue<AuthState> &state);
 
     ProviderContainer &m_container;

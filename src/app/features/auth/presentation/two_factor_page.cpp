@@ -69,7 +69,7 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
         m_chipButtons.append(chip);
         chipRow->addWidget(chip);
         connect(chip, &QPushButton::clicked, this, [this, provider] {
-            if (!isVerifying())
+            if (!isSignInRunning(m_container))
                 selectProvider(provider);
         });
     }
@@ -125,12 +125,12 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
     buildAuthPageFrame(this, bar, form);
 
     connect(m_backButton, &QToolButton::clicked, this, [this] {
-        if (!isVerifying())
+        if (!isSignInRunning(m_container))
             runReported([this] { m_container.read(authNotifierProvider.notifier).cancelTwoFactor(); },
                         QStringLiteral("cancelling the second factor"));
     });
     connect(m_codeField, &QLineEdit::returnPressed, this, [this] {
-        if (!isVerifying())
+        if (!isSignInRunning(m_container))
             submit();
     });
     connect(m_verifyButton, &QPushButton::clicked, this, &TwoFactorPage::submit);
@@ -178,7 +178,7 @@ void TwoFactorPage::retranslate(const AppLocalizations &l)
     m_codeField->setPlaceholderText(m_selected == TwoFactorProvider::YubiKey ? l.twoFactorYubiKeyHint()
                                                                              : l.twoFactorCodeHint());
     m_rememberDevice->setText(l.twoFactorRememberDevice());
-    m_verifyButton->setText(isVerifying() ? l.twoFactorSubmitting() : l.twoFactorSubmit());
+    m_verifyButton->setText(isSignInRunning(m_container) ? l.twoFactorSubmitting() : l.twoFactorSubmit());
 }
 
 void TwoFactorPage::selectProvider(TwoFactorProvider provider)
@@ -215,15 +215,9 @@ void TwoFactorPage::selectProvider(TwoFactorProvider provider)
         QTimer::singleShot(0, m_codeField, [field = m_codeField] { field->setFocus(); });
 }
 
-bool TwoFactorPage::isVerifying() const
-{
-    const AsyncValue<AuthState> state = m_container.read(authNotifierProvider);
-    return state.hasValue() && std::holds_alternative<AuthStateLoading>(state.value());
-}
-
 void TwoFactorPage::render()
 {
-    const bool busy = isVerifying();
+    const bool busy = isSignInRunning(m_container);
     m_backButton->setEnabled(!busy);
     m_codeField->setEnabled(!busy);
     m_rememberDevice->setEnabled(!busy);
@@ -252,7 +246,7 @@ void TwoFactorPage::onAuthState(const AsyncValue<AuthState> &state)
 void TwoFactorPage::submit()
 {
     const QString code = m_codeField->text().trimmed();
-    if (code.isEmpty() || isVerifying())
+    if (code.isEmpty() || isSignInRunning(m_container))
         return;
     launchReported(m_container.read(authNotifierProvider.notifier)
                        .submitTwoFactor(code, m_selected, m_rememberDevice->isChecked()),

@@ -33,7 +33,6 @@ private:
     void selectProvider(TwoFactorProvider provider);
     void submit();
     void render();
-    bool isVerifying() const;
     void onAuthState(const AsyncValue<AuthState> &state);
 
     ProviderContainer &m_container;
