@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 // A failure with a short code ("not_authenticated", "vault_not_loaded", "HTTP 404: …").
@@ -29,3 +30,19 @@ public:
 private:
     QString m_message;
 };
+
+// The text a screen shows for a failure: the display text of our own kinds, else what().
+inline QString displayTextOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CodedException &error) {
+        return error.displayText();
+    } catch (const StateError &error) {
+        return error.displayText();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

@@ -1,0 +1,28 @@
+#include "features/vault/data/vault_auth_interceptor.h"
+
+#include "core/network/http_client.h"
+
+QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(const HttpException &error,
+                                                                       HttpClient &client)
+{
+    if (error.kind() != HttpException::Kind::BadResponse || error.status() != 401
+        || error.request().extra.value(QLatin1String(retryMark)).toBool()) {
+        co_return std::nullopt;
+    }
+    HttpRequest retry = error.request();
+    const std::optional<QString> token = co_await m_refresher(client.options().baseUrl);
+    if (!token)
+        co_return std::nullopt;
+    retry.setHeader("Authorization", "Bearer " + token->toUtf8());
+    retry.extra.insert(QLatin1String(retryMark), true);
+    // A failed retry is not thrown from here: an exception leaving an interceptor's coroutine
+    // corrupts memory with this compiler. The first failure is passed on instead; for the 401
+    // that matters here it carries the same status.
+    std::optional<HttpResponse> answer;
+    try {
+        QCoro::Task<HttpResponse> sent = client.send(std::move(retry));
+        answer = co_await sent;
+    } catch (const HttpException &) {
+    }
+    co_return answer;
+}
