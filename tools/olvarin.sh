@@ -34,7 +34,10 @@ with_keyring() {
     keyring_home=$(mktemp -d)
     KEYRING_PASSWORD=$(head -c 24 /dev/urandom | base64) HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/data" \
     dbus-run-session -- sh -c '
-        printf "%s" "$KEYRING_PASSWORD" | gnome-keyring-daemon --login >/dev/null 2>&1
+        # Without XDG_RUNTIME_DIR each daemon picks its own control directory: hand the
+        # login daemon'"'"'s to the second call so that it finds the unlocked login keyring.
+        eval "$(printf "%s" "$KEYRING_PASSWORD" | gnome-keyring-daemon --login 2>/dev/null)"
+        export GNOME_KEYRING_CONTROL
         eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)"
         unset KEYRING_PASSWORD
         "$@"' sh "$@"

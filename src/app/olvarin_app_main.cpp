@@ -1,9 +1,78 @@
 #include "olvarin_app_main.h"
 
+#include "core/storage/secure_file_deleter.h"
+#include "core/storage/secure_storage_service.h"
+#include "platform/debug_log.h"
+#include "platform/platform_error.h"
+#include "platform/state/state.h"
+
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+ProviderContainer *rootContainer = nullptr;
+
+void showStartFailure(QMainWindow *window, const QString &reason)
+{
+    debugLog(QStringLiteral("[Main] start-up failed: ") + reason);
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"),
+                                QStringLiteral("Olvarin cannot start."), QMessageBox::Close, window);
+    box->setInformativeText(reason);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::exit(1); });
+    box->open();
+}
+
+QString failureText(const std::exception &e)
+{
+    if (const auto *state = dynamic_cast<const StateError *>(&e))
+        return state->displayText();
+    if (const auto *coded = dynamic_cast<const CodedException *>(&e))
+        return coded->displayText();
+    if (const auto *platform = dynamic_cast<const PlatformError *>(&e); platform && !platform->detail().isEmpty())
+        return platform->detail() + QLatin1Char('.');
+    return QString::fromUtf8(e.what());
+}
+
+// Work started once the first frame is on screen; nothing waits for it.
+void afterFirstFrame()
+{
+    SecureFileDeleter::cleanTempDir();
+}
+
+QCoro::Task<> startApp(QPointer<QMainWindow> window)
+{
+    std::shared_ptr<SecureStorageService> storage;
+    try {
+        auto building = buildSecureStorageService();
+        storage = co_await building;
+    } catch (const std::exception &e) {
+        if (window)
+            showStartFailure(window, failureText(e));
+        co_return;
+    }
+    if (!window)
+        co_return;
+    // One container for the whole process, ended with the window.
+    rootContainer = new ProviderContainer({secureStorageProvider.overrideWithValue(storage)}, window);
+    QObject::connect(rootContainer, &QObject::destroyed, []() { rootContainer = nullptr; });
+    window->setCentralWidget(new QLabel(QStringLiteral("Olvarin"), window));
+    QTimer::singleShot(0, window, afterFirstFrame);
+}
+
+} // namespace
 
 void runOlvarinApp(QMainWindow *window)
 {
-    window->setCentralWidget(new QLabel(QStringLiteral("Olvarin"), window));
+    startApp(window);
+}
+
+ProviderContainer *rootProviderContainer()
+{
+    return rootContainer;
 }

@@ -1,17 +1,14 @@
+#include "host/main_window.h"
 #include "olvarin_app_main.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvarin"));
     QApplication::setQuitOnLastWindowClosed(true);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Olvarin"));
-    window.resize(1200, 800);
-    runOlvarinApp(&window);
+    MainWindow window(runOlvarinApp);
     window.show();
     return app.exec();
 }

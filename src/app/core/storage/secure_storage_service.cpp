@@ -255,7 +255,7 @@ QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService()
 {
     if (!SecretServiceKeychain::isServiceAvailable())
         throw PlatformError(QStringLiteral("keychain_unavailable"),
-                            QStringLiteral("No Secret Service (such as gnome-keyring) is running on the session bus"));
+                            QStringLiteral("No Secret Service (such as gnome-keyring) answers on the session bus, and Olvarin keeps its secrets only in the system keychain"));
     co_return std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(),
                                                      std::make_shared<SecretServiceKeychain>());
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "host/auto_fill_plugin.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class PreferencesStore;
+
+// The one main window: starts the library inside itself, keeps its frame between runs,
+// sets up the auto-fill plug-in and registers the platform plug-ins.
+class MainWindow : public QMainWindow
+{
+public:
+    using Entry = std::function<void(QMainWindow *)>;
+
+    // $XDG_CONFIG_HOME/Olvarin/window.ini: the frame is the toolkit's, not a setting.
+    static QString defaultFrameFile();
+
+    explicit MainWindow(Entry entry, std::shared_ptr<MethodChannelRegistry> registry = MethodChannelRegistry::instance(),
+                        const QString &frameFile = defaultFrameFile());
+    ~MainWindow() override;
+
+    AutoFillPlugin &autoFillPlugin() { return *m_autoFillPlugin; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void saveFrame();
+
+    std::unique_ptr<AutoFillPlugin> m_autoFillPlugin;
+    std::unique_ptr<PreferencesStore> m_frameStore;
+};
