@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -111,6 +112,8 @@ struct Scratch
     QByteArray ciphertext;
     QByteArray mac;
     QByteArray plain;
+
+    ~Scratch() { plain.fill('\0'); }
 };
 
 // The plaintext stays in scratch.plain until the next value.
@@ -156,7 +159,8 @@ public:
         if (org.isString()) {
             const QString id = org.toString();
             const auto orgKey = m_orgKeys.constFind(id);
-            if (orgKey != m_orgKeys.cend()) {
+            // setupOrgKeys never installs a shorter key; a short one counts as none.
+            if (orgKey != m_orgKeys.cend() && orgKey->size() >= 64) {
                 std::unique_ptr<CbcHmacDecryptor> &slot = m_orgDecryptors[id];
                 if (!slot)
                     slot = std::make_unique<CbcHmacDecryptor>(orgKey->view().first(32),

@@ -3,7 +3,11 @@
 // Fixtures made by tests/data/crypto/make_vectors.py with pyca/cryptography, and a capture
 // of the debug lines written while a block runs.
 
+#include "await_task.h"
+#include "core/crypto/vault_crypto_service.h"
+
 #include <QByteArray>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +30,27 @@ inline QJsonObject cryptoVectors()
 inline QByteArray vectorBytes(const QJsonValue &value)
 {
     return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+inline QList<OrganizationKeyInput> vectorOrgInputs()
+{
+    QList<OrganizationKeyInput> orgs;
+    for (const QJsonValue &org : cryptoVectors()["orgKeys"].toArray())
+        orgs.append({org["encryptedKey"].toString(), org["id"].toString()});
+    return orgs;
+}
+
+// A service unlocked with the vectors' master and user keys, optionally with their RSA and
+// organisation keys installed.
+inline std::unique_ptr<VaultCryptoService> unlockedVectorService(bool withOrgKeys,
+                                                                 WorkerRunner *runner = nullptr)
+{
+    auto service = std::make_unique<VaultCryptoService>(runner);
+    service->setMasterKey(SecureBytes::fromByteArray(vectorBytes(cryptoVectors()["masterKey"])));
+    awaitTask(service->unlockVault(cryptoVectors()["protectedUserKey"].toString()));
+    if (withOrgKeys)
+        awaitTask(service->setupOrgKeys(cryptoVectors()["encryptedPrivateKey"].toString(), vectorOrgInputs()));
+    return service;
 }
 
 // Collects what is written to stderr between construction and text().

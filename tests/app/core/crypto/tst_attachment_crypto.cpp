@@ -28,18 +28,6 @@ QString decryptFailure(const QByteArray &file, const QByteArray &key)
     return QStringLiteral("<decrypted>");
 }
 
-std::unique_ptr<VaultCryptoService> unlocked(WorkerRunner *runner = nullptr)
-{
-    auto service = std::make_unique<VaultCryptoService>(runner);
-    service->setMasterKey(SecureBytes::fromByteArray(vectorBytes(cryptoVectors()["masterKey"])));
-    awaitTask(service->unlockVault(cryptoVectors()["protectedUserKey"].toString()));
-    QList<OrganizationKeyInput> orgs;
-    for (const QJsonValue &org : cryptoVectors()["orgKeys"].toArray())
-        orgs.append({org["encryptedKey"].toString(), org["id"].toString()});
-    awaitTask(service->setupOrgKeys(cryptoVectors()["encryptedPrivateKey"].toString(), orgs));
-    return service;
-}
-
 const QString kHmacFailed = QStringLiteral("Attachment HMAC verification failed");
 
 } // namespace
@@ -120,7 +108,7 @@ private slots:
     void serviceFileOperationsRunOnTheWorker()
     {
         CountingWorkerRunner runner;
-        auto service = unlocked(&runner);
+        auto service = unlockedVectorService(true, &runner);
         const QByteArray key = service->generateAttachmentKey();
         QCOMPARE(key.size(), 64);
         QVERIFY(key != service->generateAttachmentKey());
@@ -137,7 +125,7 @@ private slots:
 
     void attachmentKeys()
     {
-        auto service = unlocked();
+        auto service = unlockedVectorService(true);
         const QByteArray key = attachmentBytes("key");
         QCOMPARE(awaitTask(service->decryptAttachmentKey(attachmentVectors()["encryptedKey"].toString())),
                  std::optional<QByteArray>(key));
@@ -172,7 +160,7 @@ private slots:
 
     void wrapsTheUserKeyForAnRsaPublicKey()
     {
-        auto service = unlocked();
+        auto service = unlockedVectorService(true);
         const QString wrapped = service->wrapVaultKeyWithPublicKey(vectorBytes(cryptoVectors()["rsaPublicKeySpki"]));
         QVERIFY(!wrapped.contains(u'.'));
         const RsaKey privateKey = RsaKey::fromPkcs8Der(vectorBytes(cryptoVectors()["rsaPrivateKeyPkcs8"]));

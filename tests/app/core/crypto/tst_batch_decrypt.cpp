@@ -49,19 +49,6 @@ int indexOf(const QString &id)
     return -1;
 }
 
-std::unique_ptr<VaultCryptoService> uiService()
-{
-    auto service = std::make_unique<VaultCryptoService>();
-    service->setMasterKey(SecureBytes::fromByteArray(vectorBytes(cryptoVectors()["masterKey"])));
-    awaitTask(service->unlockVault(cryptoVectors()["protectedUserKey"].toString()));
-    QList<OrganizationKeyInput> orgs;
-    for (const QJsonValue &org : cryptoVectors()["orgKeys"].toArray())
-        if (org["id"].toString() == "org-a")
-            orgs.append({org["encryptedKey"].toString(), org["id"].toString()});
-    awaitTask(service->setupOrgKeys(cryptoVectors()["encryptedPrivateKey"].toString(), orgs));
-    return service;
-}
-
 QVariant uiDecrypt(VaultCryptoService &service, const QJsonObject &item, const QJsonValue &cipher)
 {
     const QString org = item.value("organizationId").toString();
@@ -124,7 +111,7 @@ private slots:
     // byte. Every other value gives the same result on both paths.
     void workerAndUiDifferOnlyInThePaddingRule()
     {
-        auto service = uiService();
+        auto service = unlockedVectorService(true);
         const QJsonObject padding = cryptoVectors()["padding"].toObject();
         for (const char *name : {"emptyCiphertext", "lastByte0", "lastByte17"}) {
             const QString text = padding[QLatin1String(name)].toString();
@@ -139,7 +126,7 @@ private slots:
 
     void ciphersAgreeWithUiDecryption()
     {
-        auto service = uiService();
+        auto service = unlockedVectorService(true);
         const QList<QJsonObject> items = vectorItems();
         const QList<QVariantMap> maps = batchDecryptCiphers(items, userEncKey(), userMacKey(), orgKeys());
         QCOMPARE(maps.size(), items.size());
@@ -259,7 +246,7 @@ private slots:
 
     void runsOnAWorkerWithExportedKeys()
     {
-        auto service = uiService();
+        auto service = unlockedVectorService(true);
         const std::optional<VaultDecryptKeys> keys = service->exportDecryptKeys();
         const QList<QJsonObject> items = vectorItems();
         ThreadPoolWorkerRunner runner;

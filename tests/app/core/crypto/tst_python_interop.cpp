@@ -19,14 +19,8 @@ private slots:
         if (python.isEmpty())
             QSKIP("python3 is not installed");
 
-        VaultCryptoService service;
-        service.setMasterKey(SecureBytes::fromByteArray(vectorBytes(cryptoVectors()["masterKey"])));
-        awaitTask(service.unlockVault(cryptoVectors()["protectedUserKey"].toString()));
-        QList<OrganizationKeyInput> orgs;
-        for (const QJsonValue &org : cryptoVectors()["orgKeys"].toArray())
-            orgs.append({org["encryptedKey"].toString(), org["id"].toString()});
-        awaitTask(service.setupOrgKeys(cryptoVectors()["encryptedPrivateKey"].toString(), orgs));
-
+        const auto vault = unlockedVectorService(true);
+        VaultCryptoService &service = *vault;
         const QStringList plains = {QString(), "hello", QString::fromUtf8("Grüße ✓ 🔐"), QString(33, u'z')};
         QJsonArray strings, orgStrings;
         for (const QString &plain : plains) {

@@ -35,22 +35,6 @@ QString tamper(const QString &text, int part)
     return QStringLiteral("2.") + parts.join(u'|');
 }
 
-QList<OrganizationKeyInput> orgInputs()
-{
-    QList<OrganizationKeyInput> orgs;
-    for (const QJsonValue &org : cryptoVectors()["orgKeys"].toArray())
-        orgs.append({org["encryptedKey"].toString(), org["id"].toString()});
-    return orgs;
-}
-
-std::unique_ptr<VaultCryptoService> unlocked()
-{
-    auto service = std::make_unique<VaultCryptoService>();
-    service->setMasterKey(masterKey());
-    await(service->unlockVault(str("protectedUserKey")));
-    return service;
-}
-
 template<typename Fn>
 QString failureText(Fn &&fn)
 {
@@ -72,7 +56,7 @@ class TestVaultCryptoService : public QObject
 private slots:
     void unlockDecryptsPythonVectors()
     {
-        auto service = unlocked();
+        auto service = unlockedVectorService(false);
         QVERIFY(service->hasMasterKey());
         QVERIFY(service->isUnlocked());
         const auto keys = service->exportDecryptKeys();
@@ -116,7 +100,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, debugLine);
-        auto service = unlocked();
+        auto service = unlockedVectorService(false);
         StderrCapture capture;
         QCOMPARE(await(service->decryptString(text)), std::nullopt);
         const QString log = capture.text();
@@ -149,7 +133,7 @@ private slots:
         QFETCH(QString, masterKeyName);
         QFETCH(QString, protectedKey);
         QFETCH(QString, failure);
-        auto service = unlocked();
+        auto service = unlockedVectorService(false);
         const QString probe = await(service->encryptString("still here"));
         const SecureBytes key = masterKey(qPrintable(masterKeyName));
 
@@ -173,7 +157,7 @@ private slots:
 
     void verifyMasterKeyChangesNothing()
     {
-        auto service = unlocked();
+        auto service = unlockedVectorService(false);
         QVERIFY(await(service->verifyMasterKey(masterKey(), str("protectedUserKey"))));
         QVERIFY(!await(service->verifyMasterKey(masterKey("wrongMasterKey"), str("protectedUserKey"))));
         QVERIFY(!await(service->verifyMasterKey(masterKey(), "not a cipher string")));
@@ -207,7 +191,7 @@ private slots:
 
     void encryptStringRoundTrip()
     {
-        auto service = unlocked();
+        auto service = unlockedVectorService(false);
         for (const QString &plain : {QString(), QStringLiteral("Grüße ✓"), QString(40, u'x')}) {
             const QString a = await(service->encryptString(plain));
             const QString b = await(service->encryptString(plain));
@@ -224,9 +208,9 @@ private slots:
 
     void setupOrgKeysInstallsOnlyValidKeys()
     {
-        auto service = unlocked();
+        auto service = unlockedVectorService(false);
         StderrCapture capture;
-        await(service->setupOrgKeys(str("encryptedPrivateKey"), orgInputs()));
+        await(service->setupOrgKeys(str("encryptedPrivateKey"), vectorOrgInputs()));
         const QString log = capture.text();
         QVERIFY(service->hasOrgKey("org-a"));
         QVERIFY(service->hasOrgKey("org-long"));
@@ -265,8 +249,8 @@ private slots:
 
     void setupOrgKeysFailuresKeepEarlierKeys()
     {
-        auto service = unlocked();
-        await(service->setupOrgKeys(str("encryptedPrivateKey"), orgInputs()));
+        auto service = unlockedVectorService(false);
+        await(service->setupOrgKeys(str("encryptedPrivateKey"), vectorOrgInputs()));
 
         await(service->setupOrgKeys(std::nullopt, {}));
         await(service->setupOrgKeys(QString(), {}));
@@ -295,10 +279,10 @@ private slots:
     {
         VaultCryptoService service;
         service.setMasterKey(masterKey());
-        await(service.setupOrgKeys(str("encryptedPrivateKey"), orgInputs()));
+        await(service.setupOrgKeys(str("encryptedPrivateKey"), vectorOrgInputs()));
         QVERIFY(!service.hasOrgKey("org-a"));
         await(service.unlockVault(str("protectedUserKey")));
-        await(service.setupOrgKeys(str("encryptedPrivateKey"), orgInputs()));
+        await(service.setupOrgKeys(str("encryptedPrivateKey"), vectorOrgInputs()));
         QVERIFY(service.hasOrgKey("org-a"));
         service.setMasterKey(masterKey());
         QVERIFY(!service.hasOrgKey("org-a"));

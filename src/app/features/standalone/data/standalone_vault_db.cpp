@@ -223,6 +223,7 @@ sqlite3 *StandaloneVaultDb::_open()
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     try {
         sqlite3_busy_timeout(db, 5000);
+        exec(db, "PRAGMA cache_size = -16000");
         inTransaction(db, [db] {
             Statement version(db, "PRAGMA user_version");
             const qint64 current = version.step() ? version.integer(0) : 0;
@@ -241,8 +242,11 @@ sqlite3 *StandaloneVaultDb::_open()
                 exec(db, "ALTER TABLE items ADD COLUMN meta_ready INTEGER NOT NULL DEFAULT 0");
                 createItemIndexes(db);
             }
-            // The file's own record of how its keys are derived.
+            // The file's own record of how its keys are derived, and whether every row's index
+            // columns are known to be filled (which spares each unlock a scan of the table).
             exec(db, "CREATE TABLE IF NOT EXISTS vault_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+            if (current > 0 && current < kSchemaVersion)
+                exec(db, "DELETE FROM vault_meta WHERE key = 'metadata_ready'");
             if (current < kSchemaVersion)
                 exec(db, "PRAGMA user_version = 2");
         });
@@ -262,27 +266,84 @@ void StandaloneVaultDb::_closeHandle()
     }
 }
 
+StandaloneItemPage StandaloneVaultDb::_readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys,
+                                                int limit, int offset, const VaultItemFilter &filter)
+{
+    const WhereClause where = buildWhere(filter);
+    const QByteArray sql = (QStringLiteral("SELECT enc_json FROM items ") + where.text
+                            + QStringLiteral(" ORDER BY updated_at DESC LIMIT ? OFFSET ?")).toUtf8();
+    Statement query(db, sql.constData());
+    int index = 1;
+    for (qint64 argument : where.arguments)
+        query.bind(index++, argument);
+    query.bind(index++, qint64(limit)).bind(index, qint64(offset));
+    StandaloneItemPage page;
+    while (query.step()) {
+        ++page.rowsRead;
+        if (auto item = openItem(keys, query.text(0)))
+            page.items << std::move(*item);
+    }
+    return page;
+}
+
+QList<VaultFolder> StandaloneVaultDb::_readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys)
+{
+    Statement query(db, "SELECT enc_json FROM folders");
+    QList<VaultFolder> folders;
+    while (query.step()) {
+        const auto record = query.text(0);
+        if (!keys || !record)
+            continue;
+        try {
+            folders << standaloneFolderFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
+        } catch (...) {
+        }
+    }
+    return folders;
+}
+
+int StandaloneVaultDb::_count(sqlite3 *db, const char *sql)
+{
+    Statement query(db, sql);
+    return query.step() ? int(query.integer(0)) : 0;
+}
+
+int StandaloneVaultDb::_repopulate(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys)
+{
+    QList<std::pair<QString, VaultItem>> readable;
+    {
+        Statement query(db, "SELECT id, enc_json FROM items WHERE meta_ready = 0");
+        while (query.step()) {
+            const auto id = query.text(0);
+            if (auto item = openItem(keys, query.text(1)); item && id)
+                readable.append({*id, std::move(*item)});
+        }
+    }
+    if (readable.isEmpty())
+        return 0;
+    inTransaction(db, [&] {
+        // Names stay sealed: name_lower is left NULL and search runs in memory.
+        Statement update(db, "UPDATE items SET type = ?, folder_id = ?, favorite = ?, name_lower = NULL, "
+                             "meta_ready = 1 WHERE id = ?");
+        for (const auto &[id, item] : readable) {
+            update.bind(1, qint64(item.type)).bind(2, item.folderId).bind(3, qint64(item.favorite ? 1 : 0));
+            update.bind(4, id).run();
+            update.reset();
+        }
+    });
+    return int(readable.size());
+}
+
+namespace {
+const char kCountSql[] = "SELECT COUNT(*) AS c FROM items ";
+const char kUnreadySql[] = "SELECT COUNT(*) AS c FROM items WHERE meta_ready = 0";
+} // namespace
+
 QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const StandaloneCrypto &crypto, int limit,
                                                                  int offset, const VaultItemFilter &filter)
 {
-    auto keys = crypto.keys();
-    auto read = [this, keys = std::move(keys), limit, offset, filter] {
-        sqlite3 *db = _open();
-        const WhereClause where = buildWhere(filter);
-        const QByteArray sql = (QStringLiteral("SELECT enc_json FROM items ") + where.text
-                                + QStringLiteral(" ORDER BY updated_at DESC LIMIT ? OFFSET ?")).toUtf8();
-        Statement query(db, sql.constData());
-        int index = 1;
-        for (qint64 argument : where.arguments)
-            query.bind(index++, argument);
-        query.bind(index++, qint64(limit)).bind(index, qint64(offset));
-        StandaloneItemPage page;
-        while (query.step()) {
-            ++page.rowsRead;
-            if (auto item = openItem(keys, query.text(0)))
-                page.items << std::move(*item);
-        }
-        return page;
+    auto read = [this, keys = crypto.keys(), limit, offset, filter] {
+        return _readPage(_open(), keys, limit, offset, filter);
     };
     co_return co_await m_worker->run(read);
 }
@@ -296,8 +357,7 @@ QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItemsPage(const StandaloneC
 
 QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItems(const StandaloneCrypto &crypto)
 {
-    auto keys = crypto.keys();
-    auto read = [this, keys = std::move(keys)] {
+    auto read = [this, keys = crypto.keys()] {
         Statement query(_open(), "SELECT enc_json FROM items ORDER BY updated_at DESC");
         QList<VaultItem> items;
         while (query.step()) {
@@ -311,51 +371,42 @@ QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItems(const StandaloneCrypt
 
 QCoro::Task<int> StandaloneVaultDb::countItems()
 {
-    auto count = [this] {
-        Statement query(_open(), "SELECT COUNT(*) AS c FROM items ");
-        return query.step() ? int(query.integer(0)) : 0;
-    };
+    auto count = [this] { return _count(_open(), kCountSql); };
     co_return co_await m_worker->run(count);
 }
 
 QCoro::Task<bool> StandaloneVaultDb::isMetadataReady()
 {
-    auto ready = [this] {
-        Statement query(_open(), "SELECT COUNT(*) AS c FROM items WHERE meta_ready = 0");
-        return !query.step() || query.integer(0) == 0;
-    };
+    auto ready = [this] { return _count(_open(), kUnreadySql) == 0; };
     co_return co_await m_worker->run(ready);
 }
 
 QCoro::Task<int> StandaloneVaultDb::repopulateMetadata(const StandaloneCrypto &crypto)
 {
-    auto keys = crypto.keys();
-    auto repopulate = [this, keys = std::move(keys)] {
-        sqlite3 *db = _open();
-        QList<std::pair<QString, VaultItem>> readable;
-        {
-            Statement query(db, "SELECT id, enc_json FROM items WHERE meta_ready = 0");
-            while (query.step()) {
-                const auto id = query.text(0);
-                if (auto item = openItem(keys, query.text(1)); item && id)
-                    readable.append({*id, std::move(*item)});
-            }
-        }
-        if (readable.isEmpty())
-            return 0;
-        inTransaction(db, [&] {
-            // Names stay sealed: name_lower is left NULL and search runs in memory.
-            Statement update(db, "UPDATE items SET type = ?, folder_id = ?, favorite = ?, name_lower = NULL, "
-                                 "meta_ready = 1 WHERE id = ?");
-            for (const auto &[id, item] : readable) {
-                update.bind(1, qint64(item.type)).bind(2, item.folderId).bind(3, qint64(item.favorite ? 1 : 0));
-                update.bind(4, id).run();
-                update.reset();
-            }
-        });
-        return int(readable.size());
-    };
+    auto repopulate = [this, keys = crypto.keys()] { return _repopulate(_open(), keys); };
     co_return co_await m_worker->run(repopulate);
+}
+
+QCoro::Task<StandaloneVaultSnapshot> StandaloneVaultDb::readUnlockSnapshot(const StandaloneCrypto &crypto,
+                                                                           int pageSize)
+{
+    auto read = [this, keys = crypto.keys(), pageSize] {
+        sqlite3 *db = _open();
+        StandaloneVaultSnapshot snapshot;
+        snapshot.folders = _readFolders(db, keys);
+        Statement flag(db, "SELECT value FROM vault_meta WHERE key = 'metadata_ready'");
+        const bool knownReady = flag.step() && flag.text(0) == QStringLiteral("1");
+        if (!knownReady) {
+            const int unready = _count(db, kUnreadySql);
+            // Rows that cannot be opened stay unready and are tried again at the next unlock.
+            if (unready == 0 || _repopulate(db, keys) == unready)
+                exec(db, "INSERT OR REPLACE INTO vault_meta (key, value) VALUES ('metadata_ready', '1')");
+        }
+        snapshot.totalCount = _count(db, kCountSql);
+        snapshot.firstPage = _readPage(db, keys, pageSize, 0, {});
+        return snapshot;
+    };
+    co_return co_await m_worker->run(read);
 }
 
 QCoro::Task<> StandaloneVaultDb::upsertItem(const VaultItem &item, const StandaloneCrypto &crypto)
@@ -379,21 +430,7 @@ QCoro::Task<> StandaloneVaultDb::deleteItem(const QString &id)
 
 QCoro::Task<QList<VaultFolder>> StandaloneVaultDb::loadFolders(const StandaloneCrypto &crypto)
 {
-    auto keys = crypto.keys();
-    auto read = [this, keys = std::move(keys)] {
-        Statement query(_open(), "SELECT enc_json FROM folders");
-        QList<VaultFolder> folders;
-        while (query.step()) {
-            const auto record = query.text(0);
-            if (!keys || !record)
-                continue;
-            try {
-                folders << standaloneFolderFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
-            } catch (...) {
-            }
-        }
-        return folders;
-    };
+    auto read = [this, keys = crypto.keys()] { return _readFolders(_open(), keys); };
     co_return co_await m_worker->run(read);
 }
 

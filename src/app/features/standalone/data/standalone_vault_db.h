@@ -29,6 +29,14 @@ struct StandaloneItemPage
     int rowsRead = 0;
 };
 
+// Everything an unlock reads, gathered in one pass over the file.
+struct StandaloneVaultSnapshot
+{
+    QList<VaultFolder> folders;
+    int totalCount = 0;
+    StandaloneItemPage firstPage;
+};
+
 // What a vault file records about its own key derivation, so that a copy of the file can be
 // opened with its password alone.
 struct StandaloneVaultMeta
@@ -70,12 +78,21 @@ public:
     QCoro::Task<> upsertFolder(const VaultFolder &folder, const StandaloneCrypto &crypto);
     QCoro::Task<> close();
 
+    // The folders, the item count and the first page, filling the index columns first when
+    // some rows lack them; one job on the database thread instead of four.
+    QCoro::Task<StandaloneVaultSnapshot> readUnlockSnapshot(const StandaloneCrypto &crypto, int pageSize);
+
     // The key-derivation record of the file; empty when the file does not exist (it is not created).
     QCoro::Task<StandaloneVaultMeta> readVaultMeta();
     QCoro::Task<> writeVaultMeta(const QString &salt, const QString &verifier, const StandaloneKdfParams &kdf);
 
 private:
     sqlite3 *_open();
+    static StandaloneItemPage _readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys, int limit,
+                                        int offset, const VaultItemFilter &filter);
+    static QList<VaultFolder> _readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
+    static int _repopulate(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
+    static int _count(sqlite3 *db, const char *sql);
     void _closeHandle();
 
     QString m_path;

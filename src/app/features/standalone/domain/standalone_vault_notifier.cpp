@@ -55,14 +55,12 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
     StandaloneVaultDb &db = _db();
     StandaloneVaultLoaded loaded;
     try {
-        loaded.folders = co_await db.loadFolders(crypto);
-        if (!co_await db.isMetadataReady())
-            co_await db.repopulateMetadata(crypto);
-        loaded.totalCount = co_await db.countItems();
-        const StandaloneItemPage page = co_await db.readItemsPage(crypto, kPageSize, 0);
-        loaded.items = page.items;
-        loaded.rowOffset = page.rowsRead;
-        loaded.hasMore = page.rowsRead == kPageSize && page.rowsRead < loaded.totalCount;
+        const StandaloneVaultSnapshot snapshot = co_await db.readUnlockSnapshot(crypto, kPageSize);
+        loaded.folders = snapshot.folders;
+        loaded.totalCount = snapshot.totalCount;
+        loaded.items = snapshot.firstPage.items;
+        loaded.rowOffset = snapshot.firstPage.rowsRead;
+        loaded.hasMore = loaded.rowOffset == kPageSize && loaded.rowOffset < loaded.totalCount;
     } catch (...) {
         if (self && generation == m_generation)
             setState(StandaloneVaultError{});

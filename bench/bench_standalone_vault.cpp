@@ -1,0 +1,157 @@
+// Local vault with 10,000 items: unlock (after key derivation) up to the first page, the cost
+// of reading and opening those 200 records alone, and a search over every item.
+#include "../tests/support/await_task.h"
+
+#include "features/standalone/data/standalone_crypto.h"
+#include "features/standalone/data/standalone_item_codec.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kItems = 10000;
+
+struct Fixture
+{
+    Fixture()
+        : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX"))
+        , db(std::make_shared<StandaloneVaultDb>(dir.filePath("standalone_vault.db")))
+        , container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db)})
+    {
+        StandaloneCrypto &crypto = container.read(standaloneCryptoProvider);
+        awaitTask(crypto.deriveKeys(QStringLiteral("bench password"), StandaloneCrypto::generateSaltHex()), 60000);
+        awaitTask(db->countItems()); // creates the schema
+        awaitTask(db->close());
+        // Bulk fill in one transaction; the application writes one item per transaction.
+        sqlite3 *raw = nullptr;
+        sqlite3_open(db->dbPath().toUtf8().constData(), &raw);
+        sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(raw, "INSERT INTO items (id, enc_json, updated_at, type, folder_id, favorite, name_lower, "
+                                "meta_ready) VALUES (?, ?, ?, 0, NULL, 0, NULL, 1)", -1, &insert, nullptr);
+        const auto keys = *crypto.keys();
+        for (int i = 0; i < kItems; ++i) {
+            VaultItem item;
+            item.id = QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0'));
+            item.name = QStringLiteral("Account %1 at example-%2").arg(i).arg(i % 97);
+            item.notes = QStringLiteral("Some notes about account number %1").arg(i);
+            item.revisionDate = QDateTime::currentDateTime();
+            item.tags = {QStringLiteral("tag%1").arg(i % 7)};
+            item.login = LoginDetails{QStringLiteral("user%1@example.com").arg(i), QStringLiteral("Secret-%1!").arg(i),
+                                      std::nullopt, {QStringLiteral("https://site%1.example.com/login").arg(i)}, {}};
+            const QByteArray id = item.id.toUtf8();
+            const QByteArray record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))).toUtf8();
+            const QByteArray updated = QStringLiteral("2025-01-01T00:00:00.%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+            sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, record.constData(), int(record.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, updated.constData(), int(updated.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+
+    StandaloneVaultNotifier &vault() { return container.read(standaloneVaultNotifierProvider.notifier); }
+    // Waits for work the unlock started without waiting (the cache pushes): the database
+    // runs one job at a time, so a later job ends after them.
+    void drain() { awaitTask(db->countItems()); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<StandaloneVaultDb> db;
+    ProviderContainer container;
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Reading the first 200 rows newest first and opening each record into an item, on one thread.
+void BM_ReadAndOpenFirstPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const auto keys = *f.container.read(standaloneCryptoProvider).keys();
+    sqlite3 *raw = nullptr;
+    sqlite3_open(f.db->dbPath().toUtf8().constData(), &raw);
+    for (auto _ : state) {
+        sqlite3_stmt *query = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT enc_json FROM items ORDER BY updated_at DESC LIMIT 200 OFFSET 0", -1, &query,
+                           nullptr);
+        QList<VaultItem> items;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            const QString record = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
+            items << standaloneItemFromJson(StandaloneCrypto::open(keys, record).toUtf8());
+        }
+        sqlite3_finalize(query);
+        benchmark::DoNotOptimize(items);
+    }
+    sqlite3_close(raw);
+}
+BENCHMARK(BM_ReadAndOpenFirstPage)->Unit(benchmark::kMillisecond);
+
+// unlock(): folders, metadata check, count and the first page, until the state is loaded.
+void BM_UnlockFirstPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        awaitTask(f.vault().unlock());
+        state.PauseTiming();
+        const auto *loaded = std::get_if<StandaloneVaultLoaded>(&f.vault().state());
+        if (!loaded || loaded->items.size() != 200 || loaded->totalCount != kItems)
+            state.SkipWithError("unexpected state after unlock");
+        f.drain();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UnlockFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_EnsureAllLoaded(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        awaitTask(f.vault().unlock());
+        f.drain();
+        state.ResumeTiming();
+        awaitTask(f.vault().ensureAllLoaded(), 60000);
+    }
+}
+BENCHMARK(BM_EnsureAllLoaded)->Unit(benchmark::kMillisecond);
+
+// A search over all 10,000 loaded items (the list's filtered view).
+void BM_SearchAllItems(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    awaitTask(f.vault().unlock());
+    f.drain();
+    awaitTask(f.vault().setSearch(QStringLiteral("site42")), 60000);
+    const auto loaded = std::get<StandaloneVaultLoaded>(f.vault().state());
+    if (loaded.items.size() != kItems)
+        state.SkipWithError("not every item was loaded");
+    for (auto _ : state) {
+        const QList<VaultItem> hits = loaded.filteredItems();
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = double(loaded.filteredItems().size());
+}
+BENCHMARK(BM_SearchAllItems)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,9 @@
+#include "features/standalone/domain/vault_mode_provider.h"
+
+#include "core/storage/secure_storage_service.h"
+
+QCoro::Task<std::optional<QString>> readVaultMode(Ref &ref)
+{
+    auto &storage = ref.watch(secureStorageProvider);
+    co_return co_await storage.getVaultMode();
+}

@@ -1,0 +1,90 @@
+#include "features/standalone/presentation/mode_picker_page.h"
+
+#include "core/storage/secure_storage_service.h"
+#include "core/widgets/app_logo.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void setCardTexts(QPushButton *card, const QString &title, const QString &description)
+{
+    card->findChild<QLabel *>(QStringLiteral("cardTitle"))->setText(title);
+    card->findChild<QLabel *>(QStringLiteral("cardDescription"))->setText(description);
+    card->setAccessibleName(title);
+}
+
+} // namespace
+
+ModePickerPage::ModePickerPage(ProviderContainer &container, QWidget *parent)
+    : StandalonePageBase(440, parent), m_container(container)
+{
+    column()->addWidget(new AppLogo(72), 0, Qt::AlignHCenter);
+    m_title = addCentredLabel(6, true, false);
+    m_subtitle = addCentredLabel(0, false, true);
+    column()->addSpacing(12);
+    m_serverCard = addModeCard(QStringLiteral("serverCard"), QStringLiteral("☁"), kVaultModeServer);
+    m_localCard = addModeCard(QStringLiteral("localCard"), QStringLiteral("🔒"), kVaultModeStandalone);
+    column()->addStretch();
+}
+
+QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QString &icon, const QString &mode)
+{
+    auto *card = new QPushButton;
+    card->setObjectName(objectName);
+    card->setMinimumHeight(76);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 12, 12, 12);
+    auto *tile = new QLabel(icon);
+    tile->setFixedSize(52, 52);
+    tile->setAlignment(Qt::AlignCenter);
+    QFont iconFont = tile->font();
+    iconFont.setPixelSize(28);
+    tile->setFont(iconFont);
+    tile->setAutoFillBackground(true);
+    tile->setBackgroundRole(QPalette::AlternateBase);
+    tile->setStyleSheet(QStringLiteral("border-radius: 12px;"));
+    row->addWidget(tile);
+    auto *texts = new QVBoxLayout;
+    auto *title = new QLabel;
+    title->setObjectName(QStringLiteral("cardTitle"));
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    auto *description = new QLabel;
+    description->setObjectName(QStringLiteral("cardDescription"));
+    description->setForegroundRole(QPalette::PlaceholderText);
+    description->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(description);
+    row->addLayout(texts, 1);
+    row->addWidget(new QLabel(QStringLiteral("›")));
+    column()->addWidget(card);
+    connect(card, &QPushButton::clicked, this, [this, mode] { _pick(mode); });
+    return card;
+}
+
+void ModePickerPage::retranslate(const StandaloneTexts &texts)
+{
+    m_title->setText(texts.modePickerTitle());
+    m_subtitle->setText(texts.modePickerSubtitle());
+    setCardTexts(m_serverCard, texts.modePickerServer(), texts.modePickerServerDesc());
+    setCardTexts(m_localCard, texts.modePickerLocal(), texts.modePickerLocalDesc());
+}
+
+QCoro::Task<> ModePickerPage::_pick(const QString &mode)
+{
+    if (m_busy)
+        co_return;
+    // The busy flag is never cleared: the router replaces this page once the mode is stored.
+    m_busy = true;
+    const QString chosen = mode;
+    ProviderContainer &container = m_container;
+    co_await container.read(secureStorageProvider).saveVaultMode(chosen);
+    container.invalidate(vaultModeProvider);
+}

@@ -1,0 +1,112 @@
+#include "features/standalone/presentation/standalone_login_page.h"
+
+#include "core/storage/secure_storage_service.h"
+#include "core/widgets/app_logo.h"
+#include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+StandaloneLoginPage::StandaloneLoginPage(ProviderContainer &container, QWidget *parent)
+    : StandalonePageBase(460, parent), m_container(container)
+{
+    column()->addWidget(new AppLogo(60), 0, Qt::AlignHCenter);
+    m_title = addCentredLabel(6, true, false);
+    m_subtitle = addCentredLabel(0, false, true);
+
+    auto *card = new QFrame;
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *form = new QVBoxLayout(card);
+    form->setContentsMargins(20, 20, 20, 20);
+    m_passwordLabel = new QLabel;
+    m_password = new StandalonePasswordField;
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_passwordError = new QLabel;
+    m_passwordError->setObjectName(QStringLiteral("passwordError"));
+    QPalette palette = m_passwordError->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xB3, 0x26, 0x1E));
+    m_passwordError->setPalette(palette);
+    m_passwordError->hide();
+    m_unlockButton = new QPushButton;
+    m_unlockButton->setObjectName(QStringLiteral("submitButton"));
+    m_unlockButton->setMinimumHeight(40);
+    form->addWidget(m_passwordLabel);
+    form->addWidget(m_password);
+    form->addWidget(m_passwordError);
+    form->addWidget(m_unlockButton);
+    column()->addWidget(card);
+    m_switchButton = new QPushButton;
+    m_switchButton->setObjectName(QStringLiteral("switchToServerButton"));
+    m_switchButton->setFlat(true);
+    column()->addWidget(m_switchButton, 0, Qt::AlignHCenter);
+    column()->addStretch();
+
+    auto &auth = container.read(standaloneAuthNotifierProvider.notifier);
+    connect(m_password->edit(), &QLineEdit::textEdited, this, [this, &auth] {
+        if (std::holds_alternative<StandaloneAuthError>(auth.state()))
+            auth.resetError();
+    });
+    connect(m_password, &StandalonePasswordField::eyePressed, this, [this, &auth] {
+        auth.resetError();
+        m_password->setTextHidden(!m_password->isHidden());
+    });
+    connect(m_password->edit(), &QLineEdit::returnPressed, this, &StandaloneLoginPage::_submit);
+    connect(m_unlockButton, &QPushButton::clicked, this, &StandaloneLoginPage::_submit);
+    connect(m_switchButton, &QPushButton::clicked, this, [this] { _switchToServer(); });
+    m_subscription = container.listen(
+        standaloneAuthNotifierProvider, [this](const StandaloneAuthState &state) { render(state); }, true);
+}
+
+void StandaloneLoginPage::showEvent(QShowEvent *event)
+{
+    StandalonePageBase::showEvent(event);
+    QTimer::singleShot(0, m_password->edit(), qOverload<>(&QWidget::setFocus));
+}
+
+void StandaloneLoginPage::retranslate(const StandaloneTexts &texts)
+{
+    m_title->setText(texts.standaloneLoginTitle());
+    m_subtitle->setText(texts.standaloneLoginSubtitle());
+    m_passwordLabel->setText(texts.standaloneLoginPassword());
+    m_switchButton->setText(texts.standaloneSwitchToServer());
+    m_required = texts.loginPasswordRequired();
+    m_incorrect = texts.standaloneLoginError();
+    m_unlockText = texts.standaloneLoginUnlock();
+    m_unreadable = texts.loginErrorGeneric();
+    render(m_container.read(standaloneAuthNotifierProvider));
+}
+
+void StandaloneLoginPage::render(const StandaloneAuthState &state)
+{
+    QString message;
+    if (const auto *error = std::get_if<StandaloneAuthError>(&state))
+        message = error->message == kStandaloneVaultUnreadable ? m_unreadable : m_incorrect;
+    else if (m_emptySubmitted)
+        message = m_required;
+    m_passwordError->setText(message);
+    m_passwordError->setVisible(!message.isEmpty());
+    setButtonBusy(m_unlockButton, std::holds_alternative<StandaloneAuthLoading>(state), m_unlockText);
+}
+
+void StandaloneLoginPage::_submit()
+{
+    const QString password = m_password->edit()->text();
+    m_emptySubmitted = password.isEmpty();
+    render(m_container.read(standaloneAuthNotifierProvider));
+    if (m_emptySubmitted)
+        return;
+    m_container.read(standaloneAuthNotifierProvider.notifier).login(password);
+}
+
+QCoro::Task<> StandaloneLoginPage::_switchToServer()
+{
+    ProviderContainer &container = m_container;
+    const QString mode = kVaultModeServer;
+    co_await container.read(secureStorageProvider).saveVaultMode(mode);
+    container.invalidate(vaultModeProvider);
+}

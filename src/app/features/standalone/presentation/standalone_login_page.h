@@ -1,0 +1,40 @@
+#pragma once
+
+#include "features/standalone/domain/standalone_auth_state.h"
+#include "features/standalone/presentation/standalone_page_base.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+
+class QLabel;
+class QPushButton;
+
+// Unlocks the existing local vault; also offers the switch to server mode.
+class StandaloneLoginPage : public StandalonePageBase
+{
+    Q_OBJECT
+public:
+    explicit StandaloneLoginPage(ProviderContainer &container, QWidget *parent = nullptr);
+
+    void _submit();
+    QCoro::Task<> _switchToServer();
+
+protected:
+    void retranslate(const StandaloneTexts &texts) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render(const StandaloneAuthState &state);
+
+    ProviderContainer &m_container;
+    ProviderSubscription m_subscription;
+    QString m_required, m_incorrect, m_unlockText, m_unreadable;
+    bool m_emptySubmitted = false;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QLabel *m_passwordLabel;
+    StandalonePasswordField *m_password;
+    QLabel *m_passwordError;
+    QPushButton *m_unlockButton;
+    QPushButton *m_switchButton;
+};

@@ -1,0 +1,106 @@
+#include "features/standalone/presentation/standalone_page_base.h"
+
+#include "core/l10n/localization_scope.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/themed_background.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+StandalonePageBase::StandalonePageBase(int maxWidth, QWidget *parent) : QWidget(parent)
+{
+    auto *content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    auto *scroll = new CenteredScrollLayout(content, nullptr, maxWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ThemedBackground(scroll));
+}
+
+QLabel *StandalonePageBase::addCentredLabel(int pointSizeDelta, bool bold, bool muted)
+{
+    auto *label = new QLabel;
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSize(font.pointSize() + pointSizeDelta);
+    font.setBold(bold);
+    label->setFont(font);
+    if (muted)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    m_column->addWidget(label);
+    return label;
+}
+
+bool StandalonePageBase::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        if (auto *scope = LocalizationScope::find(this); scope && scope != m_scope) {
+            if (m_scope)
+                disconnect(m_scope, nullptr, this, nullptr);
+            m_scope = scope;
+            connect(scope, &LocalizationScope::localizationsChanged, this, &StandalonePageBase::retranslateNow);
+            retranslateNow();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void StandalonePageBase::retranslateNow()
+{
+    if (m_scope)
+        retranslate(StandaloneTexts(*m_scope->localizations()));
+}
+
+StandalonePasswordField::StandalonePasswordField(QWidget *parent)
+    : QWidget(parent), m_edit(new QLineEdit), m_eye(new QToolButton)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_eye);
+    m_eye->setObjectName(QStringLiteral("eyeButton"));
+    m_eye->setFocusPolicy(Qt::NoFocus);
+    setTextHidden(true);
+    connect(m_eye, &QToolButton::clicked, this, &StandalonePasswordField::eyePressed);
+}
+
+bool StandalonePasswordField::isHidden() const
+{
+    return m_edit->echoMode() == QLineEdit::Password;
+}
+
+void StandalonePasswordField::setTextHidden(bool hidden)
+{
+    m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    // The open eye offers to show the text; the crossed eye to hide it again.
+    m_eye->setText(hidden ? QStringLiteral("👁") : QStringLiteral("⊘"));
+    m_eye->setToolTip(hidden ? QStringLiteral("Show") : QStringLiteral("Hide"));
+}
+
+void setButtonBusy(QPushButton *button, bool busy, const QString &text)
+{
+    auto *ring = button->findChild<QProgressBar *>(QStringLiteral("busyRing"));
+    if (!ring) {
+        ring = new QProgressBar(button);
+        ring->setObjectName(QStringLiteral("busyRing"));
+        ring->setRange(0, 0);
+        ring->setTextVisible(false);
+        ring->setFixedSize(20, 20);
+        auto *layout = new QHBoxLayout(button);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(ring, 0, Qt::AlignCenter);
+    }
+    ring->setVisible(busy);
+    button->setEnabled(!busy);
+    button->setText(busy ? QString() : text);
+}

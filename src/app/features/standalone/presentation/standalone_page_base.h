@@ -1,0 +1,54 @@
+#pragma once
+
+#include "features/standalone/presentation/standalone_texts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class LocalizationScope;
+class QLabel;
+class QVBoxLayout;
+
+// Common frame of the local vault's entry screens: the themed background and a centred
+// column, re-rendered whenever the catalogue's language changes.
+class StandalonePageBase : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StandalonePageBase(int maxWidth, QWidget *parent = nullptr);
+
+protected:
+    // Puts the texts of the current language on the widgets.
+    virtual void retranslate(const StandaloneTexts &texts) = 0;
+    bool event(QEvent *event) override;
+    QVBoxLayout *column() const { return m_column; }
+    // A centred label; `muted` uses the secondary text colour.
+    QLabel *addCentredLabel(int pointSizeDelta, bool bold, bool muted);
+    void retranslateNow();
+
+private:
+    QVBoxLayout *m_column;
+    QPointer<LocalizationScope> m_scope;
+};
+
+// A password line edit with an eye button that shows or hides its text.
+class StandalonePasswordField : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StandalonePasswordField(QWidget *parent = nullptr);
+    class QLineEdit *edit() const { return m_edit; }
+    class QToolButton *eyeButton() const { return m_eye; }
+    bool isHidden() const;
+    void setTextHidden(bool hidden);
+
+Q_SIGNALS:
+    void eyePressed();
+
+private:
+    QLineEdit *m_edit;
+    QToolButton *m_eye;
+};
+
+// A small indeterminate progress ring standing in for a button's text while it works.
+void setButtonBusy(class QPushButton *button, bool busy, const QString &text);

@@ -1,0 +1,116 @@
+#include "features/standalone/presentation/standalone_setup_page.h"
+
+#include "core/widgets/app_logo.h"
+#include "features/standalone/domain/standalone_auth_notifier.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *errorLabel(const QString &objectName, int pixelSize = 12)
+{
+    auto *label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xB3, 0x26, 0x1E));
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->hide();
+    return label;
+}
+
+void showError(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
+StandaloneSetupPage::StandaloneSetupPage(ProviderContainer &container, QWidget *parent)
+    : StandalonePageBase(460, parent), m_container(container)
+{
+    column()->addWidget(new AppLogo(60), 0, Qt::AlignHCenter);
+    m_title = addCentredLabel(6, true, false);
+    m_subtitle = addCentredLabel(0, false, true);
+
+    auto *card = new QFrame;
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *form = new QVBoxLayout(card);
+    form->setContentsMargins(20, 20, 20, 20);
+    m_passwordLabel = new QLabel;
+    m_password = new StandalonePasswordField;
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_passwordError = errorLabel(QStringLiteral("passwordError"));
+    m_confirmLabel = new QLabel;
+    m_confirm = new StandalonePasswordField;
+    m_confirm->setObjectName(QStringLiteral("confirmField"));
+    m_confirmError = errorLabel(QStringLiteral("confirmError"));
+    m_authError = errorLabel(QStringLiteral("authError"), 13);
+    m_authError->setAlignment(Qt::AlignHCenter);
+    m_createButton = new QPushButton;
+    m_createButton->setObjectName(QStringLiteral("submitButton"));
+    m_createButton->setMinimumHeight(40);
+    for (QWidget *w : {static_cast<QWidget *>(m_passwordLabel), static_cast<QWidget *>(m_password),
+                       static_cast<QWidget *>(m_passwordError), static_cast<QWidget *>(m_confirmLabel),
+                       static_cast<QWidget *>(m_confirm), static_cast<QWidget *>(m_confirmError),
+                       static_cast<QWidget *>(m_authError), static_cast<QWidget *>(m_createButton)})
+        form->addWidget(w);
+    column()->addWidget(card);
+    column()->addStretch();
+
+    for (StandalonePasswordField *field : {m_password, m_confirm}) {
+        connect(field, &StandalonePasswordField::eyePressed, field, [field] { field->setTextHidden(!field->isHidden()); });
+        connect(field->edit(), &QLineEdit::returnPressed, this, &StandaloneSetupPage::_submit);
+    }
+    connect(m_createButton, &QPushButton::clicked, this, &StandaloneSetupPage::_submit);
+    m_subscription = container.listen(
+        standaloneAuthNotifierProvider, [this](const StandaloneAuthState &state) { render(state); }, true);
+}
+
+void StandaloneSetupPage::retranslate(const StandaloneTexts &texts)
+{
+    m_title->setText(texts.standaloneSetupTitle());
+    m_subtitle->setText(texts.standaloneSetupSubtitle());
+    m_passwordLabel->setText(texts.standaloneSetupPassword());
+    m_confirmLabel->setText(texts.standaloneSetupConfirm());
+    m_required = texts.loginPasswordRequired();
+    m_tooShort = texts.standaloneSetupTooShort();
+    m_mismatch = texts.standaloneSetupMismatch();
+    m_createText = texts.standaloneSetupCreate();
+    m_unreadable = texts.loginErrorGeneric();
+    render(m_container.read(standaloneAuthNotifierProvider));
+}
+
+void StandaloneSetupPage::render(const StandaloneAuthState &state)
+{
+    const auto *error = std::get_if<StandaloneAuthError>(&state);
+    showError(m_authError,
+              error ? (error->message == kStandaloneVaultUnreadable ? m_unreadable : error->message) : QString());
+    setButtonBusy(m_createButton, std::holds_alternative<StandaloneAuthLoading>(state), m_createText);
+}
+
+void StandaloneSetupPage::_submit()
+{
+    const QString password = m_password->edit()->text();
+    const QString confirmation = m_confirm->edit()->text();
+    QString passwordError;
+    if (password.isEmpty())
+        passwordError = m_required;
+    else if (password.size() < kMinimumPasswordLength) // UTF-16 code units, as typed
+        passwordError = m_tooShort;
+    const QString confirmError = confirmation != password ? m_mismatch : QString();
+    showError(m_passwordError, passwordError);
+    showError(m_confirmError, confirmError);
+    if (!passwordError.isEmpty() || !confirmError.isEmpty())
+        return;
+    m_container.read(standaloneAuthNotifierProvider.notifier).createVault(password);
+}

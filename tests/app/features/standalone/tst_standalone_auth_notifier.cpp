@@ -1,0 +1,144 @@
+#include "standalone_test_env.h"
+
+#include "core/errors.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+QString authError(StandaloneTestEnv &env)
+{
+    const auto state = env.authState();
+    const auto *error = std::get_if<StandaloneAuthError>(&state);
+    return error ? error->message : QString();
+}
+
+} // namespace
+
+class TestStandaloneAuthNotifier : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loginWithoutVault();
+    void createStoresSaltVerifierAndMode();
+    void wrongPasswordDropsKeys();
+    void lockThenLoginAgain();
+    void createOverExistingVault();
+    void restoredFileOpensWithItsPassword();
+    void unreadableDatabaseIsAnError();
+};
+
+void TestStandaloneAuthNotifier::loginWithoutVault()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().login(kPassword));
+    QCOMPARE(authError(env), QStringLiteral("Vault not found. Create a new vault first."));
+    QVERIFY(!QFile::exists(env.dbPath()));
+}
+
+void TestStandaloneAuthNotifier::createStoresSaltVerifierAndMode()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
+    QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.vaultState()));
+    const QString salt = env.setting("standalone_salt").value_or(QString());
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(salt).hasMatch(), qPrintable(salt));
+    const QString verifier = env.setting("standalone_verifier").value_or(QString());
+    QCOMPARE(verifier.size(), 44);
+    QCOMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
+    QCOMPARE(awaitTask(StandaloneCrypto::verifyPassword(verifier, kPassword, salt), 30000), true);
+    const StandaloneVaultMeta meta = awaitTask(env.db->readVaultMeta());
+    QCOMPARE(meta.salt, salt);
+    QCOMPARE(meta.verifier, verifier);
+}
+
+void TestStandaloneAuthNotifier::wrongPasswordDropsKeys()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    env.vault().lock();
+    awaitTask(env.auth().login(kPassword + QStringLiteral("!")), 30000);
+    QCOMPARE(authError(env), QStringLiteral("wrong_password"));
+    QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
+    try {
+        awaitTask(env.crypto().encrypt(QStringLiteral("x")));
+        QFAIL("encrypt worked after a wrong password");
+    } catch (const StateError &e) {
+        QCOMPARE(e.displayText(), QStringLiteral("Bad state: Vault not unlocked"));
+    }
+    env.auth().resetError();
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+}
+
+void TestStandaloneAuthNotifier::lockThenLoginAgain()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("kept"))));
+    env.vault().lock();
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+    awaitTask(env.auth().login(kPassword), 30000);
+    QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
+    QCOMPARE(env.loaded().items.first().name, QStringLiteral("kept"));
+}
+
+void TestStandaloneAuthNotifier::createOverExistingVault()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("old"))));
+    const auto oldSalt = env.setting("standalone_salt");
+    env.vault().lock();
+    awaitTask(env.auth().createVault(QStringLiteral("new password")), 30000);
+    QVERIFY(env.setting("standalone_salt") != oldSalt);
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(s.totalCount, 1);
+    QVERIFY(s.items.isEmpty());
+    env.vault().lock();
+    awaitTask(env.auth().login(kPassword), 30000);
+    QCOMPARE(authError(env), QStringLiteral("wrong_password"));
+}
+
+void TestStandaloneAuthNotifier::restoredFileOpensWithItsPassword()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("from backup"))));
+    env.vault().lock();
+
+    // A new machine: the settings are gone, only the file came back.
+    StandaloneTestEnv fresh;
+    awaitTask(env.db->close());
+    QVERIFY(QFile::copy(env.dbPath(), fresh.dbPath()));
+    awaitTask(fresh.auth().login(kPassword), 30000);
+    QVERIFY(std::holds_alternative<StandaloneAuthDone>(fresh.authState()));
+    QCOMPARE(fresh.loaded().items.first().name, QStringLiteral("from backup"));
+    QCOMPARE(fresh.setting("standalone_salt"), env.setting("standalone_salt"));
+    QCOMPARE(fresh.setting("standalone_verifier"), env.setting("standalone_verifier"));
+}
+
+void TestStandaloneAuthNotifier::unreadableDatabaseIsAnError()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    env.vault().lock();
+    awaitTask(env.db->close());
+    {
+        QFile file(env.dbPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    }
+    awaitTask(env.auth().login(kPassword), 30000);
+    QCOMPARE(authError(env), QStringLiteral("vault_unreadable"));
+    QVERIFY(std::holds_alternative<StandaloneVaultError>(env.vaultState()));
+    QVERIFY(!env.crypto().isUnlocked());
+}
+
+QTEST_GUILESS_MAIN(TestStandaloneAuthNotifier)
+#include "tst_standalone_auth_notifier.moc"

@@ -1,0 +1,221 @@
+#include "standalone_test_env.h"
+
+#include "core/l10n/localization_scope.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/standalone/presentation/mode_picker_page.h"
+#include "features/standalone/presentation/standalone_login_page.h"
+#include "features/standalone/presentation/standalone_setup_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+// A page inside a root widget that carries the English catalogue.
+template<typename Page>
+struct Shown
+{
+    explicit Shown(StandaloneTestEnv &env) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
+    {
+        page = new Page(*env.container, &root);
+        root.resize(600, 800);
+        root.show();
+        if (!QTest::qWaitForWindowExposed(&root))
+            qWarning("page window was not exposed");
+    }
+    QLineEdit *field(const char *name) const
+    {
+        return page->template findChild<StandalonePasswordField *>(name)->edit();
+    }
+    QToolButton *eye(const char *name) const
+    {
+        return page->template findChild<StandalonePasswordField *>(name)->eyeButton();
+    }
+    QLabel *label(const char *name) const { return page->template findChild<QLabel *>(name); }
+    QString shownText(const char *name) const
+    {
+        QLabel *l = label(name);
+        return l->isVisible() ? l->text() : QString();
+    }
+    QPushButton *button(const char *name) const { return page->template findChild<QPushButton *>(name); }
+
+    QWidget root;
+    LocalizationScope scope;
+    Page *page;
+};
+
+} // namespace
+
+class TestStandalonePages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setupValidation_data();
+    void setupValidation();
+    void setupCreatesVault();
+    void setupShowsFailureText();
+    void loginWrongPasswordClearedByTyping();
+    void loginEmptyAndEyeButton();
+    void loginSwitchToServer();
+    void modePickerStoresFirstChoiceOnly();
+    void vaultModeProviderRereadsAfterInvalidation();
+};
+
+void TestStandalonePages::setupValidation_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("passwordError");
+    QTest::addColumn<QString>("confirmError");
+    QTest::newRow("empty") << "" << "" << "Enter your password" << "";
+    QTest::newRow("empty, confirmation typed") << "" << "x" << "Enter your password" << "Passwords do not match";
+    QTest::newRow("seven characters") << "1234567" << "1234567" << "Password must be at least 8 characters" << "";
+    QTest::newRow("mismatch") << "12345678" << "12345679" << "" << "Passwords do not match";
+    QTest::newRow("trailing blank differs") << "12345678" << "12345678 " << "" << "Passwords do not match";
+    QTest::newRow("four astral characters are eight units") << "😀😀😀😀" << "😀😀😀" << ""
+                                                            << "Passwords do not match";
+}
+
+void TestStandalonePages::setupValidation()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, passwordError);
+    QFETCH(QString, confirmError);
+    StandaloneTestEnv env;
+    Shown<StandaloneSetupPage> ui(env);
+    ui.field("passwordField")->setText(password);
+    ui.field("confirmField")->setText(confirmation);
+    ui.button("submitButton")->click();
+    QCOMPARE(ui.shownText("passwordError"), passwordError);
+    QCOMPARE(ui.shownText("confirmError"), confirmError);
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+    QVERIFY(!env.setting("standalone_salt"));
+}
+
+void TestStandalonePages::setupCreatesVault()
+{
+    StandaloneTestEnv env;
+    Shown<StandaloneSetupPage> ui(env);
+    QCOMPARE(ui.field("passwordField")->echoMode(), QLineEdit::Password);
+    ui.eye("passwordField")->click();
+    QCOMPARE(ui.field("passwordField")->echoMode(), QLineEdit::Normal);
+    QCOMPARE(ui.field("confirmField")->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(ui.field("passwordField"), kPassword);
+    QTest::keyClicks(ui.field("confirmField"), kPassword);
+    ui.button("submitButton")->click();
+    QVERIFY(std::holds_alternative<StandaloneAuthLoading>(env.authState()));
+    QVERIFY(!ui.button("submitButton")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthDone>(env.authState()), 30000);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
+                .match(env.setting("standalone_salt").value_or(QString()))
+                .hasMatch());
+    QCOMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
+    QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.vaultState()));
+}
+
+void TestStandalonePages::setupShowsFailureText()
+{
+    StandaloneTestEnv env;
+    Shown<StandaloneSetupPage> ui(env);
+    QCOMPARE(ui.shownText("authError"), QString());
+    // A settings file that cannot be written makes the creation fail with the store's text.
+    QFile::remove(env.preferences->filePath());
+    QVERIFY(QDir().mkpath(env.preferences->filePath()));
+    QTest::keyClicks(ui.field("passwordField"), kPassword);
+    QTest::keyClicks(ui.field("confirmField"), kPassword);
+    ui.button("submitButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthError>(env.authState()), 30000);
+    QVERIFY(!ui.shownText("authError").isEmpty());
+    QCOMPARE(ui.shownText("authError"), std::get<StandaloneAuthError>(env.authState()).message);
+    QVERIFY(ui.button("submitButton")->isEnabled());
+}
+
+void TestStandalonePages::loginWrongPasswordClearedByTyping()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    env.vault().lock();
+    Shown<StandaloneLoginPage> ui(env);
+    QTest::keyClicks(ui.field("passwordField"), QStringLiteral("wrong password"));
+    QTest::keyClick(ui.field("passwordField"), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthError>(env.authState()), 30000);
+    QCOMPARE(ui.shownText("passwordError"), QStringLiteral("Incorrect password"));
+    QVERIFY(ui.button("submitButton")->isEnabled());
+
+    QTest::keyClick(ui.field("passwordField"), Qt::Key_Backspace);
+    QCOMPARE(ui.shownText("passwordError"), QString());
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+
+    ui.field("passwordField")->setText(kPassword);
+    ui.button("submitButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthDone>(env.authState()), 30000);
+}
+
+void TestStandalonePages::loginEmptyAndEyeButton()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    env.vault().lock();
+    Shown<StandaloneLoginPage> ui(env);
+    ui.button("submitButton")->click();
+    QCOMPARE(ui.shownText("passwordError"), QStringLiteral("Enter your password"));
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+
+    env.auth().login(QStringLiteral("bad one"));
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthError>(env.authState()), 30000);
+    QCOMPARE(ui.shownText("passwordError"), QStringLiteral("Incorrect password"));
+    ui.eye("passwordField")->click();
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+    QCOMPARE(ui.field("passwordField")->echoMode(), QLineEdit::Normal);
+}
+
+void TestStandalonePages::loginSwitchToServer()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    env.vault().lock();
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("standalone"));
+    Shown<StandaloneLoginPage> ui(env);
+    ui.button("switchToServerButton")->click();
+    QTRY_COMPARE(env.setting("vault_mode"), QStringLiteral("server"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("server"));
+    QVERIFY(env.setting("standalone_salt"));
+}
+
+void TestStandalonePages::modePickerStoresFirstChoiceOnly()
+{
+    StandaloneTestEnv env;
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::nullopt);
+    Shown<ModePickerPage> ui(env);
+    QCOMPARE(ui.button("localCard")->findChild<QLabel *>("cardTitle")->text(), QStringLiteral("Local vault"));
+    ui.button("localCard")->click();
+    ui.button("serverCard")->click();
+    QVERIFY(ui.page->isBusy());
+    QTRY_COMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("standalone"));
+    QTest::qWait(50);
+    QCOMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
+}
+
+void TestStandalonePages::vaultModeProviderRereadsAfterInvalidation()
+{
+    StandaloneTestEnv env;
+    env.preferences->setValue("sv_vault_mode", "something else");
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("something else"));
+    env.preferences->setValue("sv_vault_mode", "server");
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("something else"));
+    env.container->invalidate(vaultModeProvider);
+    QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("server"));
+}
+
+QTEST_MAIN(TestStandalonePages)
+#include "tst_standalone_pages.moc"
