@@ -5,13 +5,16 @@
 QCoro::Task<bool> CompactViewNotifier::build()
 {
     SecureStorageService &storage = ref().read(secureStorageProvider);
-    co_return co_await storage.getCompactView();
+    auto reading = storage.getCompactView();
+    const bool compact = co_await reading;
+    co_return compact;
 }
 
 QCoro::Task<> CompactViewNotifier::toggle()
 {
     const bool next = !state().valueOrNull().value_or(false);
     SecureStorageService &storage = ref().read(secureStorageProvider);
-    co_await storage.saveCompactView(next);
+    auto writing = storage.saveCompactView(next);
+    co_await writing;
     setState(AsyncValue<bool>::data(next));
 }

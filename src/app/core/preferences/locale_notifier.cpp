@@ -21,15 +21,18 @@ QString LocaleNotifier::canonicalLanguageCode(const QString &code)
 QCoro::Task<std::optional<QString>> LocaleNotifier::build()
 {
     SecureStorageService &storage = ref().read(secureStorageProvider);
-    co_return co_await storage.getPreferredLocale();
+    auto reading = storage.getPreferredLocale();
+    std::optional<QString> stored = co_await reading;
+    co_return stored;
 }
 
 QCoro::Task<> LocaleNotifier::setLocale(std::optional<QString> languageCode)
 {
     SecureStorageService &storage = ref().read(secureStorageProvider);
+    std::optional<QString> stored;
     if (languageCode)
-        co_await storage.savePreferredLocale(canonicalLanguageCode(*languageCode));
-    else
-        co_await storage.savePreferredLocale(std::nullopt);
+        stored = canonicalLanguageCode(*languageCode);
+    auto writing = storage.savePreferredLocale(stored);
+    co_await writing;
     setState(AsyncValue<std::optional<QString>>::data(languageCode));
 }

@@ -27,12 +27,16 @@ QString ThemeNotifier::storedText(ThemeMode mode)
 QCoro::Task<ThemeMode> ThemeNotifier::build()
 {
     SecureStorageService &storage = ref().read(secureStorageProvider);
-    co_return parse(co_await storage.getThemeMode());
+    auto reading = storage.getThemeMode();
+    const std::optional<QString> stored = co_await reading;
+    co_return parse(stored);
 }
 
 QCoro::Task<> ThemeNotifier::setTheme(ThemeMode mode)
 {
     SecureStorageService &storage = ref().read(secureStorageProvider);
-    co_await storage.saveThemeMode(storedText(mode));
+    const QString text = storedText(mode);
+    auto writing = storage.saveThemeMode(text);
+    co_await writing;
     setState(AsyncValue<ThemeMode>::data(mode));
 }

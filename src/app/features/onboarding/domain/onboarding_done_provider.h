@@ -6,5 +6,7 @@
 // True exactly when the first-run introduction was finished or skipped.
 inline const FutureProvider<bool> onboardingDoneProvider{[](Ref &ref) -> QCoro::Task<bool> {
     SecureStorageService &storage = ref.watch(secureStorageProvider);
-    co_return co_await storage.isOnboardingDone();
+    auto reading = storage.isOnboardingDone();
+    const bool done = co_await reading;
+    co_return done;
 }};

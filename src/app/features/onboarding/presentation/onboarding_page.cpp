@@ -163,7 +163,8 @@ void OnboardingPage::complete()
     [](QPointer<OnboardingPage> self, ProviderContainer *container) -> QCoro::Task<> {
         try {
             SecureStorageService &storage = container->read(secureStorageProvider);
-            co_await storage.setOnboardingDone();
+            auto writing = storage.setOnboardingDone();
+            co_await writing;
             container->invalidate(onboardingDoneProvider);
         } catch (const std::exception &e) {
             // The introduction stays so the user can try again.
