@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <array>
+
 std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text)
 {
     const qsizetype dot = text.indexOf(u'.');
@@ -15,19 +17,70 @@ std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text)
     return CipherStringPrefix{type, text.sliced(dot + 1)};
 }
 
+namespace {
+
+// Table lookup instead of QByteArray::fromBase64: decryption decodes three parts of every
+// value, and Qt's per-character decoder dominated the cost of bulk decryption.
+constexpr std::array<qint8, 128> kBase64Values = [] {
+    std::array<qint8, 128> table{};
+    table.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        table['A' + i] = qint8(i);
+        table['a' + i] = qint8(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = qint8(52 + i);
+    table['+'] = 62;
+    table['/'] = 63;
+    return table;
+}();
+
+} // namespace
+
+bool decodeStrictBase64(QStringView text, QByteArray &out)
+{
+    const qsizetype length = text.size();
+    if (length % 4 != 0)
+        return false;
+    qsizetype padding = 0;
+    if (length > 0 && text[length - 1] == u'=')
+        padding = text[length - 2] == u'=' ? 2 : 1;
+    out.resize(length / 4 * 3 - padding);
+    char *o = out.data();
+    const char16_t *in = text.utf16();
+    const auto value = [](char16_t c) { return c < 128 ? quint32(kBase64Values[c]) : 0xffffffffu; };
+    const qsizetype whole = (length - padding) / 4 * 4;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const quint32 a = value(in[i]), b = value(in[i + 1]), c = value(in[i + 2]), d = value(in[i + 3]);
+        if ((a | b | c | d) & 0x80000000u)
+            return false;
+        const quint32 bits = a << 18 | b << 12 | c << 6 | d;
+        *o++ = char(bits >> 16);
+        *o++ = char(bits >> 8);
+        *o++ = char(bits);
+    }
+    quint32 bits = 0;
+    for (qsizetype i = whole; i < length - padding; ++i) {
+        const quint32 v = value(in[i]);
+        if (v & 0x80000000u)
+            return false;
+        bits = bits << 6 | v;
+    }
+    if (padding == 1) {
+        *o++ = char(bits >> 10);
+        *o++ = char(bits >> 2);
+    } else if (padding == 2) {
+        *o++ = char(bits >> 4);
+    }
+    return true;
+}
+
 std::optional<QByteArray> decodeStrictBase64(QStringView text)
 {
-    QByteArray latin1;
-    latin1.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() > 0x7f)
-            return std::nullopt;
-        latin1.append(char(c.unicode()));
-    }
-    auto result = QByteArray::fromBase64Encoding(latin1, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
+    QByteArray out;
+    if (!decodeStrictBase64(text, out))
         return std::nullopt;
-    return std::move(result.decoded);
+    return out;
 }
 
 std::optional<CipherString> CipherString::tryParse(QStringView text)

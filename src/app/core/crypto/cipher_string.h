@@ -40,8 +40,11 @@ struct CipherStringPrefix
 };
 std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text);
 
-// Strict standard base64 (RFC 4648 alphabet with padding); absent when it does not decode.
+// Strict standard base64 (RFC 4648 alphabet, "=" padding to a multiple of four characters);
+// absent when it does not decode.
 std::optional<QByteArray> decodeStrictBase64(QStringView text);
+// The same into a caller's buffer (resized, capacity kept), for decoding many values.
+bool decodeStrictBase64(QStringView text, QByteArray &out);
 
 // UTF-8 decoding that refuses malformed input (a byte order mark is kept as a character).
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);

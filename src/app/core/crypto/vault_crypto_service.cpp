@@ -110,7 +110,8 @@ QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryp
 {
     if (!isUnlocked() || !encryptedPrivateKey || encryptedPrivateKey->isEmpty())
         co_return;
-    std::optional<QByteArray> der = co_await decryptBytes(*encryptedPrivateKey);
+    QCoro::Task<std::optional<QByteArray>> decrypting = decryptBytes(*encryptedPrivateKey);
+    std::optional<QByteArray> der = co_await std::move(decrypting);
     if (!der)
         co_return;
     RsaKey privateKey;
@@ -280,7 +281,10 @@ QCoro::Task<QByteArray> VaultCryptoService::encryptFileBytes(QByteArray file, QB
 {
     if (!m_runner)
         co_return encryptAttachmentFile(file, key);
-    QByteArray encrypted = co_await m_runner->run([file, key] { return encryptAttachmentFile(file, key); });
+    // Locals, not temporaries, across the suspension (GCC 12).
+    auto job = [file, key] { return encryptAttachmentFile(file, key); };
+    QCoro::Task<QByteArray> task = m_runner->run(std::move(job));
+    QByteArray encrypted = co_await std::move(task);
     co_return encrypted;
 }
 
@@ -288,7 +292,9 @@ QCoro::Task<QByteArray> VaultCryptoService::decryptFileBytes(QByteArray encrypte
 {
     if (!m_runner)
         co_return decryptAttachmentFile(encrypted, key);
-    QByteArray plain = co_await m_runner->run([encrypted, key] { return decryptAttachmentFile(encrypted, key); });
+    auto job = [encrypted, key] { return decryptAttachmentFile(encrypted, key); };
+    QCoro::Task<QByteArray> task = m_runner->run(std::move(job));
+    QByteArray plain = co_await std::move(task);
     co_return plain;
 }
 

@@ -113,6 +113,33 @@ private slots:
             QCOMPARE(cs->toString(), text);
     }
 
+    void strictBase64_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("one byte") << "QQ==" << true;
+        QTest::newRow("two bytes") << "QUI=" << true;
+        QTest::newRow("three bytes") << "QUJD" << true;
+        QTest::newRow("all symbols") << "+/09azAZ" << true;
+        QTest::newRow("long") << QString::fromLatin1(QByteArray(1000, '\xa5').toBase64()) << true;
+        QTest::newRow("missing padding") << "QQ" << false;
+        QTest::newRow("three pads") << "Q===" << false;
+        QTest::newRow("pad inside") << "QQ==QUJD" << false;
+        QTest::newRow("url alphabet") << "-_09" << false;
+        QTest::newRow("space") << "QU JD" << false;
+        QTest::newRow("non-ascii") << QString::fromUtf8("QUJ\u00c4") << false;
+    }
+    void strictBase64()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto decoded = decodeStrictBase64(QStringView(text));
+        QCOMPARE(decoded.has_value(), valid);
+        if (valid)
+            QCOMPARE(*decoded, QByteArray::fromBase64(text.toLatin1()));
+    }
+
     void writeFormat()
     {
         const QString text = CipherString::writeAesCbcHmac(QByteArray(16, 1), QByteArray(16, 2),

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/crypto/secure_bytes.h"
+#include "platform/state/provider.h"
+#include "platform/worker/worker_runner.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// Key-derivation cost of a local vault. The defaults are what every new vault uses; a vault
+// file records the values it was made with so it can be opened with its password alone.
+struct StandaloneKdfParams
+{
+    int iterations = 3;
+    int memoryKib = 65536;
+    int parallelism = 4;
+
+    bool operator==(const StandaloneKdfParams &) const = default;
+};
+
+// The two record keys, copied out of the key holder for work on another thread.
+struct StandaloneRecordKeys
+{
+    SecureBytes encryptionKey;
+    SecureBytes macKey;
+};
+
+// A record or salt text that does not have the expected shape.
+class StandaloneFormatError : public std::runtime_error
+{
+public:
+    explicit StandaloneFormatError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+    QString displayText() const { return QStringLiteral("FormatException: ") + m_message; }
+
+private:
+    QString m_message;
+};
+
+// Holds the local vault's encryption and MAC keys while it is unlocked and seals and opens
+// its records: base64(IV) "|" base64(AES-256-CBC ciphertext) "|" base64(HMAC-SHA256(IV || ct)).
+class StandaloneCrypto
+{
+public:
+    // Key derivation runs on `runner`, by default on Qt's thread pool.
+    explicit StandaloneCrypto(std::shared_ptr<WorkerRunner> runner = {});
+    ~StandaloneCrypto() { clearKeys(); }
+    StandaloneCrypto(const StandaloneCrypto &) = delete;
+    StandaloneCrypto &operator=(const StandaloneCrypto &) = delete;
+
+    // Argon2id on a worker thread; the held keys change only when the derivation succeeded.
+    QCoro::Task<> deriveKeys(const QString &password, const QString &saltHex,
+                             const StandaloneKdfParams &params = {});
+    QCoro::Task<QString> computeVerifier() const;
+    static QCoro::Task<bool> verifyPassword(const QString &storedVerifier, const QString &password,
+                                            const QString &saltHex, const StandaloneKdfParams &params = {});
+    QCoro::Task<QString> encrypt(const QString &plaintext) const;
+    QCoro::Task<QString> decrypt(const QString &record) const;
+    static QString generateSaltHex();
+    void clearKeys();
+
+    bool isUnlocked() const { return !m_encryptionKey.isEmpty() && !m_macKey.isEmpty(); }
+    // A copy of both keys, or nothing while locked.
+    std::optional<StandaloneRecordKeys> keys() const;
+
+    // Thread-safe building blocks; they touch no instance.
+    static SecureBytes deriveKeyMaterial(const QString &password, const QString &saltHex,
+                                         const StandaloneKdfParams &params);
+    static QString verifierFor(const SecureBytes &encryptionKey);
+    static QString seal(const StandaloneRecordKeys &keys, const QString &plaintext);
+    static QString open(const StandaloneRecordKeys &keys, const QString &record);
+
+private:
+    static QByteArray _hexToBytes(const QString &text);
+
+    std::shared_ptr<WorkerRunner> m_runner;
+    SecureBytes m_encryptionKey;
+    SecureBytes m_macKey;
+};
+
+// The one key holder of the process; its keys are zero-filled when the provider is disposed.
+inline const Provider<StandaloneCrypto> standaloneCryptoProvider{[](Ref &ref) {
+    auto crypto = std::make_shared<StandaloneCrypto>();
+    ref.onDispose([weak = std::weak_ptr<StandaloneCrypto>(crypto)] {
+        if (auto held = weak.lock())
+            held->clearKeys();
+    });
+    return crypto;
+}};

@@ -1,0 +1,467 @@
+#include "features/standalone/data/standalone_vault_db.h"
+
+#include "core/errors.h"
+#include "features/standalone/data/standalone_item_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace {
+
+const char kFileName[] = "standalone_vault.db";
+
+[[noreturn]] void fail(sqlite3 *db, const char *what)
+{
+    throw CodedException(QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                                      QString::fromUtf8(db ? sqlite3_errmsg(db) : "no database")));
+}
+
+// One prepared statement; every value goes in as a bound parameter.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail(db, "prepare");
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        check(sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement &bind(int index, const std::optional<QString> &text)
+    {
+        return text ? bind(index, *text) : bindNull(index);
+    }
+    Statement &bind(int index, qint64 value)
+    {
+        check(sqlite3_bind_int64(m_stmt, index, value));
+        return *this;
+    }
+    Statement &bindNull(int index)
+    {
+        check(sqlite3_bind_null(m_stmt, index));
+        return *this;
+    }
+    // True while a row is available.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(m_db, "step");
+        return false;
+    }
+    void run()
+    {
+        while (step()) {}
+    }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    std::optional<QString> text(int column) const
+    {
+        if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+            return std::nullopt;
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
+                                 sqlite3_column_bytes(m_stmt, column));
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            fail(m_db, "bind");
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : "exec failed");
+        sqlite3_free(message);
+        throw CodedException(text);
+    }
+}
+
+// Runs work inside one transaction, rolled back when it throws.
+template<typename F>
+auto inTransaction(sqlite3 *db, F work)
+{
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            exec(db, "COMMIT");
+        } else {
+            auto result = work();
+            exec(db, "COMMIT");
+            return result;
+        }
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void createItemIndexes(sqlite3 *db)
+{
+    exec(db, "CREATE INDEX IF NOT EXISTS idx_items_type_updated ON items(type, updated_at DESC)");
+    exec(db, "CREATE INDEX IF NOT EXISTS idx_items_folder_updated ON items(folder_id, updated_at DESC)");
+    exec(db, "CREATE INDEX IF NOT EXISTS idx_items_fav_updated ON items(favorite, updated_at DESC)");
+    exec(db, "CREATE INDEX IF NOT EXISTS idx_items_name_lower ON items(name_lower)");
+    exec(db, "CREATE INDEX IF NOT EXISTS idx_items_updated ON items(updated_at DESC)");
+}
+
+// Local time of a write, with microseconds when they are not zero. Strictly increasing within
+// the process so that rows written in the same microsecond keep their write order.
+QString writeTimestamp()
+{
+    static QMutex mutex;
+    static qint64 last = 0;
+    QMutexLocker lock(&mutex);
+    using namespace std::chrono;
+    qint64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    if (micros <= last)
+        micros = last + 1;
+    last = micros;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::LocalTime);
+    QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (const qint64 rest = micros % 1000)
+        text += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+struct WhereClause
+{
+    QString text;
+    QList<qint64> arguments;
+};
+
+WhereClause buildWhere(const VaultItemFilter &filter)
+{
+    QStringList conditions;
+    WhereClause where;
+    if (filter.type) {
+        conditions << QStringLiteral("type = ?");
+        where.arguments << int(*filter.type);
+    }
+    if (!conditions.isEmpty())
+        where.text = QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return where;
+}
+
+std::optional<VaultItem> openItem(const std::optional<StandaloneRecordKeys> &keys, const std::optional<QString> &record)
+{
+    if (!keys || !record)
+        return std::nullopt;
+    try {
+        return standaloneItemFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+StandaloneRecordKeys requireKeys(const StandaloneCrypto &crypto)
+{
+    auto keys = crypto.keys();
+    if (!keys)
+        throw StateError(QStringLiteral("Vault not unlocked"));
+    return std::move(*keys);
+}
+
+} // namespace
+
+StandaloneVaultDb::StandaloneVaultDb() : StandaloneVaultDb(defaultPath()) {}
+
+StandaloneVaultDb::StandaloneVaultDb(const QString &path) : m_path(path), m_worker(std::make_unique<SerialWorkerRunner>()) {}
+
+StandaloneVaultDb::~StandaloneVaultDb()
+{
+    m_worker->waitForDone();
+    _closeHandle();
+}
+
+QString StandaloneVaultDb::defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QLatin1String(kFileName));
+}
+
+sqlite3 *StandaloneVaultDb::_open()
+{
+    if (m_db)
+        return m_db;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open database");
+        sqlite3_close_v2(db);
+        throw CodedException(message);
+    }
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    try {
+        sqlite3_busy_timeout(db, 5000);
+        inTransaction(db, [db] {
+            Statement version(db, "PRAGMA user_version");
+            const qint64 current = version.step() ? version.integer(0) : 0;
+            if (current == 0) {
+                exec(db, "CREATE TABLE IF NOT EXISTS items (id TEXT PRIMARY KEY, enc_json TEXT NOT NULL, "
+                         "updated_at TEXT NOT NULL, type INTEGER, folder_id TEXT, "
+                         "favorite INTEGER NOT NULL DEFAULT 0, name_lower TEXT, "
+                         "meta_ready INTEGER NOT NULL DEFAULT 0)");
+                exec(db, "CREATE TABLE IF NOT EXISTS folders (id TEXT PRIMARY KEY, enc_json TEXT NOT NULL)");
+                createItemIndexes(db);
+            } else if (current < kSchemaVersion) {
+                exec(db, "ALTER TABLE items ADD COLUMN type INTEGER");
+                exec(db, "ALTER TABLE items ADD COLUMN folder_id TEXT");
+                exec(db, "ALTER TABLE items ADD COLUMN favorite INTEGER NOT NULL DEFAULT 0");
+                exec(db, "ALTER TABLE items ADD COLUMN name_lower TEXT");
+                exec(db, "ALTER TABLE items ADD COLUMN meta_ready INTEGER NOT NULL DEFAULT 0");
+                createItemIndexes(db);
+            }
+            // The file's own record of how its keys are derived.
+            exec(db, "CREATE TABLE IF NOT EXISTS vault_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+            if (current < kSchemaVersion)
+                exec(db, "PRAGMA user_version = 2");
+        });
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    m_db = db;
+    return m_db;
+}
+
+void StandaloneVaultDb::_closeHandle()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const StandaloneCrypto &crypto, int limit,
+                                                                 int offset, const VaultItemFilter &filter)
+{
+    auto keys = crypto.keys();
+    auto read = [this, keys = std::move(keys), limit, offset, filter] {
+        sqlite3 *db = _open();
+        const WhereClause where = buildWhere(filter);
+        const QByteArray sql = (QStringLiteral("SELECT enc_json FROM items ") + where.text
+                                + QStringLiteral(" ORDER BY updated_at DESC LIMIT ? OFFSET ?")).toUtf8();
+        Statement query(db, sql.constData());
+        int index = 1;
+        for (qint64 argument : where.arguments)
+            query.bind(index++, argument);
+        query.bind(index++, qint64(limit)).bind(index, qint64(offset));
+        StandaloneItemPage page;
+        while (query.step()) {
+            ++page.rowsRead;
+            if (auto item = openItem(keys, query.text(0)))
+                page.items << std::move(*item);
+        }
+        return page;
+    };
+    co_return co_await m_worker->run(read);
+}
+
+QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
+                                                               const VaultItemFilter &filter)
+{
+    StandaloneItemPage page = co_await readItemsPage(crypto, limit, offset, filter);
+    co_return page.items;
+}
+
+QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItems(const StandaloneCrypto &crypto)
+{
+    auto keys = crypto.keys();
+    auto read = [this, keys = std::move(keys)] {
+        Statement query(_open(), "SELECT enc_json FROM items ORDER BY updated_at DESC");
+        QList<VaultItem> items;
+        while (query.step()) {
+            if (auto item = openItem(keys, query.text(0)))
+                items << std::move(*item);
+        }
+        return items;
+    };
+    co_return co_await m_worker->run(read);
+}
+
+QCoro::Task<int> StandaloneVaultDb::countItems()
+{
+    auto count = [this] {
+        Statement query(_open(), "SELECT COUNT(*) AS c FROM items ");
+        return query.step() ? int(query.integer(0)) : 0;
+    };
+    co_return co_await m_worker->run(count);
+}
+
+QCoro::Task<bool> StandaloneVaultDb::isMetadataReady()
+{
+    auto ready = [this] {
+        Statement query(_open(), "SELECT COUNT(*) AS c FROM items WHERE meta_ready = 0");
+        return !query.step() || query.integer(0) == 0;
+    };
+    co_return co_await m_worker->run(ready);
+}
+
+QCoro::Task<int> StandaloneVaultDb::repopulateMetadata(const StandaloneCrypto &crypto)
+{
+    auto keys = crypto.keys();
+    auto repopulate = [this, keys = std::move(keys)] {
+        sqlite3 *db = _open();
+        QList<std::pair<QString, VaultItem>> readable;
+        {
+            Statement query(db, "SELECT id, enc_json FROM items WHERE meta_ready = 0");
+            while (query.step()) {
+                const auto id = query.text(0);
+                if (auto item = openItem(keys, query.text(1)); item && id)
+                    readable.append({*id, std::move(*item)});
+            }
+        }
+        if (readable.isEmpty())
+            return 0;
+        inTransaction(db, [&] {
+            // Names stay sealed: name_lower is left NULL and search runs in memory.
+            Statement update(db, "UPDATE items SET type = ?, folder_id = ?, favorite = ?, name_lower = NULL, "
+                                 "meta_ready = 1 WHERE id = ?");
+            for (const auto &[id, item] : readable) {
+                update.bind(1, qint64(item.type)).bind(2, item.folderId).bind(3, qint64(item.favorite ? 1 : 0));
+                update.bind(4, id).run();
+                update.reset();
+            }
+        });
+        return int(readable.size());
+    };
+    co_return co_await m_worker->run(repopulate);
+}
+
+QCoro::Task<> StandaloneVaultDb::upsertItem(const VaultItem &item, const StandaloneCrypto &crypto)
+{
+    auto keys = requireKeys(crypto);
+    auto write = [this, keys = std::move(keys), item] {
+        const QString record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item)));
+        Statement upsert(_open(), "INSERT OR REPLACE INTO items (id, enc_json, updated_at, type, folder_id, "
+                                  "favorite, name_lower, meta_ready) VALUES (?, ?, ?, ?, ?, ?, NULL, 1)");
+        upsert.bind(1, item.id).bind(2, record).bind(3, writeTimestamp()).bind(4, qint64(item.type));
+        upsert.bind(5, item.folderId).bind(6, qint64(item.favorite ? 1 : 0)).run();
+    };
+    co_await m_worker->run(write);
+}
+
+QCoro::Task<> StandaloneVaultDb::deleteItem(const QString &id)
+{
+    auto remove = [this, id] { Statement(_open(), "DELETE FROM items WHERE id = ?").bind(1, id).run(); };
+    co_await m_worker->run(remove);
+}
+
+QCoro::Task<QList<VaultFolder>> StandaloneVaultDb::loadFolders(const StandaloneCrypto &crypto)
+{
+    auto keys = crypto.keys();
+    auto read = [this, keys = std::move(keys)] {
+        Statement query(_open(), "SELECT enc_json FROM folders");
+        QList<VaultFolder> folders;
+        while (query.step()) {
+            const auto record = query.text(0);
+            if (!keys || !record)
+                continue;
+            try {
+                folders << standaloneFolderFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
+            } catch (...) {
+            }
+        }
+        return folders;
+    };
+    co_return co_await m_worker->run(read);
+}
+
+QCoro::Task<> StandaloneVaultDb::upsertFolder(const VaultFolder &folder, const StandaloneCrypto &crypto)
+{
+    auto keys = requireKeys(crypto);
+    auto write = [this, keys = std::move(keys), folder] {
+        const QString record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneFolderToJson(folder)));
+        Statement(_open(), "INSERT OR REPLACE INTO folders (id, enc_json) VALUES (?, ?)")
+            .bind(1, folder.id)
+            .bind(2, record)
+            .run();
+    };
+    co_await m_worker->run(write);
+}
+
+QCoro::Task<> StandaloneVaultDb::close()
+{
+    auto closeHandle = [this] { _closeHandle(); };
+    co_await m_worker->run(closeHandle);
+}
+
+QCoro::Task<StandaloneVaultMeta> StandaloneVaultDb::readVaultMeta()
+{
+    auto read = [this] {
+        StandaloneVaultMeta meta;
+        if (!m_db && !QFileInfo::exists(m_path))
+            return meta;
+        Statement query(_open(), "SELECT key, value FROM vault_meta");
+        QHash<QString, QString> values;
+        while (query.step()) {
+            if (const auto key = query.text(0), value = query.text(1); key && value)
+                values.insert(*key, *value);
+        }
+        if (values.contains("salt"))
+            meta.salt = values.value("salt");
+        if (values.contains("verifier"))
+            meta.verifier = values.value("verifier");
+        bool okT = false, okM = false, okP = false;
+        StandaloneKdfParams kdf{values.value("kdf_iterations").toInt(&okT), values.value("kdf_memory_kib").toInt(&okM),
+                                values.value("kdf_parallelism").toInt(&okP)};
+        if (values.value("kdf_algorithm") == QLatin1String("argon2id") && okT && okM && okP)
+            meta.kdf = kdf;
+        return meta;
+    };
+    co_return co_await m_worker->run(read);
+}
+
+QCoro::Task<> StandaloneVaultDb::writeVaultMeta(const QString &salt, const QString &verifier,
+                                                const StandaloneKdfParams &kdf)
+{
+    auto write = [this, salt, verifier, kdf] {
+        sqlite3 *db = _open();
+        inTransaction(db, [&] {
+            Statement put(db, "INSERT OR REPLACE INTO vault_meta (key, value) VALUES (?, ?)");
+            const QList<std::pair<QString, QString>> values{
+                {QStringLiteral("salt"), salt},
+                {QStringLiteral("verifier"), verifier},
+                {QStringLiteral("kdf_algorithm"), QStringLiteral("argon2id")},
+                {QStringLiteral("kdf_iterations"), QString::number(kdf.iterations)},
+                {QStringLiteral("kdf_memory_kib"), QString::number(kdf.memoryKib)},
+                {QStringLiteral("kdf_parallelism"), QString::number(kdf.parallelism)},
+            };
+            for (const auto &[key, value] : values) {
+                put.bind(1, key).bind(2, value).run();
+                put.reset();
+            }
+        });
+    };
+    co_await m_worker->run(write);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "features/standalone/data/serial_worker_runner.h"
+#include "features/standalone/data/standalone_crypto.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+// Page filter of the local vault; only the item type narrows a page.
+struct VaultItemFilter
+{
+    std::optional<CipherType> type;
+};
+
+// One page as read: the items that could be opened and the number of rows the page covered,
+// which is larger when rows were skipped.
+struct StandaloneItemPage
+{
+    QList<VaultItem> items;
+    int rowsRead = 0;
+};
+
+// What a vault file records about its own key derivation, so that a copy of the file can be
+// opened with its password alone.
+struct StandaloneVaultMeta
+{
+    std::optional<QString> salt;
+    std::optional<QString> verifier;
+    std::optional<StandaloneKdfParams> kdf;
+};
+
+// The local vault database "standalone_vault.db": one sealed JSON record per item and folder,
+// with plain index columns beside the items for counting and newest-first paging.
+// All SQLite work runs on one worker thread of its own, one operation at a time.
+class StandaloneVaultDb
+{
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    // The default file lives in the application data directory.
+    StandaloneVaultDb();
+    explicit StandaloneVaultDb(const QString &path);
+    ~StandaloneVaultDb();
+    StandaloneVaultDb(const StandaloneVaultDb &) = delete;
+    StandaloneVaultDb &operator=(const StandaloneVaultDb &) = delete;
+
+    static QString defaultPath();
+    QString dbPath() const { return m_path; }
+
+    QCoro::Task<QList<VaultItem>> loadItems(const StandaloneCrypto &crypto);
+    QCoro::Task<QList<VaultItem>> loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
+                                                const VaultItemFilter &filter = {});
+    QCoro::Task<StandaloneItemPage> readItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
+                                                  const VaultItemFilter &filter = {});
+    QCoro::Task<int> countItems();
+    QCoro::Task<bool> isMetadataReady();
+    QCoro::Task<int> repopulateMetadata(const StandaloneCrypto &crypto);
+    QCoro::Task<> upsertItem(const VaultItem &item, const StandaloneCrypto &crypto);
+    QCoro::Task<> deleteItem(const QString &id);
+    QCoro::Task<QList<VaultFolder>> loadFolders(const StandaloneCrypto &crypto);
+    QCoro::Task<> upsertFolder(const VaultFolder &folder, const StandaloneCrypto &crypto);
+    QCoro::Task<> close();
+
+    // The key-derivation record of the file; empty when the file does not exist (it is not created).
+    QCoro::Task<StandaloneVaultMeta> readVaultMeta();
+    QCoro::Task<> writeVaultMeta(const QString &salt, const QString &verifier, const StandaloneKdfParams &kdf);
+
+private:
+    sqlite3 *_open();
+    void _closeHandle();
+
+    QString m_path;
+    sqlite3 *m_db = nullptr; // touched only on the worker thread
+    std::unique_ptr<SerialWorkerRunner> m_worker;
+};
+
+inline const Provider<StandaloneVaultDb> standaloneVaultDbProvider{
+    [](Ref &) { return std::make_shared<StandaloneVaultDb>(); }};

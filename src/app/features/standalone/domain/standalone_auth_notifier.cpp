@@ -1,0 +1,129 @@
+#include "features/standalone/domain/standalone_auth_notifier.h"
+
+#include "core/errors.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/standalone/data/standalone_crypto.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "platform/debug_log.h"
+
+#include <QPointer>
+
+QString standaloneErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StateError &e) {
+        return e.displayText();
+    } catch (const CodedException &e) {
+        return e.displayText();
+    } catch (const StandaloneFormatError &e) {
+        return e.displayText();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QCoro::Task<> StandaloneAuthNotifier::_openVault()
+{
+    QPointer<StandaloneAuthNotifier> self(this);
+    auto &vault = ref().read(standaloneVaultNotifierProvider.notifier);
+    co_await vault.unlock();
+    if (!self)
+        co_return;
+    if (std::holds_alternative<StandaloneVaultError>(vault.state())) {
+        // Keys that opened nothing are not kept, and the user is not left on a spinner.
+        debugLog(QStringLiteral("[Standalone] vault database could not be read after unlock"));
+        ref().read(standaloneCryptoProvider).clearKeys();
+        setState(StandaloneAuthError{kStandaloneVaultUnreadable});
+        co_return;
+    }
+    setState(StandaloneAuthDone{});
+}
+
+QCoro::Task<> StandaloneAuthNotifier::createVault(const QString &password)
+{
+    const QString typed = password;
+    QPointer<StandaloneAuthNotifier> self(this);
+    setState(StandaloneAuthLoading{});
+    try {
+        auto &storage = ref().read(secureStorageProvider);
+        auto &crypto = ref().read(standaloneCryptoProvider);
+        auto &db = ref().read(standaloneVaultDbProvider);
+        const QString salt = StandaloneCrypto::generateSaltHex();
+        const StandaloneKdfParams kdf;
+        co_await crypto.deriveKeys(typed, salt, kdf);
+        const QString verifier = co_await crypto.computeVerifier();
+        const QString mode = QStringLiteral("standalone");
+        co_await storage.saveStandaloneSalt(salt);
+        co_await storage.saveStandaloneVerifier(verifier);
+        co_await storage.saveVaultMode(mode);
+        co_await db.writeVaultMeta(salt, verifier, kdf);
+        if (!self)
+            co_return;
+        co_await _openVault();
+    } catch (...) {
+        if (self)
+            setState(StandaloneAuthError{standaloneErrorText(std::current_exception())});
+    }
+}
+
+QCoro::Task<> StandaloneAuthNotifier::login(const QString &password)
+{
+    const QString typed = password;
+    QPointer<StandaloneAuthNotifier> self(this);
+    setState(StandaloneAuthLoading{});
+    try {
+        auto &storage = ref().read(secureStorageProvider);
+        auto &crypto = ref().read(standaloneCryptoProvider);
+        auto &db = ref().read(standaloneVaultDbProvider);
+        const std::optional<QString> storedSalt = co_await storage.getStandaloneSalt();
+        const std::optional<QString> storedVerifier = co_await storage.getStandaloneVerifier();
+        StandaloneVaultMeta fileMeta;
+        try {
+            fileMeta = co_await db.readVaultMeta();
+        } catch (...) {
+            // An unreadable file is reported by the unlock below; the settings still apply.
+        }
+        if (!self)
+            co_return;
+        // The file's own record wins: it is the file that will be opened (a restored copy
+        // carries the salt and verifier of the vault it came from).
+        const bool fromFile = fileMeta.salt && fileMeta.verifier;
+        const std::optional<QString> salt = fromFile ? fileMeta.salt : storedSalt;
+        const std::optional<QString> verifier = fromFile ? fileMeta.verifier : storedVerifier;
+        if (!salt || !verifier) {
+            setState(StandaloneAuthError{kStandaloneVaultNotFound});
+            co_return;
+        }
+        const StandaloneKdfParams kdf = fileMeta.kdf.value_or(StandaloneKdfParams{});
+        co_await crypto.deriveKeys(typed, *salt, kdf);
+        const QString computed = co_await crypto.computeVerifier();
+        if (!self)
+            co_return;
+        if (computed != *verifier) {
+            crypto.clearKeys();
+            setState(StandaloneAuthError{kStandaloneWrongPassword});
+            co_return;
+        }
+        // Keep the settings and the file in step.
+        if (fromFile && (storedSalt != salt || storedVerifier != verifier)) {
+            co_await storage.saveStandaloneSalt(*salt);
+            co_await storage.saveStandaloneVerifier(*verifier);
+        } else if (!fromFile) {
+            try {
+                co_await db.writeVaultMeta(*salt, *verifier, kdf);
+            } catch (...) {
+                debugLog(QStringLiteral("[Standalone] could not record the key derivation in the vault file"));
+            }
+        }
+        if (!self)
+            co_return;
+        co_await _openVault();
+    } catch (...) {
+        if (self)
+            setState(StandaloneAuthError{standaloneErrorText(std::current_exception())});
+    }
+}

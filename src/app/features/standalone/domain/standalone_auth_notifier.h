@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/standalone/domain/standalone_auth_state.h"
+#include "platform/state/notifier.h"
+
+#include <QCoroTask>
+
+// Creates a local vault and unlocks an existing one. A vault exists when its salt is stored;
+// its password is proven by the stored verifier. Both operations report through the state
+// and never fail to their caller.
+class StandaloneAuthNotifier : public Notifier<StandaloneAuthState>
+{
+    Q_OBJECT
+public:
+    QCoro::Task<> createVault(const QString &password);
+    QCoro::Task<> login(const QString &password);
+    void resetError() { setState(StandaloneAuthIdle{}); }
+
+protected:
+    StandaloneAuthState build() override { return StandaloneAuthIdle{}; }
+
+private:
+    // Opens the vault with the derived keys; a vault that cannot be read drops the keys.
+    QCoro::Task<> _openVault();
+};
+
+inline const NotifierProvider<StandaloneAuthNotifier> standaloneAuthNotifierProvider;
+
+// The text form of a failure as screens show it ("Bad state: …", "Exception: …").
+QString standaloneErrorText(std::exception_ptr error);

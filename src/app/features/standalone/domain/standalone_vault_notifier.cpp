@@ -1,0 +1,325 @@
+#include "features/standalone/domain/standalone_vault_notifier.h"
+
+#include "core/crypto/crypto_primitives.h"
+#include "core/errors.h"
+#include "core/storage/secure_file_deleter.h"
+#include "features/standalone/data/standalone_crypto.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/standalone_cache_targets.h"
+
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<> cleanTempDirInBackground()
+{
+    co_await SecureFileDeleter::cleanTempDir();
+}
+
+} // namespace
+
+StandaloneCrypto &StandaloneVaultNotifier::_crypto()
+{
+    return ref().read(standaloneCryptoProvider);
+}
+
+StandaloneVaultDb &StandaloneVaultNotifier::_db()
+{
+    return ref().read(standaloneVaultDbProvider);
+}
+
+std::optional<StandaloneVaultLoaded> StandaloneVaultNotifier::_loaded() const
+{
+    if (const auto *loaded = std::get_if<StandaloneVaultLoaded>(&state()))
+        return *loaded;
+    return std::nullopt;
+}
+
+bool StandaloneVaultNotifier::_stillLoaded(quint64 generation) const
+{
+    return generation == m_generation && std::holds_alternative<StandaloneVaultLoaded>(state());
+}
+
+QString StandaloneVaultNotifier::_newId()
+{
+    return QString::fromLatin1(randomBytes(16).toHex());
+}
+
+QCoro::Task<> StandaloneVaultNotifier::unlock()
+{
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = ++m_generation;
+    setState(StandaloneVaultLoading{});
+    StandaloneCrypto &crypto = _crypto();
+    StandaloneVaultDb &db = _db();
+    StandaloneVaultLoaded loaded;
+    try {
+        loaded.folders = co_await db.loadFolders(crypto);
+        if (!co_await db.isMetadataReady())
+            co_await db.repopulateMetadata(crypto);
+        loaded.totalCount = co_await db.countItems();
+        const StandaloneItemPage page = co_await db.readItemsPage(crypto, kPageSize, 0);
+        loaded.items = page.items;
+        loaded.rowOffset = page.rowsRead;
+        loaded.hasMore = page.rowsRead == kPageSize && page.rowsRead < loaded.totalCount;
+    } catch (...) {
+        if (self && generation == m_generation)
+            setState(StandaloneVaultError{});
+        co_return;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    setState(loaded);
+    _pushNativeAutofillCache();
+    _pushWidgetCache();
+}
+
+QCoro::Task<> StandaloneVaultNotifier::loadMore()
+{
+    const auto current = _loaded();
+    if (!current || !current->hasMore || current->isLoadingMore)
+        co_return;
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    setState(current->copyWith({.isLoadingMore = true}));
+    StandaloneItemPage page;
+    try {
+        page = co_await _db().readItemsPage(_crypto(), kPageSize, current->rowOffset);
+    } catch (...) {
+        if (self && _stillLoaded(generation))
+            setState(_loaded()->copyWith({.isLoadingMore = false}));
+        co_return;
+    }
+    if (!self || !_stillLoaded(generation))
+        co_return;
+    const StandaloneVaultLoaded now = *_loaded();
+    QList<VaultItem> items = now.items;
+    QSet<QString> known;
+    for (const VaultItem &item : items)
+        known.insert(item.id);
+    for (const VaultItem &item : page.items) {
+        if (!known.contains(item.id))
+            items << item;
+    }
+    // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
+    const int rowOffset = now.rowOffset + page.rowsRead;
+    setState(now.copyWith({.items = items,
+                           .hasMore = page.rowsRead == kPageSize && rowOffset < now.totalCount,
+                           .isLoadingMore = false,
+                           .rowOffset = rowOffset}));
+}
+
+QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
+{
+    QPointer<StandaloneVaultNotifier> self(this);
+    for (;;) {
+        const auto before = _loaded();
+        if (!before || !before->hasMore)
+            co_return;
+        co_await loadMore();
+        if (!self)
+            co_return;
+        const auto after = _loaded();
+        if (!after || after->rowOffset == before->rowOffset)
+            co_return;
+    }
+}
+
+QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
+{
+    const auto current = _loaded();
+    if (!current)
+        throw CodedException(QStringLiteral("vault_not_loaded"));
+    const bool isNew = given.id.isEmpty();
+    VaultItem item = given;
+    item.id = isNew ? _newId() : given.id;
+    item.organizationId.reset();
+    item.collectionIds.clear();
+    item.attachments.clear();
+    item.deletedDate.reset();
+    item.revisionDate = QDateTime::currentDateTime();
+
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    setState(current->copyWith({.isSaving = true}));
+    try {
+        co_await _db().upsertItem(item, _crypto());
+    } catch (...) {
+        if (self && _stillLoaded(generation))
+            setState(_loaded()->copyWith({.isSaving = false}));
+        throw;
+    }
+    if (!self || !_stillLoaded(generation))
+        co_return;
+    const StandaloneVaultLoaded now = *_loaded();
+    QList<VaultItem> items = now.items;
+    int totalCount = now.totalCount;
+    int rowOffset = now.rowOffset;
+    const auto existing = std::find_if(items.begin(), items.end(), [&](const VaultItem &i) { return i.id == item.id; });
+    if (isNew) {
+        items.prepend(item);
+        ++totalCount;
+        ++rowOffset;
+    } else if (existing != items.end()) {
+        *existing = item;
+    } else {
+        // An unloaded row moved to the front, in front of the page boundary.
+        ++rowOffset;
+    }
+    setState(now.copyWith({.items = items,
+                           .totalCount = totalCount,
+                           .selectedItemId = item.id,
+                           .isSaving = false,
+                           .rowOffset = rowOffset}));
+    if (item.type == CipherType::login) {
+        _scheduleAutofillPush();
+        _scheduleWidgetPush();
+    }
+}
+
+QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
+{
+    const auto current = _loaded();
+    if (!current)
+        co_return;
+    const QString itemId = id;
+    const auto first = std::find_if(current->items.begin(), current->items.end(),
+                                    [&](const VaultItem &i) { return i.id == itemId; });
+    const bool wasLogin = first != current->items.end() && first->type == CipherType::login;
+
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    co_await _db().deleteItem(itemId);
+    if (!self || !_stillLoaded(generation))
+        co_return;
+    const StandaloneVaultLoaded now = *_loaded();
+    QList<VaultItem> items = now.items;
+    const qsizetype removed = items.removeIf([&](const VaultItem &i) { return i.id == itemId; });
+    StandaloneVaultLoaded::Changes changes{.items = items};
+    if (removed > 0) {
+        changes.totalCount = now.totalCount - 1;
+        changes.rowOffset = std::max(0, now.rowOffset - 1);
+    }
+    if (now.selectedItemId == itemId)
+        changes.selectedItemId = std::nullopt;
+    setState(now.copyWith(changes));
+    if (wasLogin) {
+        _scheduleAutofillPush();
+        _scheduleWidgetPush();
+    }
+}
+
+QCoro::Task<> StandaloneVaultNotifier::createFolder(const QString &name)
+{
+    if (!_loaded())
+        co_return;
+    const VaultFolder folder{_newId(), name};
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    co_await _db().upsertFolder(folder, _crypto());
+    if (!self || !_stillLoaded(generation))
+        co_return;
+    const StandaloneVaultLoaded now = *_loaded();
+    setState(now.copyWith({.folders = now.folders + QList<VaultFolder>{folder}}));
+}
+
+void StandaloneVaultNotifier::selectItem(const std::optional<QString> &id)
+{
+    if (const auto current = _loaded())
+        setState(current->copyWith({.selectedItemId = id}));
+}
+
+QCoro::Task<> StandaloneVaultNotifier::setSearch(const QString &text)
+{
+    const auto current = _loaded();
+    if (!current)
+        co_return;
+    const QString query = text;
+    setState(current->copyWith({.selectedItemId = std::nullopt, .searchQuery = query}));
+    if (!query.isEmpty() && current->hasMore)
+        co_await ensureAllLoaded();
+}
+
+void StandaloneVaultNotifier::setFilterType(const std::optional<CipherType> &type)
+{
+    if (const auto current = _loaded())
+        setState(current->copyWith({.selectedItemId = std::nullopt, .filterType = type, .filterFolderId = std::nullopt}));
+}
+
+void StandaloneVaultNotifier::setFilterFolder(const std::optional<QString> &folderId)
+{
+    if (const auto current = _loaded())
+        setState(current->copyWith({.selectedItemId = std::nullopt, .filterType = std::nullopt, .filterFolderId = folderId}));
+}
+
+void StandaloneVaultNotifier::lock()
+{
+    ++m_generation;
+    m_autofillTimer.reset();
+    m_widgetTimer.reset();
+    _crypto().clearKeys();
+    cleanTempDirInBackground();
+    StandaloneCacheTargets &targets = ref().read(standaloneCacheTargetsProvider);
+    targets.clearAutofillCache();
+    targets.clearWidgetCaches();
+    setState(StandaloneVaultLocked{});
+    ref().read(standaloneAuthNotifierProvider.notifier).resetError();
+}
+
+void StandaloneVaultNotifier::_scheduleAutofillPush()
+{
+    m_autofillTimer = ref().read(clockProvider).startTimer(kPushDebounce, [this] {
+        m_autofillTimer.reset();
+        _pushNativeAutofillCache();
+    });
+}
+
+void StandaloneVaultNotifier::_scheduleWidgetPush()
+{
+    m_widgetTimer = ref().read(clockProvider).startTimer(kPushDebounce, [this] {
+        m_widgetTimer.reset();
+        _pushWidgetCache();
+    });
+}
+
+QCoro::Task<> StandaloneVaultNotifier::_pushNativeAutofillCache()
+{
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    try {
+        const QList<VaultItem> logins =
+            co_await _db().loadItemsPage(_crypto(), kAutofillCacheSize, 0, {CipherType::login});
+        if (!self || generation != m_generation)
+            co_return;
+        QVariantList entries;
+        for (const VaultItem &item : logins) {
+            if (!item.login || !item.login->password || item.login->password->isEmpty())
+                continue;
+            const LoginDetails &login = *item.login;
+            entries << QVariantMap{{"id", item.id},
+                                   {"name", item.name},
+                                   {"username", login.username ? QVariant(*login.username) : QVariant()},
+                                   {"password", QVariant(*login.password)},
+                                   {"uris", QVariant(login.uris)}};
+        }
+        ref().read(standaloneCacheTargetsProvider).updateAutofillCache(entries);
+    } catch (...) {
+        // The caches are a convenience; the vault works without them.
+    }
+}
+
+QCoro::Task<> StandaloneVaultNotifier::_pushWidgetCache()
+{
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    try {
+        const QList<VaultItem> logins =
+            co_await _db().loadItemsPage(_crypto(), kWidgetCacheSize, 0, {CipherType::login});
+        if (!self || generation != m_generation)
+            co_return;
+        ref().read(standaloneCacheTargetsProvider).updateWidgetCaches(logins);
+    } catch (...) {
+        // As above: failures of the caches are ignored.
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "features/standalone/domain/standalone_vault_state.h"
+#include "platform/clock/clock.h"
+#include "platform/state/notifier.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+class StandaloneCrypto;
+class StandaloneVaultDb;
+
+// Owns the state of the local vault: loads it page by page from the database after the keys
+// were derived, holds the list's view, writes items and folders, and locks. Changes to logins
+// are pushed to the platform caches after 500 ms of quiet.
+class StandaloneVaultNotifier : public Notifier<StandaloneVaultState>
+{
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 200;
+    static constexpr int kAutofillCacheSize = 1000;
+    static constexpr int kWidgetCacheSize = 200;
+    static constexpr std::chrono::milliseconds kPushDebounce{500};
+
+    // Never fails: a failure becomes StandaloneVaultError.
+    QCoro::Task<> unlock();
+    QCoro::Task<> loadMore();
+    QCoro::Task<> ensureAllLoaded();
+    // Stores a new item (empty id) or a changed one. Fails with "vault_not_loaded" while the
+    // vault is not loaded, and with the error of the write.
+    QCoro::Task<> saveItem(const VaultItem &item);
+    QCoro::Task<> deleteItem(const QString &id);
+    QCoro::Task<> createFolder(const QString &name);
+    void selectItem(const std::optional<QString> &id);
+    QCoro::Task<> setSearch(const QString &text);
+    void setFilterType(const std::optional<CipherType> &type);
+    void setFilterFolder(const std::optional<QString> &folderId);
+    void lock();
+
+protected:
+    StandaloneVaultState build() override { return StandaloneVaultLocked{}; }
+
+private:
+    std::optional<StandaloneVaultLoaded> _loaded() const;
+    // Applies a change to the loaded state when it is still the session `generation`.
+    bool _stillLoaded(quint64 generation) const;
+    static QString _newId();
+    void _scheduleAutofillPush();
+    void _scheduleWidgetPush();
+    QCoro::Task<> _pushNativeAutofillCache();
+    QCoro::Task<> _pushWidgetCache();
+    StandaloneCrypto &_crypto();
+    StandaloneVaultDb &_db();
+
+    std::unique_ptr<ClockTimer> m_autofillTimer;
+    std::unique_ptr<ClockTimer> m_widgetTimer;
+    // Bumped by every unlock and lock, so work of an ended session never publishes.
+    quint64 m_generation = 0;
+};
+
+inline const NotifierProvider<StandaloneVaultNotifier> standaloneVaultNotifierProvider;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "features/vault/domain/clearable.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+// Folder filter value that shows the items without a folder.
+inline const QString kStandaloneNoFolder = QStringLiteral("__none__");
+
+struct StandaloneVaultLocked
+{
+    bool operator==(const StandaloneVaultLocked &) const = default;
+};
+struct StandaloneVaultLoading
+{
+    bool operator==(const StandaloneVaultLoading &) const = default;
+};
+// A failed unlock; it carries no message.
+struct StandaloneVaultError
+{
+    bool operator==(const StandaloneVaultError &) const = default;
+};
+
+// The open local vault: the pages read so far (newest write first, items saved since at the
+// front) with the list's view settings.
+struct StandaloneVaultLoaded
+{
+    QList<VaultItem> items;
+    QList<VaultFolder> folders;
+    int totalCount = 0;
+    bool hasMore = false;
+    bool isLoadingMore = false;
+    std::optional<QString> selectedItemId;
+    QString searchQuery;
+    std::optional<CipherType> filterType;
+    std::optional<QString> filterFolderId;
+    bool isSaving = false;
+    // Database rows covered by the pages read: larger than the item count when rows could
+    // not be opened, so the next page starts at the right row.
+    int rowOffset = 0;
+
+    // selectedItemId, filterType and filterFolderId are cleared by an explicit absent value;
+    // any other argument left out (or absent) keeps the field.
+    struct Changes
+    {
+        std::optional<QList<VaultItem>> items;
+        std::optional<QList<VaultFolder>> folders;
+        std::optional<int> totalCount;
+        std::optional<bool> hasMore;
+        std::optional<bool> isLoadingMore;
+        Clearable<QString> selectedItemId;
+        std::optional<QString> searchQuery;
+        Clearable<CipherType> filterType;
+        Clearable<QString> filterFolderId;
+        std::optional<bool> isSaving;
+        std::optional<int> rowOffset;
+    };
+    StandaloneVaultLoaded copyWith(const Changes &c) const;
+
+    QList<VaultItem> filteredItems() const;
+    std::optional<VaultItem> selectedItem() const;
+
+    bool operator==(const StandaloneVaultLoaded &) const = default;
+};
+
+using StandaloneVaultState =
+    std::variant<StandaloneVaultLocked, StandaloneVaultLoading, StandaloneVaultLoaded, StandaloneVaultError>;

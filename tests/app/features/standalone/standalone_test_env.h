@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/storage/secure_storage_service.h"
+#include "features/standalone/data/standalone_crypto.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/standalone_cache_targets.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/keychain/in_memory_keychain.h"
+#include "platform/preferences/preferences_store.h"
+#include "support/await_task.h"
+
+#include <QTemporaryDir>
+
+// Counts what the local vault hands to the platform caches.
+class RecordingCacheTargets : public StandaloneCacheTargets
+{
+public:
+    void updateAutofillCache(const QVariantList &logins) override
+    {
+        ++autofillPushes;
+        lastAutofill = logins;
+    }
+    void clearAutofillCache() override { ++autofillClears; }
+    void updateWidgetCaches(const QList<VaultItem> &logins) override
+    {
+        ++widgetPushes;
+        lastWidgets = logins;
+    }
+    void clearWidgetCaches() override { ++widgetClears; }
+
+    int autofillPushes = 0;
+    int autofillClears = 0;
+    int widgetPushes = 0;
+    int widgetClears = 0;
+    QVariantList lastAutofill;
+    QList<VaultItem> lastWidgets;
+};
+
+// A root container over a throwaway settings file, an in-memory keychain, a vault file in a
+// temporary directory and a fake clock.
+class StandaloneTestEnv
+{
+public:
+    StandaloneTestEnv()
+        : dir(tempRoot())
+        , preferences(std::make_shared<PreferencesStore>(dir.filePath("settings.ini")))
+        , keychain(std::make_shared<InMemoryKeychain>())
+        , storage(std::make_shared<SecureStorageService>(preferences, keychain))
+        , db(std::make_shared<StandaloneVaultDb>(dbPath()))
+        , clock(std::make_shared<FakeClock>())
+        , targets(std::make_shared<RecordingCacheTargets>())
+        , container(std::make_unique<ProviderContainer>(std::vector<Override>{
+              secureStorageProvider.overrideWithValue(storage),
+              standaloneVaultDbProvider.overrideWithValue(db),
+              clockProvider.overrideWithValue(clock),
+              standaloneCacheTargetsProvider.overrideWithValue(targets),
+          }))
+    {
+    }
+    ~StandaloneTestEnv()
+    {
+        container.reset();
+    }
+
+    // Memory-backed when the machine has one: every vault write is an fsync'ed transaction.
+    static QString tempRoot()
+    {
+        const QString shm = QStringLiteral("/dev/shm");
+        return (QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm : QDir::tempPath())
+               + QStringLiteral("/olvarin-standalone-XXXXXX");
+    }
+    QString dbPath() const { return dir.filePath("standalone_vault.db"); }
+    StandaloneVaultNotifier &vault() { return container->read(standaloneVaultNotifierProvider.notifier); }
+    StandaloneAuthNotifier &auth() { return container->read(standaloneAuthNotifierProvider.notifier); }
+    StandaloneCrypto &crypto() { return container->read(standaloneCryptoProvider); }
+    StandaloneVaultState vaultState() { return container->read(standaloneVaultNotifierProvider); }
+    StandaloneAuthState authState() { return container->read(standaloneAuthNotifierProvider); }
+    // The loaded state; fails the test when the vault is not loaded.
+    StandaloneVaultLoaded loaded()
+    {
+        const StandaloneVaultState state = vaultState();
+        if (!std::holds_alternative<StandaloneVaultLoaded>(state))
+            qFatal("local vault is not loaded (state %d)", int(state.index()));
+        return std::get<StandaloneVaultLoaded>(state);
+    }
+    std::optional<QString> setting(const QString &key) { return preferences->value("sv_" + key); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<InMemoryKeychain> keychain;
+    std::shared_ptr<SecureStorageService> storage;
+    std::shared_ptr<StandaloneVaultDb> db;
+    std::shared_ptr<FakeClock> clock;
+    std::shared_ptr<RecordingCacheTargets> targets;
+    std::unique_ptr<ProviderContainer> container;
+};
+
+inline VaultItem standaloneTestItem(const QString &name, CipherType type = CipherType::login,
+                                    const std::optional<QString> &folderId = std::nullopt)
+{
+    VaultItem item;
+    item.type = type;
+    item.name = name;
+    item.folderId = folderId;
+    item.revisionDate = QDateTime::currentDateTime();
+    if (type == CipherType::login)
+        item.login = LoginDetails{QStringLiteral("user-") + name, QStringLiteral("pw-") + name, std::nullopt,
+                                  {QStringLiteral("https://") + name + QStringLiteral(".example")}, std::nullopt};
+    return item;
+}

@@ -1,0 +1,332 @@
+#include "standalone_test_env.h"
+
+#include "core/errors.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+QStringList names(const QList<VaultItem> &items)
+{
+    QStringList out;
+    for (const VaultItem &item : items)
+        out << item.name;
+    return out;
+}
+
+int distinctNames(const QList<VaultItem> &items)
+{
+    const QStringList all = names(items);
+    return int(QSet<QString>(all.begin(), all.end()).size());
+}
+
+// Creates a vault and fills its file with `count` logins named "item <n>", n = 0 first written.
+void createFilledVault(StandaloneTestEnv &env, int count)
+{
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    for (int i = 0; i < count; ++i) {
+        VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
+        item.id = QStringLiteral("id%1").arg(i);
+        awaitTask(env.db->upsertItem(item, env.crypto()));
+    }
+}
+
+void relock(StandaloneTestEnv &env)
+{
+    env.vault().lock();
+    awaitTask(env.auth().login(kPassword), 30000);
+    QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
+}
+
+} // namespace
+
+class TestStandaloneVaultNotifier : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unlockReadsFirstPageThenPages();
+    void emptyVault();
+    void unreadableRowsNeverDuplicate();
+    void saveNewAndChangedItems();
+    void saveRequiresLoadedVault();
+    void everythingTheEditorKeepsSurvivesUnlock();
+    void deleteItems();
+    void foldersAndFilters();
+    void searchLoadsEveryPage();
+    void pushesAreDebounced();
+    void lockEndsTheSession();
+    void saveFinishingAfterLockIsDropped();
+};
+
+void TestStandaloneVaultNotifier::unlockReadsFirstPageThenPages()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 450);
+    relock(env);
+
+    StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(s.items.size(), 200);
+    QCOMPARE(s.totalCount, 450);
+    QVERIFY(s.hasMore);
+    QCOMPARE(s.items.first().name, QStringLiteral("item 449"));
+    QCOMPARE(env.targets->autofillPushes, 1); // unlocking pushes at once
+    QCOMPARE(env.targets->widgetPushes, 1);
+
+    awaitTask(env.vault().loadMore());
+    QCOMPARE(env.loaded().items.size(), 400);
+    QVERIFY(env.loaded().hasMore);
+    awaitTask(env.vault().loadMore());
+    s = env.loaded();
+    QCOMPARE(s.items.size(), 450);
+    QVERIFY(!s.hasMore);
+    QVERIFY(!s.isLoadingMore);
+    QCOMPARE(s.items.last().name, QStringLiteral("item 0"));
+    QCOMPARE(distinctNames(s.items), 450);
+
+    awaitTask(env.vault().loadMore());
+    QCOMPARE(env.loaded(), s);
+}
+
+void TestStandaloneVaultNotifier::emptyVault()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    const StandaloneVaultLoaded s = env.loaded();
+    QVERIFY(s.items.isEmpty());
+    QCOMPARE(s.totalCount, 0);
+    QVERIFY(!s.hasMore);
+}
+
+void TestStandaloneVaultNotifier::unreadableRowsNeverDuplicate()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 300);
+    // Rows sealed under another key sit between readable ones.
+    StandaloneCrypto foreign;
+    awaitTask(foreign.deriveKeys(QStringLiteral("other"), StandaloneCrypto::generateSaltHex()), 30000);
+    for (int i = 0; i < 50; ++i) {
+        VaultItem item = standaloneTestItem(QStringLiteral("foreign %1").arg(i));
+        item.id = QStringLiteral("foreign%1").arg(i);
+        awaitTask(env.db->upsertItem(item, foreign));
+    }
+    for (int i = 300; i < 400; ++i) {
+        VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
+        item.id = QStringLiteral("id%1").arg(i);
+        awaitTask(env.db->upsertItem(item, env.crypto()));
+    }
+    relock(env);
+    QCOMPARE(env.loaded().totalCount, 450);
+    QCOMPARE(env.loaded().items.size(), 150);
+
+    awaitTask(env.vault().ensureAllLoaded());
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(s.items.size(), 400);
+    QCOMPARE(distinctNames(s.items), 400);
+    QVERIFY(!s.hasMore);
+}
+
+void TestStandaloneVaultNotifier::saveNewAndChangedItems()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 3);
+    relock(env);
+
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("fresh"))));
+    StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(s.items.size(), 4);
+    QCOMPARE(s.totalCount, 4);
+    const VaultItem created = s.items.first();
+    QCOMPARE(created.name, QStringLiteral("fresh"));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(created.id).hasMatch());
+    QCOMPARE(s.selectedItemId, created.id);
+    QCOMPARE(s.selectedItem(), created);
+    QVERIFY(!s.isSaving);
+
+    const VaultItem renamed = created.copyWith({.name = QStringLiteral("renamed")});
+    awaitTask(env.vault().saveItem(renamed));
+    s = env.loaded();
+    QCOMPARE(s.items.size(), 4);
+    QCOMPARE(s.totalCount, 4);
+    QCOMPARE(s.items.first().id, created.id);
+    QCOMPARE(s.items.first().name, QStringLiteral("renamed"));
+
+    // Changing an item in the middle keeps its place in memory; the file moves it first.
+    const VaultItem middle = s.items.at(2).copyWith({.notes = QStringLiteral("note")});
+    awaitTask(env.vault().saveItem(middle));
+    QCOMPARE(env.loaded().items.at(2).notes, QStringLiteral("note"));
+    relock(env);
+    QCOMPARE(env.loaded().items.first().id, middle.id);
+    QCOMPARE(env.loaded().items.size(), 4);
+}
+
+void TestStandaloneVaultNotifier::saveRequiresLoadedVault()
+{
+    StandaloneTestEnv env;
+    try {
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("x"))));
+        QFAIL("saving into a locked vault succeeded");
+    } catch (const CodedException &e) {
+        QCOMPARE(e.displayText(), QStringLiteral("Exception: vault_not_loaded"));
+    }
+    QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
+}
+
+void TestStandaloneVaultNotifier::everythingTheEditorKeepsSurvivesUnlock()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 0);
+    VaultItem identity = standaloneTestItem(QStringLiteral("me"), CipherType::identity);
+    IdentityDetails details;
+    details.address1 = QStringLiteral("1 Road");
+    details.address3 = QStringLiteral("Building C");
+    identity.identity = details;
+    identity.fields = {CustomField{QStringLiteral("member no"), QStringLiteral("42"), CustomFieldType::hidden, {}}};
+    identity.tags = {QStringLiteral("family")};
+    VaultItem key = standaloneTestItem(QStringLiteral("server key"), CipherType::sshKey);
+    key.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"), QStringLiteral("ssh-ed25519 AAAA"),
+                               QStringLiteral("SHA256:abc")};
+    awaitTask(env.vault().saveItem(identity));
+    awaitTask(env.vault().saveItem(key));
+    relock(env);
+
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(s.items.size(), 2);
+    QCOMPARE(s.items.at(0).sshKey, key.sshKey);
+    QCOMPARE(s.items.at(1).identity->address3, QStringLiteral("Building C"));
+    QCOMPARE(s.items.at(1).fields, identity.fields);
+    QCOMPARE(s.items.at(1).tags, identity.tags);
+}
+
+void TestStandaloneVaultNotifier::deleteItems()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 250);
+    relock(env);
+    const QString selected = env.loaded().items.at(1).id;
+    env.vault().selectItem(selected);
+    awaitTask(env.vault().deleteItem(selected));
+    StandaloneVaultLoaded s = env.loaded();
+    QVERIFY(!s.selectedItemId);
+    QCOMPARE(s.items.size(), 199);
+    QCOMPARE(s.totalCount, 249);
+
+    // A row that was never loaded goes from the file; the count stays.
+    awaitTask(env.vault().deleteItem(QStringLiteral("id0")));
+    QCOMPARE(env.loaded().totalCount, 249);
+    QCOMPARE(awaitTask(env.db->countItems()), 248);
+
+    awaitTask(env.vault().ensureAllLoaded());
+    s = env.loaded();
+    QCOMPARE(s.items.size(), 248);
+    QVERIFY(!names(s.items).contains(QStringLiteral("item 0")));
+}
+
+void TestStandaloneVaultNotifier::foldersAndFilters()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 0);
+    awaitTask(env.vault().createFolder(QStringLiteral("Banking")));
+    const VaultFolder banking = env.loaded().folders.first();
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("plain"))));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("acct"), CipherType::card, banking.id)));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote)));
+
+    env.vault().setFilterType(CipherType::card);
+    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"acct"});
+    env.vault().setFilterFolder(kStandaloneNoFolder);
+    QVERIFY(!env.loaded().filterType);
+    QCOMPARE(names(env.loaded().filteredItems()), (QStringList{"memo", "plain"}));
+    env.vault().setFilterType(CipherType::login);
+    QVERIFY(!env.loaded().filterFolderId);
+    env.vault().setFilterType(std::nullopt);
+    awaitTask(env.vault().setSearch(QStringLiteral("BANK")));
+    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"acct"});
+    awaitTask(env.vault().setSearch(QStringLiteral("plain.example")));
+    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"plain"});
+
+    relock(env);
+    QCOMPARE(env.loaded().folders, QList<VaultFolder>{banking});
+}
+
+void TestStandaloneVaultNotifier::searchLoadsEveryPage()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 420);
+    relock(env);
+    awaitTask(env.vault().setSearch(QStringLiteral("item 3")));
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(s.items.size(), 420);
+    QVERIFY(!s.hasMore);
+    // "item 3", "item 30".."item 39", "item 300".."item 399"
+    QCOMPARE(s.filteredItems().size(), 1 + 10 + 100);
+}
+
+void TestStandaloneVaultNotifier::pushesAreDebounced()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 0);
+    QTRY_COMPARE(env.targets->autofillPushes, 1); // the unlock's own push
+    QTRY_COMPARE(env.targets->widgetPushes, 1);
+    const int autofillBefore = env.targets->autofillPushes;
+    const int widgetBefore = env.targets->widgetPushes;
+
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("note"), CipherType::secureNote)));
+    QCOMPARE(env.clock->activeTimers(), 0);
+
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("one"))));
+    env.clock->advance(std::chrono::milliseconds(300));
+    VaultItem noPassword = standaloneTestItem(QStringLiteral("two"));
+    noPassword.login->password = QString();
+    awaitTask(env.vault().saveItem(noPassword));
+    env.clock->advance(std::chrono::milliseconds(499));
+    QCOMPARE(env.targets->autofillPushes, autofillBefore);
+    env.clock->advance(std::chrono::milliseconds(1));
+    QTRY_COMPARE(env.targets->autofillPushes, autofillBefore + 1);
+    QTRY_COMPARE(env.targets->widgetPushes, widgetBefore + 1);
+    QCOMPARE(env.targets->lastAutofill.size(), 1);
+    const QVariantMap entry = env.targets->lastAutofill.first().toMap();
+    QCOMPARE(entry.value("name").toString(), QStringLiteral("one"));
+    QCOMPARE(entry.value("username").toString(), QStringLiteral("user-one"));
+    QCOMPARE(entry.value("uris").toStringList(), QStringList{"https://one.example"});
+    QCOMPARE(env.targets->lastWidgets.size(), 2);
+}
+
+void TestStandaloneVaultNotifier::lockEndsTheSession()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 0);
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("login"))));
+    QCOMPARE(env.clock->activeTimers(), 2);
+    const int pushes = env.targets->autofillPushes;
+
+    env.vault().lock();
+    QCOMPARE(env.clock->activeTimers(), 0);
+    env.clock->advance(std::chrono::seconds(1));
+    QCOMPARE(env.targets->autofillPushes, pushes);
+    QCOMPARE(env.targets->autofillClears, 1);
+    QCOMPARE(env.targets->widgetClears, 1);
+    QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+    QVERIFY(!env.crypto().isUnlocked());
+}
+
+void TestStandaloneVaultNotifier::saveFinishingAfterLockIsDropped()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 0);
+    auto saving = env.vault().saveItem(standaloneTestItem(QStringLiteral("late")));
+    QVERIFY(env.loaded().isSaving);
+    env.vault().lock();
+    try {
+        awaitTask(std::move(saving));
+    } catch (const StateError &) {
+        // The keys may already be gone when the record is sealed.
+    }
+    QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
+}
+
+QTEST_MAIN(TestStandaloneVaultNotifier)
+#include "tst_standalone_vault_notifier.moc"
