@@ -1,10 +1,10 @@
 #include "core/network/certificate_pin.h"
 
-#include <QCryptographicHash>
+#include "core/crypto/crypto_primitives.h"
 
 QString certFingerprint(const QByteArray &der)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(sha256(der).toHex());
 }
 
 QString normalizeFingerprint(const QString &typed)

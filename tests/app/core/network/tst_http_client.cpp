@@ -30,15 +30,15 @@ private slots:
         HttpRequestOptions options;
         options.headers = {{"x-default", "overridden"}, {"Authorization", "Bearer t"}};
         options.query.addQueryItem("a", "1 2");
-        const HttpResponse got = runTask(client->get("/api/sync", options));
+        const HttpResponse got = awaitTask(client->get("/api/sync", options));
         QCOMPARE(got.status, 200);
         QCOMPARE(got.jsonObject().value("method").toString(), QString("GET"));
         QCOMPARE(got.header("content-type"), QByteArray("application/json"));
 
-        runTask(client->postJson("api/ciphers", QJsonDocument(QJsonObject{{"name", "x"}})));
-        runTask(client->putJson("/api/ciphers/1", QJsonDocument(QJsonArray{1, 2})));
-        runTask(client->deleteJson("/api/ciphers/1"));
-        runTask(client->postForm("/identity/connect/token",
+        awaitTask(client->postJson("api/ciphers", QJsonDocument(QJsonObject{{"name", "x"}})));
+        awaitTask(client->putJson("/api/ciphers/1", QJsonDocument(QJsonArray{1, 2})));
+        awaitTask(client->deleteJson("/api/ciphers/1"));
+        awaitTask(client->postForm("/identity/connect/token",
                                          {{"grant_type", "password"}, {"scope", "api offline_access"},
                                           {"user&name", "a+b=c@d.e"}}));
 
@@ -76,8 +76,8 @@ private slots:
         MultipartBody body;
         body.addField("key", "2.abc|def");
         body.addFile("data", "photo \"1\".jpg", binary);
-        runTask(client->postMultipart("/api/ciphers/1/attachment/2", body));
-        QCOMPARE(runTask(client->download("/files/2")), binary);
+        awaitTask(client->postMultipart("/api/ciphers/1/attachment/2", body));
+        QCOMPARE(awaitTask(client->download("/files/2")), binary);
 
         const TestHttpRequest &upload = server.requests().first();
         const QByteArray type = upload.header("content-type");
@@ -178,17 +178,17 @@ private slots:
             QVERIFY(tls ? server.listenTls(m_cert.certificate, m_cert.key) : server.listen());
             server.setHandler([](const TestHttpRequest &) {
                 TestHttpResponse response = TestHttpResponse::json(200, "{}");
-                response.delayMs = 600;
+                response.delayMs = 1500;
                 return response;
             });
             auto client = HttpClient::create({.baseUrl = server.baseUrl(),
-                                              .connectTimeoutMs = 300,
-                                              .receiveTimeoutMs = 3000,
+                                              .connectTimeoutMs = 1000,
+                                              .receiveTimeoutMs = 5000,
                                               .acceptRejectedCertificate = [](const QByteArray &) { return true; }});
-            QCOMPARE(runTask(client->postJson("/api/x", QJsonDocument(QJsonObject{}))).status, 200);
-            QCOMPARE(runTask(client->get("/api/x")).status, 200);  // kept-alive connection
+            QCOMPARE(awaitTask(client->postJson("/api/x", QJsonDocument(QJsonObject{}))).status, 200);
+            QCOMPARE(awaitTask(client->get("/api/x")).status, 200);  // kept-alive connection
             auto fresh = HttpClient::create(client->options());
-            QCOMPARE(runTask(fresh->get("/api/x")).status, 200);   // new connection, no body
+            QCOMPARE(awaitTask(fresh->get("/api/x")).status, 200);   // new connection, no body
         }
     }
 
@@ -208,7 +208,7 @@ private slots:
                                               seen = der;
                                               return true;
                                           }});
-        QCOMPARE(runTask(client->get("/")).status, 200);
+        QCOMPARE(awaitTask(client->get("/")).status, 200);
         QCOMPARE(seen, m_cert.certificate.toDer());
     }
 
@@ -241,7 +241,7 @@ private slots:
 
         HttpRequestOptions options;
         options.headers = {{"Authorization", "Bearer stale"}};
-        QCOMPARE(runTask(client->get("/api/sync", options)).jsonObject().value("ok"), QJsonValue(true));
+        QCOMPARE(awaitTask(client->get("/api/sync", options)).jsonObject().value("ok"), QJsonValue(true));
         QCOMPARE(retry->calls, 1);
 
         const auto failure = httpFailureOf(client->get("/always401", options));

@@ -2,6 +2,8 @@
 
 #include "features/lan_discovery/domain/discovered_server.h"
 #include "platform/dns_sd/dns_sd_browser.h"
+#include "platform/dns_sd/dns_sd_provider.h"
+#include "platform/state/provider.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -47,3 +49,10 @@ private:
     QList<DiscoveredServer> m_servers;
     bool m_disposed = false;
 };
+
+// One service for the process; its browse ends when the provider is disposed.
+inline const Provider<LanDiscoveryService> lanDiscoveryServiceProvider{[](Ref &ref) {
+    auto service = std::make_shared<LanDiscoveryService>(ref.read(dnsSdBrowserFactoryProvider));
+    ref.onDispose([service] { service->dispose(); });
+    return service;
+}};

@@ -1,18 +1,8 @@
 #include "features/server_config/data/connectivity_repository.h"
 
-#include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
-
-enum class Phase { Connecting, AwaitingAnswer };
 
 QString withoutTrailingSpace(const QString &text)
 {
@@ -22,31 +12,13 @@ QString withoutTrailingSpace(const QString &text)
     return text.left(end);
 }
 
-// Failures meaning the server could not be reached at all: the remaining paths would fail alike.
-bool isConnectionError(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
-ConnectivityRepository::ConnectivityRepository(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
+ConnectivityRepository::ConnectivityRepository(std::chrono::milliseconds timeout, QObject *parent)
+    : QObject(parent)
 {
+    const int ms = int(timeout.count());
+    m_client = HttpClient::create({.connectTimeoutMs = ms, .sendTimeoutMs = ms, .receiveTimeoutMs = ms});
 }
 
 ConnectivityRepository::~ConnectivityRepository() = default;
@@ -77,44 +49,22 @@ QCoro::Task<std::optional<ConnectivityRepository::Probe>> ConnectivityRepository
 {
     QElapsedTimer clock;
     clock.start();
-    QNetworkRequest request{QUrl(url)};
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_network->get(request), [](QNetworkReply *r) { r->deleteLater(); });
-
-    // Connecting and sending share one time-out; once the request is out, the receive time-out
-    // runs and restarts whenever data comes in.
-    auto phase = Phase::Connecting;
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setInterval(timeout);
-    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &timer, [&] {
-        phase = Phase::AwaitingAnswer;
-        timer.start();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &timer, [&] { timer.start(); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer, [&] { timer.start(); });
-    timer.start();
-
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
-    timer.stop();
-    const int elapsed = int(clock.elapsed());
-
-    // Every HTTP status is an answer, 404 and 500 included.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (answered && !timedOut)
-        co_return Probe{elapsed, true};
-    if (timedOut) {
-        if (phase == Phase::Connecting)
+    std::shared_ptr<HttpClient> client = m_client;
+    try {
+        co_await client->get(url);
+        co_return Probe{int(clock.elapsed()), true};
+    } catch (const HttpException &error) {
+        switch (error.kind()) {
+        case HttpException::Kind::ConnectionError:
+        case HttpException::Kind::ConnectTimeout:
+        case HttpException::Kind::SendTimeout:
+            // The server cannot be reached at all: the other paths would fail alike.
             co_return Probe{};
-        co_return answered ? std::optional(Probe{elapsed, true}) : std::nullopt;
+        default:
+            // Every HTTP status is an answer, 404 and 500 included.
+            if (error.response())
+                co_return Probe{int(clock.elapsed()), true};
+            co_return std::nullopt; // e.g. a refused certificate: try the next path
+        }
     }
-    if (isConnectionError(reply->error()))
-        co_return Probe{};
-    co_return std::nullopt; // e.g. a refused certificate: the next path may fare better
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/network/http_client.h"
 #include "features/server_config/data/connectivity_result.h"
+#include "platform/state/provider.h"
 
 #include <QCoroTask>
 #include <QObject>
 
 #include <chrono>
-
-class QNetworkAccessManager;
 
 // Measures whether and how fast the server answers on each of its two URLs. Uses a client of its
 // own with the platform's standard certificate validation: a pin or the self-signed switch of the
@@ -19,7 +19,11 @@ public:
     static inline const QStringList probePaths = {QStringLiteral("/api/health/ping"), QStringLiteral("/alive"),
                                                   QStringLiteral("/")};
 
-    explicit ConnectivityRepository(QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds defaultTimeout{3000};
+
+    // timeout: each of the connect, send and receive time-outs
+    explicit ConnectivityRepository(std::chrono::milliseconds timeout = defaultTimeout,
+                                    QObject *parent = nullptr);
     ~ConnectivityRepository() override;
 
     // Both probes run at the same time. Never fails for an unreachable server.
@@ -33,12 +37,12 @@ public:
     };
     QCoro::Task<Probe> ping(const QString &url);
 
-    // connect, send and receive time-outs, each
-    std::chrono::milliseconds timeout{3000};
-
 private:
     // An answer or a failure that ends the probe; nullopt: try the next path.
     QCoro::Task<std::optional<Probe>> tryGet(const QString &url);
 
-    QNetworkAccessManager *m_network;
+    std::shared_ptr<HttpClient> m_client;
 };
+
+inline const Provider<ConnectivityRepository> connectivityRepositoryProvider{
+    [](Ref &) { return std::make_shared<ConnectivityRepository>(); }};

@@ -97,8 +97,7 @@ private slots:
             response.stall = request.path == "/api/health/ping";
             return response;
         });
-        ConnectivityRepository repository;
-        repository.timeout = std::chrono::milliseconds(500);
+        ConnectivityRepository repository(std::chrono::milliseconds(500));
         const Probe probe = QCoro::waitFor(repository.ping(server.baseUrl()));
         QVERIFY(probe.reachable);
         QVERIFY(*probe.latencyMs < 500);

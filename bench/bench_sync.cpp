@@ -1,0 +1,274 @@
+// Sync-to-first-list and background decryption of a generated 10,000-item vault served by the
+// fake server, against the raw floor of the same work (JSON decoding and bare AES-CBC + HMAC).
+//
+// Run: build/bench/bench_sync [--benchmark_filter=...]
+
+#include "core/crypto/batch_decrypt.h"
+#include "core/crypto/crypto_primitives.h"
+#include "core/crypto/vault_crypto_service.h"
+#include "core/storage/db_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/sync_response.h"
+#include "features/vault/data/vault_repository.h"
+#include "platform/keychain/in_memory_keychain.h"
+#include "platform/preferences/preferences_store.h"
+#include "platform/worker/worker_runner.h"
+#include "support/fake_vault_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+namespace {
+
+constexpr int kItems = 10000;
+
+struct Vault
+{
+    QByteArray masterKey;
+    QByteArray userKey;
+    QByteArray answer;
+    // Every cipher string of the answer that the list view and the full view decrypt.
+    QList<QByteArray> nameStrings;
+    QList<QByteArray> fullStrings;
+};
+
+QString encryptWith(const QByteArray &key, const QByteArray &plain)
+{
+    const QByteArray iv = randomBytes(16);
+    const QByteArray ct = aes256CbcEncrypt(key.left(32), iv, plain);
+    const QByteArray mac = hmacSha256(key.mid(32, 32), iv + ct);
+    return QStringLiteral("2.%1|%2|%3").arg(QString::fromLatin1(iv.toBase64()),
+                                            QString::fromLatin1(ct.toBase64()),
+                                            QString::fromLatin1(mac.toBase64()));
+}
+
+Vault makeVault()
+{
+    Vault v;
+    v.masterKey = randomBytes(32);
+    v.userKey = randomBytes(64);
+    const SecureBytes enc = hkdfExpandSha256(v.masterKey, "enc", 32);
+    const SecureBytes mac = hkdfExpandSha256(v.masterKey, "mac", 32);
+    const QByteArray stretched = enc.toByteArray() + mac.toByteArray();
+
+    QJsonArray ciphers;
+    auto e = [&](const QString &plain, bool list) {
+        const QString cs = encryptWith(v.userKey, plain.toUtf8());
+        (list ? v.nameStrings : v.fullStrings).append(cs.toLatin1());
+        if (list)
+            v.fullStrings.append(cs.toLatin1());
+        return cs;
+    };
+    for (int i = 0; i < kItems; ++i) {
+        const int type = i % 5 + 1;
+        QJsonObject c{{"id", QStringLiteral("item-%1").arg(i)}, {"type", type},
+                      {"name", e(QStringLiteral("Item %1").arg(i), true)},
+                      {"notes", e(QStringLiteral("Some notes for item %1").arg(i), false)},
+                      {"revisionDate", "2024-06-01T12:00:00.000Z"}, {"favorite", i % 9 == 0},
+                      {"tags", QJsonArray{"work"}}};
+        if (type == 1) {
+            c["login"] = QJsonObject{
+                {"username", e(QStringLiteral("user%1@example.com").arg(i), false)},
+                {"password", e(QStringLiteral("correct horse battery %1").arg(i), false)},
+                {"uris", QJsonArray{QJsonObject{{"uri", e(QStringLiteral("https://site%1.example").arg(i), true)}},
+                                    QJsonObject{{"uri", e(QStringLiteral("https://alt%1.example").arg(i), false)}}}}};
+        } else if (type == 3) {
+            c["card"] = QJsonObject{{"cardholderName", e("A Holder", false)}, {"number", e("4111111111111111", false)},
+                                    {"expMonth", e("12", false)}, {"expYear", e("2030", false)}, {"code", e("123", false)}};
+        } else if (type == 4) {
+            QJsonObject identity;
+            for (const char *k : {"firstName", "lastName", "email", "phone", "address1", "city", "postalCode", "country"})
+                identity[k] = e(QStringLiteral("%1 %2").arg(QLatin1String(k)).arg(i), false);
+            c["identity"] = identity;
+        } else if (type == 5) {
+            c["sshKey"] = QJsonObject{{"privateKey", e(QString(400, 'k'), false)},
+                                      {"publicKey", e("ssh-ed25519 AAAA user@host", false)},
+                                      {"keyFingerprint", e("SHA256:abcdef", false)}};
+        }
+        c["fields"] = QJsonArray{QJsonObject{{"type", 0}, {"name", e("Field", false)}, {"value", e("value", false)}},
+                                 QJsonObject{{"type", 1}, {"name", e("PIN", false)}, {"value", e("1234", false)}}};
+        ciphers.append(c);
+    }
+    QJsonObject profile{{"key", encryptWith(stretched, v.userKey)}, {"organizations", QJsonArray()}};
+    QJsonObject answer{{"profile", profile}, {"folders", QJsonArray()}, {"collections", QJsonArray()},
+                       {"ciphers", ciphers}};
+    v.answer = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return v;
+}
+
+const Vault &vault()
+{
+    static const Vault v = makeVault();
+    return v;
+}
+
+// Bare EVP: verify the MAC and decrypt every given cipher string, the least any decryption costs.
+void rawDecrypt(const QList<QByteArray> &strings, const QByteArray &key)
+{
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    unsigned char out[4096];
+    for (const QByteArray &s : strings) {
+        const QList<QByteArray> parts = s.mid(2).split('|');
+        const QByteArray iv = QByteArray::fromBase64(parts.at(0));
+        const QByteArray ct = QByteArray::fromBase64(parts.at(1));
+        const QByteArray mac = QByteArray::fromBase64(parts.at(2));
+        unsigned char digest[32];
+        unsigned int len = 0;
+        HMAC(EVP_sha256(), key.constData() + 32, 32,
+             reinterpret_cast<const unsigned char *>((iv + ct).constData()), size_t(iv.size() + ct.size()), digest, &len);
+        benchmark::DoNotOptimize(CRYPTO_memcmp(digest, mac.constData(), 32));
+        int n = 0, m = 0;
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                           reinterpret_cast<const unsigned char *>(iv.constData()));
+        EVP_DecryptUpdate(ctx, out, &n, reinterpret_cast<const unsigned char *>(ct.constData()), int(ct.size()));
+        EVP_DecryptFinal_ex(ctx, out + n, &m);
+        benchmark::DoNotOptimize(out);
+    }
+    EVP_CIPHER_CTX_free(ctx);
+}
+
+// One repository over the fake server and a fresh cache.
+struct Setup
+{
+    QTemporaryDir home;
+    FakeVaultServer server;
+    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+    std::shared_ptr<SecureStorageService> storage;
+    std::shared_ptr<DbCryptoService> dbCrypto;
+    std::unique_ptr<VaultCacheService> cache;
+    VaultCryptoService crypto;
+    ThreadPoolWorkerRunner workers;
+    std::optional<ServerConfig> config;
+
+    Setup()
+    {
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        server.start();
+        server.setSyncAnswer(vault().answer);
+        storage = std::make_shared<SecureStorageService>(
+            std::make_shared<PreferencesStore>(home.filePath("prefs.ini")), keychain);
+        QCoro::waitFor(storage->saveTokens("access-0", "refresh-0"));
+        dbCrypto = QCoro::waitFor(buildDbCryptoService(*storage));
+        cache = std::make_unique<VaultCacheService>(*dbCrypto);
+        config = ServerConfig(server.baseUrl(), std::nullopt);
+    }
+    std::unique_ptr<VaultRepository> repository()
+    {
+        crypto.setMasterKey(SecureBytes::fromByteArray(vault().masterKey));
+        return std::make_unique<VaultRepository>([this] { return config; }, *storage, crypto, *cache, workers);
+    }
+};
+
+void BM_SyncToFirstList(benchmark::State &state)
+{
+    Setup setup;
+    for (auto _ : state) {
+        auto repo = setup.repository(); // empty caches: every name is decrypted
+        const SyncResult result = QCoro::waitFor(repo->sync());
+        if (result.shells.size() != kItems)
+            state.SkipWithError("wrong number of shells");
+    }
+    state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The floor of the list step: decoding the answer's JSON plus bare crypto of the names and first URIs.
+void BM_FloorJsonParsePlusNameCrypto(benchmark::State &state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(vault().answer));
+        rawDecrypt(vault().nameStrings, vault().userKey);
+    }
+}
+
+void BM_ParseRecords(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QJsonObject o = QJsonDocument::fromJson(vault().answer).object();
+        benchmark::DoNotOptimize(SyncResponse::fromJson(o));
+        benchmark::DoNotOptimize(SyncResponse::rawCipherObjects(o));
+    }
+}
+
+void BM_CacheWrite(benchmark::State &state)
+{
+    Setup setup;
+    const QString text = QString::fromUtf8(vault().answer);
+    for (auto _ : state)
+        QCoro::waitFor(setup.cache->saveRawSync(text));
+    state.counters["MB"] = double(vault().answer.size()) / 1e6;
+}
+
+// Background decryption of every item after a sync; the UI thread keeps a 16 ms timer and the
+// longest gap between its ticks is reported.
+void BM_BackgroundDecrypt(benchmark::State &state)
+{
+    const int threads = int(state.range(0));
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    Setup setup;
+    auto repo = setup.repository();
+    const SyncResult result = QCoro::waitFor(repo->sync());
+    QStringList ids;
+    for (const VaultItemShell &s : result.shells)
+        ids << s.id;
+    qint64 longestGapMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = setup.repository();
+        QCoro::waitFor(fresh->sync());
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(16);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGapMs = std::max(longestGapMs, sinceTick.restart());
+        });
+        state.ResumeTiming();
+        sinceTick.start();
+        ticker.start();
+        int reported = 0;
+        QCoro::waitFor(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) { ++reported; }));
+        ticker.stop();
+        if (reported != kItems)
+            state.SkipWithError("not every item decrypted");
+    }
+    state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["longest_timer_gap_ms"] = double(longestGapMs);
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+
+void BM_FloorFullCrypto(benchmark::State &state)
+{
+    for (auto _ : state)
+        rawDecrypt(vault().fullStrings, vault().userKey);
+}
+
+} // namespace
+
+BENCHMARK(BM_SyncToFirstList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorJsonParsePlusNameCrypto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundDecrypt)->Arg(1)->Arg(2)->Arg(QThread::idealThreadCount())
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorFullCrypto)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#include "core/network/dual_url_interceptor.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/network/http_client.h"
+#include "platform/state/provider_container.h"
+
+QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::onError(const HttpException &error, HttpClient &)
+{
+    if (!error.isConnectionFailure() || error.request().extra.value(retryMark).toBool() || !m_container)
+        co_return std::nullopt;
+    // The configuration of the moment of the failure, not of the request.
+    const std::optional<ServerConfig> config = m_container->read(serverConfigProvider).valueOrNull();
+    if (!config || !config->externalUrl() || config->externalUrl()->isEmpty())
+        co_return std::nullopt;
+    co_return co_await retryOnExternal(error.request(), *config->externalUrl());
+}
+
+QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::retryOnExternal(HttpRequest request,
+                                                                             QString externalUrl)
+{
+    request.extra.insert(retryMark, true);
+    request.baseUrl = externalUrl;
+    const auto plain = HttpClient::create();
+    std::optional<HttpResponse> answer;
+    try {
+        answer = co_await plain->send(std::move(request));
+    } catch (const HttpException &) {
+        // The caller learns about the first failure, not the retry's.
+    }
+    if (answer && m_container)
+        m_container->read(serverConfigProvider.notifier).setActiveUrl(externalUrl);
+    co_return answer;
+}

@@ -1,0 +1,85 @@
+#include "core/storage/db_crypto_service.h"
+
+#include "core/crypto/crypto_primitives.h"
+#include "core/storage/secure_storage_service.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+constexpr std::size_t kKeySize = 32;
+
+QByteArray base64UrlDecode(const QString &text)
+{
+    const auto result = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        throw CodedException(QStringLiteral("Invalid base64url text"));
+    return *result;
+}
+
+QByteArrayView view(const SecureBytes &key)
+{
+    return QByteArrayView(reinterpret_cast<const char *>(key.data()), qsizetype(key.size()));
+}
+
+} // namespace
+
+QCoro::Task<void> DbCryptoService::init(SecureStorageService &storage)
+{
+    const std::optional<QString> stored = co_await storage.getDbKey();
+    if (stored) {
+        const QByteArray bytes = base64UrlDecode(*stored);
+        m_key = SecureBytes::fromByteArray(bytes);
+        co_return;
+    }
+    SecureBytes key = randomKey(kKeySize);
+    co_await storage.saveDbKey(QString::fromLatin1(key.toByteArray().toBase64(QByteArray::Base64UrlEncoding)));
+    m_key = std::move(key);
+}
+
+void DbCryptoService::requireKey() const
+{
+    if (m_key.isEmpty())
+        throw StateError(QStringLiteral("Cache key not loaded"));
+}
+
+QString DbCryptoService::encryptWith(const SecureBytes &key, const QString &text)
+{
+    const QByteArray nonce = randomBytes(kGcmNonceSize);
+    const QByteArray sealed = aes256GcmSeal(view(key), nonce, text.toUtf8());
+    return QString::fromLatin1((nonce + sealed).toBase64(QByteArray::Base64UrlEncoding));
+}
+
+QString DbCryptoService::decryptWith(const SecureBytes &key, const QString &blob)
+{
+    const QByteArray bytes = base64UrlDecode(blob);
+    if (bytes.size() < kGcmNonceSize + kGcmTagSize)
+        throw CodedException(QStringLiteral("Invalid encrypted blob"));
+    const QByteArray plain = aes256GcmOpen(view(key), QByteArrayView(bytes).first(kGcmNonceSize),
+                                           QByteArrayView(bytes).sliced(kGcmNonceSize));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(plain);
+    if (decoder.hasError())
+        throw CodedException(QStringLiteral("Invalid UTF-8 in encrypted blob"));
+    return text;
+}
+
+QCoro::Task<QString> DbCryptoService::encrypt(QString text) const
+{
+    requireKey();
+    co_return encryptWith(m_key, text);
+}
+
+QCoro::Task<QString> DbCryptoService::decrypt(QString blob) const
+{
+    requireKey();
+    co_return decryptWith(m_key, blob);
+}
+
+QCoro::Task<std::shared_ptr<DbCryptoService>> buildDbCryptoService(SecureStorageService &storage)
+{
+    auto service = std::make_shared<DbCryptoService>();
+    co_await service->init(storage);
+    co_return service;
+}

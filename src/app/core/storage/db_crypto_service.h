@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/crypto/secure_bytes.h"
+#include "core/errors.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class SecureStorageService;
+
+// The sync cache's encryption: one 32-byte key, made once per installation and kept in the
+// keychain, and blobs of base64url(nonce 12 || AES-256-GCM ciphertext || tag 16) over UTF-8 text.
+class DbCryptoService
+{
+public:
+    // Loads the cache key, or makes and stores a new one when none is stored.
+    QCoro::Task<void> init(SecureStorageService &storage);
+
+    QCoro::Task<QString> encrypt(QString text) const;
+    // Throws CodedException "Invalid encrypted blob" for fewer than 28 bytes, and the cipher's
+    // error for a wrong tag or key.
+    QCoro::Task<QString> decrypt(QString blob) const;
+
+    // The same, synchronous: for worker threads, which get a copy of the key.
+    static QString encryptWith(const SecureBytes &key, const QString &text);
+    static QString decryptWith(const SecureBytes &key, const QString &blob);
+    SecureBytes keyCopy() const { return m_key; }
+
+private:
+    void requireKey() const;
+
+    SecureBytes m_key;
+};
+
+QCoro::Task<std::shared_ptr<DbCryptoService>> buildDbCryptoService(SecureStorageService &storage);
+
+// Installed by main() as an override once the key is loaded.
+inline const Provider<DbCryptoService> dbCryptoServiceProvider{
+    [](Ref &) -> std::shared_ptr<DbCryptoService> {
+        throw StateError(QStringLiteral("Call initDbCrypto() before runApp()"));
+    }};

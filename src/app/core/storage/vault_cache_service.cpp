@@ -1,0 +1,287 @@
+#include "core/storage/vault_cache_service.h"
+
+#include "core/errors.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kSchemaVersion = 2;
+
+[[noreturn]] void fail(sqlite3 *db, const char *what)
+{
+    throw CodedException(QStringLiteral("DatabaseException(%1: %2)")
+                             .arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+// A prepared statement whose values are all bound parameters.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail(db, "prepare");
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail(m_db, "bind");
+        return *this;
+    }
+    Statement &bind(int index, qint64 value)
+    {
+        if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+            fail(m_db, "bind");
+        return *this;
+    }
+    // True while a row is available.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(m_db, "step");
+        return false;
+    }
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(db, "exec");
+}
+
+// Local time with milliseconds and no zone, the form the cache's time columns keep.
+QString localNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+void createOrUpgrade(sqlite3 *db)
+{
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        Statement version(db, "PRAGMA user_version");
+        const qint64 current = version.step() ? version.integer(0) : 0;
+        if (current == 0) {
+            exec(db, "CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, "
+                     "synced_at TEXT NOT NULL)");
+            exec(db, "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "cipher_id TEXT NOT NULL, action TEXT NOT NULL, payload_json TEXT NOT NULL, "
+                     "created_at TEXT NOT NULL)");
+        } else if (current < kSchemaVersion) {
+            // Older caches hold values in a form this version does not read: empty, keep the tables.
+            exec(db, "DELETE FROM sync_cache");
+            exec(db, "DELETE FROM write_queue");
+        }
+        if (current < kSchemaVersion)
+            exec(db, "PRAGMA user_version = 2");
+        exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
+VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
+
+VaultCacheService::~VaultCacheService()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+QString VaultCacheService::databasePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("vault_cache.db"));
+}
+
+sqlite3 *VaultCacheService::db()
+{
+    if (m_db)
+        return m_db;
+    const QString path = databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::number(rc);
+        sqlite3_close_v2(handle);
+        throw CodedException(QStringLiteral("DatabaseException(open: %1)").arg(message));
+    }
+    sqlite3_busy_timeout(handle, 5000);
+    try {
+        createOrUpgrade(handle);
+    } catch (...) {
+        sqlite3_close_v2(handle);
+        throw;
+    }
+    m_db = handle;
+    return m_db;
+}
+
+void VaultCacheService::clearSyncCache()
+{
+    exec(db(), "DELETE FROM sync_cache");
+}
+
+QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
+{
+    sqlite3 *handle = db();
+    // A whole vault is megabytes of text: encrypt and write it away from the UI thread.
+    co_await QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
+        const QString blob = DbCryptoService::encryptWith(key, json);
+        Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at) "
+                                 "VALUES (?1, ?2, ?3)");
+        insert.bind(1, qint64(1)).bind(2, blob).bind(3, localNow());
+        insert.step();
+    });
+}
+
+QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
+{
+    sqlite3 *handle = db();
+    const std::optional<QString> blob = co_await QtConcurrent::run([handle]() -> std::optional<QString> {
+        Statement select(handle, "SELECT raw_json FROM sync_cache WHERE id = ?1");
+        select.bind(1, qint64(1));
+        if (!select.step() || select.isNull(0))
+            return std::nullopt;
+        return select.text(0);
+    });
+    if (!blob)
+        co_return std::nullopt;
+    std::optional<QString> text;
+    bool unreadable = false;
+    try {
+        text = co_await QtConcurrent::run([key = m_crypto.keyCopy(), blob = *blob] {
+            return DbCryptoService::decryptWith(key, blob);
+        });
+    } catch (const std::exception &) {
+        unreadable = true;
+    }
+    if (unreadable) {
+        clearSyncCache();
+        co_return std::nullopt;
+    }
+    co_return text;
+}
+
+QCoro::Task<void> VaultCacheService::updateRawSync(std::function<void(QJsonObject &)> mutator)
+{
+    bool failed = false;
+    try {
+        const std::optional<QString> text = co_await loadRawSync();
+        if (!text)
+            co_return;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            throw CodedException(QStringLiteral("Cached sync answer is not a JSON object"));
+        QJsonObject object = doc.object();
+        mutator(object);
+        co_await saveRawSync(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (failed) {
+        try {
+            clearSyncCache();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QJsonObject payload)
+{
+    sqlite3 *handle = db();
+    const QString blob = co_await m_crypto.encrypt(
+        QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+    Statement insert(handle, "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) "
+                             "VALUES (?1, ?2, ?3, ?4)");
+    insert.bind(1, cipherId).bind(2, QStringLiteral("update")).bind(3, blob).bind(4, localNow());
+    insert.step();
+}
+
+QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
+{
+    sqlite3 *handle = db();
+    struct Row
+    {
+        qint64 id;
+        bool complete;
+        QString cipherId, action, blob;
+    };
+    QList<Row> rows;
+    {
+        // Creation order: the id grows with every insert, while local clock text can go backwards.
+        Statement select(handle, "SELECT id, cipher_id, action, payload_json FROM write_queue ORDER BY id ASC");
+        while (select.step()) {
+            const bool complete = !select.isNull(1) && !select.isNull(2) && !select.isNull(3);
+            rows.append({select.integer(0), complete, select.text(1), select.text(2), select.text(3)});
+        }
+    }
+    QList<QueuedWrite> result;
+    for (const Row &row : rows) {
+        std::optional<QJsonObject> payload;
+        if (row.complete) {
+            try {
+                const QString text = co_await m_crypto.decrypt(row.blob);
+                const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+                if (doc.isObject())
+                    payload = doc.object();
+            } catch (const std::exception &) {
+            }
+        }
+        if (!payload) {
+            Statement remove(handle, "DELETE FROM write_queue WHERE id = ?1");
+            remove.bind(1, row.id).step();
+            continue;
+        }
+        result.append({row.id, row.cipherId, row.action, *payload});
+    }
+    co_return result;
+}
+
+QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
+{
+    Statement remove(db(), "DELETE FROM write_queue WHERE id = ?1");
+    remove.bind(1, id).step();
+    co_return;
+}
+
+QCoro::Task<int> VaultCacheService::countPendingWrites()
+{
+    Statement count(db(), "SELECT COUNT(*) as c FROM write_queue");
+    co_return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/storage/db_crypto_service.h"
+#include "platform/state/provider.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+// One decoded row of the offline write queue.
+struct QueuedWrite
+{
+    qint64 id = 0;
+    QString cipherId;
+    QString action;      // "update" or "delete"
+    QJsonObject payload; // the item record to send, values already cipher strings
+};
+
+// The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer
+// and the queue of item updates that could not reach the server, every value an encrypted blob.
+// A value that no longer decrypts (another key, damage) is deleted where it is read, so an
+// unreadable cache behaves like an empty one.
+class VaultCacheService
+{
+public:
+    explicit VaultCacheService(DbCryptoService &crypto);
+    ~VaultCacheService();
+    VaultCacheService(const VaultCacheService &) = delete;
+    VaultCacheService &operator=(const VaultCacheService &) = delete;
+
+    static QString databasePath();
+
+    QCoro::Task<void> saveRawSync(QString json);
+    QCoro::Task<std::optional<QString>> loadRawSync();
+    // Read-modify-write of the stored answer; on any failure the stored answer is deleted rather
+    // than left half-changed, and nothing is reported.
+    QCoro::Task<void> updateRawSync(std::function<void(QJsonObject &)> mutator);
+
+    QCoro::Task<void> enqueueWrite(QString cipherId, QJsonObject payload);
+    // Oldest first, in the order the rows were queued.
+    QCoro::Task<QList<QueuedWrite>> loadWriteQueue();
+    QCoro::Task<void> removeQueuedWrite(qint64 id);
+    QCoro::Task<int> countPendingWrites();
+
+private:
+    sqlite3 *db();
+    void clearSyncCache();
+
+    DbCryptoService &m_crypto;
+    sqlite3 *m_db = nullptr;
+};
+
+inline const Provider<VaultCacheService> vaultCacheServiceProvider{[](Ref &ref) {
+    return std::make_shared<VaultCacheService>(ref.read(dbCryptoServiceProvider));
+}};

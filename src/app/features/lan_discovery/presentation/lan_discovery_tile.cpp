@@ -1,0 +1,250 @@
+#include "features/lan_discovery/presentation/lan_discovery_tile.h"
+
+#include "core/l10n/localization_scope.h"
+#include "features/lan_discovery/domain/lan_discovery_notifier.h"
+#include "l10n/app_localizations.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
+}
+
+QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent)
+{
+    auto label = new QLabel(parent);
+    label->setPixmap(icon.pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// A one-line label that cuts its text with an ellipsis instead of growing.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+        setText(text);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+QLabel *tag(const QString &text, QWidget *parent)
+{
+    auto label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("lanServerTag"));
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.8);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 6px; padding: 0 4px; }"));
+    return label;
+}
+
+// One found server; the whole row and its button choose it.
+class ServerRow : public QFrame
+{
+public:
+    ServerRow(const DiscoveredServer &server, const AppLocalizations &l10n,
+              std::function<void()> onChosen, QWidget *parent)
+        : QFrame(parent), m_onChosen(std::move(onChosen))
+    {
+        setObjectName(QStringLiteral("lanServerRow"));
+        setCursor(Qt::PointingHandCursor);
+        auto layout = new QHBoxLayout(this);
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(iconLabel(themedIcon("network-server", QStyle::SP_DriveNetIcon, this), 24, this));
+
+        auto texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto name = new ElidedLabel(server.name, this);
+        name->setObjectName(QStringLiteral("lanServerName"));
+        texts->addWidget(name);
+        auto url = new ElidedLabel(server.url(), this);
+        url->setObjectName(QStringLiteral("lanServerUrl"));
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSizeF(mono.pointSizeF() * 0.85);
+        url->setFont(mono);
+        texts->addWidget(url);
+
+        QStringList tags;
+        if (server.mode)
+            tags << *server.mode;
+        if (server.version)
+            tags << QStringLiteral("v") + *server.version;
+        if (server.https)
+            tags << QStringLiteral("HTTPS");
+        if (!tags.isEmpty()) {
+            auto tagRow = new QHBoxLayout;
+            tagRow->setSpacing(4);
+            for (const QString &text : std::as_const(tags))
+                tagRow->addWidget(tag(text, this));
+            tagRow->addStretch();
+            texts->addLayout(tagRow);
+        }
+        layout->addLayout(texts, 1);
+
+        auto use = new QPushButton(l10n.lanDiscoveryUse(), this);
+        use->setObjectName(QStringLiteral("lanUseButton"));
+        use->setFlat(true);
+        connect(use, &QPushButton::clicked, this, [this] { m_onChosen(); });
+        layout->addWidget(use);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onChosen();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onChosen;
+};
+
+} // namespace
+
+LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSelected, QWidget *parent)
+    : QFrame(parent), m_container(container), m_onSelected(std::move(onSelected))
+{
+    setObjectName(QStringLiteral("lanDiscoveryTile"));
+    setFrameShape(QFrame::StyledPanel);
+    auto layout = new QVBoxLayout(this);
+
+    auto header = new QHBoxLayout;
+    header->addWidget(iconLabel(themedIcon("network-wired", QStyle::SP_DriveNetIcon, this), 24, this));
+    auto headerTexts = new QVBoxLayout;
+    m_title = new QLabel(this);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setWordWrap(true);
+    headerTexts->addWidget(m_title);
+    headerTexts->addWidget(m_subtitle);
+    header->addLayout(headerTexts, 1);
+    m_spinner = new QProgressBar(this);
+    m_spinner->setObjectName(QStringLiteral("lanBusyIndicator"));
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(18, 18);
+    header->addWidget(m_spinner);
+    layout->addLayout(header);
+
+    m_errorRow = new QWidget(this);
+    auto errorLayout = new QHBoxLayout(m_errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->addWidget(iconLabel(themedIcon("dialog-warning", QStyle::SP_MessageBoxWarning, this), 18, m_errorRow));
+    m_errorText = new QLabel(m_errorRow);
+    m_errorText->setObjectName(QStringLiteral("lanErrorText"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    errorLayout->addWidget(m_errorText, 1);
+    layout->addWidget(m_errorRow);
+
+    m_emptyState = new QWidget(this);
+    auto emptyLayout = new QHBoxLayout(m_emptyState);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyIcon = new QLabel(m_emptyState);
+    m_emptyIcon->setFixedSize(18, 18);
+    emptyLayout->addWidget(m_emptyIcon);
+    m_emptyText = new QLabel(m_emptyState);
+    m_emptyText->setObjectName(QStringLiteral("lanEmptyText"));
+    m_emptyText->setWordWrap(true);
+    emptyLayout->addWidget(m_emptyText, 1);
+    layout->addWidget(m_emptyState);
+
+    m_rows = new QWidget(this);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_rows);
+
+    auto buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("lanScanButton"));
+    connect(m_button, &QPushButton::clicked, this, &LanDiscoveryTile::onButton);
+    buttonRow->addWidget(m_button);
+    layout->addLayout(buttonRow);
+
+    if (LocalizationScope *scope = LocalizationScope::find(this)) {
+        connect(scope, &LocalizationScope::localizationsChanged, this, [this] { render(m_state); });
+    }
+    m_subscription = m_container.listen(lanDiscoveryProvider,
+                                        [this](const LanDiscoveryState &state) { render(state); }, true);
+}
+
+LanDiscoveryTile::~LanDiscoveryTile() = default;
+
+void LanDiscoveryTile::onButton()
+{
+    LanDiscoveryNotifier &notifier = m_container.read(lanDiscoveryProvider.notifier);
+    if (m_busy)
+        notifier.cancel();
+    else
+        notifier.scan();
+}
+
+void LanDiscoveryTile::render(const LanDiscoveryState &state)
+{
+    m_state = state;
+    const auto l10n = AppLocalizations::of(this);
+    m_busy = std::holds_alternative<LanDiscoveryScanning>(state);
+    QList<DiscoveredServer> servers;
+    QString message;
+    if (auto scanning = std::get_if<LanDiscoveryScanning>(&state))
+        servers = scanning->servers;
+    else if (auto done = std::get_if<LanDiscoveryDone>(&state))
+        servers = done->servers;
+    else if (auto error = std::get_if<LanDiscoveryError>(&state))
+        message = error->message;
+
+    m_title->setText(l10n->lanDiscoveryTitle());
+    m_subtitle->setText(l10n->lanDiscoverySubtitle());
+    m_spinner->setVisible(m_busy);
+
+    m_errorRow->setVisible(!message.isEmpty());
+    m_errorText->setText(message == QLatin1String("unsupported") ? l10n->lanDiscoveryUnsupported() : message);
+
+    m_emptyState->setVisible(servers.isEmpty());
+    m_emptyIcon->setPixmap(
+        (m_busy ? themedIcon("network-wireless-acquiring", QStyle::SP_BrowserReload, this)
+                : themedIcon("network-offline", QStyle::SP_MessageBoxInformation, this))
+            .pixmap(18, 18));
+    m_emptyText->setText(m_busy ? l10n->lanDiscoveryScanning() : l10n->lanDiscoveryNoResults());
+
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const DiscoveredServer &server : std::as_const(servers)) {
+        const QString url = server.url();
+        m_rowsLayout->addWidget(new ServerRow(server, *l10n, [this, url] { m_onSelected(url); }, m_rows));
+    }
+    m_rows->setVisible(!servers.isEmpty());
+
+    m_button->setText(m_busy ? l10n->lanDiscoveryStop() : l10n->lanDiscoveryScan());
+    m_button->setIcon(m_busy ? themedIcon("media-playback-stop", QStyle::SP_MediaStop, this)
+                             : themedIcon("edit-find", QStyle::SP_FileDialogContentsView, this));
+}

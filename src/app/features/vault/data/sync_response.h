@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The server's encrypted vault records, read from the sync answer (and from an item creation's
+// answer and the cached copy). Every encrypted value stays a cipher string as sent; nothing here
+// decrypts. Each record is read under camelCase and PascalCase keys in its own order.
+
+struct UriRaw
+{
+    std::optional<QString> uri;
+    static UriRaw fromJson(const QJsonObject &json);
+    bool operator==(const UriRaw &) const = default;
+};
+
+struct LoginDataRaw
+{
+    std::optional<QString> username;
+    std::optional<QString> password;
+    std::optional<QString> totp;
+    std::optional<QList<UriRaw>> uris;
+    std::optional<QString> passwordExpiresAt; // plain ISO-8601
+    static LoginDataRaw fromJson(const QJsonObject &json);
+    bool operator==(const LoginDataRaw &) const = default;
+};
+
+struct CardDataRaw
+{
+    std::optional<QString> cardholderName;
+    std::optional<QString> brand;
+    std::optional<QString> number;
+    std::optional<QString> expMonth;
+    std::optional<QString> expYear;
+    std::optional<QString> code;
+    static CardDataRaw fromJson(const QJsonObject &json);
+    bool operator==(const CardDataRaw &) const = default;
+};
+
+struct IdentityDataRaw
+{
+    std::optional<QString> title;
+    std::optional<QString> firstName;
+    std::optional<QString> middleName;
+    std::optional<QString> lastName;
+    std::optional<QString> address1;
+    std::optional<QString> address2;
+    std::optional<QString> address3;
+    std::optional<QString> city;
+    std::optional<QString> state;
+    std::optional<QString> postalCode;
+    std::optional<QString> country;
+    std::optional<QString> company;
+    std::optional<QString> email;
+    std::optional<QString> phone;
+    std::optional<QString> ssn;
+    std::optional<QString> username;
+    std::optional<QString> passportNumber;
+    std::optional<QString> licenseNumber;
+    static IdentityDataRaw fromJson(const QJsonObject &json);
+    bool operator==(const IdentityDataRaw &) const = default;
+};
+
+struct SshKeyDataRaw
+{
+    std::optional<QString> privateKey;
+    std::optional<QString> publicKey;
+    std::optional<QString> keyFingerprint;
+    static SshKeyDataRaw fromJson(const QJsonObject &json);
+    bool operator==(const SshKeyDataRaw &) const = default;
+};
+
+struct FieldRaw
+{
+    std::optional<QString> name;
+    std::optional<QString> value; // plain for a linked field
+    std::optional<int> type;
+    std::optional<int> linkedId;
+    static FieldRaw fromJson(const QJsonObject &json);
+    bool operator==(const FieldRaw &) const = default;
+};
+
+struct AttachmentRaw
+{
+    QString id;
+    QString fileName;
+    qint64 size = 0;
+    QString sizeName;
+    QString url;
+    std::optional<QString> key;
+    static AttachmentRaw fromJson(const QJsonObject &json);
+    bool operator==(const AttachmentRaw &) const = default;
+};
+
+struct CipherItemRaw
+{
+    QString id;
+    int type = 0;
+    QString name;
+    std::optional<QString> organizationId;
+    std::optional<QString> folderId;
+    QStringList collectionIds;
+    QList<AttachmentRaw> attachments;
+    std::optional<QString> notes;
+    std::optional<LoginDataRaw> login;
+    std::optional<CardDataRaw> card;
+    std::optional<IdentityDataRaw> identity;
+    std::optional<SshKeyDataRaw> sshKey;
+    std::optional<QList<FieldRaw>> fields; // absent, not empty, when the server sends none
+    QStringList tags;
+    bool favorite = false;
+    int reprompt = 0;
+    QString revisionDate;
+    std::optional<QString> deletedDate;
+    static CipherItemRaw fromJson(const QJsonObject &json);
+    bool operator==(const CipherItemRaw &) const = default;
+};
+
+struct CollectionRaw
+{
+    QString id;
+    QString name;
+    QString organizationId;
+    static CollectionRaw fromJson(const QJsonObject &json);
+    bool operator==(const CollectionRaw &) const = default;
+};
+
+struct FolderRaw
+{
+    QString id;
+    QString name;
+    QString revisionDate;
+    static FolderRaw fromJson(const QJsonObject &json);
+    bool operator==(const FolderRaw &) const = default;
+};
+
+struct OrgMembershipRaw
+{
+    QString id;
+    std::optional<QString> key; // type-4 cipher string
+    static OrgMembershipRaw fromJson(const QJsonObject &json);
+    bool operator==(const OrgMembershipRaw &) const = default;
+};
+
+struct ProfileRaw
+{
+    std::optional<QString> key;        // the user key under the master key
+    std::optional<QString> privateKey; // the RSA key under the user key
+    QList<OrgMembershipRaw> organizations;
+    static ProfileRaw fromJson(const QJsonObject &json);
+    bool operator==(const ProfileRaw &) const = default;
+};
+
+struct SyncResponse
+{
+    ProfileRaw profile;
+    QList<FolderRaw> folders;
+    QList<CollectionRaw> collections;
+    QList<CipherItemRaw> ciphers;
+    static SyncResponse fromJson(const QJsonObject &json);
+    bool operator==(const SyncResponse &) const = default;
+
+    // The answer's cipher objects as sent ("Ciphers", else "ciphers"), parallel to `ciphers`.
+    static QList<QJsonObject> rawCipherObjects(const QJsonObject &json);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "features/vault/domain/vault_collection.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item_shell.h"
+
+#include <QList>
+
+// What a sync gives the vault state: decrypted folder and collection names and the list-level
+// view of every item, in the answer's order. isOffline marks a result built from the local cache.
+struct SyncResult
+{
+    QList<VaultCollection> collections;
+    QList<VaultFolder> folders;
+    bool isOffline = false;
+    QList<VaultItemShell> shells;
+};

@@ -1,0 +1,238 @@
+#include "features/vault/data/vault_repository.h"
+
+#include "core/errors.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/error_text.h"
+#include "features/vault/data/vault_auth_interceptor.h"
+#include "platform/debug_log.h"
+#include "platform/worker/worker_runner.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+constexpr int kDefaultConnectTimeoutSeconds = 10;
+constexpr int kDefaultReceiveTimeoutSeconds = 60;
+// The refresh request's own client; its time-outs are ours to choose.
+constexpr int kRefreshConnectTimeoutMs = 10000;
+constexpr int kRefreshReceiveTimeoutMs = 30000;
+
+QString stripTrailingSlashes(QString url)
+{
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+// A queued write whose failure may pass with time stays queued, and so do the writes after it:
+// an edit reported saved must not be lost because the server was briefly unwell.
+bool keepsQueuedWrite(const HttpException &e)
+{
+    if (e.kind() != HttpException::Kind::BadResponse)
+        return true;
+    const int status = e.status();
+    return status < 400 || status >= 500 || status == 401 || status == 408 || status == 429;
+}
+
+} // namespace
+
+VaultRepository::VaultRepository(std::function<std::optional<ServerConfig>()> config,
+                                 SecureStorageService &storage, VaultCryptoService &crypto,
+                                 VaultCacheService &cache, WorkerRunner &workers)
+    : m_config(std::move(config)), m_storage(storage), m_crypto(crypto), m_cache(cache), m_workers(workers)
+{
+}
+
+HttpHeaders VaultRepository::authHeaders(const QString &accessToken)
+{
+    return {{"Authorization", "Bearer " + accessToken.toUtf8()}, {"Content-Type", "application/json"}};
+}
+
+std::shared_ptr<HttpClient> VaultRepository::buildHttpClient()
+{
+    const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
+    HttpClientOptions options;
+    options.baseUrl = stripTrailingSlashes(config ? config->baseUrl() : QString());
+    options.connectTimeoutMs = 1000 * (config ? config->connectTimeoutSeconds() : kDefaultConnectTimeoutSeconds);
+    options.receiveTimeoutMs = 1000 * (config ? config->receiveTimeoutSeconds() : kDefaultReceiveTimeoutSeconds);
+    auto client = HttpClient::create(options);
+    client->addInterceptor(std::make_shared<VaultAuthInterceptor>(
+        [this](QString baseUrl) { return tryRefreshToken(std::move(baseUrl)); }));
+    return client;
+}
+
+QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString baseUrl)
+{
+    const std::optional<QString> refreshToken = co_await m_storage.getRefreshToken();
+    if (!refreshToken)
+        co_return std::nullopt;
+    std::optional<QString> accessToken;
+    QString failure;
+    try {
+        HttpClientOptions options;
+        options.baseUrl = baseUrl;
+        options.connectTimeoutMs = kRefreshConnectTimeoutMs;
+        options.receiveTimeoutMs = kRefreshReceiveTimeoutMs;
+        auto client = HttpClient::create(options);
+        const HttpResponse response = co_await client->postForm(
+            QStringLiteral("/identity/connect/token"),
+            {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+             {QStringLiteral("refresh_token"), *refreshToken},
+             {QStringLiteral("client_id"), QStringLiteral("mobile")},
+             {QStringLiteral("scope"), QStringLiteral("api offline_access")}});
+        const QJsonObject answer = response.jsonObject();
+        const QJsonValue access = answer.value(QLatin1String("access_token"));
+        const QJsonValue refresh = answer.value(QLatin1String("refresh_token"));
+        if (!access.isString())
+            throw JsonTypeError(QStringLiteral("token answer without access_token"));
+        if (!refresh.isString() && !refresh.isUndefined() && !refresh.isNull())
+            throw JsonTypeError(QStringLiteral("token answer with a refresh_token that is not a text"));
+        co_await m_storage.saveTokens(access.toString(), refresh.isString() ? refresh.toString() : *refreshToken);
+        accessToken = access.toString();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!accessToken)
+        debugLog(QStringLiteral("[VaultRepo] token refresh failed: ") + failure);
+    co_return accessToken;
+}
+
+bool VaultRepository::isUnreachable(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &e) {
+        switch (e.kind()) {
+        case HttpException::Kind::ConnectionError:
+        case HttpException::Kind::ConnectTimeout:
+        case HttpException::Kind::ReceiveTimeout:
+        case HttpException::Kind::Unknown:
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArray json)
+{
+    // A vault is megabytes of JSON: decode and read it on a worker.
+    co_return co_await m_workers.run([json = std::move(json)] {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            throw JsonFormatError(QStringLiteral("Sync answer is not a JSON object"));
+        const QJsonObject object = doc.object();
+        return ParsedAnswer{SyncResponse::fromJson(object), SyncResponse::rawCipherObjects(object)};
+    });
+}
+
+QCoro::Task<SyncResult> VaultRepository::sync()
+{
+    const std::optional<QString> token = co_await m_storage.getAccessToken();
+    if (!token)
+        throw CodedException(QStringLiteral("not_authenticated"));
+    const std::shared_ptr<HttpClient> client = buildHttpClient();
+    co_await flushWriteQueue(*client, *token);
+
+    QByteArray body;
+    std::exception_ptr fetchError;
+    try {
+        HttpRequestOptions options;
+        options.headers = authHeaders(*token);
+        options.query.addQueryItem(QStringLiteral("excludeDomains"), QStringLiteral("true"));
+        const HttpResponse response = co_await client->get(QStringLiteral("/api/sync"), options);
+        body = response.body;
+    } catch (...) {
+        fetchError = std::current_exception();
+    }
+    if (fetchError) {
+        if (isUnreachable(fetchError))
+            co_return co_await syncFromCache();
+        std::rethrow_exception(fetchError);
+    }
+
+    const ParsedAnswer answer = co_await parseAnswer(body);
+    std::optional<QString> userKey = answer.response.profile.key;
+    if (!userKey)
+        userKey = co_await m_storage.getVaultProfileKey();
+    if (!userKey)
+        throw CodedException(QStringLiteral("sync_no_profile_key"));
+
+    // The answer as received is the JSON text of the whole answer.
+    QCoro::Task<void> saveKey = m_storage.saveVaultProfileKey(*userKey);
+    QCoro::Task<void> saveCache = m_cache.saveRawSync(QString::fromUtf8(body));
+    co_await saveKey;
+    co_await saveCache;
+
+    co_await m_crypto.unlockVault(*userKey);
+    co_await setupOrgKeys(answer.response.profile);
+    co_return co_await decryptAll(answer, false);
+}
+
+QCoro::Task<SyncResult> VaultRepository::syncFromCache()
+{
+    const std::optional<QString> text = co_await m_cache.loadRawSync();
+    if (!text)
+        throw CodedException(QStringLiteral("no_cache"));
+    const ParsedAnswer answer = co_await parseAnswer(text->toUtf8());
+    if (!m_crypto.isUnlocked()) {
+        if (const std::optional<QString> key = co_await m_storage.getVaultProfileKey())
+            co_await m_crypto.unlockVault(*key);
+    }
+    co_await setupOrgKeys(answer.response.profile);
+    co_return co_await decryptAll(answer, true);
+}
+
+QCoro::Task<void> VaultRepository::setupOrgKeys(const ProfileRaw &profile)
+{
+    QList<OrganizationKeyInput> organizations;
+    for (const OrgMembershipRaw &membership : profile.organizations)
+        organizations.append({membership.key.value_or(QString()), membership.id});
+    co_await m_crypto.setupOrgKeys(profile.privateKey, organizations);
+}
+
+QCoro::Task<SyncResult> VaultRepository::decryptAll(const ParsedAnswer &answer, bool offline)
+{
+    // Started together; they touch different caches and meet only at their waits.
+    QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
+    QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.cipherObjects);
+    QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
+    SyncResult result;
+    result.folders = co_await folders;
+    result.shells = co_await shells;
+    result.collections = co_await collections;
+    result.isOffline = offline;
+    co_return result;
+}
+
+QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString accessToken)
+{
+    const QList<QueuedWrite> writes = co_await m_cache.loadWriteQueue();
+    for (const QueuedWrite &write : writes) {
+        const QString path = QStringLiteral("/api/ciphers/") + write.cipherId;
+        HttpRequestOptions options;
+        options.headers = authHeaders(accessToken);
+        std::optional<QString> dropReason;
+        bool stop = false;
+        try {
+            if (write.action == QLatin1String("update"))
+                co_await client.putJson(path, QJsonDocument(write.payload), options);
+            else if (write.action == QLatin1String("delete"))
+                co_await client.deleteJson(path, {}, options);
+        } catch (const HttpException &e) {
+            if (keepsQueuedWrite(e))
+                stop = true;
+            else
+                dropReason = errorText(e);
+        }
+        if (stop)
+            break;
+        if (dropReason)
+            debugLog(QStringLiteral("[VaultRepo] write queue error for %1: %2").arg(write.cipherId, *dropReason));
+        co_await m_cache.removeQueuedWrite(write.id);
+    }
+}

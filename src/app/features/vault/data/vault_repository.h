@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/config/server_config.h"
+#include "core/crypto/vault_crypto_service.h"
+#include "core/network/http_client.h"
+#include "features/vault/data/i_vault_repository.h"
+#include "features/vault/data/sync_response.h"
+#include "features/vault/domain/vault_collection.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item_shell.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SecureStorageService;
+class VaultCacheService;
+class WorkerRunner;
+
+// The server mode's vault: sync with offline fallback, the offline write queue, and decryption
+// with caches keyed by id and revision date, so that an unchanged vault is not decrypted again.
+// Lives for the process; a lock or sign-out does not empty the caches. UI thread only, except the
+// bodies of the worker runs, which get copies of keys and JSON.
+class VaultRepository : public IVaultRepository
+{
+public:
+    // `config` gives the server configuration of the moment, none while it loads or failed.
+    VaultRepository(std::function<std::optional<ServerConfig>()> config, SecureStorageService &storage,
+                    VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers);
+
+    QCoro::Task<SyncResult> sync() override;
+    QCoro::Task<void> backgroundDecryptBatch(
+        QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem) override;
+    QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override;
+
+    static constexpr int decryptChunkSize = 50;
+
+protected:
+    // The request headers of the vault API.
+    static HttpHeaders authHeaders(const QString &accessToken);
+    // A new client for one operation: the configured base URL without trailing "/", the time-outs,
+    // the platform's certificate checks, and the 401 refresh-and-retry.
+    std::shared_ptr<HttpClient> buildHttpClient();
+    QCoro::Task<std::optional<QString>> tryRefreshToken(QString baseUrl);
+    // True for a failure that means the server could not be reached.
+    static bool isUnreachable(const std::exception_ptr &error);
+
+    // The item and folder writes read and patch the same caches.
+    struct CachedItem
+    {
+        VaultItem item;
+        QString revisionDate;
+    };
+    struct CachedFolder
+    {
+        VaultFolder folder;
+        QString revisionDate;
+    };
+    struct CachedShell
+    {
+        QString revisionDate;
+        VaultItemShell shell;
+    };
+    struct RawCipher
+    {
+        CipherItemRaw raw;
+        QJsonObject rawMap;
+    };
+
+    std::function<std::optional<ServerConfig>()> m_config;
+    SecureStorageService &m_storage;
+    VaultCryptoService &m_crypto;
+    VaultCacheService &m_cache;
+    WorkerRunner &m_workers;
+    QHash<QString, CachedItem> m_itemCache;
+    QHash<QString, CachedFolder> m_folderCache;
+    QHash<QString, VaultCollection> m_collectionCache;
+    QHash<QString, CachedShell> m_shellCache;
+    QHash<QString, RawCipher> m_rawCipherCache;
+
+private:
+    struct ParsedAnswer
+    {
+        SyncResponse response;
+        QList<QJsonObject> cipherObjects;
+    };
+    QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
+    QCoro::Task<SyncResult> syncFromCache();
+    QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
+    QCoro::Task<void> setupOrgKeys(const ProfileRaw &profile);
+    QCoro::Task<SyncResult> decryptAll(const ParsedAnswer &answer, bool offline);
+
+    // Decryption.
+    QCoro::Task<QList<VaultFolder>> decryptFolders(QList<FolderRaw> folders);
+    QCoro::Task<std::optional<VaultFolder>> decryptFolder(FolderRaw folder);
+    QCoro::Task<QList<VaultCollection>> decryptCollections(QList<CollectionRaw> collections);
+    QCoro::Task<std::optional<VaultCollection>> decryptCollection(CollectionRaw collection);
+    QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps);
+
+protected:
+    QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);
+    QCoro::Task<std::optional<VaultItem>> decryptCipherWithCache(CipherItemRaw raw);
+    static std::optional<VaultItem> buildVaultItemFromDecrypted(const CipherItemRaw &raw,
+                                                                const QVariantMap &plain);
+};

@@ -1,0 +1,580 @@
+// The decryption half of VaultRepository: folders, collections, list-level shells and full items,
+// with caches keyed by id and the server's revision date text.
+
+#include "features/vault/data/vault_repository.h"
+
+#include "core/crypto/batch_decrypt.h"
+#include "features/vault/data/error_text.h"
+#include "platform/debug_log.h"
+#include "platform/worker/worker_runner.h"
+
+#include <QSet>
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+namespace {
+
+const QString kUnknownName = QStringLiteral("(unknown)");
+
+QDateTime readDate(const QString &text)
+{
+    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return parsed.isValid() ? parsed : QDateTime(QDate(1970, 1, 1), QTime(0, 0));
+}
+
+std::optional<QDateTime> readOptionalDate(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
+}
+
+// Typed reads of a worker's plain map; a value of another kind fails the whole item.
+class PlainReader
+{
+public:
+    explicit PlainReader(const QVariantMap &map) : m_map(map) {}
+
+    bool has(const QString &key) const { return present(m_map.value(key)); }
+    std::optional<QString> text(const QString &key) const
+    {
+        const QVariant v = m_map.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (v.typeId() != QMetaType::QString)
+            fail(key);
+        return v.toString();
+    }
+    std::optional<qint64> integer(const QString &key) const
+    {
+        const QVariant v = m_map.value(key);
+        if (!present(v))
+            return std::nullopt;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return v.toLongLong();
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            if (d == double(qint64(d)))
+                return qint64(d);
+            break;
+        }
+        case QMetaType::QString: {
+            // Sizes arrive as digit texts from standard servers.
+            bool ok = false;
+            const qint64 n = v.toString().toLongLong(&ok);
+            if (ok)
+                return n;
+            break;
+        }
+        default:
+            break;
+        }
+        fail(key);
+    }
+    std::optional<QByteArray> bytes(const QString &key) const
+    {
+        const QVariant v = m_map.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (v.typeId() != QMetaType::QByteArray)
+            fail(key);
+        return v.toByteArray();
+    }
+    std::optional<QVariantMap> map(const QString &key) const
+    {
+        const QVariant v = m_map.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (v.typeId() != QMetaType::QVariantMap)
+            fail(key);
+        return v.toMap();
+    }
+    std::optional<QVariantList> list(const QString &key) const
+    {
+        const QVariant v = m_map.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (v.typeId() == QMetaType::QStringList) {
+            QVariantList result;
+            for (const QString &s : v.toStringList())
+                result.append(s);
+            return result;
+        }
+        if (v.typeId() != QMetaType::QVariantList)
+            fail(key);
+        return v.toList();
+    }
+    std::optional<QStringList> texts(const QString &key) const
+    {
+        const auto items = list(key);
+        if (!items)
+            return std::nullopt;
+        QStringList result;
+        for (const QVariant &item : *items) {
+            if (item.typeId() != QMetaType::QString)
+                fail(key);
+            result.append(item.toString());
+        }
+        return result;
+    }
+    QList<QVariantMap> maps(const QString &key) const
+    {
+        QList<QVariantMap> result;
+        for (const QVariant &item : list(key).value_or(QVariantList())) {
+            if (item.typeId() != QMetaType::QVariantMap)
+                fail(key);
+            result.append(item.toMap());
+        }
+        return result;
+    }
+
+private:
+    static bool present(const QVariant &v) { return v.isValid() && !v.isNull(); }
+    [[noreturn]] static void fail(const QString &key)
+    {
+        throw std::runtime_error(QStringLiteral("unexpected value under \"%1\"").arg(key).toStdString());
+    }
+
+    const QVariantMap &m_map;
+};
+
+} // namespace
+
+// --- Folders and collections -------------------------------------------------------------------
+
+QCoro::Task<QList<VaultFolder>> VaultRepository::decryptFolders(QList<FolderRaw> folders)
+{
+    QList<QCoro::Task<std::optional<VaultFolder>>> running;
+    QSet<QString> listed;
+    for (const FolderRaw &folder : folders) {
+        running.append(decryptFolder(folder));
+        listed.insert(folder.id);
+    }
+    QList<VaultFolder> result;
+    for (auto &task : running) {
+        if (std::optional<VaultFolder> folder = co_await task)
+            result.append(*folder);
+    }
+    for (auto it = m_folderCache.begin(); it != m_folderCache.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_folderCache.erase(it);
+    co_return result;
+}
+
+QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw raw)
+{
+    const auto cached = m_folderCache.constFind(raw.id);
+    if (cached != m_folderCache.constEnd() && cached->revisionDate == raw.revisionDate)
+        co_return cached->folder;
+    std::optional<VaultFolder> folder;
+    QString failure;
+    try {
+        const std::optional<QString> name = co_await m_crypto.decryptString(raw.name);
+        folder = VaultFolder{raw.id, name.value_or(raw.id)};
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!folder) {
+        debugLog(QStringLiteral("[Vault] folder decrypt error %1: %2").arg(raw.id, failure));
+        co_return std::nullopt;
+    }
+    m_folderCache.insert(raw.id, {*folder, raw.revisionDate});
+    co_return folder;
+}
+
+QCoro::Task<QList<VaultCollection>> VaultRepository::decryptCollections(QList<CollectionRaw> collections)
+{
+    QList<QCoro::Task<std::optional<VaultCollection>>> running;
+    QSet<QString> listed;
+    for (const CollectionRaw &collection : collections) {
+        running.append(decryptCollection(collection));
+        listed.insert(collection.id);
+    }
+    QList<VaultCollection> result;
+    for (auto &task : running) {
+        if (std::optional<VaultCollection> collection = co_await task)
+            result.append(*collection);
+    }
+    for (auto it = m_collectionCache.begin(); it != m_collectionCache.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_collectionCache.erase(it);
+    co_return result;
+}
+
+QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(CollectionRaw raw)
+{
+    const auto cached = m_collectionCache.constFind(raw.id);
+    if (cached != m_collectionCache.constEnd())
+        co_return *cached;
+    std::optional<VaultCollection> collection;
+    QString failure;
+    try {
+        const std::optional<QString> name = co_await m_crypto.decryptWithOrgKey(raw.name, raw.organizationId);
+        collection = VaultCollection{raw.id, name.value_or(raw.id), raw.organizationId};
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!collection) {
+        debugLog(QStringLiteral("[Vault] collection decrypt error %1: %2").arg(raw.id, failure));
+        co_return std::nullopt;
+    }
+    m_collectionCache.insert(raw.id, *collection);
+    co_return collection;
+}
+
+// --- Shells ------------------------------------------------------------------------------------
+
+QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherItemRaw> items,
+                                                                  QList<QJsonObject> rawMaps)
+{
+    m_rawCipherCache.clear();
+    QSet<QString> listed;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        m_rawCipherCache.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
+        listed.insert(items.at(i).id);
+    }
+    for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
+    for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
+
+    QList<qsizetype> stale;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const CipherItemRaw &raw = items.at(i);
+        const auto cached = m_shellCache.constFind(raw.id);
+        if (cached != m_shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
+            continue;
+        stale.append(i);
+        m_itemCache.remove(raw.id);
+    }
+
+    if (!stale.isEmpty()) {
+        if (std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys()) {
+            QList<QJsonObject> objects;
+            objects.reserve(stale.size());
+            for (qsizetype i : stale)
+                objects.append(rawMaps.value(i));
+            const QList<QVariantMap> plain = co_await m_workers.run(
+                [objects = std::move(objects), keys = std::move(*keys)] {
+                    return batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+                });
+            for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n) {
+                const CipherItemRaw &raw = items.at(stale.at(n));
+                const QVariantMap &map = plain.at(n);
+                VaultItemShell shell;
+                shell.id = raw.id;
+                shell.type = cipherTypeFromWire(raw.type);
+                shell.name = map.value(QStringLiteral("name")).isNull() ? kUnknownName
+                                                                         : map.value(QStringLiteral("name")).toString();
+                shell.folderId = raw.folderId;
+                shell.organizationId = raw.organizationId;
+                shell.collectionIds = raw.collectionIds;
+                shell.favorite = raw.favorite;
+                shell.reprompt = raw.reprompt;
+                shell.revisionDate = readDate(raw.revisionDate);
+                shell.deletedDate = readOptionalDate(raw.deletedDate);
+                const QVariant firstUri = map.value(QStringLiteral("firstUri"));
+                if (!firstUri.isNull())
+                    shell.firstUri = firstUri.toString();
+                shell.hasPassword = map.value(QStringLiteral("hasPassword")).toBool();
+                shell.hasUsername = map.value(QStringLiteral("hasUsername")).toBool();
+                const QVariant tags = map.value(QStringLiteral("tags"));
+                shell.tags = tags.isNull() ? raw.tags : tags.toStringList();
+                m_shellCache.insert(raw.id, {raw.revisionDate, shell});
+            }
+        } else {
+            for (qsizetype i : stale) {
+                const CipherItemRaw &raw = items.at(i);
+                if (const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw))
+                    m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
+            }
+        }
+    }
+
+    QList<VaultItemShell> result;
+    result.reserve(items.size());
+    for (const CipherItemRaw &raw : items) {
+        const auto cached = m_shellCache.constFind(raw.id);
+        if (cached != m_shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
+            result.append(cached->shell);
+    }
+    co_return result;
+}
+
+// --- Full items --------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemRaw raw)
+{
+    const std::optional<QString> org = raw.organizationId;
+    auto dec = [this, org](std::optional<QString> value) -> QCoro::Task<std::optional<QString>> {
+        if (org)
+            return m_crypto.decryptWithOrgKey(std::move(value), *org);
+        return m_crypto.decryptString(std::move(value));
+    };
+
+    std::optional<VaultItem> result;
+    QString failure;
+    try {
+        VaultItem item;
+        item.id = raw.id;
+        item.type = cipherTypeFromWire(raw.type);
+        const std::optional<QString> name = co_await dec(raw.name);
+        item.name = name.value_or(kUnknownName);
+        item.notes = co_await dec(raw.notes);
+
+        if (raw.login) {
+            LoginDetails login;
+            for (const UriRaw &uri : raw.login->uris.value_or(QList<UriRaw>())) {
+                const std::optional<QString> plain = co_await dec(uri.uri);
+                if (plain && !plain->isEmpty())
+                    login.uris.append(*plain);
+            }
+            login.username = co_await dec(raw.login->username);
+            login.password = co_await dec(raw.login->password);
+            login.totp = co_await dec(raw.login->totp);
+            login.passwordExpiresAt = readOptionalDate(raw.login->passwordExpiresAt);
+            item.login = login;
+        }
+        if (raw.card) {
+            const CardDataRaw &c = *raw.card;
+            CardDetails d;
+            d.cardholderName = co_await dec(c.cardholderName);
+            d.brand = co_await dec(c.brand);
+            d.number = co_await dec(c.number);
+            d.expMonth = co_await dec(c.expMonth);
+            d.expYear = co_await dec(c.expYear);
+            d.code = co_await dec(c.code);
+            item.card = d;
+        }
+        if (raw.identity) {
+            const IdentityDataRaw &r = *raw.identity;
+            IdentityDetails d;
+            d.title = co_await dec(r.title);
+            d.firstName = co_await dec(r.firstName);
+            d.middleName = co_await dec(r.middleName);
+            d.lastName = co_await dec(r.lastName);
+            d.address1 = co_await dec(r.address1);
+            d.address2 = co_await dec(r.address2);
+            d.address3 = co_await dec(r.address3);
+            d.city = co_await dec(r.city);
+            d.state = co_await dec(r.state);
+            d.postalCode = co_await dec(r.postalCode);
+            d.country = co_await dec(r.country);
+            d.company = co_await dec(r.company);
+            d.email = co_await dec(r.email);
+            d.phone = co_await dec(r.phone);
+            d.ssn = co_await dec(r.ssn);
+            d.username = co_await dec(r.username);
+            d.passportNumber = co_await dec(r.passportNumber);
+            d.licenseNumber = co_await dec(r.licenseNumber);
+            item.identity = d;
+        }
+        if (raw.sshKey) {
+            const SshKeyDataRaw &s = *raw.sshKey;
+            SshKeyDetails d;
+            d.privateKey = co_await dec(s.privateKey);
+            d.publicKey = co_await dec(s.publicKey);
+            d.keyFingerprint = co_await dec(s.keyFingerprint);
+            item.sshKey = d;
+        }
+        for (const AttachmentRaw &a : raw.attachments) {
+            AttachmentItem attachment;
+            attachment.id = a.id;
+            const std::optional<QString> fileName = co_await dec(a.fileName);
+            attachment.fileName = fileName.value_or(a.id);
+            attachment.size = a.size;
+            attachment.sizeName = a.sizeName;
+            if (a.key) {
+                if (org)
+                    attachment.keyBytes = co_await m_crypto.decryptAttachmentKeyWithOrg(*a.key, *org);
+                else
+                    attachment.keyBytes = co_await m_crypto.decryptAttachmentKey(*a.key);
+            }
+            item.attachments.append(attachment);
+        }
+        for (const FieldRaw &f : raw.fields.value_or(QList<FieldRaw>())) {
+            CustomField field;
+            field.type = customFieldTypeFromWire(f.type.value_or(0));
+            field.name = co_await dec(f.name);
+            if (field.type == CustomFieldType::linked)
+                field.value = f.value;
+            else
+                field.value = co_await dec(f.value);
+            field.linkedId = f.linkedId;
+            item.fields.append(field);
+        }
+
+        item.folderId = raw.folderId;
+        item.organizationId = raw.organizationId;
+        item.collectionIds = raw.collectionIds;
+        item.favorite = raw.favorite;
+        item.reprompt = raw.reprompt;
+        item.tags = raw.tags;
+        item.revisionDate = readDate(raw.revisionDate);
+        item.deletedDate = readOptionalDate(raw.deletedDate);
+        result = std::move(item);
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!result)
+        debugLog(QStringLiteral("[Vault] cipher decrypt error %1: %2").arg(raw.id, failure));
+    co_return result;
+}
+
+QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipherWithCache(CipherItemRaw raw)
+{
+    const auto cached = m_itemCache.constFind(raw.id);
+    if (cached != m_itemCache.constEnd() && cached->revisionDate == raw.revisionDate)
+        co_return cached->item;
+    std::optional<VaultItem> item = co_await decryptCipher(raw);
+    if (item)
+        m_itemCache.insert(raw.id, {*item, raw.revisionDate});
+    co_return item;
+}
+
+QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptFull(QString id)
+{
+    const auto raw = m_rawCipherCache.constFind(id);
+    if (raw == m_rawCipherCache.constEnd())
+        co_return std::nullopt;
+    co_return co_await decryptCipherWithCache(raw->raw);
+}
+
+std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const CipherItemRaw &raw,
+                                                                      const QVariantMap &plain)
+{
+    try {
+        const PlainReader p(plain);
+        VaultItem item;
+        item.id = raw.id;
+        item.type = cipherTypeFromWire(raw.type);
+        item.name = p.text(QStringLiteral("name")).value_or(kUnknownName);
+        item.notes = p.text(QStringLiteral("notes"));
+        if (const auto login = p.map(QStringLiteral("login"))) {
+            const PlainReader l(*login);
+            LoginDetails d;
+            d.username = l.text(QStringLiteral("username"));
+            d.password = l.text(QStringLiteral("password"));
+            d.totp = l.text(QStringLiteral("totp"));
+            d.uris = l.texts(QStringLiteral("uris")).value_or(QStringList());
+            d.passwordExpiresAt = readOptionalDate(l.text(QStringLiteral("passwordExpiresAt")));
+            item.login = d;
+        }
+        if (const auto card = p.map(QStringLiteral("card"))) {
+            const PlainReader c(*card);
+            item.card = CardDetails{c.text("cardholderName"), c.text("brand"), c.text("number"),
+                                    c.text("expMonth"),       c.text("expYear"), c.text("code")};
+        }
+        if (const auto identity = p.map(QStringLiteral("identity"))) {
+            const PlainReader r(*identity);
+            item.identity = IdentityDetails{
+                r.text("title"),      r.text("firstName"), r.text("middleName"), r.text("lastName"),
+                r.text("address1"),   r.text("address2"),  r.text("address3"),   r.text("city"),
+                r.text("state"),      r.text("postalCode"), r.text("country"),   r.text("company"),
+                r.text("email"),      r.text("phone"),     r.text("ssn"),        r.text("username"),
+                r.text("passportNumber"), r.text("licenseNumber")};
+        }
+        if (const auto ssh = p.map(QStringLiteral("sshKey"))) {
+            const PlainReader s(*ssh);
+            item.sshKey = SshKeyDetails{s.text("privateKey"), s.text("publicKey"), s.text("keyFingerprint")};
+        }
+        for (const QVariantMap &f : p.maps(QStringLiteral("fields"))) {
+            const PlainReader r(f);
+            CustomField field;
+            field.type = customFieldTypeFromWire(int(r.integer("type").value_or(0)));
+            field.name = r.text("name");
+            field.value = r.text("value");
+            if (const auto linked = r.integer("linkedId"))
+                field.linkedId = int(*linked);
+            item.fields.append(field);
+        }
+        for (const QVariantMap &a : p.maps(QStringLiteral("attachments"))) {
+            const PlainReader r(a);
+            AttachmentItem attachment;
+            attachment.id = r.text("id").value_or(QString());
+            attachment.fileName = r.text("fileName").value_or(QString());
+            attachment.size = r.integer("size").value_or(0);
+            attachment.sizeName = r.text("sizeName").value_or(QString());
+            r.text("url");
+            attachment.keyBytes = r.bytes("keyBytes");
+            item.attachments.append(attachment);
+        }
+        item.folderId = raw.folderId;
+        item.organizationId = raw.organizationId;
+        item.collectionIds = raw.collectionIds;
+        item.favorite = raw.favorite;
+        item.reprompt = raw.reprompt;
+        item.tags = p.texts(QStringLiteral("tags")).value_or(raw.tags);
+        item.revisionDate = readDate(raw.revisionDate);
+        item.deletedDate = readOptionalDate(raw.deletedDate);
+        return item;
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[Vault] build from decrypted error %1: %2").arg(raw.id, errorText(e)));
+        return std::nullopt;
+    }
+}
+
+// --- Background decryption ---------------------------------------------------------------------
+
+QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
+    QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem)
+{
+    // One copy of the keys for every chunk, even when the vault locks meanwhile: the notifier
+    // decides whether results still belong to the current session.
+    const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
+    for (qsizetype offset = 0; offset < ids.size(); offset += decryptChunkSize) {
+        const QStringList chunk = ids.mid(offset, decryptChunkSize);
+        if (keys) {
+            struct Queued
+            {
+                QString id;
+                CipherItemRaw raw;
+            };
+            QList<Queued> queued;
+            QList<QJsonObject> objects;
+            for (const QString &id : chunk) {
+                const auto entry = m_rawCipherCache.constFind(id);
+                if (entry == m_rawCipherCache.constEnd())
+                    continue;
+                const auto cached = m_itemCache.constFind(id);
+                if (cached != m_itemCache.constEnd() && cached->revisionDate == entry->raw.revisionDate) {
+                    onItem(id, cached->item);
+                    continue;
+                }
+                queued.append({id, entry->raw});
+                objects.append(entry->rawMap);
+            }
+            if (!queued.isEmpty()) {
+                const QList<QVariantMap> plain = co_await m_workers.run(
+                    [objects = std::move(objects), keys = *keys] {
+                        return batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+                    });
+                for (qsizetype n = 0; n < queued.size() && n < plain.size(); ++n) {
+                    const Queued &q = queued.at(n);
+                    if (const std::optional<VaultItem> item = buildVaultItemFromDecrypted(q.raw, plain.at(n))) {
+                        m_itemCache.insert(q.id, {*item, q.raw.revisionDate});
+                        onItem(q.id, *item);
+                    }
+                }
+            }
+        } else {
+            for (const QString &id : chunk) {
+                const auto entry = m_rawCipherCache.constFind(id);
+                if (entry == m_rawCipherCache.constEnd())
+                    continue;
+                const CipherItemRaw raw = entry->raw;
+                if (const std::optional<VaultItem> item = co_await decryptCipher(raw)) {
+                    m_itemCache.insert(id, {*item, raw.revisionDate});
+                    onItem(id, *item);
+                }
+            }
+        }
+        // Let the UI thread's pending continuations run before the next chunk.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+}

@@ -1,0 +1,247 @@
+#include "core/storage/db_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "platform/keychain/in_memory_keychain.h"
+#include "platform/preferences/preferences_store.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <QCoroTask>
+
+namespace {
+
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+void await(QCoro::Task<void> &&task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+// Runs the sqlite3 tool on the cache file; its standard output, trimmed.
+QString sqlite(const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {VaultCacheService::databasePath(), sql});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestVaultCacheService : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    std::shared_ptr<InMemoryKeychain> m_keychain;
+    std::shared_ptr<SecureStorageService> m_storage;
+
+    std::shared_ptr<DbCryptoService> crypto() { return await(buildDbCryptoService(*m_storage)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 tool is needed to look into the cache file");
+    }
+
+    void init()
+    {
+        // A fresh app-data dir and keychain for every case.
+        const QString data = m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
+                                             + QTest::currentTestFunction());
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        m_keychain = std::make_shared<InMemoryKeychain>();
+        m_storage = std::make_shared<SecureStorageService>(
+            std::make_shared<PreferencesStore>(data + "/prefs.ini"), m_keychain);
+    }
+
+    void keyIsMadeOnceAndKept()
+    {
+        auto first = crypto();
+        QCOMPARE(m_keychain->entries().size(), 1);
+        const QString stored = m_keychain->entries().first();
+        QCOMPARE(stored.size(), 44);
+        QVERIFY(!stored.contains('+') && !stored.contains('/'));
+        const QString blob = await(first->encrypt(QStringLiteral("hello ✓")));
+
+        auto second = crypto();
+        QCOMPARE(m_keychain->entries().first(), stored);
+        QCOMPARE(await(second->decrypt(blob)), QStringLiteral("hello ✓"));
+    }
+
+    void blobBoundaries()
+    {
+        auto c = crypto();
+        const QString empty = await(c->encrypt(QString()));
+        const QByteArray bytes = QByteArray::fromBase64(empty.toLatin1(), QByteArray::Base64UrlEncoding);
+        QCOMPARE(bytes.size(), 28);
+        QCOMPARE(await(c->decrypt(empty)), QString());
+
+        const QString short27 = QString::fromLatin1(bytes.left(27).toBase64(QByteArray::Base64UrlEncoding));
+        try {
+            await(c->decrypt(short27));
+            QFAIL("a 27-byte blob decrypted");
+        } catch (const CodedException &e) {
+            QCOMPARE(e.code(), QStringLiteral("Invalid encrypted blob"));
+        }
+        QByteArray tampered = bytes;
+        tampered[14] = char(tampered[14] ^ 1);
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(c->decrypt(QString::fromLatin1(
+                                                     tampered.toBase64(QByteArray::Base64UrlEncoding)))));
+        QVERIFY_THROWS_EXCEPTION(StateError, await(DbCryptoService().encrypt("x")));
+    }
+
+    void schemaAndRoundTrip()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+        QCOMPARE(await(cache.countPendingWrites()), 0);
+        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("2"));
+        const QString schema = sqlite(".schema");
+        QVERIFY2(schema.contains("CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, "
+                                 "synced_at TEXT NOT NULL)"), qPrintable(schema));
+        QVERIFY2(schema.contains("CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                 "cipher_id TEXT NOT NULL, action TEXT NOT NULL, payload_json TEXT NOT NULL, "
+                                 "created_at TEXT NOT NULL)"), qPrintable(schema));
+
+        await(cache.saveRawSync(QStringLiteral(R"({"a":1})")));
+        await(cache.saveRawSync(QStringLiteral(R"({"a":2, "name":"O'Brien; DROP TABLE x"})")));
+        QCOMPARE(sqlite("SELECT COUNT(*), MIN(id) FROM sync_cache"), QStringLiteral("1|1"));
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")
+                    .match(sqlite("SELECT synced_at FROM sync_cache")).hasMatch());
+        QCOMPARE(await(cache.loadRawSync()), QStringLiteral(R"({"a":2, "name":"O'Brien; DROP TABLE x"})"));
+    }
+
+    // The stored blob, read with the sqlite3 tool, opens under Python's AESGCM with the keychain's key.
+    void blobOpensInPython()
+    {
+        QProcess probe;
+        probe.start("python3", {"-c", "from cryptography.hazmat.primitives.ciphers.aead import AESGCM"});
+        if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+            QSKIP("python3 with cryptography is not available");
+
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        const QString text = QStringLiteral(R"({"profile":{"key":"2.x"},"name":"Ünïcødé ☕"})");
+        await(cache.saveRawSync(text));
+        const QString blob = sqlite("SELECT raw_json FROM sync_cache WHERE id = 1");
+        const QString key = m_keychain->entries().first();
+
+        QProcess python;
+        python.start("python3", {"-c", R"(
+import base64, sys
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.argv[2])
+sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))
+)", key, blob});
+        QVERIFY(python.waitForFinished(20000));
+        QCOMPARE(python.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), text);
+    }
+
+    void unreadableValuesAreDropped()
+    {
+        {
+            auto c = crypto();
+            VaultCacheService cache(*c);
+            await(cache.saveRawSync(QStringLiteral("{}")));
+            await(cache.enqueueWrite("c1", QJsonObject{{"name", "2.a|b|c"}}));
+        }
+        // Every setting deleted: a new key is made; the old values no longer open.
+        m_keychain = std::make_shared<InMemoryKeychain>();
+        m_storage = std::make_shared<SecureStorageService>(
+            std::make_shared<PreferencesStore>(QString::fromUtf8(qgetenv("XDG_DATA_HOME")) + "/prefs2.ini"),
+            m_keychain);
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        QCOMPARE(await(cache.countPendingWrites()), 1);
+        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("0"));
+        QVERIFY(await(cache.loadWriteQueue()).isEmpty());
+        QCOMPARE(await(cache.countPendingWrites()), 0);
+    }
+
+    void queueKeepsCreationOrder()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
+        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "second"}}));
+        await(cache.enqueueWrite("item-2", QJsonObject{{"name", "third"}}));
+        // A clock set back between two saves must not reorder them.
+        sqlite("UPDATE write_queue SET created_at = '2000-01-01T00:00:00.000' WHERE id = 3");
+        // A damaged row is deleted when read; the others stay.
+        sqlite("INSERT INTO write_queue (cipher_id, action, payload_json, created_at) "
+               "VALUES ('bad', 'update', 'not-a-blob', '1999-01-01T00:00:00.000')");
+        QCOMPARE(await(cache.countPendingWrites()), 4);
+
+        const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
+        QCOMPARE(queue.size(), 3);
+        QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("first"));
+        QCOMPARE(queue.at(1).payload.value("name").toString(), QStringLiteral("second"));
+        QCOMPARE(queue.at(2).cipherId, QStringLiteral("item-2"));
+        QCOMPARE(queue.at(0).action, QStringLiteral("update"));
+        QCOMPARE(await(cache.countPendingWrites()), 3);
+
+        await(cache.removeQueuedWrite(queue.at(1).id));
+        QCOMPARE(sqlite("SELECT id FROM write_queue ORDER BY id"), QStringLiteral("1\n3"));
+    }
+
+    void updateRawSyncChangesOrDiscards()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        await(cache.updateRawSync([](QJsonObject &) { QFAIL("called without a stored answer"); }));
+
+        await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a"},{"id":"b"}]})")));
+        await(cache.updateRawSync([](QJsonObject &o) {
+            QJsonArray ciphers = o.value("ciphers").toArray();
+            ciphers.removeAt(0);
+            o.insert("ciphers", ciphers);
+        }));
+        QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object(),
+                 QJsonDocument::fromJson(R"({"ciphers":[{"id":"b"}]})").object());
+
+        // A failing change leaves no half-changed answer behind.
+        await(cache.updateRawSync([](QJsonObject &o) {
+            o.insert("half", true);
+            throw std::runtime_error("mutator failed");
+        }));
+        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+
+        await(cache.saveRawSync(QStringLiteral("[1,2]")));
+        await(cache.updateRawSync([](QJsonObject &) {}));
+        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+    }
+
+    void versionOneIsEmptied()
+    {
+        QDir().mkpath(QFileInfo(VaultCacheService::databasePath()).absolutePath());
+        sqlite("CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, synced_at TEXT NOT NULL);"
+               "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
+               "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL);"
+               "INSERT INTO sync_cache VALUES (1, 'old', 'then');"
+               "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) VALUES ('c', 'update', 'p', 't');"
+               "PRAGMA user_version = 1;");
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("1"));
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        QCOMPARE(await(cache.countPendingWrites()), 0);
+        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("2"));
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("0"));
+        QVERIFY(sqlite(".tables").contains("write_queue"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVaultCacheService)
+#include "tst_vault_cache_service.moc"

@@ -1,0 +1,185 @@
+#include "features/vault/data/json_fields.h"
+#include "features/vault/data/sync_response.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+QJsonObject loadFixture(const QString &name)
+{
+    QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/sync/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QJsonObject parse(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QString formatError(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const JsonFormatError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSyncResponse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void camelAndPascalAnswersReadAlike()
+    {
+        const SyncResponse camel = SyncResponse::fromJson(loadFixture("sync_camel.json"));
+        const SyncResponse pascal = SyncResponse::fromJson(loadFixture("sync_pascal.json"));
+        QCOMPARE(camel.ciphers.size(), 120);
+        QCOMPARE(camel.folders.size(), 4);
+        QCOMPARE(camel.collections.size(), 1);
+        QCOMPARE(camel.profile.organizations.size(), 2);
+        QVERIFY(camel.profile.key.has_value());
+        QVERIFY(!camel.profile.organizations.at(1).key.has_value()); // null is absent
+        QVERIFY(camel == pascal);
+
+        // The attachment size arrives as a digit text, as standard servers send it.
+        const auto withAttachment = std::find_if(camel.ciphers.begin(), camel.ciphers.end(),
+                                                 [](const CipherItemRaw &c) { return !c.attachments.isEmpty(); });
+        QVERIFY(withAttachment != camel.ciphers.end());
+        QCOMPARE(withAttachment->attachments.first().size, 12345);
+        QCOMPARE(SyncResponse::rawCipherObjects(loadFixture("sync_pascal.json")).size(), 120);
+    }
+
+    // Which spelling wins when an object carries both differs per record.
+    void spellingOrderPerRecord_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("answer takes Pascal")
+            << QByteArray(R"({"Profile":{"Key":"P"},"profile":{"Key":"c"}})") << "P";
+        QTest::newRow("profile takes Pascal") << QByteArray(R"({"profile":{"Key":"P","key":"c"}})") << "P";
+        QTest::newRow("membership takes Pascal")
+            << QByteArray(R"({"profile":{"organizations":[{"Id":"P","id":"c"}]}})") << "P";
+        QTest::newRow("collection takes Pascal")
+            << QByteArray(R"({"profile":{},"collections":[{"Name":"P","name":"c"}]})") << "P";
+        QTest::newRow("attachment takes Pascal")
+            << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"FileName":"P","fileName":"c"}]}]})") << "P";
+        QTest::newRow("cipher takes camel")
+            << QByteArray(R"({"profile":{},"ciphers":[{"Name":"P","name":"c"}]})") << "c";
+        QTest::newRow("folder takes camel")
+            << QByteArray(R"({"profile":{},"folders":[{"Name":"P","name":"c"}]})") << "c";
+        QTest::newRow("login takes camel")
+            << QByteArray(R"({"profile":{},"ciphers":[{"login":{"Username":"P","username":"c"}}]})") << "c";
+        QTest::newRow("uri takes camel")
+            << QByteArray(R"({"profile":{},"ciphers":[{"login":{"uris":[{"Uri":"P","uri":"c"}]}}]})") << "c";
+        QTest::newRow("card takes camel")
+            << QByteArray(R"({"profile":{},"ciphers":[{"card":{"Brand":"P","brand":"c"}}]})") << "c";
+        QTest::newRow("identity takes camel, SSN in capitals")
+            << QByteArray(R"({"profile":{},"ciphers":[{"identity":{"SSN":"P","ssn":"c"}}]})") << "c";
+        QTest::newRow("identity falls back to SSN")
+            << QByteArray(R"({"profile":{},"ciphers":[{"identity":{"SSN":"P","Ssn":"x"}}]})") << "P";
+        QTest::newRow("ssh key takes camel")
+            << QByteArray(R"({"profile":{},"ciphers":[{"sshKey":{"PublicKey":"P","publicKey":"c"}}]})") << "c";
+        QTest::newRow("field takes camel")
+            << QByteArray(R"({"profile":{},"ciphers":[{"fields":[{"Value":"P","value":"c"}]}]})") << "c";
+        QTest::newRow("null falls back to the other spelling")
+            << QByteArray(R"({"profile":{},"ciphers":[{"name":null,"Name":"P"}]})") << "P";
+    }
+    void spellingOrderPerRecord()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        const SyncResponse r = SyncResponse::fromJson(parse(json));
+        QStringList seen;
+        if (r.profile.key)
+            seen << *r.profile.key;
+        for (const auto &o : r.profile.organizations)
+            seen << o.id;
+        for (const auto &c : r.collections)
+            seen << c.name;
+        for (const auto &f : r.folders)
+            seen << f.name;
+        for (const auto &c : r.ciphers) {
+            if (!c.name.isEmpty())
+                seen << c.name;
+            for (const auto &a : c.attachments)
+                seen << a.fileName;
+            if (c.login && c.login->username)
+                seen << *c.login->username;
+            if (c.login && c.login->uris)
+                seen << *c.login->uris->first().uri;
+            if (c.card)
+                seen << *c.card->brand;
+            if (c.identity)
+                seen << *c.identity->ssn;
+            if (c.sshKey)
+                seen << *c.sshKey->publicKey;
+            if (c.fields)
+                seen << *c.fields->first().value;
+        }
+        QCOMPARE(seen, QStringList{expected});
+    }
+
+    void absentKeysTakeDefaults()
+    {
+        const SyncResponse r = SyncResponse::fromJson(parse(R"({"profile":{},"ciphers":[{"login":{}}]})"));
+        QVERIFY(r.folders.isEmpty());
+        const CipherItemRaw &c = r.ciphers.first();
+        QCOMPARE(c.type, 0);
+        QVERIFY(c.id.isEmpty());
+        QVERIFY(!c.fields.has_value());   // no list at all, unlike the lists below
+        QVERIFY(c.collectionIds.isEmpty());
+        QVERIFY(c.attachments.isEmpty());
+        QVERIFY(c.tags.isEmpty());
+        QVERIFY(!c.login->uris.has_value());
+        QVERIFY(!c.favorite);
+
+        const SyncResponse withFields = SyncResponse::fromJson(parse(R"({"profile":{},"ciphers":[{"fields":[]}]})"));
+        QVERIFY(withFields.ciphers.first().fields.has_value());
+    }
+
+    void wrongTypesFailTheWholeAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("size as digits") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":"77"}]}]})") << false;
+        QTest::newRow("size as words") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":"77 KB"}]}]})") << true;
+        QTest::newRow("size fractional") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":1.5}]}]})") << true;
+        QTest::newRow("name a number") << QByteArray(R"({"profile":{},"ciphers":[{"name":5}]})") << true;
+        QTest::newRow("type a text") << QByteArray(R"({"profile":{},"ciphers":[{"type":"login"}]})") << true;
+        QTest::newRow("favorite a number") << QByteArray(R"({"profile":{},"ciphers":[{"favorite":1}]})") << true;
+        QTest::newRow("profile email not kept but checked") << QByteArray(R"({"profile":{"Email":3}})") << true;
+        QTest::newRow("membership name checked") << QByteArray(R"({"profile":{"organizations":[{"name":[]}]}})") << true;
+        QTest::newRow("uri match checked") << QByteArray(R"({"profile":{},"ciphers":[{"login":{"uris":[{"match":"exact"}]}}]})") << true;
+        QTest::newRow("cipher element not an object") << QByteArray(R"({"profile":{},"ciphers":["x"]})") << true;
+        QTest::newRow("tag not a text") << QByteArray(R"({"profile":{},"ciphers":[{"tags":[1]}]})") << true;
+        QTest::newRow("login not an object") << QByteArray(R"({"profile":{},"ciphers":[{"login":"x"}]})") << true;
+        QTest::newRow("profile not an object") << QByteArray(R"({"Profile":[]})") << true;
+    }
+    void wrongTypesFailTheWholeAnswer()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fails);
+        const QString error = formatError([&] { SyncResponse::fromJson(parse(json)); });
+        QCOMPARE(!error.isEmpty(), fails);
+    }
+
+    void missingProfileNamesTheKeys()
+    {
+        const QString error = formatError([] {
+            SyncResponse::fromJson(parse(R"({"Ciphers":[],"Folders":[],"Profile":null})"));
+        });
+        QCOMPARE(error, QStringLiteral("SyncResponse: missing Profile. Keys: [Ciphers, Folders, Profile]"));
+        const JsonFormatError e(error);
+        QVERIFY(e.displayText().startsWith("FormatException: SyncResponse"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncResponse)
+#include "tst_sync_response.moc"

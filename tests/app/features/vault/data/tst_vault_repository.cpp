@@ -1,0 +1,535 @@
+#include "core/crypto/vault_crypto_service.h"
+#include "core/network/http_exception.h"
+#include "core/storage/db_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/vault_repository.h"
+#include "platform/keychain/in_memory_keychain.h"
+#include "platform/preferences/preferences_store.h"
+#include "platform/worker/worker_runner.h"
+#include "support/fake_vault_server.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <QCoroTask>
+
+namespace {
+
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+void await(QCoro::Task<void> &&task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/sync/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+QJsonObject fixtureObject(const QString &name)
+{
+    return QJsonDocument::fromJson(fixture(name)).object();
+}
+
+std::optional<QString> optText(const QJsonValue &v)
+{
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+std::optional<QDateTime> optDate(const QJsonValue &v)
+{
+    return v.isString() ? std::optional<QDateTime>(QDateTime::fromString(v.toString(), Qt::ISODateWithMs))
+                        : std::nullopt;
+}
+
+// The item the Python script encrypted, as this system's model.
+VaultItem expectedItem(const QJsonObject &e)
+{
+    VaultItem item;
+    item.id = e["id"].toString();
+    item.type = cipherTypeFromWire(e["type"].toInt());
+    item.name = e["name"].toString();
+    item.folderId = optText(e["folderId"]);
+    item.organizationId = optText(e["organizationId"]);
+    for (const QJsonValue &c : e["collectionIds"].toArray())
+        item.collectionIds << c.toString();
+    item.favorite = e["favorite"].toBool();
+    item.reprompt = e["reprompt"].toInt();
+    item.notes = optText(e["notes"]);
+    for (const QJsonValue &t : e["tags"].toArray())
+        item.tags << t.toString();
+    item.revisionDate = QDateTime::fromString(e["revisionDate"].toString(), Qt::ISODateWithMs);
+    item.deletedDate = optDate(e["deletedDate"]);
+    if (e["login"].isObject()) {
+        const QJsonObject l = e["login"].toObject();
+        LoginDetails d{optText(l["username"]), optText(l["password"]), optText(l["totp"]), {},
+                       optDate(l["passwordExpiresAt"])};
+        for (const QJsonValue &u : l["uris"].toArray())
+            d.uris << u.toString();
+        item.login = d;
+    }
+    if (e["card"].isObject()) {
+        const QJsonObject c = e["card"].toObject();
+        item.card = CardDetails{optText(c["cardholderName"]), optText(c["brand"]), optText(c["number"]),
+                                optText(c["expMonth"]), optText(c["expYear"]), optText(c["code"])};
+    }
+    if (e["identity"].isObject()) {
+        const QJsonObject i = e["identity"].toObject();
+        auto t = [&](const char *k) { return optText(i[QLatin1String(k)]); };
+        item.identity = IdentityDetails{t("title"), t("firstName"), t("middleName"), t("lastName"),
+                                        t("address1"), t("address2"), t("address3"), t("city"),
+                                        t("state"), t("postalCode"), t("country"), t("company"),
+                                        t("email"), t("phone"), t("ssn"), t("username"),
+                                        t("passportNumber"), t("licenseNumber")};
+    }
+    if (e["sshKey"].isObject()) {
+        const QJsonObject s = e["sshKey"].toObject();
+        item.sshKey = SshKeyDetails{optText(s["privateKey"]), optText(s["publicKey"]), optText(s["keyFingerprint"])};
+    }
+    for (const QJsonValue &fv : e["fields"].toArray()) {
+        const QJsonObject f = fv.toObject();
+        CustomField field{optText(f["name"]), optText(f["value"]), customFieldTypeFromWire(f["type"].toInt())};
+        if (f["linkedId"].isDouble())
+            field.linkedId = f["linkedId"].toInt();
+        item.fields << field;
+    }
+    for (const QJsonValue &av : e["attachments"].toArray()) {
+        const QJsonObject a = av.toObject();
+        item.attachments << AttachmentItem{a["id"].toString(), a["fileName"].toString(),
+                                           a["size"].toInteger(), a["sizeName"].toString(),
+                                           QByteArray::fromBase64(a["keyBytes"].toString().toLatin1())};
+    }
+    return item;
+}
+
+QString failureOf(QCoro::Task<SyncResult> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const CodedException &e) {
+        return e.code();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+int httpStatusOf(QCoro::Task<SyncResult> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const HttpException &e) {
+        return e.status();
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestVaultRepository : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<FakeVaultServer> m_server;
+    std::shared_ptr<InMemoryKeychain> m_keychain;
+    std::shared_ptr<SecureStorageService> m_storage;
+    std::shared_ptr<DbCryptoService> m_dbCrypto;
+    std::unique_ptr<VaultCacheService> m_cache;
+    std::unique_ptr<VaultCryptoService> m_crypto;
+    std::unique_ptr<CountingWorkerRunner> m_workers;
+    std::unique_ptr<VaultRepository> m_repo;
+    std::optional<ServerConfig> m_config;
+
+    void newRepository()
+    {
+        m_repo = std::make_unique<VaultRepository>([this] { return m_config; }, *m_storage, *m_crypto,
+                                                   *m_cache, *m_workers);
+    }
+
+    QCoro::Task<SyncResult> sync() { return m_repo->sync(); }
+
+    QMap<QString, VaultItem> decryptInBackground(const QList<VaultItemShell> &shells)
+    {
+        QStringList ids;
+        for (const VaultItemShell &s : shells)
+            ids << s.id;
+        QMap<QString, VaultItem> items;
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const VaultItem &item) {
+            QVERIFY(!items.contains(id));
+            items.insert(id, item);
+        }));
+        return items;
+    }
+
+    void enqueue(const QString &id, const QString &name)
+    {
+        await(m_cache->enqueueWrite(id, QJsonObject{{"type", 1}, {"name", name}}));
+    }
+
+    QString sqlite(const QString &sql)
+    {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {VaultCacheService::databasePath(), sql});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+private slots:
+    void init()
+    {
+        const QString data = m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
+                                             + QTest::currentTestFunction() + QTest::currentDataTag());
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        m_server = std::make_unique<FakeVaultServer>();
+        QVERIFY(m_server->start());
+        m_server->setSyncAnswer(fixture("sync_camel.json"));
+        m_keychain = std::make_shared<InMemoryKeychain>();
+        m_storage = std::make_shared<SecureStorageService>(
+            std::make_shared<PreferencesStore>(data + "/prefs.ini"), m_keychain);
+        await(m_storage->saveTokens("access-0", "refresh-0"));
+        m_dbCrypto = await(buildDbCryptoService(*m_storage));
+        m_cache = std::make_unique<VaultCacheService>(*m_dbCrypto);
+        m_crypto = std::make_unique<VaultCryptoService>();
+        m_crypto->setMasterKey(SecureBytes::fromByteArray(
+            QByteArray::fromBase64(fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
+        m_workers = std::make_unique<CountingWorkerRunner>();
+        // Trailing slashes on the configured URL must not double the path's slash.
+        m_config = ServerConfig(m_server->baseUrl() + "//", std::nullopt);
+        newRepository();
+    }
+
+    void cleanup()
+    {
+        m_repo.reset();
+        m_cache.reset();
+        m_server.reset();
+    }
+
+    // The Python-made vault decrypts field for field, on worker threads and on the UI thread.
+    void vaultDecryptsFieldForField_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("workerPath");
+        QTest::newRow("camelCase, worker") << "sync_camel.json" << true;
+        QTest::newRow("camelCase, UI thread") << "sync_camel.json" << false;
+        QTest::newRow("PascalCase, worker") << "sync_pascal.json" << true;
+        QTest::newRow("PascalCase, UI thread") << "sync_pascal.json" << false;
+    }
+    void vaultDecryptsFieldForField()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, workerPath);
+        m_server->setSyncAnswer(fixture(answer));
+        const QJsonObject expected = fixtureObject("expected.json");
+
+        const SyncResult result = await(sync());
+        QVERIFY(!result.isOffline);
+        QCOMPARE(m_server->count("GET", "/api/sync"), 1);
+        QCOMPARE(m_server->matching("GET", "/api/sync").first().target, QStringLiteral("/api/sync?excludeDomains=true"));
+
+        QList<VaultFolder> folders;
+        for (const QJsonValue &f : expected["folders"].toArray())
+            folders << VaultFolder{f["id"].toString(), f["name"].toString()};
+        QCOMPARE(result.folders, folders);
+        const QJsonObject c = expected["collections"].toArray().first().toObject();
+        QCOMPARE(result.collections, (QList<VaultCollection>{{c["id"].toString(), c["name"].toString(),
+                                                               c["organizationId"].toString()}}));
+
+        const QJsonArray items = expected["items"].toArray();
+        QCOMPARE(result.shells.size(), items.size());
+        QMap<QString, VaultItem> decrypted;
+        if (workerPath) {
+            decrypted = decryptInBackground(result.shells);
+        } else {
+            for (const VaultItemShell &s : result.shells)
+                decrypted.insert(s.id, *await(m_repo->decryptFull(s.id)));
+        }
+        QCOMPARE(decrypted.size(), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const VaultItem want = expectedItem(items.at(i).toObject());
+            const VaultItemShell &shell = result.shells.at(i);
+            QCOMPARE(shell.id, want.id);
+            QCOMPARE(shell, VaultItemShell::fromItem(want));
+            const VaultItem got = decrypted.value(want.id);
+            QVERIFY2(got == want, qPrintable(QStringLiteral("item %1 (%2) differs").arg(i).arg(want.name)));
+        }
+    }
+
+    // Values that do not decrypt become placeholders or absent, never a failure of the sync.
+    void undecryptableValuesGetPlaceholders_data()
+    {
+        QTest::addColumn<bool>("workerPath");
+        QTest::newRow("worker") << true;
+        QTest::newRow("UI thread") << false;
+    }
+    void undecryptableValuesGetPlaceholders()
+    {
+        QFETCH(bool, workerPath);
+        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonArray ciphers = answer["ciphers"].toArray();
+        auto brokenMac = [](QString cs) { return cs.left(cs.lastIndexOf('|') + 1) + QString(44, 'A'); };
+        QJsonObject renamed = ciphers[0].toObject();
+        renamed["name"] = brokenMac(renamed["name"].toString());
+        renamed["type"] = 9;
+        ciphers[0] = renamed;
+        QJsonObject withAttachment = ciphers[10].toObject();
+        QJsonArray attachments = withAttachment["attachments"].toArray();
+        QJsonObject attachment = attachments[0].toObject();
+        attachment["key"] = brokenMac(attachment["key"].toString());
+        attachments[0] = attachment;
+        withAttachment["attachments"] = attachments;
+        ciphers[10] = withAttachment;
+        answer["ciphers"] = ciphers;
+        QJsonArray folders = answer["folders"].toArray();
+        QJsonObject folder = folders[0].toObject();
+        folder["name"] = brokenMac(folder["name"].toString());
+        folders[0] = folder;
+        answer["folders"] = folders;
+        m_server->setSyncAnswer(QJsonDocument(answer).toJson());
+
+        const SyncResult result = await(sync());
+        QCOMPARE(result.folders.first().name, folder["id"].toString());
+        QCOMPARE(result.shells.first().name, QStringLiteral("(unknown)"));
+        QCOMPARE(result.shells.first().type, CipherType::login);
+
+        std::optional<VaultItem> first, tenth;
+        if (workerPath) {
+            const auto items = decryptInBackground(result.shells);
+            first = items.value(renamed["id"].toString());
+            tenth = items.value(withAttachment["id"].toString());
+        } else {
+            first = await(m_repo->decryptFull(renamed["id"].toString()));
+            tenth = await(m_repo->decryptFull(withAttachment["id"].toString()));
+        }
+        QCOMPARE(first->name, QStringLiteral("(unknown)"));
+        QVERIFY(first->login.has_value());
+        QCOMPARE(tenth->attachments.size(), 1);
+        QCOMPARE(tenth->attachments.first().keyBytes, std::nullopt);
+        QCOMPARE(tenth->attachments.first().fileName, QStringLiteral("report-10.pdf"));
+    }
+
+    void noTokenSendsNothing()
+    {
+        enqueue("c1", "2.x");
+        await(m_storage->deleteTokens());
+        QCOMPARE(failureOf(sync()), QStringLiteral("not_authenticated"));
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(await(m_cache->countPendingWrites()), 1);
+    }
+
+    void unreachableServerUsesTheCache()
+    {
+        const SyncResult online = await(sync());
+        m_server->goDown();
+        QTest::qWait(100);
+        enqueue("c1", "2.x");
+
+        newRepository(); // a fresh process: nothing decrypted in memory
+        const SyncResult offline = await(sync());
+        QVERIFY(offline.isOffline);
+        QCOMPARE(offline.shells, online.shells);
+        QCOMPARE(offline.folders, online.folders);
+        QCOMPARE(offline.collections, online.collections);
+        QCOMPARE(await(m_cache->countPendingWrites()), 1);
+        QVERIFY(await(m_repo->decryptFull(online.shells.first().id)).has_value());
+    }
+
+    void unreachableServerWithoutCache()
+    {
+        m_server->goDown();
+        QTest::qWait(100);
+        QCOMPARE(failureOf(sync()), QStringLiteral("no_cache"));
+    }
+
+    void unauthorisedFetchRefreshesOnce_data()
+    {
+        QTest::addColumn<bool>("issueRefreshToken");
+        QTest::newRow("new refresh token") << true;
+        QTest::newRow("refresh token kept") << false;
+    }
+    void unauthorisedFetchRefreshesOnce()
+    {
+        QFETCH(bool, issueRefreshToken);
+        m_server->setValidAccessTokens({});
+        m_server->setIssueRefreshToken(issueRefreshToken);
+
+        const SyncResult result = await(sync());
+        QCOMPARE(result.shells.size(), 120);
+        const auto tokenRequests = m_server->matching("POST", "/identity/connect/token");
+        QCOMPARE(tokenRequests.size(), 1);
+        QStringList names, values;
+        for (const QByteArray &pair : tokenRequests.first().body.split('&')) {
+            names << QString::fromUtf8(pair.section('=', 0, 0));
+            values << QUrl::fromPercentEncoding(pair.section('=', 1).replace('+', ' '));
+        }
+        QCOMPARE(names, (QStringList{"grant_type", "refresh_token", "client_id", "scope"}));
+        QCOMPARE(values, (QStringList{"refresh_token", "refresh-0", "mobile", "api offline_access"}));
+        QVERIFY(tokenRequests.first().header("content-type").startsWith("application/x-www-form-urlencoded"));
+        const auto fetches = m_server->matching("GET", "/api/sync");
+        QCOMPARE(fetches.size(), 2);
+        QCOMPARE(fetches.at(0).header("authorization"), QByteArray("Bearer access-0"));
+        QCOMPARE(fetches.at(1).header("authorization"), QByteArray("Bearer access-1"));
+        QCOMPARE(fetches.at(1).target, QStringLiteral("/api/sync?excludeDomains=true"));
+        QCOMPARE(await(m_storage->getAccessToken()), QStringLiteral("access-1"));
+        QCOMPARE(await(m_storage->getRefreshToken()),
+                 issueRefreshToken ? QStringLiteral("refresh-1") : QStringLiteral("refresh-0"));
+    }
+
+    void secondUnauthorisedIsNotRefreshed()
+    {
+        m_server->failNext("GET", "/api/sync", 401, 2);
+        QCOMPARE(httpStatusOf(sync()), 401);
+        QCOMPARE(m_server->count("POST", "/identity/connect/token"), 1);
+        QCOMPARE(m_server->count("GET", "/api/sync"), 2);
+    }
+
+    void failedRefreshPassesTheUnauthorised()
+    {
+        m_server->setValidAccessTokens({});
+        m_server->setRefreshToken("something-else");
+        QCOMPARE(httpStatusOf(sync()), 401);
+        QCOMPARE(m_server->count("GET", "/api/sync"), 1);
+        QCOMPARE(await(m_storage->getAccessToken()), QStringLiteral("access-0"));
+        QCOMPARE(await(m_storage->getRefreshToken()), QStringLiteral("refresh-0"));
+    }
+
+    void queueStopsWhenTheServerGoes()
+    {
+        await(sync()); // fills the cache
+        m_server->clearRequests();
+        enqueue("c1", "one");
+        enqueue("c2", "two");
+        enqueue("c3", "three");
+        m_server->goDownAfter("PUT", "/api/ciphers/", 1);
+
+        const SyncResult result = await(sync());
+        QVERIFY(result.isOffline);
+        QCOMPARE(m_server->storedCiphers().keys(), QStringList{"c1"});
+        QCOMPARE(m_server->storedCiphers().value("c1").value("name").toString(), QStringLiteral("one"));
+        const QList<QueuedWrite> left = await(m_cache->loadWriteQueue());
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left.at(0).cipherId, QStringLiteral("c2"));
+        QCOMPARE(left.at(1).cipherId, QStringLiteral("c3"));
+    }
+
+    // Which answers drop a queued write and which keep it (and the ones after it) for the next sync.
+    void queuedWriteAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("400 drops") << 400 << QStringList{};
+        QTest::newRow("404 drops") << 404 << QStringList{};
+        QTest::newRow("503 keeps") << 503 << QStringList{"c1", "c2"};
+        QTest::newRow("500 keeps") << 500 << QStringList{"c1", "c2"};
+        QTest::newRow("429 keeps") << 429 << QStringList{"c1", "c2"};
+        QTest::newRow("408 keeps") << 408 << QStringList{"c1", "c2"};
+        QTest::newRow("401 twice keeps") << 401 << QStringList{"c1", "c2"};
+    }
+    void queuedWriteAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, left);
+        enqueue("c1", "one");
+        enqueue("c2", "two");
+        m_server->failNext("PUT", "/api/ciphers/c1", status, 2, R"({"message":"no"})");
+
+        const SyncResult result = await(sync());
+        QVERIFY(!result.isOffline); // the fetch goes on either way
+        QStringList remaining;
+        for (const QueuedWrite &w : await(m_cache->loadWriteQueue()))
+            remaining << w.cipherId;
+        QCOMPARE(remaining, left);
+        QCOMPARE(m_server->storedCiphers().contains("c2"), left.isEmpty());
+    }
+
+    void unknownActionIsRemovedUnsent()
+    {
+        enqueue("c1", "one");
+        sqlite("UPDATE write_queue SET action = 'move'");
+        enqueue("c2", "two");
+        await(sync());
+        QCOMPARE(m_server->count("PUT", "/api/ciphers/c1"), 0);
+        QCOMPARE(m_server->count("PUT", "/api/ciphers/c2"), 1);
+        QCOMPARE(await(m_cache->countPendingWrites()), 0);
+    }
+
+    void profileKeyFallsBackToTheStoredOne()
+    {
+        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonObject profile = answer["profile"].toObject();
+        const QString key = profile["key"].toString();
+        profile.remove("key");
+        answer["profile"] = profile;
+        m_server->setSyncAnswer(QJsonDocument(answer).toJson());
+
+        QCOMPARE(failureOf(sync()), QStringLiteral("sync_no_profile_key"));
+        await(m_storage->saveVaultProfileKey(key));
+        QCOMPARE(await(sync()).shells.size(), 120);
+    }
+
+    void badAnswerIsNoOfflineCase()
+    {
+        await(sync());
+        m_server->setSyncAnswer(R"({"profile":{},"ciphers":[{"name":7}]})");
+        QVERIFY(failureOf(sync()).contains("name"));
+        m_server->setSyncAnswer("");
+        QVERIFY(failureOf(sync()) != QStringLiteral("(no failure)"));
+    }
+
+    // An unchanged vault is not decrypted again; a changed item is.
+    void cachesFollowRevisionDates()
+    {
+        const SyncResult first = await(sync());
+        QCOMPARE(m_workers->runs(), 2); // the answer's parse and the names
+        decryptInBackground(first.shells);
+        QCOMPARE(m_workers->runs(), 5); // chunks of 50, 50 and 20
+
+        await(sync());
+        QCOMPARE(m_workers->runs(), 6); // only the parse
+        const auto again = decryptInBackground(first.shells);
+        QCOMPARE(again.size(), 120);
+        QCOMPARE(m_workers->runs(), 6);
+
+        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonArray ciphers = answer["ciphers"].toArray();
+        QJsonObject changed = ciphers.at(0).toObject();
+        changed["revisionDate"] = "2025-01-01T00:00:00Z";
+        changed["favorite"] = !changed["favorite"].toBool();
+        ciphers[0] = changed;
+        ciphers.removeAt(1);
+        answer["ciphers"] = ciphers;
+        m_server->setSyncAnswer(QJsonDocument(answer).toJson());
+
+        const SyncResult third = await(sync());
+        QCOMPARE(m_workers->runs(), 8);
+        QCOMPARE(third.shells.size(), 119);
+        QCOMPARE(third.shells.first().favorite, changed["favorite"].toBool());
+        QCOMPARE(third.shells.first().revisionDate, QDateTime::fromString("2025-01-01T00:00:00Z", Qt::ISODate));
+        QCOMPARE(await(m_repo->decryptFull(first.shells.at(1).id)), std::nullopt); // no longer listed
+        QCOMPARE(await(m_repo->decryptFull(changed["id"].toString()))->favorite, changed["favorite"].toBool());
+
+        QStringList ids{"not-listed", third.shells.at(0).id};
+        int reported = 0;
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const VaultItem &) {
+            QCOMPARE(id, third.shells.at(0).id);
+            ++reported;
+        }));
+        QCOMPARE(reported, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVaultRepository)
+#include "tst_vault_repository.moc"

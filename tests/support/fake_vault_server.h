@@ -1,0 +1,93 @@
+#pragma once
+
+#include "support/test_http_server.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+// A Bitwarden-compatible server for tests, on 127.0.0.1: prelogin, password and refresh-token
+// grants, GET /api/sync, and PUT / DELETE /api/ciphers/{id}. Vault routes need a valid bearer
+// token (401 otherwise). Failures can be scripted per route, and the server can go down (every
+// request dropped, then the port closed) and come back on the same port.
+class FakeVaultServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeVaultServer(QObject *parent = nullptr);
+
+    bool start();
+    // Drops every later request and closes the port shortly after, as a server that went away.
+    void goDown();
+    bool restart(); // on the same port
+    QString baseUrl() const;
+    quint16 port() const { return m_port; }
+
+    // The answer of GET /api/sync.
+    void setSyncAnswer(const QByteArray &json) { m_syncAnswer = json; }
+
+    // Tokens: only tokens in the valid set open the vault routes. A refresh grant with the current
+    // refresh token issues "access-<n>" (made valid) and, unless switched off, "refresh-<n>".
+    void setValidAccessTokens(const QSet<QString> &tokens) { m_validTokens = tokens; }
+    void setRefreshToken(const QString &token) { m_refreshToken = token; }
+    void setIssueRefreshToken(bool on) { m_issueRefreshToken = on; }
+    QString refreshToken() const { return m_refreshToken; }
+    QString lastIssuedAccessToken() const { return m_lastIssued; }
+
+    // Sign-in: prelogin parameters and the account's password hash (base64) for the password grant;
+    // the token answer carries `tokenExtras` (Key, PrivateKey, Kdf…) beside the tokens.
+    void setPrelogin(const QJsonObject &answer) { m_prelogin = answer; }
+    void setPasswordHash(const QString &hash) { m_passwordHash = hash; }
+    void setTokenExtras(const QJsonObject &extras) { m_tokenExtras = extras; }
+
+    // The next `times` requests whose method and path match are answered with `status` and `body`
+    // (before any token check). `goDownAfter` makes the server go down once such an answer is sent.
+    void failNext(const QByteArray &method, const QString &path, int status, int times = 1,
+                  const QByteArray &body = {});
+    // The server goes down after answering the `n`-th request matching method and path.
+    void goDownAfter(const QByteArray &method, const QString &pathPrefix, int n);
+
+    // What the server received.
+    const QList<TestHttpRequest> &requests() const { return m_http.requests(); }
+    void clearRequests() { m_http.clearRequests(); }
+    int count(const QByteArray &method, const QString &pathPrefix) const;
+    QList<TestHttpRequest> matching(const QByteArray &method, const QString &pathPrefix) const;
+    // The item records received by PUT /api/ciphers/{id}, by id, last one wins.
+    const QHash<QString, QJsonObject> &storedCiphers() const { return m_ciphers; }
+
+private:
+    TestHttpResponse handle(const TestHttpRequest &request);
+    TestHttpResponse token(const TestHttpRequest &request);
+    bool authorised(const TestHttpRequest &request) const;
+
+    struct Scripted
+    {
+        QByteArray method;
+        QString path;
+        int status;
+        int times;
+        QByteArray body;
+    };
+
+    TestHttpServer m_http;
+    quint16 m_port = 0;
+    bool m_down = false;
+    QByteArray m_syncAnswer = R"({"object":"sync","profile":{},"folders":[],"collections":[],"ciphers":[]})";
+    QSet<QString> m_validTokens{QStringLiteral("access-0")};
+    QString m_refreshToken = QStringLiteral("refresh-0");
+    bool m_issueRefreshToken = true;
+    QString m_lastIssued;
+    int m_issued = 0;
+    QJsonObject m_prelogin{{"kdf", 0}, {"kdfIterations", 600000}};
+    QString m_passwordHash;
+    QJsonObject m_tokenExtras;
+    QList<Scripted> m_scripted;
+    QByteArray m_downMethod;
+    QString m_downPath;
+    int m_downAfter = -1;
+    QHash<QString, QJsonObject> m_ciphers;
+};
