@@ -28,6 +28,8 @@
 
 #include <QCoroTask>
 
+#include "support/await_task.h"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -160,8 +162,8 @@ struct Setup
         server.setSyncAnswer(vault().answer);
         storage = std::make_shared<SecureStorageService>(
             std::make_shared<PreferencesStore>(home.filePath("prefs.ini")), keychain);
-        QCoro::waitFor(storage->saveTokens("access-0", "refresh-0"));
-        dbCrypto = QCoro::waitFor(buildDbCryptoService(*storage));
+        awaitTask(storage->saveTokens("access-0", "refresh-0"));
+        dbCrypto = awaitTask(buildDbCryptoService(*storage));
         cache = std::make_unique<VaultCacheService>(*dbCrypto);
         config = ServerConfig(server.baseUrl(), std::nullopt);
     }
@@ -177,7 +179,7 @@ void BM_SyncToFirstList(benchmark::State &state)
     Setup setup;
     for (auto _ : state) {
         auto repo = setup.repository(); // empty caches: every name is decrypted
-        const SyncResult result = QCoro::waitFor(repo->sync());
+        const SyncResult result = awaitTask(repo->sync());
         if (result.shells.size() != kItems)
             state.SkipWithError("wrong number of shells");
     }
@@ -207,7 +209,7 @@ void BM_CacheWrite(benchmark::State &state)
     Setup setup;
     const QString text = QString::fromUtf8(vault().answer);
     for (auto _ : state)
-        QCoro::waitFor(setup.cache->saveRawSync(text));
+        awaitTask(setup.cache->saveRawSync(text));
     state.counters["MB"] = double(vault().answer.size()) / 1e6;
 }
 
@@ -219,7 +221,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     Setup setup;
     auto repo = setup.repository();
-    const SyncResult result = QCoro::waitFor(repo->sync());
+    const SyncResult result = awaitTask(repo->sync());
     QStringList ids;
     for (const VaultItemShell &s : result.shells)
         ids << s.id;
@@ -227,7 +229,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = setup.repository();
-        QCoro::waitFor(fresh->sync());
+        awaitTask(fresh->sync());
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(16);
@@ -238,7 +240,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         sinceTick.start();
         ticker.start();
         int reported = 0;
-        QCoro::waitFor(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) { ++reported; }));
+        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) { ++reported; }));
         ticker.stop();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");

@@ -6,9 +6,13 @@ Needs the Python `cryptography` package (Argon2id needs version 44 or later).
 """
 import base64
 import hashlib
+import hmac
 import json
+import os
 
-from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives import hashes, padding
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+from cryptography.hazmat.primitives.kdf.hkdf import HKDFExpand
 from cryptography.hazmat.primitives.kdf.argon2 import Argon2id
 from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
 
@@ -31,6 +35,19 @@ def master_key(case: dict) -> bytes:
                     memory_cost=memory_mib * 1024).derive(password)
 
 
+def protect_user_key(key: bytes, user_key: bytes) -> str:
+    """The protected user key: a type-2 cipher string under the stretched master key."""
+    enc = HKDFExpand(algorithm=hashes.SHA256(), length=32, info=b"enc").derive(key)
+    mac_key = HKDFExpand(algorithm=hashes.SHA256(), length=32, info=b"mac").derive(key)
+    iv = os.urandom(16)
+    padder = padding.PKCS7(128).padder()
+    padded = padder.update(user_key) + padder.finalize()
+    encryptor = Cipher(algorithms.AES(enc), modes.CBC(iv)).encryptor()
+    ct = encryptor.update(padded) + encryptor.finalize()
+    mac = hmac.new(mac_key, iv + ct, hashlib.sha256).digest()
+    return "2." + "|".join(base64.b64encode(x).decode() for x in (iv, ct, mac))
+
+
 CASES = [
     {"email": "  Alice@Example.COM ", "password": "correct horse battery staple", "kdf": 0,
      "kdfIterations": 600000, "kdfMemory": None, "kdfParallelism": None},
@@ -49,5 +66,6 @@ for case in CASES:
     out.append(dict(case,
                     normalizedEmail=case["email"].strip().lower(),
                     masterKey=base64.b64encode(key).decode(),
-                    passwordHash=base64.b64encode(password_hash).decode()))
+                    passwordHash=base64.b64encode(password_hash).decode(),
+                    protectedUserKey=protect_user_key(key, os.urandom(64))))
 print(json.dumps(out, indent=2, ensure_ascii=False))

@@ -160,33 +160,36 @@ QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     sqlite3 *handle = db();
     // A whole vault is megabytes of text: encrypt and write it away from the UI thread.
-    co_await QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
+    QFuture<void> done = QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
         const QString blob = DbCryptoService::encryptWith(key, json);
         Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at) "
                                  "VALUES (?1, ?2, ?3)");
         insert.bind(1, qint64(1)).bind(2, blob).bind(3, localNow());
         insert.step();
     });
+    co_await done;
 }
 
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
 {
     sqlite3 *handle = db();
-    const std::optional<QString> blob = co_await QtConcurrent::run([handle]() -> std::optional<QString> {
+    QFuture<std::optional<QString>> read = QtConcurrent::run([handle]() -> std::optional<QString> {
         Statement select(handle, "SELECT raw_json FROM sync_cache WHERE id = ?1");
         select.bind(1, qint64(1));
         if (!select.step() || select.isNull(0))
             return std::nullopt;
         return select.text(0);
     });
+    const std::optional<QString> blob = co_await read;
     if (!blob)
         co_return std::nullopt;
     std::optional<QString> text;
     bool unreadable = false;
     try {
-        text = co_await QtConcurrent::run([key = m_crypto.keyCopy(), blob = *blob] {
+        QFuture<QString> decrypted = QtConcurrent::run([key = m_crypto.keyCopy(), blob = *blob] {
             return DbCryptoService::decryptWith(key, blob);
         });
+        text = co_await decrypted;
     } catch (const std::exception &) {
         unreadable = true;
     }

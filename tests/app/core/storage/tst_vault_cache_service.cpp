@@ -12,16 +12,14 @@
 
 #include <QCoroTask>
 
+#include "support/await_task.h"
+
 namespace {
 
 template<typename T>
 T await(QCoro::Task<T> &&task)
 {
-    return QCoro::waitFor(std::move(task));
-}
-void await(QCoro::Task<void> &&task)
-{
-    QCoro::waitFor(std::move(task));
+    return awaitTask(std::move(task), 60000);
 }
 
 // Runs the sqlite3 tool on the cache file; its standard output, trimmed.
@@ -115,11 +113,11 @@ private slots:
                                  "created_at TEXT NOT NULL)"), qPrintable(schema));
 
         await(cache.saveRawSync(QStringLiteral(R"({"a":1})")));
-        await(cache.saveRawSync(QStringLiteral(R"({"a":2, "name":"O'Brien; DROP TABLE x"})")));
+        await(cache.saveRawSync(QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}")));
         QCOMPARE(sqlite("SELECT COUNT(*), MIN(id) FROM sync_cache"), QStringLiteral("1|1"));
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")
                     .match(sqlite("SELECT synced_at FROM sync_cache")).hasMatch());
-        QCOMPARE(await(cache.loadRawSync()), QStringLiteral(R"({"a":2, "name":"O'Brien; DROP TABLE x"})"));
+        QCOMPARE(await(cache.loadRawSync()), QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}"));
     }
 
     // The stored blob, read with the sqlite3 tool, opens under Python's AESGCM with the keychain's key.
@@ -138,12 +136,12 @@ private slots:
         const QString key = m_keychain->entries().first();
 
         QProcess python;
-        python.start("python3", {"-c", R"(
-import base64, sys
-from cryptography.hazmat.primitives.ciphers.aead import AESGCM
-key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.argv[2])
-sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))
-)", key, blob});
+        const QString script = QStringLiteral(
+            "import base64, sys\n"
+            "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
+            "key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.argv[2])\n"
+            "sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))\n");
+        python.start("python3", {"-c", script, key, blob});
         QVERIFY(python.waitForFinished(20000));
         QCOMPARE(python.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), text);

@@ -22,11 +22,6 @@ const QString kTokenPath = QStringLiteral("/identity/connect/token");
 // The device table's entry for a Linux desktop application.
 const QString kDeviceType = QStringLiteral("10");
 
-QByteArrayView view(const SecureBytes &bytes)
-{
-    return QByteArrayView(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
-
 // The UTF-8 of a secret, without leaving a copy in an ordinary buffer.
 SecureBytes utf8Secret(const QString &text)
 {
@@ -160,7 +155,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
 {
     switch (params.kdf) {
     case PreloginResponse::kdfPbkdf2Sha256:
-        return pbkdf2Sha256(view(passwordBytes), emailBytes, params.kdfIterations, 32);
+        return pbkdf2Sha256(passwordBytes.view(), emailBytes, params.kdfIterations, 32);
     case PreloginResponse::kdfArgon2id: {
         const qint64 memoryKiB =
             qint64(params.kdfMemory.value_or(PreloginResponse::defaultArgon2MemoryMiB)) * 1024;
@@ -168,7 +163,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
         if (params.kdfIterations < 1 || memoryKiB < 1 || memoryKiB > std::numeric_limits<std::uint32_t>::max()
             || parallelism < 1)
             throw CryptoError(QStringLiteral("invalid Argon2id parameters"));
-        return argon2id(view(passwordBytes), sha256(emailBytes), std::uint32_t(params.kdfIterations),
+        return argon2id(passwordBytes.view(), sha256(emailBytes), std::uint32_t(params.kdfIterations),
                         std::uint32_t(memoryKiB), std::uint32_t(parallelism), 32);
     }
     default:
@@ -179,7 +174,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
 QString VaultwardenAuthRepository::deriveMasterPasswordHash(const SecureBytes &masterKey,
                                                             const SecureBytes &passwordBytes)
 {
-    const SecureBytes hash = pbkdf2Sha256(view(masterKey), view(passwordBytes), 1, 32);
+    const SecureBytes hash = pbkdf2Sha256(masterKey.view(), passwordBytes.view(), 1, 32);
     return QString::fromLatin1(hash.toByteArray().toBase64());
 }
 
@@ -286,27 +281,16 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::login(QString email, QStri
     derived.masterKey.clear();
 
     const QString deviceId = co_await getOrCreateDeviceId();
-    const QString baseUrl = resolveBaseUrl();
-    const QList<QPair<QString, QString>> fields = passwordGrantFields(normalized, derived.passwordHash, deviceId);
-
-    std::optional<HttpResponse> response;
-    std::optional<HttpException> failure;
-    try {
-        response = co_await postToken(baseUrl, normalized, fields);
-    } catch (const HttpException &error) {
-        failure = error;
-    }
-    if (failure) {
-        if (isTransportFailure(*failure))
-            throw NoServerConfiguredException();
-        if (isRefusal(*failure))
-            throwRefusedSignIn(*failure, normalized, derived.passwordHash, deviceId);
-        if (isNotFound(*failure))
-            throw ServerEndpointNotFoundException(failure->request().url().toString());
-        throw *failure;
-    }
-    const LoginResponse answer = LoginResponse::fromJson(response->jsonObject());
-    co_await storeSignIn(answer, normalized, prelogin);
+    // Locals, not temporaries, across the wait: GCC 12 destroys such temporaries twice.
+    QList<QPair<QString, QString>> fields = passwordGrantFields(normalized, derived.passwordHash, deviceId);
+    std::function<void(const HttpException &)> throwMapped =
+        [normalized, passwordHash = derived.passwordHash, deviceId](const HttpException &failure) {
+            if (isRefusal(failure))
+                throwRefusedSignIn(failure, normalized, passwordHash, deviceId);
+            if (isNotFound(failure))
+                throw ServerEndpointNotFoundException(failure.request().url().toString());
+        };
+    LoginResponse answer = co_await grantTokens(normalized, std::move(fields), prelogin, std::move(throwMapped));
     co_return answer;
 }
 
@@ -314,10 +298,21 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::loginWithTwoFactor(
     QString code, QString deviceIdentifier, QString email, QString passwordHash, TwoFactorProvider provider,
     bool rememberDevice, PreloginResponse prelogin)
 {
-    const QString baseUrl = resolveBaseUrl();
-    const QList<QPair<QString, QString>> fields =
+    QList<QPair<QString, QString>> fields =
         twoFactorFields(email, passwordHash, deviceIdentifier, code, provider, rememberDevice);
+    std::function<void(const HttpException &)> throwMapped = [](const HttpException &failure) {
+        if (isRefusal(failure))
+            throw InvalidCredentialsException();
+    };
+    LoginResponse answer = co_await grantTokens(email, std::move(fields), prelogin, std::move(throwMapped));
+    co_return answer;
+}
 
+QCoro::Task<LoginResponse> VaultwardenAuthRepository::grantTokens(
+    QString email, QList<QPair<QString, QString>> fields, PreloginResponse prelogin,
+    std::function<void(const HttpException &)> throwMapped)
+{
+    const QString baseUrl = resolveBaseUrl();
     std::optional<HttpResponse> response;
     std::optional<HttpException> failure;
     try {
@@ -328,8 +323,7 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::loginWithTwoFactor(
     if (failure) {
         if (isTransportFailure(*failure))
             throw NoServerConfiguredException();
-        if (isRefusal(*failure))
-            throw InvalidCredentialsException();
+        throwMapped(*failure);
         throw *failure;
     }
     const LoginResponse answer = LoginResponse::fromJson(response->jsonObject());

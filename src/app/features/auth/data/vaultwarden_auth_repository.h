@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include "core/storage/secure_storage_service.h"
 
 // The one client of the server's identity interface: prelogin, master-key derivation on a
@@ -47,6 +49,11 @@ private:
     std::shared_ptr<HttpClient> buildHttpClient(const QString &baseUrl) const;
     QCoro::Task<QString> getOrCreateDeviceId();
     QCoro::Task<HttpResponse> postToken(QString baseUrl, QString email, QList<QPair<QString, QString>> fields);
+    // Sends a password grant; a transport failure means no server, `throwMapped` may replace any
+    // other failure; a granted answer is stored and returned.
+    QCoro::Task<LoginResponse> grantTokens(QString email, QList<QPair<QString, QString>> fields,
+                                           PreloginResponse prelogin,
+                                           std::function<void(const HttpException &)> throwMapped);
     QCoro::Task<> storeSignIn(LoginResponse response, QString email, PreloginResponse prelogin);
 
     QPointer<ProviderContainer> m_container;

@@ -53,6 +53,9 @@ private:
 // One service for the process; its browse ends when the provider is disposed.
 inline const Provider<LanDiscoveryService> lanDiscoveryServiceProvider{[](Ref &ref) {
     auto service = std::make_shared<LanDiscoveryService>(ref.read(dnsSdBrowserFactoryProvider));
-    ref.onDispose([service] { service->dispose(); });
+    // The service must outlive the stop it waits for, whoever else lets go of it.
+    ref.onDispose([service] {
+        [](std::shared_ptr<LanDiscoveryService> s) -> QCoro::Task<> { co_await s->dispose(); }(service);
+    });
     return service;
 }};

@@ -4,6 +4,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/error_text.h"
+#include "features/vault/data/json_fields.h"
 #include "features/vault/data/vault_auth_interceptor.h"
 #include "platform/debug_log.h"
 #include "platform/worker/worker_runner.h"
@@ -75,12 +76,13 @@ QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString bas
         options.connectTimeoutMs = kRefreshConnectTimeoutMs;
         options.receiveTimeoutMs = kRefreshReceiveTimeoutMs;
         auto client = HttpClient::create(options);
-        const HttpResponse response = co_await client->postForm(
-            QStringLiteral("/identity/connect/token"),
-            {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-             {QStringLiteral("refresh_token"), *refreshToken},
-             {QStringLiteral("client_id"), QStringLiteral("mobile")},
-             {QStringLiteral("scope"), QStringLiteral("api offline_access")}});
+        QList<QPair<QString, QString>> form;
+        form.append({QString::fromLatin1("grant_type"), QString::fromLatin1("refresh_token")});
+        form.append({QString::fromLatin1("refresh_token"), *refreshToken});
+        form.append({QString::fromLatin1("client_id"), QString::fromLatin1("mobile")});
+        form.append({QString::fromLatin1("scope"), QString::fromLatin1("api offline_access")});
+        QCoro::Task<HttpResponse> request = client->postForm(QString::fromLatin1("/identity/connect/token"), form);
+        const HttpResponse response = co_await request;
         const QJsonObject answer = response.jsonObject();
         const QJsonValue access = answer.value(QLatin1String("access_token"));
         const QJsonValue refresh = answer.value(QLatin1String("refresh_token"));
@@ -88,8 +90,11 @@ QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString bas
             throw JsonTypeError(QStringLiteral("token answer without access_token"));
         if (!refresh.isString() && !refresh.isUndefined() && !refresh.isNull())
             throw JsonTypeError(QStringLiteral("token answer with a refresh_token that is not a text"));
-        co_await m_storage.saveTokens(access.toString(), refresh.isString() ? refresh.toString() : *refreshToken);
-        accessToken = access.toString();
+        const QString newAccess = access.toString();
+        const QString newRefresh = refresh.isString() ? refresh.toString() : *refreshToken;
+        QCoro::Task<void> saved = m_storage.saveTokens(newAccess, newRefresh);
+        co_await saved;
+        accessToken = newAccess;
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
@@ -120,7 +125,7 @@ bool VaultRepository::isUnreachable(const std::exception_ptr &error)
 QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArray json)
 {
     // A vault is megabytes of JSON: decode and read it on a worker.
-    co_return co_await m_workers.run([json = std::move(json)] {
+    QCoro::Task<ParsedAnswer> parsed = m_workers.run([json = std::move(json)] {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -128,6 +133,7 @@ QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArr
         const QJsonObject object = doc.object();
         return ParsedAnswer{SyncResponse::fromJson(object), SyncResponse::rawCipherObjects(object)};
     });
+    co_return co_await parsed;
 }
 
 QCoro::Task<SyncResult> VaultRepository::sync()

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 #include <QCoroTimer>
 
 #include <chrono>
@@ -151,10 +153,10 @@ private:
 
 QCoro::Task<QList<VaultFolder>> VaultRepository::decryptFolders(QList<FolderRaw> folders)
 {
-    QList<QCoro::Task<std::optional<VaultFolder>>> running;
+    std::vector<QCoro::Task<std::optional<VaultFolder>>> running;
     QSet<QString> listed;
     for (const FolderRaw &folder : folders) {
-        running.append(decryptFolder(folder));
+        running.push_back(decryptFolder(folder));
         listed.insert(folder.id);
     }
     QList<VaultFolder> result;
@@ -190,10 +192,10 @@ QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw
 
 QCoro::Task<QList<VaultCollection>> VaultRepository::decryptCollections(QList<CollectionRaw> collections)
 {
-    QList<QCoro::Task<std::optional<VaultCollection>>> running;
+    std::vector<QCoro::Task<std::optional<VaultCollection>>> running;
     QSet<QString> listed;
     for (const CollectionRaw &collection : collections) {
-        running.append(decryptCollection(collection));
+        running.push_back(decryptCollection(collection));
         listed.insert(collection.id);
     }
     QList<VaultCollection> result;
@@ -259,10 +261,11 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             objects.reserve(stale.size());
             for (qsizetype i : stale)
                 objects.append(rawMaps.value(i));
-            const QList<QVariantMap> plain = co_await m_workers.run(
+            QCoro::Task<QList<QVariantMap>> run = m_workers.run(
                 [objects = std::move(objects), keys = std::move(*keys)] {
                     return batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
                 });
+            const QList<QVariantMap> plain = co_await run;
             for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n) {
                 const CipherItemRaw &raw = items.at(stale.at(n));
                 const QVariantMap &map = plain.at(n);
@@ -550,10 +553,11 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                 objects.append(entry->rawMap);
             }
             if (!queued.isEmpty()) {
-                const QList<QVariantMap> plain = co_await m_workers.run(
+                QCoro::Task<QList<QVariantMap>> run = m_workers.run(
                     [objects = std::move(objects), keys = *keys] {
                         return batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
                     });
+                const QList<QVariantMap> plain = co_await run;
                 for (qsizetype n = 0; n < queued.size() && n < plain.size(); ++n) {
                     const Queued &q = queued.at(n);
                     if (const std::optional<VaultItem> item = buildVaultItemFromDecrypted(q.raw, plain.at(n))) {

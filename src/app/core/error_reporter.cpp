@@ -1,0 +1,60 @@
+#include "core/error_reporter.h"
+
+#include "core/errors.h"
+#include "platform/debug_log.h"
+
+ErrorReporter &ErrorReporter::instance()
+{
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+QString ErrorReporter::describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CodedException &e) {
+        return e.displayText();
+    } catch (const StateError &e) {
+        return e.displayText();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void ErrorReporter::report(std::exception_ptr error, const QString &where)
+{
+    const QString text = describe(error);
+    debugLog(QStringLiteral("[Error] ") + where + QStringLiteral(": ") + text);
+    Q_EMIT errorReported(text);
+}
+
+namespace {
+
+QCoro::Task<> watchTask(QCoro::Task<> task, QString where)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        ErrorReporter::instance().report(std::current_exception(), where);
+    }
+}
+
+} // namespace
+
+void launchReported(QCoro::Task<> task, const QString &where)
+{
+    // Dropping the watcher's handle lets the coroutine run on to its end on its own.
+    watchTask(std::move(task), where);
+}
+
+void runReported(const std::function<void()> &handler, const QString &where)
+{
+    try {
+        handler();
+    } catch (...) {
+        ErrorReporter::instance().report(std::current_exception(), where);
+    }
+}

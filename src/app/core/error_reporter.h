@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+
+// The process-wide sink for failures that no caller handles: a coroutine started without
+// being awaited, or an exception escaping an event handler. Each one is logged and announced
+// through errorReported, which the root view shows as a message; nothing is dropped silently.
+class ErrorReporter : public QObject
+{
+    Q_OBJECT
+public:
+    static ErrorReporter &instance();
+
+    // Logs "[Error] <where>: <text>" and emits errorReported with the text.
+    void report(std::exception_ptr error, const QString &where);
+
+    // The user-facing text of a failure: "Exception: <code>" for coded failures, "Bad state:
+    // <message>" for state errors, else the exception's own message.
+    static QString describe(std::exception_ptr error);
+
+Q_SIGNALS:
+    void errorReported(const QString &message);
+};
+
+// Starts a task without waiting for it; a failure goes to the reporter.
+void launchReported(QCoro::Task<> task, const QString &where);
+
+// Runs an event handler; an exception it throws goes to the reporter instead of unwinding
+// through Qt's event loop.
+void runReported(const std::function<void()> &handler, const QString &where);

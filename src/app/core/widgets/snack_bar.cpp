@@ -1,0 +1,48 @@
+#include "core/widgets/snack_bar.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QEvent>
+#include <QTimer>
+
+SnackBar::SnackBar(QWidget *window, const QString &text, bool error)
+    : QLabel(text, window), m_error(error)
+{
+    const ColorScheme s = AppTheme::scheme(window);
+    const QColor background = error ? s.error : s.inverseSurface;
+    const QColor foreground = error ? s.onError : s.onInverseSurface;
+    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 12px 16px; }")
+                      .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+    setWordWrap(true);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->installEventFilter(this);
+    place();
+}
+
+SnackBar *SnackBar::show(QWidget *context, const QString &text, bool error, int durationMs)
+{
+    QWidget *window = context->window();
+    for (SnackBar *old : window->findChildren<SnackBar *>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    auto *bar = new SnackBar(window, text, error);
+    bar->QLabel::show();
+    bar->raise();
+    QTimer::singleShot(durationMs, bar, &QObject::deleteLater);
+    return bar;
+}
+
+bool SnackBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        place();
+    return QLabel::eventFilter(watched, event);
+}
+
+void SnackBar::place()
+{
+    const QWidget *window = parentWidget();
+    const int width = qMin(560, window->width() - 32);
+    setFixedWidth(qMax(width, 120));
+    adjustSize();
+    move((window->width() - this->width()) / 2, window->height() - height() - 16);
+}

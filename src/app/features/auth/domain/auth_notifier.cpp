@@ -1,0 +1,189 @@
+#include "features/auth/domain/auth_notifier.h"
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/error_reporter.h"
+#include "core/network/http_exception.h"
+#include "core/storage/secure_file_deleter.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/auth/data/auth_exceptions.h"
+#include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/auth/domain/remote_wipe_gate.h"
+#include "features/auth/domain/web_authn_service.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "platform/debug_log.h"
+
+namespace {
+
+QCoro::Task<> cleanTempFiles()
+{
+    co_await SecureFileDeleter::cleanTempDir();
+}
+
+QString httpDetail(const HttpException &e)
+{
+    const auto &response = e.response();
+    return QStringLiteral("HTTP ") + (response ? QString::number(response->status) : QStringLiteral("null"))
+           + QStringLiteral(" | type: ") + HttpException::kindName(e.kind()) + QStringLiteral(" | body: ")
+           + (response ? QString::fromUtf8(response->body) : QStringLiteral("null"));
+}
+
+} // namespace
+
+QCoro::Task<AuthState> AuthNotifier::build()
+{
+    const std::optional<QString> token = co_await ref().read(secureStorageProvider).getAccessToken();
+    co_return token ? AuthState(AuthStateAuthenticated{}) : AuthState(AuthStateIdle{});
+}
+
+void AuthNotifier::publish(AuthState state)
+{
+    setState(AsyncValue<AuthState>::data(std::move(state)));
+}
+
+AuthStateError AuthNotifier::errorFor(std::exception_ptr error, bool twoFactorStep)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const InvalidCredentialsException &) {
+        return {twoFactorStep ? QStringLiteral("invalid_2fa_code") : QStringLiteral("invalid_credentials"),
+                QString(), true};
+    } catch (const NoServerConfiguredException &e) {
+        return {QStringLiteral("no_server"), e.displayText(), false};
+    } catch (const ServerEndpointNotFoundException &e) {
+        if (!twoFactorStep)
+            return {QStringLiteral("endpoint_not_found"), QStringLiteral("URL: ") + e.url(), false};
+        return {QStringLiteral("generic"), e.displayText(), false};
+    } catch (const HttpException &e) {
+        return {QStringLiteral("generic"), httpDetail(e), false};
+    } catch (...) {
+        return {QStringLiteral("generic"), ErrorReporter::describe(std::current_exception()), false};
+    }
+}
+
+QCoro::Task<> AuthNotifier::login(QString email, QString masterPassword, bool rememberPassword)
+{
+    publish(AuthStateLoading{});
+    std::optional<PreloginResponse> prelogin;
+    std::exception_ptr failure;
+    try {
+        IAuthRepository &repository = ref().read(authRepositoryProvider);
+        SecureStorageService &storage = ref().read(secureStorageProvider);
+        prelogin = co_await repository.prelogin(email);
+        co_await repository.login(email, masterPassword, *prelogin);
+        if (rememberPassword)
+            co_await storage.savePassword(masterPassword);
+        else
+            co_await storage.deleteSavedPassword();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TwoFactorRequiredException &e) {
+            m_pending = PendingTwoFactor{e.email(), e.passwordHash(), e.deviceIdentifier(),
+                                         prelogin.value_or(PreloginResponse{})};
+            publish(AuthStateTwoFactorRequired{e.providers(), e.providers().constFirst()});
+            co_return;
+        } catch (const DeviceWipedException &) {
+            // Handled below: a coroutine cannot wait inside a handler.
+        } catch (...) {
+            publish(errorFor(failure, false));
+            co_return;
+        }
+        co_await executeRemoteWipe();
+        co_return;
+    }
+
+    ref().read(lockNotifierProvider.notifier).unlockAfterLogin();
+    publish(AuthStateAuthenticated{});
+}
+
+QCoro::Task<> AuthNotifier::submitTwoFactor(QString code, TwoFactorProvider provider, bool rememberDevice)
+{
+    if (!m_pending || m_pending->email.isEmpty() || m_pending->passwordHash.isEmpty()
+        || m_pending->deviceIdentifier.isEmpty()) {
+        publish(AuthStateError{QStringLiteral("generic"), QString(), false});
+        co_return;
+    }
+    publish(AuthStateLoading{});
+    const PendingTwoFactor pending = *m_pending;
+    try {
+        co_await ref().read(authRepositoryProvider)
+            .loginWithTwoFactor(code, pending.deviceIdentifier, pending.email, pending.passwordHash, provider,
+                                rememberDevice, pending.prelogin);
+    } catch (...) {
+        publish(errorFor(std::current_exception(), true));
+        co_return;
+    }
+    clearPendingTwoFactor();
+    ref().read(lockNotifierProvider.notifier).unlockAfterLogin();
+    publish(AuthStateAuthenticated{});
+}
+
+void AuthNotifier::cancelTwoFactor()
+{
+    // The first step installed the master key; without a second factor it must not stay.
+    ref().read(vaultCryptoServiceProvider).clearKeys();
+    clearPendingTwoFactor();
+    publish(AuthStateIdle{});
+}
+
+QCoro::Task<> AuthNotifier::loginWithPasskey(std::optional<QString> email)
+{
+    publish(AuthStateLoading{});
+    try {
+        const PasskeyTokens tokens = co_await ref().read(webAuthnServiceProvider).loginWithPasskey(email);
+        SecureStorageService &storage = ref().read(secureStorageProvider);
+        co_await storage.saveTokens(tokens.accessToken, tokens.refreshToken);
+        if (email && !email->trimmed().isEmpty())
+            co_await storage.saveUserEmail(email->trimmed().toLower());
+    } catch (const PasskeyCancelledException &) {
+        publish(AuthStateIdle{});
+        co_return;
+    } catch (const PasskeyNotSupportedException &) {
+        publish(AuthStateError{QStringLiteral("passkey_unsupported"), QString(), false});
+        co_return;
+    } catch (const PasskeyServerException &e) {
+        publish(AuthStateError{QStringLiteral("passkey_failed"), e.message(), false});
+        co_return;
+    } catch (...) {
+        publish(AuthStateError{QStringLiteral("passkey_failed"),
+                               ErrorReporter::describe(std::current_exception()), false});
+        co_return;
+    }
+    // No key was derived: the lock stays, and the lock screen asks for the master password.
+    publish(AuthStateAuthenticated{});
+}
+
+QCoro::Task<> AuthNotifier::logout()
+{
+    ref().read(vaultCryptoServiceProvider).clearKeys();
+    launchReported(cleanTempFiles(), QStringLiteral("temporary files clean-up"));
+    std::exception_ptr failure;
+    try {
+        co_await ref().read(authRepositoryProvider).logout();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    clearPendingTwoFactor();
+    publish(AuthStateIdle{});
+    ref().read(lockNotifierProvider.notifier).lock();
+    // The session ends in memory regardless; a token left in the store must not go unnoticed.
+    if (failure)
+        ErrorReporter::instance().report(failure, QStringLiteral("sign-out"));
+}
+
+QCoro::Task<> AuthNotifier::executeRemoteWipe()
+{
+    publish(AuthStateLoading{});
+    try {
+        co_await ref().read(remoteWipeGateProvider).checkAndExecute();
+    } catch (...) {
+        debugLog(QStringLiteral("[Auth] remote wipe check failed: ")
+                 + ErrorReporter::describe(std::current_exception()));
+    }
+    clearPendingTwoFactor();
+    publish(AuthStateDeviceWiped{});
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/auth/data/two_factor_provider.h"
+
+#include <QList>
+#include <QString>
+
+#include <variant>
+
+// The sign-in state of server mode; each form is an immutable value.
+struct AuthStateIdle
+{
+    bool operator==(const AuthStateIdle &) const = default;
+};
+struct AuthStateLoading
+{
+    bool operator==(const AuthStateLoading &) const = default;
+};
+struct AuthStateAuthenticated
+{
+    bool operator==(const AuthStateAuthenticated &) const = default;
+};
+struct AuthStateTwoFactorRequired
+{
+    QList<TwoFactorProvider> providers; // never empty, in the server's order
+    TwoFactorProvider selectedProvider = TwoFactorProvider::Authenticator;
+    bool operator==(const AuthStateTwoFactorRequired &) const = default;
+};
+struct AuthStateError
+{
+    QString code;
+    QString detail; // for diagnosis only, never shown
+    bool isCredentialsError = false;
+    bool operator==(const AuthStateError &) const = default;
+};
+struct AuthStateDeviceWiped
+{
+    bool operator==(const AuthStateDeviceWiped &) const = default;
+};
+
+using AuthState = std::variant<AuthStateIdle, AuthStateLoading, AuthStateAuthenticated,
+                               AuthStateTwoFactorRequired, AuthStateError, AuthStateDeviceWiped>;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/state/provider.h"
+
+#include <qcoro/qcorotask.h>
+
+// What sign-in and the lock need of the vault state holder: a sync after sign-in or unlock,
+// and a reset when the session ends. The vault notifier provides it; until then nothing happens.
+class VaultSession
+{
+public:
+    virtual ~VaultSession() = default;
+    // Fetches and decrypts the vault; failures end in the vault's own error state.
+    virtual QCoro::Task<> sync() = 0;
+    // Returns the vault state to initial and empties the repository's decrypted caches, so
+    // that nothing decrypted outlives a lock or a sign-out.
+    virtual void reset() = 0;
+};
+
+class NoVaultSession : public VaultSession
+{
+public:
+    QCoro::Task<> sync() override { co_return; }
+    void reset() override {}
+};
+
+inline const Provider<VaultSession> vaultSessionProvider{
+    [](Ref &) -> std::shared_ptr<VaultSession> { return std::make_shared<NoVaultSession>(); }};

@@ -1,0 +1,60 @@
+#include "features/auth/presentation/auth_page_frame.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/themed_background.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+void buildAuthPageFrame(QWidget *page, QWidget *bar, QWidget *form, int maxWidth)
+{
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    bodyLayout->addWidget(bar);
+    bodyLayout->addWidget(new CenteredScrollLayout(form, nullptr, maxWidth), 1);
+
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(new ThemedBackground(body));
+}
+
+QWidget *appBar()
+{
+    auto *bar = new QWidget;
+    bar->setProperty(AppTheme::kRoleProperty, "appbar");
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(8, 8, 8, 0);
+    return bar;
+}
+
+QLabel *formErrorLabel()
+{
+    auto *label = new QLabel;
+    label->setProperty(AppTheme::kRoleProperty, "error-text");
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+void setFieldError(QLineEdit *field, QLabel *label, const QString &message)
+{
+    label->setText(message);
+    label->setVisible(!message.isEmpty());
+    field->setProperty(AppTheme::kErrorProperty, !message.isEmpty());
+    AppTheme::repolish(field);
+}
+
+QProgressBar *smallProgress()
+{
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->hide();
+    return bar;
+}

@@ -1,0 +1,106 @@
+#include "features/lock/domain/lock_notifier.h"
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/error_reporter.h"
+#include "core/storage/secure_file_deleter.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/auth/domain/vault_session.h"
+#include "platform/debug_log.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+namespace {
+
+QCoro::Task<> cleanTempFiles()
+{
+    co_await SecureFileDeleter::cleanTempDir();
+}
+
+} // namespace
+
+LockNotifier::~LockNotifier() = default;
+
+LockState LockNotifier::build()
+{
+    ref().onDispose([this] { m_timer.reset(); });
+    if (!ref().read(vaultCryptoServiceProvider).hasMasterKey())
+        return LockState::Locked;
+    launchReported(scheduleTimer(), QStringLiteral("auto-lock timer"));
+    return LockState::Unlocked;
+}
+
+void LockNotifier::lock()
+{
+    lockNow();
+}
+
+void LockNotifier::lockNow()
+{
+    ref().read(vaultCryptoServiceProvider).clearKeys();
+    ref().read(vaultSessionProvider).reset();
+    launchReported(cleanTempFiles(), QStringLiteral("temporary files clean-up"));
+    setState(LockState::Locked);
+}
+
+QCoro::Task<> LockNotifier::scheduleTimer()
+{
+    QPointer<LockNotifier> self(this);
+    m_timer.reset();
+    const std::optional<int> minutes = co_await ref().read(secureStorageProvider).getAutoLockMinutes();
+    if (!self)
+        co_return;
+    // Of several restarts that overlap while reading the setting, the last to finish wins.
+    m_timer.reset();
+    if (!minutes || *minutes <= 0)
+        co_return;
+    m_timer = ref().read(clockProvider).startTimer(std::chrono::minutes(*minutes), [this] { lockNow(); });
+}
+
+void LockNotifier::resetTimer()
+{
+    if (state() == LockState::Locked)
+        return;
+    launchReported(scheduleTimer(), QStringLiteral("auto-lock timer"));
+}
+
+QCoro::Task<bool> LockNotifier::unlockWithPassword(QString masterPassword)
+{
+    QPointer<LockNotifier> self(this);
+    try {
+        if (!co_await ref().read(authRepositoryProvider).rederiveMasterKey(masterPassword))
+            co_return false;
+        if (!self)
+            co_return false;
+        setState(LockState::Unlocked);
+        co_await scheduleTimer();
+        if (!self)
+            co_return false;
+        co_await ref().read(vaultSessionProvider).sync();
+        co_return true;
+    } catch (...) {
+        debugLog(QStringLiteral("[Lock] unlock failed: ") + ErrorReporter::describe(std::current_exception()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> LockNotifier::canUseBiometrics()
+{
+    co_return false;
+}
+
+QCoro::Task<bool> LockNotifier::unlockWithBiometrics(QString)
+{
+    co_return false;
+}
+
+void LockNotifier::unlockAfterLogin()
+{
+    if (!ref().read(vaultCryptoServiceProvider).hasMasterKey())
+        return;
+    setState(LockState::Unlocked);
+    launchReported(scheduleTimer(), QStringLiteral("auto-lock timer"));
+    launchReported(ref().read(vaultSessionProvider).sync(), QStringLiteral("vault sync after sign-in"));
+}

@@ -1,0 +1,132 @@
+#include "features/auth/domain/auth_notifier.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "platform/files/private_temp_dir.h"
+
+#include "support/await_task.h"
+#include "support/sign_in_fixture.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Signs in with the password, which releases the lock and starts the idle timer.
+void signIn(SignInFixture &f)
+{
+    awaitTask(f.container->future(authNotifierProvider));
+    awaitTask(f.container->read(authNotifierProvider.notifier)
+                  .login(QStringLiteral("a@b.c"), f.repository->correctPassword, false));
+    QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
+}
+
+// Lets the timer restarts, which read the setting asynchronously, finish.
+void settle()
+{
+    QTest::qWait(20);
+}
+
+} // namespace
+
+class TestLockNotifier : public QObject
+{
+    Q_OBJECT
+private slots:
+    void autoLockMinutesDecideTheTimer_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("timer");
+        QTest::newRow("5 minutes") << "5" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("absent") << "" << false;
+        QTest::newRow("a word") << "five" << false;
+    }
+    void autoLockMinutesDecideTheTimer()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, timer);
+        SignInFixture f;
+        if (!setting.isEmpty())
+            f.prefs->setValue(QStringLiteral("sv_auto_lock_minutes"), setting);
+        signIn(f);
+        settle();
+        auto &lock = f.container->read(lockNotifierProvider.notifier);
+        QCOMPARE(lock.hasPendingTimer(), timer);
+        f.clock->advance(60min);
+        QCOMPARE(f.container->read(lockNotifierProvider), timer ? LockState::Locked : LockState::Unlocked);
+    }
+
+    void locksFiveMinutesAfterTheLastPointerPress()
+    {
+        SignInFixture f;
+        awaitTask(f.storage->saveAutoLockMinutes(5));
+        signIn(f);
+        settle();
+        auto &lock = f.container->read(lockNotifierProvider.notifier);
+        f.clock->advance(3min);
+        lock.resetTimer();
+        lock.resetTimer();
+        settle();
+        QCOMPARE(f.clock->activeTimers(), 1);
+        f.clock->advance(4min + 59s);
+        QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
+        f.clock->advance(1s);
+        QCOMPARE(f.container->read(lockNotifierProvider), LockState::Locked);
+        QVERIFY(!f.crypto().hasMasterKey());
+        QCOMPARE(f.session->resets, 1);
+
+        // Restarts while locked start nothing.
+        lock.resetTimer();
+        settle();
+        QCOMPARE(f.clock->activeTimers(), 0);
+    }
+
+    void lockDropsKeysResetsVaultAndWipesTempFiles()
+    {
+        SignInFixture f;
+        signIn(f);
+        QFile temp(privateTempDirPath() + QStringLiteral("/export.csv"));
+        QVERIFY(temp.open(QIODevice::WriteOnly));
+        temp.write("secret");
+        temp.close();
+        f.container->read(lockNotifierProvider.notifier).lock();
+        QCOMPARE(f.container->read(lockNotifierProvider), LockState::Locked);
+        QVERIFY(!f.crypto().hasMasterKey());
+        QCOMPARE(f.session->resets, 1);
+        QTRY_VERIFY(!QFile::exists(temp.fileName()));
+    }
+
+    void unlockWithPassword_data()
+    {
+        QTest::addColumn<bool>("correct");
+        QTest::newRow("right password") << true;
+        QTest::newRow("wrong password") << false;
+    }
+    void unlockWithPassword()
+    {
+        QFETCH(bool, correct);
+        SignInFixture f;
+        signIn(f);
+        auto &lock = f.container->read(lockNotifierProvider.notifier);
+        lock.lock();
+        const int syncsBefore = f.session->syncs;
+        const bool unlocked = awaitTask(lock.unlockWithPassword(correct ? f.repository->correctPassword
+                                                                         : QStringLiteral("nope")));
+        QCOMPARE(unlocked, correct);
+        QCOMPARE(f.container->read(lockNotifierProvider), correct ? LockState::Unlocked : LockState::Locked);
+        QCOMPARE(f.session->syncs, syncsBefore + (correct ? 1 : 0));
+    }
+
+    void noBiometricsOnThisPlatform()
+    {
+        SignInFixture f;
+        awaitTask(f.storage->savePassword(QStringLiteral("pw")));
+        auto &lock = f.container->read(lockNotifierProvider.notifier);
+        QVERIFY(!awaitTask(lock.canUseBiometrics()));
+        QVERIFY(!awaitTask(lock.unlockWithBiometrics(QStringLiteral("Unlock Olvarin"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLockNotifier)
+#include "tst_lock_notifier.moc"
