@@ -129,31 +129,31 @@ QWidget *AppEntryPoint::buildScreen(Route route)
 {
     switch (route) {
     case Route::Spinner:
-        return BusyIndicator::centredPage();
+        return BusyIndicator::centredPage(this);
     case Route::Onboarding:
-        return new OnboardingPage(m_container);
+        return new OnboardingPage(m_container, this);
     case Route::StandaloneVault:
-        return new StandaloneVaultPage(m_container);
+        return new StandaloneVaultPage(m_container, this);
     case Route::StandaloneAuthGate:
-        return new StandaloneAuthGate(m_container);
+        return new StandaloneAuthGate(m_container, this);
     case Route::ModePicker:
-        return new ModePickerPage(m_container);
+        return new ModePickerPage(m_container, this);
     case Route::ServerSetup:
-        return new ServerSetupPage(m_container, nullptr);
+        return new ServerSetupPage(m_container, this);
     case Route::DeviceWiped:
-        return new DeviceWipedPage;
+        return new DeviceWipedPage(this);
     case Route::LockScreen:
-        return new LockScreen(m_container);
+        return new LockScreen(m_container, this);
     case Route::Vault:
-        return new VaultPage(m_container);
+        return new VaultPage(m_container, this);
     case Route::TwoFactor: {
         const AsyncValue<AuthState> auth = m_container.read(authNotifierProvider);
-        return new TwoFactorPage(m_container, std::get<AuthStateTwoFactorRequired>(auth.value()));
+        return new TwoFactorPage(m_container, std::get<AuthStateTwoFactorRequired>(auth.value()), this);
     }
     case Route::Login:
-        return new LoginPage(m_container);
+        return new LoginPage(m_container, this);
     }
-    return BusyIndicator::centredPage();
+    return BusyIndicator::centredPage(this);
 }
 
 StandaloneAuthGate::StandaloneAuthGate(ProviderContainer &container, QWidget *parent)
@@ -179,7 +179,7 @@ void StandaloneAuthGate::show(QWidget *screen)
 void StandaloneAuthGate::evaluate()
 {
     const int generation = ++m_generation;
-    show(BusyIndicator::centredPage());
+    show(BusyIndicator::centredPage(this));
     if (std::holds_alternative<StandaloneAuthDone>(m_container.read(standaloneAuthNotifierProvider)))
         return;
     // The salt is read anew each time, so a vault created a moment ago leads to its login.
@@ -195,8 +195,8 @@ void StandaloneAuthGate::evaluate()
         if (!self || self->m_generation != generation)
             co_return;
         if (salt)
-            self->show(new StandaloneLoginPage(*container));
+            self->show(new StandaloneLoginPage(*container, self));
         else
-            self->show(new StandaloneSetupPage(*container));
+            self->show(new StandaloneSetupPage(*container, self));
     }(self, &m_container, generation);
 }

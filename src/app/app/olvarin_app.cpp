@@ -1,10 +1,12 @@
 #include "app/olvarin_app.h"
 
 #include "app/app_entry_point.h"
+#include "core/error_reporter.h"
 #include "core/l10n/localization_scope.h"
 #include "core/preferences/locale_notifier.h"
 #include "core/preferences/theme_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/snack_bar.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -24,6 +26,10 @@ OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_entryPoint = new AppEntryPoint(container, this);
     layout->addWidget(m_entryPoint);
+
+    // Failures nothing else handled are logged by the reporter and shown here, never dropped.
+    connect(&ErrorReporter::instance(), &ErrorReporter::errorReported, this,
+            [this](const QString &message) { SnackBar::show(this, message, true); });
 }
 
 void OlvarinApp::applyTheme()
