@@ -138,6 +138,12 @@ QString SidebarRow::label() const
     return m_label->text();
 }
 
+void SidebarRow::setCount(int count)
+{
+    if (m_count)
+        m_count->setText(QString::number(count));
+}
+
 QString SidebarRow::countText() const
 {
     return m_count ? m_count->text() : QString();
@@ -333,7 +339,35 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField,
 void VaultSidebar::render(const VaultPageView &view)
 {
     m_view = view;
+    // Rebuilding the rows costs far more than a keystroke or a decrypted chunk may take; when
+    // only counts moved, they are updated in place.
+    if (structureKey() == m_builtKey && m_categoryRows.size() == categories().size()) {
+        for (int i = 0; i < categories().size(); ++i) {
+            const std::optional<CipherType> type = categories()[i].type;
+            if (view.isLoaded() && m_categoryRows[i])
+                m_categoryRows[i]->setCount(type ? view.countByType(*type) : view.decryptedCount());
+        }
+        if (m_trashBadge)
+            m_trashBadge->setText(QString::number(view.trashedCount()));
+        return;
+    }
     rebuild();
+}
+
+QString VaultSidebar::structureKey() const
+{
+    const VaultPageView &v = m_view;
+    QStringList parts{QString::number(int(v.status)), QString::number(v.showTrash),
+                      QString::number(v.trashedCount() > 0), v.typeFilter ? QString::number(int(*v.typeFilter)) : "-",
+                      v.selectedFolderId.value_or(QStringLiteral("\x01")), v.selectedCollectionId.value_or(QStringLiteral("\x01")),
+                      v.selectedItemFolderId.value_or(QStringLiteral("\x01")), QStringList(v.selectedTags.begin(), v.selectedTags.end()).join('\x02'),
+                      v.allTags.join('\x02')};
+    for (const VaultFolder &f : v.folders)
+        parts << f.id << f.name;
+    parts << QStringLiteral("\x03");
+    for (const VaultCollection &c : v.collections)
+        parts << c.id << c.name << c.organizationId;
+    return parts.join(QLatin1Char('\x04'));
 }
 
 void VaultSidebar::clearSearch()
@@ -378,6 +412,9 @@ void VaultSidebar::rebuild()
         }
         delete item;
     }
+    m_builtKey = structureKey();
+    m_categoryRows.clear();
+    m_trashBadge = nullptr;
     QVBoxLayout *box = m_contentLayout;
     const auto addRow = [&](SidebarRow *row, const char *name, std::function<void()> onTap) {
         row->setObjectName(QString::fromLatin1(name));
@@ -395,6 +432,7 @@ void VaultSidebar::rebuild()
             count = c.type ? v.countByType(*c.type) : v.decryptedCount();
         const bool selected = c.type ? (v.typeFilter == c.type) : allSelected;
         auto *row = new SidebarRow(c.icon, categoryLabel(l, c.type), count, selected, {}, m_content);
+        m_categoryRows.append(row);
         const std::optional<CipherType> type = c.type;
         addRow(row, QStringLiteral("category%1").arg(i).toLatin1().constData(), [this, type] {
             m_backend.setTypeFilter(type);
@@ -464,6 +502,7 @@ void VaultSidebar::rebuild()
         if (trashed > 0) {
             auto *badge = new QLabel(QString::number(trashed), trash);
             badge->setObjectName(QStringLiteral("trashBadge"));
+            m_trashBadge = badge;
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumWidth(20);
             badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 6px; font-size: 11px;")
