@@ -7,6 +7,7 @@
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include <QApplication>
@@ -24,23 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-struct Destination
-{
-    QString icon;
-    std::optional<CipherType> type;
-};
-
-const QList<Destination> &destinations()
-{
-    static const QList<Destination> list{{QStringLiteral("shield"), std::nullopt},
-                                         {QStringLiteral("key"), CipherType::login},
-                                         {QStringLiteral("note"), CipherType::secureNote},
-                                         {QStringLiteral("card"), CipherType::card},
-                                         {QStringLiteral("person"), CipherType::identity},
-                                         {QStringLiteral("terminal"), CipherType::sshKey}};
-    return list;
-}
 
 QString typeName(const AppLocalizations &l, CipherType type)
 {
@@ -182,7 +166,7 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     bottomLayout->setContentsMargins(4, 4, 4, 4);
     m_destinations = new QButtonGroup(this);
     m_destinations->setExclusive(true);
-    for (int i = 0; i < destinations().size(); ++i) {
+    for (int i = 0; i < vaultCategories().size(); ++i) {
         auto *b = new QToolButton(bottom);
         b->setObjectName(QStringLiteral("destination%1").arg(i));
         b->setCheckable(true);
@@ -232,9 +216,9 @@ int VaultPage::typeIndex(std::optional<CipherType> type)
 
 std::optional<CipherType> VaultPage::typeForIndex(int index)
 {
-    if (index < 0 || index >= destinations().size())
+    if (index < 0 || index >= vaultCategories().size())
         return std::nullopt;
-    return destinations()[index].type;
+    return vaultCategories()[index].type;
 }
 
 void VaultPage::renderTexts()
@@ -247,14 +231,12 @@ void VaultPage::renderTexts()
     m_detail->findChild<QLabel *>(QStringLiteral("placeholderIcon"))
         ->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.outlineVariant, 64, devicePixelRatioF()));
     m_narrowTitle->setText(l->vaultTitle());
-    const QStringList labels{l->vaultAll(), l->vaultLogins(), l->vaultNotes(),
-                             l->vaultCards(), l->vaultIdentities(), l->vaultSshKeys()};
-    for (int i = 0; i < labels.size(); ++i) {
+    for (int i = 0; i < vaultCategories().size(); ++i) {
         QAbstractButton *b = m_destinations->button(i);
-        b->setText(labels[i]);
+        b->setText(vaultCategoryLabel(*l, vaultCategories()[i].type));
         QIcon icon;
-        icon.addPixmap(SvgIcon::pixmap(destinations()[i].icon, s.onSurfaceVariant, 22), QIcon::Normal, QIcon::Off);
-        icon.addPixmap(SvgIcon::pixmap(destinations()[i].icon, s.primary, 22), QIcon::Normal, QIcon::On);
+        icon.addPixmap(SvgIcon::pixmap(vaultCategories()[i].icon, s.onSurfaceVariant, 22), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(SvgIcon::pixmap(vaultCategories()[i].icon, s.primary, 22), QIcon::Normal, QIcon::On);
         b->setIcon(icon);
     }
     for (QFrame *line : findChildren<QFrame *>(QStringLiteral("divider")))

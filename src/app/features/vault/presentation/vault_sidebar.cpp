@@ -7,6 +7,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_dialogs.h"
 
 #include <QDialog>
@@ -64,35 +65,14 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-struct Category
+// The highlight of a selected row: the primary container colour, faint, with curved corners.
+void paintSelection(QWidget *row, qreal alpha)
 {
-    QString icon;
-    std::optional<CipherType> type;
-};
-
-const QList<Category> &categories()
-{
-    static const QList<Category> list{{QStringLiteral("shield"), std::nullopt},
-                                      {QStringLiteral("key"), CipherType::login},
-                                      {QStringLiteral("note"), CipherType::secureNote},
-                                      {QStringLiteral("card"), CipherType::card},
-                                      {QStringLiteral("person"), CipherType::identity},
-                                      {QStringLiteral("terminal"), CipherType::sshKey}};
-    return list;
-}
-
-QString categoryLabel(const AppLocalizations &l, std::optional<CipherType> type)
-{
-    if (!type)
-        return l.vaultAll();
-    switch (*type) {
-    case CipherType::login: return l.vaultLogins();
-    case CipherType::secureNote: return l.vaultNotes();
-    case CipherType::card: return l.vaultCards();
-    case CipherType::identity: return l.vaultIdentities();
-    case CipherType::sshKey: return l.vaultSshKeys();
-    }
-    return {};
+    QPainter p(row);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(row->rect()).adjusted(6, 1, -6, -1), 10, 10);
+    p.fillPath(path, tinted(AppTheme::scheme(row).primaryContainer, alpha));
 }
 
 } // namespace
@@ -138,6 +118,12 @@ QString SidebarRow::label() const
     return m_label->text();
 }
 
+void SidebarRow::setCount(int count)
+{
+    if (m_count)
+        m_count->setText(QString::number(count));
+}
+
 QString SidebarRow::countText() const
 {
     return m_count ? m_count->text() : QString();
@@ -151,13 +137,8 @@ void SidebarRow::mouseReleaseEvent(QMouseEvent *event)
 
 void SidebarRow::paintEvent(QPaintEvent *)
 {
-    if (!m_selected)
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(6, 1, -6, -1), 10, 10);
-    p.fillPath(path, tinted(AppTheme::scheme(this).primaryContainer, 0.45));
+    if (m_selected)
+        paintSelection(this, 0.45);
 }
 
 // ---- FolderTreeRow
@@ -260,13 +241,8 @@ void FolderTreeRow::leaveEvent(QEvent *)
 
 void FolderTreeRow::paintEvent(QPaintEvent *)
 {
-    if (!m_selected)
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(6, 1, -6, -1), 10, 10);
-    p.fillPath(path, tinted(AppTheme::scheme(this).primaryContainer, 0.4));
+    if (m_selected)
+        paintSelection(this, 0.4);
 }
 
 // ---- VaultSidebar
@@ -333,7 +309,35 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField,
 void VaultSidebar::render(const VaultPageView &view)
 {
     m_view = view;
+    // Rebuilding the rows costs far more than a keystroke or a decrypted chunk may take; when
+    // only counts moved, they are updated in place.
+    if (structureKey() == m_builtKey && m_categoryRows.size() == vaultCategories().size()) {
+        for (int i = 0; i < vaultCategories().size(); ++i) {
+            const std::optional<CipherType> type = vaultCategories()[i].type;
+            if (view.isLoaded() && m_categoryRows[i])
+                m_categoryRows[i]->setCount(type ? view.countByType(*type) : view.decryptedCount());
+        }
+        if (m_trashBadge)
+            m_trashBadge->setText(QString::number(view.trashedCount()));
+        return;
+    }
     rebuild();
+}
+
+QString VaultSidebar::structureKey() const
+{
+    const VaultPageView &v = m_view;
+    QStringList parts{QString::number(int(v.status)), QString::number(v.showTrash),
+                      QString::number(v.trashedCount() > 0), v.typeFilter ? QString::number(int(*v.typeFilter)) : "-",
+                      v.selectedFolderId.value_or(QStringLiteral("\x01")), v.selectedCollectionId.value_or(QStringLiteral("\x01")),
+                      v.selectedItemFolderId.value_or(QStringLiteral("\x01")), QStringList(v.selectedTags.begin(), v.selectedTags.end()).join('\x02'),
+                      v.allTags.join('\x02')};
+    for (const VaultFolder &f : v.folders)
+        parts << f.id << f.name;
+    parts << QStringLiteral("\x03");
+    for (const VaultCollection &c : v.collections)
+        parts << c.id << c.name << c.organizationId;
+    return parts.join(QLatin1Char('\x04'));
 }
 
 void VaultSidebar::clearSearch()
@@ -378,6 +382,9 @@ void VaultSidebar::rebuild()
         }
         delete item;
     }
+    m_builtKey = structureKey();
+    m_categoryRows.clear();
+    m_trashBadge = nullptr;
     QVBoxLayout *box = m_contentLayout;
     const auto addRow = [&](SidebarRow *row, const char *name, std::function<void()> onTap) {
         row->setObjectName(QString::fromLatin1(name));
@@ -388,13 +395,14 @@ void VaultSidebar::rebuild()
 
     box->addWidget(sectionLabel(l.vaultCategories(), m_content));
     const bool allSelected = !v.showTrash && !v.typeFilter && !v.selectedFolderId && !v.selectedCollectionId;
-    for (int i = 0; i < categories().size(); ++i) {
-        const Category &c = categories()[i];
+    for (int i = 0; i < vaultCategories().size(); ++i) {
+        const VaultCategory &c = vaultCategories()[i];
         std::optional<int> count;
         if (loaded)
             count = c.type ? v.countByType(*c.type) : v.decryptedCount();
         const bool selected = c.type ? (v.typeFilter == c.type) : allSelected;
-        auto *row = new SidebarRow(c.icon, categoryLabel(l, c.type), count, selected, {}, m_content);
+        auto *row = new SidebarRow(c.icon, vaultCategoryLabel(l, c.type), count, selected, {}, m_content);
+        m_categoryRows.append(row);
         const std::optional<CipherType> type = c.type;
         addRow(row, QStringLiteral("category%1").arg(i).toLatin1().constData(), [this, type] {
             m_backend.setTypeFilter(type);
@@ -464,6 +472,7 @@ void VaultSidebar::rebuild()
         if (trashed > 0) {
             auto *badge = new QLabel(QString::number(trashed), trash);
             badge->setObjectName(QStringLiteral("trashBadge"));
+            m_trashBadge = badge;
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumWidth(20);
             badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 6px; font-size: 11px;")

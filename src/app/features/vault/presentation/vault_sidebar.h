@@ -23,6 +23,7 @@ public:
                const QColor &accent, QWidget *parent);
     QString label() const;
     QString countText() const;
+    void setCount(int count);
     bool isSelected() const { return m_selected; }
 
 Q_SIGNALS:
@@ -96,6 +97,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    QString structureKey() const;
     void clearSearch();
     void toggle(const QString &path);
     void addTree(QVBoxLayout *layout, const QList<FolderNode> &nodes, int depth,
@@ -114,5 +116,8 @@ private:
     QToolButton *m_sync;
     QToolButton *m_settings;
     QWidget *m_content = nullptr;
+    QString m_builtKey;
+    QList<QPointer<SidebarRow>> m_categoryRows;
+    QPointer<QLabel> m_trashBadge;
     QVBoxLayout *m_contentLayout;
 };
