@@ -108,7 +108,7 @@ Q_SIGNALS:
     void changed();
 };
 
-inline const Provider<VaultPageBackend> vaultPageBackendProvider{
-    [](Ref &) -> std::shared_ptr<VaultPageBackend> {
-        throw StateError(QStringLiteral("vaultPageBackendProvider is not bound to the vault notifier"));
-    }};
+// Bound to the vault notifier; tests override it with a fake.
+std::shared_ptr<VaultPageBackend> makeVaultNotifierPageBackend(Ref &ref);
+
+inline const Provider<VaultPageBackend> vaultPageBackendProvider{makeVaultNotifierPageBackend};
