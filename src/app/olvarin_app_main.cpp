@@ -1,6 +1,10 @@
 #include "olvarin_app_main.h"
 
+#include "app/olvarin_app.h"
+#include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_file_deleter.h"
+#include "features/onboarding/domain/onboarding_done_provider.h"
+#include "features/standalone/domain/vault_mode_provider.h"
 #include "core/storage/secure_storage_service.h"
 #include "platform/debug_log.h"
 #include "platform/platform_error.h"
@@ -40,8 +44,12 @@ QString failureText(const std::exception &e)
 }
 
 // Work started once the first frame is on screen; nothing waits for it.
-void afterFirstFrame()
+void afterFirstFrame(ProviderContainer *container)
 {
+    if (container) {
+        container->read(onboardingDoneProvider);
+        container->read(vaultModeProvider);
+    }
     SecureFileDeleter::cleanTempDir();
 }
 
@@ -58,11 +66,25 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
     }
     if (!window)
         co_return;
+    std::shared_ptr<DbCryptoService> dbCrypto;
+    try {
+        auto building = buildDbCryptoService(*storage);
+        dbCrypto = co_await building;
+    } catch (const std::exception &e) {
+        if (window)
+            showStartFailure(window, failureText(e));
+        co_return;
+    }
+    if (!window)
+        co_return;
     // One container for the whole process, ended with the window.
-    rootContainer = new ProviderContainer({secureStorageProvider.overrideWithValue(storage)}, window);
+    rootContainer = new ProviderContainer({secureStorageProvider.overrideWithValue(storage),
+                                           dbCryptoServiceProvider.overrideWithValue(dbCrypto)},
+                                          window);
     QObject::connect(rootContainer, &QObject::destroyed, []() { rootContainer = nullptr; });
-    window->setCentralWidget(new QLabel(QStringLiteral("Olvarin"), window));
-    QTimer::singleShot(0, window, afterFirstFrame);
+    window->setCentralWidget(new OlvarinApp(*rootContainer, window));
+    QPointer<ProviderContainer> container(rootContainer);
+    QTimer::singleShot(0, window, [container] { afterFirstFrame(container); });
 }
 
 } // namespace

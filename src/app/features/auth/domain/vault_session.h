@@ -24,5 +24,7 @@ public:
     void reset() override {}
 };
 
-inline const Provider<VaultSession> vaultSessionProvider{
-    [](Ref &) -> std::shared_ptr<VaultSession> { return std::make_shared<NoVaultSession>(); }};
+// The vault notifier's sync and reset; tests override it with NoVaultSession or a fake.
+std::shared_ptr<VaultSession> makeVaultNotifierSession(Ref &ref);
+
+inline const Provider<VaultSession> vaultSessionProvider{makeVaultNotifierSession};

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "features/vault/data/sync_result.h"
+#include "features/vault/domain/attachment_item.h"
+#include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
+
+#include <QByteArray>
 
 #include <QString>
 #include <QStringList>
@@ -29,4 +33,23 @@ public:
 
     // The full item of the last sync, or absent (not listed, or not decryptable).
     virtual QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) = 0;
+
+    // Server writes; every value leaves the device encrypted.
+    // The created item, decrypted from the server's answer.
+    virtual QCoro::Task<VaultItem> createCipher(VaultItem item) = 0;
+    // Queued, and counted as done, when the server cannot be reached.
+    virtual QCoro::Task<void> saveCipher(VaultItem item) = 0;
+    virtual QCoro::Task<void> softDeleteCipher(QString id) = 0;
+    virtual QCoro::Task<void> restoreCipher(QString id) = 0;
+    virtual QCoro::Task<void> permanentDeleteCipher(QString id) = 0;
+    virtual QCoro::Task<void> bulkSoftDelete(QStringList ids) = 0;
+    virtual QCoro::Task<void> bulkPermanentDelete(QStringList ids) = 0;
+    virtual QCoro::Task<VaultFolder> createFolder(QString name) = 0;
+    virtual QCoro::Task<void> renameFolder(QString id, QString name) = 0;
+    virtual QCoro::Task<void> deleteFolder(QString id) = 0;
+    virtual QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId) = 0;
+    virtual QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) = 0;
+    virtual QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment,
+                                                                 QString itemId) = 0;
+    virtual QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) = 0;
 };

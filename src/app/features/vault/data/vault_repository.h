@@ -39,6 +39,21 @@ public:
 
     static constexpr int decryptChunkSize = 50;
 
+    QCoro::Task<VaultItem> createCipher(VaultItem item) override;
+    QCoro::Task<void> saveCipher(VaultItem item) override;
+    QCoro::Task<void> softDeleteCipher(QString id) override;
+    QCoro::Task<void> restoreCipher(QString id) override;
+    QCoro::Task<void> permanentDeleteCipher(QString id) override;
+    QCoro::Task<void> bulkSoftDelete(QStringList ids) override;
+    QCoro::Task<void> bulkPermanentDelete(QStringList ids) override;
+    QCoro::Task<VaultFolder> createFolder(QString name) override;
+    QCoro::Task<void> renameFolder(QString id, QString name) override;
+    QCoro::Task<void> deleteFolder(QString id) override;
+    QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId) override;
+    QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) override;
+    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId) override;
+    QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) override;
+
 protected:
     // The request headers of the vault API.
     static HttpHeaders authHeaders(const QString &accessToken);
@@ -83,6 +98,14 @@ protected:
     QHash<QString, RawCipher> m_rawCipherCache;
 
 private:
+    // Writes.
+    QCoro::Task<QString> requireToken();
+    QCoro::Task<QString> encryptFor(QString plain, std::optional<QString> organizationId);
+    QCoro::Task<QJsonObject> buildCipherPayload(VaultItem item);
+    void dropCached(const QStringList &ids);
+    QCoro::Task<void> patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate);
+    QCoro::Task<void> removeFromSyncCache(QStringList ids);
+
     struct ParsedAnswer
     {
         SyncResponse response;

@@ -1,0 +1,128 @@
+// The vault page with 10,000 items offscreen: the longest UI-thread stall per keystroke of a
+// five-character search, and per chunk of background decryption arriving in the list.
+
+#include "core/l10n/localization_scope.h"
+#include "features/vault/presentation/vault_page.h"
+
+#include "../tests/app/features/vault/presentation/fake_vault_page_backend.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kItems = 10000;
+
+struct Page
+{
+    std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
+    ProviderContainer container{{vaultPageBackendProvider.overrideWithValue(backend)}};
+    QWidget root;
+    VaultPage *page;
+
+    // From the published state to the drawn frame: the page's own share, without the filter
+    // that the fake vault runs in place of the vault notifier.
+    QElapsedTimer sincePublished;
+    double pageWorst = 0;
+
+    explicit Page(bool decrypted)
+    {
+        QObject::connect(backend.get(), &VaultPageBackend::changed, [this] { sincePublished.start(); });
+        new LocalizationScope(&root, QStringLiteral("en"));
+        page = new VaultPage(container, &root);
+        auto *layout = new QVBoxLayout(&root);
+        layout->addWidget(page);
+        root.resize(1200, 800);
+        root.show();
+        QList<VaultFolder> folders;
+        for (int f = 0; f < 40; ++f)
+            folders.append({QStringLiteral("f%1").arg(f), QStringLiteral("Folder %1").arg(f)});
+        QList<VaultItemShell> shells;
+        for (int i = 0; i < kItems; ++i) {
+            VaultItemShell s = FakeVaultPageBackend::shell(
+                QString::number(i), QStringLiteral("Account %1 %2").arg(i).arg(QChar(u'a' + i % 26)),
+                i % 3 ? std::optional(QStringLiteral("f%1").arg(i % 40)) : std::nullopt);
+            s.firstUri = QStringLiteral("https://site%1.example.com/login").arg(i);
+            s.hasPassword = true;
+            shells.append(s);
+        }
+        backend->load(shells, folders, decrypted);
+        root.repaint();
+        QCoreApplication::processEvents();
+        sincePublished.invalidate();
+    }
+
+    // One event's handling plus the frame it causes.
+    double timed(const std::function<void()> &step)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        QCoreApplication::processEvents();
+        root.repaint();
+        if (sincePublished.isValid())
+            pageWorst = std::max(pageWorst, sincePublished.nsecsElapsed() / 1e6);
+        return timer.nsecsElapsed() / 1e6;
+    }
+};
+
+void BM_TypeSearch(benchmark::State &state)
+{
+    Page p(true);
+    const QString query = QStringLiteral("nt 12");
+    double worst = 0;
+    for (auto _ : state) {
+        for (const QChar c : query) {
+            worst = std::max(worst, p.timed([&] {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(p.page->searchField(), &press);
+            }));
+        }
+        state.PauseTiming();
+        p.page->searchField()->clear();
+        p.backend->setSearchQuery(QString());
+        state.ResumeTiming();
+    }
+    state.counters["max_keystroke_stall_ms"] = worst;
+    state.counters["max_page_share_ms"] = p.pageWorst;
+}
+BENCHMARK(BM_TypeSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DecryptionChunks(benchmark::State &state)
+{
+    double worst = 0;
+    double pageWorst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Page p(false);
+        state.ResumeTiming();
+        for (int chunk = 0; chunk < kItems; chunk += 500) {
+            worst = std::max(worst, p.timed([&] {
+                for (int i = chunk; i < chunk + 500; ++i)
+                    p.backend->v.decryptedIds.insert(QString::number(i));
+                p.backend->publish();
+            }));
+        }
+        pageWorst = std::max(pageWorst, p.pageWorst);
+    }
+    state.counters["max_chunk_stall_ms"] = worst;
+    state.counters["max_page_share_ms"] = pageWorst;
+}
+BENCHMARK(BM_DecryptionChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/theme/app_theme.h"
+#include "platform/state/state.h"
+
+// The theme mode setting: "dark" and "light" exactly, anything else follows the system.
+class ThemeNotifier : public AsyncNotifier<ThemeMode>
+{
+public:
+    QCoro::Task<> setTheme(ThemeMode mode);
+
+    static ThemeMode parse(const std::optional<QString> &stored);
+    static QString storedText(ThemeMode mode);
+
+protected:
+    QCoro::Task<ThemeMode> build() override;
+};
+
+inline const AsyncNotifierProvider<ThemeNotifier> themeModeProvider;

@@ -1,0 +1,57 @@
+#include "core/widgets/localized.h"
+
+#include "core/l10n/localization_scope.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+class LocalizationBinding : public QObject
+{
+public:
+    LocalizationBinding(QWidget *widget, std::function<void(const AppLocalizations &)> render)
+        : QObject(widget), m_widget(widget), m_render(std::move(render))
+    {
+        widget->installEventFilter(this);
+        tryBind();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && !m_scope
+            && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show
+                || event->type() == QEvent::Polish))
+            tryBind();
+        return false;
+    }
+
+private:
+    void tryBind()
+    {
+        LocalizationScope *scope = LocalizationScope::find(m_widget);
+        if (!scope)
+            return;
+        m_scope = scope;
+        connect(scope, &LocalizationScope::localizationsChanged, this, [this] { render(); });
+        render();
+    }
+    void render()
+    {
+        if (m_scope)
+            m_render(*m_scope->localizations());
+    }
+
+    QWidget *m_widget;
+    QPointer<LocalizationScope> m_scope;
+    std::function<void(const AppLocalizations &)> m_render;
+};
+
+} // namespace
+
+void bindLocalizations(QWidget *widget, std::function<void(const AppLocalizations &)> render)
+{
+    new LocalizationBinding(widget, std::move(render));
+}

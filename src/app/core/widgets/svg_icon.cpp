@@ -1,0 +1,67 @@
+#include "core/widgets/svg_icon.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace SvgIcon {
+
+QString pathData(const QString &name)
+{
+    static const QHash<QString, QString> paths = {
+        {"shield", "M12 2.5 4.5 5.5v6c0 4.6 3.2 8.8 7.5 10 4.3-1.2 7.5-5.4 7.5-10v-6L12 2.5z"},
+        {"shield-check", "M12 2.5 4.5 5.5v6c0 4.6 3.2 8.8 7.5 10 4.3-1.2 7.5-5.4 7.5-10v-6L12 2.5z M8.5 12l2.5 2.5 4.5-5"},
+        {"swap", "M4 8h14 M14 4l4 4-4 4 M20 16H6 M10 12l-4 4 4 4"},
+        {"lock", "M6 10h12v10H6z M8.5 10V7a3.5 3.5 0 0 1 7 0v3 M12 14v2.5"},
+        {"key", "M14.5 9.5a4 4 0 1 0-1.2 2.8L20 19v2h-2.5v-1.5H16V18h-1.5l-1.2-1.2 M8.5 8.5h.01"},
+        {"server", "M4 4h16v6H4z M4 14h16v6H4z M7.5 7h.01 M7.5 17h.01"},
+        {"folder", "M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"},
+        {"search", "M10.5 17a6.5 6.5 0 1 0 0-13 6.5 6.5 0 0 0 0 13z M15.5 15.5 20 20"},
+        {"copy", "M9 9h11v11H9z M5 15H4V4h11v1"},
+        {"eye", "M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6z"},
+        {"eye-off", "M3 3l18 18 M10.6 5.1A10 10 0 0 1 12 5c6.4 0 10 7 10 7a17 17 0 0 1-3.2 4 M6.6 6.6C3.8 8.4 2 12 2 12s3.6 7 10 7a9.7 9.7 0 0 0 5.4-1.6 M9.9 9.9a3 3 0 0 0 4.2 4.2"},
+        {"star", "M12 3.5l2.6 5.3 5.9.9-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8-4.3-4.1 5.9-.9z"},
+        {"trash", "M4 7h16 M9.5 7V4.5h5V7 M6.5 7l1 13h9l1-13 M10 11v6 M14 11v6"},
+        {"plus", "M12 5v14 M5 12h14"},
+        {"settings", "M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6z M19.4 13.5a7.6 7.6 0 0 0 0-3l2-1.6-2-3.4-2.4.9a7.6 7.6 0 0 0-2.6-1.5L14 2.5h-4l-.4 2.4A7.6 7.6 0 0 0 7 6.4l-2.4-.9-2 3.4 2 1.6a7.6 7.6 0 0 0 0 3l-2 1.6 2 3.4 2.4-.9a7.6 7.6 0 0 0 2.6 1.5l.4 2.4h4l.4-2.4a7.6 7.6 0 0 0 2.6-1.5l2.4.9 2-3.4z"},
+        {"close", "M6 6l12 12 M18 6 6 18"},
+        {"arrow-left", "M19 12H5 M11 6l-6 6 6 6"},
+        {"refresh", "M20 11a8 8 0 0 0-14.6-4.5L4 8 M4 4v4h4 M4 13a8 8 0 0 0 14.6 4.5L20 16 M20 20v-4h-4"},
+        {"logout", "M15 4h4v16h-4 M10 8l-4 4 4 4 M6 12h10"},
+        {"note", "M6 3h9l4 4v14H6z M15 3v4h4 M9 12h7 M9 16h7"},
+        {"card", "M3 6h18v12H3z M3 10h18 M6.5 14.5h4"},
+        {"person", "M12 12a4 4 0 1 0 0-8 4 4 0 0 0 0 8z M4.5 20a7.5 7.5 0 0 1 15 0"},
+        {"terminal", "M3 5h18v14H3z M7 10l3 2.5L7 15 M12.5 15H17"},
+        {"globe", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M3 12h18 M12 3c2.5 2.6 3.6 5.6 3.6 9s-1.1 6.4-3.6 9c-2.5-2.6-3.6-5.6-3.6-9S9.5 5.6 12 3z"},
+        {"check", "M5 12.5l4.5 4.5L19 7.5"},
+        {"warning", "M12 3.5 2.5 20h19L12 3.5z M12 10v4.5 M12 17.5h.01"},
+    };
+    return paths.value(name);
+}
+
+QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    const QString svg = QStringLiteral(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='%1' "
+        "stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'><path d='%2'/></svg>")
+                            .arg(color.name(), pathData(name));
+    QPixmap result(QSize(size, size) * devicePixelRatio);
+    result.fill(Qt::transparent);
+    QSvgRenderer renderer(svg.toUtf8());
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+QIcon icon(const QString &name, const QColor &color, int size)
+{
+    QIcon result;
+    result.addPixmap(pixmap(name, color, size, 1.0));
+    result.addPixmap(pixmap(name, color, size, 2.0));
+    return result;
+}
+
+} // namespace SvgIcon

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+// Outline glyphs drawn from small SVG paths (24×24 grid, stroked), tinted to any colour.
+namespace SvgIcon {
+
+// Known names: "shield", "shield-check", "swap", "lock", "key", "server", "folder", "search",
+// "copy", "eye", "eye-off", "star", "trash", "plus", "settings", "close", "arrow-left",
+// "refresh", "logout", "note", "card", "person", "terminal", "globe", "check", "warning".
+QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
+QIcon icon(const QString &name, const QColor &color, int size = 24);
+// The path data of a glyph, for callers that draw it themselves; empty when unknown.
+QString pathData(const QString &name);
+
+} // namespace SvgIcon

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <optional>
+
+// The file choices of the local vault's file backup; nothing when the user cancels.
+class StandaloneBackupDialogs
+{
+public:
+    virtual ~StandaloneBackupDialogs() = default;
+    // "Save vault backup", proposing "olvarin_backup.db", ".db" files only.
+    virtual std::optional<QString> chooseBackupTarget() = 0;
+    // One existing ".db" file.
+    virtual std::optional<QString> chooseRestoreSource() = 0;
+};
+
+// The platform's file dialogs.
+class QtBackupDialogs : public StandaloneBackupDialogs
+{
+public:
+    std::optional<QString> chooseBackupTarget() override;
+    std::optional<QString> chooseRestoreSource() override;
+};
+
+inline const Provider<StandaloneBackupDialogs> standaloneBackupDialogsProvider{
+    [](Ref &) -> std::shared_ptr<StandaloneBackupDialogs> { return std::make_shared<QtBackupDialogs>(); }};

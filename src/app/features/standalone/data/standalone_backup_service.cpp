@@ -1,0 +1,206 @@
+#include "features/standalone/data/standalone_backup_service.h"
+
+#include "core/errors.h"
+#include "platform/debug_log.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString kInvalidFile = QStringLiteral("restore_invalid_file");
+
+// A connection closed on every path out.
+class Connection
+{
+public:
+    Connection(const QString &path, int flags)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "cannot open database");
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            throw CodedException(message);
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~Connection() { sqlite3_close_v2(m_db); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // The first column of each row of a query without parameters, or of one with one text
+    // parameter when `argument` is given.
+    QStringList column(const char *sql, const std::optional<QString> &argument = std::nullopt) const
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw CodedException(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (argument) {
+            const QByteArray utf8 = argument->toUtf8();
+            sqlite3_bind_text(statement, 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+        }
+        QStringList values;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            values.append(text ? QString::fromUtf8(text) : QString());
+        }
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            throw CodedException(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return values;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QString siblingTempPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                   .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+void renameOver(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw CodedException(QString::fromLocal8Bit(strerror(errno)));
+}
+
+// Takes a consistent copy of the live database and puts it at `target`, replacing any file there.
+void copyDatabase(const QString &source, const QString &target)
+{
+    const QString temp = siblingTempPath(target);
+    try {
+        {
+            Connection db(source, SQLITE_OPEN_READONLY);
+            db.column("VACUUM INTO ?", temp);
+        }
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
+        renameOver(temp, target);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+}
+
+void replaceDatabase(const QString &candidate, const QString &dbPath)
+{
+    const QString backup = dbPath + QStringLiteral(".bak");
+    if (QFileInfo::exists(dbPath)) {
+        // A second name for the current file, so that it survives the rename below untouched.
+        QFile::remove(backup);
+        if (::link(QFile::encodeName(dbPath).constData(), QFile::encodeName(backup).constData()) != 0
+            && !QFile::copy(dbPath, backup))
+            throw CodedException(QStringLiteral("cannot keep the current vault as %1").arg(backup));
+    }
+    renameOver(candidate, dbPath);
+    // Journal files of the replaced database would be applied to the restored one.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(dbPath + QLatin1String(suffix));
+}
+
+// Runs `job` on a worker thread; a failure there comes back as the same coded failure here.
+template<typename F>
+QCoro::Task<> onWorker(F job)
+{
+    const std::optional<QString> error = co_await QtConcurrent::run([job]() -> std::optional<QString> {
+        try {
+            job();
+            return std::nullopt;
+        } catch (const CodedException &e) {
+            return e.code();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+    if (error)
+        throw CodedException(*error);
+}
+
+} // namespace
+
+StandaloneBackupService::StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs)
+    : m_db(db), m_dialogs(dialogs)
+{
+}
+
+QCoro::Task<QString> StandaloneBackupService::backup()
+{
+    const QString source = m_db.dbPath();
+    if (!QFileInfo::exists(source))
+        throw CodedException(QStringLiteral("Local vault database not found"));
+    const std::optional<QString> target = m_dialogs.chooseBackupTarget();
+    if (!target)
+        throw CodedException(QStringLiteral("backup_cancelled"));
+    const QString chosen = *target;
+    co_await onWorker([source, chosen] { copyDatabase(source, chosen); });
+    debugLog(QStringLiteral("[StandaloneBackup] vault backed up"));
+    co_return chosen;
+}
+
+QCoro::Task<> StandaloneBackupService::restore()
+{
+    const std::optional<QString> chosen = m_dialogs.chooseRestoreSource();
+    if (!chosen)
+        throw CodedException(QStringLiteral("restore_cancelled"));
+    const QString source = *chosen;
+    const QString dbPath = m_db.dbPath();
+    QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    const QString candidate = siblingTempPath(dbPath);
+    try {
+        co_await onWorker([source, candidate] {
+            QFile::remove(candidate);
+            if (!QFile::copy(source, candidate))
+                throw CodedException(QStringLiteral("cannot read %1").arg(QFileInfo(source).fileName()));
+            QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner);
+            checkVaultFile(candidate);
+        });
+        co_await m_db.close();
+        co_await onWorker([candidate, dbPath] { replaceDatabase(candidate, dbPath); });
+    } catch (...) {
+        QFile::remove(candidate);
+        throw;
+    }
+    debugLog(QStringLiteral("[StandaloneBackup] vault restored"));
+}
+
+void StandaloneBackupService::checkVaultFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
+        throw CodedException(kInvalidFile);
+    file.close();
+    try {
+        Connection db(path, SQLITE_OPEN_READONLY);
+        if (db.column("PRAGMA integrity_check") != QStringList{QStringLiteral("ok")})
+            throw CodedException(kInvalidFile);
+        const QStringList version = db.column("PRAGMA user_version");
+        if (version.size() != 1 || version.first().toInt() > StandaloneVaultDb::kSchemaVersion)
+            throw CodedException(kInvalidFile);
+        const QStringList tables = db.column("SELECT name FROM sqlite_master WHERE type = 'table'");
+        for (const char *table : {"items", "folders", "vault_meta"}) {
+            if (!tables.contains(QLatin1String(table)))
+                throw CodedException(kInvalidFile);
+        }
+        for (const char *key : {"salt", "verifier"}) {
+            const QStringList value = db.column("SELECT value FROM vault_meta WHERE key = ?", QLatin1String(key));
+            if (value.size() != 1 || value.first().isEmpty())
+                throw CodedException(kInvalidFile);
+        }
+    } catch (const CodedException &e) {
+        if (e.code() != kInvalidFile)
+            debugLog(QStringLiteral("[StandaloneBackup] restore file rejected: %1").arg(e.code()));
+        throw CodedException(kInvalidFile);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/standalone/data/standalone_backup_dialogs.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "platform/state/provider.h"
+
+#include <QCoroTask>
+
+
+// Backs the local vault database up to a file the user chooses and restores it from one.
+// A backup is a consistent copy taken through SQLite even while the vault is open; it carries
+// the vault's salt, verifier and key-derivation record, so it opens with its password alone.
+// A restore replaces the database only with a file that passed its checks, keeping the
+// previous file beside it as "<name>.bak".
+class StandaloneBackupService
+{
+public:
+    StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs);
+
+    // Answers the chosen path. Fails with "Local vault database not found", "backup_cancelled"
+    // or the error of the copy.
+    QCoro::Task<QString> backup();
+    // Fails with "restore_cancelled", "restore_invalid_file" when the file is not a local vault
+    // this version can open (nothing is changed then), or the error of the file system.
+    QCoro::Task<> restore();
+
+    // The checks a file must pass before it may replace the database; throws
+    // "restore_invalid_file".
+    static void checkVaultFile(const QString &path);
+
+private:
+    StandaloneVaultDb &m_db;
+    StandaloneBackupDialogs &m_dialogs;
+};
+
+inline const Provider<StandaloneBackupService> standaloneBackupServiceProvider{[](Ref &ref) {
+    return std::make_shared<StandaloneBackupService>(ref.read(standaloneVaultDbProvider),
+                                                     ref.read(standaloneBackupDialogsProvider));
+}};

@@ -1,0 +1,25 @@
+#include "features/vault/data/vault_repository_provider.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/crypto/vault_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/vault_repository.h"
+#include "platform/worker/worker_runner.h"
+
+#include <QPointer>
+
+std::shared_ptr<IVaultRepository> makeVaultRepository(Ref &ref)
+{
+    QPointer<ProviderContainer> container(&ref.container());
+    // The configuration of the moment: a change of server applies to the next request.
+    auto config = [container]() -> std::optional<ServerConfig> {
+        if (!container)
+            return std::nullopt;
+        return container->read(serverConfigProvider).valueOrNull();
+    };
+    return std::make_shared<VaultRepository>(config, ref.read(secureStorageProvider),
+                                             ref.read(vaultCryptoServiceProvider),
+                                             ref.read(vaultCacheServiceProvider),
+                                             ref.read(workerRunnerProvider));
+}

@@ -1,0 +1,267 @@
+#include "features/vault/domain/vault_notifier.h"
+
+#include "core/errors.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/error_text.h"
+#include "features/vault/data/vault_repository_provider.h"
+#include "platform/clipboard/clipboard.h"
+
+namespace {
+
+QString failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
+template<typename T>
+auto none()
+{
+    return [] { return std::optional<T>(); };
+}
+
+} // namespace
+
+VaultState VaultNotifier::build()
+{
+    m_profileSubscription = std::make_shared<ProviderSubscription>(ref().container().listen(
+        activeVaultProfileProvider, [this](const ActiveVaultProfile &profile) {
+            const auto state = loaded();
+            if (!state || state->activeProfile() == profile)
+                return;
+            setState(state->copyWith({.selectedItemId = none<QString>(),
+                                      .activeProfile = [profile] { return profile; }}));
+        }));
+    ref().onDispose([this] { m_profileSubscription.reset(); });
+    return VaultStateInitial{};
+}
+
+std::optional<VaultStateLoaded> VaultNotifier::loaded() const
+{
+    if (const VaultStateLoaded *state = loadedState(this->state()))
+        return *state;
+    return std::nullopt;
+}
+
+void VaultNotifier::update(quint64 generation,
+                           const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
+{
+    if (generation != m_generation)
+        return;
+    if (const auto state = loaded())
+        setState(change(*state));
+}
+
+void VaultNotifier::update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
+{
+    update(m_generation, change);
+}
+
+IVaultRepository &VaultNotifier::repository()
+{
+    return ref().read(vaultRepositoryProvider);
+}
+
+QCoro::Task<int> VaultNotifier::pendingWrites()
+{
+    co_return co_await ref().read(vaultCacheServiceProvider).countPendingWrites();
+}
+
+QCoro::Task<> VaultNotifier::sync()
+{
+    const quint64 generation = m_generation;
+    setState(VaultStateLoading{});
+    std::optional<VaultStateLoaded> next;
+    std::exception_ptr failure;
+    try {
+        const SyncResult result = co_await repository().sync();
+        const int pending = co_await pendingWrites();
+        next = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
+                                pending, ref().read(activeVaultProfileProvider));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (generation != m_generation)
+        co_return;
+    if (failure) {
+        setState(VaultStateError{failureText(failure)});
+        co_return;
+    }
+    setState(*next);
+    startBackgroundDecrypt(next->shells(), generation);
+}
+
+QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation)
+{
+    if (shells.isEmpty())
+        co_return;
+    QStringList ids;
+    QHash<QString, QDateTime> revisions;
+    for (const VaultItemShell &s : shells) {
+        ids.append(s.id);
+        revisions.insert(s.id, s.revisionDate);
+    }
+    const double total = ids.size();
+    auto done = std::make_shared<int>(0);
+    co_await repository().backgroundDecryptBatch(ids, [this, generation, total, done](const QString &id,
+                                                                                   const VaultItem &item) {
+        ++*done;
+        update(generation, [&](const VaultStateLoaded &state) {
+            // An item decrypted for an older revision would overwrite what a later sync listed.
+            const auto &list = state.shells();
+            const bool current = std::any_of(list.cbegin(), list.cend(), [&](const VaultItemShell &s) {
+                return s.id == id && s.revisionDate == item.revisionDate;
+            });
+            if (!current)
+                return state;
+            return state.withFullItem(item).copyWith({.decryptProgress = *done / total});
+        });
+    });
+    // The platform's auto-fill, widget and watch caches do nothing on this platform.
+}
+
+QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)
+{
+    const auto state = loaded();
+    if (!state)
+        co_return;
+    const quint64 generation = m_generation;
+    setState(state->copyWith({.selectedItemId = [id] { return id; }}));
+    if (!id || state->fullItems().contains(*id))
+        co_return;
+    const std::optional<VaultItem> item = co_await repository().decryptFull(*id);
+    if (!item)
+        co_return;
+    update(generation, [&](const VaultStateLoaded &now) {
+        return now.selectedItemId() == id ? now.withFullItem(*item) : now;
+    });
+}
+
+QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QString id)
+{
+    const auto state = loaded();
+    if (!state)
+        co_return std::nullopt;
+    if (const auto it = state->fullItems().constFind(id); it != state->fullItems().cend())
+        co_return *it;
+    const quint64 generation = m_generation;
+    const std::optional<VaultItem> item = co_await repository().decryptFull(id);
+    if (item)
+        update(generation, [&](const VaultStateLoaded &now) { return now.withFullItem(*item); });
+    co_return item;
+}
+
+void VaultNotifier::toggleBulkSelection(const QString &id)
+{
+    update([&](const VaultStateLoaded &state) {
+        QStringList ids = state.bulkSelectedIds();
+        if (!ids.removeOne(id))
+            ids.append(id);
+        return state.copyWith({.bulkSelectedIds = ids});
+    });
+}
+
+void VaultNotifier::selectAllVisible()
+{
+    update([](const VaultStateLoaded &state) {
+        QStringList ids;
+        for (const VaultItemShell &s : state.filteredShells())
+            ids.append(s.id);
+        return state.copyWith({.bulkSelectedIds = ids});
+    });
+}
+
+void VaultNotifier::clearBulkSelection()
+{
+    update([](const VaultStateLoaded &state) { return state.copyWith({.bulkSelectedIds = QStringList()}); });
+}
+
+void VaultNotifier::setSearchQuery(const QString &text)
+{
+    update([&](const VaultStateLoaded &state) {
+        return state.copyWith({.searchQuery = text, .selectedItemId = none<QString>()});
+    });
+}
+
+void VaultNotifier::setTypeFilter(std::optional<CipherType> type)
+{
+    update([&](const VaultStateLoaded &state) {
+        return state.copyWith({.typeFilter = [type] { return type; },
+                               .selectedFolderId = none<QString>(),
+                               .selectedItemId = none<QString>(),
+                               .showTrash = false});
+    });
+}
+
+void VaultNotifier::setFolderFilter(std::optional<QString> id)
+{
+    update([&](const VaultStateLoaded &state) {
+        return state.copyWith({.typeFilter = none<CipherType>(),
+                               .selectedFolderId = [id] { return id; },
+                               .selectedCollectionId = none<QString>(),
+                               .selectedItemId = none<QString>(),
+                               .showTrash = false});
+    });
+}
+
+void VaultNotifier::setCollectionFilter(std::optional<QString> id)
+{
+    update([&](const VaultStateLoaded &state) {
+        return state.copyWith({.typeFilter = none<CipherType>(),
+                               .selectedFolderId = none<QString>(),
+                               .selectedCollectionId = [id] { return id; },
+                               .selectedItemId = none<QString>(),
+                               .showTrash = false});
+    });
+}
+
+void VaultNotifier::setTagFilter(const QSet<QString> &tags)
+{
+    update([&](const VaultStateLoaded &state) {
+        return state.copyWith({.selectedTags = tags, .selectedItemId = none<QString>()});
+    });
+}
+
+void VaultNotifier::setShowTrash(bool show)
+{
+    update([&](const VaultStateLoaded &state) {
+        return state.copyWith({.searchQuery = QString(),
+                               .typeFilter = none<CipherType>(),
+                               .selectedFolderId = none<QString>(),
+                               .selectedCollectionId = none<QString>(),
+                               .selectedTags = QSet<QString>(),
+                               .selectedItemId = none<QString>(),
+                               .showTrash = show});
+    });
+}
+
+QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
+{
+    Clipboard &clipboard = ref().read(clipboardProvider);
+    clipboard.setText(text, Clipboard::Content::Secret);
+    std::erase_if(m_clipboardTimers, [](const auto &timer) { return !timer->isActive(); });
+    // Each copy clears only its own value: a later copy is left alone.
+    m_clipboardTimers.push_back(ref().read(clockProvider).startTimer(
+        clipboardClearDelay, [&clipboard, text]() {
+            if (clipboard.text() == text)
+                clipboard.setText(QString());
+        }));
+    co_return;
+}
+
+void VaultNotifier::reset()
+{
+    ++m_generation;
+    setState(VaultStateInitial{});
+}
+
+QCoro::Task<> VaultNotifier::logout()
+{
+    reset();
+    co_return;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "features/vault/domain/vault_state.h"
+#include "platform/clock/clock.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <vector>
+
+class IVaultRepository;
+
+// Owns the server-mode vault state: sync, background decryption, selection, filters, the
+// clipboard, and the writes. Every change after a wait is applied to the state found then, and
+// only within the session (generation) in which it started: a lock or sign-out ends a session,
+// so nothing decrypted or saved before it is published after it.
+class VaultNotifier : public Notifier<VaultState>
+{
+public:
+    QCoro::Task<> sync();
+    QCoro::Task<> selectItem(std::optional<QString> id);
+    QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
+
+    void toggleBulkSelection(const QString &id);
+    void selectAllVisible();
+    void clearBulkSelection();
+
+    void setSearchQuery(const QString &text);
+    void setTypeFilter(std::optional<CipherType> type);
+    void setFolderFilter(std::optional<QString> id);
+    void setCollectionFilter(std::optional<QString> id);
+    void setTagFilter(const QSet<QString> &tags);
+    void setShowTrash(bool show);
+
+    // Copies a secret; the clipboard is emptied 30 s later unless it holds something else then.
+    QCoro::Task<> copyToClipboard(QString text);
+
+    void reset();
+    QCoro::Task<> logout();
+
+    QCoro::Task<VaultItem> createCipher(VaultItem item);
+    QCoro::Task<> saveCipher(VaultItem item);
+    QCoro::Task<> softDeleteCipher(QString id);
+    QCoro::Task<> restoreCipher(QString id);
+    QCoro::Task<> permanentDeleteCipher(QString id);
+    QCoro::Task<> bulkSoftDelete();
+    QCoro::Task<> bulkPermanentDelete();
+    QCoro::Task<> toggleFavorite(QString id);
+    QCoro::Task<VaultFolder> createFolder(QString name);
+    QCoro::Task<> renameFolder(QString id, QString name);
+    QCoro::Task<> deleteFolder(QString id);
+    QCoro::Task<> deleteCollection(QString organizationId, QString collectionId);
+    QCoro::Task<> uploadAttachment(QString id, QString fileName, QByteArray bytes);
+    QCoro::Task<QByteArray> downloadAttachment(QString id, AttachmentItem attachment);
+    QCoro::Task<> deleteAttachment(QString id, QString attachmentId);
+
+    static constexpr std::chrono::seconds clipboardClearDelay{30};
+
+protected:
+    VaultState build() override;
+
+private:
+    std::optional<VaultStateLoaded> loaded() const;
+    // Publishes the change when the state is loaded and the session is still `generation`.
+    void update(quint64 generation, const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
+    void update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
+    QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
+    QCoro::Task<int> pendingWrites();
+    IVaultRepository &repository();
+
+    quint64 m_generation = 0;
+    std::shared_ptr<ProviderSubscription> m_profileSubscription;
+    std::vector<std::unique_ptr<ClockTimer>> m_clipboardTimers;
+};
+
+inline const NotifierProvider<VaultNotifier> vaultNotifierProvider;

@@ -1,0 +1,36 @@
+#include "features/auth/domain/vault_session.h"
+#include "features/vault/domain/vault_notifier.h"
+
+#include <QPointer>
+
+namespace {
+
+// Sign-in and the lock reach the vault state holder through this.
+class VaultNotifierSession : public VaultSession
+{
+public:
+    explicit VaultNotifierSession(VaultNotifier &notifier) : m_notifier(&notifier) {}
+
+    QCoro::Task<> sync() override
+    {
+        if (m_notifier) {
+            auto syncing = m_notifier->sync();
+            co_await syncing;
+        }
+    }
+    void reset() override
+    {
+        if (m_notifier)
+            m_notifier->reset();
+    }
+
+private:
+    QPointer<VaultNotifier> m_notifier;
+};
+
+} // namespace
+
+std::shared_ptr<VaultSession> makeVaultNotifierSession(Ref &ref)
+{
+    return std::make_shared<VaultNotifierSession>(ref.read(vaultNotifierProvider.notifier));
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "features/profiles/domain/vault_profile.h"
+#include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/vault_collection.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_item_shell.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+// The server-mode vault as the screens see it. Immutable: every change makes a new object with
+// copyWith, and the derived views are computed once per object, when first read.
+class VaultStateLoaded
+{
+public:
+    VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
+                     QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
+                     ActiveVaultProfile activeProfile);
+
+    template<typename T>
+    using Producer = std::function<std::optional<T>()>;
+
+    // A field left out keeps its value. The nullable fields take a producer so that none can be
+    // set. isOffline cannot change.
+    struct Changes
+    {
+        std::optional<QList<VaultItemShell>> shells;
+        std::optional<QHash<QString, VaultItem>> fullItems;
+        std::optional<QStringList> fullItemOrder; // insertion order of fullItems, given with it
+        std::optional<double> decryptProgress;
+        std::optional<QList<VaultFolder>> folders;
+        std::optional<QList<VaultCollection>> collections;
+        std::optional<QString> searchQuery;
+        Producer<CipherType> typeFilter;
+        Producer<QString> selectedFolderId;
+        Producer<QString> selectedCollectionId;
+        std::optional<QSet<QString>> selectedTags;
+        Producer<QString> selectedItemId;
+        std::optional<bool> isSaving;
+        std::optional<int> pendingWriteCount;
+        std::optional<bool> showTrash;
+        std::optional<QStringList> bulkSelectedIds;
+        std::function<ActiveVaultProfile()> activeProfile;
+    };
+    VaultStateLoaded copyWith(const Changes &changes) const;
+
+    // The same state with one decrypted item added (or replaced under its id).
+    VaultStateLoaded withFullItem(const VaultItem &item) const;
+    // The same state with every shell and decrypted item of these ids rewritten (or removed when
+    // the function gives none).
+    VaultStateLoaded withItemsChanged(
+        const QSet<QString> &ids,
+        const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
+        const std::function<std::optional<VaultItem>(const VaultItem &)> &item,
+        Changes more = {}) const;
+
+    const QList<VaultItemShell> &shells() const { return m_shells; }
+    const QHash<QString, VaultItem> &fullItems() const { return m_fullItems; }
+    double decryptProgress() const { return m_decryptProgress; }
+    const QList<VaultFolder> &folders() const { return m_folders; }
+    const QList<VaultCollection> &collections() const { return m_collections; }
+    const QString &searchQuery() const { return m_searchQuery; }
+    std::optional<CipherType> typeFilter() const { return m_typeFilter; }
+    const std::optional<QString> &selectedFolderId() const { return m_selectedFolderId; }
+    const std::optional<QString> &selectedCollectionId() const { return m_selectedCollectionId; }
+    const QSet<QString> &selectedTags() const { return m_selectedTags; }
+    const std::optional<QString> &selectedItemId() const { return m_selectedItemId; }
+    bool isSaving() const { return m_isSaving; }
+    bool isOffline() const { return m_isOffline; }
+    int pendingWriteCount() const { return m_pendingWriteCount; }
+    bool showTrash() const { return m_showTrash; }
+    const QStringList &bulkSelectedIds() const { return m_bulkSelectedIds; } // in selection order
+    const ActiveVaultProfile &activeProfile() const { return m_activeProfile; }
+
+    const QList<VaultItemShell> &activeShells() const;
+    const QList<VaultItemShell> &trashedShells() const;
+    const QList<VaultItemShell> &filteredShells() const;
+    const QStringList &allTags() const;
+
+    QList<VaultItem> items() const; // in the order they were added
+    const QStringList &fullItemOrder() const { return m_fullItemOrder; }
+    std::optional<VaultItem> selectedItem() const;
+    bool isDecryptingSelected() const;
+    bool isMultiSelectMode() const { return !m_bulkSelectedIds.isEmpty(); }
+    int countByType(CipherType type) const;
+
+private:
+    QList<VaultItemShell> computeFilteredShells() const;
+    bool matchesActiveProfile(const VaultItemShell &shell) const;
+
+    QList<VaultItemShell> m_shells;
+    QHash<QString, VaultItem> m_fullItems;
+    QStringList m_fullItemOrder;
+    double m_decryptProgress = 0;
+    QList<VaultFolder> m_folders;
+    QList<VaultCollection> m_collections;
+    QString m_searchQuery;
+    std::optional<CipherType> m_typeFilter;
+    std::optional<QString> m_selectedFolderId;
+    std::optional<QString> m_selectedCollectionId;
+    QSet<QString> m_selectedTags;
+    std::optional<QString> m_selectedItemId;
+    bool m_isSaving = false;
+    bool m_isOffline = false;
+    int m_pendingWriteCount = 0;
+    bool m_showTrash = false;
+    QStringList m_bulkSelectedIds;
+    ActiveVaultProfile m_activeProfile;
+
+    // Shared by plain copies (same fields), replaced by every copyWith.
+    struct Derived;
+    std::shared_ptr<Derived> m_derived;
+};
+
+struct VaultStateInitial
+{
+};
+struct VaultStateLoading
+{
+};
+struct VaultStateError
+{
+    QString message; // the failure's text
+};
+
+using VaultState = std::variant<VaultStateInitial, VaultStateLoading, VaultStateLoaded, VaultStateError>;
+
+inline const VaultStateLoaded *loadedState(const VaultState &state)
+{
+    return std::get_if<VaultStateLoaded>(&state);
+}

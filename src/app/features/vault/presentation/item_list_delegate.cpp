@@ -1,0 +1,267 @@
+#include "features/vault/presentation/item_list_delegate.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/svg_icon.h"
+#include "features/vault/presentation/item_list_model.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace {
+
+constexpr int kHeaderHeight = 32;
+constexpr int kRowHeight = 60;
+constexpr int kCompactRowHeight = 40;
+constexpr int kQuickSize = 24;
+
+QString typeIcon(CipherType type)
+{
+    switch (type) {
+    case CipherType::login: return QStringLiteral("key");
+    case CipherType::secureNote: return QStringLiteral("note");
+    case CipherType::card: return QStringLiteral("card");
+    case CipherType::identity: return QStringLiteral("person");
+    case CipherType::sshKey: return QStringLiteral("terminal");
+    }
+    return QStringLiteral("key");
+}
+
+QColor typeColor(CipherType type, const ColorScheme &s)
+{
+    switch (type) {
+    case CipherType::login: return s.primary;
+    case CipherType::secureNote: return s.secondary;
+    case CipherType::card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
+    case CipherType::identity: return QColor(0x00, 0x96, 0x88);
+    case CipherType::sshKey: return QColor(0x3F, 0x51, 0xB5);
+    }
+    return s.primary;
+}
+
+const QWidget *viewOf(const QStyleOptionViewItem &option)
+{
+    return option.widget;
+}
+
+} // namespace
+
+ItemListDelegate::ItemListDelegate(ItemListModel *model, QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model)
+{}
+
+bool ItemListDelegate::offersQuickOpen(const ListEntry &e, bool multiSelect)
+{
+    return !e.isHeader && !multiSelect && e.shell.type == CipherType::login && e.shell.firstUri;
+}
+
+bool ItemListDelegate::offersQuickFill(const ListEntry &e, bool multiSelect)
+{
+    return !e.isHeader && !multiSelect && e.shell.type == CipherType::login
+           && (e.shell.hasPassword || e.shell.hasUsername);
+}
+
+QRect ItemListDelegate::quickFillRect(const QRect &row, const ListEntry &e) const
+{
+    if (!offersQuickFill(e, m_model->multiSelect()))
+        return {};
+    int right = row.right() - 8;
+    right -= (e.shell.reprompt == 1) * 18 + e.shell.favorite * 18 + bool(e.shell.organizationId) * 18;
+    return QRect(right - kQuickSize, row.center().y() - kQuickSize / 2, kQuickSize, kQuickSize);
+}
+
+QRect ItemListDelegate::quickOpenRect(const QRect &row, const ListEntry &e) const
+{
+    if (!offersQuickOpen(e, m_model->multiSelect()))
+        return {};
+    QRect fill = quickFillRect(row, e);
+    int right = fill.isValid() ? fill.left() - 2
+                               : row.right() - 8 - (e.shell.reprompt == 1) * 18 - e.shell.favorite * 18
+                                     - bool(e.shell.organizationId) * 18;
+    return QRect(right - kQuickSize, row.center().y() - kQuickSize / 2, kQuickSize, kQuickSize);
+}
+
+QPixmap ItemListDelegate::icon(const QString &name, const QColor &color, int size, qreal dpr) const
+{
+    const QString key = name + QLatin1Char(':') + color.name(QColor::HexArgb) + QLatin1Char(':')
+                        + QString::number(size) + QLatin1Char(':') + QString::number(dpr);
+    auto it = m_icons.constFind(key);
+    if (it == m_icons.constEnd())
+        it = m_icons.insert(key, SvgIcon::pixmap(name, color, size, dpr));
+    return *it;
+}
+
+QSize ItemListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const ListEntry &e = m_model->entry(index.row());
+    if (e.isHeader)
+        return QSize(200, kHeaderHeight);
+    return QSize(200, m_model->compact() ? kCompactRowHeight : kRowHeight);
+}
+
+void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ListEntry &e = m_model->entry(index.row());
+    const ColorScheme s = AppTheme::scheme(viewOf(option));
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(6, 2, -6, -2);
+
+    if (e.isHeader) {
+        QFont f = option.font;
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        f.setBold(true);
+        p->setFont(f);
+        const int mid = r.center().y();
+        p->drawPixmap(r.left() + 4, mid - 8, icon(QStringLiteral("folder"), s.primary, 16, dpr));
+        const QString name = e.folder ? e.folder->name : noFolderText;
+        QFontMetrics fm(f);
+        const int textLeft = r.left() + 26;
+        const QString text = fm.elidedText(name, Qt::ElideRight, r.width() - 70);
+        p->setPen(s.primary);
+        p->drawText(QRect(textLeft, r.top(), r.width(), r.height()), Qt::AlignVCenter, text);
+        const int lineLeft = textLeft + fm.horizontalAdvance(text) + 8;
+        p->setPen(QPen(s.outlineVariant, 1));
+        p->drawLine(lineLeft, mid, r.right() - 20, mid);
+        p->setPen(QPen(s.primary, 1.5));
+        p->drawLine(r.right() - 12, mid - 4, r.right() - 8, mid);
+        p->drawLine(r.right() - 8, mid, r.right() - 12, mid + 4);
+        p->restore();
+        return;
+    }
+
+    const bool compact = m_model->compact();
+    const bool selected = m_model->isSelected(e);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    if (selected || hovered) {
+        QColor bg = selected ? s.primaryContainer : s.onSurface;
+        bg.setAlphaF(selected ? 0.45 : 0.05);
+        QPainterPath path;
+        path.addRoundedRect(r, 10, 10);
+        p->fillPath(path, bg);
+    }
+
+    int x = r.left() + 10;
+    const int mid = r.center().y();
+    if (m_model->multiSelect()) {
+        const QRect box(x, mid - 9, 18, 18);
+        p->setPen(QPen(m_model->isChecked(e) ? s.primary : s.outline, 2));
+        p->setBrush(m_model->isChecked(e) ? s.primary : Qt::transparent);
+        p->drawRoundedRect(box, 3, 3);
+        if (m_model->isChecked(e))
+            p->drawPixmap(box.adjusted(2, 2, -2, -2), icon(QStringLiteral("check"), s.onPrimary, 14, dpr));
+        x += 28;
+    }
+    const int radius = compact ? 14 : 18;
+    const QColor tint = typeColor(e.shell.type, s);
+    QColor avatar = tint;
+    avatar.setAlphaF(0.15);
+    p->setPen(Qt::NoPen);
+    p->setBrush(avatar);
+    p->drawEllipse(QPoint(x + radius, mid), radius, radius);
+    const int iconSize = compact ? 14 : 18;
+    p->drawPixmap(x + radius - iconSize / 2, mid - iconSize / 2,
+                  icon(e.shell.type == CipherType::login && e.shell.firstUri ? QStringLiteral("globe")
+                                                                             : typeIcon(e.shell.type),
+                       tint, iconSize, dpr));
+    x += 2 * radius + 12;
+
+    // Trailing marks, right to left: re-prompt lock, favourite star, organisation.
+    int right = r.right() - 8;
+    const auto mark = [&](const QString &name, const QColor &color) {
+        p->drawPixmap(right - 16, mid - 8, icon(name, color, 16, dpr));
+        right -= 18;
+    };
+    if (e.shell.reprompt == 1)
+        mark(QStringLiteral("lock"), s.onSurfaceVariant);
+    if (e.shell.favorite)
+        mark(QStringLiteral("star"), QColor(0xFF, 0xB3, 0x00));
+    if (e.shell.organizationId)
+        mark(QStringLiteral("server"), s.onSurfaceVariant);
+    const QRect fill = quickFillRect(option.rect.adjusted(6, 2, -6, -2), e);
+    const QRect open = quickOpenRect(option.rect.adjusted(6, 2, -6, -2), e);
+    if (fill.isValid()) {
+        p->drawPixmap(fill.center().x() - 8, fill.center().y() - 8, icon(QStringLiteral("copy"), s.onSurfaceVariant, 16, dpr));
+        right = fill.left();
+    }
+    if (open.isValid()) {
+        p->drawPixmap(open.center().x() - 8, open.center().y() - 8, icon(QStringLiteral("globe"), s.onSurfaceVariant, 16, dpr));
+        right = open.left();
+    }
+
+    QFont title = option.font;
+    title.setWeight(QFont::Medium);
+    if (compact)
+        title.setPixelSize(13);
+    const QFontMetrics tfm(title);
+    const int width = right - x - 8;
+    p->setFont(title);
+    p->setPen(selected ? s.onSurface : s.onSurface);
+    const bool subtitle = !compact && e.shell.type == CipherType::login && e.shell.firstUri;
+    if (subtitle) {
+        p->drawText(QRect(x, mid - tfm.height(), width, tfm.height()), Qt::AlignLeft | Qt::AlignBottom,
+                    tfm.elidedText(e.shell.name, Qt::ElideRight, width));
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        const QFontMetrics sfm(small);
+        p->setFont(small);
+        p->setPen(s.onSurfaceVariant);
+        p->drawText(QRect(x, mid + 1, width, sfm.height()), Qt::AlignLeft | Qt::AlignTop,
+                    sfm.elidedText(*e.shell.firstUri, Qt::ElideRight, width));
+    } else {
+        p->drawText(QRect(x, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    tfm.elidedText(e.shell.name, Qt::ElideRight, width));
+    }
+    p->restore();
+}
+
+bool ItemListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const ListEntry &e = m_model->entry(index.row());
+    const QRect row = option.rect.adjusted(6, 2, -6, -2);
+    const QPoint pos = mouse->position().toPoint();
+    const QRect fill = quickFillRect(row, e);
+    const QRect open = quickOpenRect(row, e);
+    const bool onFill = fill.isValid() && fill.contains(pos);
+    const bool onOpen = open.isValid() && open.contains(pos);
+    if (!onFill && !onOpen)
+        return false;
+    // Swallow the press as well, so the button does not select the row.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (onFill)
+            emit quickFillClicked(e.shell.id);
+        else
+            emit quickOpenClicked(e.shell.id);
+    }
+    return true;
+}
+
+bool ItemListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const ListEntry &e = m_model->entry(index.row());
+        const QRect row = option.rect.adjusted(6, 2, -6, -2);
+        const QRect fill = quickFillRect(row, e);
+        const QRect open = quickOpenRect(row, e);
+        if (fill.isValid() && fill.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), quickFillTooltip, view);
+            return true;
+        }
+        if (open.isValid() && open.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), quickOpenTooltip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

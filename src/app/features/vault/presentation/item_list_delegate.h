@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+class ItemListModel;
+struct ListEntry;
+
+// Draws the list's rows (folder headers and item rows) and handles the quick buttons at the end
+// of a login row, which act on their own without selecting the row.
+class ItemListDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    ItemListDelegate(ItemListModel *model, QObject *parent);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Quick buttons offered on a row: open URL, quick fill.
+    static bool offersQuickOpen(const ListEntry &e, bool multiSelect);
+    static bool offersQuickFill(const ListEntry &e, bool multiSelect);
+    QRect quickOpenRect(const QRect &row, const ListEntry &e) const;
+    QRect quickFillRect(const QRect &row, const ListEntry &e) const;
+
+    QString quickOpenTooltip;
+    QString quickFillTooltip;
+    QString noFolderText;
+
+Q_SIGNALS:
+    void quickOpenClicked(const QString &id);
+    void quickFillClicked(const QString &id);
+
+private:
+    QPixmap icon(const QString &name, const QColor &color, int size, qreal dpr) const;
+
+    ItemListModel *m_model;
+    mutable QHash<QString, QPixmap> m_icons;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "features/vault/presentation/vault_page_backend.h"
+
+#include <QAbstractListModel>
+
+// One row of the item list: a folder header (only while searching) or an item.
+struct ListEntry
+{
+    bool isHeader = false;
+    // For a header: the folder, or none for the "No folder" header.
+    std::optional<VaultFolder> folder;
+    VaultItemShell shell;
+
+    QString key() const;
+    bool operator==(const ListEntry &) const = default;
+};
+
+// The rows of the list for a view: the filtered items, grouped by folder while searching. The
+// groups follow their folder names in plain character order; items whose folder is unknown
+// come first under a "No folder" header of their own, the items without folder last.
+QList<ListEntry> listEntries(const VaultPageView &view);
+
+// The list's rows. A new view replaces only the rows that changed, so that the decryption
+// running behind the list never resets it.
+class ItemListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setEntries(const QList<ListEntry> &entries);
+    // Row looks that do not change which rows exist.
+    void setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,
+                         const QStringList &checkedIds);
+
+    const ListEntry &entry(int row) const { return m_entries.at(row); }
+    bool compact() const { return m_compact; }
+    bool multiSelect() const { return m_multiSelect; }
+    bool isSelected(const ListEntry &e) const;
+    bool isChecked(const ListEntry &e) const { return m_checked.contains(e.shell.id); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<ListEntry> m_entries;
+    bool m_compact = false;
+    bool m_multiSelect = false;
+    std::optional<QString> m_selectedId;
+    QSet<QString> m_checked;
+};

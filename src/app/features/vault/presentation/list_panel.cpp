@@ -1,0 +1,418 @@
+#include "features/vault/presentation/list_panel.h"
+
+#include "core/error_reporter.h"
+#include "core/preferences/compact_view_notifier.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
+#include "features/vault/presentation/item_list_delegate.h"
+#include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/vault_dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLongPressMs = 500;
+
+QWidget *banner(QWidget *parent, QLabel *&icon, QLabel *&text)
+{
+    auto *w = new QWidget(parent);
+    w->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(12, 6, 12, 6);
+    icon = new QLabel(w);
+    text = new QLabel(w);
+    text->setWordWrap(true);
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    return w;
+}
+
+QToolButton *iconButton(QWidget *parent, const char *name)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(18, 18));
+    return b;
+}
+
+// Horizontal bars: three for the regular list, five for the dense one.
+QIcon listFormIcon(bool dense, const QColor &color)
+{
+    QPixmap pixmap(36, 36);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    const int bars = dense ? 5 : 3;
+    const qreal step = 12.0 / (bars - 1);
+    for (int i = 0; i < bars; ++i)
+        p.drawLine(QPointF(3, 3 + i * step), QPointF(15, 3 + i * step));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
+    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider)),
+      m_search(searchField)
+{
+    setObjectName(QStringLiteral("listPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    QLabel *offlineIcon = nullptr;
+    m_offline = banner(this, offlineIcon, m_offlineText);
+    m_offline->setObjectName(QStringLiteral("offlineBanner"));
+    offlineIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), QColor(0xF5, 0x7C, 0x00), 16));
+    m_offlineText->setStyleSheet(QStringLiteral("color: #F57C00; font-size: 12px;"));
+    m_offline->setStyleSheet(QStringLiteral("background: rgba(245, 124, 0, 0.12);"));
+    QLabel *pendingIcon = nullptr;
+    m_pending = banner(this, pendingIcon, m_pendingText);
+    m_pending->setObjectName(QStringLiteral("pendingBanner"));
+
+    m_searchRow = new QWidget(this);
+    auto *searchLayout = new QHBoxLayout(m_searchRow);
+    searchLayout->setContentsMargins(12, 10, 8, 6);
+    m_search->setParent(m_searchRow);
+    m_search->setClearButtonEnabled(false);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    searchLayout->addWidget(m_search, 1);
+    m_clearSearch = iconButton(m_searchRow, "clearSearch");
+    searchLayout->addWidget(m_clearSearch);
+    m_compactButton = iconButton(m_searchRow, "compactToggle");
+    searchLayout->addWidget(m_compactButton);
+
+    m_selectionHeader = new QWidget(this);
+    m_selectionHeader->setObjectName(QStringLiteral("selectionHeader"));
+    m_selectionHeader->setAttribute(Qt::WA_StyledBackground);
+    auto *selLayout = new QHBoxLayout(m_selectionHeader);
+    selLayout->setContentsMargins(8, 6, 8, 6);
+    m_clearSelection = iconButton(m_selectionHeader, "clearSelection");
+    m_selectedCount = new QLabel(m_selectionHeader);
+    m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
+    QFont bold = m_selectedCount->font();
+    bold.setBold(true);
+    m_selectedCount->setFont(bold);
+    m_selectAll = new QPushButton(m_selectionHeader);
+    m_selectAll->setObjectName(QStringLiteral("selectAll"));
+    m_selectAll->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    selLayout->addWidget(m_clearSelection);
+    selLayout->addWidget(m_selectedCount, 1);
+    selLayout->addWidget(m_selectAll);
+
+    m_bulkBar = new QWidget(this);
+    m_bulkBar->setObjectName(QStringLiteral("bulkBar"));
+    m_bulkBar->setAttribute(Qt::WA_StyledBackground);
+    auto *bulkLayout = new QHBoxLayout(m_bulkBar);
+    bulkLayout->setContentsMargins(8, 4, 8, 4);
+    bulkLayout->addStretch();
+    const auto bulkButton = [&](const char *name) {
+        auto *b = new QPushButton(m_bulkBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+        bulkLayout->addWidget(b);
+        return b;
+    };
+    m_restore = bulkButton("bulkRestore");
+    m_deleteForever = bulkButton("bulkDeleteForever");
+    m_moveToTrash = bulkButton("bulkMoveToTrash");
+
+    m_content = new QStackedWidget(this);
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(160);
+    m_progress = new QWidget;
+    m_progress->setObjectName(QStringLiteral("listProgress"));
+    auto *progressLayout = new QVBoxLayout(m_progress);
+    progressLayout->addWidget(progress, 0, Qt::AlignCenter);
+
+    auto *error = new QWidget;
+    error->setObjectName(QStringLiteral("errorView"));
+    auto *errorLayout = new QVBoxLayout(error);
+    errorLayout->addStretch();
+    m_errorIcon = new QLabel(error);
+    m_errorTitle = new QLabel(error);
+    m_errorText = new QLabel(error);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    m_retry = new QPushButton(error);
+    m_retry->setObjectName(QStringLiteral("retry"));
+    m_retry->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
+    for (QWidget *w : {static_cast<QWidget *>(m_errorIcon), static_cast<QWidget *>(m_errorTitle),
+                       static_cast<QWidget *>(m_errorText), static_cast<QWidget *>(m_retry)})
+        errorLayout->addWidget(w, 0, Qt::AlignHCenter);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    errorLayout->addStretch();
+
+    m_empty = new QLabel;
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("itemList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(false);
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_model = new ItemListModel(this);
+    m_delegate = new ItemListDelegate(m_model, this);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->viewport()->installEventFilter(this);
+    m_blank = new QWidget;
+    for (QWidget *w : {m_progress, error, static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_list), m_blank})
+        m_content->addWidget(w);
+
+    for (QWidget *w : {m_offline, m_pending, m_searchRow, m_selectionHeader, m_bulkBar})
+        layout->addWidget(w);
+    layout->addWidget(m_content, 1);
+
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(kLongPressMs);
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        if (m_pressedRow >= 0)
+            rowLongPressed(m_pressedRow);
+    });
+
+    connect(m_search, &QLineEdit::textEdited, this, &ListPanel::onSearchEdited);
+    connect(m_clearSearch, &QToolButton::clicked, this, [this] {
+        m_search->clear();
+        m_backend.setSearchQuery(QString());
+    });
+    connect(m_compactButton, &QToolButton::clicked, this, [this] {
+        launchReported(m_container.read(compactViewProvider.notifier).toggle(), QStringLiteral("compact view"));
+    });
+    connect(m_clearSelection, &QToolButton::clicked, this, [this] { m_backend.clearBulkSelection(); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { m_backend.selectAllVisible(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_backend.sync(); });
+    connect(m_moveToTrash, &QPushButton::clicked, this,
+            [this] { launchReported(m_backend.bulkSoftDelete(), QStringLiteral("move to trash")); });
+    connect(m_restore, &QPushButton::clicked, this, [this] {
+        launchReported(restoreSelected(m_view.bulkSelectedIds), QStringLiteral("restore"));
+    });
+    connect(m_deleteForever, &QPushButton::clicked, this, &ListPanel::confirmDeleteForever);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (m_swallowClick) {
+            m_swallowClick = false;
+            return;
+        }
+        rowActivated(index.row());
+    });
+    connect(m_delegate, &ItemListDelegate::quickFillClicked, this, [this](const QString &id) {
+        m_swallowClick = true;
+        emit quickFillRequested(id);
+    });
+    connect(m_delegate, &ItemListDelegate::quickOpenClicked, this, [this](const QString &id) {
+        m_swallowClick = true;
+        emit quickOpenRequested(id);
+    });
+
+    m_compactSub = container.listen(compactViewProvider, [this](const AsyncValue<bool> &value) {
+        m_compact = value.valueOrNull().value_or(false);
+        render(m_view);
+    });
+    m_compact = container.read(compactViewProvider).valueOrNull().value_or(false);
+
+    bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
+    render(m_view);
+}
+
+ListPanel::~ListPanel() = default;
+
+void ListPanel::onSearchEdited(const QString &text)
+{
+    m_backend.setSearchQuery(text);
+}
+
+void ListPanel::renderTexts()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    const ColorScheme s = AppTheme::scheme(this);
+    m_search->setPlaceholderText(l->vaultSearchHint());
+    m_searchIcon->setIcon(SvgIcon::icon(QStringLiteral("search"), s.onSurfaceVariant, 18));
+    m_offlineText->setText(l->vaultOfflineBanner());
+    m_clearSearch->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 16));
+    m_clearSelection->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurface, 18));
+    m_clearSelection->setToolTip(l->bulkClearSelection());
+    m_selectAll->setText(l->bulkSelectAll());
+    m_restore->setText(l->trashRestore());
+    m_restore->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.primary, 18));
+    m_deleteForever->setText(l->bulkDeleteForever());
+    m_deleteForever->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
+    m_deleteForever->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
+    m_moveToTrash->setText(l->bulkMoveToTrash());
+    m_moveToTrash->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
+    m_moveToTrash->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
+    m_errorIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.error, 48));
+    m_errorTitle->setText(l->vaultSyncError());
+    m_retry->setText(l->vaultRetry());
+    m_retry->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.primary, 18));
+    m_empty->setText(l->vaultEmpty());
+    m_delegate->quickOpenTooltip = l->vaultQuickOpenUrl();
+    m_delegate->quickFillTooltip = l->vaultQuickFill();
+    m_delegate->noFolderText = l->vaultNoFolder();
+    m_pending->setStyleSheet(QStringLiteral("background: %1;").arg(s.primaryContainer.name()));
+    m_pendingText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.primary.name()));
+    m_pending->findChild<QLabel *>()->setPixmap(SvgIcon::pixmap(QStringLiteral("refresh"), s.primary, 16));
+    const QString strip = QStringLiteral("background: %1;");
+    m_selectionHeader->setStyleSheet(strip.arg(s.primaryContainer.name()));
+    m_bulkBar->setStyleSheet(strip.arg(s.surfaceContainerHigh.name()));
+    render(m_view);
+}
+
+void ListPanel::render(const VaultPageView &view)
+{
+    m_view = view;
+    const auto l = AppLocalizations::of(this);
+    const bool loaded = view.isLoaded();
+    const bool multi = loaded && view.isMultiSelectMode();
+    m_offline->setVisible(loaded && view.isOffline);
+    m_pending->setVisible(loaded && view.pendingWriteCount > 0);
+    m_searchRow->setVisible(!multi);
+    m_selectionHeader->setVisible(multi);
+    m_bulkBar->setVisible(multi);
+    m_restore->setVisible(view.showTrash);
+    m_deleteForever->setVisible(view.showTrash);
+    m_moveToTrash->setVisible(!view.showTrash);
+    for (QPushButton *b : {m_restore, m_deleteForever, m_moveToTrash})
+        b->setEnabled(!view.bulkSelectedIds.isEmpty());
+    m_clearSearch->setVisible(!m_search->text().isEmpty());
+    if (l) {
+        m_pendingText->setText(l->vaultPendingWrites(view.pendingWriteCount));
+        m_selectedCount->setText(l->bulkSelected(int(view.bulkSelectedIds.size())));
+        m_compactButton->setToolTip(m_compact ? l->vaultViewExpanded() : l->vaultViewCompact());
+    }
+    const ColorScheme s = AppTheme::scheme(this);
+    m_compactButton->setIcon(listFormIcon(m_compact, m_compact ? s.primary : s.onSurfaceVariant));
+
+    switch (view.status) {
+    case VaultPageView::Status::NoValue:
+    case VaultPageView::Status::Loading:
+        m_content->setCurrentWidget(m_progress);
+        break;
+    case VaultPageView::Status::Error:
+        m_errorText->setText(view.errorText);
+        m_content->setCurrentIndex(1);
+        break;
+    case VaultPageView::Status::Initial:
+        m_content->setCurrentWidget(m_blank);
+        break;
+    case VaultPageView::Status::Loaded:
+        m_content->setCurrentWidget(view.filteredShells.isEmpty() ? static_cast<QWidget *>(m_empty)
+                                                                  : static_cast<QWidget *>(m_list));
+        break;
+    }
+    m_model->setEntries(loaded ? listEntries(view) : QList<ListEntry>());
+    m_model->setPresentation(m_compact, multi, view.selectedItemId, view.bulkSelectedIds);
+}
+
+void ListPanel::rowActivated(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const ListEntry e = m_model->entry(row);
+    if (e.isHeader) {
+        m_search->clear();
+        m_backend.setSearchQuery(QString());
+        m_backend.setFolderFilter(e.folder ? e.folder->id : QString());
+        return;
+    }
+    if (m_view.isMultiSelectMode()) {
+        m_backend.toggleBulkSelection(e.shell.id);
+        return;
+    }
+    m_backend.selectItem(e.shell.id);
+    if (m_narrow)
+        emit openNarrowDetail(e.shell.id);
+}
+
+void ListPanel::rowLongPressed(int row)
+{
+    m_pressedRow = -1;
+    if (row < 0 || row >= m_model->rowCount() || m_view.isMultiSelectMode())
+        return;
+    const ListEntry e = m_model->entry(row);
+    if (e.isHeader)
+        return;
+    m_swallowClick = true;
+    m_backend.toggleBulkSelection(e.shell.id);
+}
+
+bool ListPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
+            m_swallowClick = false;
+            if (mouse->button() == Qt::LeftButton && index.isValid()) {
+                // Ctrl+click starts or extends the multi-selection, like a long press.
+                if (mouse->modifiers() & Qt::ControlModifier) {
+                    const ListEntry &e = m_model->entry(index.row());
+                    if (!e.isHeader) {
+                        m_swallowClick = true;
+                        m_backend.toggleBulkSelection(e.shell.id);
+                    }
+                    return false;
+                }
+                m_pressedRow = index.row();
+                m_longPress->start();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_longPress->stop();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListPanel::confirmDeleteForever()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    const int count = int(m_view.bulkSelectedIds.size());
+    QPointer<ListPanel> self(this);
+    VaultDialogs::confirm(this, l->bulkDeleteForever(), l->bulkDeleteForeverConfirm(count), l->commonCancel(),
+                          l->bulkDeleteForever(), true, [self] {
+                              if (self)
+                                  launchReported(self->m_backend.bulkPermanentDelete(), QStringLiteral("delete forever"));
+                          });
+}
+
+QCoro::Task<> ListPanel::restoreSelected(QStringList ids)
+{
+    // One request after the other; the first failure stops the rest and keeps the selection.
+    VaultPageBackend *backend = &m_backend;
+    QPointer<ListPanel> self(this);
+    for (const QString &id : ids) {
+        co_await backend->restoreCipher(id);
+        if (!self)
+            co_return;
+    }
+    backend->clearBulkSelection();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "features/vault/presentation/vault_page_backend.h"
+
+#include <QWidget>
+
+class ItemListDelegate;
+class ItemListModel;
+class ProviderContainer;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+// The middle pane: banners, the search row or the selection header with the bulk bar, and the
+// item list (or a progress, error or empty view in its place).
+class ListPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
+    ~ListPanel() override;
+
+    void render(const VaultPageView &view);
+    // Rows open a detail page of their own on narrow windows.
+    void setNarrow(bool narrow) { m_narrow = narrow; }
+
+    QListView *listView() const { return m_list; }
+    ItemListModel *model() const { return m_model; }
+
+Q_SIGNALS:
+    void openNarrowDetail(const QString &id);
+    // Quick fill and open-URL act through the fill actions of the item tools.
+    void quickFillRequested(const QString &id);
+    void quickOpenRequested(const QString &id);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void renderTexts();
+    void rowActivated(int row);
+    void rowLongPressed(int row);
+    void onSearchEdited(const QString &text);
+    void confirmDeleteForever();
+    QCoro::Task<> restoreSelected(QStringList ids);
+
+    ProviderContainer &m_container;
+    VaultPageBackend &m_backend;
+    VaultPageView m_view;
+    bool m_compact = false;
+    bool m_narrow = false;
+
+    QLineEdit *m_search;
+    QAction *m_searchIcon;
+    QWidget *m_offline;
+    QLabel *m_offlineText;
+    QWidget *m_pending;
+    QLabel *m_pendingText;
+    QWidget *m_searchRow;
+    QToolButton *m_clearSearch;
+    QToolButton *m_compactButton;
+    QWidget *m_selectionHeader;
+    QToolButton *m_clearSelection;
+    QLabel *m_selectedCount;
+    QPushButton *m_selectAll;
+    QWidget *m_bulkBar;
+    QPushButton *m_moveToTrash;
+    QPushButton *m_restore;
+    QPushButton *m_deleteForever;
+    QStackedWidget *m_content;
+    QWidget *m_progress;
+    QLabel *m_errorIcon;
+    QLabel *m_errorTitle;
+    QLabel *m_errorText;
+    QPushButton *m_retry;
+    QLabel *m_empty;
+    QListView *m_list;
+    QWidget *m_blank;
+    ItemListModel *m_model;
+    ItemListDelegate *m_delegate;
+    QTimer *m_longPress;
+    int m_pressedRow = -1;
+    bool m_swallowClick = false;
+    ProviderSubscription m_compactSub;
+};

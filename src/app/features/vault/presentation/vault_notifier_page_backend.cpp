@@ -1,0 +1,122 @@
+#include "features/vault/presentation/vault_page_backend.h"
+
+#include "core/error_reporter.h"
+#include "features/vault/domain/vault_notifier.h"
+
+#include <QPointer>
+
+namespace {
+
+class VaultNotifierPageBackend : public VaultPageBackend
+{
+public:
+    VaultNotifierPageBackend(ProviderContainer &container, VaultNotifier &notifier)
+        : m_notifier(&notifier)
+    {
+        m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { emit changed(); });
+    }
+
+    VaultPageView view() const override
+    {
+        VaultPageView v;
+        if (!m_notifier)
+            return v;
+        const VaultState &state = m_notifier->state();
+        if (std::holds_alternative<VaultStateInitial>(state)) {
+            v.status = VaultPageView::Status::Initial;
+        } else if (std::holds_alternative<VaultStateLoading>(state)) {
+            v.status = VaultPageView::Status::Loading;
+        } else if (const auto *error = std::get_if<VaultStateError>(&state)) {
+            v.status = VaultPageView::Status::Error;
+            v.errorText = error->message;
+        } else if (const auto *loaded = std::get_if<VaultStateLoaded>(&state)) {
+            v.status = VaultPageView::Status::Loaded;
+            v.shells = loaded->shells();
+            v.filteredShells = loaded->filteredShells();
+            for (auto it = loaded->fullItems().cbegin(); it != loaded->fullItems().cend(); ++it)
+                v.decryptedIds.insert(it.key());
+            v.folders = loaded->folders();
+            v.collections = loaded->collections();
+            v.searchQuery = loaded->searchQuery();
+            v.typeFilter = loaded->typeFilter();
+            v.selectedFolderId = loaded->selectedFolderId();
+            v.selectedCollectionId = loaded->selectedCollectionId();
+            v.selectedTags = loaded->selectedTags();
+            v.allTags = loaded->allTags();
+            v.selectedItemId = loaded->selectedItemId();
+            if (const std::optional<VaultItem> item = loaded->selectedItem())
+                v.selectedItemFolderId = item->folderId;
+            v.isOffline = loaded->isOffline();
+            v.pendingWriteCount = loaded->pendingWriteCount();
+            v.showTrash = loaded->showTrash();
+            v.bulkSelectedIds = loaded->bulkSelectedIds();
+            if (const auto &profile = loaded->activeProfile()) {
+                v.hasActiveProfile = true;
+                v.activeProfileFolderIds = profile->folderIds;
+            }
+        }
+        return v;
+    }
+
+    void sync() override { launch(m_notifier ? m_notifier->sync() : done(), QStringLiteral("vault sync")); }
+    void logout() override { launch(m_notifier ? m_notifier->logout() : done(), QStringLiteral("sign-out")); }
+    void setSearchQuery(const QString &query) override { if (m_notifier) m_notifier->setSearchQuery(query); }
+    void setTypeFilter(std::optional<CipherType> type) override { if (m_notifier) m_notifier->setTypeFilter(type); }
+    void setFolderFilter(std::optional<QString> id) override { if (m_notifier) m_notifier->setFolderFilter(id); }
+    void setCollectionFilter(std::optional<QString> id) override { if (m_notifier) m_notifier->setCollectionFilter(id); }
+    void setTagFilter(QSet<QString> tags) override { if (m_notifier) m_notifier->setTagFilter(tags); }
+    void setShowTrash(bool show) override { if (m_notifier) m_notifier->setShowTrash(show); }
+    void selectItem(const QString &id) override
+    {
+        if (m_notifier)
+            launch(m_notifier->selectItem(id), QStringLiteral("item selection"));
+    }
+    void toggleBulkSelection(const QString &id) override { if (m_notifier) m_notifier->toggleBulkSelection(id); }
+    void clearBulkSelection() override { if (m_notifier) m_notifier->clearBulkSelection(); }
+    void selectAllVisible() override { if (m_notifier) m_notifier->selectAllVisible(); }
+
+    QCoro::Task<> restoreCipher(QString id) override
+    {
+        auto task = m_notifier->restoreCipher(id);
+        co_await task;
+    }
+    QCoro::Task<> bulkSoftDelete() override
+    {
+        auto task = m_notifier->bulkSoftDelete();
+        co_await task;
+    }
+    QCoro::Task<> bulkPermanentDelete() override
+    {
+        auto task = m_notifier->bulkPermanentDelete();
+        co_await task;
+    }
+    QCoro::Task<> renameFolder(QString id, QString name) override
+    {
+        auto task = m_notifier->renameFolder(id, name);
+        co_await task;
+    }
+    QCoro::Task<> deleteFolder(QString id) override
+    {
+        auto task = m_notifier->deleteFolder(id);
+        co_await task;
+    }
+    QCoro::Task<> deleteCollection(QString organizationId, QString id) override
+    {
+        auto task = m_notifier->deleteCollection(organizationId, id);
+        co_await task;
+    }
+
+private:
+    static QCoro::Task<> done() { co_return; }
+    static void launch(QCoro::Task<> task, const QString &what) { launchReported(std::move(task), what); }
+
+    QPointer<VaultNotifier> m_notifier;
+    ProviderSubscription m_subscription;
+};
+
+} // namespace
+
+std::shared_ptr<VaultPageBackend> makeVaultNotifierPageBackend(Ref &ref)
+{
+    return std::make_shared<VaultNotifierPageBackend>(ref.container(), ref.read(vaultNotifierProvider.notifier));
+}

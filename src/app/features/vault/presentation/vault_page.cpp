@@ -1,0 +1,387 @@
+#include "features/vault/presentation/vault_page.h"
+
+#include "core/error_reporter.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
+#include "core/widgets/themed_background.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/vault_categories.h"
+#include "features/vault/presentation/vault_sidebar.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString typeName(const AppLocalizations &l, CipherType type)
+{
+    switch (type) {
+    case CipherType::login: return l.vaultItemTypeLogin();
+    case CipherType::secureNote: return l.vaultItemTypeNote();
+    case CipherType::card: return l.vaultItemTypeCard();
+    case CipherType::identity: return l.vaultItemTypeIdentity();
+    case CipherType::sshKey: return l.vaultItemTypeSshKey();
+    }
+    return {};
+}
+
+QFrame *verticalDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFixedWidth(1);
+    return line;
+}
+
+QWidget *slot(QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+// Until the item detail panel exists, the detail shows the item's name and type in a card.
+QStackedWidget *detailPane(QWidget *parent, QLabel *&placeholderText, QLabel *&name, QLabel *&type)
+{
+    auto *pane = new QStackedWidget(parent);
+    pane->setObjectName(QStringLiteral("detailPane"));
+    auto *placeholder = new QWidget;
+    placeholder->setObjectName(QStringLiteral("emptyDetail"));
+    auto *pl = new QVBoxLayout(placeholder);
+    pl->addStretch();
+    auto *icon = new QLabel(placeholder);
+    icon->setObjectName(QStringLiteral("placeholderIcon"));
+    pl->addWidget(icon, 0, Qt::AlignHCenter);
+    placeholderText = new QLabel(placeholder);
+    placeholderText->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    pl->addWidget(placeholderText, 0, Qt::AlignHCenter);
+    pl->addStretch();
+
+    auto *progressPage = new QWidget;
+    progressPage->setObjectName(QStringLiteral("detailProgress"));
+    auto *prl = new QVBoxLayout(progressPage);
+    auto *bar = new QProgressBar(progressPage);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    prl->addWidget(bar, 0, Qt::AlignCenter);
+
+    auto *detail = new QWidget;
+    detail->setObjectName(QStringLiteral("detailCard"));
+    auto *dl = new QVBoxLayout(detail);
+    dl->setContentsMargins(24, 24, 24, 24);
+    auto *card = new QFrame(detail);
+    card->setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    auto *cl = new QVBoxLayout(card);
+    cl->setContentsMargins(20, 18, 20, 18);
+    name = new QLabel(card);
+    name->setObjectName(QStringLiteral("detailName"));
+    name->setFont(AppTheme::titleFont(20));
+    name->setWordWrap(true);
+    type = new QLabel(card);
+    type->setObjectName(QStringLiteral("detailType"));
+    type->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    cl->addWidget(name);
+    cl->addWidget(type);
+    dl->addWidget(card);
+    dl->addStretch();
+
+    pane->addWidget(placeholder);
+    pane->addWidget(progressPage);
+    pane->addWidget(detail);
+    return pane;
+}
+
+} // namespace
+
+VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider))
+{
+    setObjectName(QStringLiteral("vaultPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_layouts = new QStackedWidget;
+    outer->addWidget(new ThemedBackground(m_layouts, this));
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_sidebar = new VaultSidebar(container, m_search, this);
+    m_list = new ListPanel(container, m_search, this);
+
+    // Wide: sidebar | list | detail.
+    m_wide = new QWidget;
+    m_wide->setObjectName(QStringLiteral("wideLayout"));
+    auto *row = new QHBoxLayout(m_wide);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_wideSidebarSlot = slot(m_wide);
+    m_wideSidebarSlot->setFixedWidth(240);
+    m_wideListSlot = slot(m_wide);
+    m_wideListSlot->setFixedWidth(360);
+    m_detail = detailPane(m_wide, m_placeholderText, m_detailName, m_detailType);
+    row->addWidget(m_wideSidebarSlot);
+    row->addWidget(verticalDivider(m_wide));
+    row->addWidget(m_wideListSlot);
+    row->addWidget(verticalDivider(m_wide));
+    row->addWidget(m_detail, 1);
+
+    // Narrow: app bar, list, bottom destinations; the sidebar in a drawer.
+    m_narrow = new QWidget;
+    m_narrow->setObjectName(QStringLiteral("narrowLayout"));
+    auto *column = new QVBoxLayout(m_narrow);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *appBar = new QWidget(m_narrow);
+    appBar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
+    auto *barLayout = new QHBoxLayout(appBar);
+    barLayout->setContentsMargins(8, 6, 8, 6);
+    auto *menu = new QToolButton(appBar);
+    menu->setObjectName(QStringLiteral("drawerButton"));
+    menu->setAutoRaise(true);
+    menu->setText(QStringLiteral("☰"));
+    m_narrowTitle = new QLabel(appBar);
+    m_narrowTitle->setFont(AppTheme::titleFont(18));
+    barLayout->addWidget(menu);
+    barLayout->addWidget(m_narrowTitle, 1);
+    column->addWidget(appBar);
+    m_narrowListSlot = slot(m_narrow);
+    column->addWidget(m_narrowListSlot, 1);
+    auto *bottom = new QWidget(m_narrow);
+    bottom->setObjectName(QStringLiteral("bottomBar"));
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(4, 4, 4, 4);
+    m_destinations = new QButtonGroup(this);
+    m_destinations->setExclusive(true);
+    for (int i = 0; i < vaultCategories().size(); ++i) {
+        auto *b = new QToolButton(bottom);
+        b->setObjectName(QStringLiteral("destination%1").arg(i));
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_destinations->addButton(b, i);
+        bottomLayout->addWidget(b);
+    }
+    column->addWidget(bottom);
+    m_layouts->addWidget(m_wide);
+    m_layouts->addWidget(m_narrow);
+
+    m_drawer = new QWidget(this);
+    m_drawer->setObjectName(QStringLiteral("drawer"));
+    m_drawer->setAttribute(Qt::WA_StyledBackground);
+    m_drawer->setStyleSheet(QStringLiteral("#drawer { background: rgba(0, 0, 0, 0.35); }"));
+    m_drawer->hide();
+    m_drawer->installEventFilter(this);
+    m_drawerPanel = slot(m_drawer);
+    m_drawerPanel->setAttribute(Qt::WA_StyledBackground);
+    m_drawerPanel->setFixedWidth(280);
+
+    connect(menu, &QToolButton::clicked, this, &VaultPage::openDrawer);
+    connect(m_destinations, &QButtonGroup::idClicked, this,
+            [this](int id) { m_backend.setTypeFilter(typeForIndex(id)); });
+    connect(&m_backend, &VaultPageBackend::changed, this, &VaultPage::render);
+    connect(m_list, &ListPanel::openNarrowDetail, this, &VaultPage::openNarrowDetail);
+    connect(m_sidebar, &VaultSidebar::newItemRequested, this, &VaultPage::newItemRequested);
+    connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
+
+    qApp->installEventFilter(this);
+    bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
+    applyLayout();
+    render();
+}
+
+VaultPage::~VaultPage()
+{
+    qApp->removeEventFilter(this);
+}
+
+int VaultPage::typeIndex(std::optional<CipherType> type)
+{
+    return type ? int(*type) + 1 : 0;
+}
+
+std::optional<CipherType> VaultPage::typeForIndex(int index)
+{
+    if (index < 0 || index >= vaultCategories().size())
+        return std::nullopt;
+    return vaultCategories()[index].type;
+}
+
+void VaultPage::renderTexts()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    const ColorScheme s = AppTheme::scheme(this);
+    m_placeholderText->setText(l->vaultSelectItem());
+    m_detail->findChild<QLabel *>(QStringLiteral("placeholderIcon"))
+        ->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.outlineVariant, 64, devicePixelRatioF()));
+    m_narrowTitle->setText(l->vaultTitle());
+    for (int i = 0; i < vaultCategories().size(); ++i) {
+        QAbstractButton *b = m_destinations->button(i);
+        b->setText(vaultCategoryLabel(*l, vaultCategories()[i].type));
+        QIcon icon;
+        icon.addPixmap(SvgIcon::pixmap(vaultCategories()[i].icon, s.onSurfaceVariant, 22), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(SvgIcon::pixmap(vaultCategories()[i].icon, s.primary, 22), QIcon::Normal, QIcon::On);
+        b->setIcon(icon);
+    }
+    for (QFrame *line : findChildren<QFrame *>(QStringLiteral("divider")))
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(s.outlineVariant.name()));
+    m_drawerPanel->setStyleSheet(QStringLiteral("background: %1;").arg(s.surface.name()));
+    render();
+}
+
+void VaultPage::render()
+{
+    m_view = m_backend.view();
+    m_sidebar->render(m_view);
+    m_list->render(m_view);
+    renderDetail(m_detail, m_detailName, m_detailType, m_view.selectedItemId);
+    if (m_narrowDetailPage)
+        renderDetail(m_narrowDetail, m_narrowDetailName, m_narrowDetailType, m_narrowDetailId);
+    const int index = typeIndex(m_view.isLoaded() ? m_view.typeFilter : std::nullopt);
+    if (QAbstractButton *b = m_destinations->button(index))
+        b->setChecked(true);
+}
+
+void VaultPage::renderDetail(QStackedWidget *pane, QLabel *name, QLabel *type, const std::optional<QString> &id)
+{
+    const auto l = AppLocalizations::of(this);
+    const VaultItemShell *shell = id && m_view.isLoaded() ? m_view.shell(*id) : nullptr;
+    const bool decrypted = shell && m_view.decryptedIds.contains(*id);
+    const bool narrowPage = pane != m_detail;
+    if (narrowPage && m_narrowDetailTitle)
+        m_narrowDetailTitle->setText(shell ? shell->name : QString());
+    if (m_view.isLoaded() && id && !decrypted && (narrowPage || m_view.isDecryptingSelected())) {
+        pane->setCurrentIndex(1);
+    } else if (!decrypted) {
+        pane->setCurrentIndex(narrowPage ? 1 : 0);
+    } else {
+        name->setText(shell->name);
+        type->setText(l ? typeName(*l, shell->type) : QString());
+        pane->setCurrentIndex(2);
+    }
+}
+
+void VaultPage::applyLayout()
+{
+    const bool wide = width() >= kWideBreakpoint;
+    if (wide == m_wideActive && m_list->parentWidget() != this)
+        return;
+    m_wideActive = wide;
+    QWidget *sidebarSlot = wide ? m_wideSidebarSlot : m_drawerPanel;
+    QWidget *listSlot = wide ? m_wideListSlot : m_narrowListSlot;
+    sidebarSlot->layout()->addWidget(m_sidebar);
+    listSlot->layout()->addWidget(m_list);
+    m_sidebar->show();
+    m_list->show();
+    m_list->setNarrow(!wide);
+    m_layouts->setCurrentWidget(wide ? m_wide : m_narrow);
+    if (wide)
+        closeDrawer();
+}
+
+void VaultPage::openDrawer()
+{
+    m_drawer->setGeometry(rect());
+    m_drawerPanel->setGeometry(0, 0, m_drawerPanel->width(), height());
+    m_drawer->show();
+    m_drawer->raise();
+}
+
+void VaultPage::closeDrawer()
+{
+    m_drawer->hide();
+}
+
+void VaultPage::openNarrowDetail(const QString &id)
+{
+    delete m_narrowDetailPage;
+    m_narrowDetailId = id;
+    m_narrowDetailPage = new QWidget(this);
+    m_narrowDetailPage->setObjectName(QStringLiteral("narrowDetailPage"));
+    m_narrowDetailPage->setAttribute(Qt::WA_StyledBackground);
+    m_narrowDetailPage->setStyleSheet(
+        QStringLiteral("#narrowDetailPage { background: %1; }").arg(AppTheme::scheme(this).surface.name()));
+    auto *layout = new QVBoxLayout(m_narrowDetailPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 6);
+    auto *back = new QToolButton(m_narrowDetailPage);
+    back->setObjectName(QStringLiteral("back"));
+    back->setAutoRaise(true);
+    back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface, 20));
+    m_narrowDetailTitle = new QLabel(m_narrowDetailPage);
+    m_narrowDetailTitle->setObjectName(QStringLiteral("narrowDetailTitle"));
+    m_narrowDetailTitle->setFont(AppTheme::titleFont(18));
+    bar->addWidget(back);
+    bar->addWidget(m_narrowDetailTitle, 1);
+    layout->addLayout(bar);
+    QLabel *unused = nullptr;
+    m_narrowDetail = detailPane(m_narrowDetailPage, unused, m_narrowDetailName, m_narrowDetailType);
+    layout->addWidget(m_narrowDetail, 1);
+    connect(back, &QToolButton::clicked, this, [this] {
+        m_narrowDetailPage->deleteLater();
+        m_narrowDetailPage = nullptr;
+        m_narrowDetailTitle = nullptr;
+    });
+    m_narrowDetailPage->setGeometry(rect());
+    m_narrowDetailPage->show();
+    m_narrowDetailPage->raise();
+    render();
+}
+
+void VaultPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+    if (m_drawer->isVisible())
+        openDrawer();
+    if (m_narrowDetailPage)
+        m_narrowDetailPage->setGeometry(rect());
+}
+
+void VaultPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_syncScheduled)
+        return;
+    m_syncScheduled = true;
+    // After the first frame, so that the page shows before the sync starts working.
+    QTimer::singleShot(0, this, [this] { m_backend.sync(); });
+}
+
+bool VaultPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_drawer && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_drawerPanel->geometry().contains(mouse->position().toPoint()))
+            closeDrawer();
+    }
+    const QEvent::Type t = event->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::TouchBegin || t == QEvent::TabletPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        // Only presses inside the page itself, not on pages or dialogs opened over it; the press
+        // goes on to its control unchanged.
+        if (widget && widget->window() == window() && (widget == this || isAncestorOf(widget))
+            && !(m_narrowDetailPage && (widget == m_narrowDetailPage || m_narrowDetailPage->isAncestorOf(widget)))) {
+            runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); },
+                        QStringLiteral("idle timer"));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

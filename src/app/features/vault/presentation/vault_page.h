@@ -1,0 +1,84 @@
+#pragma once
+
+#include "features/vault/presentation/vault_page_backend.h"
+
+#include <QWidget>
+
+class ListPanel;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+class VaultSidebar;
+
+// The main screen of server mode: sidebar, item list and detail side by side on a wide window;
+// on a narrow one the list alone, with the sidebar in a drawer and the item types in a bottom bar.
+class VaultPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kWideBreakpoint = 880;
+
+    explicit VaultPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~VaultPage() override;
+
+    bool isWide() const { return m_wideActive; }
+    VaultSidebar *sidebar() const { return m_sidebar; }
+    ListPanel *listPanel() const { return m_list; }
+    QLineEdit *searchField() const { return m_search; }
+    void openDrawer();
+    void closeDrawer();
+
+    // The bottom bar's destination for a type filter, and back.
+    static int typeIndex(std::optional<CipherType> type);
+    static std::optional<CipherType> typeForIndex(int index);
+
+Q_SIGNALS:
+    // Seams to the item editor and the settings page, which live elsewhere.
+    void editItemRequested(const QString &id);
+    void newItemRequested(CipherType type, std::optional<QString> folderId);
+    void settingsRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void render();
+    void renderTexts();
+    void applyLayout();
+    void renderDetail(QStackedWidget *pane, QLabel *name, QLabel *type, const std::optional<QString> &id);
+    void openNarrowDetail(const QString &id);
+
+    ProviderContainer &m_container;
+    VaultPageBackend &m_backend;
+    VaultPageView m_view;
+    bool m_wideActive = false;
+    bool m_syncScheduled = false;
+
+    QLineEdit *m_search;
+    VaultSidebar *m_sidebar;
+    ListPanel *m_list;
+    QStackedWidget *m_layouts;
+    QWidget *m_wide;
+    QWidget *m_wideSidebarSlot;
+    QWidget *m_wideListSlot;
+    QStackedWidget *m_detail;
+    QLabel *m_placeholderText;
+    QLabel *m_detailName;
+    QLabel *m_detailType;
+    QWidget *m_narrow;
+    QLabel *m_narrowTitle;
+    QWidget *m_narrowListSlot;
+    QButtonGroup *m_destinations;
+    QWidget *m_drawer;
+    QWidget *m_drawerPanel;
+    QWidget *m_narrowDetailPage = nullptr;
+    QString m_narrowDetailId;
+    QLabel *m_narrowDetailTitle = nullptr;
+    QStackedWidget *m_narrowDetail = nullptr;
+    QLabel *m_narrowDetailName = nullptr;
+    QLabel *m_narrowDetailType = nullptr;
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/errors.h"
+#include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/vault_collection.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item_shell.h"
+#include "platform/state/state.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// What the vault page shows of the vault state: one immutable snapshot per published state.
+struct VaultPageView
+{
+    enum class Status { NoValue, Initial, Loading, Loaded, Error };
+
+    Status status = Status::NoValue;
+    QString errorText;
+    QList<VaultItemShell> shells;          // every item, trashed ones included
+    QList<VaultItemShell> filteredShells;  // what the list shows, already filtered and sorted
+    QSet<QString> decryptedIds;            // ids present among the decrypted items
+    QList<VaultFolder> folders;
+    QList<VaultCollection> collections;
+    QString searchQuery;
+    std::optional<CipherType> typeFilter;
+    std::optional<QString> selectedFolderId; // "" filters the items without folder
+    std::optional<QString> selectedCollectionId;
+    QSet<QString> selectedTags;
+    QStringList allTags;
+    std::optional<QString> selectedItemId;
+    // Of the selected item once decrypted; the detail pane and the folder highlight need them.
+    std::optional<QString> selectedItemFolderId;
+    bool isOffline = false;
+    int pendingWriteCount = 0;
+    bool showTrash = false;
+    QStringList bulkSelectedIds; // in selection order
+    bool hasActiveProfile = false;
+    QStringList activeProfileFolderIds;
+
+    bool isLoaded() const { return status == Status::Loaded; }
+    bool isMultiSelectMode() const { return !bulkSelectedIds.isEmpty(); }
+    int decryptedCount() const { return decryptedIds.size(); }
+    bool isDecryptingSelected() const
+    {
+        return selectedItemId && !decryptedIds.contains(*selectedItemId);
+    }
+    const VaultItemShell *shell(const QString &id) const
+    {
+        for (const VaultItemShell &s : shells) {
+            if (s.id == id)
+                return &s;
+        }
+        return nullptr;
+    }
+    int countByType(CipherType type) const
+    {
+        int n = 0;
+        for (const VaultItemShell &s : shells)
+            n += s.type == type && !s.deletedDate;
+        return n;
+    }
+    int trashedCount() const
+    {
+        int n = 0;
+        for (const VaultItemShell &s : shells)
+            n += bool(s.deletedDate);
+        return n;
+    }
+};
+
+// The vault operations the page starts. The page reads the vault through this one interface so
+// that it stays independent of how the vault notifier publishes its state; the application
+// binds it to the vault notifier, tests bind a fake.
+class VaultPageBackend : public QObject
+{
+    Q_OBJECT
+public:
+    virtual VaultPageView view() const = 0;
+
+    virtual void sync() = 0;
+    virtual void logout() = 0;
+    virtual void setSearchQuery(const QString &query) = 0;
+    virtual void setTypeFilter(std::optional<CipherType> type) = 0;
+    virtual void setFolderFilter(std::optional<QString> folderId) = 0;
+    virtual void setCollectionFilter(std::optional<QString> collectionId) = 0;
+    virtual void setTagFilter(QSet<QString> tags) = 0;
+    virtual void setShowTrash(bool show) = 0;
+    virtual void selectItem(const QString &id) = 0;
+    virtual void toggleBulkSelection(const QString &id) = 0;
+    virtual void clearBulkSelection() = 0;
+    virtual void selectAllVisible() = 0;
+    virtual QCoro::Task<> restoreCipher(QString id) = 0;
+    virtual QCoro::Task<> bulkSoftDelete() = 0;
+    virtual QCoro::Task<> bulkPermanentDelete() = 0;
+    virtual QCoro::Task<> renameFolder(QString id, QString name) = 0;
+    virtual QCoro::Task<> deleteFolder(QString id) = 0;
+    virtual QCoro::Task<> deleteCollection(QString organizationId, QString id) = 0;
+
+Q_SIGNALS:
+    // A new vault state was published.
+    void changed();
+};
+
+// Bound to the vault notifier; tests override it with a fake.
+std::shared_ptr<VaultPageBackend> makeVaultNotifierPageBackend(Ref &ref);
+
+inline const Provider<VaultPageBackend> vaultPageBackendProvider{makeVaultNotifierPageBackend};

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "features/vault/presentation/folder_tree.h"
+#include "features/vault/presentation/vault_page_backend.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+// One selectable row of the sidebar: icon, label and an optional count at its end.
+class SidebarRow : public QWidget
+{
+    Q_OBJECT
+public:
+    SidebarRow(const QString &icon, const QString &label, std::optional<int> count, bool selected,
+               const QColor &accent, QWidget *parent);
+    QString label() const;
+    QString countText() const;
+    void setCount(int count);
+    bool isSelected() const { return m_selected; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_label;
+    QLabel *m_count = nullptr;
+    bool m_selected;
+};
+
+// A row of the folder or collection tree.
+class FolderTreeRow : public QWidget
+{
+    Q_OBJECT
+public:
+    FolderTreeRow(const FolderNode &node, int depth, bool expanded, bool selected, QWidget *parent);
+    const FolderNode &node() const { return m_node; }
+    bool isSelected() const { return m_selected; }
+    // The row's menu: rename (folders only) and delete; none for a node without id.
+    QMenu *showContextMenu(const QPoint &globalPos);
+
+Q_SIGNALS:
+    void toggled(const QString &path);
+    void selected(const QString &id);
+    void renameRequested(const FolderNode &node);
+    void deleteRequested(const FolderNode &node);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void updateTrailing();
+
+    FolderNode m_node;
+    bool m_expanded;
+    bool m_selected;
+    bool m_hovered = false;
+    QToolButton *m_menuButton;
+    QLabel *m_chevron;
+};
+
+// The left pane: categories with counts, folders, collections, tags, trash and the vault's
+// commands. Every choice goes to the vault state; only the tree expansion is its own.
+class VaultSidebar : public QWidget
+{
+    Q_OBJECT
+public:
+    VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
+
+    void render(const VaultPageView &view);
+    const QSet<QString> &expandedPaths() const { return m_expanded; }
+
+    void showNewItemDialog();
+    void showAutoLockDialog();
+    void confirmLogout();
+
+    static const QList<std::optional<int>> &autoLockChoices();
+
+Q_SIGNALS:
+    // The item editor takes over from here: a blank item of this type in this folder.
+    void newItemRequested(CipherType type, std::optional<QString> folderId);
+    void settingsRequested();
+
+private:
+    void rebuild();
+    QString structureKey() const;
+    void clearSearch();
+    void toggle(const QString &path);
+    void addTree(QVBoxLayout *layout, const QList<FolderNode> &nodes, int depth,
+                 const std::optional<QString> &selectedId, bool collections);
+    void renameFolder(const FolderNode &node);
+    void deleteNode(const FolderNode &node);
+    QCoro::Task<> saveAutoLock(std::optional<int> minutes, QPointer<QDialog> dialog);
+
+    ProviderContainer &m_container;
+    VaultPageBackend &m_backend;
+    QLineEdit *m_search;
+    VaultPageView m_view;
+    QSet<QString> m_expanded;
+    QLabel *m_brand;
+    QToolButton *m_newItem;
+    QToolButton *m_sync;
+    QToolButton *m_settings;
+    QWidget *m_content = nullptr;
+    QString m_builtKey;
+    QList<QPointer<SidebarRow>> m_categoryRows;
+    QPointer<QLabel> m_trashBadge;
+    QVBoxLayout *m_contentLayout;
+};

@@ -1,0 +1,196 @@
+#include "features/vault/domain/vault_state.h"
+
+#include <QtTest>
+
+namespace {
+
+VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
+                     CipherType type = CipherType::login)
+{
+    VaultItemShell s;
+    s.id = id;
+    s.name = name;
+    s.folderId = folder;
+    s.type = type;
+    s.revisionDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    return s;
+}
+
+QStringList ids(const QList<VaultItemShell> &shells)
+{
+    QStringList list;
+    for (const auto &s : shells)
+        list.append(s.id);
+    return list;
+}
+
+// Five active items and one trashed login whose username is "bob".
+VaultStateLoaded fixture()
+{
+    VaultItemShell github = shell("1", "GitHub", QString("f1"));
+    github.firstUri = "https://github.com";
+    VaultItemShell bank = shell("2", "bank", std::nullopt, CipherType::card);
+    VaultItemShell note = shell("3", "Notes", QString(""), CipherType::secureNote);
+    VaultItemShell sub = shell("4", "Sub item", QString("f2"));
+    VaultItemShell org = shell("5", "Org login", QString("f1"));
+    org.organizationId = "o1";
+    VaultItemShell trashed = shell("6", "Old", std::nullopt);
+    trashed.deletedDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC);
+    const QList<VaultFolder> folders{{"f1", "Work"}, {"f2", "Work/Sub"}};
+    VaultStateLoaded state({github, bank, note, sub, org, trashed}, folders, {}, false, 0, nullptr);
+
+    VaultItem trashedItem;
+    trashedItem.id = "6";
+    trashedItem.name = "Old";
+    trashedItem.login = LoginDetails{.username = QString("bob")};
+    trashedItem.deletedDate = trashed.deletedDate;
+    return state.withFullItem(trashedItem);
+}
+
+} // namespace
+
+class TestVaultState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filters_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<std::optional<CipherType>>("type");
+        QTest::addColumn<std::optional<QString>>("folder");
+        QTest::addColumn<bool>("trash");
+        QTest::addColumn<QStringList>("expected");
+
+        const std::optional<CipherType> noType;
+        const std::optional<QString> noFolder;
+        QTest::newRow("no filter, sorted by lower-case name")
+            << "" << noType << noFolder << false << QStringList{"2", "1", "3", "5", "4"};
+        QTest::newRow("capitals match lower case") << "BANK" << noType << noFolder << false << QStringList{"2"};
+        QTest::newRow("trailing blank") << "bank " << noType << noFolder << false << QStringList{};
+        QTest::newRow("search ignores type and folder")
+            << "bank" << std::optional(CipherType::login) << std::optional<QString>("f1") << false
+            << QStringList{"2"};
+        QTest::newRow("search finds folder name") << "work/" << noType << noFolder << false << QStringList{"4"};
+        QTest::newRow("first URI before decryption") << "github.com" << noType << noFolder << false
+                                                     << QStringList{"1"};
+        QTest::newRow("type filter") << "" << std::optional(CipherType::card) << noFolder << false
+                                     << QStringList{"2"};
+        QTest::newRow("folder excludes sub-folders")
+            << "" << noType << std::optional<QString>("f1") << false << QStringList{"1", "5"};
+        QTest::newRow("empty folder id means no folder")
+            << "" << noType << std::optional<QString>("") << false << QStringList{"2", "3"};
+        QTest::newRow("trash") << "" << noType << noFolder << true << QStringList{"6"};
+        QTest::newRow("trash searches names only") << "bob" << noType << noFolder << true << QStringList{};
+        QTest::newRow("trash search by name") << "OL" << noType << noFolder << true << QStringList{"6"};
+    }
+    void filters()
+    {
+        QFETCH(QString, search);
+        QFETCH(std::optional<CipherType>, type);
+        QFETCH(std::optional<QString>, folder);
+        QFETCH(bool, trash);
+        QFETCH(QStringList, expected);
+        const VaultStateLoaded state = fixture().copyWith({
+            .searchQuery = search,
+            .typeFilter = [type] { return type; },
+            .selectedFolderId = [folder] { return folder; },
+            .showTrash = trash,
+        });
+        QCOMPARE(ids(state.filteredShells()), expected);
+    }
+
+    void clearingSearchAppliesFiltersAgain()
+    {
+        const VaultStateLoaded searched = fixture().copyWith(
+            {.searchQuery = QString("bank"), .typeFilter = [] { return std::optional(CipherType::login); }});
+        QCOMPARE(ids(searched.filteredShells()), QStringList{"2"});
+        const VaultStateLoaded cleared = searched.copyWith({.searchQuery = QString()});
+        QCOMPARE(ids(cleared.filteredShells()), (QStringList{"1", "5", "4"}));
+    }
+
+    void decryptedLoginFoundByAnyField()
+    {
+        VaultItem item;
+        item.id = "4";
+        item.name = "Sub item";
+        item.notes = "Recovery CODES inside";
+        item.login = LoginDetails{.username = QString("alice"),
+                                  .uris = {"https://first.example", "https://second.example"}};
+        const VaultStateLoaded before = fixture().copyWith({.searchQuery = QString("alice")});
+        QVERIFY(before.filteredShells().isEmpty());
+        const VaultStateLoaded after = fixture().withFullItem(item);
+        for (const QString &query : {"alice", "second.example", "codes"})
+            QCOMPARE(ids(after.copyWith({.searchQuery = QString(query)}).filteredShells()), QStringList{"4"});
+    }
+
+    void profile_data()
+    {
+        QTest::addColumn<bool>("includeOrgs");
+        QTest::addColumn<bool>("includeNoFolder");
+        QTest::addColumn<QStringList>("expected");
+        // The org item "5" sits in folder f1, which the profile lists: only includeOrgs decides.
+        QTest::newRow("orgs excluded") << false << false << QStringList{"1"};
+        QTest::newRow("orgs included") << true << false << QStringList{"1", "5"};
+        QTest::newRow("items without folder") << false << true << QStringList{"2", "1", "3"};
+    }
+    void profile()
+    {
+        QFETCH(bool, includeOrgs);
+        QFETCH(bool, includeNoFolder);
+        QFETCH(QStringList, expected);
+        auto profile = std::make_shared<VaultProfile>();
+        profile->folderIds = {"f1"};
+        profile->includeOrgs = includeOrgs;
+        profile->includeNoFolder = includeNoFolder;
+        const VaultStateLoaded state = fixture().copyWith({.activeProfile = [profile] { return profile; }});
+        QCOMPARE(ids(state.filteredShells()), expected);
+        // The trash ignores profiles.
+        QCOMPARE(ids(state.copyWith({.showTrash = true}).filteredShells()), QStringList{"6"});
+    }
+
+    void collectionAndTagFilters()
+    {
+        VaultItemShell a = shell("a", "A");
+        a.collectionIds = {"c1"};
+        a.tags = {"x", "y"};
+        VaultItemShell b = shell("b", "B");
+        b.tags = {"x"};
+        VaultItemShell t = shell("t", "T");
+        t.tags = {"only-trash"};
+        t.deletedDate = QDateTime::currentDateTimeUtc();
+        const VaultStateLoaded state({a, b, t}, {}, {}, false, 0, nullptr);
+        QCOMPARE(ids(state.copyWith({.selectedCollectionId = [] { return std::optional<QString>("c1"); }})
+                         .filteredShells()),
+                 QStringList{"a"});
+        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x"}}).filteredShells()),
+                 (QStringList{"a", "b"}));
+        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x", "y"}}).filteredShells()),
+                 QStringList{"a"});
+        QCOMPARE(state.allTags(), (QStringList{"x", "y"}));
+        QCOMPARE(state.countByType(CipherType::login), 2);
+    }
+
+    void selectionAndCopies()
+    {
+        const VaultStateLoaded state = fixture().copyWith({.selectedItemId = [] { return std::optional<QString>("1"); }});
+        QVERIFY(!state.selectedItem());
+        QVERIFY(state.isDecryptingSelected());
+        VaultItem item;
+        item.id = "1";
+        const VaultStateLoaded decrypted = state.withFullItem(item);
+        QCOMPARE(decrypted.selectedItem()->id, QString("1"));
+        QVERIFY(!decrypted.isDecryptingSelected());
+        QCOMPARE(decrypted.items().size(), 2);
+        QCOMPARE(decrypted.items().last().id, QString("1"));
+        // A copy's derived list follows its own fields, not the original's.
+        QCOMPARE(state.filteredShells().size(), 5);
+        QCOMPARE(state.copyWith({.showTrash = true}).filteredShells().size(), 1);
+        const VaultStateLoaded cleared = state.copyWith({.selectedItemId = [] { return std::optional<QString>(); }});
+        QVERIFY(!cleared.selectedItemId());
+        QVERIFY(!state.copyWith({.isSaving = true}).isOffline());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVaultState)
+#include "tst_vault_state.moc"

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "features/vault/presentation/vault_page_backend.h"
+
+#include <algorithm>
+
+// An in-memory vault for the page's tests: filters like the vault state does (search over
+// names and folder names; else type, folder, collection and tags), and records every call.
+class FakeVaultPageBackend : public VaultPageBackend
+{
+public:
+    VaultPageView v;
+    QStringList calls;
+    bool failRestoreOf = false;
+    QString failingId;
+
+    VaultPageView view() const override { return v; }
+    void publish()
+    {
+        refilter();
+        emit changed();
+    }
+    void load(QList<VaultItemShell> shells, QList<VaultFolder> folders = {}, bool decryptAll = true)
+    {
+        v.status = VaultPageView::Status::Loaded;
+        v.shells = shells;
+        v.folders = folders;
+        if (decryptAll) {
+            for (const VaultItemShell &s : shells)
+                v.decryptedIds.insert(s.id);
+        }
+        publish();
+    }
+    static VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
+                                CipherType type = CipherType::login, bool trashed = false)
+    {
+        VaultItemShell s;
+        s.id = id;
+        s.name = name;
+        s.folderId = folder;
+        s.type = type;
+        if (trashed)
+            s.deletedDate = QDateTime::fromSecsSinceEpoch(0);
+        return s;
+    }
+
+    void refilter()
+    {
+        QList<VaultItemShell> out;
+        for (const VaultItemShell &s : v.shells) {
+            if (v.showTrash != bool(s.deletedDate))
+                continue;
+            if (!v.searchQuery.isEmpty()) {
+                QString folderName;
+                for (const VaultFolder &f : v.folders) {
+                    if (s.folderId == f.id)
+                        folderName = f.name;
+                }
+                if (!s.name.contains(v.searchQuery, Qt::CaseInsensitive)
+                    && !folderName.contains(v.searchQuery, Qt::CaseInsensitive))
+                    continue;
+            } else {
+                if (v.typeFilter && s.type != *v.typeFilter)
+                    continue;
+                if (v.selectedFolderId) {
+                    const QString folder = s.folderId.value_or(QString());
+                    if (folder != *v.selectedFolderId)
+                        continue;
+                }
+            }
+            out.append(s);
+        }
+        std::stable_sort(out.begin(), out.end(), [](const VaultItemShell &a, const VaultItemShell &b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        v.filteredShells = out;
+    }
+
+    void sync() override { calls << QStringLiteral("sync"); }
+    void logout() override { calls << QStringLiteral("logout"); }
+    void setSearchQuery(const QString &q) override
+    {
+        calls << QStringLiteral("search:") + q;
+        v.searchQuery = q;
+        publish();
+    }
+    void setTypeFilter(std::optional<CipherType> t) override
+    {
+        calls << QStringLiteral("type:%1").arg(t ? int(*t) : -1);
+        v.typeFilter = t;
+        v.selectedFolderId.reset();
+        v.showTrash = false;
+        publish();
+    }
+    void setFolderFilter(std::optional<QString> id) override
+    {
+        calls << QStringLiteral("folder:") + id.value_or(QStringLiteral("<none>"));
+        v.selectedFolderId = id;
+        publish();
+    }
+    void setCollectionFilter(std::optional<QString> id) override
+    {
+        calls << QStringLiteral("collection:") + id.value_or(QStringLiteral("<none>"));
+        v.selectedCollectionId = id;
+        publish();
+    }
+    void setTagFilter(QSet<QString> tags) override
+    {
+        QStringList sorted(tags.begin(), tags.end());
+        sorted.sort();
+        calls << QStringLiteral("tags:") + sorted.join(QLatin1Char(','));
+        v.selectedTags = tags;
+        publish();
+    }
+    void setShowTrash(bool show) override
+    {
+        calls << QStringLiteral("trash:%1").arg(show);
+        v.showTrash = show;
+        v.bulkSelectedIds.clear();
+        publish();
+    }
+    void selectItem(const QString &id) override
+    {
+        calls << QStringLiteral("select:") + id;
+        v.selectedItemId = id;
+        publish();
+    }
+    void toggleBulkSelection(const QString &id) override
+    {
+        calls << QStringLiteral("toggle:") + id;
+        if (!v.bulkSelectedIds.removeOne(id))
+            v.bulkSelectedIds.append(id);
+        publish();
+    }
+    void clearBulkSelection() override
+    {
+        calls << QStringLiteral("clearBulk");
+        v.bulkSelectedIds.clear();
+        publish();
+    }
+    void selectAllVisible() override
+    {
+        calls << QStringLiteral("selectAll");
+        v.bulkSelectedIds.clear();
+        for (const VaultItemShell &s : v.filteredShells)
+            v.bulkSelectedIds.append(s.id);
+        publish();
+    }
+    QCoro::Task<> restoreCipher(QString id) override
+    {
+        calls << QStringLiteral("restore:") + id;
+        if (id == failingId)
+            throw StateError(QStringLiteral("restore failed"));
+        co_return;
+    }
+    QCoro::Task<> bulkSoftDelete() override
+    {
+        calls << QStringLiteral("bulkSoftDelete");
+        co_return;
+    }
+    QCoro::Task<> bulkPermanentDelete() override
+    {
+        calls << QStringLiteral("bulkPermanentDelete");
+        co_return;
+    }
+    QCoro::Task<> renameFolder(QString id, QString name) override
+    {
+        calls << QStringLiteral("rename:%1:%2").arg(id, name);
+        co_return;
+    }
+    QCoro::Task<> deleteFolder(QString id) override
+    {
+        calls << QStringLiteral("deleteFolder:") + id;
+        co_return;
+    }
+    QCoro::Task<> deleteCollection(QString org, QString id) override
+    {
+        calls << QStringLiteral("deleteCollection:%1:%2").arg(org, id);
+        co_return;
+    }
+};

@@ -1,0 +1,458 @@
+#include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/vault_page.h"
+#include "features/vault/presentation/vault_sidebar.h"
+
+#include "support/await_task.h"
+#include "vault_page_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+using F = FakeVaultPageBackend;
+
+QDialog *openDialog(QWidget *page)
+{
+    QDialog *found = nullptr;
+    for (QDialog *d : page->findChildren<QDialog *>()) {
+        if (d->isVisible())
+            found = d;
+    }
+    return found;
+}
+
+QStringList buttonTexts(QDialog *dialog)
+{
+    QStringList out;
+    for (int i = 0;; ++i) {
+        auto *b = dialog->findChild<QPushButton *>(QStringLiteral("choice%1").arg(i));
+        if (!b)
+            return out;
+        out << b->text();
+    }
+}
+
+QStringList rowTexts(ItemListModel *model)
+{
+    QStringList out;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const ListEntry &e = model->entry(i);
+        out << (e.isHeader ? QLatin1String("# ") + (e.folder ? e.folder->name : QStringLiteral("No folder"))
+                           : e.shell.name);
+    }
+    return out;
+}
+
+void clickRow(QListView *list, int row, Qt::KeyboardModifiers mods = {})
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, rect.center() - QPoint(rect.width() / 4, 0));
+}
+
+} // namespace
+
+class TestVaultPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<VaultPageFixture> f;
+    VaultPage *page = nullptr;
+
+    void makePage(int width)
+    {
+        page = new VaultPage(*f->container, f->root.get());
+        auto *layout = new QVBoxLayout(f->root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        f->root->resize(width, 700);
+        f->root->show();
+        QVERIFY2(QTest::qWaitForWindowExposed(f->root.get()), "window");
+    }
+
+private slots:
+    void init() { f = std::make_unique<VaultPageFixture>(); }
+    void cleanup()
+    {
+        page = nullptr;
+        f.reset();
+    }
+
+    void breakpoint_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("880") << 880 << true;
+        QTest::newRow("879") << 879 << false;
+    }
+    void breakpoint()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        makePage(width);
+        QCOMPARE(page->width(), width);
+        QCOMPARE(page->isWide(), wide);
+        QCOMPARE(page->findChild<QWidget *>("wideLayout")->isVisible(), wide);
+        QCOMPARE(page->findChild<QWidget *>("narrowLayout")->isVisible(), !wide);
+        if (!wide) {
+            QStringList labels;
+            for (int i = 0; i < 6; ++i)
+                labels << page->findChild<QToolButton *>(QStringLiteral("destination%1").arg(i))->text();
+            QCOMPARE(labels, (QStringList{"All", "Logins", "Secure notes", "Cards", "Identities", "SSH keys"}));
+        }
+    }
+
+    void switchingLayoutsKeepsSearchAndDestinationFollowsType()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta", {}, CipherType::card)});
+        QTest::keyClicks(page->searchField(), "al");
+        f->root->resize(600, 700);
+        QTRY_VERIFY(!page->isWide());
+        QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
+        QVERIFY(page->searchField()->isVisible());
+        page->findChild<QToolButton *>("destination3")->click();
+        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::card));
+        // A folder filter alone leaves the bar on "All".
+        f->backend->setTypeFilter(std::nullopt);
+        f->backend->setFolderFilter(QStringLiteral("x"));
+        QVERIFY(page->findChild<QToolButton *>("destination0")->isChecked());
+    }
+
+    void oneSyncAfterFirstFrame()
+    {
+        makePage(1000);
+        QTRY_COMPARE(f->backend->calls.count("sync"), 1);
+        f->root->hide();
+        f->root->show();
+        QTest::qWait(20);
+        QCOMPARE(f->backend->calls.count("sync"), 1);
+    }
+
+    void pointerPressesRestartIdleLock()
+    {
+        f->unlock(5);
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha")});
+        QTest::qWait(10);
+        f->signIn.clock->advance(std::chrono::minutes(4));
+        // A press on an empty area of the list restarts the timer …
+        QListView *list = page->listPanel()->listView();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(10, list->viewport()->height() - 5));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, QPoint(10, list->viewport()->height() - 5));
+        QTest::qWait(10);
+        f->signIn.clock->advance(std::chrono::minutes(4));
+        QCOMPARE(f->lockState(), LockState::Unlocked);
+        // … typing does not.
+        QTest::keyClicks(page->searchField(), "a");
+        QTest::qWait(10);
+        f->signIn.clock->advance(std::chrono::minutes(2));
+        QCOMPARE(f->lockState(), LockState::Locked);
+    }
+
+    void searchGroupsByFolderAndHeaderAppliesFolder()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "x in b", QStringLiteral("fb")), F::shell("2", "x in A", QStringLiteral("fa")),
+                          F::shell("3", "x loose"), F::shell("4", "x lost", QStringLiteral("gone")),
+                          F::shell("5", "other", QStringLiteral("fa"))},
+                         {{"fb", "b"}, {"fa", "A"}});
+        QTest::keyClicks(page->searchField(), "x");
+        ItemListModel *model = page->listPanel()->model();
+        QCOMPARE(rowTexts(model), (QStringList{"# No folder", "x lost", "# A", "x in A", "# b", "x in b",
+                                               "# No folder", "x loose"}));
+        clickRow(page->listPanel()->listView(), 2);
+        QCOMPARE(page->searchField()->text(), QString());
+        QCOMPARE(f->backend->v.searchQuery, QString());
+        QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>("fa"));
+        QCOMPARE(rowTexts(model), (QStringList{"other", "x in A"}));
+        // The no-folder header applies the filter of items without folder.
+        QTest::keyClicks(page->searchField(), "loose");
+        clickRow(page->listPanel()->listView(), 0);
+        QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>(""));
+    }
+
+    void decryptionUpdatesRowsWithoutReset()
+    {
+        makePage(1000);
+        QList<VaultItemShell> shells;
+        for (int i = 0; i < 50; ++i)
+            shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')));
+        f->backend->load(shells, {}, false);
+        ItemListModel *model = page->listPanel()->model();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+        shells[7].favorite = true;
+        f->backend->v.shells = shells;
+        f->backend->v.decryptedIds << QStringLiteral("7");
+        f->backend->publish();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserts.count(), 0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).toModelIndex().row(), 7);
+        // Narrowing the list removes rows rather than resetting.
+        f->backend->setSearchQuery(QStringLiteral("item 4"));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model->rowCount(), 11); // the no-folder header and ten items
+    }
+
+    void statesShowBannersAndViews()
+    {
+        makePage(1000);
+        ListPanel *panel = page->listPanel();
+        f->backend->v.status = VaultPageView::Status::Error;
+        f->backend->v.errorText = QStringLiteral("Exception: boom");
+        f->backend->publish();
+        QVERIFY(panel->findChild<QWidget *>("errorView")->isVisible());
+        QCOMPARE(panel->findChild<QLabel *>("errorText")->text(), QStringLiteral("Exception: boom"));
+        panel->findChild<QPushButton *>("retry")->click();
+        QVERIFY(f->backend->calls.contains("sync"));
+
+        f->backend->v.isOffline = true;
+        f->backend->v.pendingWriteCount = 1;
+        f->backend->load({});
+        QVERIFY(panel->findChild<QWidget *>("offlineBanner")->isVisible());
+        QCOMPARE(panel->findChild<QWidget *>("pendingBanner")->findChildren<QLabel *>().last()->text(),
+                 QStringLiteral("1 change pending sync"));
+        QCOMPARE(panel->findChild<QLabel *>("emptyText")->text(), QStringLiteral("Vault is empty"));
+        QVERIFY(panel->findChild<QLabel *>("emptyText")->isVisible());
+        f->backend->v.pendingWriteCount = 0;
+        f->backend->publish();
+        QVERIFY(!panel->findChild<QWidget *>("pendingBanner")->isVisible());
+    }
+
+    void sidebarCounts()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "a"), F::shell("2", "b", {}, CipherType::card),
+                          F::shell("3", "c", {}, CipherType::sshKey), F::shell("4", "d", {}, CipherType::login, true)});
+        VaultSidebar *sidebar = page->sidebar();
+        QTRY_VERIFY(sidebar->findChild<SidebarRow *>("category0"));
+        QCOMPARE(sidebar->findChild<SidebarRow *>("category0")->countText(), QStringLiteral("4"));
+        int sum = 0;
+        for (int i = 1; i < 6; ++i)
+            sum += sidebar->findChild<SidebarRow *>(QStringLiteral("category%1").arg(i))->countText().toInt();
+        QCOMPARE(sum, 3);
+        QCOMPARE(sidebar->findChild<QLabel *>("trashBadge")->text(), QStringLiteral("1"));
+        QVERIFY(sidebar->findChild<SidebarRow *>("category0")->isSelected());
+    }
+
+    void sidebarTreesSelectAndExpand()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "a", QStringLiteral("srv"))}, {{"srv", "Work/Servers"}});
+        f->backend->v.collections = {{"c1", "Team", "org"}};
+        f->backend->publish();
+        QTest::keyClicks(page->searchField(), "a");
+        VaultSidebar *sidebar = page->sidebar();
+        auto *work = sidebar->findChild<FolderTreeRow *>("folder:Work");
+        QVERIFY(work);
+        QVERIFY(!work->node().id);
+        QVERIFY(!work->showContextMenu(QPoint()));
+        QVERIFY(!sidebar->findChild<FolderTreeRow *>("folder:Work/Servers"));
+        QTest::mouseClick(work, Qt::LeftButton);
+        QTRY_VERIFY(sidebar->findChild<FolderTreeRow *>("folder:Work/Servers"));
+        QVERIFY(!f->backend->calls.join(' ').contains("folder:"));
+        QTest::mouseClick(sidebar->findChild<FolderTreeRow *>("folder:Work/Servers"), Qt::LeftButton);
+        QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>("srv"));
+        QCOMPARE(page->searchField()->text(), QString()); // choosing a folder empties the search
+        QTRY_VERIFY(sidebar->findChild<FolderTreeRow *>("folder:Work/Servers")->isSelected());
+
+        // A collection's menu only deletes, through the collection call with its organisation.
+        auto *team = sidebar->findChild<FolderTreeRow *>("collection:Team");
+        QMenu *menu = team->showContextMenu(QPoint(0, 0));
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete folder"));
+        menu->actions().first()->trigger();
+        QDialog *dialog = openDialog(page);
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>("confirm")->click();
+        QTRY_VERIFY(f->backend->calls.contains("deleteCollection:org:c1"));
+    }
+
+    void renameKeepsDialogOpenOnBlankAndSendsTrimmed()
+    {
+        makePage(1000);
+        f->backend->load({}, {{"w", "Work"}, {"srv", "Work/Servers"}});
+        f->backend->setFolderFilter(QStringLiteral("srv"));
+        auto *row = page->sidebar()->findChild<FolderTreeRow *>("folder:Work/Servers");
+        QVERIFY(row);
+        QMenu *menu = row->showContextMenu(QPoint(0, 0));
+        QCOMPARE(menu->actions().size(), 2);
+        menu->actions().first()->trigger();
+        QDialog *dialog = openDialog(page);
+        auto *field = dialog->findChild<QLineEdit *>("field");
+        QCOMPARE(field->text(), QStringLiteral("Work/Servers"));
+        field->setText("   ");
+        dialog->findChild<QPushButton *>("confirm")->click();
+        QVERIFY(dialog->isVisible());
+        field->setText("  Servers ");
+        dialog->findChild<QPushButton *>("confirm")->click();
+        QTRY_VERIFY(f->backend->calls.contains("rename:srv:Servers"));
+    }
+
+    void autoLockChoices()
+    {
+        f->unlock(5);
+        makePage(1000);
+        f->backend->load({});
+        page->sidebar()->showAutoLockDialog();
+        QDialog *dialog = openDialog(page);
+        QVERIFY(dialog);
+        QCOMPARE(buttonTexts(dialog),
+                 (QStringList{"Never", "1 minute", "5 minutes", "15 minutes", "30 minutes", "1 hour"}));
+        f->signIn.clock->advance(std::chrono::minutes(4));
+        dialog->findChild<QPushButton *>("choice5")->click();
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(f->signIn.prefs->value(QStringLiteral("sv_auto_lock_minutes")), QStringLiteral("60"));
+        // The timer restarted with the new value: the old five minutes pass without a lock.
+        f->signIn.clock->advance(std::chrono::minutes(30));
+        QCOMPARE(f->lockState(), LockState::Unlocked);
+
+        page->sidebar()->showAutoLockDialog();
+        openDialog(page)->findChild<QPushButton *>("choice0")->click();
+        QTRY_VERIFY(!openDialog(page));
+        QVERIFY(!awaitTask(f->signIn.storage->getAutoLockMinutes()));
+        f->signIn.clock->advance(std::chrono::hours(5));
+        QCOMPARE(f->lockState(), LockState::Unlocked);
+    }
+
+    void logoutAndNewItemDialogs()
+    {
+        makePage(1000);
+        f->backend->load({}, {{"z", "Zeta"}, {"a", "Alpha"}, {"m", "Misc"}});
+        page->sidebar()->confirmLogout();
+        QDialog *dialog = openDialog(page);
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(),
+                 QStringLiteral("You will be signed out and vault keys will be cleared from memory."));
+        dialog->findChild<QPushButton *>("cancel")->click();
+        QVERIFY(!f->backend->calls.contains("logout"));
+        page->sidebar()->confirmLogout();
+        openDialog(page)->findChild<QPushButton *>("confirm")->click();
+        QVERIFY(f->backend->calls.contains("logout"));
+
+        f->backend->v.hasActiveProfile = true;
+        f->backend->v.activeProfileFolderIds = {"z", "a", "gone"};
+        f->backend->publish();
+        QSignalSpy requested(page, &VaultPage::newItemRequested);
+        page->sidebar()->showNewItemDialog();
+        dialog = openDialog(page);
+        QCOMPARE(buttonTexts(dialog), (QStringList{"Logins", "Secure notes", "Cards", "Identities", "SSH keys"}));
+        dialog->findChild<QPushButton *>("choice4")->click();
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.first().at(0).value<CipherType>(), CipherType::sshKey);
+        QCOMPARE(requested.first().at(1).value<std::optional<QString>>(), std::optional<QString>("a"));
+    }
+
+    void multiSelectAndBulkBar()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "a"), F::shell("2", "b"), F::shell("3", "c")});
+        ListPanel *panel = page->listPanel();
+        QListView *list = panel->listView();
+        clickRow(list, 0, Qt::ControlModifier);
+        QCOMPARE(f->backend->v.bulkSelectedIds, QStringList{"1"});
+        QVERIFY(panel->findChild<QWidget *>("selectionHeader")->isVisible());
+        QVERIFY(!page->searchField()->isVisible());
+        QVERIFY(panel->findChild<QPushButton *>("bulkMoveToTrash")->isVisible());
+        QVERIFY(!panel->findChild<QPushButton *>("bulkRestore")->isVisible());
+        clickRow(list, 1); // a plain tap ticks in multi-select mode
+        QCOMPARE(f->backend->v.bulkSelectedIds, (QStringList{"1", "2"}));
+        QVERIFY(!f->backend->v.selectedItemId);
+        QCOMPARE(panel->findChild<QLabel *>("selectedCount")->text(), QStringLiteral("2 selected"));
+        clickRow(list, 0);
+        clickRow(list, 1);
+        QVERIFY(page->searchField()->isVisible());
+
+        // Long press starts it as well.
+        const QRect rect = list->visualRect(list->model()->index(2, 0));
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::qWait(650);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(f->backend->v.bulkSelectedIds, QStringList{"3"});
+        QVERIFY(!f->backend->v.selectedItemId);
+    }
+
+    void trashBulkActions()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "a", {}, CipherType::login, true), F::shell("2", "b", {}, CipherType::login, true),
+                          F::shell("3", "c", {}, CipherType::login, true)});
+        f->backend->setShowTrash(true);
+        f->backend->toggleBulkSelection("2");
+        f->backend->toggleBulkSelection("1");
+        ListPanel *panel = page->listPanel();
+        auto *restore = panel->findChild<QPushButton *>("bulkRestore");
+        auto *deleteForever = panel->findChild<QPushButton *>("bulkDeleteForever");
+        QVERIFY(restore->isVisible() && deleteForever->isVisible());
+        QVERIFY(!panel->findChild<QPushButton *>("bulkMoveToTrash")->isVisible());
+        QCOMPARE(restore->text(), QStringLiteral("Restore"));
+        QCOMPARE(deleteForever->text(), QStringLiteral("Delete Forever"));
+
+        deleteForever->click();
+        QDialog *dialog = openDialog(page);
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(),
+                 QStringLiteral("Permanently delete 2 items? This cannot be undone."));
+        dialog->reject();
+        QVERIFY(!f->backend->calls.contains("bulkPermanentDelete"));
+        deleteForever->click();
+        openDialog(page)->findChild<QPushButton *>("confirm")->click();
+        QTRY_VERIFY(f->backend->calls.contains("bulkPermanentDelete"));
+
+        // Restores go one by one in selection order; a failure keeps the selection.
+        f->backend->failingId = "1";
+        f->backend->calls.clear();
+        restore->click();
+        QTRY_VERIFY(f->backend->calls.contains("restore:1"));
+        QCOMPARE(f->backend->calls.filter("restore:"), (QStringList{"restore:2", "restore:1"}));
+        QVERIFY(!f->backend->calls.contains("clearBulk"));
+        f->backend->failingId.clear();
+        restore->click();
+        QTRY_VERIFY(f->backend->calls.contains("clearBulk"));
+    }
+
+    void narrowTapOpensDetailPage()
+    {
+        makePage(879);
+        f->backend->load({F::shell("1", "alpha")}, {}, false);
+        clickRow(page->listPanel()->listView(), 0);
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("1"));
+        auto *detail = page->findChild<QWidget *>("narrowDetailPage");
+        QVERIFY(detail && detail->isVisible());
+        QCOMPARE(detail->findChild<QLabel *>("narrowDetailTitle")->text(), QStringLiteral("alpha"));
+        QVERIFY(detail->findChild<QWidget *>("detailProgress")->isVisible());
+        f->backend->v.decryptedIds << "1";
+        f->backend->publish();
+        QVERIFY(detail->findChild<QLabel *>("detailName")->isVisible());
+        QCOMPARE(detail->findChild<QLabel *>("detailType")->text(), QStringLiteral("Login"));
+    }
+
+    void wideDetailFollowsSelection()
+    {
+        makePage(880);
+        f->backend->load({F::shell("1", "alpha")}, {}, false);
+        QWidget *pane = page->findChild<QWidget *>("detailPane");
+        QVERIFY(pane->findChild<QWidget *>("emptyDetail")->isVisible());
+        clickRow(page->listPanel()->listView(), 0);
+        QVERIFY(!page->findChild<QWidget *>("narrowDetailPage"));
+        QVERIFY(pane->findChild<QWidget *>("detailProgress")->isVisible());
+        f->backend->v.decryptedIds << "1";
+        f->backend->publish();
+        QCOMPARE(pane->findChild<QLabel *>("detailName")->text(), QStringLiteral("alpha"));
+        QVERIFY(pane->findChild<QLabel *>("detailName")->isVisible());
+    }
+};
+
+QTEST_MAIN(TestVaultPage)
+#include "tst_vault_page.moc"

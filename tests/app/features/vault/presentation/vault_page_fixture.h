@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/l10n/localization_scope.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "fake_vault_page_backend.h"
+
+#include "support/sign_in_fixture.h"
+
+#include <QWidget>
+
+// The sign-in fixture's services plus a fake vault behind the page, and an English root widget.
+struct VaultPageFixture
+{
+    SignInFixture signIn;
+    std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<QWidget> root;
+
+    VaultPageFixture()
+    {
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            secureStorageProvider.overrideWithValue(signIn.storage),
+            clockProvider.overrideWithValue(signIn.clock),
+            authRepositoryProvider.overrideWithValue(signIn.repository),
+            vaultSessionProvider.overrideWithValue(signIn.session),
+            remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
+            vaultPageBackendProvider.overrideWithValue(backend),
+        });
+        root = std::make_unique<QWidget>();
+        new LocalizationScope(root.get(), QStringLiteral("en"));
+    }
+
+    // Unlocked with an idle lock after the given minutes.
+    void unlock(int minutes)
+    {
+        container->read(vaultCryptoServiceProvider).setMasterKey(SecureBytes(32));
+        awaitTask(signIn.storage->saveAutoLockMinutes(minutes));
+        container->read(lockNotifierProvider.notifier).unlockAfterLogin();
+    }
+    LockState lockState() { return container->read(lockNotifierProvider); }
+};
