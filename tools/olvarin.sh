@@ -32,6 +32,10 @@ build() {
 with_keyring() {
     local keyring_home
     keyring_home=$(mktemp -d)
+    # The keyring lives in the throwaway directory. With OLVARIN_KEEP_HOME=1 the program itself
+    # gets the caller's home back, so its settings and local vault outlive the run; tests keep the
+    # throwaway home.
+    OLVARIN_HOME="$HOME" OLVARIN_DATA_HOME="${XDG_DATA_HOME:-}" \
     KEYRING_PASSWORD=$(head -c 24 /dev/urandom | base64) HOME="$keyring_home" XDG_DATA_HOME="$keyring_home/data" \
     dbus-run-session -- sh -c '
         # Without XDG_RUNTIME_DIR each daemon picks its own control directory: hand the
@@ -40,6 +44,11 @@ with_keyring() {
         export GNOME_KEYRING_CONTROL
         eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)"
         unset KEYRING_PASSWORD
+        if [ "${OLVARIN_KEEP_HOME:-}" = 1 ]; then
+            export HOME="$OLVARIN_HOME"
+            if [ -n "$OLVARIN_DATA_HOME" ]; then export XDG_DATA_HOME="$OLVARIN_DATA_HOME"; else unset XDG_DATA_HOME; fi
+        fi
+        unset OLVARIN_HOME OLVARIN_DATA_HOME OLVARIN_KEEP_HOME
         "$@"' sh "$@"
     local status=$?
     rm -rf "$keyring_home"
@@ -64,7 +73,7 @@ run_app() {
     fi
     echo "No Secret Service is running: starting a private, unlocked gnome-keyring for this run."
     echo "Its random password and its directory go away when Olvarin ends, so stored sign-ins do not outlive this run."
-    with_keyring "${app[@]}"
+    OLVARIN_KEEP_HOME=1 with_keyring "${app[@]}"
 }
 
 run_tests() {

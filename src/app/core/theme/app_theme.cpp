@@ -47,7 +47,7 @@ namespace AppTheme {
 QString styleSheet(const ColorScheme &s)
 {
     QString css = QStringLiteral(R"(
-QWidget { color: %onSurface; font-size: 14px; }
+QWidget { color: %onSurface; }
 QMainWindow, QDialog { background: %surface; }
 QToolTip { background: %inverseSurface; color: %onInverseSurface; border: none; padding: 6px 8px; border-radius: 6px; }
 
@@ -76,6 +76,11 @@ QPushButton[variant="text"] { background: transparent; color: %primary; min-heig
 QPushButton[variant="text"]:hover { background: %primaryHoverTint; }
 QPushButton[variant="tonal"] { background: %secondaryContainer; color: %onSecondaryContainer; }
 QPushButton[variant="danger"] { background: %error; color: %onError; }
+QPushButton[variant="card"] {
+    background: %surfaceContainerLow; color: %onSurface; border: 1px solid %outlineVariant;
+    border-radius: 16px; padding: 0; text-align: left; font-weight: normal; min-height: 76px;
+}
+QPushButton[variant="card"]:hover { background: %primaryHoverTint; border-color: %primary; }
 QToolButton { background: transparent; border: none; border-radius: 18px; padding: 6px; }
 QToolButton:hover { background: %primaryHoverTint; }
 QToolButton:checked { background: %secondaryContainer; color: %onSecondaryContainer; }
@@ -160,6 +165,9 @@ void apply(QApplication *app, bool dark)
     systemPrefersDark();
     const ColorScheme s = ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), dark);
     app->setPalette(paletteFor(s));
+    QFont font = app->font();
+    font.setPointSizeF(10.5);
+    app->setFont(font);
     app->setStyleSheet(styleSheet(s));
 }
 

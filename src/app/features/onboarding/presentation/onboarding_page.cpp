@@ -50,7 +50,7 @@ QWidget *slidePage(QWidget *graphic, QLabel *title, QLabel *body)
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(32, 0, 32, 0);
+    layout->setContentsMargins(48, 0, 48, 0);
     layout->addStretch(1);
     layout->addWidget(graphic, 0, Qt::AlignHCenter);
     layout->addSpacing(32);
@@ -62,9 +62,10 @@ QWidget *slidePage(QWidget *graphic, QLabel *title, QLabel *body)
     body->setProperty(AppTheme::kRoleProperty, "muted");
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(520);
-    body->setStyleSheet(QStringLiteral("font-size: 15px;"));
-    layout->addWidget(body, 0, Qt::AlignHCenter);
+    QFont bodyFont = body->font();
+    bodyFont.setPixelSize(15);
+    body->setFont(bodyFont);
+    layout->addWidget(body);
     layout->addStretch(1);
     return page;
 }

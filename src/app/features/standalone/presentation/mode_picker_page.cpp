@@ -38,6 +38,7 @@ QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QStrin
     auto *card = new QPushButton;
     card->setObjectName(objectName);
     card->setMinimumHeight(76);
+    card->setProperty("variant", "card");
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     auto *tile = new QLabel(icon);
