@@ -1,3 +1,4 @@
+#include "features/vault/domain/vault_statistics_provider.h"
 #include "features/vault/domain/vault_notifier.h"
 
 #include "core/errors.h"
@@ -166,6 +167,15 @@ private Q_SLOTS:
         awaitTask(std::move(second));
         QVERIFY(state()->fullItems().contains("B"));
         QCOMPARE(state()->selectedItem()->id, QString("B"));
+    }
+
+    void statisticsFollowTheVaultState()
+    {
+        QVERIFY(!container->read(vaultStatisticsProvider).has_value());
+        load();
+        QCOMPARE(container->read(vaultStatisticsProvider)->totalActive, 2);
+        notifier().reset();
+        QVERIFY(!container->read(vaultStatisticsProvider).has_value());
     }
 
     void lockDuringSyncPublishesNothing()
