@@ -147,11 +147,11 @@ def parse_english(data, errors):
                 continue
             args = []
             arg_ok = True
-            for spec in value.get("args", []):
-                parts = spec.split(":") if isinstance(spec, str) else []
+            for declared in value.get("args", []):
+                parts = declared.split(":") if isinstance(declared, str) else []
                 if (len(parts) != 2 or parts[1] not in ("int", "text")
                         or not IDENTIFIER.match(parts[0]) or parts[0] in CPP_KEYWORDS):
-                    errors.append(f"{where}: bad argument \"{spec}\" (expected \"name:int\" "
+                    errors.append(f"{where}: bad argument \"{declared}\" (expected \"name:int\" "
                                   "or \"name:text\")")
                     arg_ok = False
                     continue

@@ -15,23 +15,11 @@
 StandaloneLoginPage::StandaloneLoginPage(ProviderContainer &container, QWidget *parent)
     : StandalonePageBase(460, parent), m_container(container)
 {
-    column()->addWidget(new AppLogo(60), 0, Qt::AlignHCenter);
-    m_title = addCentredLabel(6, true, false);
-    m_subtitle = addCentredLabel(0, false, true);
-
-    auto *card = new QFrame;
-    card->setFrameShape(QFrame::StyledPanel);
-    auto *form = new QVBoxLayout(card);
-    form->setContentsMargins(20, 20, 20, 20);
+    QVBoxLayout *form = addHeaderAndCard(&m_title, &m_subtitle);
     m_passwordLabel = new QLabel;
     m_password = new StandalonePasswordField;
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_passwordError = new QLabel;
-    m_passwordError->setObjectName(QStringLiteral("passwordError"));
-    QPalette palette = m_passwordError->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xB3, 0x26, 0x1E));
-    m_passwordError->setPalette(palette);
-    m_passwordError->hide();
+    m_passwordError = errorLabel(QStringLiteral("passwordError"));
     m_unlockButton = new QPushButton;
     m_unlockButton->setObjectName(QStringLiteral("submitButton"));
     m_unlockButton->setMinimumHeight(40);
@@ -39,7 +27,6 @@ StandaloneLoginPage::StandaloneLoginPage(ProviderContainer &container, QWidget *
     form->addWidget(m_password);
     form->addWidget(m_passwordError);
     form->addWidget(m_unlockButton);
-    column()->addWidget(card);
     m_switchButton = new QPushButton;
     m_switchButton->setObjectName(QStringLiteral("switchToServerButton"));
     m_switchButton->setFlat(true);

@@ -1,10 +1,17 @@
 #include "features/standalone/presentation/standalone_page_base.h"
 
+#include <QFrame>
+
+#include "core/theme/app_theme.h"
+
+#include "core/widgets/app_logo.h"
+
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/themed_background.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,4 +110,30 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &text)
     ring->setVisible(busy);
     button->setEnabled(!busy);
     button->setText(busy ? QString() : text);
+}
+
+QVBoxLayout *StandalonePageBase::addHeaderAndCard(QLabel **title, QLabel **subtitle)
+{
+    column()->addWidget(new AppLogo(60), 0, Qt::AlignHCenter);
+    *title = addCentredLabel(6, true, false);
+    *subtitle = addCentredLabel(0, false, true);
+    auto *card = new QFrame;
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *form = new QVBoxLayout(card);
+    form->setContentsMargins(20, 20, 20, 20);
+    column()->addWidget(card);
+    return form;
+}
+
+QLabel *StandalonePageBase::errorLabel(const QString &objectName, int pixelSize)
+{
+    auto *label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setProperty(AppTheme::kRoleProperty, "error-text");
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->hide();
+    return label;
 }

@@ -24,6 +24,10 @@ protected:
     QVBoxLayout *column() const { return m_column; }
     // A centred label; `muted` uses the secondary text colour.
     QLabel *addCentredLabel(int pointSizeDelta, bool bold, bool muted);
+    // The logo, a title and a muted subtitle, then a card whose form layout is returned.
+    QVBoxLayout *addHeaderAndCard(QLabel **title, QLabel **subtitle);
+    // A hidden, wrapping label in the theme's error colour.
+    static QLabel *errorLabel(const QString &objectName, int pixelSize = 12);
     void retranslateNow();
 
 private:

@@ -12,21 +12,6 @@
 
 namespace {
 
-QLabel *errorLabel(const QString &objectName, int pixelSize = 12)
-{
-    auto *label = new QLabel;
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xB3, 0x26, 0x1E));
-    label->setPalette(palette);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    label->hide();
-    return label;
-}
-
 void showError(QLabel *label, const QString &text)
 {
     label->setText(text);
@@ -38,14 +23,7 @@ void showError(QLabel *label, const QString &text)
 StandaloneSetupPage::StandaloneSetupPage(ProviderContainer &container, QWidget *parent)
     : StandalonePageBase(460, parent), m_container(container)
 {
-    column()->addWidget(new AppLogo(60), 0, Qt::AlignHCenter);
-    m_title = addCentredLabel(6, true, false);
-    m_subtitle = addCentredLabel(0, false, true);
-
-    auto *card = new QFrame;
-    card->setFrameShape(QFrame::StyledPanel);
-    auto *form = new QVBoxLayout(card);
-    form->setContentsMargins(20, 20, 20, 20);
+    QVBoxLayout *form = addHeaderAndCard(&m_title, &m_subtitle);
     m_passwordLabel = new QLabel;
     m_password = new StandalonePasswordField;
     m_password->setObjectName(QStringLiteral("passwordField"));
@@ -64,7 +42,6 @@ StandaloneSetupPage::StandaloneSetupPage(ProviderContainer &container, QWidget *
                        static_cast<QWidget *>(m_confirm), static_cast<QWidget *>(m_confirmError),
                        static_cast<QWidget *>(m_authError), static_cast<QWidget *>(m_createButton)})
         form->addWidget(w);
-    column()->addWidget(card);
     column()->addStretch();
 
     for (StandalonePasswordField *field : {m_password, m_confirm}) {
