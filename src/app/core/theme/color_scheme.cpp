@@ -118,7 +118,10 @@ ColorScheme ColorScheme::interpolate(const ColorScheme &from, const ColorScheme 
         &ColorScheme::onSurfaceVariant, &ColorScheme::surfaceContainerLow, &ColorScheme::surfaceContainer,
         &ColorScheme::surfaceContainerHigh, &ColorScheme::outline, &ColorScheme::outlineVariant,
         &ColorScheme::inverseSurface, &ColorScheme::onInverseSurface};
-    t = std::clamp(t, 0.0, 1.0);
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
     const auto mix = [t](const QColor &a, const QColor &b) {
         const auto channel = [t](int x, int y) { return qRound(x + (y - x) * t); };
         return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),

@@ -119,10 +119,16 @@ QCoro::Task<> TrayService::handleMenuClick(QString key)
     co_await copying;
 }
 
-std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref)
+std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon> icon)
 {
+    // The service lives in the container, so the container outlives it.
     ProviderContainer *container = &ref.container();
-    return std::make_shared<TrayService>(std::make_unique<SystemTrayIcon>(), [container](QString text) {
+    return std::make_shared<TrayService>(std::move(icon), [container](QString text) {
         return container->read(vaultNotifierProvider.notifier).copyToClipboard(text);
     });
+}
+
+std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref)
+{
+    return makeTrayService(ref, std::make_unique<SystemTrayIcon>());
 }

@@ -60,7 +60,8 @@ private:
     QMetaObject::Connection m_clicks;
 };
 
-// The system tray, copying through the vault's clipboard (cleared after 30 seconds).
+// A tray over `icon` that copies through the vault's clipboard (cleared after 30 seconds).
+std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon> icon);
 std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref);
 
 inline const Provider<TrayService> trayServiceProvider{makeSystemTrayService};
