@@ -44,20 +44,14 @@ QString failureText(const std::exception &e)
 QCoro::Task<> startApp(QPointer<QMainWindow> window)
 {
     std::shared_ptr<SecureStorageService> storage;
-    try {
-        auto building = buildSecureStorageService();
-        storage = co_await building;
-    } catch (const std::exception &e) {
-        if (window)
-            showStartFailure(window, failureText(e));
-        co_return;
-    }
-    if (!window)
-        co_return;
     std::shared_ptr<DbCryptoService> dbCrypto;
     try {
-        auto building = buildDbCryptoService(*storage);
-        dbCrypto = co_await building;
+        auto buildingStorage = buildSecureStorageService();
+        storage = co_await buildingStorage;
+        if (!window)
+            co_return;
+        auto buildingCrypto = buildDbCryptoService(*storage);
+        dbCrypto = co_await buildingCrypto;
     } catch (const std::exception &e) {
         if (window)
             showStartFailure(window, failureText(e));
