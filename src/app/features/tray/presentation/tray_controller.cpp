@@ -25,7 +25,7 @@ TrayController::TrayController(ProviderContainer &container, QWidget *child, QWi
         if (!trayWanted())
             return;
         if (const VaultStateLoaded *loaded = loadedState(state))
-            tray().updateFavorites(loaded->items(), m_labels);
+            tray().updateFavorites(TrayMenu::favorites(*loaded), m_labels);
         else if (!std::holds_alternative<VaultStateLoading>(state))
             tray().setLocked(m_labels);
     });
@@ -103,7 +103,7 @@ void TrayController::syncCurrentState()
     const bool unlocked = m_container.read(lockNotifierProvider) != LockState::Locked;
     const VaultState state = m_container.read(vaultNotifierProvider);
     if (const VaultStateLoaded *loaded = loadedState(state); unlocked && loaded)
-        tray().updateFavorites(loaded->items(), m_labels);
+        tray().updateFavorites(TrayMenu::favorites(*loaded), m_labels);
     else
         tray().setLocked(m_labels);
 }
