@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/overlay_page.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
@@ -382,7 +383,8 @@ bool VaultPage::eventFilter(QObject *watched, QEvent *event)
         // Only presses inside the page itself, not on pages or dialogs opened over it; the press
         // goes on to its control unchanged.
         if (widget && widget->window() == window() && (widget == this || isAncestorOf(widget))
-            && !(m_narrowDetailPage && (widget == m_narrowDetailPage || m_narrowDetailPage->isAncestorOf(widget)))) {
+            && !(m_narrowDetailPage && (widget == m_narrowDetailPage || m_narrowDetailPage->isAncestorOf(widget)))
+            && !OverlayPage::isOnOverlay(this, widget)) {
             runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); },
                         QStringLiteral("idle timer"));
         }

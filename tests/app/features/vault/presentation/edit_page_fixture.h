@@ -10,8 +10,19 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/fake_clock.h"
 
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QWidget>
+
+// The dialog of this name below owner that is on screen, if any.
+inline QDialog *visibleDialog(QWidget *owner, const QString &name)
+{
+    for (QDialog *d : owner->findChildren<QDialog *>(name)) {
+        if (d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
 
 // A vault repository that records the item writes and can be told to fail them.
 class RecordingVaultRepository : public IVaultRepository

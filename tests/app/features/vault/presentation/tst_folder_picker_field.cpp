@@ -30,15 +30,6 @@ QStringList rowsOf(QDialog *dialog)
     return out;
 }
 
-QDialog *shown(QWidget *owner, const QString &name)
-{
-    for (QDialog *d : owner->findChildren<QDialog *>(name)) {
-        if (d->isVisible())
-            return d;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestFolderPickerField : public QObject
@@ -122,13 +113,13 @@ void TestFolderPickerField::choosing()
     auto *field = page->findChild<FolderPickerField *>();
     QCOMPARE(field->text(), QStringLiteral("Work"));
     QTest::mouseClick(field, Qt::LeftButton);
-    QDialog *dialog = shown(field, "folderDialog");
+    QDialog *dialog = visibleDialog(field, "folderDialog");
     QVERIFY(dialog);
     const QList<QPushButton *> rows = dialog->findChildren<QPushButton *>("folderRow");
     QVERIFY(rows[1]->isChecked());
     rows[2]->click();
     QCOMPARE(field->text(), QStringLiteral("Clients"));
-    QVERIFY(!shown(field, "folderDialog"));
+    QVERIFY(!visibleDialog(field, "folderDialog"));
 
     field->pick()->findChild<QPushButton *>("noFolderRow")->click();
     QCOMPARE(field->text(), QStringLiteral("No folder"));
@@ -152,8 +143,8 @@ void TestFolderPickerField::creating()
     VaultEditPage *page = f.open(VaultEditPage::blankItem(CipherType::login));
     auto *field = page->findChild<FolderPickerField *>();
     field->pick()->findChild<QPushButton *>("newFolder")->click();
-    QVERIFY(!shown(field, "folderDialog"));
-    QDialog *create = shown(field, "newFolderDialog");
+    QVERIFY(!visibleDialog(field, "folderDialog"));
+    QDialog *create = visibleDialog(field, "newFolderDialog");
     QVERIFY(create);
     auto *name = create->findChild<QLineEdit *>("folderName");
     QCOMPARE(name->placeholderText(), QStringLiteral("Es. Lavoro/Clienti"));
@@ -165,7 +156,7 @@ void TestFolderPickerField::creating()
 
     name->setText("  Work/Clients  ");
     create->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    QTRY_VERIFY(!shown(field, "newFolderDialog"));
+    QTRY_VERIFY(!visibleDialog(field, "newFolderDialog"));
     QCOMPARE(f.repo->createdFolders, QStringList{"Work/Clients"});
     // The new folder is in the vault state and is the field's choice.
     QCOMPARE(field->text(), QStringLiteral("Clients"));
@@ -174,7 +165,7 @@ void TestFolderPickerField::creating()
     // A failed creation keeps the dialog open with the typed name.
     f.repo->failWith = QStringLiteral("HTTP 500: down");
     field->showCreateDialog();
-    create = shown(field, "newFolderDialog");
+    create = visibleDialog(field, "newFolderDialog");
     create->findChild<QLineEdit *>("folderName")->setText("Home");
     create->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     QTest::qWait(20);

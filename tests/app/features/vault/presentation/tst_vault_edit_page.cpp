@@ -74,15 +74,6 @@ QCoro::Task<> tick()
     co_await timer;
 }
 
-QDialog *openDialog(QWidget *owner, const QString &name)
-{
-    for (QDialog *d : owner->findChildren<QDialog *>(name)) {
-        if (d->isVisible())
-            return d;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestVaultEditPage : public QObject
@@ -182,6 +173,10 @@ void TestVaultEditPage::textValuesTrimmedButPasswordsKept()
     EditPageFixture f;
     SaveRecorder recorder;
     VaultEditPage *page = f.open(loginItem(), recorder.action());
+    // The password starts masked; the eye shows it.
+    QCOMPARE(fieldOf(page, "password")->lineEdit()->echoMode(), QLineEdit::Password);
+    page->findChild<QToolButton *>("passwordEye")->click();
+    QCOMPARE(fieldOf(page, "password")->lineEdit()->echoMode(), QLineEdit::Normal);
     fieldOf(page, "username")->setText("  bob  ");
     fieldOf(page, "password")->setText("  ");
     fieldOf(page, "totp")->setText(" otpauth://totp/x?secret=AB ");
@@ -494,7 +489,7 @@ void TestVaultEditPage::passwordExpiry()
 
     // Opening and cancelling the calendar stores nothing.
     QTest::mouseClick(expiry, Qt::LeftButton);
-    QDialog *picker = openDialog(expiry, "expiryPicker");
+    QDialog *picker = visibleDialog(expiry, "expiryPicker");
     QVERIFY(picker);
     auto *calendar = picker->findChild<QCalendarWidget *>();
     QCOMPARE(calendar->selectedDate(), QDate(2026, 6, 3)); // 90 days after the fake clock's day
@@ -502,7 +497,7 @@ void TestVaultEditPage::passwordExpiry()
     QCOMPARE(expiry->text(), QStringLiteral("No expiry"));
 
     QTest::mouseClick(expiry, Qt::LeftButton);
-    picker = openDialog(expiry, "expiryPicker");
+    picker = visibleDialog(expiry, "expiryPicker");
     picker->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 4, 9));
     picker->accept();
     QCOMPARE(expiry->text(), QStringLiteral("09/04/2026"));

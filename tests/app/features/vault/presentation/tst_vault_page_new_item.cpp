@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -18,6 +19,7 @@ class TestVaultPageNewItem : public QObject
 private Q_SLOTS:
     void newItemOpensTheEditorOverThePage_data();
     void newItemOpensTheEditorOverThePage();
+    void pressesOnTheEditorDoNotRestartIdleLock();
 };
 
 void TestVaultPageNewItem::newItemOpensTheEditorOverThePage_data()
@@ -72,6 +74,29 @@ void TestVaultPageNewItem::newItemOpensTheEditorOverThePage()
     QPointer<VaultEditPage> alive(editor);
     delete page;
     QVERIFY(!alive);
+}
+
+void TestVaultPageNewItem::pressesOnTheEditorDoNotRestartIdleLock()
+{
+    VaultPageFixture f;
+    f.unlock(5);
+    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *layout = new QVBoxLayout(f.root.get());
+    layout->addWidget(page);
+    f.root->resize(1000, 700);
+    f.root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.root.get()));
+    emit page->newItemRequested(CipherType::login, std::nullopt);
+    auto *editor = page->findChild<VaultEditPage *>();
+    QTRY_VERIFY(editor && editor->isVisible());
+    QTest::qWait(10);
+    f.signIn.clock->advance(std::chrono::minutes(4));
+    QWidget *name = editor->findChild<EditField *>("name")->lineEdit();
+    QTest::mousePress(name, Qt::LeftButton);
+    QTest::mouseRelease(name, Qt::LeftButton);
+    QTest::qWait(10);
+    f.signIn.clock->advance(std::chrono::minutes(2));
+    QCOMPARE(f.lockState(), LockState::Locked);
 }
 
 QTEST_MAIN(TestVaultPageNewItem)

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,37 +25,19 @@ QList<FlatFolderRow> flattenFolderTree(const QList<FolderNode> &nodes, int depth
 }
 
 FolderPickerField::FolderPickerField(QWidget *parent)
-    : QWidget(parent)
+    : FieldBox(QStringLiteral("folder"), parent)
 {
     setObjectName(QStringLiteral("folderField"));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
-    const ColorScheme s = AppTheme::scheme(this);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("folder"), s.onSurfaceVariant, 18, devicePixelRatioF()));
-    row->addWidget(icon);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    m_label = new QLabel(this);
-    m_label->setObjectName(QStringLiteral("fieldLabel"));
-    m_label->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
-    m_value = new QLabel(this);
-    m_value->setObjectName(QStringLiteral("value"));
-    column->addWidget(m_label);
-    column->addWidget(m_value);
-    row->addLayout(column, 1);
     auto *arrow = new QLabel(QStringLiteral("▾"), this);
     arrow->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
-    row->addWidget(arrow);
+    addTrailing(arrow);
+    connect(this, &FieldBox::clicked, this, [this] { pick(); });
 }
 
 void FolderPickerField::setLocalizations(const AppLocalizations &l10n)
 {
     m_l10n = &l10n;
-    m_label->setText(l10n.vaultFieldFolder());
+    setLabel(l10n.vaultFieldFolder());
     render();
 }
 
@@ -70,11 +51,6 @@ void FolderPickerField::setSelectedId(const std::optional<QString> &id)
 {
     m_selectedId = id;
     render();
-}
-
-QString FolderPickerField::text() const
-{
-    return m_value->text();
 }
 
 QString FolderPickerField::selectedLabel(const QList<VaultFolder> &folders, const std::optional<QString> &id,
@@ -93,16 +69,7 @@ void FolderPickerField::render()
 {
     if (!m_l10n)
         return;
-    m_value->setText(selectedLabel(m_folders, m_selectedId, m_l10n->vaultNoFolder()));
-    QFont f = m_value->font();
-    f.setItalic(!m_selectedId);
-    m_value->setFont(f);
-}
-
-void FolderPickerField::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        pick();
+    setValue(selectedLabel(m_folders, m_selectedId, m_l10n->vaultNoFolder()), false, !m_selectedId);
 }
 
 QDialog *FolderPickerField::pick()

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "features/vault/domain/vault_folder.h"
+#include "features/vault/presentation/edit/field_box.h"
 #include "features/vault/presentation/folder_tree.h"
 #include "l10n/app_localizations.h"
-
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -12,7 +11,6 @@
 #include <optional>
 
 class QDialog;
-class QLabel;
 
 // One row of the folder choice: a tree node and how deep it sits.
 struct FlatFolderRow
@@ -27,7 +25,7 @@ QList<FlatFolderRow> flattenFolderTree(const QList<FolderNode> &nodes, int depth
 // The item editor's folder field: shows the chosen folder's own name (the last part of its path)
 // and opens a dialog with the folder tree to choose a folder, no folder, or create a new one.
 // It keeps no choice of its own: the editor gives the folders and the chosen id.
-class FolderPickerField : public QWidget
+class FolderPickerField : public FieldBox
 {
     Q_OBJECT
 public:
@@ -40,7 +38,6 @@ public:
     void setCreateAction(CreateAction create) { m_create = std::move(create); }
     void setLocalizations(const AppLocalizations &l10n);
 
-    QString text() const;
     static QString selectedLabel(const QList<VaultFolder> &folders, const std::optional<QString> &id,
                                  const QString &noFolder);
 
@@ -52,9 +49,6 @@ public:
 Q_SIGNALS:
     void selectionChanged(std::optional<QString> id);
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void render();
     QCoro::Task<> create(QDialog *dialog, QString name);
@@ -63,6 +57,4 @@ private:
     QList<VaultFolder> m_folders;
     std::optional<QString> m_selectedId;
     CreateAction m_create;
-    QLabel *m_label;
-    QLabel *m_value;
 };

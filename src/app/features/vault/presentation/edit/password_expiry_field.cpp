@@ -7,39 +7,18 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 PasswordExpiryField::PasswordExpiryField(QWidget *parent)
-    : QWidget(parent)
+    : FieldBox(QStringLiteral("note"), parent)
 {
     setObjectName(QStringLiteral("passwordExpiry"));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground);
-    setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
-    const ColorScheme s = AppTheme::scheme(this);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 8, 8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("note"), s.onSurfaceVariant, 18, devicePixelRatioF()));
-    row->addWidget(icon);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    m_label = new QLabel(this);
-    m_label->setObjectName(QStringLiteral("fieldLabel"));
-    m_label->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
-    m_value = new QLabel(this);
-    m_value->setObjectName(QStringLiteral("value"));
-    column->addWidget(m_label);
-    column->addWidget(m_value);
-    row->addLayout(column, 1);
     m_clear = new QToolButton(this);
     m_clear->setObjectName(QStringLiteral("clearExpiry"));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 16));
-    row->addWidget(m_clear);
+    m_clear->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 16));
+    addTrailing(m_clear);
     connect(m_clear, &QToolButton::clicked, this, [this] { emit dateChanged(std::nullopt); });
     render();
 }
@@ -52,29 +31,17 @@ void PasswordExpiryField::setDate(const std::optional<QDateTime> &date)
 
 void PasswordExpiryField::setTexts(const QString &label, const QString &none)
 {
-    m_label->setText(label);
+    m_label = label;
+    setLabel(label);
     m_none = none;
     m_clear->setToolTip(none);
     render();
 }
 
-QString PasswordExpiryField::text() const
-{
-    return m_value->text();
-}
-
 void PasswordExpiryField::render()
 {
-    m_value->setText(m_date ? formatDate(*m_date) : m_none);
-    m_value->setProperty(AppTheme::kRoleProperty, m_date ? QString() : QStringLiteral("muted"));
-    AppTheme::repolish(m_value);
+    setValue(m_date ? formatDate(*m_date) : m_none, !m_date);
     m_clear->setVisible(bool(m_date));
-}
-
-void PasswordExpiryField::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit pickRequested();
 }
 
 QString PasswordExpiryField::formatDate(const QDateTime &date)
@@ -109,7 +76,7 @@ QDialog *PasswordExpiryField::pick(const QDateTime &now)
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("expiryPicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(m_label->text());
+    dialog->setWindowTitle(m_label);
     auto *layout = new QVBoxLayout(dialog);
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("calendar"));

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "features/vault/presentation/edit/field_box.h"
+
 #include <QDateTime>
-#include <QWidget>
 
 #include <optional>
 
 class QDialog;
-class QLabel;
 class QToolButton;
 
 // The password expiry of a login: shows the date (or "No expiry") and opens a calendar to pick a
 // day. It holds no value of its own; the editor gives the date and takes every change.
-class PasswordExpiryField : public QWidget
+class PasswordExpiryField : public FieldBox
 {
     Q_OBJECT
 public:
@@ -19,7 +19,6 @@ public:
 
     void setDate(const std::optional<QDateTime> &date);
     void setTexts(const QString &label, const QString &none);
-    QString text() const;
 
     // Opens the calendar; the current time decides its bounds and the starting day without a date.
     QDialog *pick(const QDateTime &now);
@@ -33,17 +32,12 @@ public:
 
 Q_SIGNALS:
     void dateChanged(std::optional<QDateTime> date);
-    void pickRequested();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void render();
 
     std::optional<QDateTime> m_date;
     QString m_none;
-    QLabel *m_label;
-    QLabel *m_value;
+    QString m_label;
     QToolButton *m_clear;
 };

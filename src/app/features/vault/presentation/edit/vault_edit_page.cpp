@@ -21,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -230,6 +231,8 @@ QWidget *VaultEditPage::loginFields()
     m_password = field("password");
     m_password->setText(valueOf(login.password));
     m_password->setMasked(m_obscurePassword);
+    m_password->lineEdit()->addAction(SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16),
+                                      QLineEdit::LeadingPosition);
     m_passwordEye = eyeButton(m_password, QStringLiteral("passwordEye"));
     paintEye(m_passwordEye, m_obscurePassword);
     m_password->addTrailing(m_passwordEye);
@@ -250,7 +253,7 @@ QWidget *VaultEditPage::loginFields()
         m_passwordExpiresAt = date;
         m_expiry->setDate(date);
     });
-    connect(m_expiry, &PasswordExpiryField::pickRequested, this, &VaultEditPage::openExpiryPicker);
+    connect(m_expiry, &FieldBox::clicked, this, &VaultEditPage::openExpiryPicker);
     column->addWidget(m_expiry);
 
     m_uriLayout = new QVBoxLayout;
