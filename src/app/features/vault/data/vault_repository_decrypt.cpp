@@ -266,7 +266,10 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                                                                   QList<QJsonObject> rawMaps)
 {
     m_rawCipherCache.clear();
+    m_rawCipherCache.reserve(items.size());
+    m_shellCache.reserve(items.size());
     QSet<QString> listed;
+    listed.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         m_rawCipherCache.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
         listed.insert(items.at(i).id);
@@ -537,6 +540,8 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     // One copy of the keys for every chunk, even when the vault locks meanwhile: the notifier
     // decides whether results still belong to the current session.
     const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
+    // Grown once here rather than rehashed, with every item moved, between two chunks.
+    m_itemCache.reserve(m_itemCache.size() + ids.size());
     for (qsizetype offset = 0; offset < ids.size(); offset += decryptChunkSize) {
         const QStringList chunk = ids.mid(offset, decryptChunkSize);
         if (keys) {
