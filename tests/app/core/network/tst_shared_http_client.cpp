@@ -48,7 +48,7 @@ private slots:
         pem.close();
         QProcess openssl;
         openssl.start("openssl", {"x509", "-noout", "-fingerprint", "-sha256", "-in", pem.fileName()});
-        QVERIFY(openssl.waitForFinished(30000));
+        QVERIFY(openssl.waitForFinished(120000));
         const QString output = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
         m_opensslFingerprint = output.mid(output.indexOf('=') + 1);
         QVERIFY2(m_opensslFingerprint.contains(':') && m_opensslFingerprint == m_opensslFingerprint.toUpper(),

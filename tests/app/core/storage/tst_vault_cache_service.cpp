@@ -27,7 +27,7 @@ QString sqlite(const QString &sql)
 {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {VaultCacheService::databasePath(), sql});
-    p.waitForFinished(10000);
+    p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -144,7 +144,7 @@ private slots:
     {
         QProcess probe;
         probe.start("python3", {"-c", "from cryptography.hazmat.primitives.ciphers.aead import AESGCM"});
-        if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+        if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
             QSKIP("python3 with cryptography is not available");
 
         auto c = crypto();
@@ -161,7 +161,7 @@ private slots:
             "key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.argv[2])\n"
             "sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))\n");
         python.start("python3", {"-c", script, key, blob});
-        QVERIFY(python.waitForFinished(20000));
+        QVERIFY(python.waitForFinished(120000));
         QCOMPARE(python.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), text);
     }

@@ -398,7 +398,7 @@ void TestStandaloneVaultDb::pythonReadsWhatAppWrote()
     QProcess python;
     python.start("python3", {QStringLiteral(OLVARIN_TEST_DATA_DIR "/standalone/standalone_db_tool.py"), "read", path(),
                              hex(keys.encryptionKey), hex(keys.macKey)});
-    QVERIFY(python.waitForFinished(30000));
+    QVERIFY(python.waitForFinished(120000));
     if (python.exitCode() != 0 && python.readAllStandardError().contains("No module named"))
         QSKIP("python3 cryptography is not installed");
     QCOMPARE(python.exitCode(), 0);
@@ -425,7 +425,7 @@ void TestStandaloneVaultDb::appReadsWhatPythonWrote()
     QProcess python;
     python.start("python3", {QStringLiteral(OLVARIN_TEST_DATA_DIR "/standalone/standalone_db_tool.py"), "write", path(),
                              hex(keys.encryptionKey), hex(keys.macKey), QString::fromUtf8(data)});
-    QVERIFY(python.waitForFinished(30000));
+    QVERIFY(python.waitForFinished(120000));
     if (python.exitCode() != 0 && python.readAllStandardError().contains("No module named"))
         QSKIP("python3 cryptography is not installed");
     QCOMPARE(python.exitCode(), 0);

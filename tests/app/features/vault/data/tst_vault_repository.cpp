@@ -181,7 +181,7 @@ private:
     {
         QProcess p;
         p.start(QStringLiteral("sqlite3"), {VaultCacheService::databasePath(), sql});
-        p.waitForFinished(10000);
+        p.waitForFinished(120000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 

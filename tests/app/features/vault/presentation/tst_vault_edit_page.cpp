@@ -551,7 +551,7 @@ void TestVaultEditPage::sshPrivateKeyRoundTrip()
     const QString keyPath = dir.filePath(QStringLiteral("id_test"));
     QProcess gen;
     gen.start(keygen, {"-q", "-t", "ed25519", "-N", "", "-C", "editor@test", "-f", keyPath});
-    QVERIFY(gen.waitForFinished(20000) && gen.exitCode() == 0);
+    QVERIFY(gen.waitForFinished(120000) && gen.exitCode() == 0);
     QFile keyFile(keyPath);
     QVERIFY(keyFile.open(QIODevice::ReadOnly));
     const QByteArray original = keyFile.readAll();
@@ -585,7 +585,7 @@ void TestVaultEditPage::sshPrivateKeyRoundTrip()
     QProcess derive;
     derive.start(keygen, {"-y", "-f", roundTrip});
     derive.closeWriteChannel();
-    QVERIFY(derive.waitForFinished(20000));
+    QVERIFY(derive.waitForFinished(120000));
     QCOMPARE(derive.exitCode(), 0);
     QCOMPARE(derive.readAllStandardOutput().trimmed(), publicLine);
 
