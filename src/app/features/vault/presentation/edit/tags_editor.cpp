@@ -66,8 +66,12 @@ void TagsEditor::add()
 void TagsEditor::renderChips()
 {
     QLayout *flow = m_chips->layout();
+    // A chip may be the sender of the change that led here: it goes once its signal has returned.
     while (QLayoutItem *item = flow->takeAt(0)) {
-        delete item->widget();
+        QWidget *chip = item->widget();
+        chip->hide();
+        chip->setParent(nullptr);
+        chip->deleteLater();
         delete item;
     }
     const ColorScheme s = AppTheme::scheme(this);
