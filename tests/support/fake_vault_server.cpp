@@ -1,6 +1,7 @@
 #include "support/fake_vault_server.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QTimer>
 
 FakeVaultServer::FakeVaultServer(QObject *parent) : QObject(parent)
@@ -98,10 +99,19 @@ TestHttpResponse FakeVaultServer::handle(const TestHttpRequest &request)
             response = TestHttpResponse::json(QJsonDocument(m_prelogin));
         } else if (request.method == "POST" && request.path == QLatin1String("/identity/connect/token")) {
             response = token(request);
+        } else if (request.method == "GET" && request.path.startsWith(QLatin1String("/attachments/"))) {
+            // The file store of standard servers: the address itself is the permission.
+            const QStringList parts = request.path.split(QLatin1Char('/'));
+            const auto it = m_attachments.constFind(parts.value(3));
+            response = it != m_attachments.cend() && request.query.queryItemValue("token") == "file-token"
+                ? TestHttpResponse{200, it->data, "application/octet-stream"}
+                : TestHttpResponse::json(404, R"({"message":"Not found"})");
         } else if (isApi && !authorised(request)) {
             response = TestHttpResponse::json(401, R"({"message":"Unauthorized"})");
         } else if (request.method == "GET" && request.path == QLatin1String("/api/sync")) {
             response = TestHttpResponse::json(200, m_syncAnswer);
+        } else if (const std::optional<TestHttpResponse> written = write(request)) {
+            response = *written;
         } else if (request.path.startsWith(QLatin1String("/api/ciphers/"))
                    && (request.method == "PUT" || request.method == "DELETE")) {
             const QString id = request.path.mid(QStringLiteral("/api/ciphers/").size());
@@ -153,4 +163,163 @@ TestHttpResponse FakeVaultServer::token(const TestHttpRequest &request)
         answer.insert("refresh_token", m_refreshToken);
     }
     return TestHttpResponse::json(QJsonDocument(answer));
+}
+
+QList<FakeFormPart> FakeVaultServer::parseMultipart(const TestHttpRequest &request)
+{
+    const QByteArray type = request.header("content-type");
+    const int at = type.indexOf("boundary=");
+    if (!type.startsWith("multipart/form-data") || at < 0)
+        return {};
+    const QByteArray delimiter = "--" + type.mid(at + 9);
+    QList<FakeFormPart> parts;
+    qsizetype from = request.body.indexOf(delimiter);
+    while (from >= 0) {
+        from += delimiter.size();
+        if (request.body.mid(from, 2) == "--")
+            break;
+        from += 2; // CRLF
+        const qsizetype headerEnd = request.body.indexOf("\r\n\r\n", from);
+        const qsizetype next = request.body.indexOf("\r\n" + delimiter, headerEnd);
+        if (headerEnd < 0 || next < 0)
+            break;
+        const QByteArray headers = request.body.mid(from, headerEnd - from);
+        FakeFormPart part;
+        for (const QByteArray &line : headers.split('\n')) {
+            if (!line.toLower().startsWith("content-disposition:"))
+                continue;
+            for (QByteArray param : line.split(';')) {
+                param = param.trimmed();
+                const auto unquoted = [&](int skip) {
+                    return QString::fromUtf8(param.mid(skip + 1, param.size() - skip - 2))
+                        .replace("%22", "\"").replace("%0D", "\r").replace("%0A", "\n");
+                };
+                if (param.startsWith("name="))
+                    part.name = unquoted(5);
+                else if (param.startsWith("filename="))
+                    part.fileName = unquoted(9);
+            }
+        }
+        part.data = request.body.mid(headerEnd + 4, next - headerEnd - 4);
+        parts.append(part);
+        from = next + 2;
+    }
+    return parts;
+}
+
+QJsonObject FakeVaultServer::cipherAnswer(const QString &id, QJsonObject record) const
+{
+    record.insert("id", id);
+    record.insert("revisionDate", "2024-09-01T00:00:00.000Z");
+    record.insert("creationDate", "2024-09-01T00:00:00.000Z");
+    record.insert("deletedDate", QJsonValue::Null);
+    record.insert("object", "cipherDetails");
+    QJsonArray attachments;
+    for (auto it = m_attachments.cbegin(); it != m_attachments.cend(); ++it) {
+        if (it->cipherId == id)
+            attachments.append(QJsonObject{{"id", it.key()}, {"fileName", it->fileName}, {"key", it->key},
+                                           {"size", QString::number(it->data.size())}});
+    }
+    record.insert("attachments", attachments.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(attachments));
+    return record;
+}
+
+std::optional<TestHttpResponse> FakeVaultServer::write(const TestHttpRequest &request)
+{
+    const QStringList path = request.path.split(QLatin1Char('/')).mid(2); // after "/api"
+    const QByteArray &method = request.method;
+    const auto ids = [&] {
+        QStringList list;
+        for (const QJsonValue &id : request.json().object().value("Ids").toArray())
+            list << id.toString();
+        return list;
+    };
+    const TestHttpResponse ok = TestHttpResponse::empty(200);
+    const TestHttpResponse notFound = TestHttpResponse::json(404, R"({"message":"Not found"})");
+
+    if (path.value(0) == QLatin1String("ciphers")) {
+        const QString id = path.value(1);
+        if (path.size() == 1 && method == "POST") {
+            const QString created = QStringLiteral("cipher-%1").arg(++m_created);
+            m_ciphers.insert(created, request.json().object());
+            return TestHttpResponse::json(QJsonDocument(cipherAnswer(created, m_ciphers.value(created))));
+        }
+        if (path.size() == 1 && method == "DELETE") {
+            for (const QString &each : ids())
+                m_ciphers.remove(each);
+            return ok;
+        }
+        if (path.size() == 2 && id == QLatin1String("delete") && method == "PUT") {
+            for (const QString &each : ids())
+                m_trashed.insert(each);
+            return ok;
+        }
+        if (path.size() == 3 && method == "PUT" && path[2] == QLatin1String("delete")) {
+            m_trashed.insert(id);
+            return ok;
+        }
+        if (path.size() == 3 && method == "PUT" && path[2] == QLatin1String("restore")) {
+            m_trashed.remove(id);
+            return TestHttpResponse::json(QJsonDocument(cipherAnswer(id, m_ciphers.value(id))));
+        }
+        if (path.size() == 3 && method == "POST" && path[2] == QLatin1String("attachment")) {
+            FakeAttachment attachment{id, {}, {}, {}};
+            for (const FakeFormPart &part : parseMultipart(request)) {
+                if (part.name == QLatin1String("key")) {
+                    attachment.key = QString::fromUtf8(part.data);
+                } else if (part.name == QLatin1String("data")) {
+                    attachment.fileName = part.fileName.value_or(QString());
+                    attachment.data = part.data;
+                }
+            }
+            if (attachment.key.isEmpty() || attachment.data.isEmpty())
+                return TestHttpResponse::json(400, R"({"message":"Invalid form"})");
+            m_attachments.insert(QStringLiteral("att-%1").arg(++m_created), attachment);
+            return TestHttpResponse::json(QJsonDocument(cipherAnswer(id, m_ciphers.value(id))));
+        }
+        if (path.size() == 4 && path[2] == QLatin1String("attachment")) {
+            const auto it = m_attachments.constFind(path[3]);
+            if (it == m_attachments.cend() || it->cipherId != id)
+                return notFound;
+            if (method == "DELETE") {
+                m_attachments.remove(path[3]);
+                return ok;
+            }
+            if (method != "GET")
+                return std::nullopt;
+            if (m_downloadMode == DownloadMode::rawBytes)
+                return TestHttpResponse{200, it->data, "application/octet-stream"};
+            const QString host = m_downloadMode == DownloadMode::urlElsewhere ? m_fileServerBaseUrl : baseUrl();
+            const QJsonObject meta{{"object", "attachment"}, {"id", path[3]}, {"fileName", it->fileName},
+                                   {"key", it->key}, {"size", QString::number(it->data.size())},
+                                   {"url", QStringLiteral("%1/attachments/%2/%3?token=file-token").arg(host, id, path[3])}};
+            return TestHttpResponse::json(QJsonDocument(meta));
+        }
+        return std::nullopt;
+    }
+    if (path.value(0) == QLatin1String("folders")) {
+        const QString id = path.value(1);
+        const QString name = request.json().object().value("name").toString();
+        if (path.size() == 1 && method == "POST") {
+            const QString created = QStringLiteral("folder-%1").arg(++m_created);
+            m_folders.insert(created, name);
+            return TestHttpResponse::json(QJsonDocument(QJsonObject{
+                {"id", created}, {"name", name}, {"revisionDate", "2024-09-01T00:00:00.000Z"}, {"object", "folder"}}));
+        }
+        if (path.size() == 2 && method == "PUT") {
+            m_folders.insert(id, name);
+            return TestHttpResponse::json(QJsonDocument(QJsonObject{
+                {"id", id}, {"name", name}, {"revisionDate", "2024-09-02T00:00:00.000Z"}, {"object", "folder"}}));
+        }
+        if (path.size() == 2 && method == "DELETE") {
+            m_folders.remove(id);
+            return ok;
+        }
+        return std::nullopt;
+    }
+    if (path.value(0) == QLatin1String("organizations") && path.value(2) == QLatin1String("collections")
+        && path.size() == 4 && method == "DELETE") {
+        return ok;
+    }
+    return std::nullopt;
 }

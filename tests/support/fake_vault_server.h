@@ -10,10 +10,30 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
+// One part of a multipart/form-data body.
+struct FakeFormPart
+{
+    QString name;
+    std::optional<QString> fileName; // absent for a plain field
+    QByteArray data;
+};
+
+// An attachment as the server keeps it: what the upload's form carried.
+struct FakeAttachment
+{
+    QString cipherId;
+    QString key;      // the form's "key" field
+    QString fileName; // the "data" part's file name
+    QByteArray data;  // the "data" part's bytes
+};
+
 // A Bitwarden-compatible server for tests, on 127.0.0.1: prelogin, password and refresh-token
-// grants, GET /api/sync, and PUT / DELETE /api/ciphers/{id}. Vault routes need a valid bearer
-// token (401 otherwise). Failures can be scripted per route, and the server can go down (every
-// request dropped, then the port closed) and come back on the same port.
+// grants, GET /api/sync, and the vault's write routes: items (create, update, trash, restore,
+// delete, bulk), folders, collections and attachments. Vault routes need a valid bearer token
+// (401 otherwise). Failures can be scripted per route, and the server can go down (every request
+// dropped, then the port closed) and come back on the same port.
 class FakeVaultServer : public QObject
 {
     Q_OBJECT
@@ -58,10 +78,31 @@ public:
     QList<TestHttpRequest> matching(const QByteArray &method, const QString &pathPrefix) const;
     // The item records received by PUT /api/ciphers/{id}, by id, last one wins.
     const QHash<QString, QJsonObject> &storedCiphers() const { return m_ciphers; }
+    // Ids that the trash routes moved to the trash and restore routes took out of it.
+    const QSet<QString> &trashedIds() const { return m_trashed; }
+    const QHash<QString, QString> &folders() const { return m_folders; } // id -> encrypted name
+    const QHash<QString, FakeAttachment> &attachments() const { return m_attachments; }
+    // Puts an attachment in place as if uploaded, e.g. with bytes made by another client.
+    void addAttachment(const QString &id, const FakeAttachment &attachment) { m_attachments.insert(id, attachment); }
+
+    // How GET /api/ciphers/{id}/attachment/{attId} answers: with the file's bytes, or as standard
+    // servers do, with the attachment's metadata whose "url" leads to the file, on this server or
+    // on `fileServerBaseUrl` (whose own server must then serve the file).
+    enum class DownloadMode { rawBytes, urlOnThisServer, urlElsewhere };
+    void setDownloadMode(DownloadMode mode, const QString &fileServerBaseUrl = {})
+    {
+        m_downloadMode = mode;
+        m_fileServerBaseUrl = fileServerBaseUrl;
+    }
+
+    static QList<FakeFormPart> parseMultipart(const TestHttpRequest &request);
 
 private:
     TestHttpResponse handle(const TestHttpRequest &request);
     TestHttpResponse token(const TestHttpRequest &request);
+    // The vault's write routes; none when the request is not one of them.
+    std::optional<TestHttpResponse> write(const TestHttpRequest &request);
+    QJsonObject cipherAnswer(const QString &id, QJsonObject record) const;
     bool authorised(const TestHttpRequest &request) const;
 
     struct Scripted
@@ -90,4 +131,10 @@ private:
     QString m_downPath;
     int m_downAfter = -1;
     QHash<QString, QJsonObject> m_ciphers;
+    QSet<QString> m_trashed;
+    QHash<QString, QString> m_folders;
+    QHash<QString, FakeAttachment> m_attachments;
+    DownloadMode m_downloadMode = DownloadMode::rawBytes;
+    QString m_fileServerBaseUrl;
+    int m_created = 0;
 };

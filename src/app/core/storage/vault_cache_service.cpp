@@ -199,9 +199,14 @@ QCoro::Task<void> VaultCacheService::updateRawSync(std::function<void(QJsonObjec
 
 QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QJsonObject payload)
 {
+    QCoro::Task<void> queued = enqueueWrite(cipherId, QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    co_await queued;
+}
+
+QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson)
+{
     sqlite3 *handle = db();
-    const QString blob = co_await m_crypto.encrypt(
-        QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+    const QString blob = co_await m_crypto.encrypt(QString::fromUtf8(payloadJson));
     Statement insert(handle, "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) "
                              "VALUES (?1, ?2, ?3, ?4)");
     insert.bind(1, cipherId).bind(2, QStringLiteral("update")).bind(3, blob).bind(4, localNow());
@@ -229,10 +234,12 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
     QList<QueuedWrite> result;
     for (const Row &row : rows) {
         std::optional<QJsonObject> payload;
+        QByteArray payloadJson;
         if (row.complete) {
             try {
                 const QString text = co_await m_crypto.decrypt(row.blob);
-                const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+                payloadJson = text.toUtf8();
+                const QJsonDocument doc = QJsonDocument::fromJson(payloadJson);
                 if (doc.isObject())
                     payload = doc.object();
             } catch (const std::exception &) {
@@ -243,7 +250,7 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
             remove.bind(1, row.id).step();
             continue;
         }
-        result.append({row.id, row.cipherId, row.action, *payload});
+        result.append({row.id, row.cipherId, row.action, *payload, payloadJson});
     }
     co_return result;
 }

@@ -21,6 +21,7 @@ struct QueuedWrite
     QString cipherId;
     QString action;      // "update" or "delete"
     QJsonObject payload; // the item record to send, values already cipher strings
+    QByteArray payloadJson; // the same record as queued, keys in their order
 };
 
 // The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer
@@ -46,6 +47,8 @@ public:
     QCoro::Task<void> updateRawSync(std::function<void(QJsonObject &)> mutator);
 
     QCoro::Task<void> enqueueWrite(QString cipherId, QJsonObject payload);
+    // The record's JSON text, kept as given.
+    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson);
     // Oldest first, in the order the rows were queued.
     QCoro::Task<QList<QueuedWrite>> loadWriteQueue();
     QCoro::Task<void> removeQueuedWrite(qint64 id);

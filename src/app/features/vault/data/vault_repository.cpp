@@ -50,6 +50,17 @@ HttpHeaders VaultRepository::authHeaders(const QString &accessToken)
     return {{"Authorization", "Bearer " + accessToken.toUtf8()}, {"Content-Type", "application/json"}};
 }
 
+HttpRequest VaultRepository::jsonRequest(const QString &accessToken, const QByteArray &method,
+                                         const QString &path, const QByteArray &body)
+{
+    HttpRequest request;
+    request.headers = authHeaders(accessToken);
+    request.method = method;
+    request.path = path;
+    request.body = body;
+    return request;
+}
+
 std::shared_ptr<HttpClient> VaultRepository::buildHttpClient()
 {
     const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
@@ -225,8 +236,9 @@ QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString a
         std::optional<QString> dropReason;
         bool stop = false;
         try {
+            // The record goes out as it was queued, keys in their order.
             if (write.action == QLatin1String("update"))
-                co_await client.putJson(path, QJsonDocument(write.payload), options);
+                co_await client.send(jsonRequest(accessToken, "PUT", path, write.payloadJson));
             else if (write.action == QLatin1String("delete"))
                 co_await client.deleteJson(path, {}, options);
         } catch (const HttpException &e) {

@@ -4,6 +4,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/network/http_client.h"
 #include "features/vault/data/i_vault_repository.h"
+#include "features/vault/data/ordered_json.h"
 #include "features/vault/data/sync_response.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
@@ -57,6 +58,9 @@ public:
 protected:
     // The request headers of the vault API.
     static HttpHeaders authHeaders(const QString &accessToken);
+    // A request of the vault API with those headers; an empty body sends none.
+    static HttpRequest jsonRequest(const QString &accessToken, const QByteArray &method, const QString &path,
+                                   const QByteArray &body);
     // A new client for one operation: the configured base URL without trailing "/", the time-outs,
     // the platform's certificate checks, and the 401 refresh-and-retry.
     std::shared_ptr<HttpClient> buildHttpClient();
@@ -100,9 +104,27 @@ protected:
 private:
     // Writes.
     QCoro::Task<QString> requireToken();
+    // One request with the vault API's headers and a JSON body (none when empty) on a new client.
+    QCoro::Task<HttpResponse> callApi(QString token, const char *method, QString path, QByteArray body);
     QCoro::Task<QString> encryptFor(QString plain, std::optional<QString> organizationId);
-    QCoro::Task<QJsonObject> buildCipherPayload(VaultItem item);
+    QCoro::Task<OrderedJson> encryptOptional(std::optional<QString> plain, std::optional<QString> organizationId);
+    QCoro::Task<OrderedJson> encryptFields(QList<CustomField> fields, std::optional<QString> organizationId);
+    // An object of the given keys in their order, each value encrypted or null.
+    QCoro::Task<OrderedJson> encryptDetails(QList<std::pair<QString, std::optional<QString>>> values,
+                                            std::optional<QString> organizationId);
+    QCoro::Task<OrderedJson> buildCipherPayload(VaultItem item);
+    // Sends an item record; fails with "HTTP <status>: <message>". With `queueAs`, an unreachable
+    // server queues the record under that id instead, and the result is none.
+    QCoro::Task<std::optional<HttpResponse>> sendItemRecord(const char *tag, QString token, const char *method,
+                                                            QString path, QByteArray record,
+                                                            std::optional<QString> queueAs);
     void dropCached(const QStringList &ids);
+    enum class ItemChange { trash, restore, remove };
+    // The trash, restore and delete routes: the request, then the caches and the cached answer.
+    QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,
+                                  ItemChange change);
+    // Read-modify-write of the cached answer's item list; a failure leaves it as it was.
+    QCoro::Task<void> editCachedCiphers(const char *what, std::function<void(QJsonArray &)> change);
     QCoro::Task<void> patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate);
     QCoro::Task<void> removeFromSyncCache(QStringList ids);
 

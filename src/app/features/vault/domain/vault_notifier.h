@@ -67,6 +67,8 @@ private:
     void update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     QCoro::Task<int> pendingWrites();
+    // createCipher and saveCipher: isSaving while the repository works, then the item published.
+    QCoro::Task<VaultItem> saveItem(VaultItem item, bool create);
     IVaultRepository &repository();
 
     quint64 m_generation = 0;

@@ -5,6 +5,8 @@
 
 namespace {
 
+using StateChange = std::function<VaultStateLoaded(const VaultStateLoaded &)>;
+
 auto noSelection()
 {
     return [] { return std::optional<QString>(); };
@@ -28,33 +30,33 @@ VaultStateLoaded withSavedItem(const VaultStateLoaded &state, const VaultItem &i
                                               .pendingWriteCount = pending});
 }
 
-} // namespace
+enum class Fate { trashed, restored, removed };
 
-QCoro::Task<VaultItem> VaultNotifier::createCipher(VaultItem item)
+// The shells and decrypted items of `ids` moved to the trash now, out of it, or removed; the
+// selection is cleared, and with `clearBulk` the bulk selection too.
+StateChange itemsChanged(const QStringList &ids, Fate fate, bool clearBulk)
 {
-    const auto state = loaded();
-    if (!state)
-        throw CodedException(QStringLiteral("vault_not_loaded"));
-    const quint64 generation = m_generation;
-    setState(state->copyWith({.isSaving = true}));
-    std::optional<VaultItem> created;
-    int pending = 0;
-    std::exception_ptr failure;
-    try {
-        created = co_await repository().createCipher(item);
-        pending = co_await pendingWrites();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        update(generation, [](const VaultStateLoaded &now) { return now.copyWith({.isSaving = false}); });
-        std::rethrow_exception(failure);
-    }
-    update(generation, [&](const VaultStateLoaded &now) { return withSavedItem(now, *created, pending, true); });
-    co_return *created;
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::optional<QDateTime> deleted = fate == Fate::trashed ? std::optional(now) : std::nullopt;
+    return [ids, fate, deleted, clearBulk](const VaultStateLoaded &state) {
+        VaultStateLoaded::Changes more{.selectedItemId = noSelection()};
+        if (clearBulk)
+            more.bulkSelectedIds = QStringList();
+        return state.withItemsChanged(
+            QSet<QString>(ids.cbegin(), ids.cend()),
+            [&](const VaultItemShell &s) {
+                return fate == Fate::removed ? std::nullopt : std::optional(s.copyWith({.deletedDate = deleted}));
+            },
+            [&](const VaultItem &i) {
+                return fate == Fate::removed ? std::nullopt : std::optional(i.copyWith({.deletedDate = deleted}));
+            },
+            more);
+    };
 }
 
-QCoro::Task<> VaultNotifier::saveCipher(VaultItem item)
+} // namespace
+
+QCoro::Task<VaultItem> VaultNotifier::saveItem(VaultItem item, bool create)
 {
     const auto state = loaded();
     // Failing keeps the editor open with its message instead of pretending the item was saved.
@@ -62,11 +64,20 @@ QCoro::Task<> VaultNotifier::saveCipher(VaultItem item)
         throw CodedException(QStringLiteral("vault_not_loaded"));
     const quint64 generation = m_generation;
     setState(state->copyWith({.isSaving = true}));
+    std::optional<VaultItem> saved;
     int pending = 0;
     std::exception_ptr failure;
     try {
-        co_await repository().saveCipher(item);
-        pending = co_await pendingWrites();
+        if (create) {
+            QCoro::Task<VaultItem> created = repository().createCipher(item);
+            saved = co_await created;
+        } else {
+            QCoro::Task<void> sent = repository().saveCipher(item);
+            co_await sent;
+            saved = item;
+        }
+        QCoro::Task<int> counted = pendingWrites();
+        pending = co_await counted;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -74,43 +85,44 @@ QCoro::Task<> VaultNotifier::saveCipher(VaultItem item)
         update(generation, [](const VaultStateLoaded &now) { return now.copyWith({.isSaving = false}); });
         std::rethrow_exception(failure);
     }
-    update(generation, [&](const VaultStateLoaded &now) { return withSavedItem(now, item, pending, false); });
+    update(generation, [&](const VaultStateLoaded &now) { return withSavedItem(now, *saved, pending, create); });
+    co_return *saved;
+}
+
+QCoro::Task<VaultItem> VaultNotifier::createCipher(VaultItem item)
+{
+    QCoro::Task<VaultItem> saved = saveItem(item, true);
+    co_return co_await saved;
+}
+
+QCoro::Task<> VaultNotifier::saveCipher(VaultItem item)
+{
+    QCoro::Task<VaultItem> saved = saveItem(item, false);
+    co_await saved;
 }
 
 QCoro::Task<> VaultNotifier::softDeleteCipher(QString id)
 {
     const quint64 generation = m_generation;
-    co_await repository().softDeleteCipher(id);
-    const QDateTime now = QDateTime::currentDateTime();
-    update(generation, [&](const VaultStateLoaded &state) {
-        return state.withItemsChanged(
-            {id}, [&](const VaultItemShell &s) { return std::optional(s.copyWith({.deletedDate = now})); },
-            [&](const VaultItem &i) { return std::optional(i.copyWith({.deletedDate = now})); },
-            {.selectedItemId = noSelection()});
-    });
+    QCoro::Task<void> sent = repository().softDeleteCipher(id);
+    co_await sent;
+    update(generation, itemsChanged({id}, Fate::trashed, false));
 }
 
 QCoro::Task<> VaultNotifier::restoreCipher(QString id)
 {
     const quint64 generation = m_generation;
-    co_await repository().restoreCipher(id);
-    update(generation, [&](const VaultStateLoaded &state) {
-        return state.withItemsChanged(
-            {id}, [](const VaultItemShell &s) { return std::optional(s.copyWith({.deletedDate = std::nullopt})); },
-            [](const VaultItem &i) { return std::optional(i.copyWith({.deletedDate = std::nullopt})); },
-            {.selectedItemId = noSelection()});
-    });
+    QCoro::Task<void> sent = repository().restoreCipher(id);
+    co_await sent;
+    update(generation, itemsChanged({id}, Fate::restored, false));
 }
 
 QCoro::Task<> VaultNotifier::permanentDeleteCipher(QString id)
 {
     const quint64 generation = m_generation;
-    co_await repository().permanentDeleteCipher(id);
-    update(generation, [&](const VaultStateLoaded &state) {
-        return state.withItemsChanged(
-            {id}, [](const VaultItemShell &) { return std::optional<VaultItemShell>(); },
-            [](const VaultItem &) { return std::optional<VaultItem>(); }, {.selectedItemId = noSelection()});
-    });
+    QCoro::Task<void> sent = repository().permanentDeleteCipher(id);
+    co_await sent;
+    update(generation, itemsChanged({id}, Fate::removed, false));
 }
 
 QCoro::Task<> VaultNotifier::bulkSoftDelete()
@@ -120,15 +132,9 @@ QCoro::Task<> VaultNotifier::bulkSoftDelete()
         co_return;
     const quint64 generation = m_generation;
     const QStringList ids = state->bulkSelectedIds();
-    co_await repository().bulkSoftDelete(ids);
-    const QDateTime now = QDateTime::currentDateTime();
-    update(generation, [&](const VaultStateLoaded &current) {
-        return current.withItemsChanged(
-            QSet<QString>(ids.cbegin(), ids.cend()),
-            [&](const VaultItemShell &s) { return std::optional(s.copyWith({.deletedDate = now})); },
-            [&](const VaultItem &i) { return std::optional(i.copyWith({.deletedDate = now})); },
-            {.selectedItemId = noSelection(), .bulkSelectedIds = QStringList()});
-    });
+    QCoro::Task<void> sent = repository().bulkSoftDelete(ids);
+    co_await sent;
+    update(generation, itemsChanged(ids, Fate::trashed, true));
 }
 
 QCoro::Task<> VaultNotifier::bulkPermanentDelete()
@@ -138,14 +144,9 @@ QCoro::Task<> VaultNotifier::bulkPermanentDelete()
         co_return;
     const quint64 generation = m_generation;
     const QStringList ids = state->bulkSelectedIds();
-    co_await repository().bulkPermanentDelete(ids);
-    update(generation, [&](const VaultStateLoaded &current) {
-        return current.withItemsChanged(
-            QSet<QString>(ids.cbegin(), ids.cend()),
-            [](const VaultItemShell &) { return std::optional<VaultItemShell>(); },
-            [](const VaultItem &) { return std::optional<VaultItem>(); },
-            {.selectedItemId = noSelection(), .bulkSelectedIds = QStringList()});
-    });
+    QCoro::Task<void> sent = repository().bulkPermanentDelete(ids);
+    co_await sent;
+    update(generation, itemsChanged(ids, Fate::removed, true));
 }
 
 QCoro::Task<> VaultNotifier::toggleFavorite(QString id)

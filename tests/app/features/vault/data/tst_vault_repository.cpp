@@ -8,6 +8,7 @@
 #include "platform/preferences/preferences_store.h"
 #include "platform/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
+#include "support/vault_repository_env.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -30,15 +31,12 @@ T await(QCoro::Task<T> &&task)
 
 QByteArray fixture(const QString &name)
 {
-    QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/sync/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
+    return VaultRepositoryEnv::fixture(name);
 }
 
 QJsonObject fixtureObject(const QString &name)
 {
-    return QJsonDocument::fromJson(fixture(name)).object();
+    return VaultRepositoryEnv::fixtureObject(name);
 }
 
 std::optional<QString> optText(const QJsonValue &v)
@@ -141,20 +139,14 @@ class TestVaultRepository : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_home;
-    std::unique_ptr<FakeVaultServer> m_server;
-    std::shared_ptr<InMemoryKeychain> m_keychain;
-    std::shared_ptr<SecureStorageService> m_storage;
-    std::shared_ptr<DbCryptoService> m_dbCrypto;
-    std::unique_ptr<VaultCacheService> m_cache;
-    std::unique_ptr<VaultCryptoService> m_crypto;
-    std::unique_ptr<CountingWorkerRunner> m_workers;
+    VaultRepositoryEnv m_env;
     std::unique_ptr<VaultRepository> m_repo;
     std::optional<ServerConfig> m_config;
 
     void newRepository()
     {
-        m_repo = std::make_unique<VaultRepository>([this] { return m_config; }, *m_storage, *m_crypto,
-                                                   *m_cache, *m_workers);
+        m_repo = std::make_unique<VaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
+                                                   *m_env.cache, *m_env.workers);
     }
 
     QCoro::Task<SyncResult> sync() { return m_repo->sync(); }
@@ -174,7 +166,7 @@ private:
 
     void enqueue(const QString &id, const QString &name)
     {
-        await(m_cache->enqueueWrite(id, QJsonObject{{"type", 1}, {"name", name}}));
+        await(m_env.cache->enqueueWrite(id, QJsonObject{{"type", 1}, {"name", name}}));
     }
 
     QString sqlite(const QString &sql)
@@ -188,32 +180,17 @@ private:
 private slots:
     void init()
     {
-        const QString data = m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
-                                             + QTest::currentTestFunction() + QTest::currentDataTag());
-        qputenv("XDG_DATA_HOME", data.toUtf8());
-        m_server = std::make_unique<FakeVaultServer>();
-        QVERIFY(m_server->start());
-        m_server->setSyncAnswer(fixture("sync_camel.json"));
-        m_keychain = std::make_shared<InMemoryKeychain>();
-        m_storage = std::make_shared<SecureStorageService>(
-            std::make_shared<PreferencesStore>(data + "/prefs.ini"), m_keychain);
-        await(m_storage->saveTokens("access-0", "refresh-0"));
-        m_dbCrypto = await(buildDbCryptoService(*m_storage));
-        m_cache = std::make_unique<VaultCacheService>(*m_dbCrypto);
-        m_crypto = std::make_unique<VaultCryptoService>();
-        m_crypto->setMasterKey(SecureBytes::fromByteArray(
-            QByteArray::fromBase64(fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
-        m_workers = std::make_unique<CountingWorkerRunner>();
+        QVERIFY(m_env.start(m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
+                                            + QTest::currentTestFunction() + QTest::currentDataTag())));
         // Trailing slashes on the configured URL must not double the path's slash.
-        m_config = ServerConfig(m_server->baseUrl() + "//", std::nullopt);
+        m_config = ServerConfig(m_env.server->baseUrl() + "//", std::nullopt);
         newRepository();
     }
 
     void cleanup()
     {
         m_repo.reset();
-        m_cache.reset();
-        m_server.reset();
+        m_env.stop();
     }
 
     // The Python-made vault decrypts field for field, on worker threads and on the UI thread.
@@ -230,13 +207,13 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(bool, workerPath);
-        m_server->setSyncAnswer(fixture(answer));
+        m_env.server->setSyncAnswer(fixture(answer));
         const QJsonObject expected = fixtureObject("expected.json");
 
         const SyncResult result = await(sync());
         QVERIFY(!result.isOffline);
-        QCOMPARE(m_server->count("GET", "/api/sync"), 1);
-        QCOMPARE(m_server->matching("GET", "/api/sync").first().target, QStringLiteral("/api/sync?excludeDomains=true"));
+        QCOMPARE(m_env.server->count("GET", "/api/sync"), 1);
+        QCOMPARE(m_env.server->matching("GET", "/api/sync").first().target, QStringLiteral("/api/sync?excludeDomains=true"));
 
         QList<VaultFolder> folders;
         for (const QJsonValue &f : expected["folders"].toArray())
@@ -296,7 +273,7 @@ private slots:
         folder["name"] = brokenMac(folder["name"].toString());
         folders[0] = folder;
         answer["folders"] = folders;
-        m_server->setSyncAnswer(QJsonDocument(answer).toJson());
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
 
         const SyncResult result = await(sync());
         QCOMPARE(result.folders.first().name, folder["id"].toString());
@@ -322,16 +299,16 @@ private slots:
     void noTokenSendsNothing()
     {
         enqueue("c1", "2.x");
-        await(m_storage->deleteTokens());
+        await(m_env.storage->deleteTokens());
         QCOMPARE(failureOf(sync()), QStringLiteral("not_authenticated"));
-        QVERIFY(m_server->requests().isEmpty());
-        QCOMPARE(await(m_cache->countPendingWrites()), 1);
+        QVERIFY(m_env.server->requests().isEmpty());
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
     }
 
     void unreachableServerUsesTheCache()
     {
         const SyncResult online = await(sync());
-        m_server->goDown();
+        m_env.server->goDown();
         QTest::qWait(100);
         enqueue("c1", "2.x");
 
@@ -341,13 +318,13 @@ private slots:
         QCOMPARE(offline.shells, online.shells);
         QCOMPARE(offline.folders, online.folders);
         QCOMPARE(offline.collections, online.collections);
-        QCOMPARE(await(m_cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
         QVERIFY(await(m_repo->decryptFull(online.shells.first().id)).has_value());
     }
 
     void unreachableServerWithoutCache()
     {
-        m_server->goDown();
+        m_env.server->goDown();
         QTest::qWait(100);
         QCOMPARE(failureOf(sync()), QStringLiteral("no_cache"));
     }
@@ -361,12 +338,12 @@ private slots:
     void unauthorisedFetchRefreshesOnce()
     {
         QFETCH(bool, issueRefreshToken);
-        m_server->setValidAccessTokens({});
-        m_server->setIssueRefreshToken(issueRefreshToken);
+        m_env.server->setValidAccessTokens({});
+        m_env.server->setIssueRefreshToken(issueRefreshToken);
 
         const SyncResult result = await(sync());
         QCOMPARE(result.shells.size(), 120);
-        const auto tokenRequests = m_server->matching("POST", "/identity/connect/token");
+        const auto tokenRequests = m_env.server->matching("POST", "/identity/connect/token");
         QCOMPARE(tokenRequests.size(), 1);
         QStringList names, values;
         for (const QString &pair : QString::fromUtf8(tokenRequests.first().body).split('&')) {
@@ -376,48 +353,48 @@ private slots:
         QCOMPARE(names, (QStringList{"grant_type", "refresh_token", "client_id", "scope"}));
         QCOMPARE(values, (QStringList{"refresh_token", "refresh-0", "mobile", "api offline_access"}));
         QVERIFY(tokenRequests.first().header("content-type").startsWith("application/x-www-form-urlencoded"));
-        const auto fetches = m_server->matching("GET", "/api/sync");
+        const auto fetches = m_env.server->matching("GET", "/api/sync");
         QCOMPARE(fetches.size(), 2);
         QCOMPARE(fetches.at(0).header("authorization"), QByteArray("Bearer access-0"));
         QCOMPARE(fetches.at(1).header("authorization"), QByteArray("Bearer access-1"));
         QCOMPARE(fetches.at(1).target, QStringLiteral("/api/sync?excludeDomains=true"));
-        QCOMPARE(await(m_storage->getAccessToken()), QStringLiteral("access-1"));
-        QCOMPARE(await(m_storage->getRefreshToken()),
+        QCOMPARE(await(m_env.storage->getAccessToken()), QStringLiteral("access-1"));
+        QCOMPARE(await(m_env.storage->getRefreshToken()),
                  issueRefreshToken ? QStringLiteral("refresh-1") : QStringLiteral("refresh-0"));
     }
 
     void secondUnauthorisedIsNotRefreshed()
     {
-        m_server->failNext("GET", "/api/sync", 401, 2);
+        m_env.server->failNext("GET", "/api/sync", 401, 2);
         QCOMPARE(httpStatusOf(sync()), 401);
-        QCOMPARE(m_server->count("POST", "/identity/connect/token"), 1);
-        QCOMPARE(m_server->count("GET", "/api/sync"), 2);
+        QCOMPARE(m_env.server->count("POST", "/identity/connect/token"), 1);
+        QCOMPARE(m_env.server->count("GET", "/api/sync"), 2);
     }
 
     void failedRefreshPassesTheUnauthorised()
     {
-        m_server->setValidAccessTokens({});
-        m_server->setRefreshToken("something-else");
+        m_env.server->setValidAccessTokens({});
+        m_env.server->setRefreshToken("something-else");
         QCOMPARE(httpStatusOf(sync()), 401);
-        QCOMPARE(m_server->count("GET", "/api/sync"), 1);
-        QCOMPARE(await(m_storage->getAccessToken()), QStringLiteral("access-0"));
-        QCOMPARE(await(m_storage->getRefreshToken()), QStringLiteral("refresh-0"));
+        QCOMPARE(m_env.server->count("GET", "/api/sync"), 1);
+        QCOMPARE(await(m_env.storage->getAccessToken()), QStringLiteral("access-0"));
+        QCOMPARE(await(m_env.storage->getRefreshToken()), QStringLiteral("refresh-0"));
     }
 
     void queueStopsWhenTheServerGoes()
     {
         await(sync()); // fills the cache
-        m_server->clearRequests();
+        m_env.server->clearRequests();
         enqueue("c1", "one");
         enqueue("c2", "two");
         enqueue("c3", "three");
-        m_server->goDownAfter("PUT", "/api/ciphers/", 1);
+        m_env.server->goDownAfter("PUT", "/api/ciphers/", 1);
 
         const SyncResult result = await(sync());
         QVERIFY(result.isOffline);
-        QCOMPARE(m_server->storedCiphers().keys(), QStringList{"c1"});
-        QCOMPARE(m_server->storedCiphers().value("c1").value("name").toString(), QStringLiteral("one"));
-        const QList<QueuedWrite> left = await(m_cache->loadWriteQueue());
+        QCOMPARE(m_env.server->storedCiphers().keys(), QStringList{"c1"});
+        QCOMPARE(m_env.server->storedCiphers().value("c1").value("name").toString(), QStringLiteral("one"));
+        const QList<QueuedWrite> left = await(m_env.cache->loadWriteQueue());
         QCOMPARE(left.size(), 2);
         QCOMPARE(left.at(0).cipherId, QStringLiteral("c2"));
         QCOMPARE(left.at(1).cipherId, QStringLiteral("c3"));
@@ -442,15 +419,15 @@ private slots:
         QFETCH(QStringList, left);
         enqueue("c1", "one");
         enqueue("c2", "two");
-        m_server->failNext("PUT", "/api/ciphers/c1", status, 2, R"({"message":"no"})");
+        m_env.server->failNext("PUT", "/api/ciphers/c1", status, 2, R"({"message":"no"})");
 
         const SyncResult result = await(sync());
         QVERIFY(!result.isOffline); // the fetch goes on either way
         QStringList remaining;
-        for (const QueuedWrite &w : await(m_cache->loadWriteQueue()))
+        for (const QueuedWrite &w : await(m_env.cache->loadWriteQueue()))
             remaining << w.cipherId;
         QCOMPARE(remaining, left);
-        QCOMPARE(m_server->storedCiphers().contains("c2"), left.isEmpty());
+        QCOMPARE(m_env.server->storedCiphers().contains("c2"), left.isEmpty());
     }
 
     void unknownActionIsRemovedUnsent()
@@ -459,9 +436,9 @@ private slots:
         sqlite("UPDATE write_queue SET action = 'move'");
         enqueue("c2", "two");
         await(sync());
-        QCOMPARE(m_server->count("PUT", "/api/ciphers/c1"), 0);
-        QCOMPARE(m_server->count("PUT", "/api/ciphers/c2"), 1);
-        QCOMPARE(await(m_cache->countPendingWrites()), 0);
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/c1"), 0);
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/c2"), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
     }
 
     void profileKeyFallsBackToTheStoredOne()
@@ -471,19 +448,19 @@ private slots:
         const QString key = profile["key"].toString();
         profile.remove("key");
         answer["profile"] = profile;
-        m_server->setSyncAnswer(QJsonDocument(answer).toJson());
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
 
         QCOMPARE(failureOf(sync()), QStringLiteral("sync_no_profile_key"));
-        await(m_storage->saveVaultProfileKey(key));
+        await(m_env.storage->saveVaultProfileKey(key));
         QCOMPARE(await(sync()).shells.size(), 120);
     }
 
     void badAnswerIsNoOfflineCase()
     {
         await(sync());
-        m_server->setSyncAnswer(R"({"profile":{},"ciphers":[{"name":7}]})");
+        m_env.server->setSyncAnswer(R"({"profile":{},"ciphers":[{"name":7}]})");
         QVERIFY(failureOf(sync()).contains("name"));
-        m_server->setSyncAnswer("");
+        m_env.server->setSyncAnswer("");
         QVERIFY(failureOf(sync()) != QStringLiteral("(no failure)"));
     }
 
@@ -491,15 +468,15 @@ private slots:
     void cachesFollowRevisionDates()
     {
         const SyncResult first = await(sync());
-        QCOMPARE(m_workers->runs(), 2); // the answer's parse and the names
+        QCOMPARE(m_env.workers->runs(), 2); // the answer's parse and the names
         decryptInBackground(first.shells);
-        QCOMPARE(m_workers->runs(), 5); // chunks of 50, 50 and 20
+        QCOMPARE(m_env.workers->runs(), 5); // chunks of 50, 50 and 20
 
         await(sync());
-        QCOMPARE(m_workers->runs(), 6); // only the parse
+        QCOMPARE(m_env.workers->runs(), 6); // only the parse
         const auto again = decryptInBackground(first.shells);
         QCOMPARE(again.size(), 120);
-        QCOMPARE(m_workers->runs(), 6);
+        QCOMPARE(m_env.workers->runs(), 6);
 
         QJsonObject answer = fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer["ciphers"].toArray();
@@ -509,10 +486,10 @@ private slots:
         ciphers[0] = changed;
         ciphers.removeAt(1);
         answer["ciphers"] = ciphers;
-        m_server->setSyncAnswer(QJsonDocument(answer).toJson());
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
 
         const SyncResult third = await(sync());
-        QCOMPARE(m_workers->runs(), 8);
+        QCOMPARE(m_env.workers->runs(), 8);
         QCOMPARE(third.shells.size(), 119);
         QCOMPARE(third.shells.first().favorite, changed["favorite"].toBool());
         QCOMPARE(third.shells.first().revisionDate, QDateTime::fromString("2025-01-01T00:00:00Z", Qt::ISODate));

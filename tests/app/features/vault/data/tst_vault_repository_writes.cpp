@@ -1,0 +1,606 @@
+#include "core/crypto/vault_crypto_service.h"
+#include "core/network/http_exception.h"
+#include "core/storage/db_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/vault_repository.h"
+#include "platform/keychain/in_memory_keychain.h"
+#include "platform/preferences/preferences_store.h"
+#include "platform/worker/worker_runner.h"
+#include "support/await_task.h"
+#include "support/fake_vault_server.h"
+#include "support/vault_repository_env.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(VaultItem)
+
+namespace {
+
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return awaitTask(std::move(task), 60000);
+}
+
+QByteArray fixture(const QString &name)
+{
+    return VaultRepositoryEnv::fixture(name);
+}
+
+QJsonObject keys()
+{
+    return VaultRepositoryEnv::fixtureObject("keys.json");
+}
+
+const QString kOrg = QStringLiteral("09d03b18-60ab-406b-94c6-a922fac1fb86");
+const QString kCollection = QStringLiteral("4b8a217a-4af0-41d6-b1ad-8d8b3f85a1a8");
+const QString kFolder = QStringLiteral("2853226c-7e51-4992-970e-16e7808ee45a");
+const QString kActiveItem = QStringLiteral("cd665c15-a954-4ca7-b6b2-0dba2be7a5b7");  // in kFolder
+const QString kTrashedItem = QStringLiteral("d011e8ff-7ab1-4747-bcb7-b53a41cfd223");
+const QString kOrgItem = QStringLiteral("bb951316-4648-43b9-bef9-cafce68c2f8c");     // in kCollection
+const QStringList kThree{QStringLiteral("8762c344-92b9-4a52-ae6c-8c784a5abad2"), kActiveItem,
+                         QStringLiteral("2a33f55a-a026-413f-8ffb-3c422c721474")};
+
+// The body with every cipher string replaced by "ENC": what is left is plain, in its order.
+QByteArray skeleton(const QByteArray &body)
+{
+    static const QRegularExpression cipher(QStringLiteral("\"2\\.[A-Za-z0-9+/=]+\\|[A-Za-z0-9+/=]+\\|[A-Za-z0-9+/=]+\""));
+    return QString::fromUtf8(body).replace(cipher, QStringLiteral("\"ENC\"")).toUtf8();
+}
+
+QString failureOf(QCoro::Task<void> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const CodedException &e) {
+        return e.code();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+template<typename T>
+QCoro::Task<void> discard(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+// Decrypts what was sent with the independent Python script; empty when it cannot run.
+std::optional<QJsonObject> decryptWithPython(const QJsonObject &input)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        return std::nullopt;
+    QTemporaryDir dir;
+    QFile file(dir.filePath("sent.json"));
+    if (!file.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    file.write(QJsonDocument(input).toJson());
+    file.close();
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral(OLVARIN_TEST_DATA_DIR "/vault_writes/decrypt_sent_records.py"), file.fileName()});
+    python.waitForFinished(30000);
+    if (python.exitCode() == 3)
+        return std::nullopt;
+    if (python.exitCode() != 0)
+        qWarning("%s", python.readAllStandardError().constData());
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// JSON text written with single quotes, for readable tables.
+QByteArray json(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+VaultItem baseItem(CipherType type, const QString &name)
+{
+    VaultItem item;
+    item.id = kActiveItem;
+    item.type = type;
+    item.name = name;
+    return item;
+}
+
+} // namespace
+
+class TestVaultRepositoryWrites : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    VaultRepositoryEnv m_env;
+    std::unique_ptr<VaultRepository> m_repo;
+
+    void newRepository()
+    {
+        const ServerConfig config(m_env.server->baseUrl(), std::nullopt);
+        m_repo = std::make_unique<VaultRepository>([config] { return config; }, *m_env.storage, *m_env.crypto, *m_env.cache,
+                                                   *m_env.workers);
+    }
+
+    // The user's and the organisation's keys, for the Python side.
+    QJsonObject keyInput() const
+    {
+        const QJsonObject k = keys();
+        return {{"userKey", k["userKey"]}, {"orgKeys", QJsonObject{{k["orgId"].toString(), k["orgKey"]}}}};
+    }
+
+    // Takes the server down and waits until its port is closed.
+    void serverDown()
+    {
+        m_env.server->goDown();
+        QTest::qWait(150);
+    }
+
+    // What an offline start shows: a new repository reading the cached answer.
+    SyncResult offlineStart()
+    {
+        serverDown();
+        newRepository();
+        const SyncResult result = await(m_repo->sync());
+        if (!result.isOffline)
+            qFatal("expected an offline start");
+        return result;
+    }
+
+    QCoro::Task<void> run(const QString &op)
+    {
+        if (op == "softDelete")
+            return m_repo->softDeleteCipher(kActiveItem);
+        if (op == "restore")
+            return m_repo->restoreCipher(kTrashedItem);
+        if (op == "permanentDelete")
+            return m_repo->permanentDeleteCipher(kActiveItem);
+        if (op == "bulkSoftDelete")
+            return m_repo->bulkSoftDelete(kThree);
+        if (op == "bulkPermanentDelete")
+            return m_repo->bulkPermanentDelete(kThree);
+        if (op == "createFolder")
+            return discard(m_repo->createFolder(QStringLiteral("Travel ✈")));
+        if (op == "renameFolder")
+            return m_repo->renameFolder(kFolder, QStringLiteral("Travel ✈"));
+        if (op == "deleteFolder")
+            return m_repo->deleteFolder(kFolder);
+        if (op == "deleteCollection")
+            return m_repo->deleteCollection(kOrg, kCollection);
+        if (op == "deleteAttachment")
+            return m_repo->deleteAttachment(QStringLiteral("att-x"), kActiveItem);
+        if (op == "createCipher")
+            return discard(m_repo->createCipher(baseItem(CipherType::secureNote, "n")));
+        if (op == "saveCipher")
+            return m_repo->saveCipher(baseItem(CipherType::secureNote, "n"));
+        if (op == "uploadAttachment")
+            return m_repo->uploadAttachment(kActiveItem, "data", "a.txt");
+        if (op == "downloadAttachment") {
+            const AttachmentItem attachment{"att-x", "a.txt", 4, "4 B", QByteArray(64, 'k')};
+            return discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem));
+        }
+        qFatal("unknown operation %s", qPrintable(op));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_env.start(m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
+                                            + QTest::currentTestFunction() + QTest::currentDataTag())));
+        newRepository();
+    }
+
+    void cleanup()
+    {
+        m_repo.reset();
+        m_env.stop();
+    }
+
+    // The item record: its exact bytes with the cipher strings masked, and every value decrypted
+    // by an independent implementation, against the item's plain values in the same key order.
+    void itemRecordIsSentExactly_data()
+    {
+        QTest::addColumn<VaultItem>("item");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QByteArray>("masked");
+        QTest::addColumn<QByteArray>("plain");
+
+        VaultItem login = baseItem(CipherType::login, "Bank");
+        login.folderId = "f1";
+        login.favorite = true;
+        login.reprompt = 1;
+        login.tags = {"money", "work"};
+        login.login = LoginDetails{"ann", "pw", std::nullopt, {"https://a.example/x", "ssh://b"},
+                                   QDateTime(QDate(2025, 1, 31), QTime(1, 30), QTimeZone(3600))};
+        QTest::newRow("login, two URIs, no TOTP, expiry in another zone")
+            << login << false
+            << QByteArray(json("{'type':1,'name':'ENC','notes':null,'folderId':'f1','organizationId':null,'collectionIds':[],'favorite':true,'reprompt':1,'fields':[],'tags':['money','work'],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[{'uri':'ENC','match':null},{'uri':'ENC','match':null}],'passwordExpiresAt':'2025-01-31T00:30:00.000Z'}}"))
+            << QByteArray(json("{'type':1,'name':'Bank','notes':null,'folderId':'f1','organizationId':null,'collectionIds':[],'favorite':true,'reprompt':1,'fields':[],'tags':['money','work'],'login':{'username':'ann','password':'pw','totp':null,'uris':[{'uri':'https://a.example/x','match':null},{'uri':'ssh://b','match':null}],'passwordExpiresAt':'2025-01-31T00:30:00.000Z'}}"));
+
+        VaultItem note = baseItem(CipherType::secureNote, "");
+        note.notes = "línea 1\nzwei \"drei\"";
+        QTest::newRow("secure note with an empty name, created")
+            << note << true
+            << QByteArray(json("{'type':2,'name':'ENC','notes':'ENC','folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'secureNote':{'type':0}}"))
+            << QByteArray(json("{'type':2,'name':'','notes':'línea 1\\nzwei \\'drei\\'','folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'secureNote':{'type':0}}"));
+
+        QTest::newRow("card without details")
+            << baseItem(CipherType::card, "Visa") << false
+            << QByteArray(json("{'type':3,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"))
+            << QByteArray(json("{'type':3,'name':'Visa','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"));
+
+        VaultItem fields = baseItem(CipherType::login, "Fields");
+        fields.fields = {CustomField{"PIN", "1234", CustomFieldType::text},
+                         CustomField{"Secret", "", CustomFieldType::hidden},
+                         CustomField{"Flag", std::nullopt, CustomFieldType::boolean},
+                         CustomField{"Link", "100", CustomFieldType::linked, 100},
+                         CustomField{std::nullopt, "v", CustomFieldType::text}};
+        QTest::newRow("custom fields, login without its login part, created")
+            << fields << true
+            << QByteArray(json("{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[{'name':'ENC','value':'ENC','type':0,'linkedId':null},{'name':'ENC','value':'ENC','type':1,'linkedId':null},{'name':'ENC','value':null,'type':2,'linkedId':null},{'name':'ENC','value':'100','type':3,'linkedId':100},{'name':null,'value':'ENC','type':0,'linkedId':null}],'tags':[],'login':{'username':null,'password':null,'totp':null,'uris':[],'passwordExpiresAt':null}}"))
+            << QByteArray(json("{'type':1,'name':'Fields','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[{'name':'PIN','value':'1234','type':0,'linkedId':null},{'name':'Secret','value':'','type':1,'linkedId':null},{'name':'Flag','value':null,'type':2,'linkedId':null},{'name':'Link','value':'100','type':3,'linkedId':100},{'name':null,'value':'v','type':0,'linkedId':null}],'tags':[],'login':{'username':null,'password':null,'totp':null,'uris':[],'passwordExpiresAt':null}}"));
+
+        VaultItem identity = baseItem(CipherType::identity, "Ada");
+        identity.id = kOrgItem;
+        identity.organizationId = kOrg;
+        identity.collectionIds = {kCollection};
+        identity.identity = IdentityDetails{"Dr", "Ada"};
+        identity.identity->ssn = "";
+        QTest::newRow("organisation identity")
+            << identity << false
+            << QByteArray(json("{'type':4,'name':'ENC','notes':null,'folderId':null,'organizationId':'") + kOrg.toLatin1()
+                          + json("','collectionIds':['") + kCollection.toLatin1()
+                          + json("'],'favorite':false,'reprompt':0,'fields':[],'tags':[],'identity':{'title':'ENC','firstName':'ENC','middleName':null,'lastName':null,'address1':null,'address2':null,'address3':null,'city':null,'state':null,'postalCode':null,'country':null,'company':null,'email':null,'phone':null,'ssn':'ENC','username':null,'passportNumber':null,'licenseNumber':null}}"))
+            << QByteArray(json("{'type':4,'name':'Ada','notes':null,'folderId':null,'organizationId':'") + kOrg.toLatin1()
+                          + json("','collectionIds':['") + kCollection.toLatin1()
+                          + json("'],'favorite':false,'reprompt':0,'fields':[],'tags':[],'identity':{'title':'Dr','firstName':'Ada','middleName':null,'lastName':null,'address1':null,'address2':null,'address3':null,'city':null,'state':null,'postalCode':null,'country':null,'company':null,'email':null,'phone':null,'ssn':'','username':null,'passportNumber':null,'licenseNumber':null}}"));
+
+        VaultItem ssh = baseItem(CipherType::sshKey, "Server");
+        ssh.sshKey = SshKeyDetails{"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n", "ssh-ed25519 AAAA", std::nullopt};
+        QTest::newRow("SSH key")
+            << ssh << false
+            << QByteArray(json("{'type':5,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'sshKey':{'privateKey':'ENC','publicKey':'ENC','keyFingerprint':null}}"))
+            << QByteArray(json("{'type':5,'name':'Server','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'sshKey':{'privateKey':'-----BEGIN OPENSSH PRIVATE KEY-----\\nabc\\n','publicKey':'ssh-ed25519 AAAA','keyFingerprint':null}}"));
+    }
+    void itemRecordIsSentExactly()
+    {
+        QFETCH(VaultItem, item);
+        QFETCH(bool, create);
+        QFETCH(QByteArray, masked);
+        QFETCH(QByteArray, plain);
+        await(m_repo->sync());
+        m_env.server->clearRequests();
+
+        if (create) {
+            VaultItem fresh = item;
+            fresh.id.clear();
+            const VaultItem created = await(m_repo->createCipher(fresh));
+            // What the server stored comes back decrypted under its new id.
+            QVERIFY(created.id.startsWith("cipher-"));
+            QCOMPARE(created.revisionDate, QDateTime::fromString("2024-09-01T00:00:00.000Z", Qt::ISODateWithMs));
+            // The server's answer carries the type's detail part, empty when the item had none.
+            if (fresh.type == CipherType::login && !fresh.login)
+                fresh.login = LoginDetails{};
+            fresh.id = created.id;
+            fresh.revisionDate = created.revisionDate;
+            QCOMPARE(created, fresh);
+        } else {
+            await(m_repo->saveCipher(item));
+        }
+
+        QCOMPARE(m_env.server->requests().size(), 1);
+        const TestHttpRequest sent = m_env.server->requests().first();
+        QCOMPARE(sent.method, create ? QByteArray("POST") : QByteArray("PUT"));
+        QCOMPARE(sent.path, create ? QStringLiteral("/api/ciphers") : "/api/ciphers/" + item.id);
+        QCOMPARE(sent.header("authorization"), QByteArray("Bearer access-0"));
+        QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(skeleton(sent.body), masked);
+
+        QJsonObject input = keyInput();
+        input.insert("records", QJsonArray{QString::fromUtf8(sent.body)});
+        const std::optional<QJsonObject> decrypted = decryptWithPython(input);
+        if (!decrypted)
+            QSKIP("python3 with cryptography is not available for the independent check");
+        QCOMPARE(decrypted->value("keyOrderErrors").toArray(), QJsonArray());
+        QCOMPARE(decrypted->value("records").toArray().first().toString(), QString::fromUtf8(plain));
+    }
+
+    void organisationItemWithoutItsKeyIsNotSent()
+    {
+        await(m_repo->sync());
+        m_env.server->clearRequests();
+        VaultItem item = baseItem(CipherType::secureNote, "x");
+        item.organizationId = keys()["missingOrgId"].toString();
+        QCOMPARE(failureOf(m_repo->saveCipher(item)), QStringLiteral("org_key_missing"));
+        QCOMPARE(failureOf(discard(m_repo->createCipher(item))), QStringLiteral("org_key_missing"));
+        QVERIFY(m_env.server->requests().isEmpty());
+    }
+
+    // The routes other than the item record: method, path, headers and body.
+    void routesSendTheirRequests_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("masked");
+        const QByteArray ids = json("{'Ids':['") + kThree.join("\",\"").toLatin1() + json("']}");
+        QTest::newRow("softDelete") << "softDelete" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem + "/delete" << QByteArray();
+        QTest::newRow("restore") << "restore" << QByteArray("PUT") << "/api/ciphers/" + kTrashedItem + "/restore" << QByteArray();
+        QTest::newRow("permanentDelete") << "permanentDelete" << QByteArray("DELETE") << "/api/ciphers/" + kActiveItem << QByteArray();
+        QTest::newRow("bulkSoftDelete") << "bulkSoftDelete" << QByteArray("PUT") << "/api/ciphers/delete" << ids;
+        QTest::newRow("bulkPermanentDelete") << "bulkPermanentDelete" << QByteArray("DELETE") << "/api/ciphers" << ids;
+        QTest::newRow("createFolder") << "createFolder" << QByteArray("POST") << "/api/folders" << QByteArray(json("{'name':'ENC'}"));
+        QTest::newRow("renameFolder") << "renameFolder" << QByteArray("PUT") << "/api/folders/" + kFolder << QByteArray(json("{'name':'ENC'}"));
+        QTest::newRow("deleteFolder") << "deleteFolder" << QByteArray("DELETE") << "/api/folders/" + kFolder << QByteArray();
+        QTest::newRow("deleteCollection") << "deleteCollection" << QByteArray("DELETE")
+                                          << "/api/organizations/" + kOrg + "/collections/" + kCollection << QByteArray();
+        QTest::newRow("deleteAttachment") << "deleteAttachment" << QByteArray("DELETE")
+                                          << "/api/ciphers/" + kActiveItem + "/attachment/att-x" << QByteArray();
+    }
+    void routesSendTheirRequests()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, masked);
+        await(m_repo->sync());
+        m_env.server->addAttachment("att-x", {kActiveItem, "k", "n", "d"});
+        m_env.server->clearRequests();
+
+        await(run(op));
+
+        QCOMPARE(m_env.server->requests().size(), 1);
+        const TestHttpRequest sent = m_env.server->requests().first();
+        QCOMPARE(sent.method, method);
+        QCOMPARE(sent.path, path);
+        QCOMPARE(sent.header("authorization"), QByteArray("Bearer access-0"));
+        QCOMPARE(skeleton(sent.body), masked);
+        if (masked.contains("ENC")) {
+            // A folder name leaves encrypted under the user key.
+            const QString name = QJsonDocument::fromJson(sent.body).object().value("name").toString();
+            QCOMPARE(await(m_env.crypto->decryptString(name)), std::optional<QString>("Travel ✈"));
+        }
+    }
+
+    void everyRouteNeedsAToken_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const char *op : {"createCipher", "saveCipher", "softDelete", "restore", "permanentDelete",
+                               "bulkSoftDelete", "bulkPermanentDelete", "createFolder", "renameFolder",
+                               "deleteFolder", "deleteCollection", "uploadAttachment", "downloadAttachment",
+                               "deleteAttachment"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void everyRouteNeedsAToken()
+    {
+        QFETCH(QString, op);
+        await(m_repo->sync());
+        await(m_env.storage->deleteTokens());
+        m_env.server->clearRequests();
+        QCOMPARE(failureOf(run(op)), QStringLiteral("not_authenticated"));
+        QVERIFY(m_env.server->requests().isEmpty());
+    }
+
+    void createdFolderCarriesTheServersId()
+    {
+        await(m_repo->sync());
+        const VaultFolder folder = await(m_repo->createFolder("Travel"));
+        QVERIFY(folder.id.startsWith("folder-"));
+        QCOMPARE(folder.name, QStringLiteral("Travel"));
+        QCOMPARE(await(m_env.crypto->decryptString(m_env.server->folders().value(folder.id))), std::optional<QString>("Travel"));
+    }
+
+    // An update that cannot reach the server is kept and sent, as it was made, by the next sync.
+    void unreachableUpdateIsQueuedAndFlushedByTheNextSync()
+    {
+        await(m_repo->sync());
+        serverDown();
+        VaultItem item = baseItem(CipherType::login, "Offline edit");
+        item.login = LoginDetails{"bob", "new-pw"};
+        await(m_repo->saveCipher(item));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+
+        QVERIFY(m_env.server->restart());
+        m_env.server->clearRequests();
+        const SyncResult result = await(m_repo->sync());
+        QVERIFY(!result.isOffline);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(m_env.server->requests().size(), 2);
+        const TestHttpRequest flushed = m_env.server->requests().first();
+        QCOMPARE(flushed.method, QByteArray("PUT"));
+        QCOMPARE(flushed.path, "/api/ciphers/" + kActiveItem);
+        QCOMPARE(flushed.header("authorization"), QByteArray("Bearer access-0"));
+        QCOMPARE(skeleton(flushed.body),
+                 QByteArray(json("{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[],'passwordExpiresAt':null}}")));
+        const QJsonObject login = flushed.json().object().value("login").toObject();
+        QCOMPARE(await(m_env.crypto->decryptString(login.value("password").toString())), std::optional<QString>("new-pw"));
+        QCOMPARE(m_env.server->requests().at(1).path, QStringLiteral("/api/sync"));
+    }
+
+    void rejectedWritesFailWithTheServersAnswer()
+    {
+        await(m_repo->sync());
+        m_env.server->failNext("PUT", "/api/ciphers/" + kActiveItem, 400, 1, json("{'message':'bad name'}"));
+        QCOMPARE(failureOf(m_repo->saveCipher(baseItem(CipherType::secureNote, "x"))),
+                 QString::fromUtf8(json("HTTP 400: {'message':'bad name'}")));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+
+        // Creation needs the server: no queue, the client's own description.
+        serverDown();
+        const QString failure = failureOf(discard(m_repo->createCipher(baseItem(CipherType::secureNote, "x"))));
+        QVERIFY2(failure.startsWith("HTTP null: ") && failure.size() > 11, qPrintable(failure));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+    }
+
+    // After a change, an offline start shows the vault as changed, whichever key spelling the
+    // cached answer uses.
+    void offlineStartShowsTheChange_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("op");
+        for (const char *answer : {"sync_camel.json", "sync_pascal.json"}) {
+            for (const char *op : {"softDelete", "restore", "bulkSoftDelete", "permanentDelete",
+                                   "bulkPermanentDelete", "deleteFolder", "deleteCollection"})
+                QTest::addRow("%s %s", answer, op) << QString::fromLatin1(answer) << QString::fromLatin1(op);
+        }
+    }
+    void offlineStartShowsTheChange()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, op);
+        m_env.server->setSyncAnswer(fixture(answer));
+        const SyncResult before = await(m_repo->sync());
+        const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
+        await(run(op));
+        const SyncResult after = offlineStart();
+
+        QHash<QString, VaultItemShell> shells;
+        for (const VaultItemShell &s : after.shells)
+            shells.insert(s.id, s);
+        const auto trashedNow = [&](const QString &id) {
+            const auto date = shells.value(id).deletedDate;
+            return date && *date >= started && *date <= QDateTime::currentDateTimeUtc();
+        };
+        if (op == "softDelete") {
+            QVERIFY(trashedNow(kActiveItem));
+        } else if (op == "bulkSoftDelete") {
+            for (const QString &id : kThree)
+                QVERIFY(trashedNow(id));
+        } else if (op == "restore") {
+            QVERIFY(shells.contains(kTrashedItem));
+            QVERIFY(!shells.value(kTrashedItem).deletedDate);
+        } else if (op == "permanentDelete" || op == "bulkPermanentDelete") {
+            const QStringList gone = op == "permanentDelete" ? QStringList{kActiveItem} : kThree;
+            QCOMPARE(after.shells.size(), before.shells.size() - gone.size());
+            for (const QString &id : gone)
+                QVERIFY(!shells.contains(id));
+        } else if (op == "deleteFolder") {
+            QCOMPARE(after.folders.size(), before.folders.size() - 1);
+            QCOMPARE(after.shells.size(), before.shells.size());
+            for (const VaultItemShell &s : after.shells)
+                QVERIFY(s.folderId != kFolder);
+            QVERIFY(!shells.value(kActiveItem).folderId);
+        } else if (op == "deleteCollection") {
+            QVERIFY(after.collections.isEmpty());
+            for (const VaultItemShell &s : after.shells)
+                QVERIFY(!s.collectionIds.contains(kCollection));
+            QCOMPARE(shells.value(kOrgItem).organizationId, std::optional<QString>(kOrg));
+        }
+        // Nothing else changed.
+        const QSet<QString> touched{kActiveItem, kTrashedItem, kThree[0], kThree[2]};
+        for (const VaultItemShell &s : before.shells) {
+            if (!touched.contains(s.id) && op != "deleteFolder" && op != "deleteCollection")
+                QCOMPARE(shells.value(s.id).deletedDate, s.deletedDate);
+        }
+    }
+
+    void uploadSendsEncryptedMultipart_data()
+    {
+        QTest::addColumn<QString>("itemId");
+        QTest::addColumn<bool>("organisation");
+        QTest::newRow("personal item") << kActiveItem << false;
+        QTest::newRow("organisation item") << kOrgItem << true;
+    }
+    void uploadSendsEncryptedMultipart()
+    {
+        QFETCH(QString, itemId);
+        QFETCH(bool, organisation);
+        await(m_repo->sync());
+        m_env.server->clearRequests();
+        const QByteArray file("%PDF-1.7\0binary\xff", 16);
+        await(m_repo->uploadAttachment(itemId, file, "report ✓.pdf"));
+
+        QCOMPARE(m_env.server->requests().size(), 1);
+        const TestHttpRequest sent = m_env.server->requests().first();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.path, "/api/ciphers/" + itemId + "/attachment");
+        QCOMPARE(sent.header("authorization"), QByteArray("Bearer access-0"));
+        QVERIFY(sent.header("content-type").startsWith("multipart/form-data; boundary="));
+        const QList<FakeFormPart> parts = FakeVaultServer::parseMultipart(sent);
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].name, QStringLiteral("key"));
+        QVERIFY(!parts[0].fileName);
+        QCOMPARE(parts[1].name, QStringLiteral("data"));
+        QVERIFY(parts[1].fileName && parts[1].fileName->startsWith("2."));
+        QVERIFY(!parts[1].data.contains("PDF"));
+
+        QJsonObject input = keyInput();
+        input.insert("records", QJsonArray());
+        input.insert("attachments",
+                     QJsonArray{QJsonObject{{"key", QString::fromUtf8(parts[0].data)},
+                                            {"fileName", *parts[1].fileName},
+                                            {"data", QString::fromLatin1(parts[1].data.toBase64())},
+                                            {"organizationId", organisation ? QJsonValue(kOrg) : QJsonValue()}}});
+        const std::optional<QJsonObject> decrypted = decryptWithPython(input);
+        if (!decrypted)
+            QSKIP("python3 with cryptography is not available for the independent check");
+        QCOMPARE(decrypted->value("keyOrderErrors").toArray(), QJsonArray());
+        const QJsonObject plain = decrypted->value("attachments").toArray().first().toObject();
+        QCOMPARE(plain.value("fileName").toString(), QStringLiteral("report ✓.pdf"));
+        QCOMPARE(QByteArray::fromBase64(plain.value("data").toString().toLatin1()), file);
+    }
+
+    // Standard servers answer the download with metadata whose "url" leads to the file; the token
+    // goes only to our own server.
+    void downloadDecryptsTheUploadedFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("raw bytes") << int(FakeVaultServer::DownloadMode::rawBytes);
+        QTest::newRow("url on the same server") << int(FakeVaultServer::DownloadMode::urlOnThisServer);
+        QTest::newRow("url on another server") << int(FakeVaultServer::DownloadMode::urlElsewhere);
+    }
+    void downloadDecryptsTheUploadedFile()
+    {
+        QFETCH(int, mode);
+        await(m_repo->sync());
+        const QByteArray file = QByteArray("line\n").repeated(1000);
+        await(m_repo->uploadAttachment(kActiveItem, file, "a.txt"));
+        const QString attachmentId = m_env.server->attachments().keys().first();
+        const FakeAttachment stored = m_env.server->attachments().value(attachmentId);
+
+        FakeVaultServer files;
+        QVERIFY(files.start());
+        files.addAttachment(attachmentId, stored);
+        m_env.server->setDownloadMode(FakeVaultServer::DownloadMode(mode), files.baseUrl());
+        m_env.server->clearRequests();
+
+        const std::optional<QByteArray> key = await(m_env.crypto->decryptAttachmentKey(stored.key));
+        QVERIFY(key);
+        const AttachmentItem attachment{attachmentId, "a.txt", file.size(), {}, *key};
+        QCOMPARE(await(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem)), file);
+
+        const TestHttpRequest asked = m_env.server->requests().first();
+        QCOMPARE(asked.method, QByteArray("GET"));
+        QCOMPARE(asked.path, "/api/ciphers/" + kActiveItem + "/attachment/" + attachmentId);
+        QCOMPARE(asked.header("authorization"), QByteArray("Bearer access-0"));
+        const auto mode_ = FakeVaultServer::DownloadMode(mode);
+        QCOMPARE(m_env.server->requests().size(), mode_ == FakeVaultServer::DownloadMode::urlOnThisServer ? 2 : 1);
+        QCOMPARE(files.requests().size(), mode_ == FakeVaultServer::DownloadMode::urlElsewhere ? 1 : 0);
+        if (mode_ == FakeVaultServer::DownloadMode::urlElsewhere)
+            QVERIFY(files.requests().first().header("authorization").isEmpty());
+    }
+
+    void downloadFailures()
+    {
+        await(m_repo->sync());
+        m_env.server->clearRequests();
+        AttachmentItem attachment{"att-x", "a.txt", 4, "4 B", std::nullopt};
+        QCOMPARE(failureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem))),
+                 QStringLiteral("attachment_key_missing"));
+        QVERIFY(m_env.server->requests().isEmpty());
+
+        // A file that does not decrypt under the attachment's key is no result.
+        m_env.server->addAttachment("att-x", {kActiveItem, "k", "n", QByteArray(80, 'x')});
+        attachment.keyBytes = QByteArray(64, 'k');
+        QVERIFY(failureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem))) != "(no failure)");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVaultRepositoryWrites)
+#include "tst_vault_repository_writes.moc"

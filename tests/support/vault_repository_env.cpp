@@ -1,0 +1,46 @@
+#include "support/vault_repository_env.h"
+
+#include "platform/preferences/preferences_store.h"
+#include "support/await_task.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+QByteArray VaultRepositoryEnv::fixture(const QString &name)
+{
+    QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/sync/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+QJsonObject VaultRepositoryEnv::fixtureObject(const QString &name)
+{
+    return QJsonDocument::fromJson(fixture(name)).object();
+}
+
+bool VaultRepositoryEnv::start(const QString &dataDir)
+{
+    qputenv("XDG_DATA_HOME", dataDir.toUtf8());
+    server = std::make_unique<FakeVaultServer>();
+    if (!server->start())
+        return false;
+    server->setSyncAnswer(fixture("sync_camel.json"));
+    keychain = std::make_shared<InMemoryKeychain>();
+    storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(dataDir + "/prefs.ini"),
+                                                     keychain);
+    awaitTask(storage->saveTokens("access-0", "refresh-0"), 60000);
+    dbCrypto = awaitTask(buildDbCryptoService(*storage), 60000);
+    cache = std::make_unique<VaultCacheService>(*dbCrypto);
+    crypto = std::make_unique<VaultCryptoService>();
+    crypto->setMasterKey(SecureBytes::fromByteArray(
+        QByteArray::fromBase64(fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
+    workers = std::make_unique<CountingWorkerRunner>();
+    return true;
+}
+
+void VaultRepositoryEnv::stop()
+{
+    cache.reset();
+    server.reset();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/storage/db_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "platform/keychain/in_memory_keychain.h"
+#include "platform/worker/worker_runner.h"
+#include "support/fake_vault_server.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+// What a vault repository works with in a test: the fake server answering the Python-made vault
+// of tests/data/sync, a settings store holding the tokens "access-0" and "refresh-0", the sync
+// cache in a data directory of its own, and the crypto service holding the vault's master key.
+struct VaultRepositoryEnv
+{
+    std::unique_ptr<FakeVaultServer> server;
+    std::shared_ptr<InMemoryKeychain> keychain;
+    std::shared_ptr<SecureStorageService> storage;
+    std::shared_ptr<DbCryptoService> dbCrypto;
+    std::unique_ptr<VaultCacheService> cache;
+    std::unique_ptr<VaultCryptoService> crypto;
+    std::unique_ptr<CountingWorkerRunner> workers;
+
+    // `dataDir` becomes XDG_DATA_HOME; false when the server does not start.
+    bool start(const QString &dataDir);
+    void stop();
+
+    // A file of tests/data/sync.
+    static QByteArray fixture(const QString &name);
+    static QJsonObject fixtureObject(const QString &name);
+};
