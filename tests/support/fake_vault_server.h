@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 // A Bitwarden-compatible server for tests, on 127.0.0.1: prelogin, password and refresh-token
 // grants, GET /api/sync, and PUT / DELETE /api/ciphers/{id}. Vault routes need a valid bearer
 // token (401 otherwise). Failures can be scripted per route, and the server can go down (every
@@ -51,6 +53,11 @@ public:
     // The server goes down after answering the `n`-th request matching method and path.
     void goDownAfter(const QByteArray &method, const QString &pathPrefix, int n);
 
+    // Extra routes a test adds for one method and path; tried before the built-in routes, after
+    // scripted failures. With `needsToken` they answer 401 unless a valid bearer token is sent.
+    using Route = std::function<TestHttpResponse(const TestHttpRequest &)>;
+    void addRoute(const QByteArray &method, const QString &path, Route route, bool needsToken = true);
+
     // What the server received.
     const QList<TestHttpRequest> &requests() const { return m_http.requests(); }
     void clearRequests() { m_http.clearRequests(); }
@@ -90,4 +97,12 @@ private:
     QString m_downPath;
     int m_downAfter = -1;
     QHash<QString, QJsonObject> m_ciphers;
+    struct ExtraRoute
+    {
+        QByteArray method;
+        QString path;
+        Route route;
+        bool needsToken;
+    };
+    QList<ExtraRoute> m_extraRoutes;
 };
