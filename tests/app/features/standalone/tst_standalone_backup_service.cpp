@@ -1,3 +1,4 @@
+#include "scripted_backup_dialogs.h"
 #include "standalone_test_env.h"
 
 #include "core/errors.h"
@@ -11,17 +12,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
-
-// Answers the file dialogs with what the test put here; nothing means cancelled.
-class ScriptedBackupDialogs : public StandaloneBackupDialogs
-{
-public:
-    std::optional<QString> chooseBackupTarget() override { return target; }
-    std::optional<QString> chooseRestoreSource() override { return source; }
-
-    std::optional<QString> target;
-    std::optional<QString> source;
-};
 
 QByteArray digest(const QString &path)
 {
@@ -90,6 +80,15 @@ QStringList strayFiles(const QDir &dir)
     return stray;
 }
 
+// A local vault with the service over it, on real worker threads, and scripted file choices.
+struct BackupFixture
+{
+    StandaloneTestEnv env;
+    ScriptedBackupDialogs dialogs;
+    ThreadPoolWorkerRunner workers;
+    StandaloneBackupService service{*env.db, dialogs, workers};
+};
+
 } // namespace
 
 class TestStandaloneBackupService : public QObject
@@ -126,11 +125,9 @@ private slots:
 
 void TestStandaloneBackupService::backupThenRestoreGivesBackTheBackedUpItems()
 {
-    StandaloneTestEnv env;
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
     createVault(env);
-    ScriptedBackupDialogs dialogs;
-    ThreadPoolWorkerRunner workers;
-    StandaloneBackupService service(*env.db, dialogs, workers);
 
     const QString backupPath = env.dir.filePath("olvarin_backup.db");
     writeFile(backupPath, "an older file that the backup replaces");
@@ -173,11 +170,9 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault_data()
 void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
 {
     QFETCH(QString, kind);
-    StandaloneTestEnv env;
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
     createVault(env);
-    ScriptedBackupDialogs dialogs;
-    ThreadPoolWorkerRunner workers;
-    StandaloneBackupService service(*env.db, dialogs, workers);
 
     const QString goodCopy = env.dir.filePath("good.db");
     dialogs.target = goodCopy;
@@ -229,35 +224,27 @@ void TestStandaloneBackupService::backupOpensWithItsPasswordAlone()
     QString backupPath;
     QTemporaryDir keep;
     {
-        StandaloneTestEnv env;
-        createVault(env);
-        ScriptedBackupDialogs dialogs;
-        ThreadPoolWorkerRunner workers;
-        StandaloneBackupService service(*env.db, dialogs, workers);
+        BackupFixture f;
+        createVault(f.env);
         backupPath = keep.filePath("olvarin_backup.db");
-        dialogs.target = backupPath;
-        awaitTask(service.backup(), 30000);
+        f.dialogs.target = backupPath;
+        awaitTask(f.service.backup(), 30000);
     }
 
     // Another installation: its own vault with another password, then the backup restored over it.
-    StandaloneTestEnv other;
-    awaitTask(other.auth().createVault(QStringLiteral("another password")), 30000);
-    ScriptedBackupDialogs dialogs;
-    ThreadPoolWorkerRunner workers;
-    StandaloneBackupService service(*other.db, dialogs, workers);
-    dialogs.source = backupPath;
-    awaitTask(service.restore(), 30000);
+    BackupFixture other;
+    awaitTask(other.env.auth().createVault(QStringLiteral("another password")), 30000);
+    other.dialogs.source = backupPath;
+    awaitTask(other.service.restore(), 30000);
 
-    QCOMPARE(namesAfterSignIn(other, QStringLiteral("another password")), QStringList{"<not signed in>"});
-    QCOMPARE(namesAfterSignIn(other), (QStringList{"alpha", "beta"}));
+    QCOMPARE(namesAfterSignIn(other.env, QStringLiteral("another password")), QStringList{"<not signed in>"});
+    QCOMPARE(namesAfterSignIn(other.env), (QStringList{"alpha", "beta"}));
 }
 
 void TestStandaloneBackupService::cancelledOrImpossibleBackups()
 {
-    StandaloneTestEnv env;
-    ScriptedBackupDialogs dialogs;
-    ThreadPoolWorkerRunner workers;
-    StandaloneBackupService service(*env.db, dialogs, workers);
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
     dialogs.target = env.dir.filePath("backup.db");
 
     QCOMPARE(failureOf(service.backup()), QStringLiteral("Local vault database not found"));

@@ -1,3 +1,4 @@
+#include "migration_test_server.h"
 #include "standalone_test_env.h"
 
 #include "core/config/server_config_notifier.h"
@@ -5,7 +6,6 @@
 #include "core/storage/db_crypto_service.h"
 #include "features/standalone/data/standalone_migration_service.h"
 #include "features/standalone/domain/vault_mode_provider.h"
-#include "support/fake_vault_server.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -19,10 +19,7 @@ const QString kLocalPassword = QStringLiteral("correct horse");
 
 QJsonObject account()
 {
-    QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/standalone/server_account.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing server_account.json");
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return migrationTestAccount();
 }
 
 QByteArray digest(const QString &path)
@@ -86,11 +83,8 @@ class TestStandaloneMigrationService : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeVaultServer> m_server;
+    std::unique_ptr<MigrationTestServer> m_server;
     std::unique_ptr<StandaloneTestEnv> m_env;
-    int m_folders = 0;
-    int m_ciphers = 0;
-    int m_failCipherNumber = 0; // the n-th item POST is answered 500; 0: none
     QString m_workFolderId;
 
     StandaloneMigrationService &service() { return m_env->container->read(standaloneMigrationServiceProvider); }
@@ -176,32 +170,8 @@ private slots:
 
     void init()
     {
-        m_folders = m_ciphers = m_failCipherNumber = 0;
-        const QJsonObject a = account();
-        m_server = std::make_unique<FakeVaultServer>();
+        m_server = std::make_unique<MigrationTestServer>();
         QVERIFY(m_server->start());
-        m_server->setPasswordHash(a["passwordHash"].toString());
-        m_server->setTokenExtras(QJsonObject{{"Key", a["protectedUserKey"]}, {"Kdf", 0},
-                                             {"KdfIterations", a["kdfIterations"]}});
-        const QJsonObject prelogin{{"kdf", 0}, {"kdfIterations", a["kdfIterations"]}};
-        m_server->addRoute("POST", "/api/accounts/prelogin",
-                           [prelogin](const TestHttpRequest &) { return TestHttpResponse::json(QJsonDocument(prelogin)); },
-                           false);
-        m_server->addRoute("POST", "/api/folders", [this](const TestHttpRequest &r) {
-            QJsonObject folder = r.json().object();
-            folder.insert("id", QStringLiteral("server-folder-%1").arg(++m_folders));
-            folder.insert("revisionDate", "2024-09-01T00:00:00.000Z");
-            return TestHttpResponse::json(QJsonDocument(folder));
-        });
-        m_server->addRoute("POST", "/api/ciphers", [this](const TestHttpRequest &r) {
-            if (++m_ciphers == m_failCipherNumber)
-                return TestHttpResponse::json(500, R"({"message":"disk full"})");
-            QJsonObject record = r.json().object();
-            record.insert("id", QStringLiteral("server-item-%1").arg(m_ciphers));
-            record.insert("revisionDate", "2024-09-01T00:00:00.000Z");
-            return TestHttpResponse::json(QJsonDocument(record));
-        });
-
         m_env = std::make_unique<StandaloneTestEnv>(
             std::vector<Override>{dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
         awaitTask(m_env->storage->saveServerConfig(m_server->baseUrl(), QString()));
@@ -309,7 +279,7 @@ void TestStandaloneMigrationService::failureAfterSecondUploadLeavesTheLocalVault
     const QByteArray localBefore = digest(m_env->dbPath());
     const auto salt = m_env->setting("standalone_salt");
     const auto verifier = m_env->setting("standalone_verifier");
-    m_failCipherNumber = 3;
+    m_server->failItemNumber = 3;
 
     std::optional<StandaloneMigrationFailed> failure;
     QCOMPARE(migrate(&failure), (Calls{{1, 3}, {2, 3}}));
@@ -328,7 +298,7 @@ void TestStandaloneMigrationService::failureAfterSecondUploadLeavesTheLocalVault
     QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
 
     // A second run sends every item again.
-    m_failCipherNumber = 0;
+    m_server->failItemNumber = 0;
     QCOMPARE(migrate(), (Calls{{1, 3}, {2, 3}, {3, 3}}));
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 6);
     QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));

@@ -1,6 +1,9 @@
+#include "migration_test_server.h"
+#include "scripted_backup_dialogs.h"
 #include "standalone_test_env.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/storage/db_crypto_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/standalone/data/standalone_backup_service.h"
 #include "features/standalone/presentation/standalone_migration_dialog.h"
@@ -17,22 +20,13 @@ namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
 
-class ScriptedBackupDialogs : public StandaloneBackupDialogs
-{
-public:
-    std::optional<QString> chooseBackupTarget() override { return target; }
-    std::optional<QString> chooseRestoreSource() override { return source; }
-
-    std::optional<QString> target;
-    std::optional<QString> source;
-};
-
 // The local vault page over a vault holding "alpha" and "beta", with scripted file choices.
 struct MenuFixture
 {
     MenuFixture()
         : dialogs(std::make_shared<ScriptedBackupDialogs>())
-        , env({standaloneBackupDialogsProvider.overrideWithValue(dialogs)})
+        , env({standaloneBackupDialogsProvider.overrideWithValue(dialogs),
+               dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())})
         , scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
         awaitTask(env.auth().createVault(kPassword), 30000);
@@ -95,6 +89,8 @@ private slots:
     void cancelledChoicesShowNothing();
     void migrationAsksForAServerAndAccount_data();
     void migrationAsksForAServerAndAccount();
+    void migrationOutcome_data();
+    void migrationOutcome();
 };
 
 void TestStandaloneVaultMenu::backupThenRestoreLocksTheVault()
@@ -192,6 +188,47 @@ void TestStandaloneVaultMenu::migrationAsksForAServerAndAccount()
     QVERIFY(!dialog->isRunning());
     QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
     QCOMPARE(f.env.setting("server_internal_url"), std::optional<QString>());
+}
+
+void TestStandaloneVaultMenu::migrationOutcome_data()
+{
+    QTest::addColumn<int>("failItem");
+    QTest::newRow("every item uploaded") << 0;
+    QTest::newRow("second item refused") << 2;
+}
+
+void TestStandaloneVaultMenu::migrationOutcome()
+{
+    QFETCH(int, failItem);
+    MigrationTestServer server;
+    QVERIFY(server.start());
+    server.failItemNumber = failItem;
+    MenuFixture f;
+    f.trigger("migrateAction");
+    QPointer<StandaloneMigrationDialog> dialog;
+    QTRY_VERIFY(dialog = f.root.findChild<StandaloneMigrationDialog *>());
+    // The typed server becomes the configured one.
+    dialog->findChild<QLineEdit *>("serverUrlField")->setText(server.baseUrl());
+    dialog->findChild<QLineEdit *>("emailField")->setText(migrationTestAccount()["email"].toString());
+    dialog->findChild<QLineEdit *>("passwordField")->setText(migrationTestAccount()["password"].toString());
+    dialog->findChild<QPushButton *>("migrateButton")->click();
+    QVERIFY(dialog->isRunning());
+    dialog->reject(); // refused while running
+    QVERIFY(dialog && dialog->isVisible());
+
+    if (failItem == 0) {
+        QCOMPARE(f.snack(), QStringLiteral("Migration complete. You are now in server mode."));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
+        QCOMPARE(server.items, 2);
+    } else {
+        auto *error = dialog->findChild<QLabel *>("errorText");
+        QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 30000);
+        QCOMPARE(error->text(), QStringLiteral("Migration failed: Exception: HTTP 500: {\"message\":\"disk full\"} (1/2)"));
+        QVERIFY(!dialog->isRunning());
+        QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
+    }
+    QCOMPARE(f.env.setting("server_internal_url"), std::optional<QString>(server.baseUrl()));
 }
 
 QTEST_MAIN(TestStandaloneVaultMenu)

@@ -167,7 +167,9 @@ QCoro::Task<> StandaloneMigrationDialog::_start()
     ProviderContainer &container = m_container;
     std::optional<QString> failure;
     try {
-        const std::optional<ServerConfig> config = configOf(container);
+        // A configuration still loading would overwrite the one saved here.
+        auto loading = container.future(serverConfigProvider);
+        const std::optional<ServerConfig> config = co_await loading;
         if (url != configuredUrl(config)) {
             // The typed server becomes the configured one, keeping a configured external URL.
             const QString external = config ? config->externalUrl().value_or(QString()) : QString();
