@@ -32,48 +32,44 @@ QByteArray digest(const QString &path)
 
 using Calls = QList<std::pair<int, int>>;
 
-// Every cipher string in `value`, in document order, and a copy of it whose cipher strings are
-// replaced by placeholders "#<n>" into that list.
-QJsonValue collectCipherStrings(const QJsonValue &value, QStringList &found)
+// `value` with every string in it replaced by what `replace` makes of it.
+QJsonValue mapStrings(const QJsonValue &value, const std::function<QJsonValue(const QString &)> &replace)
 {
-    if (value.isString() && value.toString().startsWith(QLatin1String("2."))) {
-        found << value.toString();
-        return QStringLiteral("#%1").arg(found.size() - 1);
-    }
+    if (value.isString())
+        return replace(value.toString());
     if (value.isObject()) {
         QJsonObject out;
         const QJsonObject in = value.toObject();
         for (auto it = in.begin(); it != in.end(); ++it)
-            out.insert(it.key(), collectCipherStrings(it.value(), found));
+            out.insert(it.key(), mapStrings(it.value(), replace));
         return out;
     }
     if (value.isArray()) {
         QJsonArray out;
         for (const QJsonValue &v : value.toArray())
-            out.append(collectCipherStrings(v, found));
+            out.append(mapStrings(v, replace));
         return out;
     }
     return value;
 }
 
+// Every cipher string in `value`, in document order, and a copy of it whose cipher strings are
+// replaced by placeholders "#<n>" into that list.
+QJsonValue collectCipherStrings(const QJsonValue &value, QStringList &found)
+{
+    return mapStrings(value, [&found](const QString &text) -> QJsonValue {
+        if (!text.startsWith(QLatin1String("2.")))
+            return text;
+        found << text;
+        return QStringLiteral("#%1").arg(found.size() - 1);
+    });
+}
+
 QJsonValue fillPlaintexts(const QJsonValue &value, const QJsonArray &plain)
 {
-    if (value.isString() && value.toString().startsWith(QLatin1Char('#')))
-        return plain.at(value.toString().mid(1).toInt());
-    if (value.isObject()) {
-        QJsonObject out;
-        const QJsonObject in = value.toObject();
-        for (auto it = in.begin(); it != in.end(); ++it)
-            out.insert(it.key(), fillPlaintexts(it.value(), plain));
-        return out;
-    }
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue &v : value.toArray())
-            out.append(fillPlaintexts(v, plain));
-        return out;
-    }
-    return value;
+    return mapStrings(value, [&plain](const QString &text) -> QJsonValue {
+        return text.startsWith(QLatin1Char('#')) ? plain.at(text.mid(1).toInt()) : QJsonValue(text);
+    });
 }
 
 } // namespace

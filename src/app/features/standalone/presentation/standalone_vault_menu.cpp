@@ -20,57 +20,40 @@ namespace {
 const QString kBackupCancelled = QStringLiteral("Exception: backup_cancelled");
 const QString kRestoreCancelled = QStringLiteral("Exception: restore_cancelled");
 
-// Where the outcome is shown: the window, which outlives the page when a restore locks the vault.
-QWidget *snackContext(QWidget *context)
-{
-    return context->window();
-}
-
-QCoro::Task<> backUp(ProviderContainer &container, QPointer<QWidget> context)
+// Backs the vault up, or restores it and then locks it so that it is read again from the restored
+// file. The outcome is shown on the window, which outlives the page that the lock replaces; a
+// cancelled file choice shows nothing.
+QCoro::Task<> runFileAction(ProviderContainer &container, QPointer<QWidget> context, bool restoring)
 {
     const auto l = AppLocalizations::of(context);
     if (!l)
         co_return;
-    QPointer<QWidget> window = snackContext(context);
+    QPointer<QWidget> window = context->window();
+    StandaloneBackupService &service = container.read(standaloneBackupServiceProvider);
     std::optional<QString> failure;
     QString path;
     try {
-        auto copying = container.read(standaloneBackupServiceProvider).backup();
-        path = co_await copying;
+        if (restoring) {
+            auto replacing = service.restore();
+            co_await replacing;
+        } else {
+            auto copying = service.backup();
+            path = co_await copying;
+        }
     } catch (...) {
         failure = displayTextOf(std::current_exception());
     }
-    if (!window || failure == kBackupCancelled)
+    if (failure == (restoring ? kRestoreCancelled : kBackupCancelled))
         co_return;
-    if (failure)
-        SnackBar::show(window, l->standaloneBackupError(*failure), true);
-    else
-        SnackBar::show(window, l->standaloneBackupSuccess(path));
-}
-
-QCoro::Task<> restore(ProviderContainer &container, QPointer<QWidget> context)
-{
-    const auto l = AppLocalizations::of(context);
-    if (!l)
-        co_return;
-    QPointer<QWidget> window = snackContext(context);
-    std::optional<QString> failure;
-    try {
-        auto replacing = container.read(standaloneBackupServiceProvider).restore();
-        co_await replacing;
-    } catch (...) {
-        failure = displayTextOf(std::current_exception());
-    }
-    if (failure == kRestoreCancelled)
-        co_return;
-    if (!failure)
+    if (restoring && !failure)
         container.read(standaloneVaultNotifierProvider.notifier).lock();
     if (!window)
         co_return;
     if (failure)
-        SnackBar::show(window, l->standaloneRestoreError(*failure), true);
+        SnackBar::show(window, restoring ? l->standaloneRestoreError(*failure) : l->standaloneBackupError(*failure),
+                       true);
     else
-        SnackBar::show(window, l->standaloneRestoreSuccess());
+        SnackBar::show(window, restoring ? l->standaloneRestoreSuccess() : l->standaloneBackupSuccess(path));
 }
 
 void confirmRestore(ProviderContainer &container, QWidget *context)
@@ -88,7 +71,7 @@ void confirmRestore(ProviderContainer &container, QWidget *context)
     QPointer<QWidget> guarded(context);
     QObject::connect(box, &QMessageBox::buttonClicked, context, [&container, guarded, restoreButton](QAbstractButton *b) {
         if (b == restoreButton && guarded)
-            restore(container, guarded);
+            runFileAction(container, guarded, true);
     });
     box->open();
 }
@@ -122,7 +105,7 @@ QToolButton *standaloneVaultMenuButton(ProviderContainer &container, QWidget *co
 
     QObject::connect(backup, &QAction::triggered, button, [&container, button] {
         QPointer<QWidget> context(button);
-        backUp(container, context);
+        runFileAction(container, context, false);
     });
     QObject::connect(restoreAction, &QAction::triggered, button, [&container, button] { confirmRestore(container, button); });
     QObject::connect(migrate, &QAction::triggered, button, [&container, button] { openMigration(container, button); });
