@@ -33,6 +33,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <ctime>
+
 namespace {
 
 constexpr int kItems = 10000;
@@ -142,6 +144,13 @@ void rawDecrypt(const QList<QByteArray> &strings, const QByteArray &key)
     EVP_CIPHER_CTX_free(ctx);
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // One repository over the fake server and a fresh cache.
 struct Setup
 {
@@ -179,7 +188,7 @@ void BM_SyncToFirstList(benchmark::State &state)
     Setup setup;
     for (auto _ : state) {
         auto repo = setup.repository(); // empty caches: every name is decrypted
-        const SyncResult result = awaitTask(repo->sync());
+        const SyncResult result = awaitTask(repo->sync(), 120000);
         if (result.shells.size() != kItems)
             state.SkipWithError("wrong number of shells");
     }
@@ -209,7 +218,7 @@ void BM_CacheWrite(benchmark::State &state)
     Setup setup;
     const QString text = QString::fromUtf8(vault().answer);
     for (auto _ : state)
-        awaitTask(setup.cache->saveRawSync(text));
+        awaitTask(setup.cache->saveRawSync(text), 120000);
     state.counters["MB"] = double(vault().answer.size()) / 1e6;
 }
 
@@ -221,16 +230,17 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     Setup setup;
     auto repo = setup.repository();
-    const SyncResult result = awaitTask(repo->sync());
+    const SyncResult result = awaitTask(repo->sync(), 120000);
     QStringList ids;
     for (const VaultItemShell &s : result.shells)
         ids << s.id;
     qint64 longestGapMs = 0;
     double longestApplyMs = 0;
+    double longestApplyCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = setup.repository();
-        awaitTask(fresh->sync());
+        awaitTask(fresh->sync(), 120000);
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(16);
@@ -242,13 +252,19 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         ticker.start();
         int reported = 0;
         QElapsedTimer chunkApply;
+        double chunkCpuStart = 0;
         awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
-            // The items of one chunk are reported in one go on the UI thread.
-            if (reported % VaultRepository::decryptChunkSize == 0)
+            // The items of one chunk are reported in one go on the UI thread; its CPU time
+            // tells our own work apart from time the loaded machine gave to other threads.
+            if (reported % VaultRepository::decryptChunkSize == 0) {
                 chunkApply.start();
-            if (++reported % VaultRepository::decryptChunkSize == 0)
+                chunkCpuStart = threadCpuMs();
+            }
+            if (++reported % VaultRepository::decryptChunkSize == 0) {
                 longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
-        }));
+                longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
+            }
+        }), 120000);
         ticker.stop();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
@@ -256,6 +272,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longest_timer_gap_ms"] = double(longestGapMs);
     state.counters["longest_chunk_apply_ms"] = longestApplyMs;
+    state.counters["longest_chunk_apply_cpu_ms"] = longestApplyCpuMs;
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
 

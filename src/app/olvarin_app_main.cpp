@@ -2,6 +2,7 @@
 
 #include "app/after_first_frame.h"
 #include "app/olvarin_app.h"
+#include "core/widgets/first_frame.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "platform/debug_log.h"
@@ -13,7 +14,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -66,7 +66,7 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
     QObject::connect(rootContainer, &QObject::destroyed, []() { rootContainer = nullptr; });
     window->setCentralWidget(new OlvarinApp(*rootContainer, window));
     QPointer<ProviderContainer> container(rootContainer);
-    QTimer::singleShot(0, window, [container] {
+    callAfterNextFrame(window, [container] {
         if (container)
             runAfterFirstFrame(*container, defaultAfterFirstFrameDuties());
     });

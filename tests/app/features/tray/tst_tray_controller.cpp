@@ -177,6 +177,17 @@ private slots:
         QVERIFY(h.window.isVisible());
     }
 
+    void openShowsTheWindowAndQuitClosesIt()
+    {
+        Harness h;
+        h.start();
+        h.firstFrame();
+        h.choose("open");
+        QVERIFY(h.window.isVisible());
+        h.choose("quit");
+        QVERIFY(!h.window.isVisible());
+    }
+
     void copiesGoThroughTheClearingClipboard()
     {
         Harness h;

@@ -46,6 +46,15 @@ private slots:
         for (const VaultItem &item : TrayMenu::favorites(items))
             ids << item.id;
         QCOMPARE(ids, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+
+        // Read straight from a vault state: the order in which items were decrypted, not ids.
+        VaultStateLoaded state({}, {}, {}, false, 0, nullptr);
+        for (auto it = items.crbegin(); it != items.crend(); ++it)
+            state = state.withFullItem(*it);
+        QStringList fromState;
+        for (const VaultItem &item : TrayMenu::favorites(state))
+            fromState << item.id;
+        QCOMPARE(fromState, (QStringList{"9", "8", "7", "6", "5", "4", "3", "2"}));
     }
 
     void menuForms_data()

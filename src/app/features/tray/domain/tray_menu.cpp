@@ -2,14 +2,34 @@
 
 namespace TrayMenu {
 
+namespace {
+
+bool isFavoriteLogin(const VaultItem &item)
+{
+    return item.favorite && !item.deletedDate && item.type == CipherType::login;
+}
+
+} // namespace
+
 QList<VaultItem> favorites(const QList<VaultItem> &items)
 {
     QList<VaultItem> result;
-    for (const VaultItem &item : items) {
+    for (auto it = items.cbegin(); it != items.cend() && result.size() < maxFavorites; ++it) {
+        if (isFavoriteLogin(*it))
+            result.append(*it);
+    }
+    return result;
+}
+
+QList<VaultItem> favorites(const VaultStateLoaded &state)
+{
+    QList<VaultItem> result;
+    const QHash<QString, VaultItem> &items = state.fullItems();
+    for (const QString &id : state.fullItemOrder()) {
         if (result.size() == maxFavorites)
             break;
-        if (item.favorite && !item.deletedDate && item.type == CipherType::login)
-            result.append(item);
+        if (const auto found = items.constFind(id); found != items.cend() && isFavoriteLogin(*found))
+            result.append(*found);
     }
     return result;
 }

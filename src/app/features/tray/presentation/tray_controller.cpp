@@ -1,5 +1,6 @@
 #include "features/tray/presentation/tray_controller.h"
 
+#include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
@@ -8,7 +9,6 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 TrayController::TrayController(ProviderContainer &container, QWidget *child, QWidget *parent)
@@ -25,7 +25,7 @@ TrayController::TrayController(ProviderContainer &container, QWidget *child, QWi
         if (!trayWanted())
             return;
         if (const VaultStateLoaded *loaded = loadedState(state))
-            tray().updateFavorites(loaded->items(), m_labels);
+            tray().updateFavorites(TrayMenu::favorites(*loaded), m_labels);
         else if (!std::holds_alternative<VaultStateLoading>(state))
             tray().setLocked(m_labels);
     });
@@ -43,7 +43,7 @@ TrayController::TrayController(ProviderContainer &container, QWidget *child, QWi
             tray().destroy(); // started as if on before the stored "off" was read
     });
 
-    QTimer::singleShot(0, this, &TrayController::maybeInit);
+    callAfterNextFrame(this, [this] { maybeInit(); });
 }
 
 namespace {
@@ -103,7 +103,7 @@ void TrayController::syncCurrentState()
     const bool unlocked = m_container.read(lockNotifierProvider) != LockState::Locked;
     const VaultState state = m_container.read(vaultNotifierProvider);
     if (const VaultStateLoaded *loaded = loadedState(state); unlocked && loaded)
-        tray().updateFavorites(loaded->items(), m_labels);
+        tray().updateFavorites(TrayMenu::favorites(*loaded), m_labels);
     else
         tray().setLocked(m_labels);
 }

@@ -266,7 +266,10 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                                                                   QList<QJsonObject> rawMaps)
 {
     m_rawCipherCache.clear();
+    m_rawCipherCache.reserve(items.size());
+    m_shellCache.reserve(items.size());
     QSet<QString> listed;
+    listed.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         m_rawCipherCache.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
         listed.insert(items.at(i).id);
@@ -292,20 +295,16 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             objects.reserve(stale.size());
             for (qsizetype i : stale)
                 objects.append(rawMaps.value(i));
-            QList<CipherItemRaw> raws;
-            raws.reserve(stale.size());
-            for (qsizetype i : stale)
-                raws.append(items.at(i));
             // The shells are built next to the decryption: date parsing for thousands of items
-            // would otherwise hold up the UI thread.
+            // would otherwise hold up the UI thread. The item list goes along shared, not copied.
             QCoro::Task<QList<VaultItemShell>> run = m_workers.run(
-                [objects = std::move(objects), raws = std::move(raws), keys = std::move(*keys)] {
+                [objects = std::move(objects), items, stale, keys = std::move(*keys)] {
                     const QList<QVariantMap> plain =
                         batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
                     QList<VaultItemShell> shells;
                     shells.reserve(plain.size());
-                    for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n)
-                        shells.append(shellFromNames(raws.at(n), plain.at(n)));
+                    for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n)
+                        shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
                     return shells;
                 });
             const QList<VaultItemShell> shells = co_await run;
@@ -324,7 +323,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
 
     QList<VaultItemShell> result;
     result.reserve(items.size());
-    for (const CipherItemRaw &raw : items) {
+    for (const CipherItemRaw &raw : std::as_const(items)) {
         const auto cached = m_shellCache.constFind(raw.id);
         if (cached != m_shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
             result.append(cached->shell);
@@ -541,6 +540,8 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     // One copy of the keys for every chunk, even when the vault locks meanwhile: the notifier
     // decides whether results still belong to the current session.
     const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
+    // Grown once here rather than rehashed, with every item moved, between two chunks.
+    m_itemCache.reserve(m_itemCache.size() + ids.size());
     for (qsizetype offset = 0; offset < ids.size(); offset += decryptChunkSize) {
         const QStringList chunk = ids.mid(offset, decryptChunkSize);
         if (keys) {
