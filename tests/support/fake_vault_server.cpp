@@ -52,6 +52,11 @@ void FakeVaultServer::goDownAfter(const QByteArray &method, const QString &pathP
     m_downAfter = n;
 }
 
+void FakeVaultServer::addRoute(const QByteArray &method, const QString &path, Route route, bool needsToken)
+{
+    m_extraRoutes.append({method, path, std::move(route), needsToken});
+}
+
 QList<TestHttpRequest> FakeVaultServer::matching(const QByteArray &method, const QString &pathPrefix) const
 {
     QList<TestHttpRequest> result;
@@ -90,6 +95,18 @@ TestHttpResponse FakeVaultServer::handle(const TestHttpRequest &request)
                 m_scripted.erase(it);
             scripted = true;
             break;
+        }
+    }
+
+    if (!scripted) {
+        for (const ExtraRoute &extra : std::as_const(m_extraRoutes)) {
+            if (extra.method == request.method && extra.path == request.path) {
+                response = extra.needsToken && !authorised(request)
+                               ? TestHttpResponse::json(401, R"({"message":"Unauthorized"})")
+                               : extra.route(request);
+                scripted = true;
+                break;
+            }
         }
     }
 

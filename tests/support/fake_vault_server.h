@@ -28,6 +28,7 @@ struct FakeAttachment
     QString fileName; // the "data" part's file name
     QByteArray data;  // the "data" part's bytes
 };
+#include <functional>
 
 // A Bitwarden-compatible server for tests, on 127.0.0.1: prelogin, password and refresh-token
 // grants, GET /api/sync, and the vault's write routes: items (create, update, trash, restore,
@@ -70,6 +71,11 @@ public:
                   const QByteArray &body = {});
     // The server goes down after answering the `n`-th request matching method and path.
     void goDownAfter(const QByteArray &method, const QString &pathPrefix, int n);
+
+    // Extra routes a test adds for one method and path; tried before the built-in routes, after
+    // scripted failures. With `needsToken` they answer 401 unless a valid bearer token is sent.
+    using Route = std::function<TestHttpResponse(const TestHttpRequest &)>;
+    void addRoute(const QByteArray &method, const QString &path, Route route, bool needsToken = true);
 
     // What the server received.
     const QList<TestHttpRequest> &requests() const { return m_http.requests(); }
@@ -137,4 +143,12 @@ private:
     DownloadMode m_downloadMode = DownloadMode::rawBytes;
     QString m_fileServerBaseUrl;
     int m_created = 0;
+    struct ExtraRoute
+    {
+        QByteArray method;
+        QString path;
+        Route route;
+        bool needsToken;
+    };
+    QList<ExtraRoute> m_extraRoutes;
 };

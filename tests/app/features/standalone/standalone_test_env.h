@@ -43,7 +43,8 @@ public:
 class StandaloneTestEnv
 {
 public:
-    StandaloneTestEnv()
+    // `extra` adds overrides for the providers a test needs beyond the local vault's.
+    explicit StandaloneTestEnv(std::vector<Override> extra = {})
         : dir(tempRoot())
         , preferences(std::make_shared<PreferencesStore>(dir.filePath("settings.ini")))
         , keychain(std::make_shared<InMemoryKeychain>())
@@ -51,12 +52,7 @@ public:
         , db(std::make_shared<StandaloneVaultDb>(dbPath()))
         , clock(std::make_shared<FakeClock>())
         , targets(std::make_shared<RecordingCacheTargets>())
-        , container(std::make_unique<ProviderContainer>(std::vector<Override>{
-              secureStorageProvider.overrideWithValue(storage),
-              standaloneVaultDbProvider.overrideWithValue(db),
-              clockProvider.overrideWithValue(clock),
-              standaloneCacheTargetsProvider.overrideWithValue(targets),
-          }))
+        , container(std::make_unique<ProviderContainer>(withBase(std::move(extra))))
     {
     }
     ~StandaloneTestEnv()
@@ -72,6 +68,14 @@ public:
                + QStringLiteral("/olvarin-standalone-XXXXXX");
     }
     QString dbPath() const { return dir.filePath("standalone_vault.db"); }
+    std::vector<Override> withBase(std::vector<Override> extra) const
+    {
+        extra.push_back(secureStorageProvider.overrideWithValue(storage));
+        extra.push_back(standaloneVaultDbProvider.overrideWithValue(db));
+        extra.push_back(clockProvider.overrideWithValue(clock));
+        extra.push_back(standaloneCacheTargetsProvider.overrideWithValue(targets));
+        return extra;
+    }
     StandaloneVaultNotifier &vault() { return container->read(standaloneVaultNotifierProvider.notifier); }
     StandaloneAuthNotifier &auth() { return container->read(standaloneAuthNotifierProvider.notifier); }
     StandaloneCrypto &crypto() { return container->read(standaloneCryptoProvider); }

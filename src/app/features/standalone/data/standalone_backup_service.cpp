@@ -3,16 +3,16 @@
 #include "core/errors.h"
 #include "platform/debug_log.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <QtConcurrent>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -110,28 +110,19 @@ void replaceDatabase(const QString &candidate, const QString &dbPath)
         QFile::remove(dbPath + QLatin1String(suffix));
 }
 
-// Runs `job` on a worker thread; a failure there comes back as the same coded failure here.
-template<typename F>
-QCoro::Task<> onWorker(F job)
+bool isSameFile(const QString &a, const QString &b)
 {
-    const std::optional<QString> error = co_await QtConcurrent::run([job]() -> std::optional<QString> {
-        try {
-            job();
-            return std::nullopt;
-        } catch (const CodedException &e) {
-            return e.code();
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-    });
-    if (error)
-        throw CodedException(*error);
+    const QFileInfo first(a), second(b);
+    if (!first.exists() || !second.exists())
+        return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    return first.canonicalFilePath() == second.canonicalFilePath();
 }
 
 } // namespace
 
-StandaloneBackupService::StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs)
-    : m_db(db), m_dialogs(dialogs)
+StandaloneBackupService::StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs,
+                                                 WorkerRunner &workers)
+    : m_db(db), m_dialogs(dialogs), m_workers(workers)
 {
 }
 
@@ -144,7 +135,12 @@ QCoro::Task<QString> StandaloneBackupService::backup()
     if (!target)
         throw CodedException(QStringLiteral("backup_cancelled"));
     const QString chosen = *target;
-    co_await onWorker([source, chosen] { copyDatabase(source, chosen); });
+    // Replacing the open vault file by its own copy would leave the open handle on an unlinked file.
+    if (isSameFile(source, chosen))
+        throw CodedException(QStringLiteral("backup_target_is_vault"));
+    auto copy = [source, chosen] { copyDatabase(source, chosen); };
+    auto copying = m_workers.run(std::move(copy));
+    co_await copying;
     debugLog(QStringLiteral("[StandaloneBackup] vault backed up"));
     co_return chosen;
 }
@@ -159,15 +155,17 @@ QCoro::Task<> StandaloneBackupService::restore()
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
     const QString candidate = siblingTempPath(dbPath);
     try {
-        co_await onWorker([source, candidate] {
-            QFile::remove(candidate);
+        auto prepare = [source, candidate] {
             if (!QFile::copy(source, candidate))
                 throw CodedException(QStringLiteral("cannot read %1").arg(QFileInfo(source).fileName()));
             QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner);
             checkVaultFile(candidate);
-        });
-        co_await m_db.close();
-        co_await onWorker([candidate, dbPath] { replaceDatabase(candidate, dbPath); });
+        };
+        auto preparing = m_workers.run(std::move(prepare));
+        co_await preparing;
+        std::function<void()> replace = [candidate, dbPath] { replaceDatabase(candidate, dbPath); };
+        auto replacing = m_db.closeAndReplace(std::move(replace));
+        co_await replacing;
     } catch (...) {
         QFile::remove(candidate);
         throw;

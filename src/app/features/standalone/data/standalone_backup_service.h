@@ -3,6 +3,7 @@
 #include "features/standalone/data/standalone_backup_dialogs.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "platform/state/provider.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QCoroTask>
 
@@ -15,10 +16,10 @@
 class StandaloneBackupService
 {
 public:
-    StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs);
+    StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs, WorkerRunner &workers);
 
-    // Answers the chosen path. Fails with "Local vault database not found", "backup_cancelled"
-    // or the error of the copy.
+    // Answers the chosen path. Fails with "Local vault database not found", "backup_cancelled",
+    // "backup_target_is_vault" when the chosen file is the vault itself, or the error of the copy.
     QCoro::Task<QString> backup();
     // Fails with "restore_cancelled", "restore_invalid_file" when the file is not a local vault
     // this version can open (nothing is changed then), or the error of the file system.
@@ -31,9 +32,11 @@ public:
 private:
     StandaloneVaultDb &m_db;
     StandaloneBackupDialogs &m_dialogs;
+    WorkerRunner &m_workers;
 };
 
 inline const Provider<StandaloneBackupService> standaloneBackupServiceProvider{[](Ref &ref) {
     return std::make_shared<StandaloneBackupService>(ref.read(standaloneVaultDbProvider),
-                                                     ref.read(standaloneBackupDialogsProvider));
+                                                     ref.read(standaloneBackupDialogsProvider),
+                                                     ref.read(workerRunnerProvider));
 }};

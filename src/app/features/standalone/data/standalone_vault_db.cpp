@@ -384,6 +384,15 @@ QCoro::Task<> StandaloneVaultDb::close()
     co_await m_worker->run(closeHandle);
 }
 
+QCoro::Task<> StandaloneVaultDb::closeAndReplace(std::function<void()> replace)
+{
+    auto job = [this, replace = std::move(replace)] {
+        _closeHandle();
+        replace();
+    };
+    co_await m_worker->run(std::move(job));
+}
+
 QCoro::Task<StandaloneVaultMeta> StandaloneVaultDb::readVaultMeta()
 {
     auto read = [this] {

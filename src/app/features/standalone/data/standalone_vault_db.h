@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,6 +78,9 @@ public:
     QCoro::Task<QList<VaultFolder>> loadFolders(const StandaloneCrypto &crypto);
     QCoro::Task<> upsertFolder(const VaultFolder &folder, const StandaloneCrypto &crypto);
     QCoro::Task<> close();
+    // Closes the handle and runs `replace` on the database thread before any later operation can
+    // open the file again, so that nothing keeps reading or writing the file that was replaced.
+    QCoro::Task<> closeAndReplace(std::function<void()> replace);
 
     // The folders, the item count and the first page, filling the index columns first when
     // some rows lack them; one job on the database thread instead of four.

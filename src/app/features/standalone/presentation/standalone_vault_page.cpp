@@ -8,6 +8,7 @@
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/presentation/standalone_item_editor.h"
 #include "features/standalone/presentation/standalone_vault_dialogs.h"
+#include "features/standalone/presentation/standalone_vault_menu.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/debug_log.h"
@@ -285,6 +286,7 @@ public:
             m_newItem = iconButton(QStringLiteral("plus"), icon, "newItemButton");
             m_settings = iconButton(QStringLiteral("settings"), icon, "settingsButton");
             row->addWidget(m_newItem);
+            row->addWidget(standaloneVaultMenuButton(m_container, this));
             row->addWidget(m_settings);
             outer->addWidget(header);
             outer->addWidget(divider(Qt::Horizontal));
@@ -885,6 +887,7 @@ public:
         bar->addWidget(menu);
         bar->addWidget(m_title, 1);
         bar->addWidget(m_newItem);
+        bar->addWidget(standaloneVaultMenuButton(container, appBar));
         bar->addWidget(settings);
         listColumn->addWidget(appBar);
         auto *body = new QWidget;

@@ -1,0 +1,123 @@
+#include "features/standalone/data/standalone_migration_service.h"
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/standalone/data/standalone_crypto.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/vault/data/vault_repository_provider.h"
+#include "platform/debug_log.h"
+
+#include <QHash>
+
+namespace {
+
+// The item as a new server item: no local id, its folder moved to the server's id for it.
+VaultItem asServerItem(const VaultItem &local, const QHash<QString, QString> &folderIds)
+{
+    VaultItem item = local;
+    item.id.clear();
+    item.folderId = local.folderId && folderIds.contains(*local.folderId)
+                        ? std::optional<QString>(folderIds.value(*local.folderId))
+                        : std::nullopt;
+    item.organizationId.reset();
+    item.collectionIds.clear();
+    item.attachments.clear();
+    item.deletedDate.reset();
+    return item;
+}
+
+} // namespace
+
+StandaloneMigrationService::StandaloneMigrationService(SecureStorageService &storage,
+                                                       VaultCryptoService &serverCrypto,
+                                                       StandaloneCrypto &localCrypto, StandaloneVaultDb &db,
+                                                       IAuthRepository &auth, IVaultRepository &vault,
+                                                       ProviderContainer *container)
+    : m_storage(storage)
+    , m_serverCrypto(serverCrypto)
+    , m_localCrypto(localCrypto)
+    , m_db(db)
+    , m_auth(auth)
+    , m_vault(vault)
+    , m_container(container)
+{
+}
+
+QCoro::Task<> StandaloneMigrationService::migrate(QString email, QString masterPassword, Progress progress)
+{
+    int uploaded = 0;
+    int total = 0;
+    std::exception_ptr failure;
+    try {
+        // A locked local vault reads as empty: it would "migrate" nothing and switch modes.
+        if (!m_localCrypto.isUnlocked())
+            throw StateError(QStringLiteral("Vault not unlocked"));
+        auto signingIn = _signIn(email, masterPassword);
+        co_await signingIn;
+        auto uploading = _upload(progress, &uploaded, &total);
+        co_await uploading;
+        const QString mode = kVaultModeServer;
+        auto saving = m_storage.saveVaultMode(mode);
+        co_await saving;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The server session starts from its own sign-in screens; its keys are not kept from here.
+    m_serverCrypto.clearKeys();
+    if (failure) {
+        const QString text = displayTextOf(failure);
+        debugLog(QStringLiteral("[Migration] stopped after %1 of %2 items").arg(uploaded).arg(total));
+        throw StandaloneMigrationFailed(uploaded, total, text);
+    }
+    debugLog(QStringLiteral("[Migration] %1 items moved to the server").arg(total));
+    if (m_container)
+        m_container->invalidate(vaultModeProvider);
+}
+
+QCoro::Task<> StandaloneMigrationService::_signIn(QString email, QString masterPassword)
+{
+    auto asking = m_auth.prelogin(email);
+    const PreloginResponse prelogin = co_await asking;
+    auto signing = m_auth.login(email, masterPassword, prelogin);
+    const LoginResponse answer = co_await signing;
+    if (!answer.vaultKey)
+        throw CodedException(QStringLiteral("sync_no_profile_key"));
+    const QString userKey = *answer.vaultKey;
+    auto unlocking = m_serverCrypto.unlockVault(userKey);
+    co_await unlocking;
+}
+
+QCoro::Task<> StandaloneMigrationService::_upload(Progress progress, int *uploaded, int *total)
+{
+    auto readingFolders = m_db.loadFolders(m_localCrypto);
+    const QList<VaultFolder> folders = co_await readingFolders;
+    auto readingItems = m_db.loadItems(m_localCrypto);
+    const QList<VaultItem> items = co_await readingItems;
+    *total = int(items.size());
+
+    QHash<QString, QString> folderIds;
+    for (const VaultFolder &folder : folders) {
+        const QString name = folder.name;
+        auto creating = m_vault.createFolder(name);
+        const VaultFolder created = co_await creating;
+        folderIds.insert(folder.id, created.id);
+    }
+    for (const VaultItem &local : items) {
+        const VaultItem item = asServerItem(local, folderIds);
+        auto creating = m_vault.createCipher(item);
+        co_await creating;
+        ++*uploaded;
+        if (progress)
+            progress(*uploaded, *total);
+    }
+}
+
+std::shared_ptr<StandaloneMigrationService> makeStandaloneMigrationService(Ref &ref)
+{
+    return std::make_shared<StandaloneMigrationService>(
+        ref.read(secureStorageProvider), ref.read(vaultCryptoServiceProvider), ref.read(standaloneCryptoProvider),
+        ref.read(standaloneVaultDbProvider), ref.read(authRepositoryProvider), ref.read(vaultRepositoryProvider),
+        &ref.container());
+}

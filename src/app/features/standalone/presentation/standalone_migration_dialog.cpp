@@ -1,0 +1,207 @@
+#include "features/standalone/presentation/standalone_migration_dialog.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
+#include "features/standalone/data/standalone_migration_service.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+std::optional<ServerConfig> configOf(ProviderContainer &container)
+{
+    return container.read(serverConfigProvider).valueOrNull();
+}
+
+QString configuredUrl(const std::optional<ServerConfig> &config)
+{
+    if (!config)
+        return {};
+    for (const std::optional<QString> &url : {config->internalUrl(), config->externalUrl()}) {
+        if (url && !url->trimmed().isEmpty())
+            return url->trimmed();
+    }
+    return {};
+}
+
+bool isServerUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+} // namespace
+
+StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &container, QWidget *parent)
+    : QDialog(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("migrationDialog"));
+    setMinimumWidth(420);
+    auto *column = new QVBoxLayout(this);
+    auto *message = new QLabel;
+    message->setObjectName(QStringLiteral("migrationMessage"));
+    message->setWordWrap(true);
+    column->addWidget(message);
+
+    auto *form = new QFormLayout;
+    m_url = new QLineEdit(configuredUrl(configOf(container)));
+    m_url->setObjectName(QStringLiteral("serverUrlField"));
+    m_email = new QLineEdit;
+    m_email->setObjectName(QStringLiteral("emailField"));
+    m_password = new QLineEdit;
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setEchoMode(QLineEdit::Password);
+    auto *urlLabel = new QLabel;
+    auto *emailLabel = new QLabel;
+    auto *passwordLabel = new QLabel;
+    form->addRow(urlLabel, m_url);
+    form->addRow(emailLabel, m_email);
+    form->addRow(passwordLabel, m_password);
+    column->addLayout(form);
+
+    m_progressText = new QLabel;
+    m_progressText->setObjectName(QStringLiteral("progressText"));
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    m_progress->setTextVisible(false);
+    m_progressText->hide();
+    m_progress->hide();
+    column->addWidget(m_progressText);
+    column->addWidget(m_progress);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("errorText"));
+    m_error->setProperty(AppTheme::kRoleProperty, "error");
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    auto *buttons = new QDialogButtonBox;
+    m_cancel = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_migrate = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    m_migrate->setObjectName(QStringLiteral("migrateButton"));
+    m_migrate->setDefault(true);
+    column->addWidget(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &StandaloneMigrationDialog::reject);
+    connect(m_migrate, &QPushButton::clicked, this, [this] { _start(); });
+
+    bindLocalizations(this, [=](const AppLocalizations &l) {
+        setWindowTitle(l.standaloneMigrateTitle());
+        message->setText(l.standaloneMigrateMessage());
+        urlLabel->setText(l.serverInternalUrlLabel());
+        m_url->setPlaceholderText(l.serverInternalUrlHint());
+        emailLabel->setText(l.loginEmailLabel());
+        m_email->setPlaceholderText(l.loginEmailHint());
+        passwordLabel->setText(l.loginPasswordLabel());
+        m_cancel->setText(l.commonCancel());
+        m_migrate->setText(l.standaloneMigrateButton());
+    });
+}
+
+void StandaloneMigrationDialog::reject()
+{
+    if (!m_running)
+        QDialog::reject();
+}
+
+void StandaloneMigrationDialog::_setRunning(bool running)
+{
+    m_running = running;
+    for (QWidget *widget : {static_cast<QWidget *>(m_url), static_cast<QWidget *>(m_email),
+                            static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_migrate),
+                            static_cast<QWidget *>(m_cancel)})
+        widget->setEnabled(!running);
+    m_progressText->setVisible(running);
+    m_progress->setVisible(running);
+}
+
+void StandaloneMigrationDialog::_showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<> StandaloneMigrationDialog::_start()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l || m_running)
+        co_return;
+    const QString url = m_url->text().trimmed();
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    if (url.isEmpty()) {
+        _showError(l->standaloneMigrateNoServer());
+        co_return;
+    }
+    if (!isServerUrl(url)) {
+        _showError(l->serverUrlInvalid());
+        co_return;
+    }
+    if (email.isEmpty()) {
+        _showError(l->loginEmailRequired());
+        co_return;
+    }
+    if (password.isEmpty()) {
+        _showError(l->loginPasswordRequired());
+        co_return;
+    }
+    _showError(QString());
+    _setRunning(true);
+    m_progressText->setText(l->loginInProgress());
+    m_progress->setRange(0, 0);
+
+    QPointer<StandaloneMigrationDialog> self(this);
+    // Success switches the application to server mode, which may close this dialog's page.
+    QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
+    ProviderContainer &container = m_container;
+    std::optional<QString> failure;
+    try {
+        // A configuration still loading would overwrite the one saved here.
+        auto loading = container.future(serverConfigProvider);
+        const std::optional<ServerConfig> config = co_await loading;
+        if (url != configuredUrl(config)) {
+            // The typed server becomes the configured one, keeping a configured external URL.
+            const QString external = config ? config->externalUrl().value_or(QString()) : QString();
+            auto saving = container.read(serverConfigProvider.notifier).save(url, external);
+            co_await saving;
+        }
+        StandaloneMigrationService::Progress progress = [self, l](int done, int total) {
+            if (!self)
+                return;
+            self->m_progressText->setText(l->standaloneMigratingItems(total));
+            self->m_progress->setRange(0, total);
+            self->m_progress->setValue(done);
+        };
+        auto migrating = container.read(standaloneMigrationServiceProvider).migrate(email, password, progress);
+        co_await migrating;
+    } catch (const StandaloneMigrationFailed &e) {
+        QString text = e.displayText();
+        if (e.total() > 0)
+            text += QStringLiteral(" (%1/%2)").arg(e.uploaded()).arg(e.total());
+        failure = text;
+    } catch (...) {
+        failure = displayTextOf(std::current_exception());
+    }
+    if (!failure && window)
+        SnackBar::show(window, l->standaloneMigrateSuccess());
+    if (!self)
+        co_return;
+    _setRunning(false);
+    if (failure) {
+        _showError(l->standaloneMigrateError(*failure));
+        co_return;
+    }
+    emit migrated();
+    accept();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/state/provider_container.h"
+
+#include <QDialog>
+
+#include <QCoroTask>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// Asks for the server and the account the local vault moves to, runs the migration with its
+// progress, and closes on success (the application then switches to server mode). A failure
+// stays on screen with the number of items that had already reached the server.
+class StandaloneMigrationDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    StandaloneMigrationDialog(ProviderContainer &container, QWidget *parent);
+
+    bool isRunning() const { return m_running; }
+    // Not while the migration runs: it cannot stop half-way without leaving items behind.
+    void reject() override;
+
+Q_SIGNALS:
+    // The migration ended with the vault in server mode.
+    void migrated();
+
+private:
+    QCoro::Task<> _start();
+    void _setRunning(bool running);
+    void _showError(const QString &text);
+
+    ProviderContainer &m_container;
+    QLineEdit *m_url;
+    QLineEdit *m_email;
+    QLineEdit *m_password;
+    QLabel *m_progressText;
+    QProgressBar *m_progress;
+    QLabel *m_error;
+    QPushButton *m_migrate;
+    QPushButton *m_cancel;
+    bool m_running = false;
+};

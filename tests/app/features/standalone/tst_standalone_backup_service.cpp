@@ -1,0 +1,268 @@
+#include "scripted_backup_dialogs.h"
+#include "standalone_test_env.h"
+
+#include "core/errors.h"
+#include "features/standalone/data/standalone_backup_service.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList sortedNames(const QList<VaultItem> &items)
+{
+    QStringList names;
+    for (const VaultItem &item : items)
+        names << item.name;
+    names.sort();
+    return names;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void runSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+QString failureOf(QCoro::Task<> task)
+{
+    try {
+        awaitTask(std::move(task), 30000);
+    } catch (const CodedException &e) {
+        return e.code();
+    }
+    return QString();
+}
+
+QString failureOf(QCoro::Task<QString> task)
+{
+    try {
+        awaitTask(std::move(task), 30000);
+    } catch (const CodedException &e) {
+        return e.code();
+    }
+    return QString();
+}
+
+// Names of the files in `dir` that are neither the vault, a test input nor a kept previous vault.
+QStringList strayFiles(const QDir &dir)
+{
+    QStringList stray;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.endsWith(QLatin1String(".tmp")))
+            stray << name;
+    }
+    return stray;
+}
+
+// A local vault with the service over it, on real worker threads, and scripted file choices.
+struct BackupFixture
+{
+    StandaloneTestEnv env;
+    ScriptedBackupDialogs dialogs;
+    ThreadPoolWorkerRunner workers;
+    StandaloneBackupService service{*env.db, dialogs, workers};
+};
+
+} // namespace
+
+class TestStandaloneBackupService : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A vault with "alpha" and "beta", unlocked.
+    void createVault(StandaloneTestEnv &env)
+    {
+        awaitTask(env.auth().createVault(kPassword), 30000);
+        QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
+    }
+
+    QStringList namesAfterSignIn(StandaloneTestEnv &env, const QString &password = kPassword)
+    {
+        env.vault().lock();
+        awaitTask(env.auth().login(password), 30000);
+        if (!std::holds_alternative<StandaloneAuthDone>(env.authState()))
+            return {QStringLiteral("<not signed in>")};
+        awaitTask(env.vault().ensureAllLoaded());
+        return sortedNames(env.loaded().items);
+    }
+
+private slots:
+    void backupThenRestoreGivesBackTheBackedUpItems();
+    void restoreRefusesFilesThatAreNotAVault_data();
+    void restoreRefusesFilesThatAreNotAVault();
+    void backupOpensWithItsPasswordAlone();
+    void cancelledOrImpossibleBackups();
+};
+
+void TestStandaloneBackupService::backupThenRestoreGivesBackTheBackedUpItems()
+{
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
+    createVault(env);
+
+    const QString backupPath = env.dir.filePath("olvarin_backup.db");
+    writeFile(backupPath, "an older file that the backup replaces");
+    dialogs.target = backupPath;
+    QCOMPARE(awaitTask(service.backup(), 30000), backupPath);
+    QCOMPARE(QFile::permissions(backupPath) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+
+    // The vault changes after the backup, and stays open while the file is restored.
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+    awaitTask(env.vault().deleteItem(env.loaded().items.last().id));
+    const QStringList changed = sortedNames(env.loaded().items);
+    QVERIFY(changed != (QStringList{"alpha", "beta"}));
+    const QByteArray changedDigest = digest(env.dbPath());
+
+    dialogs.source = backupPath;
+    awaitTask(service.restore(), 30000);
+    QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
+
+    // The replaced vault is kept beside it, whole; no temporary copy is left.
+    QCOMPARE(digest(env.dbPath() + ".bak"), changedDigest);
+    QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
+    // Writes after the restore land in the restored file.
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("delta"))));
+    QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta", "delta"}));
+}
+
+void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text file") << "text";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("truncated copy") << "truncated";
+    QTest::newRow("damaged pages") << "damaged";
+    QTest::newRow("other SQLite database") << "foreign";
+    QTest::newRow("newer vault version") << "newer";
+    QTest::newRow("no recorded verifier") << "noVerifier";
+    QTest::newRow("missing file") << "missing";
+}
+
+void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
+{
+    QFETCH(QString, kind);
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
+    createVault(env);
+
+    const QString goodCopy = env.dir.filePath("good.db");
+    dialogs.target = goodCopy;
+    awaitTask(service.backup(), 30000);
+    QFile good(goodCopy);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    good.close();
+    QVERIFY(bytes.size() > 4096);
+
+    const QString chosen = env.dir.filePath("chosen.db");
+    if (kind == "text") {
+        writeFile(chosen, "name,password\nmail,secret\n");
+    } else if (kind == "empty") {
+        writeFile(chosen, QByteArray());
+    } else if (kind == "truncated") {
+        writeFile(chosen, bytes.left(bytes.size() / 2));
+    } else if (kind == "damaged") {
+        QByteArray damaged = bytes;
+        for (qsizetype i = 4096; i < damaged.size(); ++i)
+            damaged[i] = char(0xA5);
+        writeFile(chosen, damaged);
+    } else if (kind == "foreign") {
+        runSql(chosen, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+    } else if (kind == "newer") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "PRAGMA user_version = 99");
+    } else if (kind == "noVerifier") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "DELETE FROM vault_meta WHERE key = 'verifier'");
+    }
+    dialogs.source = chosen;
+
+    const QByteArray before = digest(env.dbPath());
+    const QString expected = kind == "missing" ? QStringLiteral("cannot read chosen.db")
+                                               : QStringLiteral("restore_invalid_file");
+    QCOMPARE(failureOf(service.restore()), expected);
+
+    QCOMPARE(digest(env.dbPath()), before);
+    QVERIFY(!QFileInfo::exists(env.dbPath() + ".bak"));
+    QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
+    // The open vault goes on working on the untouched file.
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+    QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta", "gamma"}));
+}
+
+void TestStandaloneBackupService::backupOpensWithItsPasswordAlone()
+{
+    QString backupPath;
+    QTemporaryDir keep;
+    {
+        BackupFixture f;
+        createVault(f.env);
+        backupPath = keep.filePath("olvarin_backup.db");
+        f.dialogs.target = backupPath;
+        awaitTask(f.service.backup(), 30000);
+    }
+
+    // Another installation: its own vault with another password, then the backup restored over it.
+    BackupFixture other;
+    awaitTask(other.env.auth().createVault(QStringLiteral("another password")), 30000);
+    other.dialogs.source = backupPath;
+    awaitTask(other.service.restore(), 30000);
+
+    QCOMPARE(namesAfterSignIn(other.env, QStringLiteral("another password")), QStringList{"<not signed in>"});
+    QCOMPARE(namesAfterSignIn(other.env), (QStringList{"alpha", "beta"}));
+}
+
+void TestStandaloneBackupService::cancelledOrImpossibleBackups()
+{
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
+    dialogs.target = env.dir.filePath("backup.db");
+
+    QCOMPARE(failureOf(service.backup()), QStringLiteral("Local vault database not found"));
+    QVERIFY(!QFileInfo::exists(env.dir.filePath("backup.db")));
+
+    createVault(env);
+    const QByteArray before = digest(env.dbPath());
+    dialogs.target.reset();
+    QCOMPARE(failureOf(service.backup()), QStringLiteral("backup_cancelled"));
+    QCOMPARE(failureOf(service.restore()), QStringLiteral("restore_cancelled"));
+    dialogs.target = env.dbPath();
+    QCOMPARE(failureOf(service.backup()), QStringLiteral("backup_target_is_vault"));
+
+    QCOMPARE(digest(env.dbPath()), before);
+    QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"settings.ini", "standalone_vault.db"}));
+    QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
+}
+
+QTEST_GUILESS_MAIN(TestStandaloneBackupService)
+#include "tst_standalone_backup_service.moc"

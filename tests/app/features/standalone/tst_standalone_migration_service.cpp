@@ -1,0 +1,344 @@
+#include "migration_test_server.h"
+#include "standalone_test_env.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/crypto/vault_crypto_service.h"
+#include "core/storage/db_crypto_service.h"
+#include "features/standalone/data/standalone_migration_service.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString kLocalPassword = QStringLiteral("correct horse");
+
+QJsonObject account()
+{
+    return migrationTestAccount();
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+using Calls = QList<std::pair<int, int>>;
+
+// `value` with every string in it replaced by what `replace` makes of it.
+QJsonValue mapStrings(const QJsonValue &value, const std::function<QJsonValue(const QString &)> &replace)
+{
+    if (value.isString())
+        return replace(value.toString());
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            out.insert(it.key(), mapStrings(it.value(), replace));
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(mapStrings(v, replace));
+        return out;
+    }
+    return value;
+}
+
+// Every cipher string in `value`, in document order, and a copy of it whose cipher strings are
+// replaced by placeholders "#<n>" into that list.
+QJsonValue collectCipherStrings(const QJsonValue &value, QStringList &found)
+{
+    return mapStrings(value, [&found](const QString &text) -> QJsonValue {
+        if (!text.startsWith(QLatin1String("2.")))
+            return text;
+        found << text;
+        return QStringLiteral("#%1").arg(found.size() - 1);
+    });
+}
+
+QJsonValue fillPlaintexts(const QJsonValue &value, const QJsonArray &plain)
+{
+    return mapStrings(value, [&plain](const QString &text) -> QJsonValue {
+        return text.startsWith(QLatin1Char('#')) ? plain.at(text.mid(1).toInt()) : QJsonValue(text);
+    });
+}
+
+} // namespace
+
+// The migration against a local server that signs the account in and stores what is created.
+class TestStandaloneMigrationService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MigrationTestServer> m_server;
+    std::unique_ptr<StandaloneTestEnv> m_env;
+    QString m_workFolderId;
+
+    StandaloneMigrationService &service() { return m_env->container->read(standaloneMigrationServiceProvider); }
+
+    // Runs the migration; gives the progress calls and the failure, if any.
+    Calls migrate(std::optional<StandaloneMigrationFailed> *failure = nullptr,
+                  const QString &password = account()["password"].toString())
+    {
+        Calls calls;
+        const QString email = QStringLiteral("  Migrate@Example.com ");
+        try {
+            awaitTask(service().migrate(email, password, [&calls](int done, int total) { calls.append({done, total}); }),
+                      60000);
+        } catch (const StandaloneMigrationFailed &e) {
+            if (failure)
+                failure->emplace(e);
+            else
+                qWarning("migration failed: %s", qPrintable(e.displayText()));
+        }
+        return calls;
+    }
+
+    QList<QJsonObject> uploadedItems() const
+    {
+        QList<QJsonObject> bodies;
+        for (const TestHttpRequest &r : m_server->matching("POST", "/api/ciphers"))
+            bodies << r.json().object();
+        return bodies;
+    }
+
+    // The plaintexts of `values` as an independent implementation reads them with the account's key.
+    QJsonArray decryptIndependently(const QStringList &values)
+    {
+        const QJsonObject a = account();
+        QJsonObject request{{"email", a["email"]}, {"password", a["password"]},
+                            {"kdfIterations", a["kdfIterations"]}, {"protectedUserKey", a["protectedUserKey"]},
+                            {"values", QJsonArray::fromStringList(values)}};
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral(OLVARIN_TEST_DATA_DIR "/standalone/decrypt_uploads.py")});
+        if (!python.waitForStarted(10000))
+            return {};
+        python.write(QJsonDocument(request).toJson());
+        python.closeWriteChannel();
+        python.waitForFinished(30000);
+        if (python.exitCode() != 0)
+            qWarning("%s", python.readAllStandardError().constData());
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    }
+
+    void saveLocalItems()
+    {
+        StandaloneVaultNotifier &vault = m_env->vault();
+        awaitTask(vault.createFolder(QStringLiteral("Work")));
+        m_workFolderId = m_env->loaded().folders.first().id;
+
+        VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::login, m_workFolderId);
+        mail.login->username.reset();
+        mail.login->totp = QStringLiteral("JBSWY3DPEHPK3PXP");
+        mail.login->uris = {QStringLiteral("https://mail.example"), QStringLiteral("https://webmail.example")};
+        mail.favorite = true;
+        awaitTask(vault.saveItem(mail));
+
+        VaultItem memo = standaloneTestItem(QStringLiteral("memo ✓"), CipherType::secureNote);
+        memo.notes = QStringLiteral("line one\nline two");
+        memo.reprompt = 1;
+        awaitTask(vault.saveItem(memo));
+
+        VaultItem card = standaloneTestItem(QStringLiteral("visa"), CipherType::card);
+        card.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
+                                QStringLiteral("7"), QStringLiteral("2031"), QStringLiteral("123")};
+        awaitTask(vault.saveItem(card));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import cryptography")});
+        if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("python3 with the cryptography package is needed for the independent check");
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<MigrationTestServer>();
+        QVERIFY(m_server->start());
+        m_env = std::make_unique<StandaloneTestEnv>(
+            std::vector<Override>{dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
+        awaitTask(m_env->storage->saveServerConfig(m_server->baseUrl(), QString()));
+        awaitTask(m_env->container->future(serverConfigProvider));
+        awaitTask(m_env->auth().createVault(kLocalPassword), 30000);
+        QVERIFY(std::holds_alternative<StandaloneAuthDone>(m_env->authState()));
+    }
+
+    void cleanup()
+    {
+        m_env.reset();
+        m_server.reset();
+    }
+
+    void movesEveryItemAndSwitchesToServer();
+    void emptyVaultOnlySwitches();
+    void failureAfterSecondUploadLeavesTheLocalVault();
+    void failuresBeforeAnyUpload_data();
+    void failuresBeforeAnyUpload();
+};
+
+void TestStandaloneMigrationService::movesEveryItemAndSwitchesToServer()
+{
+    saveLocalItems();
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeStandalone));
+    const QByteArray localBefore = digest(m_env->dbPath());
+
+    QCOMPARE(migrate(), (Calls{{1, 3}, {2, 3}, {3, 3}}));
+
+    // One folder first, then the items, newest first, each with the issued bearer token.
+    QCOMPARE(m_server->count("POST", "/api/folders"), 1);
+    const QList<TestHttpRequest> posts = m_server->matching("POST", "/api/ciphers");
+    QCOMPARE(posts.size(), 3);
+    const QString token = m_server->lastIssuedAccessToken();
+    QVERIFY(!token.isEmpty());
+    for (const TestHttpRequest &post : posts)
+        QCOMPARE(post.header("authorization"), "Bearer " + token.toUtf8());
+    QStringList order;
+    for (const TestHttpRequest &r : m_server->requests())
+        order << r.path;
+    QCOMPARE(order, (QStringList{"/api/accounts/prelogin", "/identity/connect/token", "/api/folders", "/api/ciphers",
+                                 "/api/ciphers", "/api/ciphers"}));
+
+    // Every value decrypts with the account's user key, as another implementation reads it.
+    QStringList values;
+    QList<QJsonValue> shapes;
+    for (const QJsonObject &body : uploadedItems())
+        shapes << collectCipherStrings(body, values);
+    const QJsonValue folderShape = collectCipherStrings(m_server->matching("POST", "/api/folders").first().json().object(), values);
+    const QJsonArray plain = decryptIndependently(values);
+    QCOMPARE(plain.size(), values.size());
+    QCOMPARE(fillPlaintexts(folderShape, plain).toObject()["name"].toString(), QStringLiteral("Work"));
+
+    QHash<QString, QJsonObject> byName;
+    for (const QJsonValue &shape : shapes) {
+        const QJsonObject item = fillPlaintexts(shape, plain).toObject();
+        byName.insert(item["name"].toString(), item);
+    }
+    QCOMPARE(byName.size(), 3);
+    QCOMPARE(fillPlaintexts(shapes.at(0), plain).toObject()["name"].toString(), QStringLiteral("visa"));
+
+    const QJsonObject mail = byName.value("mail");
+    QCOMPARE(mail["type"].toInt(), 1);
+    QCOMPARE(mail["folderId"].toString(), QStringLiteral("server-folder-1"));
+    QCOMPARE(mail["favorite"].toBool(), true);
+    QVERIFY(mail["login"]["username"].isNull());
+    QCOMPARE(mail["login"]["password"].toString(), QStringLiteral("pw-mail"));
+    QCOMPARE(mail["login"]["totp"].toString(), QStringLiteral("JBSWY3DPEHPK3PXP"));
+    const QJsonArray uris = mail["login"]["uris"].toArray();
+    QCOMPARE(uris.size(), 2);
+    QCOMPARE(uris.at(0)["uri"].toString(), QStringLiteral("https://mail.example"));
+    QCOMPARE(uris.at(1)["uri"].toString(), QStringLiteral("https://webmail.example"));
+    QVERIFY(uris.at(0)["match"].isNull());
+
+    const QJsonObject memo = byName.value(QStringLiteral("memo ✓"));
+    QCOMPARE(memo["type"].toInt(), 2);
+    QCOMPARE(memo["secureNote"].toObject(), (QJsonObject{{"type", 0}}));
+    QCOMPARE(memo["notes"].toString(), QStringLiteral("line one\nline two"));
+    QCOMPARE(memo["reprompt"].toInt(), 1);
+    QVERIFY(memo["folderId"].isNull());
+
+    const QJsonObject card = byName.value("visa")["card"].toObject();
+    QCOMPARE(byName.value("visa")["type"].toInt(), 3);
+    QCOMPARE(card, (QJsonObject{{"cardholderName", "A. Holder"}, {"brand", "Visa"}, {"number", "4111111111111111"},
+                                {"expMonth", "7"}, {"expYear", "2031"}, {"code", "123"}}));
+
+    // Then server mode, read anew by whoever watches it; the local vault file is untouched.
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeServer));
+    QCOMPARE(digest(m_env->dbPath()), localBefore);
+    QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
+}
+
+void TestStandaloneMigrationService::emptyVaultOnlySwitches()
+{
+    QCOMPARE(migrate(), Calls());
+    QCOMPARE(m_server->count("POST", "/api/ciphers"), 0);
+    QCOMPARE(m_server->count("POST", "/api/folders"), 0);
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
+}
+
+void TestStandaloneMigrationService::failureAfterSecondUploadLeavesTheLocalVault()
+{
+    saveLocalItems();
+    const QByteArray localBefore = digest(m_env->dbPath());
+    const auto salt = m_env->setting("standalone_salt");
+    const auto verifier = m_env->setting("standalone_verifier");
+    m_server->failItemNumber = 3;
+
+    std::optional<StandaloneMigrationFailed> failure;
+    QCOMPARE(migrate(&failure), (Calls{{1, 3}, {2, 3}}));
+    QVERIFY(failure);
+    QCOMPARE(failure->uploaded(), 2);
+    QCOMPARE(failure->total(), 3);
+    QVERIFY2(failure->displayText().contains(QLatin1String("HTTP 500")), qPrintable(failure->displayText()));
+    QCOMPARE(m_server->count("POST", "/api/ciphers"), 3);
+
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeStandalone));
+    QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeStandalone));
+    QCOMPARE(digest(m_env->dbPath()), localBefore);
+    QCOMPARE(m_env->setting("standalone_salt"), salt);
+    QCOMPARE(m_env->setting("standalone_verifier"), verifier);
+    QCOMPARE(m_env->loaded().items.size(), 3);
+    QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
+
+    // A second run sends every item again.
+    m_server->failItemNumber = 0;
+    QCOMPARE(migrate(), (Calls{{1, 3}, {2, 3}, {3, 3}}));
+    QCOMPARE(m_server->count("POST", "/api/ciphers"), 6);
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
+}
+
+void TestStandaloneMigrationService::failuresBeforeAnyUpload_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("wrong server password") << "password" << "Exception: invalid_credentials" << 2;
+    QTest::newRow("local vault locked") << "locked" << "Bad state: Vault not unlocked" << 0;
+    QTest::newRow("account without user key") << "noKey" << "Exception: sync_no_profile_key" << 2;
+    QTest::newRow("folder refused") << "folder" << "HTTP 403" << 3;
+}
+
+void TestStandaloneMigrationService::failuresBeforeAnyUpload()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(int, requests);
+    saveLocalItems();
+    const QByteArray localBefore = digest(m_env->dbPath());
+    QString password = account()["password"].toString();
+    if (kind == "password")
+        password = QStringLiteral("not the password");
+    if (kind == "locked")
+        m_env->vault().lock();
+    if (kind == "noKey")
+        m_server->setTokenExtras(QJsonObject());
+    if (kind == "folder")
+        m_server->failNext("POST", "/api/folders", 403, 1, R"({"message":"HTTP 403 forbidden"})");
+
+    std::optional<StandaloneMigrationFailed> failure;
+    QCOMPARE(migrate(&failure, password), Calls());
+    QVERIFY(failure);
+    QVERIFY2(failure->displayText().contains(text), qPrintable(failure->displayText()));
+    QCOMPARE(failure->uploaded(), 0);
+    QCOMPARE(m_server->requests().size(), requests);
+    QCOMPARE(m_server->count("POST", "/api/ciphers"), 0);
+    QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeStandalone));
+    QCOMPARE(digest(m_env->dbPath()), localBefore);
+    QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
+}
+
+QTEST_GUILESS_MAIN(TestStandaloneMigrationService)
+#include "tst_standalone_migration_service.moc"
