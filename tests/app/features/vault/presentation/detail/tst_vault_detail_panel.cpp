@@ -262,11 +262,21 @@ private slots:
         QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
 
         // After a verified re-prompt the same action goes through.
+        const auto fieldValue = [&] { return panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(); };
+        const auto done = [&] {
+            if (action == QLatin1String("copy"))
+                return backend->clipboard == QLatin1String("hunter2");
+            if (action == QLatin1String("reveal"))
+                return value(QStringLiteral("password")) == QLatin1String("hunter2");
+            if (action == QLatin1String("fieldCopy"))
+                return backend->clipboard == QLatin1String("1234");
+            if (action == QLatin1String("fieldReveal"))
+                return fieldValue() == QLatin1String("1234");
+            return signals_ == 1;
+        };
         trigger();
         answerReprompt(QStringLiteral("correct horse"));
-        QTRY_VERIFY(signals_ == 1 || !backend->calls.filter("copy:").isEmpty()
-                    || value(QStringLiteral("password")) == QStringLiteral("hunter2")
-                    || panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text() == QStringLiteral("1234"));
+        QTRY_VERIFY(done());
     }
 
     void favouriteAndTrashNeverAsk()
