@@ -8,6 +8,7 @@
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_sidebar.h"
@@ -171,6 +172,9 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     connect(&m_backend, &VaultPageBackend::changed, this, &VaultPage::render);
     connect(m_list, &ListPanel::openNarrowDetail, this, &VaultPage::openNarrowDetail);
     connect(m_sidebar, &VaultSidebar::newItemRequested, this, &VaultPage::newItemRequested);
+    connect(this, &VaultPage::newItemRequested, this, [this](CipherType type, std::optional<QString> folderId) {
+        VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type, folderId));
+    });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
 
     qApp->installEventFilter(this);
