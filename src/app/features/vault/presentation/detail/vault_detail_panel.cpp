@@ -198,38 +198,24 @@ QCoro::Task<> VaultDetailPanel::copyField(QString value)
         SnackBar::show(this, l->customFieldCopied(), false, 2000);
 }
 
-QCoro::Task<> VaultDetailPanel::moveToTrash()
+QCoro::Task<> VaultDetailPanel::trashAction(bool restore)
 {
     QPointer<VaultDetailPanel> self(this);
     const QString id = m_item.id;
     try {
-        auto task = m_backend.softDeleteCipher(id);
+        auto task = restore ? m_backend.restoreCipher(id) : m_backend.softDeleteCipher(id);
         co_await task;
     } catch (...) {
-        debugLog(QStringLiteral("[VaultDetail] move to trash failed: ") + ErrorReporter::describe(std::current_exception()));
+        // The vault state stays as it was; the panel reports nothing.
+        debugLog(QStringLiteral("[VaultDetail] %1 failed: %2")
+                     .arg(restore ? QStringLiteral("restore") : QStringLiteral("move to trash"),
+                          ErrorReporter::describe(std::current_exception())));
         co_return;
     }
     if (!self)
         co_return;
     if (const auto l = AppLocalizations::of(this))
-        SnackBar::show(this, l->trashMovedSnack());
-}
-
-QCoro::Task<> VaultDetailPanel::restore()
-{
-    QPointer<VaultDetailPanel> self(this);
-    const QString id = m_item.id;
-    try {
-        auto task = m_backend.restoreCipher(id);
-        co_await task;
-    } catch (...) {
-        debugLog(QStringLiteral("[VaultDetail] restore failed: ") + ErrorReporter::describe(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (const auto l = AppLocalizations::of(this))
-        SnackBar::show(this, l->trashRestoredSnack());
+        SnackBar::show(this, restore ? l->trashRestoredSnack() : l->trashMovedSnack());
 }
 
 void VaultDetailPanel::confirmPermanentDelete()
@@ -330,9 +316,9 @@ QWidget *VaultDetailPanel::buildContent()
         const QString id = m_item.id;
         launchReported(m_backend.toggleFavorite(id), QStringLiteral("favourite"));
     });
-    connect(header, &DetailHeader::moveToTrashClicked, this, [this, launch] { launch(moveToTrash()); });
+    connect(header, &DetailHeader::moveToTrashClicked, this, [this, launch] { launch(trashAction(false)); });
     connect(header, &DetailHeader::editClicked, this, [this] { runGuarded([this] { emit editRequested(m_item); }); });
-    connect(header, &DetailHeader::restoreClicked, this, [this, launch] { launch(restore()); });
+    connect(header, &DetailHeader::restoreClicked, this, [this, launch] { launch(trashAction(true)); });
     connect(header, &DetailHeader::deleteForeverClicked, this, &VaultDetailPanel::confirmPermanentDelete);
 
     if (m_copiedField)

@@ -62,8 +62,8 @@ private:
     QCoro::Task<> guarded(std::function<void()> action);
     // Runs the action after the item's re-prompt, without waiting.
     void runGuarded(std::function<void()> action);
-    QCoro::Task<> moveToTrash();
-    QCoro::Task<> restore();
+    // Moves the item to the trash or back; a success is announced, a failure only logged.
+    QCoro::Task<> trashAction(bool restore);
     void confirmPermanentDelete();
     QCoro::Task<> permanentDelete(QString id);
 

@@ -2,6 +2,7 @@
 #include "app/features/vault/presentation/fake_vault_page_backend.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/snack_bar.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
@@ -287,6 +288,39 @@ private slots:
         headerButton("moveToTrash")->click();
         QTRY_VERIFY(backend->calls.contains("softDelete:1"));
         QVERIFY(!RepromptTestEnv::findDialog());
+    }
+
+    void trashMessages_data()
+    {
+        QTest::addColumn<bool>("trashed");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("move to trash") << false << false << QStringLiteral("Moved to Trash");
+        QTest::newRow("restore") << true << false << QStringLiteral("Item restored");
+        QTest::newRow("move to trash fails") << false << true << QString();
+        QTest::newRow("restore fails") << true << true << QString();
+    }
+    void trashMessages()
+    {
+        QFETCH(bool, trashed);
+        QFETCH(bool, fails);
+        QFETCH(QString, message);
+        VaultItem item = login(QStringLiteral("1"));
+        if (trashed)
+            item.deletedDate = QDateTime::currentDateTimeUtc();
+        if (fails)
+            backend->failingId = item.id;
+        show(item);
+        headerButton(trashed ? "restore" : "moveToTrash")->click();
+        QTRY_VERIFY(backend->calls.contains(QStringLiteral("%1:1").arg(trashed ? "restore" : "softDelete")));
+        QTest::qWait(20);
+        SnackBar *snack = env->root->window()->findChild<SnackBar *>();
+        if (message.isEmpty()) {
+            QVERIFY(!snack || !snack->isVisible());
+        } else {
+            QVERIFY(snack);
+            QCOMPARE(snack->text(), message);
+        }
     }
 
     void expiry_data()
