@@ -135,38 +135,31 @@ QCoro::Task<> VaultDetailPanel::copy(QString value, QString key)
     render();
 }
 
-QCoro::Task<> VaultDetailPanel::toggleVisible(QString key)
+void VaultDetailPanel::toggleShown(bool shown, const std::function<void()> &hide, std::function<void()> reveal)
 {
-    if (m_revealed.remove(key)) {
+    // Hiding never asks.
+    if (shown) {
+        hide();
         render();
-        co_return;
+        return;
     }
-    const std::function<void()> reveal = [this, key] { m_revealed.insert(key); };
-    auto task = guarded(reveal);
-    co_await task;
+    runGuarded(reveal);
 }
 
-QCoro::Task<> VaultDetailPanel::toggleField(int index)
+void VaultDetailPanel::toggleVisible(const QString &key)
 {
-    if (m_revealedFields.remove(index)) {
-        render();
-        co_return;
-    }
-    const std::function<void()> reveal = [this, index] { m_revealedFields.insert(index); };
-    auto task = guarded(reveal);
-    co_await task;
+    toggleShown(m_revealed.contains(key), [this, key] { m_revealed.remove(key); }, [this, key] { m_revealed.insert(key); });
 }
 
-QCoro::Task<> VaultDetailPanel::togglePrivateKey()
+void VaultDetailPanel::toggleField(int index)
 {
-    if (m_showPrivateKey) {
-        m_showPrivateKey = false;
-        render();
-        co_return;
-    }
-    const std::function<void()> reveal = [this] { m_showPrivateKey = true; };
-    auto task = guarded(reveal);
-    co_await task;
+    toggleShown(m_revealedFields.contains(index), [this, index] { m_revealedFields.remove(index); },
+                [this, index] { m_revealedFields.insert(index); });
+}
+
+void VaultDetailPanel::togglePrivateKey()
+{
+    toggleShown(m_showPrivateKey, [this] { m_showPrivateKey = false; }, [this] { m_showPrivateKey = true; });
 }
 
 QCoro::Task<> VaultDetailPanel::guarded(std::function<void()> action)
@@ -333,9 +326,9 @@ QWidget *VaultDetailPanel::buildContent()
     DetailSectionContext c{*l, s, m_container.read(clockProvider).now().toLocalTime(), m_revealed, m_revealedFields,
                            m_showPrivateKey, m_container.read(urlSafetyMarksProvider), m_totp};
     c.copy = [this, launch](QString value, QString key) { launch(copy(value, key)); };
-    c.toggleVisible = [this, launch](QString key) { launch(toggleVisible(key)); };
-    c.togglePrivateKey = [this, launch] { launch(togglePrivateKey()); };
-    c.toggleField = [this, launch](int i) { launch(toggleField(i)); };
+    c.toggleVisible = [this](QString key) { toggleVisible(key); };
+    c.togglePrivateKey = [this] { togglePrivateKey(); };
+    c.toggleField = [this](int i) { toggleField(i); };
     c.copyField = [this, launch](QString value) { launch(copyField(value)); };
     c.openUri = [this](QString uri) { runGuarded([this, uri] { emit launchRequested(uri, m_item); }); };
 

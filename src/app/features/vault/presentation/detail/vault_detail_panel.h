@@ -43,7 +43,7 @@ public:
 
     // The operations every section uses.
     QCoro::Task<> copy(QString value, QString key);
-    QCoro::Task<> toggleVisible(QString key);
+    void toggleVisible(const QString &key);
     QCoro::Task<bool> ensureReprompt();
 
 Q_SIGNALS:
@@ -57,8 +57,9 @@ private:
     DetailHeader::Context headerContext() const;
     QWidget *buildContent();
     QCoro::Task<> copyField(QString value);
-    QCoro::Task<> toggleField(int index);
-    QCoro::Task<> togglePrivateKey();
+    void toggleField(int index);
+    void togglePrivateKey();
+    void toggleShown(bool shown, const std::function<void()> &hide, std::function<void()> reveal);
     QCoro::Task<> guarded(std::function<void()> action);
     // Runs the action after the item's re-prompt, without waiting.
     void runGuarded(std::function<void()> action);
