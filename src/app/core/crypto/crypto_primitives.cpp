@@ -95,15 +95,35 @@ QByteArray sha256(QByteArrayView data)
     return out;
 }
 
-QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)
+namespace {
+
+QByteArray hmac(const char *digest, qsizetype size, const char *failure, QByteArrayView key,
+                QByteArrayView data)
 {
-    QByteArray out(kHmacSha256Size, Qt::Uninitialized);
+    QByteArray out(size, Qt::Uninitialized);
     size_t outLen = 0;
-    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), size_t(key.size()),
+    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, digest, nullptr, key.data(), size_t(key.size()),
                    u8(data), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
                    size_t(out.size()), &outLen))
-        fail("HMAC-SHA256 failed");
+        fail(failure);
     return out;
+}
+
+} // namespace
+
+QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)
+{
+    return hmac("SHA256", kHmacSha256Size, "HMAC-SHA256 failed", key, data);
+}
+
+QByteArray hmacSha1(QByteArrayView key, QByteArrayView data)
+{
+    return hmac("SHA1", 20, "HMAC-SHA1 failed", key, data);
+}
+
+QByteArray hmacSha512(QByteArrayView key, QByteArrayView data)
+{
+    return hmac("SHA512", 64, "HMAC-SHA512 failed", key, data);
 }
 
 bool constantTimeEquals(QByteArrayView a, QByteArrayView b)

@@ -31,6 +31,9 @@ SecureBytes randomKey(std::size_t count);
 
 QByteArray sha256(QByteArrayView data);
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);
+// The HMAC variants that one-time password generators use (RFC 4226 / RFC 6238).
+QByteArray hmacSha1(QByteArrayView key, QByteArrayView data);
+QByteArray hmacSha512(QByteArrayView key, QByteArrayView data);
 
 // Equal lengths and equal bytes; the time taken does not depend on where a difference lies.
 bool constantTimeEquals(QByteArrayView a, QByteArrayView b);

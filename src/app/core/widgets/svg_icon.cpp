@@ -35,6 +35,16 @@ QString pathData(const QString &name)
         {"globe", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M3 12h18 M12 3c2.5 2.6 3.6 5.6 3.6 9s-1.1 6.4-3.6 9c-2.5-2.6-3.6-5.6-3.6-9S9.5 5.6 12 3z"},
         {"check", "M5 12.5l4.5 4.5L19 7.5"},
         {"warning", "M12 3.5 2.5 20h19L12 3.5z M12 10v4.5 M12 17.5h.01"},
+        {"pencil", "M4 20h4L19 9l-4-4L4 16z M13.5 6.5l4 4"},
+        {"restore", "M4 12a8 8 0 1 0 2.4-5.7L4 8.5 M4 4v4.5h4.5 M12 8v4l3 2"},
+        {"delete-forever", "M4 7h16 M9.5 7V4.5h5V7 M6.5 7l1 13h9l1-13 M10 11l4 5 M14 11l-4 5"},
+        {"input", "M3 12h11 M10 8l4 4-4 4 M9 5V4h11v16H9v-1"},
+        {"open-in-new", "M14 4h6v6 M20 4l-9 9 M18 14v6H4V6h6"},
+        {"calendar", "M4 6h16v14H4z M4 10h16 M8 3v4 M16 3v4"},
+        {"label", "M3 12V4h8l10 10-8 8L3 12z M7.5 8h.01"},
+        {"business", "M4 20V6h9v14 M13 10h7v10 M3 20h18 M7 9h3 M7 13h3 M7 17h3 M16 14h1 M16 17h1"},
+        {"check-circle", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M8 12.5l2.7 2.7L16 9.5"},
+        {"link", "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1 M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"},
     };
     return paths.value(name);
 }

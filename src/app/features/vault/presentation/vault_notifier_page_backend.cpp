@@ -106,6 +106,37 @@ public:
         co_await task;
     }
 
+    std::optional<VaultItem> decryptedItem(const QString &id) const override
+    {
+        if (!m_notifier)
+            return std::nullopt;
+        const auto *loaded = std::get_if<VaultStateLoaded>(&m_notifier->state());
+        if (!loaded)
+            return std::nullopt;
+        const auto it = loaded->fullItems().constFind(id);
+        return it == loaded->fullItems().cend() ? std::nullopt : std::optional<VaultItem>(*it);
+    }
+    QCoro::Task<> copyToClipboard(QString text) override
+    {
+        auto task = m_notifier->copyToClipboard(text);
+        co_await task;
+    }
+    QCoro::Task<> toggleFavorite(QString id) override
+    {
+        auto task = m_notifier->toggleFavorite(id);
+        co_await task;
+    }
+    QCoro::Task<> softDeleteCipher(QString id) override
+    {
+        auto task = m_notifier->softDeleteCipher(id);
+        co_await task;
+    }
+    QCoro::Task<> permanentDeleteCipher(QString id) override
+    {
+        auto task = m_notifier->permanentDeleteCipher(id);
+        co_await task;
+    }
+
 private:
     static QCoro::Task<> done() { co_return; }
     static void launch(QCoro::Task<> task, const QString &what) { launchReported(std::move(task), what); }

@@ -7,6 +7,7 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_categories.h"
@@ -28,18 +29,6 @@
 
 namespace {
 
-QString typeName(const AppLocalizations &l, CipherType type)
-{
-    switch (type) {
-    case CipherType::login: return l.vaultItemTypeLogin();
-    case CipherType::secureNote: return l.vaultItemTypeNote();
-    case CipherType::card: return l.vaultItemTypeCard();
-    case CipherType::identity: return l.vaultItemTypeIdentity();
-    case CipherType::sshKey: return l.vaultItemTypeSshKey();
-    }
-    return {};
-}
-
 QFrame *verticalDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -56,8 +45,10 @@ QWidget *slot(QWidget *parent)
     return w;
 }
 
-// Until the item detail panel exists, the detail shows the item's name and type in a card.
-QStackedWidget *detailPane(QWidget *parent, QLabel *&placeholderText, QLabel *&name, QLabel *&type)
+// Placeholder while nothing is selected, progress while the selection is being decrypted, then
+// the item's detail panel.
+QStackedWidget *detailPane(ProviderContainer &container, QWidget *parent, QLabel *&placeholderText,
+                           VaultDetailPanel *&panel)
 {
     auto *pane = new QStackedWidget(parent);
     pane->setObjectName(QStringLiteral("detailPane"));
@@ -82,29 +73,11 @@ QStackedWidget *detailPane(QWidget *parent, QLabel *&placeholderText, QLabel *&n
     bar->setMaximumWidth(160);
     prl->addWidget(bar, 0, Qt::AlignCenter);
 
-    auto *detail = new QWidget;
-    detail->setObjectName(QStringLiteral("detailCard"));
-    auto *dl = new QVBoxLayout(detail);
-    dl->setContentsMargins(24, 24, 24, 24);
-    auto *card = new QFrame(detail);
-    card->setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
-    auto *cl = new QVBoxLayout(card);
-    cl->setContentsMargins(20, 18, 20, 18);
-    name = new QLabel(card);
-    name->setObjectName(QStringLiteral("detailName"));
-    name->setFont(AppTheme::titleFont(20));
-    name->setWordWrap(true);
-    type = new QLabel(card);
-    type->setObjectName(QStringLiteral("detailType"));
-    type->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
-    cl->addWidget(name);
-    cl->addWidget(type);
-    dl->addWidget(card);
-    dl->addStretch();
+    panel = new VaultDetailPanel(container);
 
     pane->addWidget(placeholder);
     pane->addWidget(progressPage);
-    pane->addWidget(detail);
+    pane->addWidget(panel);
     return pane;
 }
 
@@ -134,7 +107,8 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     m_wideSidebarSlot->setFixedWidth(240);
     m_wideListSlot = slot(m_wide);
     m_wideListSlot->setFixedWidth(360);
-    m_detail = detailPane(m_wide, m_placeholderText, m_detailName, m_detailType);
+    m_detail = detailPane(container, m_wide, m_placeholderText, m_detailPanel);
+    connectDetailPanel(m_detailPanel);
     row->addWidget(m_wideSidebarSlot);
     row->addWidget(verticalDivider(m_wide));
     row->addWidget(m_wideListSlot);
@@ -255,31 +229,37 @@ void VaultPage::render()
     m_view = m_backend.view();
     m_sidebar->render(m_view);
     m_list->render(m_view);
-    renderDetail(m_detail, m_detailName, m_detailType, m_view.selectedItemId);
+    renderDetail(m_detail, m_detailPanel, m_view.selectedItemId);
     if (m_narrowDetailPage)
-        renderDetail(m_narrowDetail, m_narrowDetailName, m_narrowDetailType, m_narrowDetailId);
+        renderDetail(m_narrowDetail, m_narrowDetailPanel, m_narrowDetailId);
     const int index = typeIndex(m_view.isLoaded() ? m_view.typeFilter : std::nullopt);
     if (QAbstractButton *b = m_destinations->button(index))
         b->setChecked(true);
 }
 
-void VaultPage::renderDetail(QStackedWidget *pane, QLabel *name, QLabel *type, const std::optional<QString> &id)
+void VaultPage::renderDetail(QStackedWidget *pane, VaultDetailPanel *panel, const std::optional<QString> &id)
 {
-    const auto l = AppLocalizations::of(this);
-    const VaultItemShell *shell = id && m_view.isLoaded() ? m_view.shell(*id) : nullptr;
-    const bool decrypted = shell && m_view.decryptedIds.contains(*id);
     const bool narrowPage = pane != m_detail;
-    if (narrowPage && m_narrowDetailTitle)
-        m_narrowDetailTitle->setText(shell ? shell->name : QString());
-    if (m_view.isLoaded() && id && !decrypted && (narrowPage || m_view.isDecryptingSelected())) {
-        pane->setCurrentIndex(1);
-    } else if (!decrypted) {
-        pane->setCurrentIndex(narrowPage ? 1 : 0);
-    } else {
-        name->setText(shell->name);
-        type->setText(l ? typeName(*l, shell->type) : QString());
-        pane->setCurrentIndex(2);
+    const std::optional<VaultItem> item = id && m_view.isLoaded() ? m_backend.decryptedItem(*id) : std::nullopt;
+    if (narrowPage && m_narrowDetailTitle) {
+        const VaultItemShell *shell = id && m_view.isLoaded() ? m_view.shell(*id) : nullptr;
+        m_narrowDetailTitle->setText(item ? item->name : shell ? shell->name : QString());
     }
+    if (item) {
+        panel->setItem(*item);
+        pane->setCurrentIndex(2);
+    } else if (narrowPage || (m_view.isLoaded() && m_view.isDecryptingSelected())) {
+        pane->setCurrentIndex(1);
+    } else {
+        pane->setCurrentIndex(0);
+    }
+}
+
+void VaultPage::connectDetailPanel(VaultDetailPanel *panel)
+{
+    connect(panel, &VaultDetailPanel::editRequested, this, &VaultPage::editRequested);
+    connect(panel, &VaultDetailPanel::quickFillRequested, this, &VaultPage::quickFillRequested);
+    connect(panel, &VaultDetailPanel::launchRequested, this, &VaultPage::launchRequested);
 }
 
 void VaultPage::applyLayout()
@@ -315,38 +295,34 @@ void VaultPage::closeDrawer()
 
 void VaultPage::openNarrowDetail(const QString &id)
 {
-    delete m_narrowDetailPage;
+    if (m_narrowDetailPage)
+        m_narrowDetailPage->dismiss();
     m_narrowDetailId = id;
-    m_narrowDetailPage = new QWidget(this);
-    m_narrowDetailPage->setObjectName(QStringLiteral("narrowDetailPage"));
-    m_narrowDetailPage->setAttribute(Qt::WA_StyledBackground);
-    m_narrowDetailPage->setStyleSheet(
+    auto *page = new OverlayPage(this);
+    m_narrowDetailPage = page;
+    page->setObjectName(QStringLiteral("narrowDetailPage"));
+    page->setStyleSheet(
         QStringLiteral("#narrowDetailPage { background: %1; }").arg(AppTheme::scheme(this).surface.name()));
-    auto *layout = new QVBoxLayout(m_narrowDetailPage);
+    auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
-    auto *back = new QToolButton(m_narrowDetailPage);
+    auto *back = new QToolButton(page);
     back->setObjectName(QStringLiteral("back"));
     back->setAutoRaise(true);
     back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface, 20));
-    m_narrowDetailTitle = new QLabel(m_narrowDetailPage);
+    m_narrowDetailTitle = new QLabel(page);
     m_narrowDetailTitle->setObjectName(QStringLiteral("narrowDetailTitle"));
     m_narrowDetailTitle->setFont(AppTheme::titleFont(18));
     bar->addWidget(back);
     bar->addWidget(m_narrowDetailTitle, 1);
     layout->addLayout(bar);
     QLabel *unused = nullptr;
-    m_narrowDetail = detailPane(m_narrowDetailPage, unused, m_narrowDetailName, m_narrowDetailType);
+    m_narrowDetail = detailPane(m_container, page, unused, m_narrowDetailPanel);
+    connectDetailPanel(m_narrowDetailPanel);
     layout->addWidget(m_narrowDetail, 1);
-    connect(back, &QToolButton::clicked, this, [this] {
-        m_narrowDetailPage->deleteLater();
-        m_narrowDetailPage = nullptr;
-        m_narrowDetailTitle = nullptr;
-    });
-    m_narrowDetailPage->setGeometry(rect());
-    m_narrowDetailPage->show();
-    m_narrowDetailPage->raise();
+    connect(back, &QToolButton::clicked, page, &OverlayPage::dismiss);
+    page->open();
     render();
 }
 
@@ -356,8 +332,6 @@ void VaultPage::resizeEvent(QResizeEvent *event)
     applyLayout();
     if (m_drawer->isVisible())
         openDrawer();
-    if (m_narrowDetailPage)
-        m_narrowDetailPage->setGeometry(rect());
 }
 
 void VaultPage::showEvent(QShowEvent *event)
@@ -383,7 +357,6 @@ bool VaultPage::eventFilter(QObject *watched, QEvent *event)
         // Only presses inside the page itself, not on pages or dialogs opened over it; the press
         // goes on to its control unchanged.
         if (widget && widget->window() == window() && (widget == this || isAncestorOf(widget))
-            && !(m_narrowDetailPage && (widget == m_narrowDetailPage || m_narrowDetailPage->isAncestorOf(widget)))
             && !OverlayPage::isOnOverlay(this, widget)) {
             runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); },
                         QStringLiteral("idle timer"));

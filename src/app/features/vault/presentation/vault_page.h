@@ -2,14 +2,17 @@
 
 #include "features/vault/presentation/vault_page_backend.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class ListPanel;
+class OverlayPage;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
+class VaultDetailPanel;
 class VaultSidebar;
 
 // The main screen of server mode: sidebar, item list and detail side by side on a wide window;
@@ -39,6 +42,10 @@ Q_SIGNALS:
     void editItemRequested(const QString &id);
     void newItemRequested(CipherType type, std::optional<QString> folderId);
     void settingsRequested();
+    // From the item detail panel, after the item's re-prompt.
+    void editRequested(const VaultItem &item);
+    void quickFillRequested(const VaultItem &item);
+    void launchRequested(const QString &uri, const VaultItem &item);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -49,7 +56,8 @@ private:
     void render();
     void renderTexts();
     void applyLayout();
-    void renderDetail(QStackedWidget *pane, QLabel *name, QLabel *type, const std::optional<QString> &id);
+    void renderDetail(QStackedWidget *pane, VaultDetailPanel *panel, const std::optional<QString> &id);
+    void connectDetailPanel(VaultDetailPanel *panel);
     void openNarrowDetail(const QString &id);
 
     ProviderContainer &m_container;
@@ -67,18 +75,16 @@ private:
     QWidget *m_wideListSlot;
     QStackedWidget *m_detail;
     QLabel *m_placeholderText;
-    QLabel *m_detailName;
-    QLabel *m_detailType;
+    VaultDetailPanel *m_detailPanel;
     QWidget *m_narrow;
     QLabel *m_narrowTitle;
     QWidget *m_narrowListSlot;
     QButtonGroup *m_destinations;
     QWidget *m_drawer;
     QWidget *m_drawerPanel;
-    QWidget *m_narrowDetailPage = nullptr;
+    QPointer<OverlayPage> m_narrowDetailPage;
     QString m_narrowDetailId;
-    QLabel *m_narrowDetailTitle = nullptr;
+    QPointer<QLabel> m_narrowDetailTitle;
     QStackedWidget *m_narrowDetail = nullptr;
-    QLabel *m_narrowDetailName = nullptr;
-    QLabel *m_narrowDetailType = nullptr;
+    VaultDetailPanel *m_narrowDetailPanel = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_shell.h"
 #include "platform/state/state.h"
 
@@ -102,6 +103,15 @@ public:
     virtual QCoro::Task<> renameFolder(QString id, QString name) = 0;
     virtual QCoro::Task<> deleteFolder(QString id) = 0;
     virtual QCoro::Task<> deleteCollection(QString organizationId, QString id) = 0;
+
+    // For the item detail panel.
+    // The decrypted item with this id; none while it is not decrypted (or not loaded).
+    virtual std::optional<VaultItem> decryptedItem(const QString &id) const = 0;
+    // Emptied from the clipboard 30 s later if the clipboard still holds it.
+    virtual QCoro::Task<> copyToClipboard(QString text) = 0;
+    virtual QCoro::Task<> toggleFavorite(QString id) = 0;
+    virtual QCoro::Task<> softDeleteCipher(QString id) = 0;
+    virtual QCoro::Task<> permanentDeleteCipher(QString id) = 0;
 
 Q_SIGNALS:
     // A new vault state was published.

@@ -10,7 +10,9 @@ class FakeVaultPageBackend : public VaultPageBackend
 {
 public:
     VaultPageView v;
+    QHash<QString, VaultItem> items; // decrypted items; a decrypted id without one reads as its shell
     QStringList calls;
+    QString clipboard;
     bool failRestoreOf = false;
     QString failingId;
 
@@ -151,6 +153,46 @@ public:
         calls << QStringLiteral("restore:") + id;
         if (id == failingId)
             throw StateError(QStringLiteral("restore failed"));
+        co_return;
+    }
+    std::optional<VaultItem> decryptedItem(const QString &id) const override
+    {
+        if (!v.decryptedIds.contains(id))
+            return std::nullopt;
+        if (items.contains(id))
+            return items.value(id);
+        const VaultItemShell *s = v.shell(id);
+        if (!s)
+            return std::nullopt;
+        VaultItem item;
+        item.id = s->id;
+        item.name = s->name;
+        item.type = s->type;
+        item.folderId = s->folderId;
+        item.deletedDate = s->deletedDate;
+        return item;
+    }
+    QCoro::Task<> copyToClipboard(QString text) override
+    {
+        calls << QStringLiteral("copy:") + text;
+        clipboard = text;
+        co_return;
+    }
+    QCoro::Task<> toggleFavorite(QString id) override
+    {
+        calls << QStringLiteral("favorite:") + id;
+        co_return;
+    }
+    QCoro::Task<> softDeleteCipher(QString id) override
+    {
+        calls << QStringLiteral("softDelete:") + id;
+        if (id == failingId)
+            throw StateError(QStringLiteral("delete failed"));
+        co_return;
+    }
+    QCoro::Task<> permanentDeleteCipher(QString id) override
+    {
+        calls << QStringLiteral("permanentDelete:") + id;
         co_return;
     }
     QCoro::Task<> bulkSoftDelete() override

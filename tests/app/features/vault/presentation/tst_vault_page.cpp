@@ -1,3 +1,4 @@
+#include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_page.h"
@@ -436,6 +437,37 @@ private slots:
         f->backend->publish();
         QVERIFY(detail->findChild<QLabel *>("detailName")->isVisible());
         QCOMPARE(detail->findChild<QLabel *>("detailType")->text(), QStringLiteral("Login"));
+    }
+
+    // The narrow page shows the panel of its own item, hands the edit on, and goes with Back.
+    void narrowDetailPageShowsThePanel()
+    {
+        makePage(600);
+        VaultItem item;
+        item.id = QStringLiteral("1");
+        item.name = QStringLiteral("alpha");
+        item.login = LoginDetails{QStringLiteral("alice"), QStringLiteral("pw"), {}, {}, {}};
+        f->backend->items.insert(item.id, item);
+        f->backend->load({F::shell("1", "alpha")});
+        QList<VaultItem> edited;
+        connect(page, &VaultPage::editRequested, this, [&](const VaultItem &i) { edited << i; });
+        clickRow(page->listPanel()->listView(), 0);
+        auto *detail = page->findChild<QWidget *>("narrowDetailPage");
+        QVERIFY(detail && detail->isVisible());
+        auto *panel = detail->findChild<VaultDetailPanel *>();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->item().id, QStringLiteral("1"));
+        QCOMPARE(panel->findChild<QWidget *>("field_username")->findChild<QLabel *>("value")->text(), QStringLiteral("alice"));
+        panel->findChild<QWidget *>("detailHeader")->findChild<QToolButton *>("edit")->click();
+        QTRY_COMPARE(edited.size(), 1);
+        QCOMPARE(edited.first().id, QStringLiteral("1"));
+        // Clearing the selection leaves the page on its item; Back closes it.
+        f->backend->v.selectedItemId.reset();
+        f->backend->publish();
+        QCOMPARE(panel->item().id, QStringLiteral("1"));
+        QVERIFY(panel->isVisible());
+        detail->findChild<QToolButton *>("back")->click();
+        QTRY_VERIFY(!page->findChild<QWidget *>("narrowDetailPage"));
     }
 
     void wideDetailFollowsSelection()

@@ -1,0 +1,92 @@
+#include "features/vault/presentation/detail/detail_field_row.h"
+
+#include "core/widgets/svg_icon.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QFont monospaceFont(int pixelSize)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (pixelSize > 0)
+        f.setPixelSize(pixelSize);
+    return f;
+}
+
+QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color,
+                            const QString &tooltip, QWidget *parent, int size)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setAutoRaise(true);
+    b->setIcon(SvgIcon::icon(icon, color, size));
+    b->setIconSize(QSize(size, size));
+    b->setToolTip(tooltip);
+    b->setProperty("glyph", icon);
+    return b;
+}
+
+QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidget *parent)
+{
+    auto *title = new QLabel(text.toUpper(), parent);
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    QFont f = title->font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::Medium);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    title->setFont(f);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    return title;
+}
+
+QWidget *makeFieldRow(const FieldRowSpec &spec, const ColorScheme &scheme, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("field_") + spec.key);
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(2);
+    auto *label = new QLabel(spec.label, row);
+    label->setObjectName(QStringLiteral("label"));
+    label->setTextFormat(Qt::PlainText);
+    QFont small = label->font();
+    small.setPixelSize(11);
+    label->setFont(small);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    column->addWidget(label);
+
+    auto *line = new QHBoxLayout;
+    line->setSpacing(4);
+    auto *value = new QLabel(spec.obscured ? kFieldMask : spec.value, row);
+    value->setObjectName(QStringLiteral("value"));
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setWordWrap(true);
+    if (spec.obscured)
+        value->setFont(monospaceFont());
+    line->addWidget(value, 1);
+    if (spec.reveal) {
+        QToolButton *reveal = makeIconButton(QStringLiteral("reveal"),
+                                             spec.obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
+                                             scheme.onSurfaceVariant, QString(), row);
+        QObject::connect(reveal, &QToolButton::clicked, row, spec.reveal);
+        line->addWidget(reveal);
+    }
+    if (spec.copy) {
+        QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"), scheme.onSurfaceVariant,
+                                           QString(), row);
+        QObject::connect(copy, &QToolButton::clicked, row, spec.copy);
+        line->addWidget(copy);
+    }
+    column->addLayout(line);
+    auto *divider = new QFrame(row);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant.name()));
+    column->addSpacing(6);
+    column->addWidget(divider);
+    return row;
+}

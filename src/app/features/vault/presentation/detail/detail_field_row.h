@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/theme/color_scheme.h"
+
+#include <QFont>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Fixed masks, whatever the secret's length.
+inline const QString kFieldMask(12, QChar(0x2022));
+inline const QString kHiddenFieldMask(8, QChar(0x2022));
+inline const QString kPrivateKeyMask(32, QChar(0x2022));
+
+// One labelled value of an item with optional reveal and copy buttons. The row is named
+// "field_<key>"; its value label "value", its buttons "reveal" and "copy".
+struct FieldRowSpec
+{
+    QString key;
+    QString label;
+    QString value;
+    bool obscured = false;
+    std::function<void()> reveal; // none: no reveal button
+    std::function<void()> copy;   // none: no copy button
+};
+
+QWidget *makeFieldRow(const FieldRowSpec &spec, const ColorScheme &scheme, QWidget *parent);
+// Upper-case small label in the variant colour.
+QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidget *parent);
+// A small icon button with a tooltip.
+class QToolButton;
+QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color,
+                            const QString &tooltip, QWidget *parent, int size = 18);
+QFont monospaceFont(int pixelSize = 0);

@@ -1,0 +1,194 @@
+#include "features/vault/presentation/detail/detail_header.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/svg_icon.h"
+#include "features/vault/presentation/detail/detail_field_row.h"
+#include "l10n/app_localizations.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A filled circle of the type colour (faint) with the type glyph.
+QPixmap avatarPixmap(const QString &glyph, const QColor &color, qreal dpr)
+{
+    const int diameter = 48;
+    QPixmap pm(QSize(diameter, diameter) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = color;
+    fill.setAlpha(30);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(0, 0, diameter, diameter);
+    p.drawPixmap(12, 12, SvgIcon::pixmap(glyph, color, 24, dpr));
+    return pm;
+}
+
+QLabel *chip(const QString &name, const QString &glyph, const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont f = label->font();
+    f.setPixelSize(11);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;")
+                             .arg(color.name()));
+    if (!glyph.isEmpty())
+        label->setProperty("glyph", glyph);
+    return label;
+}
+
+} // namespace
+
+QColor DetailHeader::typeColor(CipherType type, const ColorScheme &s)
+{
+    switch (type) {
+    case CipherType::login: return s.primary;
+    case CipherType::secureNote: return s.secondary;
+    case CipherType::card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
+    case CipherType::identity: return QColor(0x00, 0x96, 0x88);  // teal
+    case CipherType::sshKey: return QColor(0x3F, 0x51, 0xB5);    // indigo
+    }
+    return s.primary;
+}
+
+QString DetailHeader::typeIcon(CipherType type)
+{
+    switch (type) {
+    case CipherType::login: return QStringLiteral("key");
+    case CipherType::secureNote: return QStringLiteral("note");
+    case CipherType::card: return QStringLiteral("card");
+    case CipherType::identity: return QStringLiteral("person");
+    case CipherType::sshKey: return QStringLiteral("lock");
+    }
+    return QStringLiteral("key");
+}
+
+QString DetailHeader::typeLabel(CipherType type, const AppLocalizations &l)
+{
+    switch (type) {
+    case CipherType::login: return l.vaultItemTypeLogin();
+    case CipherType::secureNote: return l.vaultItemTypeNote();
+    case CipherType::card: return l.vaultItemTypeCard();
+    case CipherType::identity: return l.vaultItemTypeIdentity();
+    case CipherType::sshKey: return l.vaultItemTypeSshKey();
+    }
+    return {};
+}
+
+DetailHeader::DetailHeader(const VaultItem &item, const Context &context, const AppLocalizations &l,
+                           const ColorScheme &s, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("detailHeader"));
+    const QColor color = typeColor(item.type, s);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(14);
+    m_grid->setVerticalSpacing(8);
+
+    // Site icons are not fetched here; a login shows its key glyph like every other type.
+    auto *avatar = new QLabel(this);
+    avatar->setObjectName(QStringLiteral("avatar"));
+    avatar->setProperty("glyph", typeIcon(item.type));
+    avatar->setPixmap(avatarPixmap(typeIcon(item.type), color, devicePixelRatioF()));
+    m_grid->addWidget(avatar, 0, 0, Qt::AlignTop);
+
+    auto *titleColumn = new QWidget(this);
+    auto *tc = new QVBoxLayout(titleColumn);
+    tc->setContentsMargins(0, 0, 0, 0);
+    tc->setSpacing(4);
+    auto *name = new QLabel(item.name, titleColumn);
+    name->setObjectName(QStringLiteral("detailName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setWordWrap(true);
+    name->setFont(AppTheme::titleFont(22));
+    tc->addWidget(name);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    chips->addWidget(chip(QStringLiteral("detailType"), QString(), typeLabel(item.type, l), color, titleColumn));
+    if (context.orgLabel)
+        chips->addWidget(chip(QStringLiteral("orgBadge"), QStringLiteral("business"), *context.orgLabel,
+                              s.onSurfaceVariant, titleColumn));
+    chips->addStretch();
+    tc->addLayout(chips);
+    if (context.folderName) {
+        auto *folderLine = new QHBoxLayout;
+        folderLine->setSpacing(4);
+        auto *icon = new QLabel(titleColumn);
+        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("folder"), s.onSurfaceVariant, 14, devicePixelRatioF()));
+        auto *folder = new QLabel(titleColumn);
+        folder->setObjectName(QStringLiteral("folderName"));
+        folder->setTextFormat(Qt::PlainText);
+        folder->setText(*context.folderName);
+        folder->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
+        folderLine->addWidget(icon);
+        folderLine->addWidget(folder, 1);
+        tc->addLayout(folderLine);
+    }
+    m_grid->addWidget(titleColumn, 0, 1);
+    m_grid->setColumnStretch(1, 1);
+
+    m_buttons = new QWidget(this);
+    m_buttons->setObjectName(QStringLiteral("headerActions"));
+    auto *bl = new QHBoxLayout(m_buttons);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(2);
+    const auto add = [&](const QString &objectName, const QString &glyph, const QColor &tint, const QString &tip,
+                         void (DetailHeader::*signal)()) {
+        auto *b = makeIconButton(objectName, glyph, tint, tip, m_buttons, 20);
+        connect(b, &QToolButton::clicked, this, signal);
+        bl->addWidget(b);
+    };
+    const bool isLogin = item.type == CipherType::login && item.login;
+    const auto nonEmpty = [](const std::optional<QString> &v) { return v && !v->isEmpty(); };
+    if (isLogin && !item.login->uris.isEmpty())
+        add(QStringLiteral("openUrl"), QStringLiteral("globe"), s.onSurfaceVariant, l.vaultQuickOpenUrl(),
+            &DetailHeader::openUrlClicked);
+    if (isLogin && (nonEmpty(item.login->username) || nonEmpty(item.login->password)))
+        add(QStringLiteral("quickFill"), QStringLiteral("input"), s.onSurfaceVariant, l.vaultQuickFill(),
+            &DetailHeader::quickFillClicked);
+    add(QStringLiteral("favorite"), QStringLiteral("star"), item.favorite ? QColor(0xFF, 0xB3, 0x00) : s.onSurfaceVariant,
+        l.vaultFavorite(), &DetailHeader::favoriteClicked);
+    m_buttons->findChild<QToolButton *>(QStringLiteral("favorite"))->setProperty("filled", item.favorite);
+    if (!item.deletedDate) {
+        add(QStringLiteral("moveToTrash"), QStringLiteral("trash"), s.error, l.trashMoveToTrash(),
+            &DetailHeader::moveToTrashClicked);
+        add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(), &DetailHeader::editClicked);
+    } else {
+        add(QStringLiteral("restore"), QStringLiteral("restore"), s.onSurfaceVariant, l.trashRestore(),
+            &DetailHeader::restoreClicked);
+        add(QStringLiteral("deleteForever"), QStringLiteral("delete-forever"), s.error, l.trashDeleteForever(),
+            &DetailHeader::deleteForeverClicked);
+    }
+    placeButtons(true);
+}
+
+void DetailHeader::placeButtons(bool oneRow)
+{
+    m_oneRow = oneRow;
+    m_grid->removeWidget(m_buttons);
+    if (oneRow)
+        m_grid->addWidget(m_buttons, 0, 2, Qt::AlignTop | Qt::AlignRight);
+    else
+        m_grid->addWidget(m_buttons, 1, 0, 1, 3, Qt::AlignRight);
+}
+
+void DetailHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool oneRow = event->size().width() >= kOneRowWidth;
+    if (oneRow != m_oneRow)
+        placeButtons(oneRow);
+}

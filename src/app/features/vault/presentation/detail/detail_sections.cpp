@@ -1,0 +1,415 @@
+#include "features/vault/presentation/detail/detail_sections.h"
+
+#include "core/widgets/svg_icon.h"
+#include "features/totp/presentation/totp_widget.h"
+#include "features/vault/presentation/detail/detail_field_row.h"
+#include "features/vault/presentation/detail/password_expiry.h"
+#include "features/vault/presentation/detail/url_safety_marks.h"
+#include "l10n/app_localizations.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kOrange(0xFF, 0x98, 0x00);
+
+bool present(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+QVBoxLayout *column(QWidget *w, int spacing = 0)
+{
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QWidget *section(const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent, int pixelSize = 12)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return label;
+}
+
+QLabel *iconLabel(const QString &glyph, const QColor &color, int size, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    icon->setPixmap(SvgIcon::pixmap(glyph, color, size, parent->devicePixelRatioF()));
+    icon->setProperty("glyph", glyph);
+    return icon;
+}
+
+// A full-width box for a key's text.
+QLabel *keyBox(const QString &text, const QString &name, const ColorScheme &s, QWidget *parent)
+{
+    auto *box = new QLabel(text, parent);
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText);
+    box->setWordWrap(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setFont(monospaceFont(12));
+    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 10px;")
+                           .arg(s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh.name() : s.surface.name()));
+    return box;
+}
+
+QString threatLabel(const AppLocalizations &l, std::optional<UrlThreatType> type)
+{
+    switch (type.value_or(UrlThreatType::unknown)) {
+    case UrlThreatType::phishing: return l.urlSafetyThreatPhishing();
+    case UrlThreatType::malware: return l.urlSafetyThreatMalware();
+    case UrlThreatType::unwantedSoftware: return l.urlSafetyThreatUnwanted();
+    case UrlThreatType::harmfulApplication: return l.urlSafetyThreatHarmful();
+    case UrlThreatType::unknown: break;
+    }
+    return l.urlSafetyThreatUnknown();
+}
+
+} // namespace
+
+QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext &c, QWidget *parent)
+{
+    QWidget *w = section(QStringLiteral("loginSection"), parent);
+    QVBoxLayout *l = column(w);
+    if (present(login.username)) {
+        const QString value = *login.username;
+        l->addWidget(makeFieldRow({QStringLiteral("username"), c.l.vaultFieldUsername(), value, false, {},
+                                   [c, value] { c.copy(value, QStringLiteral("username")); }},
+                                  c.scheme, w));
+    }
+    if (present(login.password)) {
+        const QString value = *login.password;
+        l->addWidget(makeFieldRow({QStringLiteral("password"), c.l.vaultFieldPassword(), value,
+                                   !c.revealed.contains(QStringLiteral("password")),
+                                   [c] { c.toggleVisible(QStringLiteral("password")); },
+                                   [c, value] { c.copy(value, QStringLiteral("password")); }},
+                                  c.scheme, w));
+    }
+    if (present(login.totp) && c.totp) {
+        c.totp->setParent(w);
+        l->addWidget(c.totp);
+        c.totp->show();
+    }
+    if (login.passwordExpiresAt) {
+        l->addSpacing(4);
+        l->addWidget(makePasswordExpiryRow(*login.passwordExpiresAt, c, w));
+    }
+    if (!login.uris.isEmpty()) {
+        l->addSpacing(12);
+        l->addWidget(makeSectionTitle(c.l.vaultFieldUris(), c.scheme, w));
+        l->addSpacing(6);
+        for (const QString &uri : login.uris)
+            l->addWidget(makeUriRow(uri, c, w));
+    }
+    return w;
+}
+
+QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionContext &c, QWidget *parent)
+{
+    const PasswordExpiry state = PasswordExpiry::at(expiry, c.now);
+    QColor color = c.scheme.onSurfaceVariant;
+    QString text = PasswordExpiry::dateText(expiry);
+    switch (state.kind) {
+    case PasswordExpiry::Kind::expired:
+        color = c.scheme.error;
+        text = c.l.loginPasswordExpiryExpired();
+        break;
+    case PasswordExpiry::Kind::soon:
+        color = kOrange;
+        text = c.l.loginPasswordExpirySoon(state.days);
+        break;
+    case PasswordExpiry::Kind::later: break;
+    }
+    QWidget *w = section(QStringLiteral("passwordExpiry"), parent);
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(iconLabel(state.kind == PasswordExpiry::Kind::expired ? QStringLiteral("warning")
+                                                                          : QStringLiteral("calendar"),
+                             color, 16, w));
+    QLabel *label = smallLabel(c.l.loginFieldPasswordExpiry() + QStringLiteral(": ") + text, color, w);
+    label->setObjectName(QStringLiteral("expiryText"));
+    row->addWidget(label, 1);
+    return w;
+}
+
+QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *parent)
+{
+    const bool flagged = c.urlSafety.isUrlFlagged(uri);
+    const QString threat = threatLabel(c.l, c.urlSafety.threatTypeFor(uri));
+    QWidget *w = section(QStringLiteral("uriRow"), parent);
+    QVBoxLayout *l = column(w, 2);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(8);
+    // Without the scheme table a URI shows the generic link glyph and no scheme label.
+    line->addWidget(iconLabel(QStringLiteral("link"), c.scheme.primary, 16, w));
+    auto *text = new QLabel(w);
+    text->setObjectName(QStringLiteral("uriText"));
+    text->setTextFormat(Qt::PlainText);
+    QFont f = text->font();
+    f.setPixelSize(12);
+    text->setFont(f);
+    text->setText(text->fontMetrics().elidedText(uri, Qt::ElideRight, 320));
+    text->setToolTip(uri);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg((flagged ? c.scheme.error : c.scheme.primary).name()));
+    line->addWidget(text, 1);
+    if (flagged) {
+        QLabel *shield = iconLabel(QStringLiteral("shield"), c.scheme.error, 16, w);
+        shield->setObjectName(QStringLiteral("threatShield"));
+        shield->setToolTip(threat);
+        line->addWidget(shield);
+    }
+    QToolButton *open = makeIconButton(QStringLiteral("openUri"), QStringLiteral("open-in-new"),
+                                       c.scheme.onSurfaceVariant, c.l.vaultUriOpen(), w, 16);
+    QObject::connect(open, &QToolButton::clicked, w, [c, uri] { c.openUri(uri); });
+    line->addWidget(open);
+    l->addLayout(line);
+    if (flagged) {
+        auto *threatLine = new QHBoxLayout;
+        threatLine->setContentsMargins(24, 0, 0, 0);
+        threatLine->setSpacing(4);
+        threatLine->addWidget(iconLabel(QStringLiteral("warning"), c.scheme.error, 12, w));
+        QLabel *label = smallLabel(threat, c.scheme.error, w, 11);
+        label->setObjectName(QStringLiteral("threatText"));
+        QFont bold = label->font();
+        bold.setWeight(QFont::DemiBold);
+        label->setFont(bold);
+        threatLine->addWidget(label, 1);
+        l->addLayout(threatLine);
+    }
+    return w;
+}
+
+QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c, QWidget *parent)
+{
+    QWidget *w = section(QStringLiteral("cardSection"), parent);
+    QVBoxLayout *l = column(w);
+    if (present(card.cardholderName)) {
+        const QString value = *card.cardholderName;
+        l->addWidget(makeFieldRow({QStringLiteral("holder"), c.l.vaultFieldCardHolder(), value, false, {},
+                                   [c, value] { c.copy(value, QStringLiteral("holder")); }},
+                                  c.scheme, w));
+    }
+    if (present(card.brand))
+        l->addWidget(makeFieldRow({QStringLiteral("brand"), c.l.vaultFieldCardBrand(), *card.brand}, c.scheme, w));
+    if (present(card.number)) {
+        const QString value = *card.number;
+        l->addWidget(makeFieldRow({QStringLiteral("cardNumber"), c.l.vaultFieldCardNumber(), value,
+                                   !c.revealed.contains(QStringLiteral("cardNumber")),
+                                   [c] { c.toggleVisible(QStringLiteral("cardNumber")); },
+                                   [c, value] { c.copy(value, QStringLiteral("cardNumber")); }},
+                                  c.scheme, w));
+    }
+    if (present(card.expMonth) || present(card.expYear)) {
+        const QString value = card.expMonth.value_or(QString()) + QStringLiteral(" / ") + card.expYear.value_or(QString());
+        l->addWidget(makeFieldRow({QStringLiteral("expiry"), c.l.vaultFieldCardExpiry(), value}, c.scheme, w));
+    }
+    if (present(card.code)) {
+        const QString value = *card.code;
+        l->addWidget(makeFieldRow({QStringLiteral("cvv"), c.l.vaultFieldCardCvv(), value,
+                                   !c.revealed.contains(QStringLiteral("cvv")),
+                                   [c] { c.toggleVisible(QStringLiteral("cvv")); },
+                                   [c, value] { c.copy(value, QStringLiteral("cvv")); }},
+                                  c.scheme, w));
+    }
+    return w;
+}
+
+QWidget *makeIdentitySection(const IdentityDetails &id, const DetailSectionContext &c, QWidget *parent)
+{
+    const QList<std::pair<QString, std::optional<QString>>> rows{
+        {c.l.vaultFieldTitle(), id.title},
+        {c.l.vaultFieldFirstName(), id.firstName},
+        {c.l.vaultFieldMiddleName(), id.middleName},
+        {c.l.vaultFieldLastName(), id.lastName},
+        {c.l.vaultFieldCompany(), id.company},
+        {c.l.vaultFieldEmail(), id.email},
+        {c.l.vaultFieldPhone(), id.phone},
+        {c.l.vaultFieldAddress(), id.address1},
+        {c.l.vaultFieldAddress2(), id.address2},
+        {c.l.vaultFieldCity(), id.city},
+        {c.l.vaultFieldState(), id.state},
+        {c.l.vaultFieldPostalCode(), id.postalCode},
+        {c.l.vaultFieldCountry(), id.country},
+        {c.l.vaultFieldUsername(), id.username},
+        {c.l.vaultFieldPassportNumber(), id.passportNumber},
+        {c.l.vaultFieldLicenseNumber(), id.licenseNumber},
+    };
+    QWidget *w = section(QStringLiteral("identitySection"), parent);
+    QVBoxLayout *l = column(w);
+    for (const auto &entry : rows) {
+        if (!present(entry.second))
+            continue;
+        const QString label = entry.first;
+        const QString text = *entry.second;
+        l->addWidget(makeFieldRow({label, label, text, false, {}, [c, text, label] { c.copy(text, label); }}, c.scheme, w));
+    }
+    return w;
+}
+
+QWidget *makeNoteSection(const std::optional<QString> &notes, const DetailSectionContext &c, QWidget *parent)
+{
+    QWidget *w = section(QStringLiteral("noteSection"), parent);
+    QVBoxLayout *l = column(w);
+    if (present(notes)) {
+        l->addWidget(makeSectionTitle(c.l.vaultFieldNotes(), c.scheme, w));
+        l->addSpacing(8);
+        auto *text = new QLabel(*notes, w);
+        text->setObjectName(QStringLiteral("notesText"));
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->addWidget(text);
+    }
+    return w;
+}
+
+QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext &c, QWidget *parent)
+{
+    QWidget *w = section(QStringLiteral("sshKeySection"), parent);
+    QVBoxLayout *l = column(w);
+    if (present(key.keyFingerprint)) {
+        const QString value = *key.keyFingerprint;
+        const QString label = c.l.sshKeyFingerprint();
+        l->addWidget(makeFieldRow({QStringLiteral("fingerprint"), label, value, false, {},
+                                   [c, value, label] { c.copy(value, label); }},
+                                  c.scheme, w));
+    }
+    if (present(key.publicKey)) {
+        const QString value = *key.publicKey;
+        const QString label = c.l.sshKeyPublic();
+        l->addSpacing(12);
+        l->addWidget(makeSectionTitle(label, c.scheme, w));
+        l->addWidget(keyBox(value, QStringLiteral("publicKey"), c.scheme, w));
+        auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), c.scheme.primary, 16), c.l.commonCopy(), w);
+        copy->setObjectName(QStringLiteral("copyPublicKey"));
+        copy->setProperty("variant", QStringLiteral("text"));
+        QObject::connect(copy, &QPushButton::clicked, w, [c, value, label] { c.copy(value, label); });
+        l->addWidget(copy, 0, Qt::AlignRight);
+    }
+    if (present(key.privateKey)) {
+        const QString value = *key.privateKey;
+        const QString label = c.l.sshKeyPrivate();
+        l->addSpacing(12);
+        auto *titleLine = new QHBoxLayout;
+        titleLine->addWidget(makeSectionTitle(label, c.scheme, w), 1);
+        QToolButton *toggle = makeIconButton(QStringLiteral("togglePrivateKey"),
+                                             c.showPrivateKey ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+                                             c.scheme.onSurfaceVariant,
+                                             c.showPrivateKey ? c.l.vaultHideValue() : c.l.vaultShowValue(), w);
+        QObject::connect(toggle, &QToolButton::clicked, w, [c] { c.togglePrivateKey(); });
+        QToolButton *copy = makeIconButton(QStringLiteral("copyPrivateKey"), QStringLiteral("copy"),
+                                           c.scheme.onSurfaceVariant, c.l.commonCopy(), w);
+        QObject::connect(copy, &QToolButton::clicked, w, [c, value, label] { c.copy(value, label); });
+        titleLine->addWidget(toggle);
+        titleLine->addWidget(copy);
+        l->addLayout(titleLine);
+        l->addWidget(keyBox(c.showPrivateKey ? value : kPrivateKeyMask, QStringLiteral("privateKey"), c.scheme, w));
+    }
+    return w;
+}
+
+QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailSectionContext &c, QWidget *parent)
+{
+    QWidget *w = section(QStringLiteral("customFieldsSection"), parent);
+    QVBoxLayout *l = column(w);
+    l->addWidget(makeSectionTitle(c.l.customFieldsSection(), c.scheme, w));
+    l->addSpacing(8);
+    const QString dash = QStringLiteral("\u2014");
+    for (int i = 0; i < fields.size(); ++i) {
+        const CustomField &field = fields[i];
+        const bool hidden = field.type == CustomFieldType::hidden;
+        const bool shown = !hidden || c.revealedFields.contains(i);
+        const QString value = field.value.value_or(QString());
+        auto *row = new QWidget(w);
+        row->setObjectName(QStringLiteral("customField%1").arg(i));
+        auto *rl = new QVBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 10);
+        rl->setSpacing(2);
+        const QString name = field.name.value_or(QString());
+        rl->addWidget(smallLabel(name.isEmpty() ? dash : name, c.scheme.onSurfaceVariant, row, 11));
+        auto *line = new QHBoxLayout;
+        if (field.type == CustomFieldType::boolean) {
+            const bool on = value == QLatin1String("true");
+            auto *box = new QCheckBox(on ? QStringLiteral("true") : QStringLiteral("false"), row);
+            box->setObjectName(QStringLiteral("value"));
+            box->setChecked(on);
+            box->setAttribute(Qt::WA_TransparentForMouseEvents);
+            box->setFocusPolicy(Qt::NoFocus);
+            box->setStyleSheet(QStringLiteral("color: %1;").arg((on ? c.scheme.primary : c.scheme.onSurfaceVariant).name()));
+            line->addWidget(box, 1);
+        } else {
+            auto *text = new QLabel(shown ? (value.isEmpty() ? dash : value) : kHiddenFieldMask, row);
+            text->setObjectName(QStringLiteral("value"));
+            text->setTextFormat(Qt::PlainText);
+            text->setWordWrap(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            if (hidden)
+                text->setFont(monospaceFont());
+            line->addWidget(text, 1);
+        }
+        if (hidden) {
+            QToolButton *reveal = makeIconButton(QStringLiteral("reveal"),
+                                                 shown ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+                                                 c.scheme.onSurfaceVariant, QString(), row);
+            QObject::connect(reveal, &QToolButton::clicked, row, [c, i] { c.toggleField(i); });
+            line->addWidget(reveal);
+        }
+        if (!value.isEmpty() && field.type != CustomFieldType::boolean) {
+            QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"), c.scheme.onSurfaceVariant,
+                                               QString(), row);
+            QObject::connect(copy, &QToolButton::clicked, row, [c, value] { c.copyField(value); });
+            line->addWidget(copy);
+        }
+        rl->addLayout(line);
+        l->addWidget(row);
+    }
+    return w;
+}
+
+QWidget *makeTagsSection(const QStringList &tags, const DetailSectionContext &c, QWidget *parent)
+{
+    QWidget *w = section(QStringLiteral("tagsSection"), parent);
+    QVBoxLayout *l = column(w);
+    l->addWidget(makeSectionTitle(c.l.tagsLabel(), c.scheme, w));
+    l->addSpacing(8);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    for (const QString &tag : tags) {
+        auto *chip = new QFrame(w);
+        chip->setObjectName(QStringLiteral("tagChip"));
+        chip->setStyleSheet(QStringLiteral("#tagChip { border: 1px solid %1; border-radius: 8px; }")
+                                .arg(c.scheme.outlineVariant.name()));
+        auto *cl = new QHBoxLayout(chip);
+        cl->setContentsMargins(6, 2, 8, 2);
+        cl->setSpacing(4);
+        cl->addWidget(iconLabel(QStringLiteral("label"), c.scheme.primary, 14, chip));
+        QLabel *text = smallLabel(tag, c.scheme.onSurface, chip);
+        text->setObjectName(QStringLiteral("tagText"));
+        cl->addWidget(text);
+        chips->addWidget(chip);
+    }
+    chips->addStretch();
+    l->addLayout(chips);
+    return w;
+}

@@ -1,0 +1,373 @@
+#include "features/vault/presentation/detail/vault_detail_panel.h"
+
+#include "core/error_reporter.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "features/reprompt/presentation/reprompt_gate.h"
+#include "features/totp/presentation/totp_widget.h"
+#include "features/vault/presentation/detail/detail_header.h"
+#include "features/vault/presentation/detail/detail_sections.h"
+#include "features/vault/presentation/detail/url_safety_marks.h"
+#include "features/vault/presentation/vault_dialogs.h"
+#include "features/vault/presentation/vault_page_backend.h"
+#include "platform/clock/clock.h"
+#include "platform/debug_log.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QWidget *copiedBanner(const QString &text, QWidget *parent)
+{
+    const QColor green(0x4C, 0xAF, 0x50);
+    const QColor greenDark(0x38, 0x8E, 0x3C);
+    auto *banner = new QFrame(parent);
+    banner->setObjectName(QStringLiteral("copiedBanner"));
+    banner->setStyleSheet(QStringLiteral("#copiedBanner { background: rgba(76, 175, 80, 30); "
+                                         "border: 1px solid rgba(76, 175, 80, 100); border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto *icon = new QLabel(banner);
+    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), green, 16, parent->devicePixelRatioF()));
+    auto *label = new QLabel(text, banner);
+    label->setObjectName(QStringLiteral("copiedText"));
+    QFont f = label->font();
+    f.setPixelSize(12);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(greenDark.name()));
+    row->addWidget(icon);
+    row->addWidget(label, 1);
+    return banner;
+}
+
+bool nonEmpty(const std::optional<QString> &v)
+{
+    return v && !v->isEmpty();
+}
+
+} // namespace
+
+VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider))
+{
+    setObjectName(QStringLiteral("vaultDetailPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("detailScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll);
+
+    // The header names the item's folder and organisation from the vault state.
+    connect(&m_backend, &VaultPageBackend::changed, this, [this] {
+        if (m_hasItem && headerContext() != m_renderedContext)
+            render();
+    });
+    connect(&container.read(urlSafetyMarksProvider), &UrlSafetyMarks::changed, this, [this] { render(); });
+    bindLocalizations(this, [this](const AppLocalizations &) { render(); });
+}
+
+VaultDetailPanel::~VaultDetailPanel() = default;
+
+void VaultDetailPanel::setItem(const VaultItem &item)
+{
+    if (!m_hasItem || item.id != m_item.id) {
+        m_revealed.clear();
+        m_repromptPassed = false;
+        m_repromptItemId.reset();
+        m_revealedFields.clear();
+        m_showPrivateKey = false;
+        delete m_totp;
+    }
+    const bool same = m_hasItem && item == m_item;
+    m_hasItem = true;
+    m_item = item;
+    if (!same || headerContext() != m_renderedContext)
+        render();
+}
+
+QCoro::Task<bool> VaultDetailPanel::ensureReprompt()
+{
+    if (!m_item.needsReprompt())
+        co_return true;
+    if (m_repromptPassed && m_repromptItemId == m_item.id)
+        co_return true;
+    QPointer<VaultDetailPanel> self(this);
+    const QString id = m_item.id;
+    auto check = m_container.read(repromptGateProvider).authenticate(this);
+    const bool ok = co_await check;
+    // A proof given for an item that is no longer shown covers nothing.
+    if (!self || m_item.id != id || !ok)
+        co_return false;
+    m_repromptPassed = true;
+    m_repromptItemId = id;
+    render();
+    co_return true;
+}
+
+QCoro::Task<> VaultDetailPanel::copy(QString value, QString key)
+{
+    QPointer<VaultDetailPanel> self(this);
+    auto gate = ensureReprompt();
+    if (!co_await gate || !self)
+        co_return;
+    auto copying = m_backend.copyToClipboard(value);
+    co_await copying;
+    if (!self)
+        co_return;
+    m_copiedField = key;
+    // Each copy hides the banner 3 s after itself; a later copy does not postpone it.
+    m_bannerTimers.push_back(m_container.read(clockProvider).startTimer(std::chrono::milliseconds(kBannerMs), [this] {
+        m_copiedField.reset();
+        render();
+    }));
+    render();
+}
+
+void VaultDetailPanel::toggleShown(bool shown, const std::function<void()> &hide, std::function<void()> reveal)
+{
+    // Hiding never asks.
+    if (shown) {
+        hide();
+        render();
+        return;
+    }
+    runGuarded(reveal);
+}
+
+void VaultDetailPanel::toggleVisible(const QString &key)
+{
+    toggleShown(m_revealed.contains(key), [this, key] { m_revealed.remove(key); }, [this, key] { m_revealed.insert(key); });
+}
+
+void VaultDetailPanel::toggleField(int index)
+{
+    toggleShown(m_revealedFields.contains(index), [this, index] { m_revealedFields.remove(index); },
+                [this, index] { m_revealedFields.insert(index); });
+}
+
+void VaultDetailPanel::togglePrivateKey()
+{
+    toggleShown(m_showPrivateKey, [this] { m_showPrivateKey = false; }, [this] { m_showPrivateKey = true; });
+}
+
+QCoro::Task<> VaultDetailPanel::guarded(std::function<void()> action)
+{
+    QPointer<VaultDetailPanel> self(this);
+    auto gate = ensureReprompt();
+    if (!co_await gate || !self)
+        co_return;
+    action();
+    render();
+}
+
+void VaultDetailPanel::runGuarded(std::function<void()> action)
+{
+    launchReported(guarded(action), QStringLiteral("item detail"));
+}
+
+QCoro::Task<> VaultDetailPanel::copyField(QString value)
+{
+    QPointer<VaultDetailPanel> self(this);
+    auto gate = ensureReprompt();
+    if (!co_await gate || !self)
+        co_return;
+    auto copying = m_backend.copyToClipboard(value);
+    co_await copying;
+    if (!self)
+        co_return;
+    if (const auto l = AppLocalizations::of(this))
+        SnackBar::show(this, l->customFieldCopied(), false, 2000);
+}
+
+QCoro::Task<> VaultDetailPanel::trashAction(bool restore)
+{
+    QPointer<VaultDetailPanel> self(this);
+    const QString id = m_item.id;
+    try {
+        auto task = restore ? m_backend.restoreCipher(id) : m_backend.softDeleteCipher(id);
+        co_await task;
+    } catch (...) {
+        // The vault state stays as it was; the panel reports nothing.
+        debugLog(QStringLiteral("[VaultDetail] %1 failed: %2")
+                     .arg(restore ? QStringLiteral("restore") : QStringLiteral("move to trash"),
+                          ErrorReporter::describe(std::current_exception())));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (const auto l = AppLocalizations::of(this))
+        SnackBar::show(this, restore ? l->trashRestoredSnack() : l->trashMovedSnack());
+}
+
+void VaultDetailPanel::confirmPermanentDelete()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    const QString id = m_item.id;
+    QPointer<VaultDetailPanel> self(this);
+    VaultDialogs::confirm(this, l->trashDeleteForever(), l->trashDeleteForeverConfirm(m_item.name), l->commonCancel(),
+                          l->trashDeleteForever(), true, [self, id] {
+                              if (self)
+                                  launchReported(self->permanentDelete(id), QStringLiteral("delete forever"));
+                          });
+}
+
+QCoro::Task<> VaultDetailPanel::permanentDelete(QString id)
+{
+    try {
+        auto task = m_backend.permanentDeleteCipher(id);
+        co_await task;
+    } catch (...) {
+        debugLog(QStringLiteral("[VaultDetail] delete forever failed: ") + ErrorReporter::describe(std::current_exception()));
+    }
+}
+
+void VaultDetailPanel::render()
+{
+    if (!m_hasItem || !AppLocalizations::of(this))
+        return;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (m_totp)
+        m_totp->setParent(nullptr);
+    // The old content may hold the button whose click led here: it goes once the click is done.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_renderedContext = headerContext();
+    m_content = buildContent();
+    m_scroll->setWidget(m_content);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (m_totp && !m_totp->parentWidget())
+        delete m_totp;
+}
+
+DetailHeader::Context VaultDetailPanel::headerContext() const
+{
+    DetailHeader::Context context;
+    const auto l = AppLocalizations::of(this);
+    const VaultPageView view = m_backend.view();
+    if (view.isLoaded() && m_item.folderId) {
+        for (const VaultFolder &f : view.folders) {
+            if (f.id == *m_item.folderId)
+                context.folderName = f.name;
+        }
+    }
+    if (m_item.organizationId) {
+        context.orgLabel = l ? l->vaultOrganizationBadge() : QString();
+        if (view.isLoaded()) {
+            for (const VaultCollection &c : view.collections) {
+                if (c.organizationId == *m_item.organizationId) {
+                    context.orgLabel = c.name;
+                    break;
+                }
+            }
+        }
+    }
+    return context;
+}
+
+QWidget *VaultDetailPanel::buildContent()
+{
+    const auto l = AppLocalizations::of(this);
+    const ColorScheme s = AppTheme::scheme(this);
+    const VaultItem &item = m_item;
+
+    const DetailHeader::Context context = headerContext();
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("detailContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+
+    auto *header = new DetailHeader(item, context, *l, s, content);
+    column->addWidget(header);
+    const auto launch = [this](QCoro::Task<> task) { launchReported(std::move(task), QStringLiteral("item detail")); };
+    connect(header, &DetailHeader::openUrlClicked, this, [this] {
+        runGuarded([this] {
+            if (m_item.login && !m_item.login->uris.isEmpty())
+                emit launchRequested(m_item.login->uris.first(), m_item);
+        });
+    });
+    connect(header, &DetailHeader::quickFillClicked, this,
+            [this] { runGuarded([this] { emit quickFillRequested(m_item); }); });
+    connect(header, &DetailHeader::favoriteClicked, this, [this] {
+        const QString id = m_item.id;
+        launchReported(m_backend.toggleFavorite(id), QStringLiteral("favourite"));
+    });
+    connect(header, &DetailHeader::moveToTrashClicked, this, [this, launch] { launch(trashAction(false)); });
+    connect(header, &DetailHeader::editClicked, this, [this] { runGuarded([this] { emit editRequested(m_item); }); });
+    connect(header, &DetailHeader::restoreClicked, this, [this, launch] { launch(trashAction(true)); });
+    connect(header, &DetailHeader::deleteForeverClicked, this, &VaultDetailPanel::confirmPermanentDelete);
+
+    if (m_copiedField)
+        column->addWidget(copiedBanner(l->vaultCopied(), content));
+
+    if (item.type == CipherType::login && item.login && nonEmpty(item.login->totp)) {
+        if (m_totp)
+            m_totp->setTotp(*item.login->totp);
+        else
+            m_totp = new TotpWidget(m_container, *item.login->totp);
+    }
+    DetailSectionContext c{*l, s, m_container.read(clockProvider).now().toLocalTime(), m_revealed, m_revealedFields,
+                           m_showPrivateKey, m_container.read(urlSafetyMarksProvider), m_totp};
+    c.copy = [this, launch](QString value, QString key) { launch(copy(value, key)); };
+    c.toggleVisible = [this](QString key) { toggleVisible(key); };
+    c.togglePrivateKey = [this] { togglePrivateKey(); };
+    c.toggleField = [this](int i) { toggleField(i); };
+    c.copyField = [this, launch](QString value) { launch(copyField(value)); };
+    c.openUri = [this](QString uri) { runGuarded([this, uri] { emit launchRequested(uri, m_item); }); };
+
+    switch (item.type) {
+    case CipherType::login:
+        if (item.login)
+            column->addWidget(makeLoginSection(*item.login, c, content));
+        break;
+    case CipherType::card:
+        if (item.card)
+            column->addWidget(makeCardSection(*item.card, c, content));
+        break;
+    case CipherType::identity:
+        if (item.identity)
+            column->addWidget(makeIdentitySection(*item.identity, c, content));
+        break;
+    case CipherType::sshKey:
+        if (item.sshKey)
+            column->addWidget(makeSshKeySection(*item.sshKey, c, content));
+        break;
+    case CipherType::secureNote:
+        column->addWidget(makeNoteSection(item.notes, c, content));
+        break;
+    }
+    if (item.type != CipherType::secureNote && nonEmpty(item.notes)) {
+        auto *notes = makeNoteSection(item.notes, c, content);
+        notes->setObjectName(QStringLiteral("notesSection"));
+        column->addWidget(notes);
+    }
+    if (!item.tags.isEmpty())
+        column->addWidget(makeTagsSection(item.tags, c, content));
+    if (!item.fields.isEmpty())
+        column->addWidget(makeCustomFieldsSection(item.fields, c, content));
+    // The attachment list goes here, for every item.
+    auto *attachments = new QWidget(content);
+    attachments->setObjectName(QStringLiteral("attachmentSlot"));
+    new QVBoxLayout(attachments);
+    attachments->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(attachments);
+    column->addStretch();
+    return content;
+}

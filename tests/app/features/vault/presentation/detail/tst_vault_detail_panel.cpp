@@ -1,0 +1,586 @@
+#include "app/features/reprompt/reprompt_test_env.h"
+#include "app/features/vault/presentation/fake_vault_page_backend.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/snack_bar.h"
+#include "features/totp/presentation/totp_widget.h"
+#include "features/vault/presentation/detail/detail_header.h"
+#include "features/vault/presentation/detail/url_safety_marks.h"
+#include "features/vault/presentation/detail/vault_detail_panel.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kMask12(12, QChar(0x2022));
+const QString kMask8(8, QChar(0x2022));
+const QString kMask32(32, QChar(0x2022));
+
+class ScriptedUrlSafety : public UrlSafetyMarks
+{
+public:
+    QHash<QString, std::optional<UrlThreatType>> flagged;
+    bool isUrlFlagged(const QString &url) const override { return flagged.contains(url); }
+    std::optional<UrlThreatType> threatTypeFor(const QString &url) const override { return flagged.value(url); }
+};
+
+VaultItem login(const QString &id, int reprompt = 0)
+{
+    VaultItem item;
+    item.id = id;
+    item.name = QStringLiteral("Item ") + id;
+    item.type = CipherType::login;
+    item.reprompt = reprompt;
+    LoginDetails d;
+    d.username = QStringLiteral("alice");
+    d.password = QStringLiteral("hunter2");
+    item.login = d;
+    return item;
+}
+
+} // namespace
+
+class TestVaultDetailPanel : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<FakeVaultPageBackend> backend;
+    std::shared_ptr<ScriptedUrlSafety> safety;
+    std::unique_ptr<RepromptTestEnv> env;
+    VaultDetailPanel *panel = nullptr;
+
+    void show(const VaultItem &item)
+    {
+        backend->items.insert(item.id, item);
+        panel->setItem(item);
+    }
+    QWidget *row(const QString &key) const
+    {
+        return panel->findChild<QWidget *>(QStringLiteral("field_") + key);
+    }
+    QString value(const QString &key) const
+    {
+        QWidget *r = row(key);
+        return r ? r->findChild<QLabel *>("value")->text() : QString();
+    }
+    void click(const QString &key, const char *button)
+    {
+        QWidget *r = row(key);
+        QVERIFY2(r, qPrintable(key));
+        r->findChild<QToolButton *>(button)->click();
+    }
+    QToolButton *headerButton(const char *name) const
+    {
+        return panel->findChild<QWidget *>("detailHeader")->findChild<QToolButton *>(name);
+    }
+    // Answers the open re-prompt with the password (a wrong one keeps it open).
+    static void answerReprompt(const QString &password)
+    {
+        RepromptDialog *dialog = RepromptTestEnv::openDialog();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->field(), password);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    }
+    static void cancelReprompt()
+    {
+        RepromptDialog *dialog = RepromptTestEnv::openDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>("repromptCancel")->click();
+        QTRY_VERIFY(!RepromptTestEnv::findDialog());
+    }
+
+private slots:
+    void init()
+    {
+        backend = std::make_shared<FakeVaultPageBackend>();
+        safety = std::make_shared<ScriptedUrlSafety>();
+        env = std::make_unique<RepromptTestEnv>(std::vector<Override>{
+            vaultPageBackendProvider.overrideWithValue(backend),
+            urlSafetyMarksProvider.overrideWithValue(safety),
+        });
+        backend->load({});
+        panel = new VaultDetailPanel(*env->container, env->root.get());
+        panel->resize(700, 800);
+        env->root->show();
+    }
+    void cleanup()
+    {
+        env.reset();
+        panel = nullptr;
+    }
+
+    void masks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("password") << 0;
+        QTest::newRow("hidden custom field") << 1;
+        QTest::newRow("ssh private key") << 2;
+    }
+    void masks()
+    {
+        QFETCH(int, kind);
+        VaultItem item = login(QStringLiteral("1"));
+        if (kind == 0) {
+            item.login->username.reset();
+            show(item);
+            QCOMPARE(value(QStringLiteral("password")), kMask12);
+            QVERIFY(!row(QStringLiteral("username")));
+        } else if (kind == 1) {
+            item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("a very long hidden value"), CustomFieldType::hidden, {}}};
+            show(item);
+            QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
+        } else {
+            item.type = CipherType::sshKey;
+            item.login.reset();
+            item.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc"), QStringLiteral("ssh-ed25519 AAAA"),
+                                        QStringLiteral("SHA256:xyz")};
+            show(item);
+            QCOMPARE(panel->findChild<QLabel *>("privateKey")->text(), kMask32);
+            QCOMPARE(panel->findChild<QLabel *>("publicKey")->text(), QStringLiteral("ssh-ed25519 AAAA"));
+            QCOMPARE(value(QStringLiteral("fingerprint")), QStringLiteral("SHA256:xyz"));
+        }
+    }
+
+    void copyGoesToClipboardWithBanner()
+    {
+        show(login(QStringLiteral("1")));
+        click(QStringLiteral("password"), "copy");
+        QTRY_COMPARE(backend->clipboard, QStringLiteral("hunter2"));
+        QVERIFY(panel->isBannerShown());
+        QCOMPARE(panel->findChild<QLabel *>("copiedText")->text(), QStringLiteral("Copied to clipboard"));
+        QCOMPARE(panel->copiedField(), std::optional<QString>(QStringLiteral("password")));
+        // A second copy 2 s later does not postpone the first copy's hiding.
+        env->signIn.clock->advance(2s);
+        click(QStringLiteral("username"), "copy");
+        QTRY_COMPARE(backend->clipboard, QStringLiteral("alice"));
+        env->signIn.clock->advance(1s);
+        QVERIFY(!panel->isBannerShown());
+        QVERIFY(!panel->findChild<QWidget *>("copiedBanner") || !panel->findChild<QWidget *>("copiedBanner")->isVisible());
+    }
+
+    void revealAndHideWithoutReprompt()
+    {
+        show(login(QStringLiteral("1")));
+        click(QStringLiteral("password"), "reveal");
+        QTRY_COMPARE(value(QStringLiteral("password")), QStringLiteral("hunter2"));
+        click(QStringLiteral("password"), "reveal");
+        QTRY_COMPARE(value(QStringLiteral("password")), kMask12);
+        QVERIFY(!RepromptTestEnv::findDialog());
+    }
+
+    // The acceptance flow: ask on first copy, keep focus after a wrong password, copy after the
+    // right one, do not ask again on the same item, ask again after another item was shown.
+    void repromptOncePerShownItem()
+    {
+        const VaultItem protectedItem = login(QStringLiteral("1"), 1);
+        show(protectedItem);
+        click(QStringLiteral("password"), "copy");
+        RepromptDialog *dialog = RepromptTestEnv::openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>("repromptTitle")->text(), QStringLiteral("Verification required"));
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClicks(dialog->field(), QStringLiteral("nope"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTRY_COMPARE(dialog->findChild<QLabel *>("repromptError")->text(), QStringLiteral("Incorrect password"));
+        QTRY_VERIFY(!dialog->isBusy());
+        QVERIFY(dialog->field()->hasFocus());
+        QVERIFY(backend->clipboard.isEmpty());
+        QTest::keyClicks(dialog->field(), QStringLiteral("correct horse"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTRY_COMPARE(backend->clipboard, QStringLiteral("hunter2"));
+
+        // Further actions on the same item do not ask, also after the vault state changed.
+        panel->setItem(protectedItem);
+        click(QStringLiteral("username"), "copy");
+        QTRY_COMPARE(backend->clipboard, QStringLiteral("alice"));
+        click(QStringLiteral("password"), "reveal");
+        QTRY_COMPARE(value(QStringLiteral("password")), QStringLiteral("hunter2"));
+        QVERIFY(!RepromptTestEnv::findDialog());
+
+        // Another item, then this one again: asks again, and everything is hidden again.
+        show(login(QStringLiteral("2")));
+        show(protectedItem);
+        QCOMPARE(value(QStringLiteral("password")), kMask12);
+        click(QStringLiteral("username"), "copy");
+        cancelReprompt();
+        QTest::qWait(20);
+        QCOMPARE(backend->clipboard, QStringLiteral("alice"));
+        QCOMPARE(backend->calls.filter("copy:").size(), 2);
+    }
+
+    void cancelledRepromptDoesNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("copy") << QStringLiteral("copy");
+        QTest::newRow("reveal") << QStringLiteral("reveal");
+        QTest::newRow("edit") << QStringLiteral("edit");
+        QTest::newRow("quick fill") << QStringLiteral("quickFill");
+        QTest::newRow("open url") << QStringLiteral("openUrl");
+        QTest::newRow("open uri row") << QStringLiteral("openUri");
+        QTest::newRow("custom field copy") << QStringLiteral("fieldCopy");
+        QTest::newRow("custom field reveal") << QStringLiteral("fieldReveal");
+    }
+    void cancelledRepromptDoesNothing()
+    {
+        QFETCH(QString, action);
+        VaultItem item = login(QStringLiteral("1"), 1);
+        item.login->uris = {QStringLiteral("https://example.com")};
+        item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::hidden, {}}};
+        show(item);
+        int signals_ = 0;
+        connect(panel, &VaultDetailPanel::editRequested, this, [&] { ++signals_; });
+        connect(panel, &VaultDetailPanel::quickFillRequested, this, [&] { ++signals_; });
+        connect(panel, &VaultDetailPanel::launchRequested, this, [&] { ++signals_; });
+        const auto trigger = [&] {
+            if (action == QLatin1String("copy"))
+                click(QStringLiteral("password"), "copy");
+            else if (action == QLatin1String("reveal"))
+                click(QStringLiteral("password"), "reveal");
+            else if (action == QLatin1String("openUri"))
+                panel->findChild<QWidget *>("uriRow")->findChild<QToolButton *>("openUri")->click();
+            else if (action == QLatin1String("fieldCopy"))
+                panel->findChild<QWidget *>("customField0")->findChild<QToolButton *>("copy")->click();
+            else if (action == QLatin1String("fieldReveal"))
+                panel->findChild<QWidget *>("customField0")->findChild<QToolButton *>("reveal")->click();
+            else
+                headerButton(action.toLatin1().constData())->click();
+        };
+        trigger();
+        cancelReprompt();
+        QTest::qWait(20);
+        QCOMPARE(signals_, 0);
+        QVERIFY(backend->calls.filter("copy:").isEmpty());
+        QVERIFY(!panel->isBannerShown());
+        QCOMPARE(value(QStringLiteral("password")), kMask12);
+        QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
+
+        // After a verified re-prompt the same action goes through.
+        const auto fieldValue = [&] { return panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(); };
+        const auto done = [&] {
+            if (action == QLatin1String("copy"))
+                return backend->clipboard == QLatin1String("hunter2");
+            if (action == QLatin1String("reveal"))
+                return value(QStringLiteral("password")) == QLatin1String("hunter2");
+            if (action == QLatin1String("fieldCopy"))
+                return backend->clipboard == QLatin1String("1234");
+            if (action == QLatin1String("fieldReveal"))
+                return fieldValue() == QLatin1String("1234");
+            return signals_ == 1;
+        };
+        trigger();
+        answerReprompt(QStringLiteral("correct horse"));
+        QTRY_VERIFY(done());
+    }
+
+    void favouriteAndTrashNeverAsk()
+    {
+        show(login(QStringLiteral("1"), 1));
+        headerButton("favorite")->click();
+        QTRY_VERIFY(backend->calls.contains("favorite:1"));
+        headerButton("moveToTrash")->click();
+        QTRY_VERIFY(backend->calls.contains("softDelete:1"));
+        QVERIFY(!RepromptTestEnv::findDialog());
+    }
+
+    void trashMessages_data()
+    {
+        QTest::addColumn<bool>("trashed");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("move to trash") << false << false << QStringLiteral("Moved to Trash");
+        QTest::newRow("restore") << true << false << QStringLiteral("Item restored");
+        QTest::newRow("move to trash fails") << false << true << QString();
+        QTest::newRow("restore fails") << true << true << QString();
+    }
+    void trashMessages()
+    {
+        QFETCH(bool, trashed);
+        QFETCH(bool, fails);
+        QFETCH(QString, message);
+        VaultItem item = login(QStringLiteral("1"));
+        if (trashed)
+            item.deletedDate = QDateTime::currentDateTimeUtc();
+        if (fails)
+            backend->failingId = item.id;
+        show(item);
+        headerButton(trashed ? "restore" : "moveToTrash")->click();
+        QTRY_VERIFY(backend->calls.contains(QStringLiteral("%1:1").arg(trashed ? "restore" : "softDelete")));
+        QTest::qWait(20);
+        SnackBar *snack = env->root->window()->findChild<SnackBar *>();
+        if (message.isEmpty()) {
+            QVERIFY(!snack || !snack->isVisible());
+        } else {
+            QVERIFY(snack);
+            QCOMPARE(snack->text(), message);
+        }
+    }
+
+    void expiry_data()
+    {
+        QTest::addColumn<qint64>("offsetSeconds");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("30 days 23 hours") << qint64((30 * 24 + 23) * 3600) << QStringLiteral("Expires in 30 days")
+                                          << QStringLiteral("orange");
+        QTest::newRow("one minute ago") << qint64(-60) << QStringLiteral("Expired") << QStringLiteral("error");
+        QTest::newRow("31 days") << qint64(31 * 24 * 3600) << QStringLiteral("date") << QStringLiteral("variant");
+        QTest::newRow("in an hour") << qint64(3600) << QStringLiteral("Expires in 0 days") << QStringLiteral("orange");
+    }
+    void expiry()
+    {
+        QFETCH(qint64, offsetSeconds);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        VaultItem item = login(QStringLiteral("1"));
+        const QDateTime expiry = env->signIn.clock->now().addSecs(offsetSeconds);
+        item.login->passwordExpiresAt = expiry;
+        show(item);
+        auto *label = panel->findChild<QLabel *>("expiryText");
+        QVERIFY(label);
+        const QString shown = text == QLatin1String("date") ? expiry.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : text;
+        QCOMPARE(label->text(), QStringLiteral("Password expiry: ") + shown);
+        const ColorScheme s = AppTheme::scheme(panel);
+        const QColor expected = colour == QLatin1String("orange") ? QColor(0xFF, 0x98, 0x00)
+                                : colour == QLatin1String("error") ? s.error
+                                                                   : s.onSurfaceVariant;
+        QVERIFY2(label->styleSheet().contains(expected.name()), qPrintable(label->styleSheet()));
+    }
+
+    void headerActionsByState_data()
+    {
+        QTest::addColumn<bool>("trashed");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("active") << false << QStringList{"favorite", "moveToTrash", "edit", "openUrl", "quickFill"}
+                                << QStringList{"restore", "deleteForever"};
+        QTest::newRow("trashed") << true << QStringList{"favorite", "restore", "deleteForever"}
+                                 << QStringList{"moveToTrash", "edit"};
+    }
+    void headerActionsByState()
+    {
+        QFETCH(bool, trashed);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        VaultItem item = login(QStringLiteral("1"));
+        item.login->uris = {QStringLiteral("https://example.com")};
+        if (trashed)
+            item.deletedDate = QDateTime::currentDateTimeUtc();
+        show(item);
+        for (const QString &name : present)
+            QVERIFY2(headerButton(name.toLatin1().constData()), qPrintable(name));
+        for (const QString &name : absent)
+            QVERIFY2(!headerButton(name.toLatin1().constData()), qPrintable(name));
+        if (trashed) {
+            QCOMPARE(headerButton("restore")->toolTip(), QStringLiteral("Restore"));
+            QCOMPARE(headerButton("deleteForever")->toolTip(), QStringLiteral("Delete Forever"));
+        }
+    }
+
+    void quickFillAndOpenUrlOnlyWhereTheyApply()
+    {
+        VaultItem item = login(QStringLiteral("1"));
+        item.login->username.reset();
+        item.login->password.reset();
+        show(item);
+        QVERIFY(!headerButton("quickFill"));
+        QVERIFY(!headerButton("openUrl"));
+        VaultItem note;
+        note.id = QStringLiteral("2");
+        note.type = CipherType::secureNote;
+        note.notes = QStringLiteral("remember");
+        show(note);
+        QVERIFY(!headerButton("quickFill"));
+        QVERIFY(!headerButton("openUrl"));
+        QCOMPARE(panel->findChild<QLabel *>("notesText")->text(), QStringLiteral("remember"));
+    }
+
+    void deleteForeverAsksFirst()
+    {
+        VaultItem item = login(QStringLiteral("1"));
+        item.deletedDate = QDateTime::currentDateTimeUtc();
+        show(item);
+        headerButton("deleteForever")->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY(dialog = panel->findChild<QDialog *>());
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(),
+                 QStringLiteral("This will permanently delete \"Item 1\". This action cannot be undone."));
+        dialog->reject();
+        QTest::qWait(20);
+        QVERIFY(backend->calls.filter("permanentDelete").isEmpty());
+        headerButton("deleteForever")->click();
+        QTRY_VERIFY(dialog = panel->findChild<QDialog *>());
+        dialog->findChild<QPushButton *>("confirm")->click();
+        QTRY_VERIFY(backend->calls.contains("permanentDelete:1"));
+        headerButton("restore")->click();
+        QTRY_VERIFY(backend->calls.contains("restore:1"));
+    }
+
+    void organisationBadgeAndFolder()
+    {
+        VaultItem item = login(QStringLiteral("1"));
+        item.organizationId = QStringLiteral("org");
+        item.folderId = QStringLiteral("f1");
+        show(item);
+        QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Organization"));
+        QVERIFY(!panel->findChild<QLabel *>("folderName"));
+        backend->v.folders = {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}};
+        backend->v.collections = {VaultCollection{QStringLiteral("c1"), QStringLiteral("Shared"), QStringLiteral("org")}};
+        backend->publish();
+        QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Shared"));
+        QCOMPARE(panel->findChild<QLabel *>("folderName")->text(), QStringLiteral("Work"));
+        QCOMPARE(panel->findChild<QLabel *>("detailType")->text(), QStringLiteral("Login"));
+    }
+
+    void narrowHeaderPutsButtonsUnderTitle()
+    {
+        show(login(QStringLiteral("1")));
+        auto *header = panel->findChild<DetailHeader *>();
+        header->resize(479, header->height());
+        QTRY_VERIFY(!header->isOneRow());
+        header->resize(480, header->height());
+        QTRY_VERIFY(header->isOneRow());
+    }
+
+    void cardRows()
+    {
+        VaultItem item;
+        item.id = QStringLiteral("c");
+        item.type = CipherType::card;
+        item.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
+                                QStringLiteral("07"), std::nullopt, QStringLiteral("123")};
+        show(item);
+        QCOMPARE(value(QStringLiteral("expiry")), QStringLiteral("07 / "));
+        QCOMPARE(value(QStringLiteral("cardNumber")), kMask12);
+        QCOMPARE(value(QStringLiteral("cvv")), kMask12);
+        QCOMPARE(value(QStringLiteral("brand")), QStringLiteral("Visa"));
+        QVERIFY(!row(QStringLiteral("brand"))->findChild<QToolButton *>("copy"));
+        click(QStringLiteral("cvv"), "reveal");
+        QTRY_COMPARE(value(QStringLiteral("cvv")), QStringLiteral("123"));
+        QCOMPARE(value(QStringLiteral("cardNumber")), kMask12);
+        click(QStringLiteral("cardNumber"), "copy");
+        QTRY_COMPARE(backend->clipboard, QStringLiteral("4111111111111111"));
+    }
+
+    void identityShowsOnlyItsSixteenFields()
+    {
+        VaultItem item;
+        item.id = QStringLiteral("i");
+        item.type = CipherType::identity;
+        IdentityDetails d;
+        d.ssn = QStringLiteral("123-45-6789");
+        d.address3 = QStringLiteral("third line");
+        item.identity = d;
+        show(item);
+        auto *section = panel->findChild<QWidget *>("identitySection");
+        QVERIFY(section);
+        QVERIFY(section->findChildren<QLabel *>("value").isEmpty());
+        d.email = QStringLiteral("me@example.com");
+        d.licenseNumber = QStringLiteral("L-1");
+        item.identity = d;
+        show(item);
+        QCOMPARE(value(QStringLiteral("Email")), QStringLiteral("me@example.com"));
+        click(QStringLiteral("License number"), "copy");
+        QTRY_COMPARE(backend->clipboard, QStringLiteral("L-1"));
+        QCOMPARE(panel->copiedField(), std::optional<QString>(QStringLiteral("License number")));
+    }
+
+    void customFields()
+    {
+        VaultItem item = login(QStringLiteral("1"), 1);
+        item.fields = {
+            CustomField{QStringLiteral("flag"), QStringLiteral("TRUE"), CustomFieldType::boolean, {}},
+            CustomField{QStringLiteral("on"), QStringLiteral("true"), CustomFieldType::boolean, {}},
+            CustomField{QStringLiteral("empty secret"), std::nullopt, CustomFieldType::hidden, {}},
+            CustomField{std::nullopt, QStringLiteral("plain"), CustomFieldType::text, {}},
+        };
+        show(item);
+        const auto field = [&](int i) { return panel->findChild<QWidget *>(QStringLiteral("customField%1").arg(i)); };
+        QCOMPARE(field(0)->findChild<QCheckBox *>("value")->text(), QStringLiteral("false"));
+        QVERIFY(!field(0)->findChild<QCheckBox *>("value")->isChecked());
+        QCOMPARE(field(1)->findChild<QCheckBox *>("value")->text(), QStringLiteral("true"));
+        QVERIFY(!field(1)->findChild<QToolButton *>("copy"));
+        QVERIFY(!field(2)->findChild<QToolButton *>("copy"));
+        QVERIFY(field(3)->findChildren<QLabel *>().first()->text() == QStringLiteral("\u2014"));
+        // Revealing the empty hidden field asks once and then shows a dash; hiding never asks.
+        field(2)->findChild<QToolButton *>("reveal")->click();
+        answerReprompt(QStringLiteral("correct horse"));
+        QTRY_COMPARE(field(2)->findChild<QLabel *>("value")->text(), QStringLiteral("\u2014"));
+        field(2)->findChild<QToolButton *>("reveal")->click();
+        QTRY_COMPARE(field(2)->findChild<QLabel *>("value")->text(), kMask8);
+        QVERIFY(!RepromptTestEnv::findDialog());
+        // A field copy shows its own message, not the banner.
+        field(3)->findChild<QToolButton *>("copy")->click();
+        QTRY_COMPARE(backend->clipboard, QStringLiteral("plain"));
+        QVERIFY(!panel->isBannerShown());
+    }
+
+    void anotherItemHidesEverything()
+    {
+        VaultItem item;
+        item.id = QStringLiteral("k");
+        item.type = CipherType::sshKey;
+        item.sshKey = SshKeyDetails{QStringLiteral("PRIVATE"), std::nullopt, std::nullopt};
+        item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::hidden, {}}};
+        show(item);
+        panel->findChild<QToolButton *>("togglePrivateKey")->click();
+        QTRY_COMPARE(panel->findChild<QLabel *>("privateKey")->text(), QStringLiteral("PRIVATE"));
+        panel->findChild<QWidget *>("customField0")->findChild<QToolButton *>("reveal")->click();
+        QTRY_COMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), QStringLiteral("1234"));
+        show(login(QStringLiteral("other")));
+        show(item);
+        QCOMPARE(panel->findChild<QLabel *>("privateKey")->text(), kMask32);
+        QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
+    }
+
+    void urlSafetyMarks()
+    {
+        VaultItem item = login(QStringLiteral("1"));
+        item.login->uris = {QStringLiteral("https://good.example"), QStringLiteral("https://bad.example"), QStringLiteral("host-only")};
+        show(item);
+        QVERIFY(panel->findChildren<QWidget *>("threatShield").isEmpty());
+        safety->flagged.insert(QStringLiteral("https://bad.example"), UrlThreatType::phishing);
+        emit safety->changed();
+        const QList<QWidget *> rows = panel->findChildren<QWidget *>("uriRow");
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(!rows[0]->findChild<QWidget *>("threatShield"));
+        QCOMPARE(rows[1]->findChild<QWidget *>("threatShield")->toolTip(), QStringLiteral("Phishing site"));
+        QCOMPARE(rows[1]->findChild<QLabel *>("threatText")->text(), QStringLiteral("Phishing site"));
+        QVERIFY(rows[1]->findChild<QLabel *>("uriText")->styleSheet().contains(AppTheme::scheme(panel).error.name()));
+        int launches = 0;
+        QString launched;
+        connect(panel, &VaultDetailPanel::launchRequested, this, [&](const QString &uri) {
+            ++launches;
+            launched = uri;
+        });
+        rows[2]->findChild<QToolButton *>("openUri")->click();
+        QTRY_COMPARE(launches, 1);
+        QCOMPARE(launched, QStringLiteral("host-only"));
+    }
+
+    void totpShownUnderPasswordWithoutReprompt()
+    {
+        VaultItem item = login(QStringLiteral("1"), 1);
+        item.login->totp = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+        show(item);
+        auto *totp = panel->findChild<TotpWidget *>();
+        QVERIFY(totp);
+        QVERIFY(totp->isVisible());
+        QCOMPARE(totp->code().size(), 6);
+        // Redraws keep the same code view.
+        click(QStringLiteral("username"), "copy");
+        answerReprompt(QStringLiteral("correct horse"));
+        QTRY_VERIFY(panel->isBannerShown());
+        QCOMPARE(panel->findChild<TotpWidget *>(), totp);
+    }
+};
+
+QTEST_MAIN(TestVaultDetailPanel)
+#include "tst_vault_detail_panel.moc"
