@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/reprompt/presentation/reprompt_gate.h"
 #include "platform/state/provider.h"
 
 #include <qcoro/qcorotask.h>
@@ -15,13 +16,21 @@ public:
     virtual QCoro::Task<bool> authenticate(QWidget *context) = 0;
 };
 
-// Grants nothing, so a value that asks for the master password is never copied unchecked.
-class DenyingTrayReprompt : public TrayReprompt
+// The vault screens' re-prompt gate.
+class GateTrayReprompt : public TrayReprompt
 {
 public:
-    QCoro::Task<bool> authenticate(QWidget *) override { co_return false; }
+    explicit GateTrayReprompt(RepromptGate &gate) : m_gate(gate) {}
+    QCoro::Task<bool> authenticate(QWidget *context) override
+    {
+        auto check = m_gate.authenticate(context);
+        co_return co_await check;
+    }
+
+private:
+    RepromptGate &m_gate; // owned by the same container
 };
 
-// The re-prompt gate of the vault screens plugs in here.
-inline const Provider<TrayReprompt> trayRepromptProvider{
-    [](Ref &) -> std::shared_ptr<TrayReprompt> { return std::make_shared<DenyingTrayReprompt>(); }};
+inline const Provider<TrayReprompt> trayRepromptProvider{[](Ref &ref) -> std::shared_ptr<TrayReprompt> {
+    return std::make_shared<GateTrayReprompt>(ref.read(repromptGateProvider));
+}};

@@ -175,6 +175,8 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     connect(this, &VaultPage::newItemRequested, this, [this](CipherType type, std::optional<QString> folderId) {
         VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type, folderId));
     });
+    connect(this, &VaultPage::editRequested, this,
+            [this](const VaultItem &item) { VaultEditPage::open(this, m_container, item); });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
 
     qApp->installEventFilter(this);
