@@ -95,8 +95,14 @@ public:
     int countByType(CipherType type) const;
 
 private:
+    struct ShellTexts;
+    struct ItemTexts;
+    struct TextCache;
+
     QList<VaultItemShell> computeFilteredShells() const;
     bool matchesActiveProfile(const VaultItemShell &shell) const;
+    const ShellTexts &shellTexts() const;
+    const ItemTexts &itemTexts() const;
 
     QList<VaultItemShell> m_shells;
     QHash<QString, VaultItem> m_fullItems;
@@ -120,6 +126,9 @@ private:
     // Shared by plain copies (same fields), replaced by every copyWith.
     struct Derived;
     std::shared_ptr<Derived> m_derived;
+    // The lower-cased search texts last computed for this state or the states it was made from;
+    // a keystroke only changes the query, so its state reuses them as they are.
+    std::shared_ptr<TextCache> m_textCache;
 };
 
 struct VaultStateInitial

@@ -39,6 +39,7 @@ Q_SIGNALS:
     void editItemRequested(const QString &id);
     void newItemRequested(CipherType type, std::optional<QString> folderId);
     void settingsRequested();
+    void profilesRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -49,7 +49,7 @@ QStringList rowTexts(ItemListModel *model)
     for (int i = 0; i < model->rowCount(); ++i) {
         const ListEntry &e = model->entry(i);
         out << (e.isHeader ? QLatin1String("# ") + (e.folder ? e.folder->name : QStringLiteral("No folder"))
-                           : e.shell.name);
+                           : e.shell->name);
     }
     return out;
 }
@@ -246,6 +246,66 @@ private slots:
         QCOMPARE(sum, 3);
         QCOMPARE(sidebar->findChild<QLabel *>("trashBadge")->text(), QStringLiteral("1"));
         QVERIFY(sidebar->findChild<SidebarRow *>("category0")->isSelected());
+    }
+
+    void sidebarTagsFilterAndKeepCounts()
+    {
+        makePage(1000);
+        const auto tagged = [](const QString &id, const QString &name, QStringList tags, bool trashed = false) {
+            VaultItemShell s = F::shell(id, name, {}, CipherType::login, trashed);
+            s.tags = tags;
+            return s;
+        };
+        f->backend->load({tagged("1", "alpha", {"work", "Home"}), tagged("2", "beta", {"work"}),
+                          tagged("3", "gamma", {"b"}), tagged("4", "delta", {"old"}, true)});
+        VaultSidebar *sidebar = page->sidebar();
+        const auto chips = [&] {
+            QStringList out;
+            for (QPushButton *b : sidebar->findChildren<QPushButton *>()) {
+                if (b->objectName().startsWith("tag:"))
+                    out << b->text() + (b->isChecked() ? "*" : "");
+            }
+            return out;
+        };
+        const auto chip = [&](const QString &tag) {
+            return sidebar->findChild<QPushButton *>(QStringLiteral("tag:") + tag);
+        };
+        // One chip per tag of the active items, in plain character order; trashed items add none.
+        QCOMPARE(chips(), (QStringList{"Home", "b", "work"}));
+        ItemListModel *model = page->listPanel()->model();
+
+        chip("work")->click();
+        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work"}));
+        QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work*"}));
+        QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta"}));
+        chip("Home")->click();
+        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work", "Home"}));
+        QCOMPARE(rowTexts(model), (QStringList{"alpha"})); // every selected tag must be carried
+        // Counts ignore tags, and "All" stays highlighted.
+        QTRY_VERIFY(sidebar->findChild<SidebarRow *>("category0"));
+        QCOMPARE(sidebar->findChild<SidebarRow *>("category0")->countText(), QStringLiteral("4"));
+        QCOMPARE(sidebar->findChild<SidebarRow *>("category1")->countText(), QStringLiteral("3"));
+        QVERIFY(sidebar->findChild<SidebarRow *>("category0")->isSelected());
+
+        // A search overrides the tags: the chip changes, the list does not.
+        QTest::keyClicks(page->searchField(), "a");
+        const QStringList searched = rowTexts(model);
+        QTRY_VERIFY(chip("b"));
+        chip("b")->click();
+        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work", "Home", "b"}));
+        QCOMPARE(rowTexts(model), searched);
+        QCOMPARE(page->searchField()->text(), QStringLiteral("a")); // choosing a tag keeps the search
+        page->findChild<QToolButton *>("clearSearch")->click();
+        QCOMPARE(rowTexts(model), QStringList());
+
+        // Toggling the chips off again leaves no tag filter and every item shown.
+        for (const QString &tag : {"b", "Home", "work"}) {
+            QTRY_VERIFY(chip(tag) && chip(tag)->isChecked());
+            chip(tag)->click();
+        }
+        QCOMPARE(f->backend->v.selectedTags, QSet<QString>());
+        QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work"}));
+        QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
 
     void sidebarTreesSelectAndExpand()
