@@ -14,7 +14,6 @@ struct VaultStateLoaded::ShellTexts
     // followed by a zero character, which no typed query holds, so no match spans two texts.
     QStringList haystacks;
     std::vector<qsizetype> byName; // indexes into shells, ordered by lower-cased name
-    std::optional<QList<VaultItemShell>> activeByName; // the unfiltered list
     QList<VaultItemShell> active;
     QList<VaultItemShell> trashed;
     std::optional<QStringList> tags;
@@ -46,6 +45,11 @@ struct VaultStateLoaded::TextCache
 {
     std::shared_ptr<ShellTexts> shells;
     std::shared_ptr<const ItemTexts> items;
+    // The last filtered list and which shells it holds: a keystroke or a decrypted chunk that
+    // lets the same shells through hands on the same list, so the screen sees nothing changed.
+    std::shared_ptr<ShellTexts> filteredFrom;
+    std::vector<qsizetype> filteredPicks;
+    QList<VaultItemShell> filtered;
 };
 
 struct VaultStateLoaded::Derived
@@ -339,16 +343,33 @@ bool VaultStateLoaded::matchesActiveProfile(const VaultItemShell &shell) const
 
 QList<VaultItemShell> VaultStateLoaded::computeFilteredShells() const
 {
+    std::vector<qsizetype> picks = pickFilteredShells();
+    const std::shared_ptr<ShellTexts> &from = m_derived->shellTexts;
+    TextCache &cache = *m_textCache;
+    if (cache.filteredFrom != from || cache.filteredPicks != picks) {
+        QList<VaultItemShell> list;
+        list.reserve(qsizetype(picks.size()));
+        for (qsizetype i : picks)
+            list.append(from->shells.at(i));
+        cache.filteredFrom = from;
+        cache.filteredPicks = std::move(picks);
+        cache.filtered = list;
+    }
+    return cache.filtered;
+}
+
+std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
+{
     // Walking the shells in name order gives the sorted list without sorting per keystroke.
     const ShellTexts &texts = shellTexts();
     const QString needle = m_searchQuery.toLower();
-    QList<VaultItemShell> result;
+    std::vector<qsizetype> result;
 
     if (m_showTrash) {
         for (qsizetype i : texts.byName) {
             const VaultItemShell &s = texts.shells[i];
             if (s.deletedDate && (needle.isEmpty() || texts.lowerNames[i].contains(needle)))
-                result.append(s);
+                result.push_back(i);
         }
         return result;
     }
@@ -392,15 +413,11 @@ QList<VaultItemShell> VaultStateLoaded::computeFilteredShells() const
         for (qsizetype i : texts.byName) {
             const VaultItemShell &s = texts.shells[i];
             if (!s.deletedDate && matchesActiveProfile(s) && found(i))
-                result.append(s);
+                result.push_back(i);
         }
         return result;
     }
 
-    const bool unfiltered = !m_activeProfile && !m_typeFilter && !m_selectedFolderId && !m_selectedCollectionId
-                            && m_selectedTags.isEmpty();
-    if (unfiltered && texts.activeByName)
-        return *texts.activeByName;
     for (qsizetype i : texts.byName) {
         const VaultItemShell &s = texts.shells[i];
         if (s.deletedDate || !matchesActiveProfile(s))
@@ -418,9 +435,7 @@ QList<VaultItemShell> VaultStateLoaded::computeFilteredShells() const
             && !std::all_of(m_selectedTags.cbegin(), m_selectedTags.cend(),
                             [&](const QString &tag) { return s.tags.contains(tag); }))
             continue;
-        result.append(s);
+        result.push_back(i);
     }
-    if (unfiltered)
-        m_derived->shellTexts->activeByName = result;
     return result;
 }

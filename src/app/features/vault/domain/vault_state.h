@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 // The server-mode vault as the screens see it. Immutable: every change makes a new object with
 // copyWith, and the derived views are computed once per object, when first read.
@@ -100,6 +101,7 @@ private:
     struct TextCache;
 
     QList<VaultItemShell> computeFilteredShells() const;
+    std::vector<qsizetype> pickFilteredShells() const; // indexes into shells, in list order
     bool matchesActiveProfile(const VaultItemShell &shell) const;
     const ShellTexts &shellTexts() const;
     const ItemTexts &itemTexts() const;

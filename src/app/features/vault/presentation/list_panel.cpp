@@ -327,10 +327,11 @@ void ListPanel::render(const VaultPageView &view)
                                                                   : static_cast<QWidget *>(m_list));
         break;
     }
-    // The rows depend on the filtered list, the search and the folders alone; a state that
-    // shares all three with the last one (a selection, a banner) leaves them as they are.
+    // The rows depend on the filtered list, whether a search groups it, and the folders alone;
+    // a state that shares them with the last one (a selection, a keystroke that lets the same
+    // items through, a decrypted chunk) leaves the rows as they are.
     const bool sameRows = loaded == m_rowsLoaded && view.filteredShells.isSharedWith(m_rowsFrom.filteredShells)
-                          && view.searchQuery == m_rowsFrom.searchQuery
+                          && view.searchQuery.isEmpty() == m_rowsFrom.searchQuery.isEmpty()
                           && view.folders.isSharedWith(m_rowsFrom.folders);
     if (!sameRows) {
         m_rowsLoaded = loaded;
