@@ -1,3 +1,4 @@
+#include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_page.h"
@@ -386,6 +387,83 @@ private slots:
         QVERIFY(!awaitTask(f->signIn.storage->getAutoLockMinutes()));
         f->signIn.clock->advance(std::chrono::hours(5));
         QCOMPARE(f->lockState(), LockState::Unlocked);
+    }
+
+    void searchKeys_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("focuses");
+        QTest::newRow("Ctrl+F") << int(Qt::ControlModifier) << true;
+        QTest::newRow("Meta+F") << int(Qt::MetaModifier) << true;
+        QTest::newRow("Ctrl+Shift+F") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("F alone") << int(Qt::NoModifier) << false;
+    }
+    void searchKeys()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, focuses);
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha")});
+        f->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
+        QListView *list = page->listPanel()->listView();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_F, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(page->searchField()->hasFocus(), focuses);
+    }
+
+    void escapeEndsMultiSelectOnly()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        f->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
+        f->backend->selectItem("3");
+        f->backend->toggleBulkSelection("1");
+        f->backend->toggleBulkSelection("2");
+        QListView *list = page->listPanel()->listView();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QCOMPARE(f->backend->v.bulkSelectedIds, QStringList());
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("3"));
+        // Without a multi-selection it has nothing to end.
+        const QStringList before = f->backend->calls;
+        QTest::keyClick(list, Qt::Key_Escape);
+        QCOMPARE(f->backend->calls, before);
+    }
+
+    void profileSwitcher()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha")});
+        auto *chip = page->sidebar()->findChild<ProfileSwitcher *>("profileSwitcher");
+        QVERIFY(chip);
+        QCOMPARE(chip->toolTip(), QStringLiteral("Switch profile"));
+        QVERIFY(chip->text().startsWith("All profiles"));
+        const auto entries = [&] {
+            QStringList out;
+            std::unique_ptr<QMenu> menu(chip->buildMenu());
+            for (QAction *a : menu->actions())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? "*" : ""));
+            return out;
+        };
+        QCOMPARE(entries(), (QStringList{"All profiles*", "-", "Manage profiles…"}));
+
+        auto work = std::make_shared<VaultProfile>(VaultProfile{.id = "p1", .name = "Work", .colorValue = 0xFF2196F3});
+        f->container->read(activeVaultProfileProvider.notifier).setActive(work);
+        QVERIFY(chip->text().startsWith("Work"));
+        QCOMPARE(entries(), (QStringList{"All profiles", "-", "Work*", "-", "Manage profiles…"}));
+        QSignalSpy manage(page, &VaultPage::profilesRequested);
+        chip->choose("__manage__");
+        QCOMPARE(manage.count(), 1);
+        QCOMPARE(f->container->read(activeVaultProfileProvider), ActiveVaultProfile(work));
+        chip->choose("__all__");
+        QVERIFY(!f->container->read(activeVaultProfileProvider));
+        QVERIFY(chip->text().startsWith("All profiles"));
+        // The narrow layout's app bar carries one too.
+        QCOMPARE(page->findChildren<ProfileSwitcher *>().size(), 2);
     }
 
     void logoutAndNewItemDialogs()
