@@ -208,6 +208,36 @@ private slots:
         QCOMPARE(model->rowCount(), 11); // the no-folder header and ten items
     }
 
+    void listChangesOnlyTheRowsThatMoved()
+    {
+        makePage(1000);
+        QList<VaultItemShell> shells;
+        for (int i = 0; i < 20; ++i)
+            shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')));
+        f->backend->load(shells);
+        ItemListModel *model = page->listPanel()->model();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        // Two items leave and one arrives in the middle: three small changes, nothing else.
+        shells.removeAt(12);
+        shells.removeAt(5);
+        shells << F::shell("new", "item 08b");
+        f->backend->v.shells = shells;
+        f->backend->publish();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(removed.at(0).at(1).toInt(), 12);
+        QCOMPARE(removed.at(1).at(1).toInt(), 5);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 8);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(model->rowCount(), 19);
+        QCOMPARE(model->entry(8).shell->name, QStringLiteral("item 08b"));
+        QCOMPARE(model->entry(18).shell->name, QStringLiteral("item 19"));
+    }
+
     void statesShowBannersAndViews()
     {
         makePage(1000);
