@@ -226,6 +226,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     for (const VaultItemShell &s : result.shells)
         ids << s.id;
     qint64 longestGapMs = 0;
+    double longestApplyMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = setup.repository();
@@ -240,13 +241,21 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         sinceTick.start();
         ticker.start();
         int reported = 0;
-        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) { ++reported; }));
+        QElapsedTimer chunkApply;
+        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
+            // The items of one chunk are reported in one go on the UI thread.
+            if (reported % VaultRepository::decryptChunkSize == 0)
+                chunkApply.start();
+            if (++reported % VaultRepository::decryptChunkSize == 0)
+                longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
+        }));
         ticker.stop();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
     }
     state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longest_timer_gap_ms"] = double(longestGapMs);
+    state.counters["longest_chunk_apply_ms"] = longestApplyMs;
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
 

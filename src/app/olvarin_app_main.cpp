@@ -1,10 +1,8 @@
 #include "olvarin_app_main.h"
 
+#include "app/after_first_frame.h"
 #include "app/olvarin_app.h"
 #include "core/storage/db_crypto_service.h"
-#include "core/storage/secure_file_deleter.h"
-#include "features/onboarding/domain/onboarding_done_provider.h"
-#include "features/standalone/domain/vault_mode_provider.h"
 #include "core/storage/secure_storage_service.h"
 #include "platform/debug_log.h"
 #include "platform/platform_error.h"
@@ -43,33 +41,17 @@ QString failureText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// Work started once the first frame is on screen; nothing waits for it.
-void afterFirstFrame(ProviderContainer *container)
-{
-    if (container) {
-        container->read(onboardingDoneProvider);
-        container->read(vaultModeProvider);
-    }
-    SecureFileDeleter::cleanTempDir();
-}
-
 QCoro::Task<> startApp(QPointer<QMainWindow> window)
 {
     std::shared_ptr<SecureStorageService> storage;
-    try {
-        auto building = buildSecureStorageService();
-        storage = co_await building;
-    } catch (const std::exception &e) {
-        if (window)
-            showStartFailure(window, failureText(e));
-        co_return;
-    }
-    if (!window)
-        co_return;
     std::shared_ptr<DbCryptoService> dbCrypto;
     try {
-        auto building = buildDbCryptoService(*storage);
-        dbCrypto = co_await building;
+        auto buildingStorage = buildSecureStorageService();
+        storage = co_await buildingStorage;
+        if (!window)
+            co_return;
+        auto buildingCrypto = buildDbCryptoService(*storage);
+        dbCrypto = co_await buildingCrypto;
     } catch (const std::exception &e) {
         if (window)
             showStartFailure(window, failureText(e));
@@ -84,7 +66,10 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
     QObject::connect(rootContainer, &QObject::destroyed, []() { rootContainer = nullptr; });
     window->setCentralWidget(new OlvarinApp(*rootContainer, window));
     QPointer<ProviderContainer> container(rootContainer);
-    QTimer::singleShot(0, window, [container] { afterFirstFrame(container); });
+    QTimer::singleShot(0, window, [container] {
+        if (container)
+            runAfterFirstFrame(*container, defaultAfterFirstFrameDuties());
+    });
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "core/preferences/locale_notifier.h"
 #include "core/preferences/theme_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_transition.h"
 #include "core/widgets/snack_bar.h"
+#include "features/tray/presentation/tray_controller.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -17,6 +19,8 @@ OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent)
     setWindowTitle(QStringLiteral("Olvarin"));
     // The system's language applies until the stored choice has been read.
     m_scope = new LocalizationScope(this);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        m_themeTransition = new ThemeTransition(app, this);
     m_themeSubscription = container.listen(themeModeProvider, [this](const auto &) { applyTheme(); });
     m_localeSubscription = container.listen(localeProvider, [this](const auto &) { applyLocale(); });
     applyTheme();
@@ -25,7 +29,8 @@ OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_entryPoint = new AppEntryPoint(container, this);
-    layout->addWidget(m_entryPoint);
+    m_trayController = new TrayController(container, m_entryPoint, this);
+    layout->addWidget(m_trayController);
 
     // Failures nothing else handled are logged by the reporter and shown here, never dropped.
     connect(&ErrorReporter::instance(), &ErrorReporter::errorReported, this,
@@ -36,8 +41,8 @@ void OlvarinApp::applyTheme()
 {
     const AsyncValue<ThemeMode> mode = m_container.read(themeModeProvider);
     const bool dark = mode.hasValue() ? AppTheme::resolvesToDark(mode.value()) : true;
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        AppTheme::apply(app, dark);
+    if (m_themeTransition)
+        m_themeTransition->transitionTo(dark);
 }
 
 void OlvarinApp::applyLocale()

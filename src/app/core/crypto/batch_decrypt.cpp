@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -24,6 +26,7 @@ struct Key
 {
     QStringView camel;
     QStringView pascal;
+    QStringView other = {}; // a server's own spelling, tried last
 
     // The output map's key; shares the literal's storage.
     QString mapKey() const
@@ -38,43 +41,85 @@ constexpr Key key(const char16_t (&camel)[N], const char16_t (&pascal)[M])
     return {QStringView(camel, N - 1), QStringView(pascal, M - 1)};
 }
 
-QJsonValue lookup(const QJsonObject &object, const Key &k)
-{
-    QJsonValue value = object.value(k.camel);
-    if (value.isNull() || value.isUndefined())
-        value = object.value(k.pascal);
-    return value;
-}
+// Identity records from PascalCase servers spell the social security number "SSN".
+constexpr Key kSsnKey{u"ssn", u"SSN", u"Ssn"};
 
-std::optional<QString> textAt(const QJsonObject &object, const Key &k)
+// An object's values by key: camelCase first, then the PascalCase spelling. Keys iterate in
+// UTF-16 order, so when the first one starts after 'Z' no key starts with a capital and the
+// second lookup, a sure miss, is skipped.
+class Fields
 {
-    const QJsonValue value = lookup(object, k);
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    if (!value.isString())
-        throw BadItem();
-    return value.toString();
-}
+public:
+    explicit Fields(const QJsonObject &object) : m_object(object) {}
 
-std::optional<QJsonObject> objectAt(const QJsonObject &object, const Key &k)
-{
-    const QJsonValue value = lookup(object, k);
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    if (!value.isObject())
-        throw BadItem();
-    return value.toObject();
-}
+    QJsonValue value(const Key &k) const
+    {
+        QJsonValue value = find(k.camel);
+        if (!absent(value) || !mayHaveCapitals())
+            return value;
+        value = find(k.pascal);
+        if (absent(value) && !k.other.isEmpty())
+            value = find(k.other);
+        return value;
+    }
+    std::optional<QString> text(const Key &k) const
+    {
+        const QJsonValue v = value(k);
+        if (absent(v))
+            return std::nullopt;
+        if (!v.isString())
+            throw BadItem();
+        return v.toString();
+    }
+    std::optional<QJsonObject> object(const Key &k) const
+    {
+        const QJsonValue v = value(k);
+        if (absent(v))
+            return std::nullopt;
+        if (!v.isObject())
+            throw BadItem();
+        return v.toObject();
+    }
+    QJsonArray array(const Key &k) const
+    {
+        const QJsonValue v = value(k);
+        if (absent(v))
+            return {};
+        if (!v.isArray())
+            throw BadItem();
+        return v.toArray();
+    }
+    QVariant rawOr(const Key &k, const QVariant &fallback) const
+    {
+        const QJsonValue v = value(k);
+        return absent(v) ? fallback : v.toVariant();
+    }
 
-QJsonArray arrayAt(const QJsonObject &object, const Key &k)
-{
-    const QJsonValue value = lookup(object, k);
-    if (value.isNull() || value.isUndefined())
-        return {};
-    if (!value.isArray())
-        throw BadItem();
-    return value.toArray();
-}
+private:
+    static bool absent(const QJsonValue &v) { return v.isNull() || v.isUndefined(); }
+    // Parsed keys are stored as Latin-1, and comparing Latin-1 with Latin-1 is the fast path.
+    QJsonValue find(QStringView asciiKey) const
+    {
+        char latin1[32];
+        if (asciiKey.size() > qsizetype(sizeof latin1))
+            return m_object.value(asciiKey);
+        for (qsizetype i = 0; i < asciiKey.size(); ++i)
+            latin1[i] = char(asciiKey[i].unicode());
+        return m_object.value(QLatin1StringView(latin1, asciiKey.size()));
+    }
+    // Reading a key is costly: asked once, at the first miss.
+    bool mayHaveCapitals() const
+    {
+        if (!m_mayHaveCapitals) {
+            const QString first = m_object.isEmpty() ? QStringLiteral("a") : m_object.constBegin().key();
+            m_mayHaveCapitals = first.isEmpty() || first.front() <= u'Z';
+        }
+        return *m_mayHaveCapitals;
+    }
+
+    QJsonObject m_object;
+    mutable std::optional<bool> m_mayHaveCapitals;
+};
 
 QJsonObject asObject(const QJsonValue &value)
 {
@@ -83,22 +128,31 @@ QJsonObject asObject(const QJsonValue &value)
     return value.toObject();
 }
 
-QVariant rawOr(const QJsonObject &object, const Key &k, const QVariant &fallback)
-{
-    const QJsonValue value = lookup(object, k);
-    return value.isNull() || value.isUndefined() ? fallback : value.toVariant();
-}
-
-QStringList tagsOf(const QJsonObject &item)
+QStringList tagsOf(const Fields &item)
 {
     QStringList tags;
-    for (const QJsonValue &tag : arrayAt(item, key(u"tags", u"Tags"))) {
+    for (const QJsonValue &tag : item.array(key(u"tags", u"Tags"))) {
         if (!tag.isString())
             throw BadItem();
         tags.append(tag.toString());
     }
     return tags;
 }
+
+// Builds a plain map; keys added in sorted order go in without a search.
+class MapBuilder
+{
+public:
+    MapBuilder &add(const QString &key, QVariant value)
+    {
+        m_map.emplace_hint(m_map.end(), key, std::move(value));
+        return *this;
+    }
+    QVariantMap take() { return QVariantMap(std::move(m_map)); }
+
+private:
+    std::map<QString, QVariant> m_map;
+};
 
 QVariant orNull(const std::optional<QString> &text)
 {
@@ -153,9 +207,9 @@ public:
     RunKeys(const SecureBytes &encKey, const SecureBytes &macKey, const OrgKeyMap &orgKeys)
         : m_encKey(encKey), m_macKey(macKey), m_orgKeys(orgKeys) {}
 
-    CbcHmacDecryptor &forItem(const QJsonObject &item)
+    CbcHmacDecryptor &forItem(const Fields &item)
     {
-        const QJsonValue org = lookup(item, key(u"organizationId", u"OrganizationId"));
+        const QJsonValue org = item.value(key(u"organizationId", u"OrganizationId"));
         if (org.isString()) {
             const QString id = org.toString();
             const auto orgKey = m_orgKeys.constFind(id);
@@ -199,141 +253,154 @@ struct ItemDecrypter
         const auto plain = cipher ? decryptValue(*cipher, keys, scratch) : std::nullopt;
         return plain ? decodeUtf8Strict(*plain) : std::nullopt;
     }
-    QVariant field(const QJsonObject &object, const Key &k) const
+    QVariant field(const Fields &object, const Key &k) const
     {
-        return orNull(text(textAt(object, k)));
+        return orNull(text(object.text(k)));
     }
-    QVariantMap part(const QJsonObject &object, std::initializer_list<Key> keys) const
+    // keys in sorted order
+    template<std::size_t N>
+    QVariantMap part(const Fields &object, const std::array<Key, N> &keys) const
     {
-        QVariantMap map;
+        MapBuilder map;
         for (const Key &k : keys)
-            map.insert(k.mapKey(), field(object, k));
-        return map;
+            map.add(k.mapKey(), field(object, k));
+        return map.take();
     }
 };
 
-bool nonEmptyText(const QJsonObject &object, const Key &k)
+bool nonEmptyText(const Fields &object, const Key &k)
 {
-    const auto text = textAt(object, k);
+    const auto text = object.text(k);
     return text && !text->isEmpty();
 }
 
-QVariantMap decryptNames(const QJsonObject &item, RunKeys &runKeys)
+QVariantMap decryptNames(const QJsonObject &object, RunKeys &runKeys)
 {
+    const Fields item(object);
     const ItemDecrypter dec{runKeys.forItem(item), runKeys.scratch};
-    QVariantMap map;
-    map.insert(QStringLiteral("name"), dec.text(textAt(item, key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)")));
     QVariant firstUri;
     bool hasPassword = false;
     bool hasUsername = false;
-    if (const auto login = objectAt(item, key(u"login", u"Login"))) {
-        const QJsonArray uris = arrayAt(*login, key(u"uris", u"Uris"));
+    if (const auto loginObject = item.object(key(u"login", u"Login"))) {
+        const Fields login(*loginObject);
+        const QJsonArray uris = login.array(key(u"uris", u"Uris"));
         if (!uris.isEmpty()) {
-            const auto uri = dec.text(textAt(asObject(uris.first()), key(u"uri", u"Uri")));
+            const auto uri = dec.text(Fields(asObject(uris.first())).text(key(u"uri", u"Uri")));
             if (uri && !uri->isEmpty())
                 firstUri = *uri;
         }
-        hasPassword = nonEmptyText(*login, key(u"password", u"Password"));
-        hasUsername = nonEmptyText(*login, key(u"username", u"Username"));
+        hasPassword = nonEmptyText(login, key(u"password", u"Password"));
+        hasUsername = nonEmptyText(login, key(u"username", u"Username"));
     }
-    map.insert(QStringLiteral("firstUri"), firstUri);
-    map.insert(QStringLiteral("hasPassword"), hasPassword);
-    map.insert(QStringLiteral("hasUsername"), hasUsername);
-    map.insert(QStringLiteral("tags"), tagsOf(item));
-    return map;
+    const QString name = dec.text(item.text(key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)"));
+    return MapBuilder()
+        .add(QStringLiteral("firstUri"), firstUri)
+        .add(QStringLiteral("hasPassword"), hasPassword)
+        .add(QStringLiteral("hasUsername"), hasUsername)
+        .add(QStringLiteral("name"), name)
+        .add(QStringLiteral("tags"), tagsOf(item))
+        .take();
 }
 
-QVariantMap loginMap(const QJsonObject &login, const ItemDecrypter &dec)
+QVariantMap loginMap(const Fields &login, const ItemDecrypter &dec)
 {
-    QVariantMap map = dec.part(login, {key(u"username", u"Username"), key(u"password", u"Password"),
-                                       key(u"totp", u"Totp")});
     QStringList uris;
-    for (const QJsonValue &element : arrayAt(login, key(u"uris", u"Uris"))) {
-        const auto uri = dec.text(textAt(asObject(element), key(u"uri", u"Uri")));
+    for (const QJsonValue &element : login.array(key(u"uris", u"Uris"))) {
+        const auto uri = dec.text(Fields(asObject(element)).text(key(u"uri", u"Uri")));
         if (uri && !uri->isEmpty())
             uris.append(*uri);
     }
-    map.insert(QStringLiteral("uris"), uris);
-    map.insert(QStringLiteral("passwordExpiresAt"), orNull(textAt(login, key(u"passwordExpiresAt", u"PasswordExpiresAt"))));
-    return map;
+    const Key expires = key(u"passwordExpiresAt", u"PasswordExpiresAt");
+    const Key username = key(u"username", u"Username");
+    MapBuilder map;
+    map.add(QStringLiteral("password"), dec.field(login, key(u"password", u"Password")))
+        .add(expires.mapKey(), orNull(login.text(expires)))
+        .add(QStringLiteral("totp"), dec.field(login, key(u"totp", u"Totp")))
+        .add(QStringLiteral("uris"), uris)
+        .add(username.mapKey(), dec.field(login, username));
+    return map.take();
 }
 
-QVariantList fieldList(const QJsonObject &item, const ItemDecrypter &dec)
+QVariantList fieldList(const Fields &item, const ItemDecrypter &dec)
 {
     QVariantList fields;
-    for (const QJsonValue &element : arrayAt(item, key(u"fields", u"Fields"))) {
-        const QJsonObject field = asObject(element);
+    for (const QJsonValue &element : item.array(key(u"fields", u"Fields"))) {
+        const Fields field(asObject(element));
         int type = 0;
-        const QJsonValue typeValue = lookup(field, key(u"type", u"Type"));
+        const QJsonValue typeValue = field.value(key(u"type", u"Type"));
         if (!typeValue.isNull() && !typeValue.isUndefined()) {
             const QVariant number = typeValue.toVariant();
             if (number.typeId() != QMetaType::LongLong)
                 throw BadItem();
             type = int(number.toLongLong());
         }
-        QVariantMap map;
-        map.insert(QStringLiteral("name"), dec.field(field, key(u"name", u"Name")));
         const Key valueKey = key(u"value", u"Value");
-        map.insert(QStringLiteral("value"),
-                   type == 3 ? orNull(textAt(field, valueKey)) : dec.field(field, valueKey));
-        map.insert(QStringLiteral("type"), type);
-        map.insert(QStringLiteral("linkedId"), rawOr(field, key(u"linkedId", u"LinkedId"), QVariant()));
-        fields.append(map);
+        fields.append(MapBuilder()
+                          .add(QStringLiteral("linkedId"), field.rawOr(key(u"linkedId", u"LinkedId"), QVariant()))
+                          .add(QStringLiteral("name"), dec.field(field, key(u"name", u"Name")))
+                          .add(QStringLiteral("type"), type)
+                          .add(QStringLiteral("value"),
+                               type == 3 ? orNull(field.text(valueKey)) : dec.field(field, valueKey))
+                          .take());
     }
     return fields;
 }
 
-QVariantList attachmentList(const QJsonObject &item, const ItemDecrypter &dec)
+QVariantList attachmentList(const Fields &item, const ItemDecrypter &dec)
 {
     QVariantList attachments;
-    for (const QJsonValue &element : arrayAt(item, key(u"attachments", u"Attachments"))) {
-        const QJsonObject attachment = asObject(element);
-        QVariantMap map;
-        map.insert(QStringLiteral("id"), rawOr(attachment, key(u"id", u"Id"), QString()));
-        map.insert(QStringLiteral("fileName"),
-                   dec.text(textAt(attachment, key(u"fileName", u"FileName"))).value_or(QString()));
-        map.insert(QStringLiteral("size"), rawOr(attachment, key(u"size", u"Size"), 0));
-        map.insert(QStringLiteral("sizeName"), rawOr(attachment, key(u"sizeName", u"SizeName"), QString()));
-        map.insert(QStringLiteral("url"), rawOr(attachment, key(u"url", u"Url"), QString()));
-        const auto keyBytes = dec.bytes(textAt(attachment, key(u"key", u"Key")));
-        map.insert(QStringLiteral("keyBytes"), keyBytes ? QVariant(*keyBytes) : QVariant());
-        attachments.append(map);
+    for (const QJsonValue &element : item.array(key(u"attachments", u"Attachments"))) {
+        const Fields attachment(asObject(element));
+        const auto keyBytes = dec.bytes(attachment.text(key(u"key", u"Key")));
+        attachments.append(
+            MapBuilder()
+                .add(QStringLiteral("fileName"),
+                     dec.text(attachment.text(key(u"fileName", u"FileName"))).value_or(QString()))
+                .add(QStringLiteral("id"), attachment.rawOr(key(u"id", u"Id"), QString()))
+                .add(QStringLiteral("keyBytes"), keyBytes ? QVariant(*keyBytes) : QVariant())
+                .add(QStringLiteral("size"), attachment.rawOr(key(u"size", u"Size"), 0))
+                .add(QStringLiteral("sizeName"), attachment.rawOr(key(u"sizeName", u"SizeName"), QString()))
+                .add(QStringLiteral("url"), attachment.rawOr(key(u"url", u"Url"), QString()))
+                .take());
     }
     return attachments;
 }
 
-QVariantMap decryptCipherMap(const QJsonObject &item, RunKeys &runKeys)
+// The parts' keys in sorted order, the order the plain maps keep them in.
+constexpr std::array kCardKeys{key(u"brand", u"Brand"), key(u"cardholderName", u"CardholderName"),
+                               key(u"code", u"Code"), key(u"expMonth", u"ExpMonth"),
+                               key(u"expYear", u"ExpYear"), key(u"number", u"Number")};
+constexpr std::array kIdentityKeys{
+    key(u"address1", u"Address1"), key(u"address2", u"Address2"), key(u"address3", u"Address3"),
+    key(u"city", u"City"), key(u"company", u"Company"), key(u"country", u"Country"),
+    key(u"email", u"Email"), key(u"firstName", u"FirstName"), key(u"lastName", u"LastName"),
+    key(u"licenseNumber", u"LicenseNumber"), key(u"middleName", u"MiddleName"),
+    key(u"passportNumber", u"PassportNumber"), key(u"phone", u"Phone"),
+    key(u"postalCode", u"PostalCode"), kSsnKey, key(u"state", u"State"), key(u"title", u"Title"),
+    key(u"username", u"Username")};
+constexpr std::array kSshKeyKeys{key(u"keyFingerprint", u"KeyFingerprint"),
+                                 key(u"privateKey", u"PrivateKey"), key(u"publicKey", u"PublicKey")};
+
+QVariantMap decryptCipherMap(const QJsonObject &object, RunKeys &runKeys)
 {
+    const Fields item(object);
     const ItemDecrypter dec{runKeys.forItem(item), runKeys.scratch};
-    QVariantMap map;
-    map.insert(QStringLiteral("name"), dec.text(textAt(item, key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)")));
-    map.insert(QStringLiteral("notes"), dec.field(item, key(u"notes", u"Notes")));
-    map.insert(QStringLiteral("tags"), tagsOf(item));
-    if (const auto login = objectAt(item, key(u"login", u"Login")))
-        map.insert(QStringLiteral("login"), loginMap(*login, dec));
-    if (const auto card = objectAt(item, key(u"card", u"Card")))
-        map.insert(QStringLiteral("card"),
-                   dec.part(*card, {key(u"cardholderName", u"CardholderName"), key(u"brand", u"Brand"),
-                                    key(u"number", u"Number"), key(u"expMonth", u"ExpMonth"),
-                                    key(u"expYear", u"ExpYear"), key(u"code", u"Code")}));
-    if (const auto identity = objectAt(item, key(u"identity", u"Identity")))
-        map.insert(QStringLiteral("identity"),
-                   dec.part(*identity, {key(u"title", u"Title"), key(u"firstName", u"FirstName"),
-                                        key(u"middleName", u"MiddleName"), key(u"lastName", u"LastName"),
-                                        key(u"address1", u"Address1"), key(u"address2", u"Address2"),
-                                        key(u"address3", u"Address3"), key(u"city", u"City"),
-                                        key(u"state", u"State"), key(u"postalCode", u"PostalCode"),
-                                        key(u"country", u"Country"), key(u"company", u"Company"),
-                                        key(u"email", u"Email"), key(u"phone", u"Phone"), key(u"ssn", u"Ssn"),
-                                        key(u"username", u"Username"), key(u"passportNumber", u"PassportNumber"),
-                                        key(u"licenseNumber", u"LicenseNumber")}));
-    if (const auto sshKey = objectAt(item, key(u"sshKey", u"SshKey")))
-        map.insert(QStringLiteral("sshKey"),
-                   dec.part(*sshKey, {key(u"privateKey", u"PrivateKey"), key(u"publicKey", u"PublicKey"),
-                                      key(u"keyFingerprint", u"KeyFingerprint")}));
-    map.insert(QStringLiteral("fields"), fieldList(item, dec));
-    map.insert(QStringLiteral("attachments"), attachmentList(item, dec));
-    return map;
+    MapBuilder map;
+    map.add(QStringLiteral("attachments"), attachmentList(item, dec));
+    if (const auto card = item.object(key(u"card", u"Card")))
+        map.add(QStringLiteral("card"), dec.part(Fields(*card), kCardKeys));
+    map.add(QStringLiteral("fields"), fieldList(item, dec));
+    if (const auto identity = item.object(key(u"identity", u"Identity")))
+        map.add(QStringLiteral("identity"), dec.part(Fields(*identity), kIdentityKeys));
+    if (const auto login = item.object(key(u"login", u"Login")))
+        map.add(QStringLiteral("login"), loginMap(Fields(*login), dec));
+    map.add(QStringLiteral("name"),
+            dec.text(item.text(key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)")));
+    map.add(QStringLiteral("notes"), dec.field(item, key(u"notes", u"Notes")));
+    if (const auto sshKey = item.object(key(u"sshKey", u"SshKey")))
+        map.add(QStringLiteral("sshKey"), dec.part(Fields(*sshKey), kSshKeyKeys));
+    map.add(QStringLiteral("tags"), tagsOf(item));
+    return map.take();
 }
 
 template<typename Decrypt, typename ErrorMap>

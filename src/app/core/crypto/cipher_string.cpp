@@ -1,5 +1,7 @@
 #include "core/crypto/cipher_string.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QStringDecoder>
 
@@ -10,8 +12,17 @@ std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text)
     const qsizetype dot = text.indexOf(u'.');
     if (dot != 1 && dot != 2)
         return CipherStringPrefix{0, text};
+    const QStringView digits = text.first(dot);
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    // The usual one or two digits without the locale-aware number parser.
+    if (std::all_of(digits.begin(), digits.end(), isDigit)) {
+        int type = 0;
+        for (const QChar c : digits)
+            type = type * 10 + (c.unicode() - u'0');
+        return CipherStringPrefix{type, text.sliced(dot + 1)};
+    }
     bool ok = false;
-    const int type = text.first(dot).toInt(&ok, 10);
+    const int type = digits.toInt(&ok, 10);
     if (!ok)
         return std::nullopt;
     return CipherStringPrefix{type, text.sliced(dot + 1)};
@@ -139,6 +150,9 @@ QString CipherString::toString() const
 
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 {
+    // Most plaintexts are ASCII, which needs no validation and converts with Latin-1's fast path.
+    if (!bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), bytes.size());
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);

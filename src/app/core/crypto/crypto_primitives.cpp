@@ -31,6 +31,13 @@ EVP_CIPHER *aes256Cbc()
     return cipher;
 }
 
+// The block cipher alone: CbcHmacDecryptor chains the blocks itself.
+EVP_CIPHER *aes256Ecb()
+{
+    static EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
+    return cipher;
+}
+
 EVP_CIPHER *aes256Gcm()
 {
     static EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
@@ -251,7 +258,7 @@ CbcHmacDecryptor::CbcHmacDecryptor(QByteArrayView encKey, QByteArrayView macKey)
     };
     if (!m_mac || !m_cipher
         || EVP_MAC_init(m_mac, u8(macKey), size_t(macKey.size()), params) != 1
-        || EVP_DecryptInit_ex2(m_cipher, aes256Cbc(), u8(encKey), nullptr, nullptr) != 1
+        || EVP_DecryptInit_ex2(m_cipher, aes256Ecb(), u8(encKey), nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(m_cipher, 0) != 1) {
         EVP_MAC_CTX_free(m_mac);
         EVP_CIPHER_CTX_free(m_cipher);
@@ -286,13 +293,20 @@ bool CbcHmacDecryptor::decryptBlocks(QByteArrayView iv, QByteArrayView ciphertex
     if (iv.size() != kAesBlockSize || ciphertext.isEmpty() || ciphertext.size() % kAesBlockSize)
         return false;
     plaintext.resize(ciphertext.size());
+    auto *out = reinterpret_cast<unsigned char *>(plaintext.data());
     int len = 0;
-    if (EVP_DecryptInit_ex2(m_cipher, nullptr, nullptr, u8(iv), nullptr) != 1
-        || EVP_DecryptUpdate(m_cipher, reinterpret_cast<unsigned char *>(plaintext.data()), &len,
-                             u8(ciphertext), int(ciphertext.size())) != 1
+    // ECB over all blocks, then each block XORed with the ciphertext block before it (the IV
+    // for the first): CBC decryption without re-initialising the context for every IV.
+    if (EVP_DecryptUpdate(m_cipher, out, &len, u8(ciphertext), int(ciphertext.size())) != 1
         || len != ciphertext.size()) {
         ERR_clear_error();
         return false;
+    }
+    const unsigned char *previous = u8(iv);
+    for (qsizetype block = 0; block < ciphertext.size(); block += kAesBlockSize) {
+        for (qsizetype i = 0; i < kAesBlockSize; ++i)
+            out[block + i] ^= previous[i];
+        previous = u8(ciphertext) + block;
     }
     return true;
 }

@@ -79,7 +79,7 @@ public:
     // HMAC-SHA256 over iv || ciphertext compared in constant time with mac.
     bool macMatches(QByteArrayView iv, QByteArrayView ciphertext, QByteArrayView mac);
     // Plain CBC over whole blocks, padding left in place; false for a wrong IV length or a
-    // ciphertext that is empty or not whole blocks.
+    // ciphertext that is empty or not whole blocks. plaintext must not share ciphertext's bytes.
     bool decryptBlocks(QByteArrayView iv, QByteArrayView ciphertext, QByteArray &plaintext);
 
 private:

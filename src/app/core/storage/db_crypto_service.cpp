@@ -46,8 +46,13 @@ void DbCryptoService::requireKey() const
 
 QString DbCryptoService::encryptWith(const SecureBytes &key, const QString &text)
 {
+    return encryptUtf8With(key, text.toUtf8());
+}
+
+QString DbCryptoService::encryptUtf8With(const SecureBytes &key, QByteArrayView utf8)
+{
     const QByteArray nonce = randomBytes(kGcmNonceSize);
-    const QByteArray sealed = aes256GcmSeal(view(key), nonce, text.toUtf8());
+    const QByteArray sealed = aes256GcmSeal(view(key), nonce, utf8);
     return QString::fromLatin1((nonce + sealed).toBase64(QByteArray::Base64UrlEncoding));
 }
 

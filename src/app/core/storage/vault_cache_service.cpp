@@ -1,6 +1,7 @@
 #include "core/storage/vault_cache_service.h"
 
 #include "core/errors.h"
+#include "core/storage/sqlite_statement.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,65 +17,20 @@ namespace {
 
 constexpr int kSchemaVersion = 2;
 
-[[noreturn]] void fail(sqlite3 *db, const char *what)
+QString cacheErrorText(const char *what, const QString &message)
 {
-    throw CodedException(QStringLiteral("DatabaseException(%1: %2)")
-                             .arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+    return QStringLiteral("DatabaseException(%1: %2)").arg(QLatin1String(what), message);
 }
 
-// A prepared statement whose values are all bound parameters.
-class Statement
+class Statement : public SqliteStatement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            fail(db, "prepare");
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &bind(int index, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            fail(m_db, "bind");
-        return *this;
-    }
-    Statement &bind(int index, qint64 value)
-    {
-        if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-            fail(m_db, "bind");
-        return *this;
-    }
-    // True while a row is available.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail(m_db, "step");
-        return false;
-    }
-    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    QString text(int column) const
-    {
-        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
-    }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, cacheErrorText) {}
 };
 
 void exec(sqlite3 *db, const char *sql)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(db, "exec");
+    sqliteExec(db, sql, cacheErrorText);
 }
 
 // Local time with milliseconds and no zone, the form the cache's time columns keep.
@@ -156,16 +112,32 @@ void VaultCacheService::clearSyncCache()
     exec(db(), "DELETE FROM sync_cache");
 }
 
+namespace {
+
+void writeSyncRow(sqlite3 *handle, const QString &blob)
+{
+    Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at) VALUES (?1, ?2, ?3)");
+    insert.bind(1, qint64(1)).bind(2, blob).bind(3, localNow());
+    insert.step();
+}
+
+} // namespace
+
+// A whole vault is megabytes of text: encode, encrypt and write it away from the UI thread.
 QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     sqlite3 *handle = db();
-    // A whole vault is megabytes of text: encrypt and write it away from the UI thread.
     QFuture<void> done = QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        const QString blob = DbCryptoService::encryptWith(key, json);
-        Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at) "
-                                 "VALUES (?1, ?2, ?3)");
-        insert.bind(1, qint64(1)).bind(2, blob).bind(3, localNow());
-        insert.step();
+        writeSyncRow(handle, DbCryptoService::encryptWith(key, json));
+    });
+    co_await done;
+}
+
+QCoro::Task<void> VaultCacheService::saveRawSyncUtf8(QByteArray json)
+{
+    sqlite3 *handle = db();
+    QFuture<void> done = QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
+        writeSyncRow(handle, DbCryptoService::encryptUtf8With(key, json));
     });
     co_await done;
 }

@@ -38,6 +38,8 @@ public:
     static QString databasePath();
 
     QCoro::Task<void> saveRawSync(QString json);
+    // The same from the answer's UTF-8 bytes as received, which stay off the UI thread.
+    QCoro::Task<void> saveRawSyncUtf8(QByteArray json);
     QCoro::Task<std::optional<QString>> loadRawSync();
     // Read-modify-write of the stored answer; on any failure the stored answer is deleted rather
     // than left half-changed, and nothing is reported.

@@ -160,10 +160,19 @@ bool &systemPrefersDark()
     return dark;
 }
 
+ColorScheme schemeFor(bool dark)
+{
+    return ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), dark);
+}
+
 void apply(QApplication *app, bool dark)
 {
+    applyScheme(app, schemeFor(dark));
+}
+
+void applyScheme(QApplication *app, const ColorScheme &s)
+{
     systemPrefersDark();
-    const ColorScheme s = ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), dark);
     app->setPalette(paletteFor(s));
     QFont font = app->font();
     font.setPointSizeF(10.5);

@@ -15,6 +15,9 @@ namespace AppTheme {
 
 // Installs the palette and style sheet of the brightness on the application.
 void apply(QApplication *app, bool dark);
+// The same for any scheme, such as a step of a transition between brightnesses.
+void applyScheme(QApplication *app, const ColorScheme &scheme);
+ColorScheme schemeFor(bool dark);
 // The brightness that the mode resolves to on this system.
 bool resolvesToDark(ThemeMode mode);
 // The colour scheme currently in effect for the widget (follows the applied palette).

@@ -105,3 +105,30 @@ ColorScheme ColorScheme::fromSeed(QColor seed, bool dark)
     c.onInverseSurface = neutral(l ? 95 : 20);
     return c;
 }
+
+ColorScheme ColorScheme::interpolate(const ColorScheme &from, const ColorScheme &to, double t)
+{
+    static constexpr QColor ColorScheme::*roles[] = {
+        &ColorScheme::primary, &ColorScheme::onPrimary, &ColorScheme::primaryContainer,
+        &ColorScheme::onPrimaryContainer, &ColorScheme::secondary, &ColorScheme::onSecondary,
+        &ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer, &ColorScheme::tertiary,
+        &ColorScheme::tertiaryContainer, &ColorScheme::onTertiaryContainer, &ColorScheme::error,
+        &ColorScheme::onError, &ColorScheme::errorContainer, &ColorScheme::onErrorContainer,
+        &ColorScheme::surface, &ColorScheme::onSurface, &ColorScheme::surfaceVariant,
+        &ColorScheme::onSurfaceVariant, &ColorScheme::surfaceContainerLow, &ColorScheme::surfaceContainer,
+        &ColorScheme::surfaceContainerHigh, &ColorScheme::outline, &ColorScheme::outlineVariant,
+        &ColorScheme::inverseSurface, &ColorScheme::onInverseSurface};
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    const auto mix = [t](const QColor &a, const QColor &b) {
+        const auto channel = [t](int x, int y) { return qRound(x + (y - x) * t); };
+        return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),
+                      channel(a.alpha(), b.alpha()));
+    };
+    ColorScheme result = t < 0.5 ? from : to;
+    for (QColor ColorScheme::*role : roles)
+        result.*role = mix(from.*role, to.*role);
+    return result;
+}

@@ -220,6 +220,32 @@ private slots:
             QCOMPARE(maps[indexOf(id)], errorMap);
     }
 
+    // Identity records spell the number "ssn" or, from PascalCase servers, "SSN"; the
+    // camelCase key wins when both are there.
+    void identityNumberSpellings_data()
+    {
+        QTest::addColumn<QJsonObject>("identity");
+        QTest::addColumn<QVariant>("expected");
+        const QJsonObject v = cryptoVectors();
+        const QString hello = v["strings"][0][QLatin1String("cipher")].toString();
+        const QString empty = v["strings"][1][QLatin1String("cipher")].toString();
+        QTest::newRow("camel") << QJsonObject{{"ssn", hello}} << QVariant("hello");
+        QTest::newRow("capitals") << QJsonObject{{"SSN", hello}} << QVariant("hello");
+        QTest::newRow("first letter only") << QJsonObject{{"Ssn", hello}} << QVariant("hello");
+        QTest::newRow("camel before capitals") << QJsonObject{{"ssn", hello}, {"SSN", empty}} << QVariant("hello");
+        QTest::newRow("null camel falls back") << QJsonObject{{"ssn", QJsonValue()}, {"SSN", hello}} << QVariant("hello");
+        QTest::newRow("none") << QJsonObject{{"Title", hello}} << QVariant();
+    }
+    void identityNumberSpellings()
+    {
+        QFETCH(QJsonObject, identity);
+        QFETCH(QVariant, expected);
+        const QJsonObject item{{"id", "i"}, {"type", 4}, {"Identity", identity}};
+        const QList<QVariantMap> maps = batchDecryptCiphers({item}, userEncKey(), userMacKey(), {});
+        QCOMPARE(maps.size(), 1);
+        QCOMPARE(maps[0]["identity"].toMap()["ssn"], expected);
+    }
+
     void namesAndFlags()
     {
         const QList<QVariantMap> maps = batchDecryptNames(vectorItems(), userEncKey(), userMacKey(), orgKeys());

@@ -120,6 +120,25 @@ private slots:
         QCOMPARE(await(cache.loadRawSync()), QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}"));
     }
 
+    // The answer's bytes as received are stored as the same text as its decoded form.
+    void answerBytesReadBackAsText_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("ascii") << QByteArray(R"({"a":1})");
+        QTest::newRow("non-ascii") << QStringLiteral(R"({"name":"Ünïcødé ☕ 😀"})").toUtf8();
+        QTest::newRow("empty") << QByteArray();
+    }
+    void answerBytesReadBackAsText()
+    {
+        QFETCH(QByteArray, utf8);
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        await(cache.saveRawSync(QStringLiteral("older")));
+        await(cache.saveRawSyncUtf8(utf8));
+        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QString::fromUtf8(utf8)));
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("1"));
+    }
+
     // The stored blob, read with the sqlite3 tool, opens under Python's AESGCM with the keychain's key.
     void blobOpensInPython()
     {

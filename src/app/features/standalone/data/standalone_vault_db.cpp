@@ -1,6 +1,7 @@
 #include "features/standalone/data/standalone_vault_db.h"
 
 #include "core/errors.h"
+#include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_item_codec.h"
 
 #include <QDir>
@@ -17,92 +18,22 @@ namespace {
 
 const char kFileName[] = "standalone_vault.db";
 
-[[noreturn]] void fail(sqlite3 *db, const char *what)
+// Statement failures read "<step>: <SQLite's message>"; failed plain SQL gives the message alone.
+QString dbErrorText(const char *what, const QString &message)
 {
-    throw CodedException(QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                                      QString::fromUtf8(db ? sqlite3_errmsg(db) : "no database")));
+    return qstrcmp(what, "exec") == 0 ? message : QStringLiteral("%1: %2").arg(QLatin1String(what), message);
 }
 
-// One prepared statement; every value goes in as a bound parameter.
-class Statement
+class Statement : public SqliteStatement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            fail(db, "prepare");
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &bind(int index, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        check(sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement &bind(int index, const std::optional<QString> &text)
-    {
-        return text ? bind(index, *text) : bindNull(index);
-    }
-    Statement &bind(int index, qint64 value)
-    {
-        check(sqlite3_bind_int64(m_stmt, index, value));
-        return *this;
-    }
-    Statement &bindNull(int index)
-    {
-        check(sqlite3_bind_null(m_stmt, index));
-        return *this;
-    }
-    // True while a row is available.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail(m_db, "step");
-        return false;
-    }
-    void run()
-    {
-        while (step()) {}
-    }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    std::optional<QString> text(int column) const
-    {
-        if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
-            return std::nullopt;
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
-                                 sqlite3_column_bytes(m_stmt, column));
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            fail(m_db, "bind");
-    }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, dbErrorText) {}
+    std::optional<QString> text(int column) const { return optionalText(column); }
 };
 
 void exec(sqlite3 *db, const char *sql)
 {
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : "exec failed");
-        sqlite3_free(message);
-        throw CodedException(text);
-    }
+    sqliteExec(db, sql, dbErrorText);
 }
 
 // Runs work inside one transaction, rolled back when it throws.

@@ -6,7 +6,9 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
-#include "features/standalone/presentation/standalone_item_dialog.h"
+#include "features/standalone/presentation/standalone_item_editor.h"
+#include "features/standalone/presentation/standalone_vault_dialogs.h"
+#include "features/vault/presentation/edit/vault_edit_page.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/debug_log.h"
 
@@ -424,12 +426,8 @@ void Sidebar::startNewItem(QWidget *parent, ProviderContainer &container)
     const std::optional<CipherType> type = askItemType(parent, *l);
     if (!type)
         return;
-    VaultItem item;
-    item.type = *type;
-    item.revisionDate = QDateTime::currentDateTime();
-    editStandaloneItem(parent, *l, item, [&container](const VaultItem &edited) {
-        return vaultOf(container).saveItem(edited);
-    });
+    VaultItem item = VaultEditPage::blankItem(*type, std::nullopt, QDateTime::currentDateTime());
+    openStandaloneItemEditor(parent, container, item);
 }
 
 // ---- detail ------------------------------------------------------------------------------
@@ -621,12 +619,7 @@ private:
             reportFailure(vaultOf(m_container).saveItem(flipped), QStringLiteral("favourite"));
         });
         connect(edit, &QToolButton::clicked, this, [this, item] {
-            if (const auto l = localizationsOf(this)) {
-                ProviderContainer &container = m_container;
-                editStandaloneItem(this, *l, item, [&container](const VaultItem &edited) {
-                    return vaultOf(container).saveItem(edited);
-                });
-            }
+            openStandaloneItemEditor(this, m_container, item);
         });
         connect(remove, &QToolButton::clicked, this, [this, item] { confirmDelete(item); });
         setWidget(content);

@@ -168,9 +168,9 @@ QCoro::Task<SyncResult> VaultRepository::sync()
     if (!userKey)
         throw CodedException(QStringLiteral("sync_no_profile_key"));
 
-    // The answer as received is the JSON text of the whole answer.
+    // The answer as received is the JSON text of the whole answer; its bytes are already UTF-8.
     QCoro::Task<void> saveKey = m_storage.saveVaultProfileKey(*userKey);
-    QCoro::Task<void> saveCache = m_cache.saveRawSync(QString::fromUtf8(body));
+    QCoro::Task<void> saveCache = m_cache.saveRawSyncUtf8(body);
     co_await saveKey;
     co_await saveCache;
 

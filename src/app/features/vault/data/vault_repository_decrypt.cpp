@@ -147,6 +147,37 @@ private:
     const QVariantMap &m_map;
 };
 
+// The fields a shell or item takes from the record unchanged, and its dates.
+template<typename Target>
+void takeRecordFields(const CipherItemRaw &raw, Target &target)
+{
+    target.folderId = raw.folderId;
+    target.organizationId = raw.organizationId;
+    target.collectionIds = raw.collectionIds;
+    target.favorite = raw.favorite;
+    target.reprompt = raw.reprompt;
+    target.revisionDate = readDate(raw.revisionDate);
+    target.deletedDate = readOptionalDate(raw.deletedDate);
+}
+
+VaultItemShell shellFromNames(const CipherItemRaw &raw, const QVariantMap &map)
+{
+    VaultItemShell shell;
+    shell.id = raw.id;
+    shell.type = cipherTypeFromWire(raw.type);
+    const QVariant name = map.value(QStringLiteral("name"));
+    shell.name = name.isNull() ? kUnknownName : name.toString();
+    takeRecordFields(raw, shell);
+    const QVariant firstUri = map.value(QStringLiteral("firstUri"));
+    if (!firstUri.isNull())
+        shell.firstUri = firstUri.toString();
+    shell.hasPassword = map.value(QStringLiteral("hasPassword")).toBool();
+    shell.hasUsername = map.value(QStringLiteral("hasUsername")).toBool();
+    const QVariant tags = map.value(QStringLiteral("tags"));
+    shell.tags = tags.isNull() ? raw.tags : tags.toStringList();
+    return shell;
+}
+
 } // namespace
 
 // --- Folders and collections -------------------------------------------------------------------
@@ -261,34 +292,26 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             objects.reserve(stale.size());
             for (qsizetype i : stale)
                 objects.append(rawMaps.value(i));
-            QCoro::Task<QList<QVariantMap>> run = m_workers.run(
-                [objects = std::move(objects), keys = std::move(*keys)] {
-                    return batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+            QList<CipherItemRaw> raws;
+            raws.reserve(stale.size());
+            for (qsizetype i : stale)
+                raws.append(items.at(i));
+            // The shells are built next to the decryption: date parsing for thousands of items
+            // would otherwise hold up the UI thread.
+            QCoro::Task<QList<VaultItemShell>> run = m_workers.run(
+                [objects = std::move(objects), raws = std::move(raws), keys = std::move(*keys)] {
+                    const QList<QVariantMap> plain =
+                        batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+                    QList<VaultItemShell> shells;
+                    shells.reserve(plain.size());
+                    for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n)
+                        shells.append(shellFromNames(raws.at(n), plain.at(n)));
+                    return shells;
                 });
-            const QList<QVariantMap> plain = co_await run;
-            for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n) {
+            const QList<VaultItemShell> shells = co_await run;
+            for (qsizetype n = 0; n < stale.size() && n < shells.size(); ++n) {
                 const CipherItemRaw &raw = items.at(stale.at(n));
-                const QVariantMap &map = plain.at(n);
-                VaultItemShell shell;
-                shell.id = raw.id;
-                shell.type = cipherTypeFromWire(raw.type);
-                shell.name = map.value(QStringLiteral("name")).isNull() ? kUnknownName
-                                                                         : map.value(QStringLiteral("name")).toString();
-                shell.folderId = raw.folderId;
-                shell.organizationId = raw.organizationId;
-                shell.collectionIds = raw.collectionIds;
-                shell.favorite = raw.favorite;
-                shell.reprompt = raw.reprompt;
-                shell.revisionDate = readDate(raw.revisionDate);
-                shell.deletedDate = readOptionalDate(raw.deletedDate);
-                const QVariant firstUri = map.value(QStringLiteral("firstUri"));
-                if (!firstUri.isNull())
-                    shell.firstUri = firstUri.toString();
-                shell.hasPassword = map.value(QStringLiteral("hasPassword")).toBool();
-                shell.hasUsername = map.value(QStringLiteral("hasUsername")).toBool();
-                const QVariant tags = map.value(QStringLiteral("tags"));
-                shell.tags = tags.isNull() ? raw.tags : tags.toStringList();
-                m_shellCache.insert(raw.id, {raw.revisionDate, shell});
+                m_shellCache.insert(raw.id, {raw.revisionDate, shells.at(n)});
             }
         } else {
             for (qsizetype i : stale) {
@@ -412,14 +435,8 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemR
             item.fields.append(field);
         }
 
-        item.folderId = raw.folderId;
-        item.organizationId = raw.organizationId;
-        item.collectionIds = raw.collectionIds;
-        item.favorite = raw.favorite;
-        item.reprompt = raw.reprompt;
+        takeRecordFields(raw, item);
         item.tags = raw.tags;
-        item.revisionDate = readDate(raw.revisionDate);
-        item.deletedDate = readOptionalDate(raw.deletedDate);
         result = std::move(item);
     } catch (const std::exception &e) {
         failure = errorText(e);
@@ -507,14 +524,8 @@ std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const Ciph
             attachment.keyBytes = r.bytes("keyBytes");
             item.attachments.append(attachment);
         }
-        item.folderId = raw.folderId;
-        item.organizationId = raw.organizationId;
-        item.collectionIds = raw.collectionIds;
-        item.favorite = raw.favorite;
-        item.reprompt = raw.reprompt;
+        takeRecordFields(raw, item);
         item.tags = p.texts(QStringLiteral("tags")).value_or(raw.tags);
-        item.revisionDate = readDate(raw.revisionDate);
-        item.deletedDate = readOptionalDate(raw.deletedDate);
         return item;
     } catch (const std::exception &e) {
         debugLog(QStringLiteral("[Vault] build from decrypted error %1: %2").arg(raw.id, errorText(e)));
@@ -553,14 +564,25 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                 objects.append(entry->rawMap);
             }
             if (!queued.isEmpty()) {
-                QCoro::Task<QList<QVariantMap>> run = m_workers.run(
-                    [objects = std::move(objects), keys = *keys] {
-                        return batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+                QList<CipherItemRaw> raws;
+                raws.reserve(queued.size());
+                for (const Queued &q : queued)
+                    raws.append(q.raw);
+                // Items are built on the worker too, so the UI thread only stores and reports them.
+                QCoro::Task<QList<std::optional<VaultItem>>> run = m_workers.run(
+                    [objects = std::move(objects), raws = std::move(raws), keys = *keys] {
+                        const QList<QVariantMap> plain =
+                            batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+                        QList<std::optional<VaultItem>> built;
+                        built.reserve(plain.size());
+                        for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n)
+                            built.append(buildVaultItemFromDecrypted(raws.at(n), plain.at(n)));
+                        return built;
                     });
-                const QList<QVariantMap> plain = co_await run;
-                for (qsizetype n = 0; n < queued.size() && n < plain.size(); ++n) {
+                const QList<std::optional<VaultItem>> built = co_await run;
+                for (qsizetype n = 0; n < queued.size() && n < built.size(); ++n) {
                     const Queued &q = queued.at(n);
-                    if (const std::optional<VaultItem> item = buildVaultItemFromDecrypted(q.raw, plain.at(n))) {
+                    if (const std::optional<VaultItem> &item = built.at(n)) {
                         m_itemCache.insert(q.id, {*item, q.raw.revisionDate});
                         onItem(q.id, *item);
                     }

@@ -3,10 +3,12 @@
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/overlay_page.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
+#include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_shortcuts.h"
@@ -202,6 +204,9 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     connect(&m_backend, &VaultPageBackend::changed, this, &VaultPage::render);
     connect(m_list, &ListPanel::openNarrowDetail, this, &VaultPage::openNarrowDetail);
     connect(m_sidebar, &VaultSidebar::newItemRequested, this, &VaultPage::newItemRequested);
+    connect(this, &VaultPage::newItemRequested, this, [this](CipherType type, std::optional<QString> folderId) {
+        VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type, folderId));
+    });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
     connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
     new VaultShortcutsWrapper(this, m_search, m_backend);
@@ -389,7 +394,8 @@ bool VaultPage::eventFilter(QObject *watched, QEvent *event)
         // Only presses inside the page itself, not on pages or dialogs opened over it; the press
         // goes on to its control unchanged.
         if (widget && widget->window() == window() && (widget == this || isAncestorOf(widget))
-            && !(m_narrowDetailPage && (widget == m_narrowDetailPage || m_narrowDetailPage->isAncestorOf(widget)))) {
+            && !(m_narrowDetailPage && (widget == m_narrowDetailPage || m_narrowDetailPage->isAncestorOf(widget)))
+            && !OverlayPage::isOnOverlay(this, widget)) {
             runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); },
                         QStringLiteral("idle timer"));
         }

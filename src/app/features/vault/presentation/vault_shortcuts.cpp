@@ -1,7 +1,9 @@
 #include "features/vault/presentation/vault_shortcuts.h"
 
+#include "core/widgets/overlay_page.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QWidget>
@@ -14,6 +16,10 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
         QObject::connect(shortcut, &QShortcut::activated, screen, action);
+        // Pages opened over the screen keep their keys (Escape included) to themselves.
+        QObject::connect(qApp, &QApplication::focusChanged, shortcut, [screen, shortcut](QWidget *, QWidget *now) {
+            shortcut->setEnabled(!OverlayPage::isOnOverlay(screen, now));
+        });
     };
     const auto focusSearch = [searchField] { searchField->setFocus(Qt::ShortcutFocusReason); };
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), focusSearch);

@@ -261,10 +261,6 @@ private slots:
             const VaultItemShell &shell = result.shells.at(i);
             QCOMPARE(shell.id, want.id);
             QCOMPARE(shell, VaultItemShell::fromItem(want));
-            // The worker's PascalCase fallback capitalises the first letter only, so it does not
-            // find "SSN"; the UI thread's reading of the records does.
-            if (workerPath && answer.contains("pascal") && want.identity)
-                want.identity->ssn = std::nullopt;
             const VaultItem got = decrypted.value(want.id);
             QVERIFY2(got == want, qPrintable(QStringLiteral("item %1 (%2) differs").arg(i).arg(want.name)));
         }

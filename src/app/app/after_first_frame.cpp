@@ -1,0 +1,67 @@
+#include "app/after_first_frame.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/storage/secure_file_deleter.h"
+#include "features/auth/domain/remote_wipe_gate.h"
+#include "features/favicon/data/favicon_cache_service.h"
+#include "features/onboarding/domain/onboarding_done_provider.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "platform/debug_log.h"
+#include "platform/state/state.h"
+
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<> evictFaviconCache()
+{
+    FaviconCacheService service;
+    try {
+        auto evicting = service.evictExpired();
+        co_await evicting;
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[FaviconCache] eviction failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// The check asks the server named by the configuration, so it waits until that has been read:
+// started earlier it could only ever find no server and thus no wipe.
+QCoro::Task<> checkRemoteWipe(QPointer<ProviderContainer> container)
+{
+    if (!container)
+        co_return;
+    try {
+        auto config = container->future(serverConfigProvider);
+        co_await config;
+    } catch (...) {
+        // Without a configuration the gate finds no server; it still runs and says so itself.
+    }
+    if (!container)
+        co_return;
+    try {
+        RemoteWipeGate &gate = container->read(remoteWipeGateProvider);
+        auto checking = gate.checkAndExecute();
+        co_await checking;
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[RemoteWipeGate] unexpected error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+AfterFirstFrameDuties defaultAfterFirstFrameDuties()
+{
+    return {[] { evictFaviconCache(); }, [] { SecureFileDeleter::cleanTempDir(); }};
+}
+
+void runAfterFirstFrame(ProviderContainer &container, const AfterFirstFrameDuties &duties)
+{
+    container.read(onboardingDoneProvider);
+    container.read(vaultModeProvider);
+    if (duties.evictFavicons)
+        duties.evictFavicons();
+    if (duties.cleanTempDir)
+        duties.cleanTempDir();
+    QPointer<ProviderContainer> target(&container);
+    checkRemoteWipe(target);
+}

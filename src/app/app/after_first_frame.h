@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+class ProviderContainer;
+
+// The start-up work done once the first frame is on screen. Each duty is started in this order
+// and none is waited for; each handles and logs its own failures.
+struct AfterFirstFrameDuties
+{
+    std::function<void()> evictFavicons;   // expired icons of the favicon cache
+    std::function<void()> cleanTempDir;    // the private temporary directory, securely
+};
+
+// The duties of a real start.
+AfterFirstFrameDuties defaultAfterFirstFrameDuties();
+
+// Starts reading the onboarding flag and the vault mode, then the favicon eviction, the
+// temporary-directory clean-up and the remote-wipe check.
+void runAfterFirstFrame(ProviderContainer &container, const AfterFirstFrameDuties &duties);

@@ -1,0 +1,43 @@
+#include "features/tray/domain/tray_menu.h"
+
+namespace TrayMenu {
+
+QList<VaultItem> favorites(const QList<VaultItem> &items)
+{
+    QList<VaultItem> result;
+    for (const VaultItem &item : items) {
+        if (result.size() == maxFavorites)
+            break;
+        if (item.favorite && !item.deletedDate && item.type == CipherType::login)
+            result.append(item);
+    }
+    return result;
+}
+
+QList<TrayMenuEntry> build(bool locked, const QList<VaultItem> &favorites, const TrayLabels &labels)
+{
+    QList<TrayMenuEntry> menu{{openKey, labels.open}, TrayMenuEntry::separator()};
+    if (!locked) {
+        for (const VaultItem &item : favorites) {
+            const QString username = item.login ? item.login->username.value_or(QString()) : QString();
+            const QString password = item.login ? item.login->password.value_or(QString()) : QString();
+            TrayMenuEntry entry{itemPrefix + item.id, item.name};
+            if (!username.isEmpty())
+                entry.children.append({copyUserPrefix + item.id, labels.copyUsername});
+            if (!password.isEmpty())
+                entry.children.append({copyPassPrefix + item.id, labels.copyPassword});
+            if (!entry.children.isEmpty())
+                menu.append(entry);
+        }
+        // Favourites without anything to copy still count: the hint is only for none at all.
+        if (favorites.isEmpty())
+            menu.append({noFavoritesKey, labels.noFavorites, false});
+        menu.append(TrayMenuEntry::separator());
+        menu.append({lockKey, labels.lock});
+    }
+    menu.append(TrayMenuEntry::separator());
+    menu.append({quitKey, labels.quit});
+    return menu;
+}
+
+} // namespace TrayMenu

@@ -1,0 +1,134 @@
+#include "features/tray/domain/tray_service.h"
+
+#include "features/tray/data/system_tray_icon.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "platform/debug_log.h"
+
+#include <QCoreApplication>
+
+TrayService::TrayService(std::unique_ptr<TrayIcon> icon, CopyAction copy)
+    : m_icon(std::move(icon)), m_copy(std::move(copy))
+{
+}
+
+TrayService::~TrayService() = default;
+
+void TrayService::init(LockAction onLock, RepromptCheck onReprompt)
+{
+    if (onLock)
+        m_onLock = std::move(onLock);
+    if (onReprompt)
+        m_onReprompt = std::move(onReprompt);
+    if (m_initialized)
+        return;
+    try {
+        m_icon->show(QIcon(iconAsset), toolTip);
+        m_clicks = connect(m_icon.get(), &TrayIcon::entryChosen, this, [this](const QString &key) {
+            handleMenuClick(key);
+        });
+        m_initialized = true;
+        rebuildMenu();
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[TrayService] init failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TrayService::destroy()
+{
+    if (!m_initialized)
+        return;
+    disconnect(m_clicks);
+    m_icon->hide();
+    m_initialized = false;
+}
+
+void TrayService::updateFavorites(const QList<VaultItem> &items, const TrayLabels &labels)
+{
+    if (!m_initialized)
+        return;
+    m_favorites = TrayMenu::favorites(items);
+    m_locked = false;
+    m_labels = labels;
+    rebuildMenu();
+}
+
+void TrayService::setLocked(const TrayLabels &labels)
+{
+    if (!m_initialized)
+        return;
+    m_locked = true;
+    m_favorites.clear();
+    m_labels = labels;
+    rebuildMenu();
+}
+
+void TrayService::rebuildMenu()
+{
+    if (m_initialized)
+        m_icon->setMenu(TrayMenu::build(m_locked, m_favorites, m_labels));
+}
+
+void TrayService::showWindow()
+{
+    if (!m_window)
+        return;
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+QCoro::Task<> TrayService::handleMenuClick(QString key)
+{
+    if (key == TrayMenu::openKey) {
+        showWindow();
+        co_return;
+    }
+    if (key == TrayMenu::lockKey) {
+        if (m_onLock)
+            m_onLock();
+        showWindow();
+        co_return;
+    }
+    if (key == TrayMenu::quitKey) {
+        if (m_window)
+            m_window->close();
+        QCoreApplication::quit();
+        co_return;
+    }
+    const bool user = key.startsWith(TrayMenu::copyUserPrefix);
+    if (!user && !key.startsWith(TrayMenu::copyPassPrefix))
+        co_return;
+    const QString id = key.mid(TrayMenu::copyUserPrefix.size());
+    const auto favorite = std::find_if(m_favorites.cbegin(), m_favorites.cend(),
+                                       [&id](const VaultItem &item) { return item.id == id; });
+    if (favorite == m_favorites.cend() || !favorite->login)
+        co_return;
+    const QString value = (user ? favorite->login->username : favorite->login->password).value_or(QString());
+    if (value.isEmpty())
+        co_return;
+    if (favorite->needsReprompt()) {
+        if (!m_onReprompt)
+            co_return;
+        QPointer<TrayService> self(this);
+        auto asking = m_onReprompt();
+        const bool granted = co_await asking;
+        if (!granted || !self)
+            co_return;
+    }
+    auto copying = m_copy(value);
+    co_await copying;
+}
+
+std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon> icon)
+{
+    // The service lives in the container, so the container outlives it.
+    ProviderContainer *container = &ref.container();
+    return std::make_shared<TrayService>(std::move(icon), [container](QString text) {
+        return container->read(vaultNotifierProvider.notifier).copyToClipboard(text);
+    });
+}
+
+std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref)
+{
+    return makeTrayService(ref, std::make_unique<SystemTrayIcon>());
+}

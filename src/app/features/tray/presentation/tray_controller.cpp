@@ -1,0 +1,109 @@
+#include "features/tray/presentation/tray_controller.h"
+
+#include "core/widgets/localized.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "features/tray/domain/tray_enabled_notifier.h"
+#include "features/tray/domain/tray_reprompt.h"
+#include "features/tray/domain/tray_service.h"
+#include "features/vault/domain/vault_notifier.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TrayController::TrayController(ProviderContainer &container, QWidget *child, QWidget *parent)
+    : QWidget(parent), m_container(container), m_child(child)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+
+    // New captions wait for the next change of the vault or the lock to reach the menu.
+    bindLocalizations(this, [this](const AppLocalizations &l) { m_labels = TrayLabels::from(l); });
+
+    m_vaultSubscription = container.listen(vaultNotifierProvider, [this](const VaultState &state) {
+        if (!trayWanted())
+            return;
+        if (const VaultStateLoaded *loaded = loadedState(state))
+            tray().updateFavorites(loaded->items(), m_labels);
+        else if (!std::holds_alternative<VaultStateLoading>(state))
+            tray().setLocked(m_labels);
+    });
+    m_lockSubscription = container.listen(lockNotifierProvider, [this](LockState state) {
+        if (trayWanted() && state == LockState::Locked)
+            tray().setLocked(m_labels);
+    });
+    m_settingSubscription = container.listen(trayEnabledProvider, [this](const AsyncValue<bool> &value) {
+        if (!value.hasValue())
+            return;
+        const bool firstValue = !std::exchange(m_settingSeen, true);
+        if (value.value())
+            startTray();
+        else if (firstValue)
+            tray().destroy(); // started as if on before the stored "off" was read
+    });
+
+    QTimer::singleShot(0, this, &TrayController::maybeInit);
+}
+
+namespace {
+
+// Brings the window forward and asks there; no window left, no grant.
+QCoro::Task<bool> askReprompt(QPointer<TrayController> controller)
+{
+    if (!controller)
+        co_return false;
+    QWidget *window = controller->window();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    TrayReprompt &gate = controller->container().read(trayRepromptProvider);
+    auto asking = gate.authenticate(controller);
+    co_return co_await asking;
+}
+
+} // namespace
+
+bool TrayController::trayWanted()
+{
+    const AsyncValue<bool> enabled = m_container.read(trayEnabledProvider);
+    return !enabled.hasValue() || enabled.value();
+}
+
+TrayService &TrayController::tray()
+{
+    return m_container.read(trayServiceProvider);
+}
+
+void TrayController::maybeInit()
+{
+    if (trayWanted())
+        startTray();
+}
+
+void TrayController::startTray()
+{
+    TrayService &service = tray();
+    service.setWindow(window());
+    QPointer<TrayController> self(this);
+    auto lock = [self] {
+        if (self)
+            self->m_container.read(lockNotifierProvider.notifier).lock();
+    };
+    auto reprompt = [self] {
+        QPointer<TrayController> target = self;
+        return askReprompt(target);
+    };
+    service.init(lock, reprompt);
+    syncCurrentState();
+}
+
+void TrayController::syncCurrentState()
+{
+    const bool unlocked = m_container.read(lockNotifierProvider) != LockState::Locked;
+    const VaultState state = m_container.read(vaultNotifierProvider);
+    if (const VaultStateLoaded *loaded = loadedState(state); unlocked && loaded)
+        tray().updateFavorites(loaded->items(), m_labels);
+    else
+        tray().setLocked(m_labels);
+}

@@ -1,0 +1,96 @@
+#include "features/vault/presentation/edit/password_expiry_field.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/svg_icon.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+PasswordExpiryField::PasswordExpiryField(QWidget *parent)
+    : FieldBox(QStringLiteral("note"), parent)
+{
+    setObjectName(QStringLiteral("passwordExpiry"));
+    m_clear = new QToolButton(this);
+    m_clear->setObjectName(QStringLiteral("clearExpiry"));
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 16));
+    addTrailing(m_clear);
+    connect(m_clear, &QToolButton::clicked, this, [this] { emit dateChanged(std::nullopt); });
+    render();
+}
+
+void PasswordExpiryField::setDate(const std::optional<QDateTime> &date)
+{
+    m_date = date;
+    render();
+}
+
+void PasswordExpiryField::setTexts(const QString &label, const QString &none)
+{
+    m_label = label;
+    setLabel(label);
+    m_none = none;
+    m_clear->setToolTip(none);
+    render();
+}
+
+void PasswordExpiryField::render()
+{
+    setValue(m_date ? formatDate(*m_date) : m_none, !m_date);
+    m_clear->setVisible(bool(m_date));
+}
+
+QString PasswordExpiryField::formatDate(const QDateTime &date)
+{
+    const QDate day = date.toLocalTime().date();
+    return QStringLiteral("%1/%2/%3")
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.year());
+}
+
+QDate PasswordExpiryField::firstSelectable(const QDateTime &now)
+{
+    return now.toLocalTime().addDays(-1).date();
+}
+
+QDate PasswordExpiryField::lastSelectable()
+{
+    return QDate(2100, 1, 1);
+}
+
+QDate PasswordExpiryField::initialDay(const std::optional<QDateTime> &date, const QDateTime &now)
+{
+    // An expired date lies before the first selectable day; the calendar then opens on that
+    // first day, since it cannot show a day it does not offer.
+    const QDate wanted = date ? date->toLocalTime().date() : now.toLocalTime().addDays(90).date();
+    return std::clamp(wanted, firstSelectable(now), lastSelectable());
+}
+
+QDialog *PasswordExpiryField::pick(const QDateTime &now)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("expiryPicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(m_label);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *calendar = new QCalendarWidget(dialog);
+    calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setDateRange(firstSelectable(now), lastSelectable());
+    calendar->setSelectedDate(initialDay(m_date, now));
+    layout->addWidget(calendar);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    connect(dialog, &QDialog::accepted, this, [this, calendar] {
+        emit dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+    });
+    dialog->open();
+    return dialog;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "features/vault/presentation/edit/field_box.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+class QDialog;
+class QToolButton;
+
+// The password expiry of a login: shows the date (or "No expiry") and opens a calendar to pick a
+// day. It holds no value of its own; the editor gives the date and takes every change.
+class PasswordExpiryField : public FieldBox
+{
+    Q_OBJECT
+public:
+    explicit PasswordExpiryField(QWidget *parent = nullptr);
+
+    void setDate(const std::optional<QDateTime> &date);
+    void setTexts(const QString &label, const QString &none);
+
+    // Opens the calendar; the current time decides its bounds and the starting day without a date.
+    QDialog *pick(const QDateTime &now);
+
+    // The local day as dd/MM/ followed by the year with as many digits as it has.
+    static QString formatDate(const QDateTime &date);
+    // The selectable days: from yesterday to 1 January 2100; and the day the calendar starts on.
+    static QDate firstSelectable(const QDateTime &now);
+    static QDate lastSelectable();
+    static QDate initialDay(const std::optional<QDateTime> &date, const QDateTime &now);
+
+Q_SIGNALS:
+    void dateChanged(std::optional<QDateTime> date);
+
+private:
+    void render();
+
+    std::optional<QDateTime> m_date;
+    QString m_none;
+    QString m_label;
+    QToolButton *m_clear;
+};

@@ -1,0 +1,91 @@
+#include "features/vault/presentation/edit/tags_editor.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/svg_icon.h"
+#include "features/vault/presentation/edit/flow_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TagsEditor::TagsEditor(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tags"));
+    const ColorScheme s = AppTheme::scheme(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_heading = new QLabel(this);
+    m_heading->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    column->addWidget(m_heading);
+    m_chips = new QWidget(this);
+    m_chips->setObjectName(QStringLiteral("chips"));
+    new FlowLayout(m_chips);
+    column->addWidget(m_chips);
+    auto *row = new QHBoxLayout;
+    m_input = new QLineEdit(this);
+    m_input->setObjectName(QStringLiteral("tagInput"));
+    m_input->setInputMethodHints(Qt::ImhNoPredictiveText);
+    row->addWidget(m_input, 1);
+    m_add = new QToolButton(this);
+    m_add->setObjectName(QStringLiteral("addTag"));
+    m_add->setAutoRaise(true);
+    m_add->setIcon(SvgIcon::icon(QStringLiteral("plus"), s.primary, 18));
+    row->addWidget(m_add);
+    column->addLayout(row);
+    connect(m_input, &QLineEdit::returnPressed, this, &TagsEditor::add);
+    connect(m_add, &QToolButton::clicked, this, &TagsEditor::add);
+    renderChips();
+}
+
+void TagsEditor::setTexts(const QString &heading, const QString &placeholder)
+{
+    m_heading->setText(heading);
+    m_input->setPlaceholderText(placeholder);
+    m_add->setToolTip(placeholder);
+}
+
+void TagsEditor::setTags(const QStringList &tags)
+{
+    m_tags = tags;
+    renderChips();
+}
+
+void TagsEditor::add()
+{
+    const QString tag = m_input->text().trimmed().toLower();
+    m_input->clear();
+    if (tag.isEmpty() || m_tags.contains(tag))
+        return;
+    emit tagsChanged(m_tags + QStringList{tag});
+}
+
+void TagsEditor::renderChips()
+{
+    QLayout *flow = m_chips->layout();
+    while (QLayoutItem *item = flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ColorScheme s = AppTheme::scheme(this);
+    for (const QString &tag : std::as_const(m_tags)) {
+        auto *chip = new QToolButton(m_chips);
+        chip->setObjectName(QStringLiteral("chip"));
+        chip->setText(tag);
+        chip->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 14));
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setLayoutDirection(Qt::RightToLeft);
+        chip->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 2px 8px; }")
+                                .arg(s.outlineVariant.name()));
+        flow->addWidget(chip);
+        connect(chip, &QToolButton::clicked, this, [this, tag] {
+            QStringList rest = m_tags;
+            rest.removeAll(tag);
+            emit tagsChanged(rest);
+        });
+    }
+    m_chips->setVisible(!m_tags.isEmpty());
+}

@@ -1,0 +1,588 @@
+#include "features/vault/presentation/edit/vault_edit_page.h"
+
+#include "core/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "core/widgets/themed_background.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "features/vault/presentation/edit/custom_fields_editor.h"
+#include "features/vault/presentation/edit/edit_field.h"
+#include "features/vault/presentation/edit/edit_folder_source.h"
+#include "features/vault/presentation/edit/folder_picker_field.h"
+#include "features/vault/presentation/edit/password_expiry_field.h"
+#include "features/vault/presentation/edit/reprompt_toggle.h"
+#include "features/vault/presentation/edit/tags_editor.h"
+#include "platform/clock/clock.h"
+#include "platform/debug_log.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The text trimmed at both ends, or absent when nothing is left.
+std::optional<QString> trimmedOrAbsent(const EditField *field)
+{
+    const QString text = field->text().trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+QString valueOf(const std::optional<QString> &value)
+{
+    return value.value_or(QString());
+}
+
+QHBoxLayout *sideBySide(std::initializer_list<QWidget *> widgets)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    for (QWidget *w : widgets)
+        row->addWidget(w, 1, Qt::AlignTop);
+    return row;
+}
+
+} // namespace
+
+VaultEditPage::VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item, SaveAction onSave,
+                             std::shared_ptr<EditFolderSource> folders)
+    : OverlayPage(host),
+      m_container(container),
+      m_item(std::move(item)),
+      m_onSave(std::move(onSave)),
+      m_folderSource(folders ? std::move(folders) : makeServerFolderSource(container))
+{
+    setObjectName(QStringLiteral("vaultEditPage"));
+    m_folderId = m_item.folderId;
+    m_fields = m_item.fields;
+    m_tags = m_item.tags;
+    m_reprompt = m_item.reprompt == 1;
+    if (m_item.login)
+        m_passwordExpiresAt = m_item.login->passwordExpiresAt;
+    buildForm();
+    connect(m_folderSource.get(), &EditFolderSource::changed, this,
+            [this] { m_folder->setFolders(m_folderSource->folders()); });
+    bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
+}
+
+VaultEditPage::~VaultEditPage() = default;
+
+VaultEditPage *VaultEditPage::open(QWidget *host, ProviderContainer &container, const VaultItem &item,
+                                   SaveAction onSave, std::shared_ptr<EditFolderSource> folders)
+{
+    auto *page = new VaultEditPage(host, container, item, std::move(onSave), std::move(folders));
+    page->OverlayPage::open();
+    return page;
+}
+
+VaultItem VaultEditPage::blankItem(CipherType type, std::optional<QString> folderId, QDateTime revisionDate)
+{
+    VaultItem item;
+    item.type = type;
+    item.folderId = std::move(folderId);
+    item.revisionDate = std::move(revisionDate);
+    switch (type) {
+    case CipherType::login: item.login = LoginDetails{}; break;
+    case CipherType::card: item.card = CardDetails{}; break;
+    case CipherType::identity: item.identity = IdentityDetails{}; break;
+    case CipherType::sshKey: item.sshKey = SshKeyDetails{}; break;
+    case CipherType::secureNote: break;
+    }
+    return item;
+}
+
+EditField *VaultEditPage::field(const char *objectName, bool required, int lines, int kind)
+{
+    auto *f = new EditField(QString(), required, lines, EditField::Kind(kind), this);
+    f->setObjectName(QString::fromLatin1(objectName));
+    return f;
+}
+
+void VaultEditPage::buildForm()
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 6, 12, 6);
+    m_back = new QToolButton(bar);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setAutoRaise(true);
+    m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), s.onSurface, 22));
+    barRow->addWidget(m_back);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setFont(AppTheme::titleFont(18));
+    barRow->addWidget(m_title, 1);
+    m_progress = new BusyIndicator(20, bar);
+    m_progress->setObjectName(QStringLiteral("savingIndicator"));
+    m_progress->hide();
+    barRow->addWidget(m_progress);
+    m_saveButton = new QPushButton(bar);
+    m_saveButton->setObjectName(QStringLiteral("save"));
+    m_saveButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    QFont semiBold = m_saveButton->font();
+    semiBold.setWeight(QFont::DemiBold);
+    m_saveButton->setFont(semiBold);
+    m_saveButton->setAutoDefault(false);
+    barRow->addWidget(m_saveButton);
+    page->addWidget(bar);
+    connect(m_back, &QToolButton::clicked, this, &OverlayPage::dismiss);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("form"));
+    m_form = new QVBoxLayout(column);
+    m_form->setContentsMargins(0, 0, 0, 0);
+    m_form->setSpacing(14);
+
+    m_name = field("name", true);
+    m_name->setText(m_item.name);
+    m_form->addWidget(m_name);
+
+    m_folder = new FolderPickerField(this);
+    m_folder->setFolders(m_folderSource->folders());
+    m_folder->setSelectedId(m_folderId);
+    m_folder->setCreateAction([source = m_folderSource](QString name) { return source->createFolder(name); });
+    connect(m_folder, &FolderPickerField::selectionChanged, this, [this](std::optional<QString> id) {
+        m_folderId = id;
+        m_folder->setSelectedId(id);
+    });
+    m_form->addWidget(m_folder);
+
+    switch (m_item.type) {
+    case CipherType::login: m_form->addWidget(loginFields()); break;
+    case CipherType::card: m_form->addWidget(cardFields()); break;
+    case CipherType::identity: m_form->addWidget(identityFields()); break;
+    case CipherType::sshKey: m_form->addWidget(sshKeyFields()); break;
+    case CipherType::secureNote: break;
+    }
+
+    m_repromptToggle = new RepromptToggle(this);
+    m_repromptToggle->setValue(m_reprompt);
+    connect(m_repromptToggle, &RepromptToggle::toggled, this, [this](bool on) { m_reprompt = on; });
+    m_form->addWidget(m_repromptToggle);
+
+    m_notes = field("notes", false, 4);
+    m_notes->setText(valueOf(m_item.notes));
+    m_form->addWidget(m_notes);
+
+    m_customFields = new CustomFieldsEditor(this);
+    m_customFields->setFields(m_fields);
+    connect(m_customFields, &CustomFieldsEditor::fieldsChanged, this, [this](QList<CustomField> fields) {
+        m_fields = fields;
+        m_customFields->setFields(fields);
+    });
+    m_form->addWidget(m_customFields);
+
+    m_tagsEditor = new TagsEditor(this);
+    m_tagsEditor->setTags(m_tags);
+    connect(m_tagsEditor, &TagsEditor::tagsChanged, this, [this](QStringList tags) {
+        m_tags = tags;
+        m_tagsEditor->setTags(tags);
+    });
+    m_form->addWidget(m_tagsEditor);
+
+    auto *scroll = new CenteredScrollLayout(column, nullptr, 460);
+    scroll->setObjectName(QStringLiteral("scroll"));
+    page->addWidget(new ThemedBackground(scroll, this), 1);
+}
+
+QToolButton *VaultEditPage::eyeButton(QWidget *parent, const QString &objectName)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    return button;
+}
+
+void VaultEditPage::paintEye(QToolButton *button, bool masked)
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    button->setIcon(SvgIcon::icon(masked ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
+}
+
+QWidget *VaultEditPage::loginFields()
+{
+    const LoginDetails login = m_item.login.value_or(LoginDetails{});
+    auto *group = new QWidget(this);
+    group->setObjectName(QStringLiteral("loginFields"));
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    m_username = field("username", false, 1, int(EditField::Kind::email));
+    m_username->setText(valueOf(login.username));
+    column->addWidget(m_username);
+
+    m_password = field("password");
+    m_password->setText(valueOf(login.password));
+    m_password->setMasked(m_obscurePassword);
+    m_password->lineEdit()->addAction(SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16),
+                                      QLineEdit::LeadingPosition);
+    m_passwordEye = eyeButton(m_password, QStringLiteral("passwordEye"));
+    paintEye(m_passwordEye, m_obscurePassword);
+    m_password->addTrailing(m_passwordEye);
+    connect(m_passwordEye, &QToolButton::clicked, this, [this] {
+        m_obscurePassword = !m_obscurePassword;
+        m_password->setMasked(m_obscurePassword);
+        paintEye(m_passwordEye, m_obscurePassword);
+    });
+    column->addWidget(m_password);
+
+    m_totp = field("totp");
+    m_totp->setText(valueOf(login.totp));
+    column->addWidget(m_totp);
+
+    m_expiry = new PasswordExpiryField(group);
+    m_expiry->setDate(m_passwordExpiresAt);
+    connect(m_expiry, &PasswordExpiryField::dateChanged, this, [this](std::optional<QDateTime> date) {
+        m_passwordExpiresAt = date;
+        m_expiry->setDate(date);
+    });
+    connect(m_expiry, &FieldBox::clicked, this, &VaultEditPage::openExpiryPicker);
+    column->addWidget(m_expiry);
+
+    m_uriLayout = new QVBoxLayout;
+    m_uriLayout->setSpacing(10);
+    column->addLayout(m_uriLayout);
+    // One empty row to type into when the login has no address yet.
+    const QStringList uris = login.uris.isEmpty() ? QStringList{QString()} : login.uris;
+    for (const QString &uri : uris)
+        addUriRow(uri);
+
+    m_addUri = new QPushButton(group);
+    m_addUri->setObjectName(QStringLiteral("addUri"));
+    m_addUri->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    m_addUri->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).primary, 16));
+    m_addUri->setAutoDefault(false);
+    connect(m_addUri, &QPushButton::clicked, this, [this] { addUriRow(QString()); });
+    column->addWidget(m_addUri, 0, Qt::AlignLeft);
+    return group;
+}
+
+void VaultEditPage::addUriRow(const QString &text)
+{
+    EditField *row = field("uri", false, 1, int(EditField::Kind::url));
+    row->setText(text);
+    auto *remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("removeUri"));
+    remove->setAutoRaise(true);
+    remove->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 16));
+    row->addTrailing(remove);
+    connect(remove, &QToolButton::clicked, this, [this, row] {
+        QMetaObject::invokeMethod(this, [this, row] { removeUriRow(row); }, Qt::QueuedConnection);
+    });
+    m_uriRows.append(row);
+    m_uriLayout->addWidget(row);
+    renderUriRows();
+}
+
+void VaultEditPage::removeUriRow(EditField *row)
+{
+    // The last row stays: there is always one to type into.
+    if (m_uriRows.size() < 2 || !m_uriRows.removeOne(row))
+        return;
+    delete row;
+    renderUriRows();
+}
+
+void VaultEditPage::renderUriRows()
+{
+    for (int i = 0; i < m_uriRows.size(); ++i) {
+        if (m_l10n)
+            m_uriRows[i]->setLabel(m_l10n->vaultFieldUris() + QLatin1Char(' ') + QString::number(i + 1));
+        m_uriRows[i]->findChild<QToolButton *>(QStringLiteral("removeUri"))->setVisible(m_uriRows.size() > 1);
+    }
+}
+
+void VaultEditPage::openExpiryPicker()
+{
+    const QDateTime now = m_container.read(clockProvider).now();
+    m_expiry->pick(now);
+}
+
+QWidget *VaultEditPage::cardFields()
+{
+    const CardDetails card = m_item.card.value_or(CardDetails{});
+    auto *group = new QWidget(this);
+    group->setObjectName(QStringLiteral("cardFields"));
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    const int number = int(EditField::Kind::number);
+    m_cardholder = field("cardholderName");
+    m_brand = field("brand");
+    m_number = field("number", false, 1, number);
+    m_expMonth = field("expMonth", false, 1, number);
+    m_expYear = field("expYear", false, 1, number);
+    m_code = field("code");
+    m_cardholder->setText(valueOf(card.cardholderName));
+    m_brand->setText(valueOf(card.brand));
+    m_number->setText(valueOf(card.number));
+    m_expMonth->setText(valueOf(card.expMonth));
+    m_expYear->setText(valueOf(card.expYear));
+    m_code->setText(valueOf(card.code));
+    column->addWidget(m_cardholder);
+    column->addWidget(m_brand);
+    column->addWidget(m_number);
+    column->addLayout(sideBySide({m_expMonth, m_expYear}));
+    column->addWidget(m_code);
+    return group;
+}
+
+QWidget *VaultEditPage::identityFields()
+{
+    const IdentityDetails id = m_item.identity.value_or(IdentityDetails{});
+    auto *group = new QWidget(this);
+    group->setObjectName(QStringLiteral("identityFields"));
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    const auto make = [this](const char *name, const std::optional<QString> &value, EditField::Kind kind = EditField::Kind::text) {
+        EditField *f = field(name, false, 1, int(kind));
+        f->setText(valueOf(value));
+        return f;
+    };
+    m_idTitle = make("title", id.title);
+    m_firstName = make("firstName", id.firstName);
+    m_middleName = make("middleName", id.middleName);
+    m_lastName = make("lastName", id.lastName);
+    m_company = make("company", id.company);
+    m_email = make("email", id.email, EditField::Kind::email);
+    m_phone = make("phone", id.phone, EditField::Kind::phone);
+    m_address1 = make("address1", id.address1);
+    m_address2 = make("address2", id.address2);
+    m_city = make("city", id.city);
+    m_state = make("state", id.state);
+    m_postalCode = make("postalCode", id.postalCode);
+    m_country = make("country", id.country);
+    m_idUsername = make("identityUsername", id.username);
+    column->addWidget(m_idTitle);
+    column->addLayout(sideBySide({m_firstName, m_middleName, m_lastName}));
+    column->addWidget(m_company);
+    column->addWidget(m_email);
+    column->addWidget(m_phone);
+    column->addWidget(m_address1);
+    column->addWidget(m_address2);
+    column->addLayout(sideBySide({m_city, m_state}));
+    column->addLayout(sideBySide({m_postalCode, m_country}));
+    column->addWidget(m_idUsername);
+    return group;
+}
+
+QWidget *VaultEditPage::sshKeyFields()
+{
+    const SshKeyDetails key = m_item.sshKey.value_or(SshKeyDetails{});
+    auto *group = new QWidget(this);
+    group->setObjectName(QStringLiteral("sshKeyFields"));
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    m_sshFingerprint = field("fingerprint");
+    m_sshFingerprint->setHint(QStringLiteral("SHA256:..."));
+    m_sshFingerprint->setText(valueOf(key.keyFingerprint));
+    m_sshPublic = field("publicKey", false, 3);
+    m_sshPublic->setMonospace(12);
+    m_sshPublic->setHint(QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5... user@host"));
+    m_sshPublic->setText(valueOf(key.publicKey));
+    m_sshPrivate = field("privateKey", false, 5);
+    m_sshPrivate->setMonospace(12);
+    m_sshPrivate->setHint(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"));
+    m_sshPrivate->setText(valueOf(key.privateKey));
+    m_sshPrivate->setMasked(m_obscurePrivateKey);
+    m_privateKeyEye = eyeButton(m_sshPrivate, QStringLiteral("privateKeyEye"));
+    paintEye(m_privateKeyEye, m_obscurePrivateKey);
+    m_sshPrivate->addTrailing(m_privateKeyEye);
+    connect(m_privateKeyEye, &QToolButton::clicked, this, [this] {
+        m_obscurePrivateKey = !m_obscurePrivateKey;
+        m_sshPrivate->setMasked(m_obscurePrivateKey);
+        paintEye(m_privateKeyEye, m_obscurePrivateKey);
+        if (m_l10n)
+            m_privateKeyEye->setToolTip(m_obscurePrivateKey ? m_l10n->vaultShowValue() : m_l10n->vaultHideValue());
+    });
+    column->addWidget(m_sshFingerprint);
+    column->addWidget(m_sshPublic);
+    column->addWidget(m_sshPrivate);
+    return group;
+}
+
+void VaultEditPage::renderTexts(const AppLocalizations &l)
+{
+    m_l10n = &l;
+    m_title->setText(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit());
+    m_saveButton->setText(l.vaultSave());
+    m_name->setLabel(l.vaultFieldName());
+    m_notes->setLabel(l.vaultFieldNotes());
+    m_folder->setLocalizations(l);
+    m_repromptToggle->setTexts(l.vaultRepromptFieldTitle(), l.vaultRepromptFieldSubtitle());
+    m_customFields->setLocalizations(l);
+    m_tagsEditor->setTexts(l.tagsLabel(), l.tagsAddPlaceholder());
+    if (m_username) {
+        m_username->setLabel(l.vaultFieldUsername());
+        m_password->setLabel(l.vaultFieldPassword());
+        m_totp->setLabel(l.vaultFieldTotp());
+        m_expiry->setTexts(l.loginFieldPasswordExpiry(), l.loginPasswordExpiryNone());
+        m_addUri->setText(l.vaultAddUri());
+        renderUriRows();
+    }
+    if (m_cardholder) {
+        m_cardholder->setLabel(l.vaultFieldCardHolder());
+        m_brand->setLabel(l.vaultFieldCardBrand());
+        m_number->setLabel(l.vaultFieldCardNumber());
+        m_expMonth->setLabel(l.vaultFieldCardExpiryMonth());
+        m_expYear->setLabel(l.vaultFieldCardExpiryYear());
+        m_code->setLabel(l.vaultFieldCardCvv());
+    }
+    if (m_idTitle) {
+        m_idTitle->setLabel(l.vaultFieldTitle());
+        m_firstName->setLabel(l.vaultFieldFirstName());
+        m_middleName->setLabel(l.vaultFieldMiddleName());
+        m_lastName->setLabel(l.vaultFieldLastName());
+        m_company->setLabel(l.vaultFieldCompany());
+        m_email->setLabel(l.vaultFieldEmail());
+        m_phone->setLabel(l.vaultFieldPhone());
+        m_address1->setLabel(l.vaultFieldAddress());
+        m_address2->setLabel(l.vaultFieldAddress2());
+        m_city->setLabel(l.vaultFieldCity());
+        m_state->setLabel(l.vaultFieldState());
+        m_postalCode->setLabel(l.vaultFieldPostalCode());
+        m_country->setLabel(l.vaultFieldCountry());
+        m_idUsername->setLabel(l.vaultFieldUsername());
+    }
+    if (m_sshPublic) {
+        m_sshFingerprint->setLabel(l.sshKeyFingerprint());
+        m_sshPublic->setLabel(l.sshKeyPublic());
+        m_sshPrivate->setLabel(l.sshKeyPrivate());
+        m_privateKeyEye->setToolTip(m_obscurePrivateKey ? l.vaultShowValue() : l.vaultHideValue());
+    }
+}
+
+VaultItem VaultEditPage::buildItem() const
+{
+    VaultItem::Changes changes{
+        .name = m_name->text().trimmed(),
+        .folderId = m_folderId,
+        .notes = trimmedOrAbsent(m_notes),
+        .reprompt = m_reprompt ? 1 : 0,
+        .fields = m_fields,
+        .tags = m_tags,
+    };
+    switch (m_item.type) {
+    case CipherType::login: {
+        LoginDetails login;
+        login.username = trimmedOrAbsent(m_username);
+        // A password is stored exactly as typed: blanks may belong to it.
+        const QString password = m_password->text();
+        login.password = password.isEmpty() ? std::nullopt : std::optional(password);
+        login.totp = trimmedOrAbsent(m_totp);
+        for (const EditField *row : m_uriRows) {
+            const QString uri = row->text().trimmed();
+            if (!uri.isEmpty())
+                login.uris.append(uri);
+        }
+        login.passwordExpiresAt = m_passwordExpiresAt;
+        changes.login = login;
+        break;
+    }
+    case CipherType::card:
+        changes.card = CardDetails{trimmedOrAbsent(m_cardholder), trimmedOrAbsent(m_brand), trimmedOrAbsent(m_number),
+                                   trimmedOrAbsent(m_expMonth), trimmedOrAbsent(m_expYear), trimmedOrAbsent(m_code)};
+        break;
+    case CipherType::identity: {
+        // The form does not show the third address line, SSN, passport and licence numbers;
+        // they stay as they were.
+        IdentityDetails id = m_item.identity.value_or(IdentityDetails{});
+        id.title = trimmedOrAbsent(m_idTitle);
+        id.firstName = trimmedOrAbsent(m_firstName);
+        id.middleName = trimmedOrAbsent(m_middleName);
+        id.lastName = trimmedOrAbsent(m_lastName);
+        id.company = trimmedOrAbsent(m_company);
+        id.email = trimmedOrAbsent(m_email);
+        id.phone = trimmedOrAbsent(m_phone);
+        id.address1 = trimmedOrAbsent(m_address1);
+        id.address2 = trimmedOrAbsent(m_address2);
+        id.city = trimmedOrAbsent(m_city);
+        id.state = trimmedOrAbsent(m_state);
+        id.postalCode = trimmedOrAbsent(m_postalCode);
+        id.country = trimmedOrAbsent(m_country);
+        id.username = trimmedOrAbsent(m_idUsername);
+        changes.identity = id;
+        break;
+    }
+    case CipherType::sshKey: {
+        // A private key is kept byte for byte: OpenSSH refuses a key file without its final
+        // line break. Only a key of nothing but blanks counts as absent.
+        const QString privateKey = m_sshPrivate->text();
+        changes.sshKey = SshKeyDetails{privateKey.trimmed().isEmpty() ? std::nullopt : std::optional(privateKey),
+                                       trimmedOrAbsent(m_sshPublic), trimmedOrAbsent(m_sshFingerprint)};
+        break;
+    }
+    case CipherType::secureNote:
+        break;
+    }
+    return m_item.copyWith(changes);
+}
+
+void VaultEditPage::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_saveButton->setVisible(!saving);
+    m_progress->setVisible(saving);
+}
+
+QCoro::Task<> VaultEditPage::save()
+{
+    if (m_saving || !m_l10n)
+        co_return;
+    if (!m_name->validate(m_l10n->vaultFieldRequired()))
+        co_return;
+    setSaving(true);
+    QPointer<VaultEditPage> self(this);
+    std::exception_ptr failure;
+    try {
+        const VaultItem item = buildItem();
+        if (m_onSave) {
+            const SaveAction action = m_onSave;
+            auto saving = action(item);
+            co_await saving;
+        } else {
+            VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
+            if (!item.id.isEmpty()) {
+                auto saving = notifier.saveCipher(item);
+                co_await saving;
+            } else {
+                auto creating = notifier.createCipher(item);
+                co_await creating;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (self) {
+            emit self->saved();
+            self->dismiss();
+        }
+        co_return;
+    }
+    const QString text = displayTextOf(failure);
+    debugLog(QStringLiteral("[VaultEdit] save error: ") + text);
+    if (!self)
+        co_return;
+    SnackBar::show(this, text, true, kErrorMessageMs);
+    setSaving(false);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "features/vault/domain/vault_item.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class CustomFieldsEditor;
+class EditField;
+class EditFolderSource;
+class FolderPickerField;
+class PasswordExpiryField;
+class ProviderContainer;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class RepromptToggle;
+class TagsEditor;
+class BusyIndicator;
+
+// The form in which an item of any type is created or changed, opened over the page that asked
+// for it. Saving builds the item from the item it was given with the edited values replaced (so
+// every value the form does not show is kept), hands it to the save action or, without one, to
+// the server vault, and closes once that succeeded. A failure leaves every entry in place and
+// shows the error's text.
+class VaultEditPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    // Stores the built item; completes when it is stored or fails with the reason.
+    using SaveAction = std::function<QCoro::Task<>(VaultItem)>;
+
+    static constexpr int kErrorMessageMs = 10000;
+
+    // folders: where the folder field takes its folders from; the server vault when not given.
+    VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item, SaveAction onSave = {},
+                  std::shared_ptr<EditFolderSource> folders = {});
+    ~VaultEditPage() override;
+
+    // Opens the editor over host for item (an empty id makes a new item).
+    static VaultEditPage *open(QWidget *host, ProviderContainer &container, const VaultItem &item,
+                               SaveAction onSave = {}, std::shared_ptr<EditFolderSource> folders = {});
+    // A blank item of this type, as the new-item choices start it.
+    static VaultItem blankItem(CipherType type, std::optional<QString> folderId = std::nullopt,
+                               QDateTime revisionDate = QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
+
+    // The item as the form stands now.
+    VaultItem buildItem() const;
+    QCoro::Task<> save();
+    bool isSaving() const { return m_saving; }
+
+Q_SIGNALS:
+    void saved();
+
+private:
+    void buildForm();
+    void renderTexts(const AppLocalizations &l);
+    void setSaving(bool saving);
+    QWidget *loginFields();
+    QWidget *cardFields();
+    QWidget *identityFields();
+    QWidget *sshKeyFields();
+    QToolButton *eyeButton(QWidget *parent, const QString &objectName);
+    void paintEye(QToolButton *button, bool masked);
+    void addUriRow(const QString &text);
+    void removeUriRow(EditField *row);
+    void renderUriRows();
+    void openExpiryPicker();
+    EditField *field(const char *objectName, bool required = false, int lines = 1,
+                     int kind = 0);
+
+    ProviderContainer &m_container;
+    const VaultItem m_item;
+    const SaveAction m_onSave;
+    std::shared_ptr<EditFolderSource> m_folderSource;
+    const AppLocalizations *m_l10n = nullptr;
+
+    bool m_saving = false;
+    std::optional<QString> m_folderId;
+    std::optional<QDateTime> m_passwordExpiresAt;
+    QList<CustomField> m_fields;
+    QStringList m_tags;
+    bool m_reprompt = false;
+    bool m_obscurePassword = true;
+    bool m_obscurePrivateKey = true;
+
+    QLabel *m_title = nullptr;
+    QToolButton *m_back = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    BusyIndicator *m_progress = nullptr;
+    QVBoxLayout *m_form = nullptr;
+    EditField *m_name = nullptr;
+    EditField *m_notes = nullptr;
+    FolderPickerField *m_folder = nullptr;
+    RepromptToggle *m_repromptToggle = nullptr;
+    CustomFieldsEditor *m_customFields = nullptr;
+    TagsEditor *m_tagsEditor = nullptr;
+
+    // Login
+    EditField *m_username = nullptr;
+    EditField *m_password = nullptr;
+    QToolButton *m_passwordEye = nullptr;
+    EditField *m_totp = nullptr;
+    PasswordExpiryField *m_expiry = nullptr;
+    QList<EditField *> m_uriRows;
+    QVBoxLayout *m_uriLayout = nullptr;
+    QPushButton *m_addUri = nullptr;
+    // Card
+    EditField *m_cardholder = nullptr, *m_brand = nullptr, *m_number = nullptr, *m_expMonth = nullptr,
+              *m_expYear = nullptr, *m_code = nullptr;
+    // Identity
+    EditField *m_idTitle = nullptr, *m_firstName = nullptr, *m_middleName = nullptr, *m_lastName = nullptr,
+              *m_company = nullptr, *m_email = nullptr, *m_phone = nullptr, *m_address1 = nullptr,
+              *m_address2 = nullptr, *m_city = nullptr, *m_state = nullptr, *m_postalCode = nullptr,
+              *m_country = nullptr, *m_idUsername = nullptr;
+    // SSH key
+    EditField *m_sshPublic = nullptr, *m_sshPrivate = nullptr, *m_sshFingerprint = nullptr;
+    QToolButton *m_privateKeyEye = nullptr;
+};

@@ -1,0 +1,605 @@
+#include "edit_page_fixture.h"
+
+#include "core/widgets/snack_bar.h"
+#include "features/vault/presentation/edit/custom_fields_editor.h"
+#include "features/vault/presentation/edit/edit_field.h"
+#include "features/vault/presentation/edit/folder_picker_field.h"
+#include "features/vault/presentation/edit/password_expiry_field.h"
+#include "features/vault/presentation/edit/reprompt_toggle.h"
+#include "features/vault/presentation/edit/tags_editor.h"
+#include "support/await_task.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+// A save action that records what it was given and can fail.
+struct SaveRecorder
+{
+    QList<VaultItem> items;
+    std::optional<QString> failWith;
+
+    VaultEditPage::SaveAction action()
+    {
+        return [this](VaultItem item) -> QCoro::Task<> {
+            items.append(item);
+            if (failWith)
+                throw CodedException(*failWith);
+            co_return;
+        };
+    }
+};
+
+VaultItem loginItem(const QString &id = QStringLiteral("item-1"))
+{
+    VaultItem item = VaultEditPage::blankItem(CipherType::login);
+    item.id = id;
+    item.name = QStringLiteral("Mail");
+    item.login->username = QStringLiteral("ann");
+    item.login->password = QStringLiteral("pw");
+    item.login->uris = {QStringLiteral("https://mail.example")};
+    return item;
+}
+
+EditField *fieldOf(QWidget *page, const char *name)
+{
+    auto *f = page->findChild<EditField *>(QString::fromLatin1(name));
+    if (!f)
+        qFatal("no field %s", name);
+    return f;
+}
+
+QList<EditField *> uriRowsOf(QWidget *page)
+{
+    return page->findChildren<EditField *>(QStringLiteral("uri"));
+}
+
+QCoro::Task<> tick()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(5);
+    co_await timer;
+}
+
+} // namespace
+
+class TestVaultEditPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nameCheck_data();
+    void nameCheck();
+    void savesThroughTheNotifierOrTheSaveAction_data();
+    void savesThroughTheNotifierOrTheSaveAction();
+    void textValuesTrimmedButPasswordsKept();
+    void uriRows_data();
+    void uriRows();
+    void uriRowControls();
+    void keepsWhatTheFormDoesNotShow_data();
+    void keepsWhatTheFormDoesNotShow();
+    void repromptForEveryType_data();
+    void repromptForEveryType();
+    void cardAndIdentityFields();
+    void tags();
+    void failedSaveKeepsEverything();
+    void closingWhileSavingShowsNothing();
+    void passwordExpiry();
+    void passwordExpiryBounds_data();
+    void passwordExpiryBounds();
+    void sshPrivateKeyRoundTrip();
+};
+
+void TestVaultEditPage::nameCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved"); // empty: nothing is saved
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("blanks only") << "   \t" << "";
+    QTest::newRow("blanks around") << "  x  " << "x";
+}
+
+void TestVaultEditPage::nameCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultEditPage *page = f.open(loginItem(), recorder.action());
+    QPointer<VaultEditPage> alive(page);
+    fieldOf(page, "name")->setText(typed);
+    awaitTask(page->save());
+    if (saved.isEmpty()) {
+        QVERIFY(recorder.items.isEmpty());
+        QVERIFY(alive && page->isVisible());
+        QCOMPARE(fieldOf(page, "name")->errorText(), QStringLiteral("Required field"));
+    } else {
+        QCOMPARE(recorder.items.size(), 1);
+        QCOMPARE(recorder.items.first().name, saved);
+        QTRY_VERIFY(!alive);
+    }
+}
+
+void TestVaultEditPage::savesThroughTheNotifierOrTheSaveAction_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("withAction");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("new item, server vault") << "" << false << "create";
+    QTest::newRow("existing item, server vault") << "item-1" << false << "save";
+    QTest::newRow("new item, own action") << "" << true << "action";
+    QTest::newRow("existing item, own action") << "item-1" << true << "action";
+}
+
+void TestVaultEditPage::savesThroughTheNotifierOrTheSaveAction()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, withAction);
+    QFETCH(QString, route);
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultEditPage *page = f.open(loginItem(id), withAction ? recorder.action() : VaultEditPage::SaveAction());
+    QPointer<VaultEditPage> alive(page);
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.size(), route == "action" ? 1 : 0);
+    QCOMPARE(f.repo->created.size(), route == "create" ? 1 : 0);
+    QCOMPARE(f.repo->saved.size(), route == "save" ? 1 : 0);
+    QTRY_VERIFY(!alive);
+    if (route == "create") {
+        // The created item is in the vault state, selected.
+        const VaultState state = f.state();
+        const auto *loaded = std::get_if<VaultStateLoaded>(&state);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->selectedItemId(), std::optional<QString>("created-1"));
+        QCOMPARE(f.repo->created.first().name, QStringLiteral("Mail"));
+    }
+}
+
+void TestVaultEditPage::textValuesTrimmedButPasswordsKept()
+{
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultEditPage *page = f.open(loginItem(), recorder.action());
+    // The password starts masked; the eye shows it.
+    QCOMPARE(fieldOf(page, "password")->lineEdit()->echoMode(), QLineEdit::Password);
+    page->findChild<QToolButton *>("passwordEye")->click();
+    QCOMPARE(fieldOf(page, "password")->lineEdit()->echoMode(), QLineEdit::Normal);
+    fieldOf(page, "username")->setText("  bob  ");
+    fieldOf(page, "password")->setText("  ");
+    fieldOf(page, "totp")->setText(" otpauth://totp/x?secret=AB ");
+    fieldOf(page, "notes")->setText(" \n  \t");
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.size(), 1);
+    const VaultItem &item = recorder.items.first();
+    QCOMPARE(item.login->username, std::optional<QString>("bob"));
+    QCOMPARE(item.login->password, std::optional<QString>("  "));
+    QCOMPARE(item.login->totp, std::optional<QString>("otpauth://totp/x?secret=AB"));
+    QCOMPARE(item.notes, std::nullopt);
+
+    // Emptied values become absent; notes keep their inner lines.
+    EditPageFixture g;
+    SaveRecorder second;
+    page = g.open(loginItem(), second.action());
+    fieldOf(page, "username")->setText("");
+    fieldOf(page, "password")->setText("");
+    fieldOf(page, "notes")->setText("  line 1\nline 2  ");
+    awaitTask(page->save());
+    QCOMPARE(second.items.first().login->username, std::nullopt);
+    QCOMPARE(second.items.first().login->password, std::nullopt);
+    QCOMPARE(second.items.first().notes, std::optional<QString>("line 1\nline 2"));
+}
+
+void TestVaultEditPage::uriRows_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("saved");
+    QTest::newRow("blank rows dropped, address trimmed")
+        << QStringList{"", " https://a ", "   "} << QStringList{"https://a"};
+    QTest::newRow("all empty") << QStringList{"", " "} << QStringList{};
+    QTest::newRow("order kept") << QStringList{"ssh://b", "https://a"} << QStringList{"ssh://b", "https://a"};
+}
+
+void TestVaultEditPage::uriRows()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, saved);
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem item = loginItem();
+    item.login->uris.clear();
+    VaultEditPage *page = f.open(item, recorder.action());
+    // A login without addresses opens with one empty row.
+    QCOMPARE(uriRowsOf(page).size(), 1);
+    QCOMPARE(uriRowsOf(page).first()->text(), QString());
+    for (int i = 1; i < typed.size(); ++i)
+        page->findChild<QPushButton *>("addUri")->click();
+    const QList<EditField *> rows = uriRowsOf(page);
+    QCOMPARE(rows.size(), typed.size());
+    for (int i = 0; i < typed.size(); ++i)
+        rows[i]->setText(typed[i]);
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.first().login->uris, saved);
+}
+
+void TestVaultEditPage::uriRowControls()
+{
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem item = loginItem();
+    item.login->uris = {"https://a", "https://b", "https://c"};
+    VaultEditPage *page = f.open(item, recorder.action());
+    const auto removeButtons = [&] {
+        int visible = 0;
+        for (EditField *row : uriRowsOf(page))
+            visible += !row->findChild<QToolButton *>("removeUri")->isHidden();
+        return visible;
+    };
+    QCOMPARE(removeButtons(), 3);
+    QList<EditField *> rows = uriRowsOf(page);
+    QCOMPARE(rows[2]->label(), QStringLiteral("URL 3"));
+    rows[1]->findChild<QToolButton *>("removeUri")->click();
+    QTRY_COMPARE(uriRowsOf(page).size(), 2);
+    rows = uriRowsOf(page);
+    QCOMPARE(rows[0]->text(), QStringLiteral("https://a"));
+    QCOMPARE(rows[1]->text(), QStringLiteral("https://c"));
+    QCOMPARE(rows[1]->label(), QStringLiteral("URL 2"));
+    rows[0]->findChild<QToolButton *>("removeUri")->click();
+    QTRY_COMPARE(uriRowsOf(page).size(), 1);
+    // The last row cannot be removed.
+    QCOMPARE(removeButtons(), 0);
+    page->findChild<QPushButton *>("addUri")->click();
+    QCOMPARE(uriRowsOf(page).size(), 2);
+    QCOMPARE(uriRowsOf(page).last()->text(), QString());
+    QCOMPARE(uriRowsOf(page).first()->text(), QStringLiteral("https://c"));
+    QCOMPARE(removeButtons(), 2);
+}
+
+void TestVaultEditPage::keepsWhatTheFormDoesNotShow_data()
+{
+    QTest::addColumn<int>("type");
+    for (CipherType t : {CipherType::login, CipherType::secureNote, CipherType::card, CipherType::identity,
+                         CipherType::sshKey})
+        QTest::newRow(qPrintable(QStringLiteral("type %1").arg(int(t)))) << int(t);
+}
+
+void TestVaultEditPage::keepsWhatTheFormDoesNotShow()
+{
+    QFETCH(int, type);
+    VaultItem item = VaultEditPage::blankItem(CipherType(type), QStringLiteral("f1"));
+    item.id = QStringLiteral("id-7");
+    item.name = QStringLiteral("Item");
+    item.organizationId = QStringLiteral("org-1");
+    item.collectionIds = {"c1", "c2"};
+    item.attachments = {AttachmentItem{"att-1", "a.txt", 10, "10 B", QByteArray(64, 7)}};
+    item.favorite = true;
+    item.revisionDate = QDateTime(QDate(2024, 2, 29), QTime(8, 15), Qt::UTC);
+    item.deletedDate = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+    item.fields = {CustomField{"pin", "1234", CustomFieldType::hidden, std::nullopt},
+                   CustomField{"link", std::nullopt, CustomFieldType::linked, 100}};
+    item.tags = {"work", "home"};
+    item.notes = QStringLiteral("note");
+    // The details of every type, also those the item's type does not use.
+    item.login = LoginDetails{"u", "p", "t", {"https://x"}, QDateTime(QDate(2026, 6, 1), QTime(0, 0))};
+    item.card = CardDetails{"Ann", "Visa", "4111", "02", "2030", "123"};
+    item.identity = IdentityDetails{"Dr", "Ann", "B", "Cole", "Street 1", "Floor 2", "Back door", "Rome", "RM",
+                                    "00100", "IT", "ACME", "ann@x", "555", "SSN-9", "annc", "P-123", "L-456"};
+    item.sshKey = SshKeyDetails{"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----\n",
+                                "ssh-ed25519 AAAA", "SHA256:xyz"};
+
+    EditPageFixture f({{VaultFolder{"f1", "Work"}}});
+    SaveRecorder recorder;
+    VaultEditPage *page = f.open(item, recorder.action());
+    QCOMPARE(page->findChild<FolderPickerField *>()->text(), QStringLiteral("Work"));
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.size(), 1);
+    // Saving an untouched form gives the item back unchanged.
+    QCOMPARE(recorder.items.first(), item);
+}
+
+void TestVaultEditPage::repromptForEveryType_data()
+{
+    keepsWhatTheFormDoesNotShow_data();
+}
+
+void TestVaultEditPage::repromptForEveryType()
+{
+    QFETCH(int, type);
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem item = VaultEditPage::blankItem(CipherType(type));
+    item.name = QStringLiteral("x");
+    VaultEditPage *page = f.open(item, recorder.action());
+    auto *toggle = page->findChild<RepromptToggle *>();
+    QVERIFY(toggle && !toggle->value());
+    toggle->findChild<QCheckBox *>("switch")->click();
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.first().reprompt, 1);
+
+    item.reprompt = 1;
+    page = f.open(item, recorder.action());
+    toggle = page->findChild<RepromptToggle *>();
+    QVERIFY(toggle->value());
+    toggle->setValue(false);
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.last().reprompt, 0);
+}
+
+void TestVaultEditPage::cardAndIdentityFields()
+{
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem card = VaultEditPage::blankItem(CipherType::card);
+    card.name = QStringLiteral("Visa");
+    VaultEditPage *page = f.open(card, recorder.action());
+    QCOMPARE(fieldOf(page, "expMonth")->label(), QStringLiteral("Expiry month"));
+    fieldOf(page, "cardholderName")->setText(" Ann Cole ");
+    fieldOf(page, "number")->setText(" 4111 1111 ");
+    // Month and year are free texts: nothing checks their range.
+    fieldOf(page, "expMonth")->setText("13");
+    fieldOf(page, "expYear")->setText("99");
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.first().card,
+             (std::optional<CardDetails>(CardDetails{"Ann Cole", std::nullopt, "4111 1111", "13", "99", std::nullopt})));
+
+    VaultItem person = VaultEditPage::blankItem(CipherType::identity);
+    person.name = QStringLiteral("Me");
+    person.identity->ssn = QStringLiteral("SSN-1");
+    person.identity->address3 = QStringLiteral("Annex");
+    page = f.open(person, recorder.action());
+    QCOMPARE(fieldOf(page, "state")->label(), QStringLiteral("State / Province"));
+    fieldOf(page, "firstName")->setText(" Ann ");
+    fieldOf(page, "email")->setText(" ann@example.org ");
+    fieldOf(page, "identityUsername")->setText("annc");
+    awaitTask(page->save());
+    const IdentityDetails saved = *recorder.items.last().identity;
+    QCOMPARE(saved.firstName, std::optional<QString>("Ann"));
+    QCOMPARE(saved.email, std::optional<QString>("ann@example.org"));
+    QCOMPARE(saved.username, std::optional<QString>("annc"));
+    QCOMPARE(saved.ssn, std::optional<QString>("SSN-1"));
+    QCOMPARE(saved.address3, std::optional<QString>("Annex"));
+    QCOMPARE(saved.lastName, std::nullopt);
+}
+
+void TestVaultEditPage::tags()
+{
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem item = loginItem();
+    item.tags = {"home"};
+    VaultEditPage *page = f.open(item, recorder.action());
+    auto *editor = page->findChild<TagsEditor *>();
+    QLineEdit *input = editor->input();
+    const auto enter = [&](const QString &text) {
+        input->setText(text);
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(input->text(), QString());
+    };
+    enter(" Work ");
+    QCOMPARE(editor->tags(), (QStringList{"home", "work"}));
+    enter("WORK");
+    enter("   ");
+    QCOMPARE(editor->tags(), (QStringList{"home", "work"}));
+    input->setText("Travel");
+    page->findChild<QToolButton *>("addTag")->click();
+    QCOMPARE(editor->tags(), (QStringList{"home", "work", "travel"}));
+    const QList<QToolButton *> chips = editor->findChildren<QToolButton *>("chip");
+    QCOMPARE(chips.size(), 3);
+    chips.first()->click();
+    QCOMPARE(editor->tags(), (QStringList{"work", "travel"}));
+    // A tag typed but not confirmed is not part of the item.
+    input->setText("pending");
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.first().tags, (QStringList{"work", "travel"}));
+}
+
+void TestVaultEditPage::failedSaveKeepsEverything()
+{
+    // A new item while the server vault is not loaded.
+    EditPageFixture f(std::nullopt);
+    VaultItem item = VaultEditPage::blankItem(CipherType::login);
+    VaultEditPage *page = f.open(item);
+    QPointer<VaultEditPage> alive(page);
+    fieldOf(page, "name")->setText("Bank");
+    fieldOf(page, "password")->setText(" secret ");
+    uriRowsOf(page).first()->setText("https://bank");
+    page->findChild<CustomFieldsEditor *>()->addField();
+    page->findChild<TagsEditor *>()->input()->setText("money");
+    page->findChild<TagsEditor *>()->add();
+    awaitTask(page->save());
+
+    QVERIFY(alive && page->isVisible());
+    auto *bar = f.root->findChild<SnackBar *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), QStringLiteral("Exception: vault_not_loaded"));
+    QVERIFY(bar->isError());
+    QCOMPARE(VaultEditPage::kErrorMessageMs, 10000);
+    QVERIFY(!page->isSaving());
+    QVERIFY(page->findChild<QPushButton *>("save")->isVisibleTo(page));
+    QCOMPARE(fieldOf(page, "name")->text(), QStringLiteral("Bank"));
+    QCOMPARE(fieldOf(page, "password")->text(), QStringLiteral(" secret "));
+    QCOMPARE(uriRowsOf(page).first()->text(), QStringLiteral("https://bank"));
+    QCOMPARE(page->findChild<CustomFieldsEditor *>()->rows().size(), 1);
+    QCOMPARE(page->findChild<TagsEditor *>()->tags(), QStringList{"money"});
+
+    // The same for a failing save action, which is offered again and then succeeds.
+    EditPageFixture g;
+    SaveRecorder recorder;
+    recorder.failWith = QStringLiteral("disk_full");
+    page = g.open(loginItem(), recorder.action());
+    alive = page;
+    awaitTask(page->save());
+    QCOMPARE(g.root->findChild<SnackBar *>()->text(), QStringLiteral("Exception: disk_full"));
+    QVERIFY(alive);
+    recorder.failWith.reset();
+    page->findChild<QPushButton *>("save")->click();
+    QTRY_VERIFY(!alive);
+    QCOMPARE(recorder.items.size(), 2);
+    QCOMPARE(recorder.items[0], recorder.items[1]);
+}
+
+void TestVaultEditPage::closingWhileSavingShowsNothing()
+{
+    EditPageFixture f;
+    bool release = false;
+    bool finished = false;
+    VaultEditPage::SaveAction slow = [&](VaultItem) -> QCoro::Task<> {
+        while (!release)
+            co_await tick();
+        finished = true;
+        throw CodedException(QStringLiteral("late"));
+    };
+    QWidget sibling(f.root.get());
+    VaultEditPage *page = f.open(loginItem(), slow);
+    QPointer<VaultEditPage> alive(page);
+    page->findChild<QPushButton *>("save")->click();
+    QVERIFY(page->isSaving());
+    QVERIFY(!page->findChild<QPushButton *>("save")->isVisibleTo(page));
+    page->findChild<QToolButton *>("back")->click();
+    QTRY_VERIFY(!alive);
+    release = true;
+    QTRY_VERIFY(finished);
+    QTest::qWait(20);
+    QVERIFY(!f.root->findChild<SnackBar *>());
+    QVERIFY(f.root->isVisible());
+}
+
+void TestVaultEditPage::passwordExpiry()
+{
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultEditPage *page = f.open(loginItem(), recorder.action());
+    auto *expiry = page->findChild<PasswordExpiryField *>();
+    QCOMPARE(expiry->text(), QStringLiteral("No expiry"));
+    QVERIFY(expiry->findChild<QToolButton *>("clearExpiry")->isHidden());
+    QCOMPARE(PasswordExpiryField::formatDate(QDateTime(QDate(2026, 3, 5), QTime(0, 0))), QStringLiteral("05/03/2026"));
+    QCOMPARE(PasswordExpiryField::formatDate(QDateTime(QDate(12345, 11, 30), QTime(0, 0))), QStringLiteral("30/11/12345"));
+
+    // Opening and cancelling the calendar stores nothing.
+    QTest::mouseClick(expiry, Qt::LeftButton);
+    QDialog *picker = visibleDialog(expiry, "expiryPicker");
+    QVERIFY(picker);
+    auto *calendar = picker->findChild<QCalendarWidget *>();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 6, 3)); // 90 days after the fake clock's day
+    picker->reject();
+    QCOMPARE(expiry->text(), QStringLiteral("No expiry"));
+
+    QTest::mouseClick(expiry, Qt::LeftButton);
+    picker = visibleDialog(expiry, "expiryPicker");
+    picker->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 4, 9));
+    picker->accept();
+    QCOMPARE(expiry->text(), QStringLiteral("09/04/2026"));
+    QVERIFY(!expiry->findChild<QToolButton *>("clearExpiry")->isHidden());
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.first().login->passwordExpiresAt, QDateTime(QDate(2026, 4, 9), QTime(0, 0)));
+
+    VaultItem dated = loginItem();
+    dated.login->passwordExpiresAt = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
+    page = f.open(dated, recorder.action());
+    expiry = page->findChild<PasswordExpiryField *>();
+    QCOMPARE(expiry->text(), QStringLiteral("01/01/2027"));
+    expiry->findChild<QToolButton *>("clearExpiry")->click();
+    QCOMPARE(expiry->text(), QStringLiteral("No expiry"));
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.last().login->passwordExpiresAt, std::nullopt);
+}
+
+void TestVaultEditPage::passwordExpiryBounds_data()
+{
+    QTest::addColumn<QDateTime>("stored"); // invalid: none
+    QTest::addColumn<QDate>("initial");
+    const QDateTime now(QDate(2026, 3, 5), QTime(15, 30));
+    QTest::newRow("none: 90 days ahead") << QDateTime() << QDate(2026, 6, 3);
+    QTest::newRow("future date") << QDateTime(QDate(2030, 7, 1), QTime(0, 0)) << QDate(2030, 7, 1);
+    QTest::newRow("expired: first selectable day") << QDateTime(QDate(2020, 1, 1), QTime(0, 0)) << QDate(2026, 3, 4);
+    QTest::newRow("beyond the last day") << QDateTime(QDate(2200, 1, 1), QTime(0, 0)) << QDate(2100, 1, 1);
+}
+
+void TestVaultEditPage::passwordExpiryBounds()
+{
+    QFETCH(QDateTime, stored);
+    QFETCH(QDate, initial);
+    const QDateTime now(QDate(2026, 3, 5), QTime(15, 30));
+    PasswordExpiryField field;
+    field.setDate(stored.isValid() ? std::optional(stored) : std::nullopt);
+    QDialog *picker = field.pick(now);
+    auto *calendar = picker->findChild<QCalendarWidget *>();
+    QCOMPARE(calendar->minimumDate(), QDate(2026, 3, 4));
+    QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
+    QCOMPARE(calendar->selectedDate(), initial);
+    picker->reject();
+}
+
+void TestVaultEditPage::sshPrivateKeyRoundTrip()
+{
+    const QString keygen = QStandardPaths::findExecutable(QStringLiteral("ssh-keygen"));
+    if (keygen.isEmpty())
+        QSKIP("ssh-keygen is not installed");
+    QTemporaryDir dir;
+    const QString keyPath = dir.filePath(QStringLiteral("id_test"));
+    QProcess gen;
+    gen.start(keygen, {"-q", "-t", "ed25519", "-N", "", "-C", "editor@test", "-f", keyPath});
+    QVERIFY(gen.waitForFinished(20000) && gen.exitCode() == 0);
+    QFile keyFile(keyPath);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray original = keyFile.readAll();
+    QVERIFY(original.endsWith('\n'));
+    QFile pubFile(keyPath + QStringLiteral(".pub"));
+    QVERIFY(pubFile.open(QIODevice::ReadOnly));
+    const QByteArray publicLine = pubFile.readAll().trimmed();
+
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem item = VaultEditPage::blankItem(CipherType::sshKey);
+    item.name = QStringLiteral("deploy key");
+    VaultEditPage *page = f.open(item, recorder.action());
+    // Pasted into the empty field, then masked as soon as it is hidden again.
+    EditField *privateKey = fieldOf(page, "privateKey");
+    privateKey->textEdit()->setFocus();
+    privateKey->textEdit()->insertPlainText(QString::fromUtf8(original));
+    fieldOf(page, "publicKey")->setText(QString::fromUtf8(publicLine) + "\n");
+    awaitTask(page->save());
+    const SshKeyDetails saved = *recorder.items.first().sshKey;
+    QCOMPARE(saved.privateKey->toUtf8(), original);
+    QCOMPARE(saved.publicKey->toUtf8(), publicLine);
+
+    // Written back out, OpenSSH still loads it.
+    const QString roundTrip = dir.filePath(QStringLiteral("round_trip"));
+    QFile out(roundTrip);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(saved.privateKey->toUtf8());
+    out.close();
+    QProcess derive;
+    derive.start(keygen, {"-y", "-f", roundTrip});
+    derive.closeWriteChannel();
+    QVERIFY(derive.waitForFinished(20000));
+    QCOMPARE(derive.exitCode(), 0);
+    QCOMPARE(derive.readAllStandardOutput().trimmed(), publicLine);
+
+    // Opened again, the stored key is masked and comes back unchanged.
+    VaultItem stored = recorder.items.first();
+    page = f.open(stored, recorder.action());
+    privateKey = fieldOf(page, "privateKey");
+    QVERIFY(privateKey->isMasked());
+    QCOMPARE(privateKey->findChild<QStackedWidget *>()->currentWidget()->objectName(), QStringLiteral("mask"));
+    page->findChild<QToolButton *>("privateKeyEye")->click();
+    QCOMPARE(privateKey->findChild<QStackedWidget *>()->currentWidget(), privateKey->textEdit());
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.last().sshKey->privateKey->toUtf8(), original);
+}
+
+QTEST_MAIN(TestVaultEditPage)
+#include "tst_vault_edit_page.moc"
