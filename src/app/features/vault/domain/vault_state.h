@@ -129,7 +129,8 @@ private:
     struct Derived;
     std::shared_ptr<Derived> m_derived;
     // The lower-cased search texts last computed for this state or the states it was made from;
-    // a keystroke only changes the query, so its state reuses them as they are.
+    // a keystroke only changes the query, so its state reuses them as they are. Filled in when
+    // first read, without locks: the states of one vault are read on the UI thread.
     std::shared_ptr<TextCache> m_textCache;
 };
 
