@@ -14,9 +14,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 constexpr int kItems = 10000;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 struct Page
 {
@@ -29,6 +38,8 @@ struct Page
     // that the fake vault runs in place of the vault notifier.
     QElapsedTimer sincePublished;
     double pageWorst = 0;
+    // The UI thread's own processor time per step: what the stall would be on an idle machine.
+    double cpuWorst = 0;
 
     explicit Page(bool decrypted)
     {
@@ -62,11 +73,14 @@ struct Page
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         step();
+        // Handles what the step posted, the repaint of what it changed included; a full
+        // repaint of the window would time the background picture rather than the page.
         QCoreApplication::processEvents();
-        root.repaint();
         if (sincePublished.isValid())
             pageWorst = std::max(pageWorst, sincePublished.nsecsElapsed() / 1e6);
+        cpuWorst = std::max(cpuWorst, threadCpuMs() - cpuStart);
         return timer.nsecsElapsed() / 1e6;
     }
 };
@@ -75,13 +89,27 @@ void BM_TypeSearch(benchmark::State &state)
 {
     Page p(true);
     const QString query = QStringLiteral("nt 12");
+    // The process's first keystroke also loads what any first text edit and first folder header
+    // need (fonts, glyphs); it is reported on its own.
+    const auto typeKey = [&](QChar c) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(p.page->searchField(), &press);
+    };
+    double coldCpu = 0;
+    for (const QChar c : query) {
+        const double before = p.cpuWorst;
+        p.cpuWorst = 0;
+        p.timed([&] { typeKey(c); });
+        coldCpu = std::max(coldCpu, p.cpuWorst);
+        p.cpuWorst = before;
+    }
+    p.page->searchField()->clear();
+    p.backend->setSearchQuery(QString());
+    p.pageWorst = 0;
     double worst = 0;
     for (auto _ : state) {
         for (const QChar c : query) {
-            worst = std::max(worst, p.timed([&] {
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(p.page->searchField(), &press);
-            }));
+            worst = std::max(worst, p.timed([&] { typeKey(c); }));
         }
         state.PauseTiming();
         p.page->searchField()->clear();
@@ -90,6 +118,8 @@ void BM_TypeSearch(benchmark::State &state)
     }
     state.counters["max_keystroke_stall_ms"] = worst;
     state.counters["max_page_share_ms"] = p.pageWorst;
+    state.counters["max_keystroke_cpu_ms"] = p.cpuWorst;
+    state.counters["cold_first_search_cpu_ms"] = coldCpu;
 }
 BENCHMARK(BM_TypeSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -97,6 +127,7 @@ void BM_DecryptionChunks(benchmark::State &state)
 {
     double worst = 0;
     double pageWorst = 0;
+    double cpuWorst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Page p(false);
@@ -109,9 +140,11 @@ void BM_DecryptionChunks(benchmark::State &state)
             }));
         }
         pageWorst = std::max(pageWorst, p.pageWorst);
+        cpuWorst = std::max(cpuWorst, p.cpuWorst);
     }
     state.counters["max_chunk_stall_ms"] = worst;
     state.counters["max_page_share_ms"] = pageWorst;
+    state.counters["max_chunk_cpu_ms"] = cpuWorst;
 }
 BENCHMARK(BM_DecryptionChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
 

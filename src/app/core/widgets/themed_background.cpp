@@ -23,10 +23,16 @@ void ThemedBackground::paintEvent(QPaintEvent *)
     const bool dark = AppTheme::isDark(this);
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    QPixmap picture;
+    // Kept by the widget: the picture is larger than the pixmap cache holds, and decoding it
+    // again on every repaint of the list above it stalled typing.
     const QString asset = assetFor(dark);
-    if (!QPixmapCache::find(asset, &picture) && picture.load(asset))
-        QPixmapCache::insert(asset, picture);
+    if (asset != m_pictureAsset) {
+        m_pictureAsset = asset;
+        m_picture = QPixmap();
+        if (!QPixmapCache::find(asset, &m_picture))
+            m_picture.load(asset);
+    }
+    const QPixmap &picture = m_picture;
     if (!picture.isNull()) {
         // Cover the whole area, keeping proportions; crop what overflows.
         const QSize scaled = picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);

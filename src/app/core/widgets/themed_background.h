@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 // The themed picture behind a screen's body, with a tint for legibility; the child fills it.
@@ -13,4 +14,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_pictureAsset;
+    QPixmap m_picture;
 };

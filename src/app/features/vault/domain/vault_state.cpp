@@ -2,12 +2,61 @@
 
 #include <algorithm>
 
+// What a search compares against, lower-cased once per shell list rather than once per keystroke,
+// together with the views that depend on the shells alone. Shared by every state whose shell
+// list is the same list.
+struct VaultStateLoaded::ShellTexts
+{
+    QList<VaultItemShell> shells; // the list these texts belong to
+    QStringList lowerNames;
+    QList<std::optional<QString>> lowerFirstUris;
+    // What a search sees of an item not decrypted yet: name and first URI, lower-cased, each
+    // followed by a zero character, which no typed query holds, so no match spans two texts.
+    QStringList haystacks;
+    std::vector<qsizetype> byName; // indexes into shells, ordered by lower-cased name
+    QList<VaultItemShell> active;
+    QList<VaultItemShell> trashed;
+    std::optional<QStringList> tags;
+};
+
+// The lower-cased texts of the decrypted items, in the order of a ShellTexts' shells. Shared by
+// every state with the same shells and the same decrypted items.
+struct VaultStateLoaded::ItemTexts
+{
+    struct Entry
+    {
+        bool decrypted = false;
+        bool login = false; // a login with login details: its username and URIs are searched
+        std::optional<QString> username;
+        QStringList uris;
+        std::optional<QString> notes;
+        QString haystack; // name, username, URIs and notes, as the shell texts' haystacks
+        // As found in the item, so that a later map can tell whether it still holds that item.
+        std::optional<QString> sourceUsername;
+        QStringList sourceUris;
+        std::optional<QString> sourceNotes;
+    };
+    std::shared_ptr<ShellTexts> shellTexts;
+    QHash<QString, VaultItem> fullItems; // the map these texts belong to
+    std::vector<Entry> entries;
+};
+
+struct VaultStateLoaded::TextCache
+{
+    std::shared_ptr<ShellTexts> shells;
+    std::shared_ptr<const ItemTexts> items;
+    // The last filtered list and which shells it holds: a keystroke or a decrypted chunk that
+    // lets the same shells through hands on the same list, so the screen sees nothing changed.
+    std::shared_ptr<ShellTexts> filteredFrom;
+    std::vector<qsizetype> filteredPicks;
+    QList<VaultItemShell> filtered;
+};
+
 struct VaultStateLoaded::Derived
 {
-    std::optional<QList<VaultItemShell>> active;
-    std::optional<QList<VaultItemShell>> trashed;
     std::optional<QList<VaultItemShell>> filtered;
-    std::optional<QStringList> tags;
+    std::shared_ptr<ShellTexts> shellTexts;
+    std::shared_ptr<const ItemTexts> itemTexts;
 };
 
 VaultStateLoaded::VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
@@ -20,6 +69,7 @@ VaultStateLoaded::VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFold
     , m_pendingWriteCount(pendingWriteCount)
     , m_activeProfile(std::move(activeProfile))
     , m_derived(std::make_shared<Derived>())
+    , m_textCache(std::make_shared<TextCache>())
 {
 }
 
@@ -115,28 +165,116 @@ VaultStateLoaded VaultStateLoaded::withItemsChanged(
     return copyWith(more);
 }
 
+namespace {
+
+std::optional<QString> lowered(const std::optional<QString> &text)
+{
+    return text ? std::optional(text->toLower()) : std::nullopt;
+}
+
+QStringList lowered(const QStringList &texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out.append(t.toLower());
+    return out;
+}
+
+} // namespace
+
+const VaultStateLoaded::ShellTexts &VaultStateLoaded::shellTexts() const
+{
+    if (m_derived->shellTexts)
+        return *m_derived->shellTexts;
+    std::shared_ptr<ShellTexts> &cached = m_textCache->shells;
+    if (!cached || !cached->shells.isSharedWith(m_shells)) {
+        auto t = std::make_shared<ShellTexts>();
+        t->shells = m_shells;
+        t->lowerNames.reserve(m_shells.size());
+        t->lowerFirstUris.reserve(m_shells.size());
+        t->byName.reserve(m_shells.size());
+        for (qsizetype i = 0; i < m_shells.size(); ++i) {
+            const VaultItemShell &s = m_shells[i];
+            t->lowerNames.append(s.name.toLower());
+            t->lowerFirstUris.append(lowered(s.firstUri));
+            t->haystacks.append(t->lowerNames.last() + QChar(0) + t->lowerFirstUris.last().value_or(QString()) + QChar(0));
+            t->byName.push_back(i);
+            (s.deletedDate ? t->trashed : t->active).append(s);
+        }
+        std::stable_sort(t->byName.begin(), t->byName.end(),
+                         [&](qsizetype a, qsizetype b) { return t->lowerNames[a] < t->lowerNames[b]; });
+        cached = t;
+    }
+    m_derived->shellTexts = cached;
+    return *cached;
+}
+
+const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
+{
+    if (m_derived->itemTexts)
+        return *m_derived->itemTexts;
+    shellTexts();
+    const std::shared_ptr<ShellTexts> &shells = m_derived->shellTexts;
+    std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
+    if (!cached || cached->shellTexts != shells || !cached->fullItems.isSharedWith(m_fullItems)) {
+        // During the background decryption each chunk adds items to the map: the texts of the
+        // items already lowered are taken over, only the new ones are lowered.
+        const ItemTexts *previous = cached && cached->shellTexts == shells ? cached.get() : nullptr;
+        auto t = std::make_shared<ItemTexts>();
+        t->shellTexts = shells;
+        t->fullItems = m_fullItems;
+        t->entries.resize(size_t(m_shells.size()));
+        for (qsizetype i = 0; i < m_shells.size(); ++i) {
+            const auto full = m_fullItems.constFind(m_shells[i].id);
+            if (full == m_fullItems.cend())
+                continue;
+            ItemTexts::Entry &e = t->entries[size_t(i)];
+            const bool login = full->type == CipherType::login && full->login;
+            const std::optional<QString> noText;
+            const QStringList noUris;
+            const std::optional<QString> &username = login ? full->login->username : noText;
+            const QStringList &uris = login ? full->login->uris : noUris;
+            if (previous) {
+                const ItemTexts::Entry &p = previous->entries[size_t(i)];
+                if (p.decrypted && p.login == login && p.sourceUsername == username && p.sourceUris == uris
+                    && p.sourceNotes == full->notes) {
+                    e = p;
+                    continue;
+                }
+            }
+            e.decrypted = true;
+            e.login = login;
+            e.sourceUsername = username;
+            e.sourceUris = uris;
+            e.sourceNotes = full->notes;
+            e.username = lowered(username);
+            e.uris = lowered(uris);
+            e.notes = lowered(full->notes);
+            e.haystack = shells->lowerNames[i] + QChar(0);
+            if (e.login) {
+                if (e.username)
+                    e.haystack += *e.username + QChar(0);
+                for (const QString &uri : std::as_const(e.uris))
+                    e.haystack += uri + QChar(0);
+            }
+            if (e.notes)
+                e.haystack += *e.notes + QChar(0);
+        }
+        cached = t;
+    }
+    m_derived->itemTexts = cached;
+    return *cached;
+}
+
 const QList<VaultItemShell> &VaultStateLoaded::activeShells() const
 {
-    if (!m_derived->active) {
-        QList<VaultItemShell> list;
-        for (const VaultItemShell &s : m_shells)
-            if (!s.deletedDate)
-                list.append(s);
-        m_derived->active = list;
-    }
-    return *m_derived->active;
+    return shellTexts().active;
 }
 
 const QList<VaultItemShell> &VaultStateLoaded::trashedShells() const
 {
-    if (!m_derived->trashed) {
-        QList<VaultItemShell> list;
-        for (const VaultItemShell &s : m_shells)
-            if (s.deletedDate)
-                list.append(s);
-        m_derived->trashed = list;
-    }
-    return *m_derived->trashed;
+    return shellTexts().trashed;
 }
 
 const QList<VaultItemShell> &VaultStateLoaded::filteredShells() const
@@ -148,16 +286,17 @@ const QList<VaultItemShell> &VaultStateLoaded::filteredShells() const
 
 const QStringList &VaultStateLoaded::allTags() const
 {
-    if (!m_derived->tags) {
+    const ShellTexts &texts = shellTexts();
+    if (!texts.tags) {
         QSet<QString> tags;
-        for (const VaultItemShell &s : activeShells())
+        for (const VaultItemShell &s : texts.active)
             for (const QString &tag : s.tags)
                 tags.insert(tag);
         QStringList list(tags.cbegin(), tags.cend());
         std::sort(list.begin(), list.end());
-        m_derived->tags = list;
+        m_derived->shellTexts->tags = list;
     }
-    return *m_derived->tags;
+    return *texts.tags;
 }
 
 QList<VaultItem> VaultStateLoaded::items() const
@@ -202,95 +341,101 @@ bool VaultStateLoaded::matchesActiveProfile(const VaultItemShell &shell) const
     return m_activeProfile->includeNoFolder;
 }
 
-namespace {
-
-void sortByLowerName(QList<VaultItemShell> &shells)
-{
-    // Lower-case each name once rather than at every comparison.
-    std::vector<std::pair<QString, qsizetype>> keys;
-    keys.reserve(shells.size());
-    for (qsizetype i = 0; i < shells.size(); ++i)
-        keys.emplace_back(shells[i].name.toLower(), i);
-    std::sort(keys.begin(), keys.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<VaultItemShell> sorted;
-    sorted.reserve(shells.size());
-    for (const auto &key : keys)
-        sorted.append(std::move(shells[key.second]));
-    shells = std::move(sorted);
-}
-
-bool matches(const std::optional<QString> &candidate, const QString &needle)
-{
-    return candidate && candidate->toLower().contains(needle);
-}
-
-} // namespace
-
 QList<VaultItemShell> VaultStateLoaded::computeFilteredShells() const
 {
+    std::vector<qsizetype> picks = pickFilteredShells();
+    const std::shared_ptr<ShellTexts> &from = m_derived->shellTexts;
+    TextCache &cache = *m_textCache;
+    if (cache.filteredFrom != from || cache.filteredPicks != picks) {
+        QList<VaultItemShell> list;
+        list.reserve(qsizetype(picks.size()));
+        for (qsizetype i : picks)
+            list.append(from->shells.at(i));
+        cache.filteredFrom = from;
+        cache.filteredPicks = std::move(picks);
+        cache.filtered = list;
+    }
+    return cache.filtered;
+}
+
+std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
+{
+    // Walking the shells in name order gives the sorted list without sorting per keystroke.
+    const ShellTexts &texts = shellTexts();
     const QString needle = m_searchQuery.toLower();
-    QList<VaultItemShell> result;
+    std::vector<qsizetype> result;
 
     if (m_showTrash) {
-        for (const VaultItemShell &s : trashedShells())
-            if (needle.isEmpty() || s.name.toLower().contains(needle))
-                result.append(s);
-        sortByLowerName(result);
+        for (qsizetype i : texts.byName) {
+            const VaultItemShell &s = texts.shells[i];
+            if (s.deletedDate && (needle.isEmpty() || texts.lowerNames[i].contains(needle)))
+                result.push_back(i);
+        }
         return result;
     }
 
     if (!needle.isEmpty()) {
+        const ItemTexts &items = itemTexts();
+        // A folder id names the last folder listed with it.
         QHash<QString, QString> folderNames;
         for (const VaultFolder &f : m_folders)
-            folderNames.insert(f.id, f.name.toLower());
-        const auto found = [&](const VaultItemShell &s) {
-            if (s.name.toLower().contains(needle))
+            folderNames.insert(f.id, f.name);
+        QSet<QString> foundFolders;
+        for (auto it = folderNames.cbegin(); it != folderNames.cend(); ++it)
+            if (it->toLower().contains(needle))
+                foundFolders.insert(it.key());
+        const auto has = [&](const std::optional<QString> &text) { return text && text->contains(needle); };
+        const bool plainNeedle = !needle.contains(QChar(0));
+        const auto found = [&](qsizetype i) {
+            const ItemTexts::Entry &e = items.entries[size_t(i)];
+            const std::optional<QString> &folderId = texts.shells[i].folderId;
+            if (plainNeedle) {
+                return (e.decrypted ? e.haystack : texts.haystacks[i]).contains(needle)
+                       || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId));
+            }
+            if (texts.lowerNames[i].contains(needle))
                 return true;
-            const auto full = m_fullItems.constFind(s.id);
-            if (full != m_fullItems.cend()) {
-                if (full->type == CipherType::login && full->login) {
-                    if (matches(full->login->username, needle))
+            if (e.decrypted) {
+                if (e.login) {
+                    if (has(e.username))
                         return true;
-                    for (const QString &uri : full->login->uris)
-                        if (uri.toLower().contains(needle))
+                    for (const QString &uri : e.uris)
+                        if (uri.contains(needle))
                             return true;
                 }
-                if (matches(full->notes, needle))
+                if (has(e.notes))
                     return true;
-            } else if (matches(s.firstUri, needle)) {
+            } else if (has(texts.lowerFirstUris[i])) {
                 return true;
             }
-            if (s.folderId) {
-                const auto name = folderNames.constFind(*s.folderId);
-                if (name != folderNames.cend() && name->contains(needle))
-                    return true;
-            }
-            return false;
+            return !foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId);
         };
-        for (const VaultItemShell &s : activeShells())
-            if (matchesActiveProfile(s) && found(s))
-                result.append(s);
-    } else {
-        for (const VaultItemShell &s : activeShells()) {
-            if (!matchesActiveProfile(s))
-                continue;
-            if (m_typeFilter && s.type != *m_typeFilter)
-                continue;
-            if (m_selectedFolderId) {
-                if (m_selectedFolderId->isEmpty() ? (s.folderId && !s.folderId->isEmpty())
-                                                  : s.folderId != m_selectedFolderId)
-                    continue;
-            }
-            if (m_selectedCollectionId && !s.collectionIds.contains(*m_selectedCollectionId))
-                continue;
-            if (!m_selectedTags.isEmpty()
-                && !std::all_of(m_selectedTags.cbegin(), m_selectedTags.cend(),
-                                [&](const QString &tag) { return s.tags.contains(tag); }))
-                continue;
-            result.append(s);
+        for (qsizetype i : texts.byName) {
+            const VaultItemShell &s = texts.shells[i];
+            if (!s.deletedDate && matchesActiveProfile(s) && found(i))
+                result.push_back(i);
         }
+        return result;
     }
-    sortByLowerName(result);
+
+    for (qsizetype i : texts.byName) {
+        const VaultItemShell &s = texts.shells[i];
+        if (s.deletedDate || !matchesActiveProfile(s))
+            continue;
+        if (m_typeFilter && s.type != *m_typeFilter)
+            continue;
+        if (m_selectedFolderId) {
+            if (m_selectedFolderId->isEmpty() ? (s.folderId && !s.folderId->isEmpty())
+                                              : s.folderId != m_selectedFolderId)
+                continue;
+        }
+        if (m_selectedCollectionId && !s.collectionIds.contains(*m_selectedCollectionId))
+            continue;
+        if (!m_selectedTags.isEmpty()
+            && !std::all_of(m_selectedTags.cbegin(), m_selectedTags.cend(),
+                            [&](const QString &tag) { return s.tags.contains(tag); }))
+            continue;
+        result.push_back(i);
+    }
     return result;
 }

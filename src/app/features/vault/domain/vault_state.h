@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 // The server-mode vault as the screens see it. Immutable: every change makes a new object with
 // copyWith, and the derived views are computed once per object, when first read.
@@ -95,8 +96,15 @@ public:
     int countByType(CipherType type) const;
 
 private:
+    struct ShellTexts;
+    struct ItemTexts;
+    struct TextCache;
+
     QList<VaultItemShell> computeFilteredShells() const;
+    std::vector<qsizetype> pickFilteredShells() const; // indexes into shells, in list order
     bool matchesActiveProfile(const VaultItemShell &shell) const;
+    const ShellTexts &shellTexts() const;
+    const ItemTexts &itemTexts() const;
 
     QList<VaultItemShell> m_shells;
     QHash<QString, VaultItem> m_fullItems;
@@ -120,6 +128,10 @@ private:
     // Shared by plain copies (same fields), replaced by every copyWith.
     struct Derived;
     std::shared_ptr<Derived> m_derived;
+    // The lower-cased search texts last computed for this state or the states it was made from;
+    // a keystroke only changes the query, so its state reuses them as they are. Filled in when
+    // first read, without locks: the states of one vault are read on the UI thread.
+    std::shared_ptr<TextCache> m_textCache;
 };
 
 struct VaultStateInitial

@@ -55,13 +55,13 @@ ItemListDelegate::ItemListDelegate(ItemListModel *model, QObject *parent)
 
 bool ItemListDelegate::offersQuickOpen(const ListEntry &e, bool multiSelect)
 {
-    return !e.isHeader && !multiSelect && e.shell.type == CipherType::login && e.shell.firstUri;
+    return !e.isHeader && !multiSelect && e.shell->type == CipherType::login && e.shell->firstUri;
 }
 
 bool ItemListDelegate::offersQuickFill(const ListEntry &e, bool multiSelect)
 {
-    return !e.isHeader && !multiSelect && e.shell.type == CipherType::login
-           && (e.shell.hasPassword || e.shell.hasUsername);
+    return !e.isHeader && !multiSelect && e.shell->type == CipherType::login
+           && (e.shell->hasPassword || e.shell->hasUsername);
 }
 
 QRect ItemListDelegate::quickFillRect(const QRect &row, const ListEntry &e) const
@@ -69,7 +69,7 @@ QRect ItemListDelegate::quickFillRect(const QRect &row, const ListEntry &e) cons
     if (!offersQuickFill(e, m_model->multiSelect()))
         return {};
     int right = row.right() - 8;
-    right -= (e.shell.reprompt == 1) * 18 + e.shell.favorite * 18 + bool(e.shell.organizationId) * 18;
+    right -= (e.shell->reprompt == 1) * 18 + e.shell->favorite * 18 + bool(e.shell->organizationId) * 18;
     return QRect(right - kQuickSize, row.center().y() - kQuickSize / 2, kQuickSize, kQuickSize);
 }
 
@@ -79,8 +79,8 @@ QRect ItemListDelegate::quickOpenRect(const QRect &row, const ListEntry &e) cons
         return {};
     QRect fill = quickFillRect(row, e);
     int right = fill.isValid() ? fill.left() - 2
-                               : row.right() - 8 - (e.shell.reprompt == 1) * 18 - e.shell.favorite * 18
-                                     - bool(e.shell.organizationId) * 18;
+                               : row.right() - 8 - (e.shell->reprompt == 1) * 18 - e.shell->favorite * 18
+                                     - bool(e.shell->organizationId) * 18;
     return QRect(right - kQuickSize, row.center().y() - kQuickSize / 2, kQuickSize, kQuickSize);
 }
 
@@ -157,7 +157,7 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         x += 28;
     }
     const int radius = compact ? 14 : 18;
-    const QColor tint = typeColor(e.shell.type, s);
+    const QColor tint = typeColor(e.shell->type, s);
     QColor avatar = tint;
     avatar.setAlphaF(0.15);
     p->setPen(Qt::NoPen);
@@ -165,8 +165,8 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->drawEllipse(QPoint(x + radius, mid), radius, radius);
     const int iconSize = compact ? 14 : 18;
     p->drawPixmap(x + radius - iconSize / 2, mid - iconSize / 2,
-                  icon(e.shell.type == CipherType::login && e.shell.firstUri ? QStringLiteral("globe")
-                                                                             : typeIcon(e.shell.type),
+                  icon(e.shell->type == CipherType::login && e.shell->firstUri ? QStringLiteral("globe")
+                                                                             : typeIcon(e.shell->type),
                        tint, iconSize, dpr));
     x += 2 * radius + 12;
 
@@ -176,11 +176,11 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         p->drawPixmap(right - 16, mid - 8, icon(name, color, 16, dpr));
         right -= 18;
     };
-    if (e.shell.reprompt == 1)
+    if (e.shell->reprompt == 1)
         mark(QStringLiteral("lock"), s.onSurfaceVariant);
-    if (e.shell.favorite)
+    if (e.shell->favorite)
         mark(QStringLiteral("star"), QColor(0xFF, 0xB3, 0x00));
-    if (e.shell.organizationId)
+    if (e.shell->organizationId)
         mark(QStringLiteral("server"), s.onSurfaceVariant);
     const QRect fill = quickFillRect(option.rect.adjusted(6, 2, -6, -2), e);
     const QRect open = quickOpenRect(option.rect.adjusted(6, 2, -6, -2), e);
@@ -201,20 +201,20 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const int width = right - x - 8;
     p->setFont(title);
     p->setPen(selected ? s.onSurface : s.onSurface);
-    const bool subtitle = !compact && e.shell.type == CipherType::login && e.shell.firstUri;
+    const bool subtitle = !compact && e.shell->type == CipherType::login && e.shell->firstUri;
     if (subtitle) {
         p->drawText(QRect(x, mid - tfm.height(), width, tfm.height()), Qt::AlignLeft | Qt::AlignBottom,
-                    tfm.elidedText(e.shell.name, Qt::ElideRight, width));
+                    tfm.elidedText(e.shell->name, Qt::ElideRight, width));
         QFont small = option.font;
         small.setPointSizeF(small.pointSizeF() * 0.85);
         const QFontMetrics sfm(small);
         p->setFont(small);
         p->setPen(s.onSurfaceVariant);
         p->drawText(QRect(x, mid + 1, width, sfm.height()), Qt::AlignLeft | Qt::AlignTop,
-                    sfm.elidedText(*e.shell.firstUri, Qt::ElideRight, width));
+                    sfm.elidedText(*e.shell->firstUri, Qt::ElideRight, width));
     } else {
         p->drawText(QRect(x, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    tfm.elidedText(e.shell.name, Qt::ElideRight, width));
+                    tfm.elidedText(e.shell->name, Qt::ElideRight, width));
     }
     p->restore();
 }
@@ -239,9 +239,9 @@ bool ItemListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QS
     // Swallow the press as well, so the button does not select the row.
     if (event->type() == QEvent::MouseButtonRelease) {
         if (onFill)
-            emit quickFillClicked(e.shell.id);
+            emit quickFillClicked(e.shell->id);
         else
-            emit quickOpenClicked(e.shell.id);
+            emit quickOpenClicked(e.shell->id);
     }
     return true;
 }

@@ -4,44 +4,43 @@
 
 #include <algorithm>
 
-QString ListEntry::key() const
+ListRows listEntries(const VaultPageView &view)
 {
-    if (!isHeader)
-        return QLatin1String("i:") + shell.id;
-    return folder ? QLatin1String("h:") + folder->id : QStringLiteral("h");
-}
-
-QList<ListEntry> listEntries(const VaultPageView &view)
-{
-    QList<ListEntry> out;
+    ListRows rows{view.filteredShells, {}};
+    QList<ListEntry> &out = rows.entries;
+    const QList<VaultItemShell> &shells = rows.source;
     if (view.searchQuery.isEmpty()) {
-        out.reserve(view.filteredShells.size());
-        for (const VaultItemShell &s : view.filteredShells)
-            out.append(ListEntry{false, std::nullopt, s});
-        return out;
+        out.reserve(shells.size());
+        for (const VaultItemShell &s : shells)
+            out.append(ListEntry{false, std::nullopt, &s});
+        return rows;
     }
     QHash<QString, VaultFolder> folders;
     for (const VaultFolder &f : view.folders)
         folders.insert(f.id, f);
     QStringList order; // group keys in first-seen order
-    QHash<QString, QList<VaultItemShell>> groups;
-    QList<VaultItemShell> noFolder;
-    for (const VaultItemShell &s : view.filteredShells) {
+    QHash<QString, QList<const VaultItemShell *>> groups;
+    QList<const VaultItemShell *> noFolder;
+    for (const VaultItemShell &s : shells) {
         if (!s.folderId || s.folderId->isEmpty()) {
-            noFolder.append(s);
+            noFolder.append(&s);
             continue;
         }
-        if (!groups.contains(*s.folderId))
+        auto group = groups.find(*s.folderId);
+        if (group == groups.end()) {
             order.append(*s.folderId);
-        groups[*s.folderId].append(s);
+            group = groups.insert(*s.folderId, {});
+        }
+        group->append(&s);
     }
     // An unknown folder counts as the name "", so it sorts before every named folder.
     std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) {
         return folders.value(a).name < folders.value(b).name;
     });
-    const auto appendGroup = [&](std::optional<VaultFolder> folder, const QList<VaultItemShell> &items) {
-        out.append(ListEntry{true, folder, {}});
-        for (const VaultItemShell &s : items)
+    out.reserve(shells.size() + order.size() + 1);
+    const auto appendGroup = [&](std::optional<VaultFolder> folder, const QList<const VaultItemShell *> &items) {
+        out.append(ListEntry{true, folder, nullptr});
+        for (const VaultItemShell *s : items)
             out.append(ListEntry{false, std::nullopt, s});
     };
     for (const QString &id : order) {
@@ -50,26 +49,118 @@ QList<ListEntry> listEntries(const VaultPageView &view)
     }
     if (!noFolder.isEmpty())
         appendGroup(std::nullopt, noFolder);
-    return out;
+    return rows;
 }
 
-void ItemListModel::setEntries(const QList<ListEntry> &entries)
+namespace {
+
+constexpr int kMaxRanges = 32;
+
+// A row's identity across lists: an item by its id, a header by its folder.
+using RowKey = std::pair<bool, QString>;
+
+RowKey rowKey(const ListEntry &e)
+{
+    if (e.isHeader)
+        return {true, e.folder ? e.folder->id : QString()};
+    return {false, e.shell->id};
+}
+
+} // namespace
+
+void ItemListModel::setEntries(const ListRows &rows)
+{
+    // Rows that stay are pointed at the new list too before the old one is let go.
+    if (!setEntriesInOrder(rows.entries))
+        replaceMiddle(rows.entries);
+    m_source = rows.source;
+}
+
+bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
+{
+    // Typing narrows or widens a search, and decryption changes rows in place: the rows that
+    // both lists hold then keep their order, so only the rows that left are removed and the new
+    // ones inserted. Repeated keys or a changed order leave it to replaceMiddle.
+    QHash<RowKey, qsizetype> oldRows;
+    oldRows.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (oldRows.contains(rowKey(m_entries[i])))
+            return false;
+        oldRows.insert(rowKey(m_entries[i]), i);
+    }
+    std::vector<qsizetype> from(size_t(entries.size()), -1); // old row of each new row
+    std::vector<bool> kept(size_t(m_entries.size()), false);
+    qsizetype last = -1;
+    for (qsizetype j = 0; j < entries.size(); ++j) {
+        const auto it = oldRows.constFind(rowKey(entries[j]));
+        if (it == oldRows.cend())
+            continue;
+        if (*it <= last)
+            return false;
+        last = *it;
+        from[size_t(j)] = *it;
+        kept[size_t(*it)] = true;
+    }
+    // Every range moves the rows behind it; many scattered ranges cost more than one replacement.
+    int ranges = 0;
+    for (size_t i = 0; i < kept.size(); ++i)
+        ranges += !kept[i] && (i == 0 || kept[i - 1]);
+    for (size_t j = 0; j < from.size(); ++j)
+        ranges += from[j] < 0 && (j == 0 || from[j - 1] >= 0);
+    if (ranges > kMaxRanges)
+        return false;
+
+    for (qsizetype end = m_entries.size() - 1; end >= 0;) {
+        if (kept[size_t(end)]) {
+            --end;
+            continue;
+        }
+        qsizetype start = end;
+        while (start > 0 && !kept[size_t(start - 1)])
+            --start;
+        beginRemoveRows({}, int(start), int(end));
+        m_entries.remove(start, end - start + 1);
+        endRemoveRows();
+        end = start - 1;
+    }
+    for (qsizetype j = 0; j < entries.size();) {
+        if (from[size_t(j)] >= 0) {
+            const bool changed = !(m_entries[j] == entries[j]);
+            m_entries[j] = entries[j];
+            if (changed)
+                emit dataChanged(index(int(j)), index(int(j)));
+            ++j;
+            continue;
+        }
+        qsizetype end = j;
+        while (end + 1 < entries.size() && from[size_t(end + 1)] < 0)
+            ++end;
+        beginInsertRows({}, int(j), int(end));
+        m_entries.insert(j, end - j + 1, ListEntry{});
+        std::copy(entries.begin() + j, entries.begin() + end + 1, m_entries.begin() + j);
+        endInsertRows();
+        j = end + 1;
+    }
+    return true;
+}
+
+void ItemListModel::replaceMiddle(const QList<ListEntry> &entries)
 {
     const qsizetype oldSize = m_entries.size();
     const qsizetype newSize = entries.size();
     // Keep the rows the two lists share at their start and end; only the middle is replaced.
     qsizetype prefix = 0;
-    while (prefix < oldSize && prefix < newSize && m_entries[prefix].key() == entries[prefix].key())
+    while (prefix < oldSize && prefix < newSize && rowKey(m_entries[prefix]) == rowKey(entries[prefix]))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix
-           && m_entries[oldSize - 1 - suffix].key() == entries[newSize - 1 - suffix].key())
+           && rowKey(m_entries[oldSize - 1 - suffix]) == rowKey(entries[newSize - 1 - suffix]))
         ++suffix;
-
     QList<qsizetype> changed;
     for (qsizetype i = 0; i < prefix; ++i) {
         if (!(m_entries[i] == entries[i]))
             changed << i;
+        m_entries[i] = entries[i];
     }
     const qsizetype removed = oldSize - prefix - suffix;
     const qsizetype inserted = newSize - prefix - suffix;
@@ -87,9 +178,9 @@ void ItemListModel::setEntries(const QList<ListEntry> &entries)
     for (qsizetype i = newSize - suffix; i < newSize; ++i) {
         if (!(m_entries[i] == entries[i]))
             changed << i;
+        m_entries[i] = entries[i];
     }
     for (qsizetype i : changed) {
-        m_entries[i] = entries[i];
         const QModelIndex idx = index(int(i));
         emit dataChanged(idx, idx);
     }
@@ -116,7 +207,7 @@ void ItemListModel::setPresentation(bool compact, bool multiSelect, const std::o
 
 bool ItemListModel::isSelected(const ListEntry &e) const
 {
-    return !e.isHeader && !m_multiSelect && m_selectedId == e.shell.id;
+    return !e.isHeader && !m_multiSelect && m_selectedId == e.shell->id;
 }
 
 int ItemListModel::rowCount(const QModelIndex &parent) const
@@ -132,9 +223,9 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         if (e.isHeader)
             return e.folder ? e.folder->name : QString();
-        return e.shell.name;
+        return e.shell->name;
     }
     if (role == Qt::UserRole)
-        return e.isHeader ? QVariant() : QVariant(e.shell.id);
+        return e.isHeader ? QVariant() : QVariant(e.shell->id);
     return {};
 }

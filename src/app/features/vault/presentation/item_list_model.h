@@ -10,16 +10,26 @@ struct ListEntry
     bool isHeader = false;
     // For a header: the folder, or none for the "No folder" header.
     std::optional<VaultFolder> folder;
-    VaultItemShell shell;
+    // For an item: its shell, held by the list the rows were made from.
+    const VaultItemShell *shell = nullptr;
 
-    QString key() const;
-    bool operator==(const ListEntry &) const = default;
+    bool operator==(const ListEntry &other) const
+    {
+        return isHeader == other.isHeader && folder == other.folder
+               && (shell == other.shell || (shell && other.shell && *shell == *other.shell));
+    }
 };
 
-// The rows of the list for a view: the filtered items, grouped by folder while searching. The
-// groups follow their folder names in plain character order; items whose folder is unknown
-// come first under a "No folder" header of their own, the items without folder last.
-QList<ListEntry> listEntries(const VaultPageView &view);
+// The rows of the list for a view, pointing into the view's filtered items (kept in `source`):
+// the filtered items, grouped by folder while searching. The groups follow their folder names in
+// plain character order; items whose folder is unknown come first under a "No folder" header of
+// their own, the items without folder last.
+struct ListRows
+{
+    QList<VaultItemShell> source;
+    QList<ListEntry> entries;
+};
+ListRows listEntries(const VaultPageView &view);
 
 // The list's rows. A new view replaces only the rows that changed, so that the decryption
 // running behind the list never resets it.
@@ -29,7 +39,7 @@ class ItemListModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void setEntries(const QList<ListEntry> &entries);
+    void setEntries(const ListRows &rows);
     // Row looks that do not change which rows exist.
     void setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,
                          const QStringList &checkedIds);
@@ -38,12 +48,16 @@ public:
     bool compact() const { return m_compact; }
     bool multiSelect() const { return m_multiSelect; }
     bool isSelected(const ListEntry &e) const;
-    bool isChecked(const ListEntry &e) const { return m_checked.contains(e.shell.id); }
+    bool isChecked(const ListEntry &e) const { return e.shell && m_checked.contains(e.shell->id); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    bool setEntriesInOrder(const QList<ListEntry> &entries);
+    void replaceMiddle(const QList<ListEntry> &entries);
+
+    QList<VaultItemShell> m_source; // what the items' rows point into
     QList<ListEntry> m_entries;
     bool m_compact = false;
     bool m_multiSelect = false;

@@ -327,7 +327,19 @@ void ListPanel::render(const VaultPageView &view)
                                                                   : static_cast<QWidget *>(m_list));
         break;
     }
-    m_model->setEntries(loaded ? listEntries(view) : QList<ListEntry>());
+    // The rows depend on the filtered list, whether a search groups it, and the folders alone;
+    // a state that shares them with the last one (a selection, a keystroke that lets the same
+    // items through, a decrypted chunk) leaves the rows as they are.
+    const bool sameRows = loaded == m_rowsLoaded && view.filteredShells.isSharedWith(m_rowsFrom.filteredShells)
+                          && view.searchQuery.isEmpty() == m_rowsFrom.searchQuery.isEmpty()
+                          && view.folders.isSharedWith(m_rowsFrom.folders);
+    if (!sameRows) {
+        m_rowsLoaded = loaded;
+        m_rowsFrom.filteredShells = view.filteredShells;
+        m_rowsFrom.searchQuery = view.searchQuery;
+        m_rowsFrom.folders = view.folders;
+        m_model->setEntries(loaded ? listEntries(view) : ListRows());
+    }
     m_model->setPresentation(m_compact, multi, view.selectedItemId, view.bulkSelectedIds);
 }
 
@@ -343,12 +355,12 @@ void ListPanel::rowActivated(int row)
         return;
     }
     if (m_view.isMultiSelectMode()) {
-        m_backend.toggleBulkSelection(e.shell.id);
+        m_backend.toggleBulkSelection(e.shell->id);
         return;
     }
-    m_backend.selectItem(e.shell.id);
+    m_backend.selectItem(e.shell->id);
     if (m_narrow)
-        emit openNarrowDetail(e.shell.id);
+        emit openNarrowDetail(e.shell->id);
 }
 
 void ListPanel::rowLongPressed(int row)
@@ -360,7 +372,7 @@ void ListPanel::rowLongPressed(int row)
     if (e.isHeader)
         return;
     m_swallowClick = true;
-    m_backend.toggleBulkSelection(e.shell.id);
+    m_backend.toggleBulkSelection(e.shell->id);
 }
 
 bool ListPanel::eventFilter(QObject *watched, QEvent *event)
@@ -376,7 +388,7 @@ bool ListPanel::eventFilter(QObject *watched, QEvent *event)
                     const ListEntry &e = m_model->entry(index.row());
                     if (!e.isHeader) {
                         m_swallowClick = true;
-                        m_backend.toggleBulkSelection(e.shell.id);
+                        m_backend.toggleBulkSelection(e.shell->id);
                     }
                     return false;
                 }

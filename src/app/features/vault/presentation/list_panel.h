@@ -52,6 +52,8 @@ private:
     ProviderContainer &m_container;
     VaultPageBackend &m_backend;
     VaultPageView m_view;
+    VaultPageView m_rowsFrom; // the view the rows were last made from
+    bool m_rowsLoaded = false;
     bool m_compact = false;
     bool m_narrow = false;
 

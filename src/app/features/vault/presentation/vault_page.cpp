@@ -8,9 +8,11 @@
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_categories.h"
+#include "features/vault/presentation/vault_shortcuts.h"
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include <QApplication>
@@ -87,6 +89,7 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider))
 {
     setObjectName(QStringLiteral("vaultPage"));
+    setFocusPolicy(Qt::ClickFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_layouts = new QStackedWidget;
@@ -133,6 +136,9 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     m_narrowTitle->setFont(AppTheme::titleFont(18));
     barLayout->addWidget(menu);
     barLayout->addWidget(m_narrowTitle, 1);
+    auto *switcher = new ProfileSwitcher(container, appBar);
+    barLayout->addWidget(switcher);
+    connect(switcher, &ProfileSwitcher::manageRequested, this, &VaultPage::profilesRequested);
     column->addWidget(appBar);
     m_narrowListSlot = slot(m_narrow);
     column->addWidget(m_narrowListSlot, 1);
@@ -178,6 +184,8 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     connect(this, &VaultPage::editRequested, this,
             [this](const VaultItem &item) { VaultEditPage::open(this, m_container, item); });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
+    connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
+    new VaultShortcutsWrapper(this, m_search, m_backend);
 
     qApp->installEventFilter(this);
     bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
@@ -342,6 +350,9 @@ void VaultPage::showEvent(QShowEvent *event)
     if (m_syncScheduled)
         return;
     m_syncScheduled = true;
+    // The vault's keys work before anything inside the page was clicked.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     // After the first frame, so that the page shows before the sync starts working.
     QTimer::singleShot(0, this, [this] { m_backend.sync(); });
 }

@@ -46,6 +46,7 @@ Q_SIGNALS:
     void editRequested(const VaultItem &item);
     void quickFillRequested(const VaultItem &item);
     void launchRequested(const QString &uri, const VaultItem &item);
+    void profilesRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -6,6 +6,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "features/profiles/presentation/profile_switcher.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_dialogs.h"
@@ -279,6 +280,13 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField,
     m_settings = headerButton("settings", QStringLiteral("settings"));
     layout->addLayout(header);
     layout->addWidget(divider(this));
+    auto *switcher = new ProfileSwitcher(container, this);
+    auto *switcherRow = new QHBoxLayout;
+    switcherRow->setContentsMargins(12, 8, 12, 4);
+    switcherRow->addWidget(switcher);
+    switcherRow->addStretch();
+    layout->addLayout(switcherRow);
+    connect(switcher, &ProfileSwitcher::manageRequested, this, &VaultSidebar::profilesRequested);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -94,6 +94,7 @@ Q_SIGNALS:
     // The item editor takes over from here: a blank item of this type in this folder.
     void newItemRequested(CipherType type, std::optional<QString> folderId);
     void settingsRequested();
+    void profilesRequested();
 
 private:
     void rebuild();

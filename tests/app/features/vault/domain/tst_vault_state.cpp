@@ -124,6 +124,54 @@ private Q_SLOTS:
             QCOMPARE(ids(after.copyWith({.searchQuery = QString(query)}).filteredShells()), QStringList{"4"});
     }
 
+    // States made from one another share what they have computed; every one of them must
+    // still answer for its own shells, items and folders.
+    void searchFollowsEachStatesOwnData()
+    {
+        VaultItem item;
+        item.id = "4";
+        item.name = "Sub item";
+        item.login = LoginDetails{.username = QString("alice")};
+        const VaultStateLoaded base = fixture().withFullItem(item).copyWith({.searchQuery = QString("alice")});
+        QCOMPARE(ids(base.filteredShells()), QStringList{"4"});
+
+        // The same item saved again under its id with another username.
+        item.login->username = QString("carol");
+        const VaultStateLoaded saved = base.withFullItem(item);
+        QCOMPARE(ids(saved.filteredShells()), QStringList());
+        QCOMPARE(ids(saved.copyWith({.searchQuery = QString("CAROL")}).filteredShells()), QStringList{"4"});
+        // The earlier state still answers from its own item.
+        QCOMPARE(ids(base.filteredShells()), QStringList{"4"});
+
+        // A renamed shell is found by its new name only; a renamed folder by its new name.
+        QList<VaultItemShell> shells = saved.shells();
+        shells[1].name = "Vault";
+        const VaultStateLoaded renamed = saved.copyWith({.shells = shells, .searchQuery = QString("bank")});
+        QCOMPARE(ids(renamed.filteredShells()), QStringList());
+        QCOMPARE(ids(renamed.copyWith({.searchQuery = QString("vAult")}).filteredShells()), QStringList{"2"});
+        const VaultStateLoaded folders = renamed.copyWith(
+            {.folders = QList<VaultFolder>{{"f1", "Home"}, {"f2", "Home/Sub"}}, .searchQuery = QString("work")});
+        QCOMPARE(ids(folders.filteredShells()), QStringList());
+        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("home")}).filteredShells()),
+                 (QStringList{"1", "5", "4"}));
+        // A query holding the separator of the texts never matches across two of them.
+        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("vault") + QChar(0)}).filteredShells()),
+                 QStringList());
+    }
+
+    void sameResultSharesTheList()
+    {
+        // A keystroke that lets the same items through hands on the same list, so the screen
+        // has nothing to redo; one that changes them gets a list of its own.
+        const VaultStateLoaded no = fixture().copyWith({.searchQuery = QString("no")});
+        const VaultStateLoaded not_ = no.copyWith({.searchQuery = QString("not")});
+        QCOMPARE(ids(no.filteredShells()), QStringList{"3"});
+        QVERIFY(not_.filteredShells().isSharedWith(no.filteredShells()));
+        const VaultStateLoaded none = not_.copyWith({.searchQuery = QString("nota")});
+        QCOMPARE(ids(none.filteredShells()), QStringList());
+        QCOMPARE(ids(not_.filteredShells()), QStringList{"3"});
+    }
+
     void profile_data()
     {
         QTest::addColumn<bool>("includeOrgs");

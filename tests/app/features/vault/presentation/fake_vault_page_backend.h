@@ -1,11 +1,12 @@
 #pragma once
 
+#include "features/vault/domain/vault_state.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <algorithm>
 
-// An in-memory vault for the page's tests: filters like the vault state does (search over
-// names and folder names; else type, folder, collection and tags), and records every call.
+// An in-memory vault for the page's tests: filters through the vault state, and records every
+// call.
 class FakeVaultPageBackend : public VaultPageBackend
 {
 public:
@@ -46,37 +47,29 @@ public:
         return s;
     }
 
+    // The list, the tags and the filters come from the vault state itself, made the way the vault
+    // notifier makes it: every publish is a copy of the previous state.
     void refilter()
     {
-        QList<VaultItemShell> out;
-        for (const VaultItemShell &s : v.shells) {
-            if (v.showTrash != bool(s.deletedDate))
-                continue;
-            if (!v.searchQuery.isEmpty()) {
-                QString folderName;
-                for (const VaultFolder &f : v.folders) {
-                    if (s.folderId == f.id)
-                        folderName = f.name;
-                }
-                if (!s.name.contains(v.searchQuery, Qt::CaseInsensitive)
-                    && !folderName.contains(v.searchQuery, Qt::CaseInsensitive))
-                    continue;
-            } else {
-                if (v.typeFilter && s.type != *v.typeFilter)
-                    continue;
-                if (v.selectedFolderId) {
-                    const QString folder = s.folderId.value_or(QString());
-                    if (folder != *v.selectedFolderId)
-                        continue;
-                }
-            }
-            out.append(s);
-        }
-        std::stable_sort(out.begin(), out.end(), [](const VaultItemShell &a, const VaultItemShell &b) {
-            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-        });
-        v.filteredShells = out;
+        const VaultStateLoaded::Changes changes{
+            .shells = v.shells,
+            .folders = v.folders,
+            .collections = v.collections,
+            .searchQuery = v.searchQuery,
+            .typeFilter = [t = v.typeFilter] { return t; },
+            .selectedFolderId = [id = v.selectedFolderId] { return id; },
+            .selectedCollectionId = [id = v.selectedCollectionId] { return id; },
+            .selectedTags = v.selectedTags,
+            .selectedItemId = [id = v.selectedItemId] { return id; },
+            .pendingWriteCount = v.pendingWriteCount,
+            .showTrash = v.showTrash,
+            .bulkSelectedIds = v.bulkSelectedIds,
+        };
+        state = state.copyWith(changes);
+        v.filteredShells = state.filteredShells();
+        v.allTags = state.allTags();
     }
+    VaultStateLoaded state{{}, {}, {}, false, 0, nullptr};
 
     void sync() override { calls << QStringLiteral("sync"); }
     void logout() override { calls << QStringLiteral("logout"); }

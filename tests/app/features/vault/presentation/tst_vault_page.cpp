@@ -1,4 +1,5 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_page.h"
@@ -50,7 +51,7 @@ QStringList rowTexts(ItemListModel *model)
     for (int i = 0; i < model->rowCount(); ++i) {
         const ListEntry &e = model->entry(i);
         out << (e.isHeader ? QLatin1String("# ") + (e.folder ? e.folder->name : QStringLiteral("No folder"))
-                           : e.shell.name);
+                           : e.shell->name);
     }
     return out;
 }
@@ -208,6 +209,36 @@ private slots:
         QCOMPARE(model->rowCount(), 11); // the no-folder header and ten items
     }
 
+    void listChangesOnlyTheRowsThatMoved()
+    {
+        makePage(1000);
+        QList<VaultItemShell> shells;
+        for (int i = 0; i < 20; ++i)
+            shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')));
+        f->backend->load(shells);
+        ItemListModel *model = page->listPanel()->model();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        // Two items leave and one arrives in the middle: three small changes, nothing else.
+        shells.removeAt(12);
+        shells.removeAt(5);
+        shells << F::shell("new", "item 08b");
+        f->backend->v.shells = shells;
+        f->backend->publish();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(removed.at(0).at(1).toInt(), 12);
+        QCOMPARE(removed.at(1).at(1).toInt(), 5);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 8);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(model->rowCount(), 19);
+        QCOMPARE(model->entry(8).shell->name, QStringLiteral("item 08b"));
+        QCOMPARE(model->entry(18).shell->name, QStringLiteral("item 19"));
+    }
+
     void statesShowBannersAndViews()
     {
         makePage(1000);
@@ -247,6 +278,66 @@ private slots:
         QCOMPARE(sum, 3);
         QCOMPARE(sidebar->findChild<QLabel *>("trashBadge")->text(), QStringLiteral("1"));
         QVERIFY(sidebar->findChild<SidebarRow *>("category0")->isSelected());
+    }
+
+    void sidebarTagsFilterAndKeepCounts()
+    {
+        makePage(1000);
+        const auto tagged = [](const QString &id, const QString &name, QStringList tags, bool trashed = false) {
+            VaultItemShell s = F::shell(id, name, {}, CipherType::login, trashed);
+            s.tags = tags;
+            return s;
+        };
+        f->backend->load({tagged("1", "alpha", {"work", "Home"}), tagged("2", "beta", {"work"}),
+                          tagged("3", "gamma", {"b"}), tagged("4", "delta", {"old"}, true)});
+        VaultSidebar *sidebar = page->sidebar();
+        const auto chips = [&] {
+            QStringList out;
+            for (QPushButton *b : sidebar->findChildren<QPushButton *>()) {
+                if (b->objectName().startsWith("tag:"))
+                    out << b->text() + (b->isChecked() ? "*" : "");
+            }
+            return out;
+        };
+        const auto chip = [&](const QString &tag) {
+            return sidebar->findChild<QPushButton *>(QStringLiteral("tag:") + tag);
+        };
+        // One chip per tag of the active items, in plain character order; trashed items add none.
+        QCOMPARE(chips(), (QStringList{"Home", "b", "work"}));
+        ItemListModel *model = page->listPanel()->model();
+
+        chip("work")->click();
+        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work"}));
+        QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work*"}));
+        QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta"}));
+        chip("Home")->click();
+        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work", "Home"}));
+        QCOMPARE(rowTexts(model), (QStringList{"alpha"})); // every selected tag must be carried
+        // Counts ignore tags, and "All" stays highlighted.
+        QTRY_VERIFY(sidebar->findChild<SidebarRow *>("category0"));
+        QCOMPARE(sidebar->findChild<SidebarRow *>("category0")->countText(), QStringLiteral("4"));
+        QCOMPARE(sidebar->findChild<SidebarRow *>("category1")->countText(), QStringLiteral("3"));
+        QVERIFY(sidebar->findChild<SidebarRow *>("category0")->isSelected());
+
+        // A search overrides the tags: the chip changes, the list does not.
+        QTest::keyClicks(page->searchField(), "a");
+        const QStringList searched = rowTexts(model);
+        QTRY_VERIFY(chip("b"));
+        chip("b")->click();
+        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work", "Home", "b"}));
+        QCOMPARE(rowTexts(model), searched);
+        QCOMPARE(page->searchField()->text(), QStringLiteral("a")); // choosing a tag keeps the search
+        page->findChild<QToolButton *>("clearSearch")->click();
+        QCOMPARE(rowTexts(model), QStringList());
+
+        // Toggling the chips off again leaves no tag filter and every item shown.
+        for (const QString &tag : {"b", "Home", "work"}) {
+            QTRY_VERIFY(chip(tag) && chip(tag)->isChecked());
+            chip(tag)->click();
+        }
+        QCOMPARE(f->backend->v.selectedTags, QSet<QString>());
+        QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work"}));
+        QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
 
     void sidebarTreesSelectAndExpand()
@@ -327,6 +418,83 @@ private slots:
         QVERIFY(!awaitTask(f->signIn.storage->getAutoLockMinutes()));
         f->signIn.clock->advance(std::chrono::hours(5));
         QCOMPARE(f->lockState(), LockState::Unlocked);
+    }
+
+    void searchKeys_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("focuses");
+        QTest::newRow("Ctrl+F") << int(Qt::ControlModifier) << true;
+        QTest::newRow("Meta+F") << int(Qt::MetaModifier) << true;
+        QTest::newRow("Ctrl+Shift+F") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("F alone") << int(Qt::NoModifier) << false;
+    }
+    void searchKeys()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, focuses);
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha")});
+        f->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
+        QListView *list = page->listPanel()->listView();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_F, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(page->searchField()->hasFocus(), focuses);
+    }
+
+    void escapeEndsMultiSelectOnly()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        f->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
+        f->backend->selectItem("3");
+        f->backend->toggleBulkSelection("1");
+        f->backend->toggleBulkSelection("2");
+        QListView *list = page->listPanel()->listView();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QCOMPARE(f->backend->v.bulkSelectedIds, QStringList());
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("3"));
+        // Without a multi-selection it has nothing to end.
+        const QStringList before = f->backend->calls;
+        QTest::keyClick(list, Qt::Key_Escape);
+        QCOMPARE(f->backend->calls, before);
+    }
+
+    void profileSwitcher()
+    {
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha")});
+        auto *chip = page->sidebar()->findChild<ProfileSwitcher *>("profileSwitcher");
+        QVERIFY(chip);
+        QCOMPARE(chip->toolTip(), QStringLiteral("Switch profile"));
+        QVERIFY(chip->text().startsWith("All profiles"));
+        const auto entries = [&] {
+            QStringList out;
+            std::unique_ptr<QMenu> menu(chip->buildMenu());
+            for (QAction *a : menu->actions())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isChecked() ? "*" : ""));
+            return out;
+        };
+        QCOMPARE(entries(), (QStringList{"All profiles*", "-", "Manage profiles…"}));
+
+        auto work = std::make_shared<VaultProfile>(VaultProfile{.id = "p1", .name = "Work", .colorValue = 0xFF2196F3});
+        f->container->read(activeVaultProfileProvider.notifier).setActive(work);
+        QVERIFY(chip->text().startsWith("Work"));
+        QCOMPARE(entries(), (QStringList{"All profiles", "-", "Work*", "-", "Manage profiles…"}));
+        QSignalSpy manage(page, &VaultPage::profilesRequested);
+        chip->choose("__manage__");
+        QCOMPARE(manage.count(), 1);
+        QCOMPARE(f->container->read(activeVaultProfileProvider), ActiveVaultProfile(work));
+        chip->choose("__all__");
+        QVERIFY(!f->container->read(activeVaultProfileProvider));
+        QVERIFY(chip->text().startsWith("All profiles"));
+        // The narrow layout's app bar carries one too.
+        QCOMPARE(page->findChildren<ProfileSwitcher *>().size(), 2);
     }
 
     void logoutAndNewItemDialogs()
