@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
@@ -32,6 +34,34 @@ void createFilledVault(StandaloneTestEnv &env, int count)
         awaitTask(env.db->upsertItem(item, env.crypto()));
     }
 }
+
+// Holds the vault file's write lock from a second connection, so that a write started meanwhile
+// waits in SQLite's busy handler until release() instead of finishing on its own schedule.
+class WriteLockHolder
+{
+public:
+    explicit WriteLockHolder(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLockHolder()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
 
 void relock(StandaloneTestEnv &env)
 {
@@ -317,9 +347,14 @@ void TestStandaloneVaultNotifier::saveFinishingAfterLockIsDropped()
 {
     StandaloneTestEnv env;
     createFilledVault(env, 0);
+    // Without the lock the worker may write the row before saveItem first suspends, and the
+    // save then finishes before the vault is locked.
+    WriteLockHolder writeLock(env.dbPath());
+    QVERIFY(writeLock.isHeld());
     auto saving = env.vault().saveItem(standaloneTestItem(QStringLiteral("late")));
     QVERIFY(env.loaded().isSaving);
     env.vault().lock();
+    writeLock.release();
     try {
         awaitTask(std::move(saving));
     } catch (const StateError &) {

@@ -209,6 +209,9 @@ StandaloneItemPage StandaloneVaultDb::_readPage(sqlite3 *db, const std::optional
         query.bind(index++, argument);
     query.bind(index++, qint64(limit)).bind(index, qint64(offset));
     StandaloneItemPage page;
+    // Callers ask for pages of at most a few hundred rows; growing the list item by item
+    // would move every item already read each time it reallocates.
+    page.items.reserve(limit);
     while (query.step()) {
         ++page.rowsRead;
         if (auto item = openItem(keys, query.text(0)))
