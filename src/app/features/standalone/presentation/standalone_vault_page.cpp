@@ -3,12 +3,14 @@
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/presentation/standalone_item_editor.h"
 #include "features/standalone/presentation/standalone_vault_dialogs.h"
 #include "features/standalone/presentation/standalone_vault_menu.h"
+#include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/debug_log.h"
@@ -109,33 +111,6 @@ QString typeGlyph(CipherType type)
     return QStringLiteral("key");
 }
 
-QString typeLabel(const AppLocalizations &l, CipherType type)
-{
-    switch (type) {
-    case CipherType::login: return l.vaultItemTypeLogin();
-    case CipherType::secureNote: return l.vaultItemTypeNote();
-    case CipherType::card: return l.vaultItemTypeCard();
-    case CipherType::identity: return l.vaultItemTypeIdentity();
-    case CipherType::sshKey: return l.vaultItemTypeSshKey();
-    }
-    return {};
-}
-
-// A short message over the bottom of the page that goes away by itself.
-void showSnackBar(QWidget *anchor, const QString &text)
-{
-    QWidget *host = anchor->window();
-    auto *bar = new QLabel(text, host);
-    bar->setObjectName(QStringLiteral("snackBar"));
-    const ColorScheme scheme = AppTheme::scheme(host);
-    bar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 10px 16px; }")
-                           .arg(scheme.inverseSurface.name(), scheme.onInverseSurface.name()));
-    bar->adjustSize();
-    bar->move((host->width() - bar->width()) / 2, host->height() - bar->height() - 24);
-    bar->show();
-    bar->raise();
-    QTimer::singleShot(2000, bar, &QObject::deleteLater);
-}
 
 // ---- list model --------------------------------------------------------------------------
 
@@ -472,7 +447,7 @@ public:
             m_container.read(clipboardProvider)
                 .setText(m_value, m_hidden ? Clipboard::Content::Secret : Clipboard::Content::Plain);
             if (const auto l = localizationsOf(this))
-                showSnackBar(this, l->vaultCopied());
+                SnackBar::show(this, l->vaultCopied(), false, 2000);
         });
         refresh();
     }
@@ -558,7 +533,7 @@ private:
         header->addWidget(remove);
         column->addLayout(header);
         QLabel *type = mutedLabel(QStringLiteral("detailType"));
-        type->setText(typeLabel(*l, item.type));
+        type->setText(DetailHeader::typeLabel(item.type, *l));
         column->addWidget(type);
         column->addWidget(divider(Qt::Horizontal));
 
