@@ -43,14 +43,14 @@ QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidge
     return title;
 }
 
-QWidget *makeFieldRow(const FieldRowSpec &spec, const ColorScheme &scheme, QWidget *parent)
+QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("field_") + spec.key);
+    row->setObjectName(QStringLiteral("field_") + content.key);
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(2);
-    auto *label = new QLabel(spec.label, row);
+    auto *label = new QLabel(content.label, row);
     label->setObjectName(QStringLiteral("label"));
     label->setTextFormat(Qt::PlainText);
     QFont small = label->font();
@@ -61,25 +61,25 @@ QWidget *makeFieldRow(const FieldRowSpec &spec, const ColorScheme &scheme, QWidg
 
     auto *line = new QHBoxLayout;
     line->setSpacing(4);
-    auto *value = new QLabel(spec.obscured ? kFieldMask : spec.value, row);
+    auto *value = new QLabel(content.obscured ? kFieldMask : content.value, row);
     value->setObjectName(QStringLiteral("value"));
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setWordWrap(true);
-    if (spec.obscured)
+    if (content.obscured)
         value->setFont(monospaceFont());
     line->addWidget(value, 1);
-    if (spec.reveal) {
+    if (content.reveal) {
         QToolButton *reveal = makeIconButton(QStringLiteral("reveal"),
-                                             spec.obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
+                                             content.obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
                                              scheme.onSurfaceVariant, QString(), row);
-        QObject::connect(reveal, &QToolButton::clicked, row, spec.reveal);
+        QObject::connect(reveal, &QToolButton::clicked, row, content.reveal);
         line->addWidget(reveal);
     }
-    if (spec.copy) {
+    if (content.copy) {
         QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"), scheme.onSurfaceVariant,
                                            QString(), row);
-        QObject::connect(copy, &QToolButton::clicked, row, spec.copy);
+        QObject::connect(copy, &QToolButton::clicked, row, content.copy);
         line->addWidget(copy);
     }
     column->addLayout(line);

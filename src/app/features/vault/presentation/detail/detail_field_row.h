@@ -16,7 +16,7 @@ inline const QString kPrivateKeyMask(32, QChar(0x2022));
 
 // One labelled value of an item with optional reveal and copy buttons. The row is named
 // "field_<key>"; its value label "value", its buttons "reveal" and "copy".
-struct FieldRowSpec
+struct FieldRowContent
 {
     QString key;
     QString label;
@@ -26,7 +26,7 @@ struct FieldRowSpec
     std::function<void()> copy;   // none: no copy button
 };
 
-QWidget *makeFieldRow(const FieldRowSpec &spec, const ColorScheme &scheme, QWidget *parent);
+QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme, QWidget *parent);
 // Upper-case small label in the variant colour.
 QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidget *parent);
 // A small icon button with a tooltip.
