@@ -3,6 +3,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/reprompt/data/biometric_authenticator.h"
+#include "features/standalone/data/standalone_credentials.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "l10n/app_localizations.h"
@@ -107,25 +108,10 @@ QCoro::Task<bool> RepromptGate::verifyLocalVault(QString password)
 {
     auto &storage = m_container->read(secureStorageProvider);
     auto &db = m_container->read(standaloneVaultDbProvider);
-    auto readSalt = storage.getStandaloneSalt();
-    std::optional<QString> salt = co_await readSalt;
-    auto readVerifier = storage.getStandaloneVerifier();
-    std::optional<QString> verifier = co_await readVerifier;
-    // The vault file's own record wins, as at the local sign-in: it holds the cost parameters
-    // the vault was made with, which the settings do not.
-    StandaloneVaultMeta meta;
-    try {
-        auto readMeta = db.readVaultMeta();
-        meta = co_await readMeta;
-    } catch (...) {
-    }
-    if (meta.salt && meta.verifier) {
-        salt = meta.salt;
-        verifier = meta.verifier;
-    }
-    if (!salt || !verifier)
+    auto reading = readStandaloneCredentials(storage, db);
+    const StandaloneCredentials stored = co_await reading;
+    if (!stored.isComplete())
         co_return false;
-    const StandaloneKdfParams kdf = meta.kdf.value_or(StandaloneKdfParams{});
-    auto check = StandaloneCrypto::verifyPassword(*verifier, password, *salt, kdf);
+    auto check = StandaloneCrypto::verifyPassword(*stored.verifier, password, *stored.salt, stored.kdf);
     co_return co_await check;
 }

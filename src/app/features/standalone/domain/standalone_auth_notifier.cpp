@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/standalone/data/standalone_credentials.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
@@ -79,42 +80,33 @@ QCoro::Task<> StandaloneAuthNotifier::login(const QString &password)
         auto &storage = ref().read(secureStorageProvider);
         auto &crypto = ref().read(standaloneCryptoProvider);
         auto &db = ref().read(standaloneVaultDbProvider);
-        const std::optional<QString> storedSalt = co_await storage.getStandaloneSalt();
-        const std::optional<QString> storedVerifier = co_await storage.getStandaloneVerifier();
-        StandaloneVaultMeta fileMeta;
-        try {
-            fileMeta = co_await db.readVaultMeta();
-        } catch (...) {
-            // An unreadable file is reported by the unlock below; the settings still apply.
-        }
+        auto reading = readStandaloneCredentials(storage, db);
+        const StandaloneCredentials stored = co_await reading;
         if (!self)
             co_return;
-        // The file's own record wins: it is the file that will be opened (a restored copy
-        // carries the salt and verifier of the vault it came from).
-        const bool fromFile = fileMeta.salt && fileMeta.verifier;
-        const std::optional<QString> salt = fromFile ? fileMeta.salt : storedSalt;
-        const std::optional<QString> verifier = fromFile ? fileMeta.verifier : storedVerifier;
-        if (!salt || !verifier) {
+        if (!stored.isComplete()) {
             setState(StandaloneAuthError{kStandaloneVaultNotFound});
             co_return;
         }
-        const StandaloneKdfParams kdf = fileMeta.kdf.value_or(StandaloneKdfParams{});
-        co_await crypto.deriveKeys(typed, *salt, kdf);
+        const QString &salt = *stored.salt;
+        const QString &verifier = *stored.verifier;
+        const StandaloneKdfParams kdf = stored.kdf;
+        co_await crypto.deriveKeys(typed, salt, kdf);
         const QString computed = co_await crypto.computeVerifier();
         if (!self)
             co_return;
-        if (computed != *verifier) {
+        if (computed != verifier) {
             crypto.clearKeys();
             setState(StandaloneAuthError{kStandaloneWrongPassword});
             co_return;
         }
         // Keep the settings and the file in step.
-        if (fromFile && (storedSalt != salt || storedVerifier != verifier)) {
-            co_await storage.saveStandaloneSalt(*salt);
-            co_await storage.saveStandaloneVerifier(*verifier);
-        } else if (!fromFile) {
+        if (stored.fromFile && (stored.storedSalt != salt || stored.storedVerifier != verifier)) {
+            co_await storage.saveStandaloneSalt(salt);
+            co_await storage.saveStandaloneVerifier(verifier);
+        } else if (!stored.fromFile) {
             try {
-                co_await db.writeVaultMeta(*salt, *verifier, kdf);
+                co_await db.writeVaultMeta(salt, verifier, kdf);
             } catch (...) {
                 debugLog(QStringLiteral("[Standalone] could not record the key derivation in the vault file"));
             }

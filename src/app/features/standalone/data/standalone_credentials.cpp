@@ -1,0 +1,24 @@
+#include "features/standalone/data/standalone_credentials.h"
+
+#include "core/storage/secure_storage_service.h"
+#include "features/standalone/data/standalone_vault_db.h"
+
+QCoro::Task<StandaloneCredentials> readStandaloneCredentials(SecureStorageService &storage, StandaloneVaultDb &db)
+{
+    StandaloneCredentials c;
+    auto readSalt = storage.getStandaloneSalt();
+    c.storedSalt = co_await readSalt;
+    auto readVerifier = storage.getStandaloneVerifier();
+    c.storedVerifier = co_await readVerifier;
+    StandaloneVaultMeta meta;
+    try {
+        auto readMeta = db.readVaultMeta();
+        meta = co_await readMeta;
+    } catch (...) {
+    }
+    c.fromFile = meta.salt && meta.verifier;
+    c.salt = c.fromFile ? meta.salt : c.storedSalt;
+    c.verifier = c.fromFile ? meta.verifier : c.storedVerifier;
+    c.kdf = meta.kdf.value_or(StandaloneKdfParams{});
+    co_return c;
+}
