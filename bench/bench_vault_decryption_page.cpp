@@ -141,8 +141,10 @@ struct Page
 
 // From the sync's result to the last decrypted item: the longest gap of a 16 ms timer, and the
 // UI thread's own processor time per chunk reported (what the stall is on an idle machine).
+// With argument 1 a search is typed first, so every chunk also searches the grown item set.
 void BM_NotifierDecryption(benchmark::State &state)
 {
+    const bool searching = state.range(0) == 1;
     double longestGap = 0;
     double longestCpu = 0;
     for (auto _ : state) {
@@ -150,6 +152,10 @@ void BM_NotifierDecryption(benchmark::State &state)
         Page p;
         state.ResumeTiming();
         p.waitUntilLoaded();
+        // The loaded list's first frame belongs to the sync, not to the decryption.
+        QCoreApplication::processEvents();
+        if (searching)
+            p.notifier().setSearchQuery(QStringLiteral("er.1"));
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(16);
@@ -167,6 +173,8 @@ void BM_NotifierDecryption(benchmark::State &state)
             cpuAtTick = threadCpuMs();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             longestCpu = std::max(longestCpu, threadCpuMs() - cpuAtTick);
+            if (qEnvironmentVariableIsSet("SHOW_SLOW") && threadCpuMs() - cpuAtTick > 8)
+                qWarning() << "slow" << threadCpuMs() - cpuAtTick << p.progress();
         }
         ticker.stop();
         if (p.progress() < 1) {
@@ -179,7 +187,7 @@ void BM_NotifierDecryption(benchmark::State &state)
     state.counters["longest_timer_gap_ms"] = longestGap;
     state.counters["longest_event_cpu_ms"] = longestCpu;
 }
-BENCHMARK(BM_NotifierDecryption)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_NotifierDecryption)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // After the decryption: each key of a five-character search, matched against names, usernames,
 // URIs and notes of every decrypted item. The first key also builds what the search needs.

@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_state.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 
 // What a search compares against, lower-cased once per shell list rather than once per keystroke,
@@ -17,6 +19,21 @@ struct VaultStateLoaded::ShellTexts
     QList<VaultItemShell> active;
     QList<VaultItemShell> trashed;
     std::optional<QStringList> tags;
+
+    // Where each id stands in shells (an id listed twice stands twice); made when first asked.
+    const QMultiHash<QString, qsizetype> &indexesById()
+    {
+        if (!m_indexesById) {
+            m_indexesById.emplace();
+            m_indexesById->reserve(shells.size());
+            for (qsizetype i = 0; i < shells.size(); ++i)
+                m_indexesById->insert(shells.at(i).id, i);
+        }
+        return *m_indexesById;
+    }
+
+private:
+    std::optional<QMultiHash<QString, qsizetype>> m_indexesById;
 };
 
 // What a search sees of one decrypted item, lower-cased, with the texts it was made from so
@@ -150,9 +167,25 @@ VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) 
             order.append(item.id);
         map.insert(item.id, item);
     }
-    for (const VaultItem &item : items)
-        itemText(item);
-    return copyWith({.fullItems = map, .fullItemOrder = order});
+    VaultStateLoaded next = copyWith({.fullItems = map, .fullItemOrder = order});
+    // Search texts that were current for this state stay current for the next one with only
+    // the new items' entries replaced, rather than being looked up again for every shell.
+    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
+    if (cached && cached->fullItems.isSharedWith(m_fullItems) && cached->shellTexts->shells.isSharedWith(m_shells)) {
+        auto t = std::make_shared<ItemTexts>(*cached);
+        t->fullItems = next.m_fullItems;
+        const QMultiHash<QString, qsizetype> &indexes = cached->shellTexts->indexesById();
+        for (const VaultItem &item : items) {
+            const std::shared_ptr<const ItemText> text = itemText(item);
+            for (auto it = indexes.constFind(item.id); it != indexes.cend() && it.key() == item.id; ++it)
+                t->entries[size_t(*it)] = text;
+        }
+        m_textCache->items = t;
+    } else {
+        for (const VaultItem &item : items)
+            itemText(item);
+    }
+    return next;
 }
 
 VaultStateLoaded VaultStateLoaded::withItemsChanged(
@@ -420,12 +453,13 @@ std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
                 foundFolders.insert(it.key());
         const auto has = [&](const std::optional<QString> &text) { return text && text->contains(needle); };
         const bool plainNeedle = !needle.contains(QChar(0));
+        const QStringMatcher matcher(needle);
+        const auto contains = [&](const QString &haystack) { return matcher.indexIn(haystack) >= 0; };
         const auto found = [&](qsizetype i) {
             const ItemText *e = items.entries[size_t(i)].get();
             const std::optional<QString> &folderId = texts.shells[i].folderId;
             if (plainNeedle) {
-                return (e ? texts.lowerNames[i].contains(needle) || e->haystack.contains(needle)
-                          : texts.haystacks[i].contains(needle))
+                return (e ? contains(texts.lowerNames[i]) || contains(e->haystack) : contains(texts.haystacks[i]))
                        || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId));
             }
             if (texts.lowerNames[i].contains(needle))
