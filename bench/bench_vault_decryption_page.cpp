@@ -158,6 +158,7 @@ void BM_NotifierDecryption(benchmark::State &state)
             p.notifier().setSearchQuery(QStringLiteral("er.1"));
         QElapsedTimer sinceTick;
         QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(16);
         double cpuAtTick = threadCpuMs();
         QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -173,8 +174,6 @@ void BM_NotifierDecryption(benchmark::State &state)
             cpuAtTick = threadCpuMs();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             longestCpu = std::max(longestCpu, threadCpuMs() - cpuAtTick);
-            if (qEnvironmentVariableIsSet("SHOW_SLOW") && threadCpuMs() - cpuAtTick > 8)
-                qWarning() << "slow" << threadCpuMs() - cpuAtTick << p.progress();
         }
         ticker.stop();
         if (p.progress() < 1) {

@@ -81,6 +81,11 @@ bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
     // Typing narrows or widens a search, and decryption changes rows in place: the rows that
     // both lists hold then keep their order, so only the rows that left are removed and the new
     // ones inserted. Repeated keys or a changed order leave it to replaceMiddle.
+    // Rows going from the flat list to the folder groups of a search, or back, change their
+    // order; that is known without comparing every row.
+    const auto grouped = [](const QList<ListEntry> &list) { return !list.isEmpty() && list.first().isHeader; };
+    if (grouped(m_entries) != grouped(entries) && !m_entries.isEmpty() && !entries.isEmpty())
+        return false;
     QHash<RowKey, qsizetype> oldRows;
     oldRows.reserve(m_entries.size());
     for (qsizetype i = 0; i < m_entries.size(); ++i) {

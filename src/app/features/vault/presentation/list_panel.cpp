@@ -172,6 +172,10 @@ ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidg
     m_list->setObjectName(QStringLiteral("itemList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(false);
+    // Headers and rows differ in height, so every row is measured: in batches, between which
+    // the event loop runs, rather than all 10,000 of a large vault at once.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(500);
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
