@@ -30,6 +30,8 @@
 
 #include "support/await_task.h"
 
+#include <QEventLoop>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -151,11 +153,46 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// One repository over the fake server and a fresh cache.
+// Runs the event loop until `task` ends, sleeping while nothing is due, so that the UI thread's
+// CPU time counts its own work only (awaitTask polls the loop without sleeping).
+template<typename T>
+T finish(QCoro::Task<T> task)
+{
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Stored> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto waiter = [](QCoro::Task<T> &t, std::optional<Stored> &r, std::exception_ptr &e, bool &d,
+                     QEventLoop &l) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await t;
+                r = true;
+            } else {
+                r = co_await t;
+            }
+        } catch (...) {
+            e = std::current_exception();
+        }
+        d = true;
+        l.quit();
+    };
+    auto running = waiter(task, result, error, done, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// One repository over the fake server and a fresh cache. The server answers from a thread of its
+// own, so that only the client's side of the sync is timed.
 struct Setup
 {
     QTemporaryDir home;
-    FakeVaultServer server;
+    ThreadedFakeVaultServer server;
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     std::shared_ptr<SecureStorageService> storage;
     std::shared_ptr<DbCryptoService> dbCrypto;
@@ -168,7 +205,7 @@ struct Setup
     {
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         server.start();
-        server.setSyncAnswer(vault().answer);
+        server.onServer([](FakeVaultServer &s) { s.setSyncAnswer(vault().answer); });
         storage = std::make_shared<SecureStorageService>(
             std::make_shared<PreferencesStore>(home.filePath("prefs.ini")), keychain);
         awaitTask(storage->saveTokens("access-0", "refresh-0"));
@@ -188,7 +225,7 @@ void BM_SyncToFirstList(benchmark::State &state)
     Setup setup;
     for (auto _ : state) {
         auto repo = setup.repository(); // empty caches: every name is decrypted
-        const SyncResult result = awaitTask(repo->sync(), 120000);
+        const SyncResult result = finish(repo->sync());
         if (result.shells.size() != kItems)
             state.SkipWithError("wrong number of shells");
     }
@@ -218,7 +255,7 @@ void BM_CacheWrite(benchmark::State &state)
     Setup setup;
     const QString text = QString::fromUtf8(vault().answer);
     for (auto _ : state)
-        awaitTask(setup.cache->saveRawSync(text), 120000);
+        finish(setup.cache->saveRawSync(text));
     state.counters["MB"] = double(vault().answer.size()) / 1e6;
 }
 
@@ -230,7 +267,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     Setup setup;
     auto repo = setup.repository();
-    const SyncResult result = awaitTask(repo->sync(), 120000);
+    const SyncResult result = finish(repo->sync());
     QStringList ids;
     for (const VaultItemShell &s : result.shells)
         ids << s.id;
@@ -240,7 +277,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = setup.repository();
-        awaitTask(fresh->sync(), 120000);
+        finish(fresh->sync());
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(16);
@@ -253,7 +290,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         int reported = 0;
         QElapsedTimer chunkApply;
         double chunkCpuStart = 0;
-        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
+        finish(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
             // The items of one chunk are reported in one go on the UI thread; its CPU time
             // tells our own work apart from time the loaded machine gave to other threads.
             if (reported % VaultRepository::decryptChunkSize == 0) {
@@ -264,7 +301,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
                 longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
                 longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
             }
-        }), 120000);
+        }));
         ticker.stop();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
