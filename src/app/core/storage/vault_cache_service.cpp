@@ -114,10 +114,10 @@ void VaultCacheService::clearSyncCache()
 
 namespace {
 
-void writeSyncRow(sqlite3 *handle, const QString &blob)
+void writeSyncRow(sqlite3 *handle, const QByteArray &blob)
 {
     Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at) VALUES (?1, ?2, ?3)");
-    insert.bind(1, qint64(1)).bind(2, blob).bind(3, localNow());
+    insert.bind(1, qint64(1)).bindUtf8(2, blob).bind(3, localNow());
     insert.step();
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     sqlite3 *handle = db();
     QFuture<void> done = QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(handle, DbCryptoService::encryptWith(key, json));
+        writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json.toUtf8()));
     });
     co_await done;
 }
@@ -137,8 +137,23 @@ QCoro::Task<void> VaultCacheService::saveRawSyncUtf8(QByteArray json)
 {
     sqlite3 *handle = db();
     QFuture<void> done = QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(handle, DbCryptoService::encryptUtf8With(key, json));
+        writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json));
     });
+    co_await done;
+}
+
+QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
+{
+    QFuture<QByteArray> sealed = QtConcurrent::run([key = m_crypto.keyCopy(), json = std::move(json)] {
+        return DbCryptoService::sealUtf8With(key, json);
+    });
+    co_return co_await sealed;
+}
+
+QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
+{
+    sqlite3 *handle = db();
+    QFuture<void> done = QtConcurrent::run([handle, blob = std::move(blob)] { writeSyncRow(handle, blob); });
     co_await done;
 }
 

@@ -40,7 +40,18 @@ QString JsonFields::keyUsed(const QString &camel, const QString &pascal) const
 
 QJsonValue JsonFields::value(const QString &camel, const QString &pascal) const
 {
-    const QJsonValue v = m_object.value(keyUsed(camel, pascal));
+    // Most records carry the spelling tried first: look that up once, and derive the other
+    // spelling only when it is needed.
+    QJsonValue v;
+    if (m_pascalFirst) {
+        v = m_object.value(pascal.isEmpty() ? pascalOf(camel) : pascal);
+        if (isAbsent(v))
+            v = m_object.value(camel);
+    } else {
+        v = m_object.value(camel);
+        if (isAbsent(v))
+            v = m_object.value(pascal.isEmpty() ? pascalOf(camel) : pascal);
+    }
     return v.isNull() ? QJsonValue(QJsonValue::Undefined) : v;
 }
 

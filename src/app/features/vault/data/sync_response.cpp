@@ -2,6 +2,10 @@
 
 #include "features/vault/data/json_fields.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <exception>
+
 namespace {
 
 constexpr bool camelFirst = false;
@@ -15,6 +19,43 @@ QList<T> readAll(const std::optional<QList<QJsonObject>> &objects)
         result.reserve(objects->size());
         for (const QJsonObject &o : *objects)
             result.append(T::fromJson(o));
+    }
+    return result;
+}
+
+// A vault's thousands of items are read in slices on the pool's threads. The result, and the
+// failure when an item does not read, are those of reading them one after the other.
+QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
+{
+    constexpr qsizetype kSlice = 250;
+    if (objects.size() <= kSlice)
+        return readAll<CipherItemRaw>(objects);
+    struct Slice
+    {
+        QList<CipherItemRaw> items;
+        std::exception_ptr error;
+    };
+    QList<qsizetype> starts;
+    for (qsizetype start = 0; start < objects.size(); start += kSlice)
+        starts.append(start);
+    const QList<Slice> slices = QtConcurrent::blockingMapped<QList<Slice>>(starts, [&objects](qsizetype start) {
+        Slice slice;
+        try {
+            const qsizetype end = std::min(start + kSlice, objects.size());
+            slice.items.reserve(end - start);
+            for (qsizetype i = start; i < end; ++i)
+                slice.items.append(CipherItemRaw::fromJson(objects.at(i)));
+        } catch (...) {
+            slice.error = std::current_exception();
+        }
+        return slice;
+    });
+    QList<CipherItemRaw> result;
+    result.reserve(objects.size());
+    for (const Slice &slice : slices) {
+        if (slice.error)
+            std::rethrow_exception(slice.error);
+        result.append(slice.items);
     }
     return result;
 }
@@ -190,6 +231,12 @@ ProfileRaw ProfileRaw::fromJson(const QJsonObject &json)
 
 SyncResponse SyncResponse::fromJson(const QJsonObject &json)
 {
+    QList<QJsonObject> cipherObjects;
+    return fromJson(json, cipherObjects);
+}
+
+SyncResponse SyncResponse::fromJson(const QJsonObject &json, QList<QJsonObject> &cipherObjects)
+{
     const JsonFields f(json, pascalFirst);
     const auto profile = f.optObject("profile");
     if (!profile) {
@@ -201,7 +248,8 @@ SyncResponse SyncResponse::fromJson(const QJsonObject &json)
     r.profile = ProfileRaw::fromJson(*profile);
     r.folders = readAll<FolderRaw>(f.optObjects("folders"));
     r.collections = readAll<CollectionRaw>(f.optObjects("collections"));
-    r.ciphers = readAll<CipherItemRaw>(f.optObjects("ciphers"));
+    cipherObjects = f.optObjects("ciphers").value_or(QList<QJsonObject>());
+    r.ciphers = readCiphers(cipherObjects);
     return r;
 }
 

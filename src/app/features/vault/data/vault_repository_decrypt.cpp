@@ -263,32 +263,20 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
 // --- Shells ------------------------------------------------------------------------------------
 
 QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherItemRaw> items,
-                                                                  QList<QJsonObject> rawMaps)
+                                                                  QList<QJsonObject> rawMaps,
+                                                                  QCoro::Task<void> *beforeStoring)
 {
-    m_rawCipherCache.clear();
-    m_rawCipherCache.reserve(items.size());
-    m_shellCache.reserve(items.size());
-    QSet<QString> listed;
-    listed.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        m_rawCipherCache.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
-        listed.insert(items.at(i).id);
-    }
-    for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
-        it = listed.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
-    for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
-        it = listed.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
-
+    // The items whose shells must be made again. Only the items listed are looked at, so this
+    // reads the same before the unlisted ones are dropped below.
     QList<qsizetype> stale;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const CipherItemRaw &raw = items.at(i);
         const auto cached = m_shellCache.constFind(raw.id);
-        if (cached != m_shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
-            continue;
-        stale.append(i);
-        m_itemCache.remove(raw.id);
+        if (cached == m_shellCache.constEnd() || cached->revisionDate != raw.revisionDate)
+            stale.append(i);
     }
 
+    std::optional<QList<VaultItemShell>> built;
     if (!stale.isEmpty()) {
         if (std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys()) {
             QList<QJsonObject> objects;
@@ -307,17 +295,38 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                         shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
                     return shells;
                 });
-            const QList<VaultItemShell> shells = co_await run;
-            for (qsizetype n = 0; n < stale.size() && n < shells.size(); ++n) {
-                const CipherItemRaw &raw = items.at(stale.at(n));
-                m_shellCache.insert(raw.id, {raw.revisionDate, shells.at(n)});
-            }
-        } else {
-            for (qsizetype i : stale) {
-                const CipherItemRaw &raw = items.at(i);
-                if (const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw))
-                    m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
-            }
+            built = co_await run;
+        }
+    }
+    if (beforeStoring)
+        co_await *beforeStoring;
+
+    m_rawCipherCache.clear();
+    m_rawCipherCache.reserve(items.size());
+    m_shellCache.reserve(items.size());
+    QSet<QString> listed;
+    listed.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        m_rawCipherCache.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
+        listed.insert(items.at(i).id);
+    }
+    for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
+    for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
+    for (qsizetype i : std::as_const(stale))
+        m_itemCache.remove(items.at(i).id);
+
+    if (built) {
+        for (qsizetype n = 0; n < stale.size() && n < built->size(); ++n) {
+            const CipherItemRaw &raw = items.at(stale.at(n));
+            m_shellCache.insert(raw.id, {raw.revisionDate, built->at(n)});
+        }
+    } else {
+        for (qsizetype i : std::as_const(stale)) {
+            const CipherItemRaw &raw = items.at(i);
+            if (const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw))
+                m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
         }
     }
 
