@@ -97,6 +97,9 @@ sqlite3 *VaultCacheService::db()
         throw CodedException(QStringLiteral("DatabaseException(open: %1)").arg(message));
     }
     sqlite3_busy_timeout(handle, 5000);
+    // The cached answer is megabytes in one value: large pages make its write several times
+    // quicker. Takes effect only in a database without tables yet.
+    sqlite3_exec(handle, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr);
     try {
         createOrUpgrade(handle);
     } catch (...) {

@@ -132,6 +132,9 @@ private:
     {
         SyncResponse response;
         QList<QJsonObject> cipherObjects;
+        // The items by id, a later duplicate replacing an earlier one: the next raw item cache,
+        // made on the worker so that the UI thread only puts it in place.
+        QHash<QString, RawCipher> rawCiphers;
     };
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
     QCoro::Task<SyncResult> syncFromCache();
@@ -151,6 +154,7 @@ private:
     // With `beforeStoring`, the names are decrypted first and the caches change only once it has
     // completed; its failure ends the run with the caches as they were.
     QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+                                                     QHash<QString, RawCipher> rawCiphers,
                                                      QCoro::Task<void> *beforeStoring = nullptr);
 
 protected:

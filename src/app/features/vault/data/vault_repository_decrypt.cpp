@@ -264,6 +264,7 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
 
 QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherItemRaw> items,
                                                                   QList<QJsonObject> rawMaps,
+                                                                  QHash<QString, RawCipher> rawCiphers,
                                                                   QCoro::Task<void> *beforeStoring)
 {
     // The items whose shells must be made again. Only the items listed are looked at, so this
@@ -301,19 +302,12 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     if (beforeStoring)
         co_await *beforeStoring;
 
-    m_rawCipherCache.clear();
-    m_rawCipherCache.reserve(items.size());
+    m_rawCipherCache = std::move(rawCiphers);
     m_shellCache.reserve(items.size());
-    QSet<QString> listed;
-    listed.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        m_rawCipherCache.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
-        listed.insert(items.at(i).id);
-    }
     for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
-        it = listed.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
+        it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
     for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
-        it = listed.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
+        it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
     for (qsizetype i : std::as_const(stale))
         m_itemCache.remove(items.at(i).id);
 
