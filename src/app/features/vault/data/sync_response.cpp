@@ -30,32 +30,27 @@ QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
     constexpr qsizetype kSlice = 250;
     if (objects.size() <= kSlice)
         return readAll<CipherItemRaw>(objects);
-    struct Slice
-    {
-        QList<CipherItemRaw> items;
-        std::exception_ptr error;
-    };
+    // Each slice writes its own part of the result in place.
+    QList<CipherItemRaw> result(objects.size());
+    CipherItemRaw *const out = result.data();
     QList<qsizetype> starts;
     for (qsizetype start = 0; start < objects.size(); start += kSlice)
         starts.append(start);
-    const QList<Slice> slices = QtConcurrent::blockingMapped<QList<Slice>>(starts, [&objects](qsizetype start) {
-        Slice slice;
+    const auto readSlice = [&objects, out](qsizetype start) -> std::exception_ptr {
         try {
             const qsizetype end = std::min(start + kSlice, objects.size());
-            slice.items.reserve(end - start);
             for (qsizetype i = start; i < end; ++i)
-                slice.items.append(CipherItemRaw::fromJson(objects.at(i)));
+                out[i] = CipherItemRaw::fromJson(objects.at(i));
         } catch (...) {
-            slice.error = std::current_exception();
+            return std::current_exception();
         }
-        return slice;
-    });
-    QList<CipherItemRaw> result;
-    result.reserve(objects.size());
-    for (const Slice &slice : slices) {
-        if (slice.error)
-            std::rethrow_exception(slice.error);
-        result.append(slice.items);
+        return nullptr;
+    };
+    const QList<std::exception_ptr> errors =
+        QtConcurrent::blockingMapped<QList<std::exception_ptr>>(starts, readSlice);
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
     }
     return result;
 }

@@ -143,10 +143,6 @@ QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArr
             throw JsonFormatError(QStringLiteral("Sync answer is not a JSON object"));
         ParsedAnswer answer;
         answer.response = SyncResponse::fromJson(doc.object(), answer.cipherObjects);
-        const QList<CipherItemRaw> &ciphers = answer.response.ciphers;
-        answer.rawCiphers.reserve(ciphers.size());
-        for (qsizetype i = 0; i < ciphers.size(); ++i)
-            answer.rawCiphers.insert(ciphers.at(i).id, {ciphers.at(i), answer.cipherObjects.value(i)});
         return answer;
     });
     co_return co_await parsed;
@@ -235,7 +231,7 @@ QCoro::Task<SyncResult> VaultRepository::decryptAll(const ParsedAnswer &answer, 
     if (stored) {
         // The shells' worker runs first; once the writes are done, every cache takes the answer.
         QCoro::Task<QList<VaultItemShell>> shells =
-            decryptShells(answer.response.ciphers, answer.cipherObjects, answer.rawCiphers, stored);
+            decryptShells(answer.response.ciphers, answer.cipherObjects, stored);
         result.shells = co_await shells;
         QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
         QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
@@ -245,8 +241,7 @@ QCoro::Task<SyncResult> VaultRepository::decryptAll(const ParsedAnswer &answer, 
     }
     // Started together; they touch different caches and meet only at their waits.
     QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
-    QCoro::Task<QList<VaultItemShell>> shells =
-        decryptShells(answer.response.ciphers, answer.cipherObjects, answer.rawCiphers);
+    QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.cipherObjects);
     QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
     result.folders = co_await folders;
     result.shells = co_await shells;

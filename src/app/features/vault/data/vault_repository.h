@@ -132,9 +132,6 @@ private:
     {
         SyncResponse response;
         QList<QJsonObject> cipherObjects;
-        // The items by id, a later duplicate replacing an earlier one: the next raw item cache,
-        // made on the worker so that the UI thread only puts it in place.
-        QHash<QString, RawCipher> rawCiphers;
     };
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
     QCoro::Task<SyncResult> syncFromCache();
@@ -154,8 +151,10 @@ private:
     // With `beforeStoring`, the names are decrypted first and the caches change only once it has
     // completed; its failure ends the run with the caches as they were.
     QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
-                                                     QHash<QString, RawCipher> rawCiphers,
                                                      QCoro::Task<void> *beforeStoring = nullptr);
+    // The raw item cache for a list of items, a later duplicate id replacing an earlier one.
+    static QHash<QString, RawCipher> indexRawCiphers(const QList<CipherItemRaw> &items,
+                                                     const QList<QJsonObject> &rawMaps);
 
 protected:
     QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);

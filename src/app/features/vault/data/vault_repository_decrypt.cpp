@@ -264,7 +264,6 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
 
 QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherItemRaw> items,
                                                                   QList<QJsonObject> rawMaps,
-                                                                  QHash<QString, RawCipher> rawCiphers,
                                                                   QCoro::Task<void> *beforeStoring)
 {
     // The items whose shells must be made again. Only the items listed are looked at, so this
@@ -277,24 +276,31 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             stale.append(i);
     }
 
-    std::optional<QList<VaultItemShell>> built;
+    struct Built
+    {
+        QList<VaultItemShell> shells;
+        QHash<QString, RawCipher> rawCiphers;
+    };
+    std::optional<Built> built;
     if (!stale.isEmpty()) {
         if (std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys()) {
             QList<QJsonObject> objects;
             objects.reserve(stale.size());
             for (qsizetype i : stale)
                 objects.append(rawMaps.value(i));
-            // The shells are built next to the decryption: date parsing for thousands of items
-            // would otherwise hold up the UI thread. The item list goes along shared, not copied.
-            QCoro::Task<QList<VaultItemShell>> run = m_workers.run(
-                [objects = std::move(objects), items, stale, keys = std::move(*keys)] {
+            // The shells and the next raw item cache are built next to the decryption: date
+            // parsing and indexing thousands of items would otherwise hold up the UI thread. The
+            // lists go along shared, not copied.
+            QCoro::Task<Built> run = m_workers.run(
+                [objects = std::move(objects), items, rawMaps, stale, keys = std::move(*keys)] {
                     const QList<QVariantMap> plain =
                         batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-                    QList<VaultItemShell> shells;
-                    shells.reserve(plain.size());
+                    Built result;
+                    result.shells.reserve(plain.size());
                     for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n)
-                        shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
-                    return shells;
+                        result.shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
+                    result.rawCiphers = indexRawCiphers(items, rawMaps);
+                    return result;
                 });
             built = co_await run;
         }
@@ -302,7 +308,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     if (beforeStoring)
         co_await *beforeStoring;
 
-    m_rawCipherCache = std::move(rawCiphers);
+    m_rawCipherCache = built ? std::move(built->rawCiphers) : indexRawCiphers(items, rawMaps);
     m_shellCache.reserve(items.size());
     for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
         it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
@@ -312,9 +318,9 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
         m_itemCache.remove(items.at(i).id);
 
     if (built) {
-        for (qsizetype n = 0; n < stale.size() && n < built->size(); ++n) {
+        for (qsizetype n = 0; n < stale.size() && n < built->shells.size(); ++n) {
             const CipherItemRaw &raw = items.at(stale.at(n));
-            m_shellCache.insert(raw.id, {raw.revisionDate, built->at(n)});
+            m_shellCache.insert(raw.id, {raw.revisionDate, built->shells.at(n)});
         }
     } else {
         for (qsizetype i : std::as_const(stale)) {
@@ -332,6 +338,16 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             result.append(cached->shell);
     }
     co_return result;
+}
+
+QHash<QString, VaultRepository::RawCipher> VaultRepository::indexRawCiphers(const QList<CipherItemRaw> &items,
+                                                                           const QList<QJsonObject> &rawMaps)
+{
+    QHash<QString, RawCipher> index;
+    index.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        index.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
+    return index;
 }
 
 // --- Full items --------------------------------------------------------------------------------
