@@ -100,6 +100,8 @@ protected:
     QHash<QString, VaultCollection> m_collectionCache;
     QHash<QString, CachedShell> m_shellCache;
     QHash<QString, RawCipher> m_rawCipherCache;
+    // Counts the replacements of m_rawCipherCache: the same count means the same raw items.
+    quint64 m_rawCipherGeneration = 0;
 
 private:
     // Writes.
