@@ -274,12 +274,15 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     qint64 longestGapMs = 0;
     double longestApplyMs = 0;
     double longestApplyCpuMs = 0;
+    double uiCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = setup.repository();
         finish(fresh->sync());
         QElapsedTimer sinceTick;
         QTimer ticker;
+        // Precise, so that a late tick means a busy UI thread rather than timer slack.
+        ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(16);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestGapMs = std::max(longestGapMs, sinceTick.restart());
@@ -287,6 +290,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         state.ResumeTiming();
         sinceTick.start();
         ticker.start();
+        const double cpuStart = threadCpuMs();
         int reported = 0;
         QElapsedTimer chunkApply;
         double chunkCpuStart = 0;
@@ -302,6 +306,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
                 longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
             }
         }));
+        uiCpuMs += threadCpuMs() - cpuStart;
         ticker.stop();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
@@ -310,7 +315,24 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     state.counters["longest_timer_gap_ms"] = double(longestGapMs);
     state.counters["longest_chunk_apply_ms"] = longestApplyMs;
     state.counters["longest_chunk_apply_cpu_ms"] = longestApplyCpuMs;
+    // The UI thread's whole share per chunk: applying, the worker hand-offs and the yield.
+    const double chunks = double(state.iterations()) * (kItems / VaultRepository::decryptChunkSize);
+    state.counters["ui_cpu_per_chunk_ms"] = uiCpuMs / chunks;
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+
+// One chunk's worker run: the full decryption of 50 items, for comparison with the UI thread's
+// share per chunk.
+void BM_ChunkWorker(benchmark::State &state)
+{
+    const QJsonArray all = QJsonDocument::fromJson(vault().answer).object().value("ciphers").toArray();
+    QList<QJsonObject> chunk;
+    for (int i = 0; i < VaultRepository::decryptChunkSize; ++i)
+        chunk.append(all.at(i).toObject());
+    const SecureBytes enc = SecureBytes::fromByteArray(vault().userKey.left(32));
+    const SecureBytes mac = SecureBytes::fromByteArray(vault().userKey.mid(32, 32));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(batchDecryptCiphers(chunk, enc, mac, {}));
 }
 
 void BM_FloorFullCrypto(benchmark::State &state)
@@ -327,6 +349,7 @@ BENCHMARK(BM_ParseRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundDecrypt)->Arg(1)->Arg(2)->Arg(QThread::idealThreadCount())
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChunkWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFullCrypto)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
