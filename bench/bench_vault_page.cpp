@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "widget_benchmark_main.h"
+
 #include <ctime>
 
 namespace {
@@ -150,12 +152,4 @@ BENCHMARK(BM_DecryptionChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+OLVARIN_WIDGET_BENCHMARK_MAIN()

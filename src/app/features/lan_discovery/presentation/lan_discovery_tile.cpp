@@ -1,6 +1,7 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/localized.h"
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "l10n/app_localizations.h"
 
@@ -188,11 +189,9 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
     buttonRow->addWidget(m_button);
     layout->addLayout(buttonRow);
 
-    if (LocalizationScope *scope = LocalizationScope::find(this)) {
-        connect(scope, &LocalizationScope::localizationsChanged, this, [this] { render(m_state); });
-    }
     m_subscription = m_container.listen(lanDiscoveryProvider,
                                         [this](const LanDiscoveryState &state) { render(state); }, true);
+    bindLocalizations(this, [this](const AppLocalizations &) { render(m_state); });
 }
 
 LanDiscoveryTile::~LanDiscoveryTile() = default;

@@ -3,6 +3,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/localized.h"
 #include "core/widgets/themed_background.h"
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 #include "features/server_config/data/connectivity_repository.h"
@@ -212,8 +213,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
         }
     }
 
-    if (LocalizationScope *scope = LocalizationScope::find(this))
-        connect(scope, &LocalizationScope::localizationsChanged, this, &ServerSetupPage::render);
+    bindLocalizations(this, [this](const AppLocalizations &) { render(); });
     render();
 }
 

@@ -24,7 +24,7 @@ QList<VaultItem> favorites(const QList<VaultItem> &items)
 QList<VaultItem> favorites(const VaultStateLoaded &state)
 {
     QList<VaultItem> result;
-    const QHash<QString, VaultItem> &items = state.fullItems();
+    const VaultItemMap &items = state.fullItems();
     for (const QString &id : state.fullItemOrder()) {
         if (result.size() == maxFavorites)
             break;

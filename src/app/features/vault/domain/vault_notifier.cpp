@@ -101,27 +101,58 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
     if (shells.isEmpty())
         co_return;
     QStringList ids;
-    QHash<QString, QDateTime> revisions;
-    for (const VaultItemShell &s : shells) {
+    ids.reserve(shells.size());
+    for (const VaultItemShell &s : shells)
         ids.append(s.id);
-        revisions.insert(s.id, s.revisionDate);
-    }
+    // The repository hands over a chunk's items one after the other without returning to the
+    // event loop; they are published together once it does. A state per item would copy the
+    // whole item map and redraw the page per item.
+    struct Arrivals
+    {
+        QList<VaultItem> items;
+        int done = 0;
+        bool publishQueued = false;
+        // Which revision of which item the state lists, for the state's shell list below.
+        QList<VaultItemShell> listedFrom;
+        QMultiHash<QString, QDateTime> listed;
+    };
+    auto arrivals = std::make_shared<Arrivals>();
     const double total = ids.size();
-    auto done = std::make_shared<int>(0);
-    co_await repository().backgroundDecryptBatch(ids, [this, generation, total, done](const QString &id,
-                                                                                   const VaultItem &item) {
-        ++*done;
-        update(generation, [&](const VaultStateLoaded &state) {
-            // An item decrypted for an older revision would overwrite what a later sync listed.
-            const auto &list = state.shells();
-            const bool current = std::any_of(list.cbegin(), list.cend(), [&](const VaultItemShell &s) {
-                return s.id == id && s.revisionDate == item.revisionDate;
-            });
-            if (!current)
-                return state;
-            return state.withFullItem(item).copyWith({.decryptProgress = *done / total});
-        });
+    const auto publish = [this, generation, total, arrivals] {
+        arrivals->publishQueued = false;
+        if (arrivals->items.isEmpty())
+            return;
+        const QList<VaultItem> items = std::exchange(arrivals->items, {});
+        const std::optional<VaultStateLoaded> state = loaded();
+        if (!state || generation != m_generation)
+            return;
+        if (!arrivals->listedFrom.isSharedWith(state->shells())) {
+            arrivals->listedFrom = state->shells();
+            arrivals->listed.clear();
+            arrivals->listed.reserve(state->shells().size());
+            for (const VaultItemShell &s : state->shells())
+                arrivals->listed.insert(s.id, s.revisionDate);
+        }
+        // An item decrypted for an older revision would overwrite what a later sync listed.
+        QList<VaultItem> current;
+        current.reserve(items.size());
+        for (const VaultItem &item : items)
+            if (arrivals->listed.contains(item.id, item.revisionDate))
+                current.append(item);
+        if (!current.isEmpty())
+            setState(state->withFullItems(current).copyWith({.decryptProgress = arrivals->done / total}));
+    };
+    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish](const QString &,
+                                                                                         const VaultItem &item) {
+        ++arrivals->done;
+        arrivals->items.append(item);
+        if (!arrivals->publishQueued) {
+            arrivals->publishQueued = true;
+            QMetaObject::invokeMethod(this, publish, Qt::QueuedConnection);
+        }
     });
+    co_await decrypting;
+    publish();
     // The platform's auto-fill, widget and watch caches do nothing on this platform.
 }
 

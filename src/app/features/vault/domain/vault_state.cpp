@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_state.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 
 // What a search compares against, lower-cased once per shell list rather than once per keystroke,
@@ -17,34 +19,53 @@ struct VaultStateLoaded::ShellTexts
     QList<VaultItemShell> active;
     QList<VaultItemShell> trashed;
     std::optional<QStringList> tags;
+
+    // Where each id stands in shells (an id listed twice stands twice); made when first asked.
+    const QMultiHash<QString, qsizetype> &indexesById()
+    {
+        if (!m_indexesById) {
+            m_indexesById.emplace();
+            m_indexesById->reserve(shells.size());
+            for (qsizetype i = 0; i < shells.size(); ++i)
+                m_indexesById->insert(shells.at(i).id, i);
+        }
+        return *m_indexesById;
+    }
+
+private:
+    std::optional<QMultiHash<QString, qsizetype>> m_indexesById;
 };
 
-// The lower-cased texts of the decrypted items, in the order of a ShellTexts' shells. Shared by
-// every state with the same shells and the same decrypted items.
+// What a search sees of one decrypted item, lower-cased, with the texts it was made from so
+// that a later version of the item is told apart.
+struct VaultStateLoaded::ItemText
+{
+    bool login = false; // a login with login details: its username and URIs are searched
+    std::optional<QString> username;
+    QStringList uris;
+    std::optional<QString> notes;
+    QString haystack; // username, URIs and notes, each followed by a zero character
+    std::optional<QString> sourceUsername;
+    QStringList sourceUris;
+    std::optional<QString> sourceNotes;
+};
+
+// The decrypted items' texts in the order of a ShellTexts' shells (none where an item is not
+// decrypted yet). Shared by every state with the same shells and the same decrypted items.
 struct VaultStateLoaded::ItemTexts
 {
-    struct Entry
-    {
-        bool decrypted = false;
-        bool login = false; // a login with login details: its username and URIs are searched
-        std::optional<QString> username;
-        QStringList uris;
-        std::optional<QString> notes;
-        QString haystack; // name, username, URIs and notes, as the shell texts' haystacks
-        // As found in the item, so that a later map can tell whether it still holds that item.
-        std::optional<QString> sourceUsername;
-        QStringList sourceUris;
-        std::optional<QString> sourceNotes;
-    };
     std::shared_ptr<ShellTexts> shellTexts;
-    QHash<QString, VaultItem> fullItems; // the map these texts belong to
-    std::vector<Entry> entries;
+    VaultItemMap fullItems; // the map these texts belong to
+    std::vector<std::shared_ptr<const ItemText>> entries;
 };
 
 struct VaultStateLoaded::TextCache
 {
     std::shared_ptr<ShellTexts> shells;
     std::shared_ptr<const ItemTexts> items;
+    // Every item's texts made so far, by id: an item is lowered once, when it is decrypted,
+    // whatever becomes of the shell list around it.
+    QHash<QString, std::shared_ptr<const ItemText>> itemTextById;
     // The last filtered list and which shells it holds: a keystroke or a decrypted chunk that
     // lets the same shells through hands on the same list, so the screen sees nothing changed.
     std::shared_ptr<ShellTexts> filteredFrom;
@@ -129,12 +150,42 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
 
 VaultStateLoaded VaultStateLoaded::withFullItem(const VaultItem &item) const
 {
-    QHash<QString, VaultItem> items = m_fullItems;
+    return withFullItems({item});
+}
+
+VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) const
+{
+    VaultItemMap map = m_fullItems;
+    // Room for every listed item at once: the background decryption adds a chunk at a time,
+    // and each copy keeps the room, so the map is never rehashed along the way.
+    if (map.capacity() < m_shells.size())
+        map.reserve(m_shells.size());
     QStringList order = m_fullItemOrder;
-    if (!items.contains(item.id))
-        order.append(item.id);
-    items.insert(item.id, item);
-    return copyWith({.fullItems = items, .fullItemOrder = order});
+    order.reserve(std::max(order.size(), m_shells.size()));
+    for (const VaultItem &item : items) {
+        if (!map.contains(item.id))
+            order.append(item.id);
+        map.insert(item.id, item);
+    }
+    VaultStateLoaded next = copyWith({.fullItems = map, .fullItemOrder = order});
+    // Search texts that were current for this state stay current for the next one with only
+    // the new items' entries replaced, rather than being looked up again for every shell.
+    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
+    if (cached && cached->fullItems.isSharedWith(m_fullItems) && cached->shellTexts->shells.isSharedWith(m_shells)) {
+        auto t = std::make_shared<ItemTexts>(*cached);
+        t->fullItems = next.m_fullItems;
+        const QMultiHash<QString, qsizetype> &indexes = cached->shellTexts->indexesById();
+        for (const VaultItem &item : items) {
+            const std::shared_ptr<const ItemText> text = itemText(item);
+            for (auto it = indexes.constFind(item.id); it != indexes.cend() && it.key() == item.id; ++it)
+                t->entries[size_t(*it)] = text;
+        }
+        m_textCache->items = t;
+    } else {
+        for (const VaultItem &item : items)
+            itemText(item);
+    }
+    return next;
 }
 
 VaultStateLoaded VaultStateLoaded::withItemsChanged(
@@ -150,15 +201,15 @@ VaultStateLoaded VaultStateLoaded::withItemsChanged(
         else if (auto changed = shell(s))
             shells.append(*changed);
     }
-    QHash<QString, VaultItem> items = m_fullItems;
+    VaultItemMap items = m_fullItems;
     for (const QString &id : ids) {
-        const auto it = items.find(id);
-        if (it == items.end())
+        const auto it = items.constFind(id);
+        if (it == items.cend())
             continue;
         if (auto changed = item(*it))
-            *it = *changed;
+            items.insert(id, *changed);
         else
-            items.erase(it);
+            items.remove(id);
     }
     more.shells = shells;
     more.fullItems = items;
@@ -210,6 +261,47 @@ const VaultStateLoaded::ShellTexts &VaultStateLoaded::shellTexts() const
     return *cached;
 }
 
+namespace {
+
+bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || a->isSharedWith(*b) || *a == *b);
+}
+
+} // namespace
+
+std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(const VaultItem &item) const
+{
+    const bool login = item.type == CipherType::login && item.login;
+    const std::optional<QString> noText;
+    const QStringList noUris;
+    const std::optional<QString> &username = login ? item.login->username : noText;
+    const QStringList &uris = login ? item.login->uris : noUris;
+    std::shared_ptr<const ItemText> &slot = m_textCache->itemTextById[item.id];
+    if (slot && slot->login == login && sameText(slot->sourceUsername, username)
+        && (slot->sourceUris.isSharedWith(uris) || slot->sourceUris == uris)
+        && sameText(slot->sourceNotes, item.notes))
+        return slot;
+    auto t = std::make_shared<ItemText>();
+    t->login = login;
+    t->sourceUsername = username;
+    t->sourceUris = uris;
+    t->sourceNotes = item.notes;
+    t->username = lowered(username);
+    t->uris = lowered(uris);
+    t->notes = lowered(item.notes);
+    if (login) {
+        if (t->username)
+            t->haystack += *t->username + QChar(0);
+        for (const QString &uri : std::as_const(t->uris))
+            t->haystack += uri + QChar(0);
+    }
+    if (t->notes)
+        t->haystack += *t->notes + QChar(0);
+    slot = t;
+    return slot;
+}
+
 const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
 {
     if (m_derived->itemTexts)
@@ -218,48 +310,23 @@ const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
     const std::shared_ptr<ShellTexts> &shells = m_derived->shellTexts;
     std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
     if (!cached || cached->shellTexts != shells || !cached->fullItems.isSharedWith(m_fullItems)) {
-        // During the background decryption each chunk adds items to the map: the texts of the
-        // items already lowered are taken over, only the new ones are lowered.
-        const ItemTexts *previous = cached && cached->shellTexts == shells ? cached.get() : nullptr;
+        QHash<QString, std::shared_ptr<const ItemText>> &byId = m_textCache->itemTextById;
+        // Items no longer held would otherwise pile up over many syncs.
+        if (byId.size() > 2 * m_fullItems.size() + 64) {
+            QHash<QString, std::shared_ptr<const ItemText>> kept;
+            for (auto it = m_fullItems.cbegin(); it != m_fullItems.cend(); ++it)
+                if (const auto found = byId.constFind(it.key()); found != byId.cend())
+                    kept.insert(it.key(), *found);
+            byId = kept;
+        }
         auto t = std::make_shared<ItemTexts>();
         t->shellTexts = shells;
         t->fullItems = m_fullItems;
         t->entries.resize(size_t(m_shells.size()));
         for (qsizetype i = 0; i < m_shells.size(); ++i) {
             const auto full = m_fullItems.constFind(m_shells[i].id);
-            if (full == m_fullItems.cend())
-                continue;
-            ItemTexts::Entry &e = t->entries[size_t(i)];
-            const bool login = full->type == CipherType::login && full->login;
-            const std::optional<QString> noText;
-            const QStringList noUris;
-            const std::optional<QString> &username = login ? full->login->username : noText;
-            const QStringList &uris = login ? full->login->uris : noUris;
-            if (previous) {
-                const ItemTexts::Entry &p = previous->entries[size_t(i)];
-                if (p.decrypted && p.login == login && p.sourceUsername == username && p.sourceUris == uris
-                    && p.sourceNotes == full->notes) {
-                    e = p;
-                    continue;
-                }
-            }
-            e.decrypted = true;
-            e.login = login;
-            e.sourceUsername = username;
-            e.sourceUris = uris;
-            e.sourceNotes = full->notes;
-            e.username = lowered(username);
-            e.uris = lowered(uris);
-            e.notes = lowered(full->notes);
-            e.haystack = shells->lowerNames[i] + QChar(0);
-            if (e.login) {
-                if (e.username)
-                    e.haystack += *e.username + QChar(0);
-                for (const QString &uri : std::as_const(e.uris))
-                    e.haystack += uri + QChar(0);
-            }
-            if (e.notes)
-                e.haystack += *e.notes + QChar(0);
+            if (full != m_fullItems.cend())
+                t->entries[size_t(i)] = itemText(*full);
         }
         cached = t;
     }
@@ -386,24 +453,26 @@ std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
                 foundFolders.insert(it.key());
         const auto has = [&](const std::optional<QString> &text) { return text && text->contains(needle); };
         const bool plainNeedle = !needle.contains(QChar(0));
+        const QStringMatcher matcher(needle);
+        const auto contains = [&](const QString &haystack) { return matcher.indexIn(haystack) >= 0; };
         const auto found = [&](qsizetype i) {
-            const ItemTexts::Entry &e = items.entries[size_t(i)];
+            const ItemText *e = items.entries[size_t(i)].get();
             const std::optional<QString> &folderId = texts.shells[i].folderId;
             if (plainNeedle) {
-                return (e.decrypted ? e.haystack : texts.haystacks[i]).contains(needle)
+                return (e ? contains(texts.lowerNames[i]) || contains(e->haystack) : contains(texts.haystacks[i]))
                        || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId));
             }
             if (texts.lowerNames[i].contains(needle))
                 return true;
-            if (e.decrypted) {
-                if (e.login) {
-                    if (has(e.username))
+            if (e) {
+                if (e->login) {
+                    if (has(e->username))
                         return true;
-                    for (const QString &uri : e.uris)
+                    for (const QString &uri : e->uris)
                         if (uri.contains(needle))
                             return true;
                 }
-                if (has(e.notes))
+                if (has(e->notes))
                     return true;
             } else if (has(texts.lowerFirstUris[i])) {
                 return true;

@@ -5,6 +5,7 @@
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
 
 #include <QHash>
@@ -36,7 +37,7 @@ public:
     struct Changes
     {
         std::optional<QList<VaultItemShell>> shells;
-        std::optional<QHash<QString, VaultItem>> fullItems;
+        std::optional<VaultItemMap> fullItems;
         std::optional<QStringList> fullItemOrder; // insertion order of fullItems, given with it
         std::optional<double> decryptProgress;
         std::optional<QList<VaultFolder>> folders;
@@ -57,6 +58,9 @@ public:
 
     // The same state with one decrypted item added (or replaced under its id).
     VaultStateLoaded withFullItem(const VaultItem &item) const;
+    // The same with several, in order; the search texts of the new items are made at once, so
+    // that the first search after the background decryption finds them ready.
+    VaultStateLoaded withFullItems(const QList<VaultItem> &items) const;
     // The same state with every shell and decrypted item of these ids rewritten (or removed when
     // the function gives none).
     VaultStateLoaded withItemsChanged(
@@ -66,7 +70,7 @@ public:
         Changes more = {}) const;
 
     const QList<VaultItemShell> &shells() const { return m_shells; }
-    const QHash<QString, VaultItem> &fullItems() const { return m_fullItems; }
+    const VaultItemMap &fullItems() const { return m_fullItems; }
     double decryptProgress() const { return m_decryptProgress; }
     const QList<VaultFolder> &folders() const { return m_folders; }
     const QList<VaultCollection> &collections() const { return m_collections; }
@@ -97,6 +101,7 @@ public:
 
 private:
     struct ShellTexts;
+    struct ItemText;
     struct ItemTexts;
     struct TextCache;
 
@@ -105,9 +110,10 @@ private:
     bool matchesActiveProfile(const VaultItemShell &shell) const;
     const ShellTexts &shellTexts() const;
     const ItemTexts &itemTexts() const;
+    std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;
 
     QList<VaultItemShell> m_shells;
-    QHash<QString, VaultItem> m_fullItems;
+    VaultItemMap m_fullItems;
     QStringList m_fullItemOrder;
     double m_decryptProgress = 0;
     QList<VaultFolder> m_folders;

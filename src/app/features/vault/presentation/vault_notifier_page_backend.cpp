@@ -22,11 +22,6 @@ public:
         if (!m_notifier)
             return v;
         const VaultState &state = m_notifier->state();
-        if (!loadedState(state)) {
-            // Holds no decrypted item past a lock or sign-out.
-            m_decryptedFrom.clear();
-            m_decryptedIds.clear();
-        }
         if (std::holds_alternative<VaultStateInitial>(state)) {
             v.status = VaultPageView::Status::Initial;
         } else if (std::holds_alternative<VaultStateLoading>(state)) {
@@ -38,16 +33,7 @@ public:
             v.status = VaultPageView::Status::Loaded;
             v.shells = loaded->shells();
             v.filteredShells = loaded->filteredShells();
-            // Keystrokes and filters keep the decrypted items as they are: their ids are only
-            // collected again when the decryption has added some.
-            if (!m_decryptedFrom.isSharedWith(loaded->fullItems())) {
-                m_decryptedFrom = loaded->fullItems();
-                m_decryptedIds = QSet<QString>();
-                m_decryptedIds.reserve(m_decryptedFrom.size());
-                for (auto it = m_decryptedFrom.cbegin(); it != m_decryptedFrom.cend(); ++it)
-                    m_decryptedIds.insert(it.key());
-            }
-            v.decryptedIds = m_decryptedIds;
+            v.decryptedIds = DecryptedIds(loaded->fullItems());
             v.folders = loaded->folders();
             v.collections = loaded->collections();
             v.searchQuery = loaded->searchQuery();
@@ -156,8 +142,6 @@ private:
 
     QPointer<VaultNotifier> m_notifier;
     ProviderSubscription m_subscription;
-    mutable QHash<QString, VaultItem> m_decryptedFrom;
-    mutable QSet<QString> m_decryptedIds;
 };
 
 } // namespace

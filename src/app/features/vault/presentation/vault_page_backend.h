@@ -5,6 +5,7 @@
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
 #include "platform/state/state.h"
 
@@ -17,6 +18,28 @@
 
 #include <optional>
 
+// The ids present among the decrypted items: the vault state's own item map, taken over
+// without copying (a decrypted chunk must not cost a pass over every item), or a set of ids.
+class DecryptedIds
+{
+public:
+    DecryptedIds() = default;
+    explicit DecryptedIds(VaultItemMap items) : m_items(std::move(items)) {}
+
+    void insert(const QString &id) { m_ids.insert(id); }
+    DecryptedIds &operator<<(const QString &id)
+    {
+        insert(id);
+        return *this;
+    }
+    bool contains(const QString &id) const { return m_items.contains(id) || m_ids.contains(id); }
+    int size() const { return int(m_items.isEmpty() ? m_ids.size() : m_items.size()); }
+
+private:
+    VaultItemMap m_items;
+    QSet<QString> m_ids;
+};
+
 // What the vault page shows of the vault state: one immutable snapshot per published state.
 struct VaultPageView
 {
@@ -26,7 +49,7 @@ struct VaultPageView
     QString errorText;
     QList<VaultItemShell> shells;          // every item, trashed ones included
     QList<VaultItemShell> filteredShells;  // what the list shows, already filtered and sorted
-    QSet<QString> decryptedIds;            // ids present among the decrypted items
+    DecryptedIds decryptedIds;
     QList<VaultFolder> folders;
     QList<VaultCollection> collections;
     QString searchQuery;

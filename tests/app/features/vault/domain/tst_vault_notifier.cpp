@@ -6,6 +6,8 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/fake_clock.h"
 #include "support/await_task.h"
+#include "support/seeded_vault_notifier.h"
+#include "support/stub_vault_repository.h"
 
 #include <QtTest>
 
@@ -26,7 +28,7 @@ QCoro::Task<> tick()
 }
 
 // A repository whose calls finish only when the test releases them.
-class FakeRepository : public IVaultRepository
+class FakeRepository : public StubVaultRepository
 {
 public:
     SyncResult result;
@@ -43,10 +45,6 @@ public:
             co_await tick();
         co_return result;
     }
-    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const VaultItem &)>) override
-    {
-        co_return;
-    }
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override
     {
         while (!release.value(id))
@@ -55,7 +53,6 @@ public:
         item.id = id;
         co_return item;
     }
-    QCoro::Task<VaultItem> createCipher(VaultItem item) override { co_return item; }
     QCoro::Task<void> saveCipher(VaultItem item) override
     {
         co_await tick();
@@ -63,22 +60,11 @@ public:
             throw CodedException("HTTP 500: down");
         saved.append(item.id);
     }
-    QCoro::Task<void> softDeleteCipher(QString) override { co_return; }
-    QCoro::Task<void> restoreCipher(QString) override { co_return; }
-    QCoro::Task<void> permanentDeleteCipher(QString) override { co_return; }
     QCoro::Task<void> bulkSoftDelete(QStringList ids) override
     {
         bulkSoftDeleted = ids;
         co_return;
     }
-    QCoro::Task<void> bulkPermanentDelete(QStringList) override { co_return; }
-    QCoro::Task<VaultFolder> createFolder(QString name) override { co_return VaultFolder{"new", name}; }
-    QCoro::Task<void> renameFolder(QString, QString) override { co_return; }
-    QCoro::Task<void> deleteFolder(QString) override { co_return; }
-    QCoro::Task<void> deleteCollection(QString, QString) override { co_return; }
-    QCoro::Task<void> uploadAttachment(QString, QByteArray, QString) override { co_return; }
-    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem, QString) override { co_return {}; }
-    QCoro::Task<void> deleteAttachment(QString, QString) override { co_return; }
 };
 
 VaultItemShell shell(const QString &id)
@@ -121,22 +107,7 @@ class TestVaultNotifier : public QObject
             vaultRepositoryProvider.overrideWithValue(repo),
             clockProvider.overrideWithValue(clock),
             clipboardProvider.overrideWithValue(clipboard),
-            vaultNotifierProvider.overrideWith([start](Ref &) {
-                struct Seeded : VaultNotifier
-                {
-                    std::optional<VaultStateLoaded> seed;
-                    VaultState build() override
-                    {
-                        VaultNotifier::build();
-                        if (seed)
-                            return *seed;
-                        return VaultStateInitial{};
-                    }
-                };
-                auto n = std::make_shared<Seeded>();
-                n->seed = start;
-                return n;
-            }),
+            seededVaultNotifier(start),
         });
     }
 

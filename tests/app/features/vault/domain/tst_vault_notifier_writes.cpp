@@ -66,9 +66,20 @@ public:
         SyncResult answer = result; // co_return of a member would move from it
         co_return answer;
     }
-    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const VaultItem &)>) override
+    // Handed over like the real decryption does: a chunk's items one after the other, then a
+    // return to the event loop before the next chunk.
+    QList<QList<VaultItem>> decryptChunks;
+    bool decryptDone = false;
+    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const VaultItem &)> onItem) override
     {
-        co_return;
+        const QList<QList<VaultItem>> chunks = decryptChunks;
+        for (const QList<VaultItem> &chunk : chunks) {
+            auto wait = tick();
+            co_await wait;
+            for (const VaultItem &i : chunk)
+                onItem(i.id, i);
+        }
+        decryptDone = true;
     }
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override { co_return item(id); }
 
@@ -232,6 +243,36 @@ private slots:
     {
         container.reset();
         cache.reset();
+    }
+
+    // Each chunk of the background decryption becomes one published state; an item decrypted
+    // for a revision the state no longer lists is dropped, yet counts towards the progress.
+    void backgroundDecryptionPublishesAChunkAtATime()
+    {
+        const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+        QList<VaultItemShell> shells;
+        QHash<QString, VaultItem> items;
+        for (const QString id : {"A", "B", "C", "D"}) {
+            VaultItemShell s = shell(id);
+            s.revisionDate = listed;
+            shells.append(s);
+            VaultItem full = item(id);
+            full.revisionDate = listed;
+            items.insert(id, full);
+        }
+        repo->result.shells = shells;
+        VaultItem older = items["C"];
+        older.revisionDate = listed.addSecs(-60);
+        repo->decryptChunks = {{items["A"], items["B"]}, {older}, {items["D"]}};
+        awaitTask(notifier().sync());
+        QList<double> progress;
+        QObject::connect(&notifier(), &NotifierBase::changed, [&] { progress.append(state().decryptProgress()); });
+
+        QTRY_VERIFY(repo->decryptDone);
+        QCoreApplication::processEvents();
+        QCOMPARE(progress, (QList<double>{0.5, 1.0}));
+        QCOMPARE(state().fullItemOrder(), (QStringList{"A", "B", "D"}));
+        QCOMPARE(state().fullItems().value("D"), items["D"]);
     }
 
     // While a create or save waits for the server, the state says so; afterwards the item is in

@@ -9,6 +9,8 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/fake_clock.h"
+#include "support/seeded_vault_notifier.h"
+#include "support/stub_vault_repository.h"
 
 #include <QDialog>
 #include <QTemporaryDir>
@@ -25,7 +27,7 @@ inline QDialog *visibleDialog(QWidget *owner, const QString &name)
 }
 
 // A vault repository that records the item writes and can be told to fail them.
-class RecordingVaultRepository : public IVaultRepository
+class RecordingVaultRepository : public StubVaultRepository
 {
 public:
     QList<VaultItem> created;
@@ -33,12 +35,6 @@ public:
     QStringList createdFolders;
     std::optional<QString> failWith; // the code every write fails with
 
-    QCoro::Task<SyncResult> sync() override { co_return SyncResult{}; }
-    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const VaultItem &)>) override
-    {
-        co_return;
-    }
-    QCoro::Task<std::optional<VaultItem>> decryptFull(QString) override { co_return std::nullopt; }
     QCoro::Task<VaultItem> createCipher(VaultItem item) override
     {
         if (failWith)
@@ -54,11 +50,6 @@ public:
         saved.append(item);
         co_return;
     }
-    QCoro::Task<void> softDeleteCipher(QString) override { co_return; }
-    QCoro::Task<void> restoreCipher(QString) override { co_return; }
-    QCoro::Task<void> permanentDeleteCipher(QString) override { co_return; }
-    QCoro::Task<void> bulkSoftDelete(QStringList) override { co_return; }
-    QCoro::Task<void> bulkPermanentDelete(QStringList) override { co_return; }
     QCoro::Task<VaultFolder> createFolder(QString name) override
     {
         if (failWith)
@@ -66,12 +57,6 @@ public:
         createdFolders.append(name);
         co_return VaultFolder{QStringLiteral("folder-%1").arg(createdFolders.size()), name};
     }
-    QCoro::Task<void> renameFolder(QString, QString) override { co_return; }
-    QCoro::Task<void> deleteFolder(QString) override { co_return; }
-    QCoro::Task<void> deleteCollection(QString, QString) override { co_return; }
-    QCoro::Task<void> uploadAttachment(QString, QByteArray, QString) override { co_return; }
-    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem, QString) override { co_return {}; }
-    QCoro::Task<void> deleteAttachment(QString, QString) override { co_return; }
 };
 
 // The real vault notifier over a recording repository, started loaded with the given folders
@@ -98,22 +83,7 @@ struct EditPageFixture
             clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()),
             vaultCacheServiceProvider.overrideWith(
                 [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }),
-            vaultNotifierProvider.overrideWith([seed](Ref &) {
-                struct Seeded : VaultNotifier
-                {
-                    std::optional<VaultStateLoaded> seed;
-                    VaultState build() override
-                    {
-                        VaultNotifier::build();
-                        if (seed)
-                            return *seed;
-                        return VaultStateInitial{};
-                    }
-                };
-                auto n = std::make_shared<Seeded>();
-                n->seed = seed;
-                return n;
-            }),
+            seededVaultNotifier(seed),
         });
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));

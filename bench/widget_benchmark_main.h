@@ -1,0 +1,18 @@
+#pragma once
+
+// The main() of a benchmark that shows widgets: an offscreen QApplication around the runs.
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#define OLVARIN_WIDGET_BENCHMARK_MAIN()                                                            \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        QApplication app(argc, argv);                                                              \
+        benchmark::Initialize(&argc, argv);                                                        \
+        benchmark::RunSpecifiedBenchmarks();                                                       \
+        benchmark::Shutdown();                                                                     \
+        return 0;                                                                                  \
+    }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/vault/data/i_vault_repository.h"
+
+// A vault repository that does nothing: every call finishes at once with an empty answer.
+// Test doubles derive from it and override the calls their test looks at.
+class StubVaultRepository : public IVaultRepository
+{
+public:
+    QCoro::Task<SyncResult> sync() override { co_return SyncResult{}; }
+    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const VaultItem &)>) override
+    {
+        co_return;
+    }
+    QCoro::Task<std::optional<VaultItem>> decryptFull(QString) override { co_return std::nullopt; }
+    QCoro::Task<VaultItem> createCipher(VaultItem item) override { co_return item; }
+    QCoro::Task<void> saveCipher(VaultItem) override { co_return; }
+    QCoro::Task<void> softDeleteCipher(QString) override { co_return; }
+    QCoro::Task<void> restoreCipher(QString) override { co_return; }
+    QCoro::Task<void> permanentDeleteCipher(QString) override { co_return; }
+    QCoro::Task<void> bulkSoftDelete(QStringList) override { co_return; }
+    QCoro::Task<void> bulkPermanentDelete(QStringList) override { co_return; }
+    QCoro::Task<VaultFolder> createFolder(QString name) override { co_return VaultFolder{name, name}; }
+    QCoro::Task<void> renameFolder(QString, QString) override { co_return; }
+    QCoro::Task<void> deleteFolder(QString) override { co_return; }
+    QCoro::Task<void> deleteCollection(QString, QString) override { co_return; }
+    QCoro::Task<void> uploadAttachment(QString, QByteArray, QString) override { co_return; }
+    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem, QString) override { co_return {}; }
+    QCoro::Task<void> deleteAttachment(QString, QString) override { co_return; }
+};
