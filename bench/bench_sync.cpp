@@ -28,9 +28,9 @@
 
 #include <QCoroTask>
 
-#include "support/await_task.h"
-
-#include <QEventLoop>
+// The event loop runs until a task ends and sleeps while nothing is due, so that the UI thread's
+// CPU time counts its own work only.
+#include "app/core/crypto/await_task.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -153,40 +153,6 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Runs the event loop until `task` ends, sleeping while nothing is due, so that the UI thread's
-// CPU time counts its own work only (awaitTask polls the loop without sleeping).
-template<typename T>
-T finish(QCoro::Task<T> task)
-{
-    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Stored> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto waiter = [](QCoro::Task<T> &t, std::optional<Stored> &r, std::exception_ptr &e, bool &d,
-                     QEventLoop &l) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await t;
-                r = true;
-            } else {
-                r = co_await t;
-            }
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-        l.quit();
-    };
-    auto running = waiter(task, result, error, done, loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
-
 // One repository over the fake server and a fresh cache. The server answers from a thread of its
 // own, so that only the client's side of the sync is timed.
 struct Setup
@@ -225,7 +191,7 @@ void BM_SyncToFirstList(benchmark::State &state)
     Setup setup;
     for (auto _ : state) {
         auto repo = setup.repository(); // empty caches: every name is decrypted
-        const SyncResult result = finish(repo->sync());
+        const SyncResult result = awaitTask(repo->sync());
         if (result.shells.size() != kItems)
             state.SkipWithError("wrong number of shells");
     }
@@ -255,7 +221,7 @@ void BM_CacheWrite(benchmark::State &state)
     Setup setup;
     const QString text = QString::fromUtf8(vault().answer);
     for (auto _ : state)
-        finish(setup.cache->saveRawSync(text));
+        awaitTask(setup.cache->saveRawSync(text));
     state.counters["MB"] = double(vault().answer.size()) / 1e6;
 }
 
@@ -267,7 +233,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     Setup setup;
     auto repo = setup.repository();
-    const SyncResult result = finish(repo->sync());
+    const SyncResult result = awaitTask(repo->sync());
     QStringList ids;
     for (const VaultItemShell &s : result.shells)
         ids << s.id;
@@ -278,7 +244,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = setup.repository();
-        finish(fresh->sync());
+        awaitTask(fresh->sync());
         QElapsedTimer sinceTick;
         QTimer ticker;
         // Precise, so that a late tick means a busy UI thread rather than timer slack.
@@ -294,7 +260,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         int reported = 0;
         QElapsedTimer chunkApply;
         double chunkCpuStart = 0;
-        finish(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
+        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
             // The items of one chunk are reported in one go on the UI thread; its CPU time
             // tells our own work apart from time the loaded machine gave to other threads.
             if (reported % VaultRepository::decryptChunkSize == 0) {

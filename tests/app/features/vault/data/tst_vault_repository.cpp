@@ -169,6 +169,22 @@ private:
         await(m_env.cache->enqueueWrite(id, QJsonObject{{"type", 1}, {"name", name}}));
     }
 
+    // The server's next answer: the first item changed (revision date and favourite mark), the
+    // second no longer listed. Gives the changed item.
+    QJsonObject serveFirstChangedSecondDropped()
+    {
+        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonArray ciphers = answer["ciphers"].toArray();
+        QJsonObject changed = ciphers.at(0).toObject();
+        changed["revisionDate"] = "2025-01-01T00:00:00Z";
+        changed["favorite"] = !changed["favorite"].toBool();
+        ciphers[0] = changed;
+        ciphers.removeAt(1);
+        answer["ciphers"] = ciphers;
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
+        return changed;
+    }
+
     QString sqlite(const QString &sql)
     {
         QProcess p;
@@ -478,15 +494,7 @@ private slots:
         QCOMPARE(again.size(), 120);
         QCOMPARE(m_env.workers->runs(), 6);
 
-        QJsonObject answer = fixtureObject("sync_camel.json");
-        QJsonArray ciphers = answer["ciphers"].toArray();
-        QJsonObject changed = ciphers.at(0).toObject();
-        changed["revisionDate"] = "2025-01-01T00:00:00Z";
-        changed["favorite"] = !changed["favorite"].toBool();
-        ciphers[0] = changed;
-        ciphers.removeAt(1);
-        answer["ciphers"] = ciphers;
-        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
+        const QJsonObject changed = serveFirstChangedSecondDropped();
 
         const SyncResult third = await(sync());
         QCOMPARE(m_env.workers->runs(), 8);
@@ -514,15 +522,7 @@ private slots:
         const QString renamed = first.shells.at(0).id;
         const VaultItem before = *await(m_repo->decryptFull(renamed));
 
-        QJsonObject answer = fixtureObject("sync_camel.json");
-        QJsonArray ciphers = answer["ciphers"].toArray();
-        QJsonObject changed = ciphers.at(0).toObject();
-        changed["revisionDate"] = "2025-01-01T00:00:00Z";
-        changed["favorite"] = !changed["favorite"].toBool();
-        ciphers[0] = changed;
-        ciphers.removeAt(1);
-        answer["ciphers"] = ciphers;
-        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
+        const QJsonObject changed = serveFirstChangedSecondDropped();
         const std::optional<QString> cachedBefore = await(m_env.cache->loadRawSync());
         sqlite("CREATE TRIGGER no_room BEFORE INSERT ON sync_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
