@@ -66,7 +66,7 @@ QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
     return result;
 }
 
-std::optional<int> optInt(const JsonFields &f, const QString &camel, const QString &pascal = {})
+std::optional<int> optInt(const JsonFields &f, const char *camel, const char *pascal = nullptr)
 {
     const auto v = f.optInteger(camel, pascal);
     return v ? std::optional<int>(int(*v)) : std::nullopt;
