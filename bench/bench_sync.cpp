@@ -279,8 +279,12 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         }));
         uiCpuMs += threadCpuMs() - cpuStart;
         ticker.stop();
+        // Dropping the repository is no part of the decryption.
+        state.PauseTiming();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
+        fresh.reset();
+        state.ResumeTiming();
     }
     state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longest_timer_gap_ms"] = double(longestGapMs);
