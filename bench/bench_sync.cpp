@@ -192,7 +192,7 @@ void BM_SyncToFirstList(benchmark::State &state)
     for (auto _ : state) {
         auto repo = setup.repository(); // empty caches: every name is decrypted
         std::optional<SyncResult> result = awaitTask(repo->sync());
-        // Dropping the repository and the result is no part of reaching the list.
+        // Dropping the repository and the result is not timed: the list is already there.
         state.PauseTiming();
         if (result->shells.size() != kItems)
             state.SkipWithError("wrong number of shells");
@@ -279,7 +279,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         }));
         uiCpuMs += threadCpuMs() - cpuStart;
         ticker.stop();
-        // Dropping the repository is no part of the decryption.
+        // Dropping the repository is not timed: every item is already reported.
         state.PauseTiming();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
