@@ -28,7 +28,9 @@
 
 #include <QCoroTask>
 
-#include "support/await_task.h"
+// The event loop runs until a task ends and sleeps while nothing is due, so that the UI thread's
+// CPU time counts its own work only.
+#include "app/core/crypto/await_task.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -151,11 +153,12 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// One repository over the fake server and a fresh cache.
+// One repository over the fake server and a fresh cache. The server answers from a thread of its
+// own, so that only the client's side of the sync is timed.
 struct Setup
 {
     QTemporaryDir home;
-    FakeVaultServer server;
+    ThreadedFakeVaultServer server;
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     std::shared_ptr<SecureStorageService> storage;
     std::shared_ptr<DbCryptoService> dbCrypto;
@@ -168,7 +171,7 @@ struct Setup
     {
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         server.start();
-        server.setSyncAnswer(vault().answer);
+        server.onServer([](FakeVaultServer &s) { s.setSyncAnswer(vault().answer); });
         storage = std::make_shared<SecureStorageService>(
             std::make_shared<PreferencesStore>(home.filePath("prefs.ini")), keychain);
         awaitTask(storage->saveTokens("access-0", "refresh-0"));
@@ -188,9 +191,14 @@ void BM_SyncToFirstList(benchmark::State &state)
     Setup setup;
     for (auto _ : state) {
         auto repo = setup.repository(); // empty caches: every name is decrypted
-        const SyncResult result = awaitTask(repo->sync(), 120000);
-        if (result.shells.size() != kItems)
+        std::optional<SyncResult> result = awaitTask(repo->sync());
+        // Dropping the repository and the result is not timed: the list is already there.
+        state.PauseTiming();
+        if (result->shells.size() != kItems)
             state.SkipWithError("wrong number of shells");
+        result.reset();
+        repo.reset();
+        state.ResumeTiming();
     }
     state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -218,7 +226,7 @@ void BM_CacheWrite(benchmark::State &state)
     Setup setup;
     const QString text = QString::fromUtf8(vault().answer);
     for (auto _ : state)
-        awaitTask(setup.cache->saveRawSync(text), 120000);
+        awaitTask(setup.cache->saveRawSync(text));
     state.counters["MB"] = double(vault().answer.size()) / 1e6;
 }
 
@@ -230,19 +238,22 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     Setup setup;
     auto repo = setup.repository();
-    const SyncResult result = awaitTask(repo->sync(), 120000);
+    const SyncResult result = awaitTask(repo->sync());
     QStringList ids;
     for (const VaultItemShell &s : result.shells)
         ids << s.id;
     qint64 longestGapMs = 0;
     double longestApplyMs = 0;
     double longestApplyCpuMs = 0;
+    double uiCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = setup.repository();
-        awaitTask(fresh->sync(), 120000);
+        awaitTask(fresh->sync());
         QElapsedTimer sinceTick;
         QTimer ticker;
+        // Precise, so that a late tick means a busy UI thread rather than timer slack.
+        ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(16);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestGapMs = std::max(longestGapMs, sinceTick.restart());
@@ -250,6 +261,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         state.ResumeTiming();
         sinceTick.start();
         ticker.start();
+        const double cpuStart = threadCpuMs();
         int reported = 0;
         QElapsedTimer chunkApply;
         double chunkCpuStart = 0;
@@ -264,16 +276,38 @@ void BM_BackgroundDecrypt(benchmark::State &state)
                 longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
                 longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
             }
-        }), 120000);
+        }));
+        uiCpuMs += threadCpuMs() - cpuStart;
         ticker.stop();
+        // Dropping the repository is not timed: every item is already reported.
+        state.PauseTiming();
         if (reported != kItems)
             state.SkipWithError("not every item decrypted");
+        fresh.reset();
+        state.ResumeTiming();
     }
     state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longest_timer_gap_ms"] = double(longestGapMs);
     state.counters["longest_chunk_apply_ms"] = longestApplyMs;
     state.counters["longest_chunk_apply_cpu_ms"] = longestApplyCpuMs;
+    // The UI thread's whole share per chunk: applying, the worker hand-offs and the yield.
+    const double chunks = double(state.iterations()) * (kItems / VaultRepository::decryptChunkSize);
+    state.counters["ui_cpu_per_chunk_ms"] = uiCpuMs / chunks;
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+
+// One chunk's worker run: the full decryption of 50 items, for comparison with the UI thread's
+// share per chunk.
+void BM_ChunkWorker(benchmark::State &state)
+{
+    const QJsonArray all = QJsonDocument::fromJson(vault().answer).object().value("ciphers").toArray();
+    QList<QJsonObject> chunk;
+    for (int i = 0; i < VaultRepository::decryptChunkSize; ++i)
+        chunk.append(all.at(i).toObject());
+    const SecureBytes enc = SecureBytes::fromByteArray(vault().userKey.left(32));
+    const SecureBytes mac = SecureBytes::fromByteArray(vault().userKey.mid(32, 32));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(batchDecryptCiphers(chunk, enc, mac, {}));
 }
 
 void BM_FloorFullCrypto(benchmark::State &state)
@@ -290,6 +324,7 @@ BENCHMARK(BM_ParseRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundDecrypt)->Arg(1)->Arg(2)->Arg(QThread::idealThreadCount())
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChunkWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFullCrypto)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -340,3 +340,39 @@ std::optional<TestHttpResponse> FakeVaultServer::write(const TestHttpRequest &re
     }
     return std::nullopt;
 }
+
+ThreadedFakeVaultServer::ThreadedFakeVaultServer()
+{
+    m_thread.setObjectName(QStringLiteral("fake vault server"));
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    // Made on its thread, so that its sockets live there too.
+    QMetaObject::invokeMethod(m_context, [this] { m_server = new FakeVaultServer; },
+                              Qt::BlockingQueuedConnection);
+}
+
+ThreadedFakeVaultServer::~ThreadedFakeVaultServer()
+{
+    QMetaObject::invokeMethod(m_context, [this] {
+        delete m_server;
+        delete m_context;
+    }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+bool ThreadedFakeVaultServer::start()
+{
+    bool started = false;
+    onServer([&](FakeVaultServer &server) {
+        started = server.start();
+        m_baseUrl = server.baseUrl();
+    });
+    return started;
+}
+
+void ThreadedFakeVaultServer::onServer(const std::function<void(FakeVaultServer &)> &call)
+{
+    QMetaObject::invokeMethod(m_context, [&] { call(*m_server); }, Qt::BlockingQueuedConnection);
+}

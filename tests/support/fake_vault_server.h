@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThread>
 
 #include <optional>
 
@@ -151,4 +152,24 @@ private:
         bool needsToken;
     };
     QList<ExtraRoute> m_extraRoutes;
+};
+
+// The same server on a thread of its own, for measurements: the client on the caller's thread is
+// then timed without the server building and writing its answers. Calls reach the server through
+// `onServer`, which runs them on the server's thread and waits for them.
+class ThreadedFakeVaultServer
+{
+public:
+    ThreadedFakeVaultServer();
+    ~ThreadedFakeVaultServer();
+
+    bool start();
+    QString baseUrl() const { return m_baseUrl; }
+    void onServer(const std::function<void(FakeVaultServer &)> &call);
+
+private:
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    FakeVaultServer *m_server = nullptr;
+    QString m_baseUrl;
 };

@@ -51,9 +51,14 @@ QString DbCryptoService::encryptWith(const SecureBytes &key, const QString &text
 
 QString DbCryptoService::encryptUtf8With(const SecureBytes &key, QByteArrayView utf8)
 {
+    return QString::fromLatin1(sealUtf8With(key, utf8));
+}
+
+QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8)
+{
     const QByteArray nonce = randomBytes(kGcmNonceSize);
     const QByteArray sealed = aes256GcmSeal(view(key), nonce, utf8);
-    return QString::fromLatin1((nonce + sealed).toBase64(QByteArray::Base64UrlEncoding));
+    return (nonce + sealed).toBase64(QByteArray::Base64UrlEncoding);
 }
 
 QString DbCryptoService::decryptWith(const SecureBytes &key, const QString &blob)

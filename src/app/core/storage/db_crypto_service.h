@@ -29,6 +29,8 @@ public:
     static QString encryptWith(const SecureBytes &key, const QString &text);
     // The same for text already encoded as UTF-8.
     static QString encryptUtf8With(const SecureBytes &key, QByteArrayView utf8);
+    // The same blob as its ASCII bytes, for text that goes on as bytes (megabytes of it).
+    static QByteArray sealUtf8With(const SecureBytes &key, QByteArrayView utf8);
     static QString decryptWith(const SecureBytes &key, const QString &blob);
     SecureBytes keyCopy() const { return m_key; }
 

@@ -38,6 +38,13 @@ SqliteStatement &SqliteStatement::bind(int index, const QString &text)
     return *this;
 }
 
+SqliteStatement &SqliteStatement::bindUtf8(int index, const QByteArray &utf8)
+{
+    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC) != SQLITE_OK)
+        fail("bind");
+    return *this;
+}
+
 SqliteStatement &SqliteStatement::bind(int index, const std::optional<QString> &text)
 {
     return text ? bind(index, *text) : bindNull(index);

@@ -27,6 +27,9 @@ public:
     SqliteStatement &bind(int index, const QString &text);
     SqliteStatement &bind(int index, const std::optional<QString> &text);
     SqliteStatement &bind(int index, qint64 value);
+    // Text already in UTF-8, bound without a copy: `utf8` must stay unchanged until the statement
+    // has been stepped for the last time with it.
+    SqliteStatement &bindUtf8(int index, const QByteArray &utf8);
     SqliteStatement &bindNull(int index);
 
     // True while a row is available.

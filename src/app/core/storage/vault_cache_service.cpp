@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <QCoroFuture>
+#include <QException>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -65,6 +66,30 @@ void createOrUpgrade(sqlite3 *db)
     }
 }
 
+// A pool job's failure reaches the awaiting caller as thrown: QtConcurrent hands anything but a
+// QException over wrapped, its text lost.
+template<typename R>
+QCoro::Task<R> unwrapped(QFuture<R> future)
+{
+    try {
+        if constexpr (std::is_void_v<R>)
+            co_await future;
+        else
+            co_return co_await future;
+    } catch (const QUnhandledException &e) {
+        if (e.exception())
+            std::rethrow_exception(e.exception());
+        throw;
+    }
+}
+
+template<typename F>
+auto onPool(F job) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    QFuture<std::invoke_result_t<F>> future = QtConcurrent::run(std::move(job));
+    return unwrapped(std::move(future));
+}
+
 } // namespace
 
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
@@ -97,6 +122,9 @@ sqlite3 *VaultCacheService::db()
         throw CodedException(QStringLiteral("DatabaseException(open: %1)").arg(message));
     }
     sqlite3_busy_timeout(handle, 5000);
+    // The cached answer is megabytes in one value: large pages make its write several times
+    // quicker. Takes effect only in a database without tables yet.
+    sqlite3_exec(handle, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr);
     try {
         createOrUpgrade(handle);
     } catch (...) {
@@ -114,10 +142,10 @@ void VaultCacheService::clearSyncCache()
 
 namespace {
 
-void writeSyncRow(sqlite3 *handle, const QString &blob)
+void writeSyncRow(sqlite3 *handle, const QByteArray &blob)
 {
     Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at) VALUES (?1, ?2, ?3)");
-    insert.bind(1, qint64(1)).bind(2, blob).bind(3, localNow());
+    insert.bind(1, qint64(1)).bindUtf8(2, blob).bind(3, localNow());
     insert.step();
 }
 
@@ -127,8 +155,8 @@ void writeSyncRow(sqlite3 *handle, const QString &blob)
 QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     sqlite3 *handle = db();
-    QFuture<void> done = QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(handle, DbCryptoService::encryptWith(key, json));
+    QCoro::Task<void> done = onPool([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
+        writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json.toUtf8()));
     });
     co_await done;
 }
@@ -136,16 +164,31 @@ QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 QCoro::Task<void> VaultCacheService::saveRawSyncUtf8(QByteArray json)
 {
     sqlite3 *handle = db();
-    QFuture<void> done = QtConcurrent::run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(handle, DbCryptoService::encryptUtf8With(key, json));
+    QCoro::Task<void> done = onPool([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
+        writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json));
     });
+    co_await done;
+}
+
+QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
+{
+    QCoro::Task<QByteArray> sealed = onPool([key = m_crypto.keyCopy(), json = std::move(json)] {
+        return DbCryptoService::sealUtf8With(key, json);
+    });
+    co_return co_await sealed;
+}
+
+QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
+{
+    sqlite3 *handle = db();
+    QCoro::Task<void> done = onPool([handle, blob = std::move(blob)] { writeSyncRow(handle, blob); });
     co_await done;
 }
 
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
 {
     sqlite3 *handle = db();
-    QFuture<std::optional<QString>> read = QtConcurrent::run([handle]() -> std::optional<QString> {
+    QCoro::Task<std::optional<QString>> read = onPool([handle]() -> std::optional<QString> {
         Statement select(handle, "SELECT raw_json FROM sync_cache WHERE id = ?1");
         select.bind(1, qint64(1));
         if (!select.step() || select.isNull(0))
@@ -158,7 +201,7 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
     std::optional<QString> text;
     bool unreadable = false;
     try {
-        QFuture<QString> decrypted = QtConcurrent::run([key = m_crypto.keyCopy(), blob = *blob] {
+        QCoro::Task<QString> decrypted = onPool([key = m_crypto.keyCopy(), blob = *blob] {
             return DbCryptoService::decryptWith(key, blob);
         });
         text = co_await decrypted;

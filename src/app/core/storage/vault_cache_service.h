@@ -41,6 +41,11 @@ public:
     QCoro::Task<void> saveRawSync(QString json);
     // The same from the answer's UTF-8 bytes as received, which stay off the UI thread.
     QCoro::Task<void> saveRawSyncUtf8(QByteArray json);
+    // saveRawSyncUtf8 in two steps, so that the encryption can run while the answer is still being
+    // read: `sealRawSync` encrypts on a worker and stores nothing; `saveSealedRawSync` stores its
+    // blob as the cached answer.
+    QCoro::Task<QByteArray> sealRawSync(QByteArray json);
+    QCoro::Task<void> saveSealedRawSync(QByteArray blob);
     QCoro::Task<std::optional<QString>> loadRawSync();
     // Read-modify-write of the stored answer; on any failure the stored answer is deleted rather
     // than left half-changed, and nothing is reported.

@@ -1,6 +1,7 @@
 #include "features/vault/data/json_fields.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +22,33 @@ bool isAbsent(const QJsonValue &v)
     return v.isUndefined() || v.isNull();
 }
 
+// The PascalCase spelling of a camelCase key, on the stack.
+class PascalKey
+{
+public:
+    explicit PascalKey(const char *camel)
+    {
+        const qsizetype n = qsizetype(std::strlen(camel));
+        if (n >= qsizetype(sizeof m_buffer)) {
+            m_long = JsonFields::pascalOf(QLatin1StringView(camel)).toLatin1();
+            m_view = QLatin1StringView(m_long);
+            return;
+        }
+        std::memcpy(m_buffer, camel, size_t(n));
+        if (n > 0 && m_buffer[0] >= 'a' && m_buffer[0] <= 'z')
+            m_buffer[0] = char(m_buffer[0] - 'a' + 'A');
+        m_view = QLatin1StringView(m_buffer, n);
+    }
+    PascalKey(const PascalKey &) = delete; // the view points into this object
+    PascalKey &operator=(const PascalKey &) = delete;
+    QLatin1StringView view() const { return m_view; }
+
+private:
+    char m_buffer[48];
+    QByteArray m_long;
+    QLatin1StringView m_view;
+};
+
 } // namespace
 
 QString JsonFields::pascalOf(const QString &camel)
@@ -30,37 +58,55 @@ QString JsonFields::pascalOf(const QString &camel)
     return camel.left(1).toUpper() + camel.mid(1);
 }
 
-QString JsonFields::keyUsed(const QString &camel, const QString &pascal) const
+QString JsonFields::keyUsed(const char *camel, const char *pascal) const
 {
-    const QString p = pascal.isEmpty() ? pascalOf(camel) : pascal;
-    const QString &first = m_pascalFirst ? p : camel;
-    const QString &second = m_pascalFirst ? camel : p;
+    const QString c = QLatin1StringView(camel);
+    const QString p = pascal ? QString(QLatin1StringView(pascal)) : pascalOf(c);
+    const QString &first = m_pascalFirst ? p : c;
+    const QString &second = m_pascalFirst ? c : p;
     return isAbsent(m_object.value(first)) ? second : first;
 }
 
-QJsonValue JsonFields::value(const QString &camel, const QString &pascal) const
+QJsonValue JsonFields::value(const char *camel, const char *pascal) const
 {
-    const QJsonValue v = m_object.value(keyUsed(camel, pascal));
+    // Most records carry the spelling tried first: look that up once, and derive the other
+    // spelling only when it is needed.
+    const auto other = [&] {
+        const PascalKey derived(camel);
+        return m_object.value(pascal ? QLatin1StringView(pascal) : derived.view());
+    };
+    QJsonValue v;
+    if (m_pascalFirst) {
+        v = other();
+        if (isAbsent(v))
+            v = m_object.value(QLatin1StringView(camel));
+    } else {
+        v = m_object.value(QLatin1StringView(camel));
+        if (isAbsent(v))
+            v = other();
+    }
     return v.isNull() ? QJsonValue(QJsonValue::Undefined) : v;
 }
 
-void JsonFields::fail(const QString &key, const char *expected, const QJsonValue &got) const
+void JsonFields::fail(const char *camel, const char *pascal, const char *expected, const QJsonValue &got,
+                      const char *suffix) const
 {
     throw JsonFormatError(QStringLiteral("Expected %1 under \"%2\", got %3")
-                              .arg(QLatin1String(expected), key, QLatin1String(typeName(got))));
+                              .arg(QLatin1String(expected), keyUsed(camel, pascal) + QLatin1String(suffix),
+                                   QLatin1String(typeName(got))));
 }
 
-std::optional<QString> JsonFields::optText(const QString &camel, const QString &pascal) const
+std::optional<QString> JsonFields::optText(const char *camel, const char *pascal) const
 {
     const QJsonValue v = value(camel, pascal);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isString())
-        fail(keyUsed(camel, pascal), "a text", v);
+        fail(camel, pascal, "a text", v);
     return v.toString();
 }
 
-std::optional<qint64> JsonFields::optInteger(const QString &camel, const QString &pascal) const
+std::optional<qint64> JsonFields::optInteger(const char *camel, const char *pascal) const
 {
     const QJsonValue v = value(camel, pascal);
     if (v.isUndefined())
@@ -79,60 +125,60 @@ std::optional<qint64> JsonFields::optInteger(const QString &camel, const QString
         if (ok && digitsOnly)
             return n;
     }
-    fail(keyUsed(camel, pascal), "an integer", v);
+    fail(camel, pascal, "an integer", v);
 }
 
-std::optional<bool> JsonFields::optBool(const QString &camel, const QString &pascal) const
+std::optional<bool> JsonFields::optBool(const char *camel, const char *pascal) const
 {
     const QJsonValue v = value(camel, pascal);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isBool())
-        fail(keyUsed(camel, pascal), "a boolean", v);
+        fail(camel, pascal, "a boolean", v);
     return v.toBool();
 }
 
-std::optional<QJsonObject> JsonFields::optObject(const QString &camel, const QString &pascal) const
+std::optional<QJsonObject> JsonFields::optObject(const char *camel, const char *pascal) const
 {
     const QJsonValue v = value(camel, pascal);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isObject())
-        fail(keyUsed(camel, pascal), "an object", v);
+        fail(camel, pascal, "an object", v);
     return v.toObject();
 }
 
-std::optional<QList<QJsonObject>> JsonFields::optObjects(const QString &camel, const QString &pascal) const
+std::optional<QList<QJsonObject>> JsonFields::optObjects(const char *camel, const char *pascal) const
 {
     const QJsonValue v = value(camel, pascal);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isArray())
-        fail(keyUsed(camel, pascal), "an array", v);
+        fail(camel, pascal, "an array", v);
     QList<QJsonObject> result;
     const QJsonArray array = v.toArray();
     result.reserve(array.size());
     for (const QJsonValue &element : array) {
         if (!element.isObject())
-            fail(keyUsed(camel, pascal) + "[]", "an object", element);
+            fail(camel, pascal, "an object", element, "[]");
         result.append(element.toObject());
     }
     return result;
 }
 
-std::optional<QStringList> JsonFields::optTexts(const QString &camel, const QString &pascal) const
+std::optional<QStringList> JsonFields::optTexts(const char *camel, const char *pascal) const
 {
     const QJsonValue v = value(camel, pascal);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isArray())
-        fail(keyUsed(camel, pascal), "an array", v);
+        fail(camel, pascal, "an array", v);
     QStringList result;
     const QJsonArray array = v.toArray();
     result.reserve(array.size());
     for (const QJsonValue &element : array) {
         if (!element.isString())
-            fail(keyUsed(camel, pascal) + "[]", "a text", element);
+            fail(camel, pascal, "a text", element, "[]");
         result.append(element.toString());
     }
     return result;

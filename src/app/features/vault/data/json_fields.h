@@ -26,32 +26,36 @@ private:
 
 // Typed look-ups under two spellings of a key. The second spelling is tried only when the first
 // is absent or null; null counts as absent. A value of another JSON type throws JsonFormatError.
+// Keys are Latin-1 literals: a vault is read with hundreds of thousands of look-ups, which then
+// make no strings of their own.
 class JsonFields
 {
 public:
     JsonFields(const QJsonObject &object, bool pascalFirst) : m_object(object), m_pascalFirst(pascalFirst) {}
 
     // `camel` is the camelCase key; the PascalCase one is derived unless given.
-    QJsonValue value(const QString &camel, const QString &pascal = {}) const;
+    QJsonValue value(const char *camel, const char *pascal = nullptr) const;
 
-    std::optional<QString> optText(const QString &camel, const QString &pascal = {}) const;
-    QString text(const QString &camel, const QString &pascal = {}) const
+    std::optional<QString> optText(const char *camel, const char *pascal = nullptr) const;
+    QString text(const char *camel, const char *pascal = nullptr) const
     {
         return optText(camel, pascal).value_or(QString());
     }
     // Integers may also arrive as a text of decimal digits, as standard servers send some of them.
-    std::optional<qint64> optInteger(const QString &camel, const QString &pascal = {}) const;
-    std::optional<bool> optBool(const QString &camel, const QString &pascal = {}) const;
-    std::optional<QJsonObject> optObject(const QString &camel, const QString &pascal = {}) const;
+    std::optional<qint64> optInteger(const char *camel, const char *pascal = nullptr) const;
+    std::optional<bool> optBool(const char *camel, const char *pascal = nullptr) const;
+    std::optional<QJsonObject> optObject(const char *camel, const char *pascal = nullptr) const;
     // Every element must be an object.
-    std::optional<QList<QJsonObject>> optObjects(const QString &camel, const QString &pascal = {}) const;
-    std::optional<QStringList> optTexts(const QString &camel, const QString &pascal = {}) const;
+    std::optional<QList<QJsonObject>> optObjects(const char *camel, const char *pascal = nullptr) const;
+    std::optional<QStringList> optTexts(const char *camel, const char *pascal = nullptr) const;
 
     static QString pascalOf(const QString &camel);
 
 private:
-    [[noreturn]] void fail(const QString &key, const char *expected, const QJsonValue &got) const;
-    QString keyUsed(const QString &camel, const QString &pascal) const;
+    // `suffix` follows the key in the message ("[]" for an array element).
+    [[noreturn]] void fail(const char *camel, const char *pascal, const char *expected, const QJsonValue &got,
+                           const char *suffix = "") const;
+    QString keyUsed(const char *camel, const char *pascal) const;
 
     QJsonObject m_object;
     bool m_pascalFirst;

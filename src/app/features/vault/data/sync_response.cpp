@@ -2,6 +2,13 @@
 
 #include "features/vault/data/json_fields.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+
+#include <exception>
+
 namespace {
 
 constexpr bool camelFirst = false;
@@ -19,7 +26,47 @@ QList<T> readAll(const std::optional<QList<QJsonObject>> &objects)
     return result;
 }
 
-std::optional<int> optInt(const JsonFields &f, const QString &camel, const QString &pascal = {})
+// A vault's thousands of items are read in slices by the calling thread and helpers from the
+// pool. The caller never waits on a helper that has not started (waiting takes such a helper
+// over), so this cannot lock up a pool whose threads are all busy. The result, and the failure
+// when an item does not read, are those of reading the items one after the other.
+QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
+{
+    constexpr qsizetype kSlice = 250;
+    if (objects.size() <= kSlice)
+        return readAll<CipherItemRaw>(objects);
+    const qsizetype slices = (objects.size() + kSlice - 1) / kSlice;
+    QList<CipherItemRaw> result(objects.size());
+    QList<std::exception_ptr> errors(slices);
+    CipherItemRaw *const out = result.data();
+    std::exception_ptr *const failed = errors.data();
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype slice; (slice = next.fetch_add(1)) < slices;) {
+            try {
+                const qsizetype end = std::min((slice + 1) * kSlice, objects.size());
+                for (qsizetype i = slice * kSlice; i < end; ++i)
+                    out[i] = CipherItemRaw::fromJson(objects.at(i));
+            } catch (...) {
+                failed[slice] = std::current_exception();
+            }
+        }
+    };
+    QList<QFuture<void>> helpers;
+    const qsizetype helperCount = std::min<qsizetype>(slices, QThread::idealThreadCount()) - 1;
+    for (qsizetype i = 0; i < helperCount; ++i)
+        helpers.append(QtConcurrent::run(work));
+    work();
+    for (QFuture<void> &helper : helpers)
+        helper.waitForFinished();
+    for (const std::exception_ptr &error : std::as_const(errors)) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    return result;
+}
+
+std::optional<int> optInt(const JsonFields &f, const char *camel, const char *pascal = nullptr)
 {
     const auto v = f.optInteger(camel, pascal);
     return v ? std::optional<int>(int(*v)) : std::nullopt;
@@ -190,6 +237,12 @@ ProfileRaw ProfileRaw::fromJson(const QJsonObject &json)
 
 SyncResponse SyncResponse::fromJson(const QJsonObject &json)
 {
+    QList<QJsonObject> cipherObjects;
+    return fromJson(json, cipherObjects);
+}
+
+SyncResponse SyncResponse::fromJson(const QJsonObject &json, QList<QJsonObject> &cipherObjects)
+{
     const JsonFields f(json, pascalFirst);
     const auto profile = f.optObject("profile");
     if (!profile) {
@@ -201,7 +254,8 @@ SyncResponse SyncResponse::fromJson(const QJsonObject &json)
     r.profile = ProfileRaw::fromJson(*profile);
     r.folders = readAll<FolderRaw>(f.optObjects("folders"));
     r.collections = readAll<CollectionRaw>(f.optObjects("collections"));
-    r.ciphers = readAll<CipherItemRaw>(f.optObjects("ciphers"));
+    cipherObjects = f.optObjects("ciphers").value_or(QList<QJsonObject>());
+    r.ciphers = readCiphers(cipherObjects);
     return r;
 }
 

@@ -141,8 +141,9 @@ QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArr
         const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             throw JsonFormatError(QStringLiteral("Sync answer is not a JSON object"));
-        const QJsonObject object = doc.object();
-        return ParsedAnswer{SyncResponse::fromJson(object), SyncResponse::rawCipherObjects(object)};
+        ParsedAnswer answer;
+        answer.response = SyncResponse::fromJson(doc.object(), answer.cipherObjects);
+        return answer;
     });
     co_return co_await parsed;
 }
@@ -172,6 +173,9 @@ QCoro::Task<SyncResult> VaultRepository::sync()
         std::rethrow_exception(fetchError);
     }
 
+    // The answer as received is the JSON text of the whole answer; its bytes are already UTF-8.
+    // Its encryption for the cache stores nothing and runs while the answer is read.
+    QCoro::Task<QByteArray> sealed = m_cache.sealRawSync(body);
     const ParsedAnswer answer = co_await parseAnswer(body);
     std::optional<QString> userKey = answer.response.profile.key;
     if (!userKey)
@@ -179,15 +183,22 @@ QCoro::Task<SyncResult> VaultRepository::sync()
     if (!userKey)
         throw CodedException(QStringLiteral("sync_no_profile_key"));
 
-    // The answer as received is the JSON text of the whole answer; its bytes are already UTF-8.
-    QCoro::Task<void> saveKey = m_storage.saveVaultProfileKey(*userKey);
-    QCoro::Task<void> saveCache = m_cache.saveRawSyncUtf8(body);
+    // The two writes run on while the names are decrypted; the decryption waits for them before
+    // it changes any cache, so a failed write fails the sync with nothing of the answer taken in.
+    const QString key = *userKey;
+    QCoro::Task<void> stored = storeAnswer(key, std::move(sealed));
+    co_await m_crypto.unlockVault(key);
+    co_await setupOrgKeys(answer.response.profile);
+    co_return co_await decryptAll(answer, false, &stored);
+}
+
+QCoro::Task<void> VaultRepository::storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed)
+{
+    QCoro::Task<void> saveKey = m_storage.saveVaultProfileKey(userKey);
+    const QByteArray blob = co_await sealed;
+    QCoro::Task<void> saveCache = m_cache.saveSealedRawSync(blob);
     co_await saveKey;
     co_await saveCache;
-
-    co_await m_crypto.unlockVault(*userKey);
-    co_await setupOrgKeys(answer.response.profile);
-    co_return co_await decryptAll(answer, false);
 }
 
 QCoro::Task<SyncResult> VaultRepository::syncFromCache()
@@ -212,17 +223,29 @@ QCoro::Task<void> VaultRepository::setupOrgKeys(const ProfileRaw &profile)
     co_await m_crypto.setupOrgKeys(profile.privateKey, organizations);
 }
 
-QCoro::Task<SyncResult> VaultRepository::decryptAll(const ParsedAnswer &answer, bool offline)
+QCoro::Task<SyncResult> VaultRepository::decryptAll(const ParsedAnswer &answer, bool offline,
+                                                    QCoro::Task<void> *stored)
 {
+    SyncResult result;
+    result.isOffline = offline;
+    if (stored) {
+        // The shells' worker runs first; once the writes are done, every cache takes the answer.
+        QCoro::Task<QList<VaultItemShell>> shells =
+            decryptShells(answer.response.ciphers, answer.cipherObjects, stored);
+        result.shells = co_await shells;
+        QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
+        QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
+        result.folders = co_await folders;
+        result.collections = co_await collections;
+        co_return result;
+    }
     // Started together; they touch different caches and meet only at their waits.
     QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
     QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.cipherObjects);
     QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
-    SyncResult result;
     result.folders = co_await folders;
     result.shells = co_await shells;
     result.collections = co_await collections;
-    result.isOffline = offline;
     co_return result;
 }
 

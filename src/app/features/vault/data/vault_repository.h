@@ -100,6 +100,8 @@ protected:
     QHash<QString, VaultCollection> m_collectionCache;
     QHash<QString, CachedShell> m_shellCache;
     QHash<QString, RawCipher> m_rawCipherCache;
+    // Counts the replacements of m_rawCipherCache: the same count means the same raw items.
+    quint64 m_rawCipherGeneration = 0;
 
 private:
     // Writes.
@@ -137,14 +139,24 @@ private:
     QCoro::Task<SyncResult> syncFromCache();
     QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
     QCoro::Task<void> setupOrgKeys(const ProfileRaw &profile);
-    QCoro::Task<SyncResult> decryptAll(const ParsedAnswer &answer, bool offline);
+    // Saves the user key text and stores the sealed answer in the cache.
+    QCoro::Task<void> storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed);
+    // With `stored`, no cache is changed before it has completed, and its failure ends the run.
+    QCoro::Task<SyncResult> decryptAll(const ParsedAnswer &answer, bool offline,
+                                       QCoro::Task<void> *stored = nullptr);
 
     // Decryption.
     QCoro::Task<QList<VaultFolder>> decryptFolders(QList<FolderRaw> folders);
     QCoro::Task<std::optional<VaultFolder>> decryptFolder(FolderRaw folder);
     QCoro::Task<QList<VaultCollection>> decryptCollections(QList<CollectionRaw> collections);
     QCoro::Task<std::optional<VaultCollection>> decryptCollection(CollectionRaw collection);
-    QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps);
+    // With `beforeStoring`, the names are decrypted first and the caches change only once it has
+    // completed; its failure ends the run with the caches as they were.
+    QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+                                                     QCoro::Task<void> *beforeStoring = nullptr);
+    // The raw item cache for a list of items, a later duplicate id replacing an earlier one.
+    static QHash<QString, RawCipher> indexRawCiphers(const QList<CipherItemRaw> &items,
+                                                     const QList<QJsonObject> &rawMaps);
 
 protected:
     QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);

@@ -263,61 +263,71 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
 // --- Shells ------------------------------------------------------------------------------------
 
 QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherItemRaw> items,
-                                                                  QList<QJsonObject> rawMaps)
+                                                                  QList<QJsonObject> rawMaps,
+                                                                  QCoro::Task<void> *beforeStoring)
 {
-    m_rawCipherCache.clear();
-    m_rawCipherCache.reserve(items.size());
-    m_shellCache.reserve(items.size());
-    QSet<QString> listed;
-    listed.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        m_rawCipherCache.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
-        listed.insert(items.at(i).id);
-    }
-    for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
-        it = listed.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
-    for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
-        it = listed.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
-
+    // The items whose shells must be made again. Only the items listed are looked at, so this
+    // reads the same before the unlisted ones are dropped below.
     QList<qsizetype> stale;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const CipherItemRaw &raw = items.at(i);
         const auto cached = m_shellCache.constFind(raw.id);
-        if (cached != m_shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
-            continue;
-        stale.append(i);
-        m_itemCache.remove(raw.id);
+        if (cached == m_shellCache.constEnd() || cached->revisionDate != raw.revisionDate)
+            stale.append(i);
     }
 
+    struct Built
+    {
+        QList<VaultItemShell> shells;
+        QHash<QString, RawCipher> rawCiphers;
+    };
+    std::optional<Built> built;
     if (!stale.isEmpty()) {
         if (std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys()) {
             QList<QJsonObject> objects;
             objects.reserve(stale.size());
             for (qsizetype i : stale)
                 objects.append(rawMaps.value(i));
-            // The shells are built next to the decryption: date parsing for thousands of items
-            // would otherwise hold up the UI thread. The item list goes along shared, not copied.
-            QCoro::Task<QList<VaultItemShell>> run = m_workers.run(
-                [objects = std::move(objects), items, stale, keys = std::move(*keys)] {
+            // The shells and the next raw item cache are built next to the decryption: date
+            // parsing and indexing thousands of items would otherwise hold up the UI thread. The
+            // lists go along shared, not copied.
+            QCoro::Task<Built> run = m_workers.run(
+                [objects = std::move(objects), items, rawMaps, stale, keys = std::move(*keys)] {
                     const QList<QVariantMap> plain =
                         batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-                    QList<VaultItemShell> shells;
-                    shells.reserve(plain.size());
+                    Built result;
+                    result.shells.reserve(plain.size());
                     for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n)
-                        shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
-                    return shells;
+                        result.shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
+                    result.rawCiphers = indexRawCiphers(items, rawMaps);
+                    return result;
                 });
-            const QList<VaultItemShell> shells = co_await run;
-            for (qsizetype n = 0; n < stale.size() && n < shells.size(); ++n) {
-                const CipherItemRaw &raw = items.at(stale.at(n));
-                m_shellCache.insert(raw.id, {raw.revisionDate, shells.at(n)});
-            }
-        } else {
-            for (qsizetype i : stale) {
-                const CipherItemRaw &raw = items.at(i);
-                if (const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw))
-                    m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
-            }
+            built = co_await run;
+        }
+    }
+    if (beforeStoring)
+        co_await *beforeStoring;
+
+    m_rawCipherCache = built ? std::move(built->rawCiphers) : indexRawCiphers(items, rawMaps);
+    ++m_rawCipherGeneration;
+    m_shellCache.reserve(items.size());
+    for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
+        it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
+    for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
+        it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
+    for (qsizetype i : std::as_const(stale))
+        m_itemCache.remove(items.at(i).id);
+
+    if (built) {
+        for (qsizetype n = 0; n < stale.size() && n < built->shells.size(); ++n) {
+            const CipherItemRaw &raw = items.at(stale.at(n));
+            m_shellCache.insert(raw.id, {raw.revisionDate, built->shells.at(n)});
+        }
+    } else {
+        for (qsizetype i : std::as_const(stale)) {
+            const CipherItemRaw &raw = items.at(i);
+            if (const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw))
+                m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
         }
     }
 
@@ -329,6 +339,16 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             result.append(cached->shell);
     }
     co_return result;
+}
+
+QHash<QString, VaultRepository::RawCipher> VaultRepository::indexRawCiphers(const QList<CipherItemRaw> &items,
+                                                                           const QList<QJsonObject> &rawMaps)
+{
+    QHash<QString, RawCipher> index;
+    index.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        index.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
+    return index;
 }
 
 // --- Full items --------------------------------------------------------------------------------
@@ -542,47 +562,95 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
     // Grown once here rather than rehashed, with every item moved, between two chunks.
     m_itemCache.reserve(m_itemCache.size() + ids.size());
+
+    // A chunk's items as the caches give them: those to report from _itemCache, and those to
+    // decrypt, with their raw items and objects.
+    struct Queued
+    {
+        QString id;
+        CipherItemRaw raw;
+    };
+    struct Plan
+    {
+        QList<std::pair<QString, VaultItem>> cached;
+        QList<Queued> queued;
+        QList<QJsonObject> objects;
+        quint64 generation = 0;
+    };
+    const auto plan = [this](const QStringList &chunk) {
+        Plan p;
+        p.generation = m_rawCipherGeneration;
+        for (const QString &id : chunk) {
+            const auto entry = m_rawCipherCache.constFind(id);
+            if (entry == m_rawCipherCache.constEnd())
+                continue;
+            const auto cached = m_itemCache.constFind(id);
+            if (cached != m_itemCache.constEnd() && cached->revisionDate == entry->raw.revisionDate) {
+                p.cached.append({id, cached->item});
+                continue;
+            }
+            p.queued.append({id, entry->raw});
+            p.objects.append(entry->rawMap);
+        }
+        return p;
+    };
+    const auto sameWork = [](const Plan &a, const Plan &b) {
+        if (a.generation != b.generation || a.queued.size() != b.queued.size())
+            return false;
+        for (qsizetype n = 0; n < a.queued.size(); ++n) {
+            if (a.queued.at(n).id != b.queued.at(n).id)
+                return false;
+        }
+        return true;
+    };
+    // Items are built on the worker too, so the UI thread only stores and reports them.
+    const auto decrypt = [this, &keys](const Plan &p) {
+        QList<CipherItemRaw> raws;
+        raws.reserve(p.queued.size());
+        for (const Queued &q : p.queued)
+            raws.append(q.raw);
+        return m_workers.run([objects = p.objects, raws = std::move(raws), keys = *keys] {
+            const QList<QVariantMap> plain =
+                batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+            QList<std::optional<VaultItem>> built;
+            built.reserve(plain.size());
+            for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n)
+                built.append(buildVaultItemFromDecrypted(raws.at(n), plain.at(n)));
+            return built;
+        });
+    };
+
+    // The next chunk's worker starts while this chunk's runs and is reported, from the caches as
+    // they are then. When the chunk comes up, its work is planned again from the caches as they
+    // are at that moment, and the early run is used only when that plan is the same; the chunks
+    // are reported as without it.
+    std::optional<Plan> early;
+    std::optional<QCoro::Task<QList<std::optional<VaultItem>>>> earlyRun;
     for (qsizetype offset = 0; offset < ids.size(); offset += decryptChunkSize) {
         const QStringList chunk = ids.mid(offset, decryptChunkSize);
         if (keys) {
-            struct Queued
-            {
-                QString id;
-                CipherItemRaw raw;
-            };
-            QList<Queued> queued;
-            QList<QJsonObject> objects;
-            for (const QString &id : chunk) {
-                const auto entry = m_rawCipherCache.constFind(id);
-                if (entry == m_rawCipherCache.constEnd())
-                    continue;
-                const auto cached = m_itemCache.constFind(id);
-                if (cached != m_itemCache.constEnd() && cached->revisionDate == entry->raw.revisionDate) {
-                    onItem(id, cached->item);
-                    continue;
-                }
-                queued.append({id, entry->raw});
-                objects.append(entry->rawMap);
+            const Plan current = plan(chunk);
+            for (const auto &[id, item] : current.cached)
+                onItem(id, item);
+            std::optional<QCoro::Task<QList<std::optional<VaultItem>>>> run;
+            if (!current.queued.isEmpty()) {
+                if (earlyRun && sameWork(*early, current))
+                    run = std::move(earlyRun);
+                else
+                    run = decrypt(current);
             }
-            if (!queued.isEmpty()) {
-                QList<CipherItemRaw> raws;
-                raws.reserve(queued.size());
-                for (const Queued &q : queued)
-                    raws.append(q.raw);
-                // Items are built on the worker too, so the UI thread only stores and reports them.
-                QCoro::Task<QList<std::optional<VaultItem>>> run = m_workers.run(
-                    [objects = std::move(objects), raws = std::move(raws), keys = *keys] {
-                        const QList<QVariantMap> plain =
-                            batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-                        QList<std::optional<VaultItem>> built;
-                        built.reserve(plain.size());
-                        for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n)
-                            built.append(buildVaultItemFromDecrypted(raws.at(n), plain.at(n)));
-                        return built;
-                    });
-                const QList<std::optional<VaultItem>> built = co_await run;
-                for (qsizetype n = 0; n < queued.size() && n < built.size(); ++n) {
-                    const Queued &q = queued.at(n);
+            early.reset();
+            earlyRun.reset();
+            const qsizetype nextOffset = offset + decryptChunkSize;
+            if (run && nextOffset < ids.size()) {
+                early = plan(ids.mid(nextOffset, decryptChunkSize));
+                if (!early->queued.isEmpty())
+                    earlyRun = decrypt(*early);
+            }
+            if (run) {
+                const QList<std::optional<VaultItem>> built = co_await *run;
+                for (qsizetype n = 0; n < current.queued.size() && n < built.size(); ++n) {
+                    const Queued &q = current.queued.at(n);
                     if (const std::optional<VaultItem> &item = built.at(n)) {
                         m_itemCache.insert(q.id, {*item, q.raw.revisionDate});
                         onItem(q.id, *item);

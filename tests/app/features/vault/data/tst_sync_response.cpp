@@ -2,7 +2,10 @@
 #include "features/vault/data/sync_response.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
 namespace {
@@ -168,6 +171,51 @@ private slots:
         QFETCH(bool, fails);
         const QString error = formatError([&] { SyncResponse::fromJson(parse(json)); });
         QCOMPARE(!error.isEmpty(), fails);
+    }
+
+    // A large vault is read in slices on several threads; the records, their order and the
+    // failure must be those of reading one item after the other, also from inside a worker of a
+    // pool that has no thread to spare.
+    void largeAnswersReadAsInOrder_data()
+    {
+        QTest::addColumn<int>("poolThreads");
+        QTest::newRow("one pool thread") << 1;
+        QTest::newRow("every pool thread") << QThread::idealThreadCount();
+    }
+    void largeAnswersReadAsInOrder()
+    {
+        QFETCH(int, poolThreads);
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int before = pool->maxThreadCount();
+        pool->setMaxThreadCount(poolThreads);
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(before); });
+
+        QJsonArray ciphers;
+        for (int i = 0; i < 2000; ++i)
+            ciphers.append(QJsonObject{{"id", QString::number(i)}, {"name", QStringLiteral("n%1").arg(i)}});
+        const auto readInWorker = [](const QJsonObject &answer) {
+            QFuture<std::pair<QStringList, QString>> read = QtConcurrent::run([answer] {
+                QStringList ids;
+                const QString error = formatError([&] {
+                    for (const CipherItemRaw &c : SyncResponse::fromJson(answer).ciphers)
+                        ids << c.id;
+                });
+                return std::make_pair(ids, error);
+            });
+            return read.result();
+        };
+
+        const auto [ids, error] = readInWorker(QJsonObject{{"profile", QJsonObject()}, {"ciphers", ciphers}});
+        QVERIFY(error.isEmpty());
+        QCOMPARE(ids.size(), 2000);
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(ids.at(i), QString::number(i));
+
+        // Two bad items in different slices: the earlier one's failure is reported.
+        ciphers[1900] = QJsonObject{{"type", "login"}};
+        ciphers[700] = QJsonObject{{"name", 5}};
+        const QString failure = readInWorker(QJsonObject{{"profile", QJsonObject()}, {"ciphers", ciphers}}).second;
+        QCOMPARE(failure, QStringLiteral("Expected a text under \"name\", got a number"));
     }
 
     void missingProfileNamesTheKeys()

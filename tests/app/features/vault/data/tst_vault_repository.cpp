@@ -169,6 +169,22 @@ private:
         await(m_env.cache->enqueueWrite(id, QJsonObject{{"type", 1}, {"name", name}}));
     }
 
+    // The server's next answer: the first item changed (revision date and favourite mark), the
+    // second no longer listed. Gives the changed item.
+    QJsonObject serveFirstChangedSecondDropped()
+    {
+        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonArray ciphers = answer["ciphers"].toArray();
+        QJsonObject changed = ciphers.at(0).toObject();
+        changed["revisionDate"] = "2025-01-01T00:00:00Z";
+        changed["favorite"] = !changed["favorite"].toBool();
+        ciphers[0] = changed;
+        ciphers.removeAt(1);
+        answer["ciphers"] = ciphers;
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
+        return changed;
+    }
+
     QString sqlite(const QString &sql)
     {
         QProcess p;
@@ -478,15 +494,7 @@ private slots:
         QCOMPARE(again.size(), 120);
         QCOMPARE(m_env.workers->runs(), 6);
 
-        QJsonObject answer = fixtureObject("sync_camel.json");
-        QJsonArray ciphers = answer["ciphers"].toArray();
-        QJsonObject changed = ciphers.at(0).toObject();
-        changed["revisionDate"] = "2025-01-01T00:00:00Z";
-        changed["favorite"] = !changed["favorite"].toBool();
-        ciphers[0] = changed;
-        ciphers.removeAt(1);
-        answer["ciphers"] = ciphers;
-        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
+        const QJsonObject changed = serveFirstChangedSecondDropped();
 
         const SyncResult third = await(sync());
         QCOMPARE(m_env.workers->runs(), 8);
@@ -503,6 +511,51 @@ private slots:
             ++reported;
         }));
         QCOMPARE(reported, 1);
+    }
+
+    // The cache is written while the names decrypt; a failed write still fails the sync, and the
+    // repository keeps the last good answer: nothing of the failed one is taken in.
+    void failedCacheWriteFailsTheSyncAndKeepsTheLastAnswer()
+    {
+        const SyncResult first = await(sync());
+        const QString dropped = first.shells.at(1).id;
+        const QString renamed = first.shells.at(0).id;
+        const VaultItem before = *await(m_repo->decryptFull(renamed));
+
+        const QJsonObject changed = serveFirstChangedSecondDropped();
+        const std::optional<QString> cachedBefore = await(m_env.cache->loadRawSync());
+        sqlite("CREATE TRIGGER no_room BEFORE INSERT ON sync_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+        const QString failure = failureOf(sync());
+        QVERIFY2(failure.contains(QStringLiteral("disk full")), qPrintable(failure));
+        QCOMPARE(await(m_env.cache->loadRawSync()), cachedBefore);
+        QVERIFY(await(m_repo->decryptFull(dropped)).has_value());
+        QCOMPARE(await(m_repo->decryptFull(renamed))->favorite, before.favorite);
+
+        sqlite("DROP TRIGGER no_room");
+        const SyncResult third = await(sync());
+        QCOMPARE(third.shells.size(), 119);
+        QCOMPARE(await(m_repo->decryptFull(dropped)), std::nullopt);
+        QCOMPARE(await(m_repo->decryptFull(renamed))->favorite, changed["favorite"].toBool());
+    }
+
+    // The next chunk's worker may start early, but the chunks report as the caches are when each
+    // chunk comes up: an item that decryptFull stored meanwhile is reported from the cache, first.
+    void backgroundChunksFollowTheCachesOfTheirTurn()
+    {
+        const SyncResult synced = await(sync());
+        QStringList ids;
+        for (qsizetype i = 0; i < 100; ++i)
+            ids << synced.shells.at(i).id;
+        QStringList order;
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const VaultItem &) {
+            order << id;
+            if (order.size() == VaultRepository::decryptChunkSize)
+                QVERIFY(await(m_repo->decryptFull(ids.at(75))).has_value());
+        }));
+        QStringList expected = ids.mid(0, 50);
+        expected << ids.at(75) << ids.mid(50, 25) << ids.mid(76);
+        QCOMPARE(order, expected);
     }
 };
 
