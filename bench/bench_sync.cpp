@@ -30,7 +30,7 @@
 
 // The event loop runs until a task ends and sleeps while nothing is due, so that the UI thread's
 // CPU time counts its own work only.
-#include "app/core/crypto/await_task.h"
+#include "support/await_task.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,11 +35,15 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
         d = true;
     };
     auto running = waiter(task, result, error, done);
+    // The wait sleeps until an event comes; this one ends it at the deadline.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
     QDeadlineTimer deadline(timeoutMs);
     while (!done) {
         if (deadline.hasExpired())
             throw std::runtime_error("awaitTask: timed out");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (error)
         std::rethrow_exception(error);

@@ -3,7 +3,7 @@
 // Fixtures made by tests/data/crypto/make_vectors.py with pyca/cryptography, and a capture
 // of the debug lines written while a block runs.
 
-#include "await_task.h"
+#include "support/await_task.h"
 #include "core/crypto/vault_crypto_service.h"
 
 #include <QByteArray>

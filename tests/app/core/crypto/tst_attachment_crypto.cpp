@@ -1,7 +1,7 @@
 #include "core/crypto/attachment_crypto.h"
 #include "core/crypto/vault_crypto_service.h"
 
-#include "await_task.h"
+#include "support/await_task.h"
 #include "crypto_test_vectors.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "core/crypto/vault_crypto_service.h"
 
-#include "await_task.h"
+#include "support/await_task.h"
 #include "crypto_test_vectors.h"
 
 #include <QJsonArray>
