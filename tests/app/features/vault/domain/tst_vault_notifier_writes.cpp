@@ -275,6 +275,28 @@ private slots:
         QCOMPARE(state().fullItems().value("D"), items["D"]);
     }
 
+    // A lock while the background decryption runs: nothing it still hands over is published.
+    void lockDuringBackgroundDecryptionPublishesNothingMore()
+    {
+        const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+        QList<QList<VaultItem>> chunks;
+        for (const QString id : {"A", "B"}) {
+            VaultItemShell s = shell(id);
+            s.revisionDate = listed;
+            repo->result.shells.append(s);
+            VaultItem full = item(id);
+            full.revisionDate = listed;
+            chunks.append({full});
+        }
+        repo->decryptChunks = chunks;
+        awaitTask(notifier().sync());
+        QTRY_VERIFY(state().fullItems().contains("A"));
+        notifier().reset();
+        QTRY_VERIFY(repo->decryptDone);
+        QCoreApplication::processEvents();
+        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+    }
+
     // While a create or save waits for the server, the state says so; afterwards the item is in
     // the lists, decrypted and selected, with the pending count read again.
     void createAndSavePublishTheItem_data()
