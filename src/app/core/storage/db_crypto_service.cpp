@@ -46,12 +46,7 @@ void DbCryptoService::requireKey() const
 
 QString DbCryptoService::encryptWith(const SecureBytes &key, const QString &text)
 {
-    return encryptUtf8With(key, text.toUtf8());
-}
-
-QString DbCryptoService::encryptUtf8With(const SecureBytes &key, QByteArrayView utf8)
-{
-    return QString::fromLatin1(sealUtf8With(key, utf8));
+    return QString::fromLatin1(sealUtf8With(key, text.toUtf8()));
 }
 
 QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8)

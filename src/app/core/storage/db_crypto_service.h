@@ -27,9 +27,7 @@ public:
 
     // The same, synchronous: for worker threads, which get a copy of the key.
     static QString encryptWith(const SecureBytes &key, const QString &text);
-    // The same for text already encoded as UTF-8.
-    static QString encryptUtf8With(const SecureBytes &key, QByteArrayView utf8);
-    // The same blob as its ASCII bytes, for text that goes on as bytes (megabytes of it).
+    // The same blob, as its ASCII bytes, for text already encoded as UTF-8 (megabytes of it).
     static QByteArray sealUtf8With(const SecureBytes &key, QByteArrayView utf8);
     static QString decryptWith(const SecureBytes &key, const QString &blob);
     SecureBytes keyCopy() const { return m_key; }

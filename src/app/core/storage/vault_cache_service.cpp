@@ -8,9 +8,6 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
-#include <QCoroFuture>
-#include <QException>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -64,30 +61,6 @@ void createOrUpgrade(sqlite3 *db)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-}
-
-// A pool job's failure reaches the awaiting caller as thrown: QtConcurrent hands anything but a
-// QException over wrapped, its text lost.
-template<typename R>
-QCoro::Task<R> unwrapped(QFuture<R> future)
-{
-    try {
-        if constexpr (std::is_void_v<R>)
-            co_await future;
-        else
-            co_return co_await future;
-    } catch (const QUnhandledException &e) {
-        if (e.exception())
-            std::rethrow_exception(e.exception());
-        throw;
-    }
-}
-
-template<typename F>
-auto onPool(F job) -> QCoro::Task<std::invoke_result_t<F>>
-{
-    QFuture<std::invoke_result_t<F>> future = QtConcurrent::run(std::move(job));
-    return unwrapped(std::move(future));
 }
 
 } // namespace
@@ -155,24 +128,15 @@ void writeSyncRow(sqlite3 *handle, const QByteArray &blob)
 QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     sqlite3 *handle = db();
-    QCoro::Task<void> done = onPool([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
+    QCoro::Task<void> done = m_workers.run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
         writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json.toUtf8()));
-    });
-    co_await done;
-}
-
-QCoro::Task<void> VaultCacheService::saveRawSyncUtf8(QByteArray json)
-{
-    sqlite3 *handle = db();
-    QCoro::Task<void> done = onPool([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json));
     });
     co_await done;
 }
 
 QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 {
-    QCoro::Task<QByteArray> sealed = onPool([key = m_crypto.keyCopy(), json = std::move(json)] {
+    QCoro::Task<QByteArray> sealed = m_workers.run([key = m_crypto.keyCopy(), json = std::move(json)] {
         return DbCryptoService::sealUtf8With(key, json);
     });
     co_return co_await sealed;
@@ -181,14 +145,14 @@ QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
 {
     sqlite3 *handle = db();
-    QCoro::Task<void> done = onPool([handle, blob = std::move(blob)] { writeSyncRow(handle, blob); });
+    QCoro::Task<void> done = m_workers.run([handle, blob = std::move(blob)] { writeSyncRow(handle, blob); });
     co_await done;
 }
 
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
 {
     sqlite3 *handle = db();
-    QCoro::Task<std::optional<QString>> read = onPool([handle]() -> std::optional<QString> {
+    QCoro::Task<std::optional<QString>> read = m_workers.run([handle]() -> std::optional<QString> {
         Statement select(handle, "SELECT raw_json FROM sync_cache WHERE id = ?1");
         select.bind(1, qint64(1));
         if (!select.step() || select.isNull(0))
@@ -201,7 +165,7 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
     std::optional<QString> text;
     bool unreadable = false;
     try {
-        QCoro::Task<QString> decrypted = onPool([key = m_crypto.keyCopy(), blob = *blob] {
+        QCoro::Task<QString> decrypted = m_workers.run([key = m_crypto.keyCopy(), blob = *blob] {
             return DbCryptoService::decryptWith(key, blob);
         });
         text = co_await decrypted;

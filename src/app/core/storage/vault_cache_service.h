@@ -2,6 +2,7 @@
 
 #include "core/storage/db_crypto_service.h"
 #include "platform/state/provider.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -39,11 +40,9 @@ public:
     static QString databasePath();
 
     QCoro::Task<void> saveRawSync(QString json);
-    // The same from the answer's UTF-8 bytes as received, which stay off the UI thread.
-    QCoro::Task<void> saveRawSyncUtf8(QByteArray json);
-    // saveRawSyncUtf8 in two steps, so that the encryption can run while the answer is still being
-    // read: `sealRawSync` encrypts on a worker and stores nothing; `saveSealedRawSync` stores its
-    // blob as the cached answer.
+    // The same from the answer's UTF-8 bytes as received, in two steps, so that the encryption can
+    // run while the answer is still being read: `sealRawSync` encrypts on a worker and stores
+    // nothing; `saveSealedRawSync` stores its blob as the cached answer.
     QCoro::Task<QByteArray> sealRawSync(QByteArray json);
     QCoro::Task<void> saveSealedRawSync(QByteArray blob);
     QCoro::Task<std::optional<QString>> loadRawSync();
@@ -65,6 +64,7 @@ private:
 
     DbCryptoService &m_crypto;
     sqlite3 *m_db = nullptr;
+    ThreadPoolWorkerRunner m_workers;
 };
 
 inline const Provider<VaultCacheService> vaultCacheServiceProvider{[](Ref &ref) {

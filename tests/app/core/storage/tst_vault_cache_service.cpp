@@ -134,7 +134,7 @@ private slots:
         auto c = crypto();
         VaultCacheService cache(*c);
         await(cache.saveRawSync(QStringLiteral("older")));
-        await(cache.saveRawSyncUtf8(utf8));
+        await(cache.saveSealedRawSync(await(cache.sealRawSync(utf8))));
         QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QString::fromUtf8(utf8)));
         QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("1"));
     }

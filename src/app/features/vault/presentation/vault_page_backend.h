@@ -19,25 +19,30 @@
 #include <optional>
 
 // The ids present among the decrypted items: the vault state's own item map, taken over
-// without copying (a decrypted chunk must not cost a pass over every item), or a set of ids.
+// without copying (a decrypted chunk must not cost a pass over every item).
 class DecryptedIds
 {
 public:
     DecryptedIds() = default;
     explicit DecryptedIds(VaultItemMap items) : m_items(std::move(items)) {}
 
-    void insert(const QString &id) { m_ids.insert(id); }
+    // For a backend that knows ids only: the id stands for an item with nothing decrypted.
+    void insert(const QString &id)
+    {
+        VaultItem item;
+        item.id = id;
+        m_items.insert(id, item);
+    }
     DecryptedIds &operator<<(const QString &id)
     {
         insert(id);
         return *this;
     }
-    bool contains(const QString &id) const { return m_items.contains(id) || m_ids.contains(id); }
-    int size() const { return int(m_items.isEmpty() ? m_ids.size() : m_items.size()); }
+    bool contains(const QString &id) const { return m_items.contains(id); }
+    int size() const { return int(m_items.size()); }
 
 private:
     VaultItemMap m_items;
-    QSet<QString> m_ids;
 };
 
 // What the vault page shows of the vault state: one immutable snapshot per published state.
