@@ -127,6 +127,13 @@ private slots:
         QTest::newRow("ascii") << QByteArray(R"({"a":1})");
         QTest::newRow("non-ascii") << QStringLiteral(R"({"name":"Ünïcødé ☕ 😀"})").toUtf8();
         QTest::newRow("empty") << QByteArray();
+        // Large answers are sealed in slices of 48 KiB: around and across their edges.
+        QTest::newRow("one whole slice") << QByteArray(3 * 16 * 1024, 'a');
+        QTest::newRow("slice and one byte") << QByteArray(3 * 16 * 1024 + 1, 'b');
+        QString mixed;
+        while (mixed.size() < 120000)
+            mixed += QStringLiteral("Ünïcødé ☕ 😀 %1,").arg(mixed.size());
+        QTest::newRow("several slices, characters across edges") << mixed.toUtf8();
     }
     void answerBytesReadBackAsText()
     {
@@ -140,8 +147,19 @@ private slots:
     }
 
     // The stored blob, read with the sqlite3 tool, opens under Python's AESGCM with the keychain's key.
+    void blobOpensInPython_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << QStringLiteral(R"({"profile":{"key":"2.x"},"name":"Ünïcødé ☕"})");
+        QString large = QStringLiteral(R"({"ciphers":[)");
+        for (int i = 0; large.size() < 200000; ++i)
+            large += QStringLiteral(R"({"id":"item-%1","name":"Ünïcødé ☕ %1"},)").arg(i);
+        large += QStringLiteral("{}]}");
+        QTest::newRow("several slices") << large;
+    }
     void blobOpensInPython()
     {
+        QFETCH(QString, text);
         QProcess probe;
         probe.start("python3", {"-c", "from cryptography.hazmat.primitives.ciphers.aead import AESGCM"});
         if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
@@ -149,7 +167,6 @@ private slots:
 
         auto c = crypto();
         VaultCacheService cache(*c);
-        const QString text = QStringLiteral(R"({"profile":{"key":"2.x"},"name":"Ünïcødé ☕"})");
         await(cache.saveRawSync(text));
         const QString blob = sqlite("SELECT raw_json FROM sync_cache WHERE id = 1");
         const QString key = m_keychain->entries().first();
@@ -158,9 +175,11 @@ private slots:
         const QString script = QStringLiteral(
             "import base64, sys\n"
             "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
-            "key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.argv[2])\n"
+            "key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.stdin.read().strip())\n"
             "sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))\n");
-        python.start("python3", {"-c", script, key, blob});
+        python.start("python3", {"-c", script, key});
+        python.write(blob.toLatin1());
+        python.closeWriteChannel();
         QVERIFY(python.waitForFinished(120000));
         QCOMPARE(python.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), text);
