@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 
 #include <sqlite3.h>
@@ -65,12 +66,25 @@ void createOrUpgrade(sqlite3 *db)
 
 } // namespace
 
+VaultCacheService::OwnThreadRunner::OwnThreadRunner()
+{
+    m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
+}
+
+QFuture<void> VaultCacheService::OwnThreadRunner::start(std::function<void()> job)
+{
+    return QtConcurrent::run(&m_pool, std::move(job));
+}
+
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
 
 VaultCacheService::~VaultCacheService()
 {
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    // Jobs still running or queued use the handles.
+    m_workers.waitForDone();
+    sqlite3_close_v2(m_answerDb);
+    sqlite3_close_v2(m_db);
 }
 
 QString VaultCacheService::databasePath()
@@ -79,12 +93,10 @@ QString VaultCacheService::databasePath()
         .filePath(QStringLiteral("vault_cache.db"));
 }
 
-sqlite3 *VaultCacheService::db()
+namespace {
+
+sqlite3 *openHandle(const QString &path)
 {
-    if (m_db)
-        return m_db;
-    const QString path = databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -95,16 +107,46 @@ sqlite3 *VaultCacheService::db()
         throw CodedException(QStringLiteral("DatabaseException(open: %1)").arg(message));
     }
     sqlite3_busy_timeout(handle, 5000);
-    // The cached answer is megabytes in one value: large pages make its write several times
-    // quicker. Takes effect only in a database without tables yet.
-    sqlite3_exec(handle, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr);
+    return handle;
+}
+
+} // namespace
+
+sqlite3 *VaultCacheService::db()
+{
+    if (m_db)
+        return m_db;
+    const QString path = databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3 *handle = openHandle(path);
+    sqlite3 *answerHandle = nullptr;
     try {
+        // The cached answer is megabytes in one value: large pages make its write several times
+        // quicker. Takes effect only in a database without tables yet.
+        exec(handle, "PRAGMA page_size = 65536");
+        // Write-ahead logging writes a replaced answer once, instead of first copying the old
+        // one into a rollback journal. The mode stays with the file; older files change over here.
+        exec(handle, "PRAGMA journal_mode = WAL");
+        // Every commit of this connection (the write queue above all) is on disk before it is
+        // reported. Its commits stay small: checkpoints are left to the answer's connection.
+        exec(handle, "PRAGMA synchronous = FULL");
+        exec(handle, "PRAGMA wal_autocheckpoint = 0");
         createOrUpgrade(handle);
+        // The answer is written through a connection of its own whose commits are not flushed
+        // to disk. After a power loss its latest write may be missing, which leaves the previous
+        // answer in place, never a damaged file; the next sync writes it again. The log is
+        // flushed before every checkpoint and by every commit of the main connection, so no
+        // queued write committed there can be lost with it.
+        answerHandle = openHandle(path);
+        exec(answerHandle, "PRAGMA synchronous = NORMAL");
+        exec(answerHandle, "PRAGMA wal_autocheckpoint = 0");
     } catch (...) {
+        sqlite3_close_v2(answerHandle);
         sqlite3_close_v2(handle);
         throw;
     }
     m_db = handle;
+    m_answerDb = answerHandle;
     return m_db;
 }
 
@@ -127,11 +169,12 @@ void writeSyncRow(sqlite3 *handle, const QByteArray &blob)
 // A whole vault is megabytes of text: encode, encrypt and write it away from the UI thread.
 QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
-    sqlite3 *handle = db();
-    QCoro::Task<void> done = m_workers.run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json.toUtf8()));
+    db();
+    QCoro::Task<void> done = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json)] {
+        writeSyncRow(m_answerDb, DbCryptoService::sealUtf8With(key, json.toUtf8()));
     });
     co_await done;
+    checkpointLater();
 }
 
 QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
@@ -144,9 +187,19 @@ QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 
 QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
 {
-    sqlite3 *handle = db();
-    QCoro::Task<void> done = m_workers.run([handle, blob = std::move(blob)] { writeSyncRow(handle, blob); });
+    db();
+    QCoro::Task<void> done = m_workers.run([this, blob = std::move(blob)] { writeSyncRow(m_answerDb, blob); });
     co_await done;
+    checkpointLater();
+}
+
+// The answer's pages move from the log into the file after its write, while nobody waits for
+// them; the log then starts over instead of growing by an answer per sync.
+void VaultCacheService::checkpointLater()
+{
+    m_workers.runDetached([handle = m_answerDb] {
+        sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    });
 }
 
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -59,12 +60,32 @@ public:
     QCoro::Task<int> countPendingWrites();
 
 private:
+    // The cache's jobs run one after the other on a thread of its own, which also keeps reusing
+    // the same memory for the megabytes of every answer instead of touching fresh pages.
+    class OwnThreadRunner : public WorkerRunner
+    {
+    public:
+        OwnThreadRunner();
+        // Runs a job whose end nobody awaits; it must not throw.
+        void runDetached(std::function<void()> job) { start(std::move(job)); }
+        void waitForDone() { m_pool.waitForDone(); }
+
+    protected:
+        QFuture<void> start(std::function<void()> job) override;
+
+    private:
+        QThreadPool m_pool;
+    };
+
     sqlite3 *db();
     void clearSyncCache();
+    void checkpointLater();
 
     DbCryptoService &m_crypto;
     sqlite3 *m_db = nullptr;
-    ThreadPoolWorkerRunner m_workers;
+    // Writes the answer only; see db().
+    sqlite3 *m_answerDb = nullptr;
+    OwnThreadRunner m_workers;
 };
 
 inline const Provider<VaultCacheService> vaultCacheServiceProvider{[](Ref &ref) {

@@ -260,6 +260,46 @@ private slots:
         QCOMPARE(await(cache.loadRawSync()), std::nullopt);
     }
 
+    // Queued writes and the answer outlive the service, also across the change of a file kept
+    // with a rollback journal to write-ahead logging; closed, the cache is one plain file again.
+    void reopenKeepsQueueAndAnswer_data()
+    {
+        QTest::addColumn<bool>("rollbackJournal");
+        QTest::newRow("file of this version") << false;
+        QTest::newRow("older file with a rollback journal") << true;
+    }
+    void reopenKeepsQueueAndAnswer()
+    {
+        QFETCH(bool, rollbackJournal);
+        auto c = crypto();
+        const QString answer = QStringLiteral(R"({"ciphers":[{"id":"a"}]})");
+        {
+            VaultCacheService cache(*c);
+            await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
+            await(cache.saveRawSync(answer));
+            await(cache.enqueueWrite("item-2", QJsonObject{{"name", "second"}}));
+            QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
+            // Another reader sees every committed row while the service holds the file.
+            QCOMPARE(sqlite("SELECT cipher_id FROM write_queue ORDER BY id"), QStringLiteral("item-1\nitem-2"));
+        }
+        const QString path = VaultCacheService::databasePath();
+        QVERIFY(!QFile::exists(path + "-wal"));
+        if (rollbackJournal)
+            QCOMPARE(sqlite("PRAGMA journal_mode = DELETE"), QStringLiteral("delete"));
+
+        VaultCacheService reopened(*c);
+        const QList<QueuedWrite> queue = await(reopened.loadWriteQueue());
+        QCOMPARE(queue.size(), 2);
+        QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("first"));
+        QCOMPARE(queue.at(1).cipherId, QStringLiteral("item-2"));
+        QCOMPARE(await(reopened.loadRawSync()), std::optional<QString>(answer));
+        QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
+        await(reopened.saveRawSync(QStringLiteral("{}")));
+        await(reopened.enqueueWrite("item-3", QJsonObject{{"name", "third"}}));
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("3"));
+        QCOMPARE(await(reopened.loadRawSync()), std::optional<QString>(QStringLiteral("{}")));
+    }
+
     void versionOneIsEmptied()
     {
         QDir().mkpath(QFileInfo(VaultCacheService::databasePath()).absolutePath());
