@@ -49,7 +49,7 @@ QString DbCryptoService::encryptWith(const SecureBytes &key, const QString &text
     return QString::fromLatin1(sealUtf8With(key, text.toUtf8()));
 }
 
-QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8)
+QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8, QByteArray buffer)
 {
     // A whole vault is megabytes, and fresh memory is slow to touch the first time: the text is
     // sealed and encoded a slice at a time into the one output buffer, with no whole-size
@@ -60,7 +60,8 @@ QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView 
     constexpr auto encoding = QByteArray::Base64UrlEncoding;
     const QByteArray nonce = randomBytes(kGcmNonceSize);
     Aes256GcmSealer sealer(view(key), nonce);
-    QByteArray out;
+    QByteArray out = std::move(buffer);
+    out.resize(0);
     out.reserve((kGcmNonceSize + utf8.size() + kGcmTagSize + 2) / 3 * 4);
     out += nonce.toBase64(encoding);
     QByteArray piece(kSlice, Qt::Uninitialized);

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 
 #include <sqlite3.h>
 
@@ -171,7 +173,9 @@ QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     db();
     QCoro::Task<void> done = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(m_answerDb, DbCryptoService::sealUtf8With(key, json.toUtf8()));
+        QByteArray blob = DbCryptoService::sealUtf8With(key, json.toUtf8(), std::exchange(m_spareBlob, {}));
+        writeSyncRow(m_answerDb, blob);
+        m_spareBlob = std::move(blob);
     });
     co_await done;
     checkpointLater();
@@ -179,8 +183,8 @@ QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 
 QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 {
-    QCoro::Task<QByteArray> sealed = m_workers.run([key = m_crypto.keyCopy(), json = std::move(json)] {
-        return DbCryptoService::sealUtf8With(key, json);
+    QCoro::Task<QByteArray> sealed = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json)] {
+        return DbCryptoService::sealUtf8With(key, json, std::exchange(m_spareBlob, {}));
     });
     co_return co_await sealed;
 }
@@ -188,7 +192,10 @@ QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
 {
     db();
-    QCoro::Task<void> done = m_workers.run([this, blob = std::move(blob)] { writeSyncRow(m_answerDb, blob); });
+    QCoro::Task<void> done = m_workers.run([this, blob = std::move(blob)]() mutable {
+        writeSyncRow(m_answerDb, blob);
+        m_spareBlob = std::move(blob);
+    });
     co_await done;
     checkpointLater();
 }

@@ -85,6 +85,9 @@ private:
     sqlite3 *m_db = nullptr;
     // Writes the answer only; see db().
     sqlite3 *m_answerDb = nullptr;
+    // The last blob written, kept for the next one: megabytes of memory already touched, which
+    // fresh memory is slow to be the first time. Used on the cache's thread only.
+    QByteArray m_spareBlob;
     OwnThreadRunner m_workers;
 };
 

@@ -146,6 +146,21 @@ private slots:
         QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("1"));
     }
 
+    // The memory of one stored answer is used again for the next: a shorter one after a long one
+    // keeps nothing of it.
+    void shorterAnswerAfterLonger()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        const QByteArray longer(200000, 'x');
+        for (const QByteArray &text : {longer, QByteArray("{}"), longer, QByteArray("[1]")}) {
+            await(cache.saveSealedRawSync(await(cache.sealRawSync(text))));
+            QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QString::fromUtf8(text)));
+        }
+        await(cache.saveRawSync(QStringLiteral("[2]")));
+        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QStringLiteral("[2]")));
+    }
+
     // The stored blob, read with the sqlite3 tool, opens under Python's AESGCM with the keychain's key.
     void blobOpensInPython_data()
     {
