@@ -12,6 +12,7 @@
 #include "features/vault/data/sync_response.h"
 #include "features/vault/data/vault_repository.h"
 #include "platform/keychain/in_memory_keychain.h"
+#include "platform/memory/allocator_tuning.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
@@ -346,6 +347,8 @@ BENCHMARK(BM_FloorFullCrypto)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // As the app does: the sync's large blocks are reused rather than touched fresh every time.
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
