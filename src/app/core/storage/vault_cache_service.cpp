@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -68,15 +69,30 @@ void createOrUpgrade(sqlite3 *db)
 
 } // namespace
 
-VaultCacheService::OwnThreadRunner::OwnThreadRunner()
+namespace {
+
+// Never destroyed: the thread may still be idle in it when the process ends.
+QThreadPool &cacheThread()
 {
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(-1);
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
 }
 
-QFuture<void> VaultCacheService::OwnThreadRunner::start(std::function<void()> job)
+} // namespace
+
+QFuture<void> VaultCacheService::CacheThreadRunner::start(std::function<void()> job)
 {
-    return QtConcurrent::run(&m_pool, std::move(job));
+    return QtConcurrent::run(&cacheThread(), std::move(job));
+}
+
+void VaultCacheService::CacheThreadRunner::waitForDone()
+{
+    cacheThread().waitForDone();
 }
 
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}

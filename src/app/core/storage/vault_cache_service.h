@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -60,21 +59,18 @@ public:
     QCoro::Task<int> countPendingWrites();
 
 private:
-    // The cache's jobs run one after the other on a thread of its own, which also keeps reusing
-    // the same memory for the megabytes of every answer instead of touching fresh pages.
-    class OwnThreadRunner : public WorkerRunner
+    // The cache's jobs run one after the other on one thread kept for them for the whole
+    // process, which also keeps reusing the same memory for the megabytes of every answer
+    // instead of touching fresh pages.
+    class CacheThreadRunner : public WorkerRunner
     {
     public:
-        OwnThreadRunner();
         // Runs a job whose end nobody awaits; it must not throw.
         void runDetached(std::function<void()> job) { start(std::move(job)); }
-        void waitForDone() { m_pool.waitForDone(); }
+        static void waitForDone();
 
     protected:
         QFuture<void> start(std::function<void()> job) override;
-
-    private:
-        QThreadPool m_pool;
     };
 
     sqlite3 *db();
@@ -88,7 +84,7 @@ private:
     // The last blob written, kept for the next one: megabytes of memory already touched, which
     // fresh memory is slow to be the first time. Used on the cache's thread only.
     QByteArray m_spareBlob;
-    OwnThreadRunner m_workers;
+    CacheThreadRunner m_workers;
 };
 
 inline const Provider<VaultCacheService> vaultCacheServiceProvider{[](Ref &ref) {
