@@ -144,7 +144,11 @@ sqlite3 *VaultCacheService::db()
         exec(handle, "PRAGMA page_size = 65536");
         // Write-ahead logging writes a replaced answer once, instead of first copying the old
         // one into a rollback journal. The mode stays with the file; older files change over here.
-        exec(handle, "PRAGMA journal_mode = WAL");
+        bool logged = false;
+        {
+            Statement mode(handle, "PRAGMA journal_mode = WAL");
+            logged = mode.step() && mode.text(0) == QLatin1String("wal");
+        }
         // Every commit of this connection (the write queue above all) is on disk before it is
         // reported. Its commits stay small: checkpoints are left to the answer's connection.
         exec(handle, "PRAGMA synchronous = FULL");
@@ -154,9 +158,12 @@ sqlite3 *VaultCacheService::db()
         // to disk. After a power loss its latest write may be missing, which leaves the previous
         // answer in place, never a damaged file; the next sync writes it again. The log is
         // flushed before every checkpoint and by every commit of the main connection, so no
-        // queued write committed there can be lost with it.
+        // queued write committed there can be lost with it. A file that cannot have the log (its
+        // file system lacks what it needs) keeps its rollback journal, and every write its full
+        // flush.
         answerHandle = openHandle(path);
-        exec(answerHandle, "PRAGMA synchronous = NORMAL");
+        if (logged)
+            exec(answerHandle, "PRAGMA synchronous = NORMAL");
         exec(answerHandle, "PRAGMA wal_autocheckpoint = 0");
     } catch (...) {
         sqlite3_close_v2(answerHandle);
