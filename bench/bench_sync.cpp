@@ -12,6 +12,7 @@
 #include "features/vault/data/sync_response.h"
 #include "features/vault/data/vault_repository.h"
 #include "platform/keychain/in_memory_keychain.h"
+#include "platform/memory/allocator_tuning.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
@@ -186,9 +187,11 @@ struct Setup
     }
 };
 
-void BM_SyncToFirstList(benchmark::State &state)
+void syncToFirstList(benchmark::State &state, bool afterOne)
 {
     Setup setup;
+    if (afterOne)
+        awaitTask(setup.repository()->sync());
     for (auto _ : state) {
         auto repo = setup.repository(); // empty caches: every name is decrypted
         std::optional<SyncResult> result = awaitTask(repo->sync());
@@ -201,6 +204,20 @@ void BM_SyncToFirstList(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Each repetition starts from a fresh setup, and a repetition often holds a single sync: that is
+// the first sync of a new cache file, with the first touch of the memory of every thread it uses.
+void BM_SyncToFirstList(benchmark::State &state)
+{
+    syncToFirstList(state, false);
+}
+
+// The same after one untimed sync, as every later sync of a running app: the state in which the
+// floor's loop is measured.
+void BM_SyncToFirstListAfterOne(benchmark::State &state)
+{
+    syncToFirstList(state, true);
 }
 
 // The floor of the list step: decoding the answer's JSON plus bare crypto of the names and first URIs.
@@ -319,6 +336,7 @@ void BM_FloorFullCrypto(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SyncToFirstList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SyncToFirstListAfterOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorJsonParsePlusNameCrypto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -329,6 +347,8 @@ BENCHMARK(BM_FloorFullCrypto)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // As the app does: the sync's large blocks are reused rather than touched fresh every time.
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -266,6 +266,42 @@ QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
     return out;
 }
 
+Aes256GcmSealer::Aes256GcmSealer(QByteArrayView key, QByteArrayView nonce)
+{
+    checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
+    checkLength(nonce, kGcmNonceSize, "GCM nonce must be 12 bytes");
+    m_ctx = EVP_CIPHER_CTX_new();
+    if (!m_ctx || EVP_EncryptInit_ex2(m_ctx, aes256Gcm(), u8(key), u8(nonce), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(m_ctx);
+        fail("AES-GCM encryption failed");
+    }
+}
+
+Aes256GcmSealer::~Aes256GcmSealer()
+{
+    EVP_CIPHER_CTX_free(m_ctx);
+}
+
+void Aes256GcmSealer::update(QByteArrayView plaintext, char *out)
+{
+    int len = 0;
+    if (EVP_EncryptUpdate(m_ctx, reinterpret_cast<unsigned char *>(out), &len, u8(plaintext),
+                          int(plaintext.size())) != 1
+        || len != plaintext.size())
+        fail("AES-GCM encryption failed");
+}
+
+QByteArray Aes256GcmSealer::finish()
+{
+    unsigned char rest[kAesBlockSize];
+    int fin = 0;
+    QByteArray tag(kGcmTagSize, Qt::Uninitialized);
+    if (EVP_EncryptFinal_ex(m_ctx, rest, &fin) != 1 || fin != 0
+        || EVP_CIPHER_CTX_ctrl(m_ctx, EVP_CTRL_AEAD_GET_TAG, int(kGcmTagSize), tag.data()) != 1)
+        fail("AES-GCM encryption failed");
+    return tag;
+}
+
 CbcHmacDecryptor::CbcHmacDecryptor(QByteArrayView encKey, QByteArrayView macKey)
 {
     checkLength(encKey, kAes256KeySize, "AES key must be 32 bytes");

@@ -69,6 +69,25 @@ QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayVie
 QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
                          QByteArrayView ciphertextAndTag, QByteArrayView aad = {});
 
+// AES-256-GCM sealing a piece at a time, no associated data: for megabytes, which then need no
+// whole-size buffer of ciphertext. The pieces joined, then the tag, equal aes256GcmSeal's output.
+class Aes256GcmSealer
+{
+public:
+    Aes256GcmSealer(QByteArrayView key, QByteArrayView nonce);
+    ~Aes256GcmSealer();
+    Aes256GcmSealer(const Aes256GcmSealer &) = delete;
+    Aes256GcmSealer &operator=(const Aes256GcmSealer &) = delete;
+
+    // Writes plaintext.size() bytes of ciphertext to out.
+    void update(QByteArrayView plaintext, char *out);
+    // Ends the message and gives its 16-byte tag.
+    QByteArray finish();
+
+private:
+    EVP_CIPHER_CTX *m_ctx = nullptr;
+};
+
 // Encrypt-then-MAC pair (AES-256-CBC + HMAC-SHA256) with both keys scheduled once, for
 // decrypting many values under the same keys. Not thread-safe: one instance per thread.
 class CbcHmacDecryptor

@@ -49,11 +49,32 @@ QString DbCryptoService::encryptWith(const SecureBytes &key, const QString &text
     return QString::fromLatin1(sealUtf8With(key, text.toUtf8()));
 }
 
-QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8)
+QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8, QByteArray buffer)
 {
+    // A whole vault is megabytes, and fresh memory is slow to touch the first time: the text is
+    // sealed and encoded a slice at a time into the one output buffer, with no whole-size
+    // ciphertext or joined copy on the way. Nonce and slices are whole 3-byte groups, so their
+    // base64 pieces join to the base64 of the whole.
+    constexpr qsizetype kSlice = 3 * 16 * 1024;
+    static_assert(kGcmNonceSize % 3 == 0 && kSlice % 3 == 0);
+    constexpr auto encoding = QByteArray::Base64UrlEncoding;
     const QByteArray nonce = randomBytes(kGcmNonceSize);
-    const QByteArray sealed = aes256GcmSeal(view(key), nonce, utf8);
-    return (nonce + sealed).toBase64(QByteArray::Base64UrlEncoding);
+    Aes256GcmSealer sealer(view(key), nonce);
+    QByteArray out = std::move(buffer);
+    out.resize(0);
+    out.reserve((kGcmNonceSize + utf8.size() + kGcmTagSize + 2) / 3 * 4);
+    out += nonce.toBase64(encoding);
+    QByteArray piece(kSlice, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (; utf8.size() - done > kSlice; done += kSlice) {
+        sealer.update(utf8.sliced(done, kSlice), piece.data());
+        out += piece.toBase64(encoding);
+    }
+    piece.resize(utf8.size() - done);
+    sealer.update(utf8.sliced(done), piece.data());
+    piece += sealer.finish();
+    out += piece.toBase64(encoding);
+    return out;
 }
 
 QString DbCryptoService::decryptWith(const SecureBytes &key, const QString &blob)

@@ -28,7 +28,8 @@ public:
     // The same, synchronous: for worker threads, which get a copy of the key.
     static QString encryptWith(const SecureBytes &key, const QString &text);
     // The same blob, as its ASCII bytes, for text already encoded as UTF-8 (megabytes of it).
-    static QByteArray sealUtf8With(const SecureBytes &key, QByteArrayView utf8);
+    // Written into `buffer`, whose memory is used again when it is large enough and not shared.
+    static QByteArray sealUtf8With(const SecureBytes &key, QByteArrayView utf8, QByteArray buffer = {});
     static QString decryptWith(const SecureBytes &key, const QString &blob);
     SecureBytes keyCopy() const { return m_key; }
 

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 
 #include <sqlite3.h>
@@ -65,12 +69,40 @@ void createOrUpgrade(sqlite3 *db)
 
 } // namespace
 
+namespace {
+
+// Never destroyed: the thread may still be idle in it when the process ends.
+QThreadPool &cacheThread()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QFuture<void> VaultCacheService::CacheThreadRunner::start(std::function<void()> job)
+{
+    return QtConcurrent::run(&cacheThread(), std::move(job));
+}
+
+void VaultCacheService::CacheThreadRunner::waitForDone()
+{
+    cacheThread().waitForDone();
+}
+
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
 
 VaultCacheService::~VaultCacheService()
 {
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    // Jobs still running or queued use the handles.
+    m_workers.waitForDone();
+    sqlite3_close_v2(m_answerDb);
+    sqlite3_close_v2(m_db);
 }
 
 QString VaultCacheService::databasePath()
@@ -79,12 +111,10 @@ QString VaultCacheService::databasePath()
         .filePath(QStringLiteral("vault_cache.db"));
 }
 
-sqlite3 *VaultCacheService::db()
+namespace {
+
+sqlite3 *openHandle(const QString &path)
 {
-    if (m_db)
-        return m_db;
-    const QString path = databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -95,16 +125,53 @@ sqlite3 *VaultCacheService::db()
         throw CodedException(QStringLiteral("DatabaseException(open: %1)").arg(message));
     }
     sqlite3_busy_timeout(handle, 5000);
-    // The cached answer is megabytes in one value: large pages make its write several times
-    // quicker. Takes effect only in a database without tables yet.
-    sqlite3_exec(handle, "PRAGMA page_size = 65536", nullptr, nullptr, nullptr);
+    return handle;
+}
+
+} // namespace
+
+sqlite3 *VaultCacheService::db()
+{
+    if (m_db)
+        return m_db;
+    const QString path = databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3 *handle = openHandle(path);
+    sqlite3 *answerHandle = nullptr;
     try {
+        // The cached answer is megabytes in one value: large pages make its write several times
+        // quicker. Takes effect only in a database without tables yet.
+        exec(handle, "PRAGMA page_size = 65536");
+        // Write-ahead logging writes a replaced answer once, instead of first copying the old
+        // one into a rollback journal. The mode stays with the file; older files change over here.
+        bool logged = false;
+        {
+            Statement mode(handle, "PRAGMA journal_mode = WAL");
+            logged = mode.step() && mode.text(0) == QLatin1String("wal");
+        }
+        // Every commit of this connection (the write queue above all) is on disk before it is
+        // reported. Its commits stay small: checkpoints are left to the answer's connection.
+        exec(handle, "PRAGMA synchronous = FULL");
+        exec(handle, "PRAGMA wal_autocheckpoint = 0");
         createOrUpgrade(handle);
+        // The answer is written through a connection of its own whose commits are not flushed
+        // to disk. After a power loss its latest write may be missing, which leaves the previous
+        // answer in place, never a damaged file; the next sync writes it again. The log is
+        // flushed before every checkpoint and by every commit of the main connection, so no
+        // queued write committed there can be lost with it. A file that cannot have the log (its
+        // file system lacks what it needs) keeps its rollback journal, and every write its full
+        // flush.
+        answerHandle = openHandle(path);
+        if (logged)
+            exec(answerHandle, "PRAGMA synchronous = NORMAL");
+        exec(answerHandle, "PRAGMA wal_autocheckpoint = 0");
     } catch (...) {
+        sqlite3_close_v2(answerHandle);
         sqlite3_close_v2(handle);
         throw;
     }
     m_db = handle;
+    m_answerDb = answerHandle;
     return m_db;
 }
 
@@ -127,26 +194,42 @@ void writeSyncRow(sqlite3 *handle, const QByteArray &blob)
 // A whole vault is megabytes of text: encode, encrypt and write it away from the UI thread.
 QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
-    sqlite3 *handle = db();
-    QCoro::Task<void> done = m_workers.run([handle, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeSyncRow(handle, DbCryptoService::sealUtf8With(key, json.toUtf8()));
+    db();
+    QCoro::Task<void> done = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json)] {
+        QByteArray blob = DbCryptoService::sealUtf8With(key, json.toUtf8(), std::exchange(m_spareBlob, {}));
+        writeSyncRow(m_answerDb, blob);
+        m_spareBlob = std::move(blob);
     });
     co_await done;
+    checkpointLater();
 }
 
 QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 {
-    QCoro::Task<QByteArray> sealed = m_workers.run([key = m_crypto.keyCopy(), json = std::move(json)] {
-        return DbCryptoService::sealUtf8With(key, json);
+    QCoro::Task<QByteArray> sealed = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json)] {
+        return DbCryptoService::sealUtf8With(key, json, std::exchange(m_spareBlob, {}));
     });
     co_return co_await sealed;
 }
 
 QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
 {
-    sqlite3 *handle = db();
-    QCoro::Task<void> done = m_workers.run([handle, blob = std::move(blob)] { writeSyncRow(handle, blob); });
+    db();
+    QCoro::Task<void> done = m_workers.run([this, blob = std::move(blob)]() mutable {
+        writeSyncRow(m_answerDb, blob);
+        m_spareBlob = std::move(blob);
+    });
     co_await done;
+    checkpointLater();
+}
+
+// The answer's pages move from the log into the file after its write, while nobody waits for
+// them; the log then starts over instead of growing by an answer per sync.
+void VaultCacheService::checkpointLater()
+{
+    m_workers.runDetached([handle = m_answerDb] {
+        sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    });
 }
 
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()

@@ -58,6 +58,38 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CryptoError, aes256GcmOpen(key, nonce, sealed, "other"));
     }
 
+    // Sealing a piece at a time gives the one-shot seal's bytes, however the text is cut.
+    void gcmSealerMatchesOneShot_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("empty") << 0 << 16;
+        QTest::newRow("one short piece") << 5 << 16;
+        QTest::newRow("whole blocks") << 64 << 16;
+        QTest::newRow("pieces not on block edges") << 1000 << 7;
+        QTest::newRow("large pieces, short last") << 100001 << 49152;
+    }
+    void gcmSealerMatchesOneShot()
+    {
+        QFETCH(int, size);
+        QFETCH(int, piece);
+        const QByteArray key(32, 'k');
+        const QByteArray nonce(12, 'n');
+        QByteArray plain(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            plain[i] = char(i * 31 + 7);
+        Aes256GcmSealer sealer(key, nonce);
+        QByteArray out(size, Qt::Uninitialized);
+        for (int at = 0; at < size; at += piece) {
+            const int n = std::min(piece, size - at);
+            sealer.update(QByteArrayView(plain).sliced(at, n), out.data() + at);
+        }
+        out += sealer.finish();
+        QCOMPARE(out, aes256GcmSeal(key, nonce, plain));
+        QCOMPARE(aes256GcmOpen(key, nonce, out), plain);
+        QVERIFY_THROWS_EXCEPTION(CryptoError, Aes256GcmSealer(key.left(16), nonce));
+    }
+
     void constantTimeCompare()
     {
         QVERIFY(constantTimeEquals("abc", "abc"));

@@ -127,6 +127,13 @@ private slots:
         QTest::newRow("ascii") << QByteArray(R"({"a":1})");
         QTest::newRow("non-ascii") << QStringLiteral(R"({"name":"Ünïcødé ☕ 😀"})").toUtf8();
         QTest::newRow("empty") << QByteArray();
+        // Large answers are sealed in slices of 48 KiB: around and across their edges.
+        QTest::newRow("one whole slice") << QByteArray(3 * 16 * 1024, 'a');
+        QTest::newRow("slice and one byte") << QByteArray(3 * 16 * 1024 + 1, 'b');
+        QString mixed;
+        while (mixed.size() < 120000)
+            mixed += QStringLiteral("Ünïcødé ☕ 😀 %1,").arg(mixed.size());
+        QTest::newRow("several slices, characters across edges") << mixed.toUtf8();
     }
     void answerBytesReadBackAsText()
     {
@@ -139,9 +146,35 @@ private slots:
         QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("1"));
     }
 
+    // The memory of one stored answer is used again for the next: a shorter one after a long one
+    // keeps nothing of it.
+    void shorterAnswerAfterLonger()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        const QByteArray longer(200000, 'x');
+        for (const QByteArray &text : {longer, QByteArray("{}"), longer, QByteArray("[1]")}) {
+            await(cache.saveSealedRawSync(await(cache.sealRawSync(text))));
+            QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QString::fromUtf8(text)));
+        }
+        await(cache.saveRawSync(QStringLiteral("[2]")));
+        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QStringLiteral("[2]")));
+    }
+
     // The stored blob, read with the sqlite3 tool, opens under Python's AESGCM with the keychain's key.
+    void blobOpensInPython_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << QStringLiteral(R"({"profile":{"key":"2.x"},"name":"Ünïcødé ☕"})");
+        QString large = QStringLiteral(R"({"ciphers":[)");
+        for (int i = 0; large.size() < 200000; ++i)
+            large += QStringLiteral(R"({"id":"item-%1","name":"Ünïcødé ☕ %1"},)").arg(i);
+        large += QStringLiteral("{}]}");
+        QTest::newRow("several slices") << large;
+    }
     void blobOpensInPython()
     {
+        QFETCH(QString, text);
         QProcess probe;
         probe.start("python3", {"-c", "from cryptography.hazmat.primitives.ciphers.aead import AESGCM"});
         if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
@@ -149,7 +182,6 @@ private slots:
 
         auto c = crypto();
         VaultCacheService cache(*c);
-        const QString text = QStringLiteral(R"({"profile":{"key":"2.x"},"name":"Ünïcødé ☕"})");
         await(cache.saveRawSync(text));
         const QString blob = sqlite("SELECT raw_json FROM sync_cache WHERE id = 1");
         const QString key = m_keychain->entries().first();
@@ -158,9 +190,11 @@ private slots:
         const QString script = QStringLiteral(
             "import base64, sys\n"
             "from cryptography.hazmat.primitives.ciphers.aead import AESGCM\n"
-            "key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.argv[2])\n"
+            "key = base64.urlsafe_b64decode(sys.argv[1]); raw = base64.urlsafe_b64decode(sys.stdin.read().strip())\n"
             "sys.stdout.buffer.write(AESGCM(key).decrypt(raw[:12], raw[12:], None))\n");
-        python.start("python3", {"-c", script, key, blob});
+        python.start("python3", {"-c", script, key});
+        python.write(blob.toLatin1());
+        python.closeWriteChannel();
         QVERIFY(python.waitForFinished(120000));
         QCOMPARE(python.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), text);
@@ -239,6 +273,46 @@ private slots:
         await(cache.saveRawSync(QStringLiteral("[1,2]")));
         await(cache.updateRawSync([](QJsonObject &) {}));
         QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+    }
+
+    // Queued writes and the answer outlive the service, also across the change of a file kept
+    // with a rollback journal to write-ahead logging; closed, the cache is one plain file again.
+    void reopenKeepsQueueAndAnswer_data()
+    {
+        QTest::addColumn<bool>("rollbackJournal");
+        QTest::newRow("file of this version") << false;
+        QTest::newRow("older file with a rollback journal") << true;
+    }
+    void reopenKeepsQueueAndAnswer()
+    {
+        QFETCH(bool, rollbackJournal);
+        auto c = crypto();
+        const QString answer = QStringLiteral(R"({"ciphers":[{"id":"a"}]})");
+        {
+            VaultCacheService cache(*c);
+            await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
+            await(cache.saveRawSync(answer));
+            await(cache.enqueueWrite("item-2", QJsonObject{{"name", "second"}}));
+            QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
+            // Another reader sees every committed row while the service holds the file.
+            QCOMPARE(sqlite("SELECT cipher_id FROM write_queue ORDER BY id"), QStringLiteral("item-1\nitem-2"));
+        }
+        const QString path = VaultCacheService::databasePath();
+        QVERIFY(!QFile::exists(path + "-wal"));
+        if (rollbackJournal)
+            QCOMPARE(sqlite("PRAGMA journal_mode = DELETE"), QStringLiteral("delete"));
+
+        VaultCacheService reopened(*c);
+        const QList<QueuedWrite> queue = await(reopened.loadWriteQueue());
+        QCOMPARE(queue.size(), 2);
+        QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("first"));
+        QCOMPARE(queue.at(1).cipherId, QStringLiteral("item-2"));
+        QCOMPARE(await(reopened.loadRawSync()), std::optional<QString>(answer));
+        QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
+        await(reopened.saveRawSync(QStringLiteral("{}")));
+        await(reopened.enqueueWrite("item-3", QJsonObject{{"name", "third"}}));
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("3"));
+        QCOMPARE(await(reopened.loadRawSync()), std::optional<QString>(QStringLiteral("{}")));
     }
 
     void versionOneIsEmptied()

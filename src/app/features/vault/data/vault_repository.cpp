@@ -195,8 +195,9 @@ QCoro::Task<SyncResult> VaultRepository::sync()
 QCoro::Task<void> VaultRepository::storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed)
 {
     QCoro::Task<void> saveKey = m_storage.saveVaultProfileKey(userKey);
-    const QByteArray blob = co_await sealed;
-    QCoro::Task<void> saveCache = m_cache.saveSealedRawSync(blob);
+    QByteArray blob = co_await sealed;
+    // Handed over whole, so that the cache can use its memory again.
+    QCoro::Task<void> saveCache = m_cache.saveSealedRawSync(std::move(blob));
     co_await saveKey;
     co_await saveCache;
 }
