@@ -233,8 +233,9 @@ void BM_ParseRecords(benchmark::State &state)
 {
     for (auto _ : state) {
         const QJsonObject o = QJsonDocument::fromJson(vault().answer).object();
-        benchmark::DoNotOptimize(SyncResponse::fromJson(o));
-        benchmark::DoNotOptimize(SyncResponse::rawCipherObjects(o));
+        QList<QJsonObject> cipherObjects;
+        benchmark::DoNotOptimize(SyncResponse::fromJson(o, cipherObjects));
+        benchmark::DoNotOptimize(cipherObjects);
     }
 }
 

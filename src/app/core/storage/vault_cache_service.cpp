@@ -12,7 +12,6 @@
 
 #include <utility>
 
-
 #include <sqlite3.h>
 
 namespace {
@@ -66,10 +65,6 @@ void createOrUpgrade(sqlite3 *db)
         throw;
     }
 }
-
-} // namespace
-
-namespace {
 
 // Never destroyed: the thread may still be idle in it when the process ends.
 QThreadPool &cacheThread()
@@ -196,9 +191,7 @@ QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     db();
     QCoro::Task<void> done = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json)] {
-        QByteArray blob = DbCryptoService::sealUtf8With(key, json.toUtf8(), std::exchange(m_spareBlob, {}));
-        writeSyncRow(m_answerDb, blob);
-        m_spareBlob = std::move(blob);
+        writeAnswer(DbCryptoService::sealUtf8With(key, json.toUtf8(), std::exchange(m_spareBlob, {})));
     });
     co_await done;
     checkpointLater();
@@ -215,12 +208,15 @@ QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
 {
     db();
-    QCoro::Task<void> done = m_workers.run([this, blob = std::move(blob)]() mutable {
-        writeSyncRow(m_answerDb, blob);
-        m_spareBlob = std::move(blob);
-    });
+    QCoro::Task<void> done = m_workers.run([this, blob = std::move(blob)]() mutable { writeAnswer(std::move(blob)); });
     co_await done;
     checkpointLater();
+}
+
+void VaultCacheService::writeAnswer(QByteArray blob)
+{
+    writeSyncRow(m_answerDb, blob);
+    m_spareBlob = std::move(blob);
 }
 
 // The answer's pages move from the log into the file after its write, while nobody waits for

@@ -76,6 +76,8 @@ private:
     sqlite3 *db();
     void clearSyncCache();
     void checkpointLater();
+    // On the cache's thread: stores the blob as the cached answer and keeps its memory.
+    void writeAnswer(QByteArray blob);
 
     DbCryptoService &m_crypto;
     sqlite3 *m_db = nullptr;

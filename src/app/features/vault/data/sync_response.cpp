@@ -6,7 +6,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-
 #include <exception>
 
 namespace {
@@ -257,9 +256,4 @@ SyncResponse SyncResponse::fromJson(const QJsonObject &json, QList<QJsonObject> 
     cipherObjects = f.optObjects("ciphers").value_or(QList<QJsonObject>());
     r.ciphers = readCiphers(cipherObjects);
     return r;
-}
-
-QList<QJsonObject> SyncResponse::rawCipherObjects(const QJsonObject &json)
-{
-    return JsonFields(json, pascalFirst).optObjects("ciphers").value_or(QList<QJsonObject>());
 }

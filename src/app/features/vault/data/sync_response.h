@@ -165,7 +165,4 @@ struct SyncResponse
     // The same, also giving the cipher objects that `ciphers` was read from, in the same order.
     static SyncResponse fromJson(const QJsonObject &json, QList<QJsonObject> &cipherObjects);
     bool operator==(const SyncResponse &) const = default;
-
-    // The answer's cipher objects as sent ("Ciphers", else "ciphers"), parallel to `ciphers`.
-    static QList<QJsonObject> rawCipherObjects(const QJsonObject &json);
 };

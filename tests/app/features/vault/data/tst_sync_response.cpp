@@ -56,7 +56,9 @@ private slots:
                                                  [](const CipherItemRaw &c) { return !c.attachments.isEmpty(); });
         QVERIFY(withAttachment != camel.ciphers.end());
         QCOMPARE(withAttachment->attachments.first().size, 12345);
-        QCOMPARE(SyncResponse::rawCipherObjects(loadFixture("sync_pascal.json")).size(), 120);
+        QList<QJsonObject> pascalObjects;
+        SyncResponse::fromJson(loadFixture("sync_pascal.json"), pascalObjects);
+        QCOMPARE(pascalObjects.size(), 120);
     }
 
     // Which spelling wins when an object carries both differs per record.
