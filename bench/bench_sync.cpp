@@ -38,6 +38,10 @@
 
 #include <ctime>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kItems = 10000;
@@ -154,6 +158,13 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// As in the app, one thread reads every answer for the whole process.
+WorkerRunner &answerWorkers()
+{
+    static auto *const runner = new DedicatedThreadWorkerRunner;
+    return *runner;
+}
+
 // One repository over the fake server and a fresh cache. The server answers from a thread of its
 // own, so that only the client's side of the sync is timed.
 struct Setup
@@ -183,7 +194,8 @@ struct Setup
     std::unique_ptr<VaultRepository> repository()
     {
         crypto.setMasterKey(SecureBytes::fromByteArray(vault().masterKey));
-        return std::make_unique<VaultRepository>([this] { return config; }, *storage, crypto, *cache, workers);
+        return std::make_unique<VaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
+                                                 answerWorkers());
     }
 };
 
@@ -206,8 +218,15 @@ void syncToFirstList(benchmark::State &state, bool afterOne)
     state.counters["items/s"] = benchmark::Counter(kItems, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Each repetition starts from a fresh setup, and a repetition often holds a single sync: that is
-// the first sync of a new cache file, with the first touch of the memory of every thread it uses.
+// The first sync of the process: every thread it uses touches its memory for the first time. It
+// runs first and once; run on its own or after other benchmarks it measures a warm sync.
+void BM_FirstSyncOfProcess(benchmark::State &state)
+{
+    syncToFirstList(state, false);
+}
+
+// Each repetition starts from a fresh setup: the first sync of a new cache file and a new
+// repository. The thread that reads the answers is the process's own, as in the app.
 void BM_SyncToFirstList(benchmark::State &state)
 {
     syncToFirstList(state, false);
@@ -221,12 +240,78 @@ void BM_SyncToFirstListAfterOne(benchmark::State &state)
 }
 
 // The floor of the list step: decoding the answer's JSON plus bare crypto of the names and first URIs.
+void floorJsonParsePlusNameCrypto()
+{
+    benchmark::DoNotOptimize(QJsonDocument::fromJson(vault().answer));
+    rawDecrypt(vault().nameStrings, vault().userKey);
+}
+
 void BM_FloorJsonParsePlusNameCrypto(benchmark::State &state)
 {
+    for (auto _ : state)
+        floorJsonParsePlusNameCrypto();
+}
+
+// The same floor on memory the process has never written, the state of the first sync of a
+// process: a forked child does the work, so every page it writes is new to it.
+void BM_FloorJsonParsePlusNameCryptoCold(benchmark::State &state)
+{
+    vault();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(vault().answer));
-        rawDecrypt(vault().nameStrings, vault().userKey);
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            QElapsedTimer timer;
+            timer.start();
+            floorJsonParsePlusNameCrypto();
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            _exit(write(pipeEnds[1], &seconds, sizeof seconds) == sizeof seconds ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        double seconds = 0;
+        const bool measured = child > 0 && read(pipeEnds[0], &seconds, sizeof seconds) == sizeof seconds;
+        close(pipeEnds[0]);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        if (!measured) {
+            state.SkipWithError("the child did not report");
+            break;
+        }
+        state.SetIterationTime(seconds);
     }
+}
+
+// What writing fresh memory costs on this machine, once per page, and writing it again: the
+// difference between a first sync and a later one.
+void BM_FreshMemoryFirstTouch(benchmark::State &state)
+{
+    constexpr std::size_t kBytes = 64u << 20;
+    const long page = sysconf(_SC_PAGESIZE);
+    double againMs = 0;
+    for (auto _ : state) {
+        void *mapped = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        auto *bytes = static_cast<volatile char *>(mapped);
+        for (std::size_t at = 0; at < kBytes; at += std::size_t(page))
+            bytes[at] = 1;
+        state.PauseTiming();
+        QElapsedTimer again;
+        again.start();
+        for (std::size_t at = 0; at < kBytes; at += std::size_t(page))
+            bytes[at] = 2;
+        againMs += double(again.nsecsElapsed()) / 1e6;
+        munmap(mapped, kBytes);
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(kBytes) / 1e6;
+    state.counters["written_again_ms"] = againMs / double(state.iterations());
 }
 
 void BM_ParseRecords(benchmark::State &state)
@@ -336,9 +421,12 @@ void BM_FloorFullCrypto(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_FirstSyncOfProcess)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SyncToFirstList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SyncToFirstListAfterOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorJsonParsePlusNameCrypto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorJsonParsePlusNameCryptoCold)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshMemoryFirstTouch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackgroundDecrypt)->Arg(1)->Arg(2)->Arg(QThread::idealThreadCount())

@@ -4,11 +4,13 @@
 
 #include <QFuture>
 
+class QThreadPool;
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -64,6 +66,27 @@ class ThreadPoolWorkerRunner : public WorkerRunner
 {
 protected:
     QFuture<void> start(std::function<void()> job) override;
+};
+
+// Runs every job, in the order given, on one thread of its own that stays as long as the runner.
+// Large jobs that come back again and again (a sync's answer) then find the memory the last one
+// used: touching fresh pages costs far more than reusing them.
+class DedicatedThreadWorkerRunner : public WorkerRunner
+{
+public:
+    DedicatedThreadWorkerRunner();
+    // Waits for the jobs still queued.
+    ~DedicatedThreadWorkerRunner() override;
+
+    // Runs a job whose end nobody awaits; it must not throw.
+    void runDetached(std::function<void()> job) { start(std::move(job)); }
+    void waitForDone();
+
+protected:
+    QFuture<void> start(std::function<void()> job) override;
+
+private:
+    std::unique_ptr<QThreadPool> m_thread;
 };
 
 // Runs every job at once on the calling thread and counts them; for tests.

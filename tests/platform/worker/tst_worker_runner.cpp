@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include "support/await_task.h"
@@ -35,6 +37,36 @@ private slots:
         };
         QVERIFY(awaitTask(voidTask()));
         QCOMPARE(sideEffect, 7);
+    }
+
+    void dedicatedThreadRunsEveryJobInOrderOnOneThread()
+    {
+        QList<int> order;
+        QSet<QThread *> threads;
+        QMutex guard;
+        auto record = [&](int n) {
+            return [&, n] {
+                // Slower first jobs would let a second thread overtake them.
+                QThread::msleep(n == 0 ? 30 : 1);
+                QMutexLocker lock(&guard);
+                order.append(n);
+                threads.insert(QThread::currentThread());
+            };
+        };
+        {
+            DedicatedThreadWorkerRunner runner;
+            for (int n = 0; n < 3; ++n)
+                runner.runDetached(record(n));
+            QCOMPARE(awaitTask(runner.run([] { return QThread::currentThread(); })) == QThread::currentThread(), false);
+            QCOMPARE(order, QList<int>({0, 1, 2}));
+            runner.runDetached(record(3));
+            // Dropping the runner waits for what is queued.
+        }
+        QCOMPARE(order, QList<int>({0, 1, 2, 3}));
+        QCOMPARE(threads.size(), 1);
+        DedicatedThreadWorkerRunner failing;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 awaitTask(failing.run([]() -> int { throw std::invalid_argument("bad"); })));
     }
 
     void countingRunnerRunsInlineAndCounts()

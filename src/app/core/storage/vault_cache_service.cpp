@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -66,29 +64,7 @@ void createOrUpgrade(sqlite3 *db)
     }
 }
 
-// Never destroyed: the thread may still be idle in it when the process ends.
-QThreadPool &cacheThread()
-{
-    static QThreadPool *const pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
-}
-
 } // namespace
-
-QFuture<void> VaultCacheService::CacheThreadRunner::start(std::function<void()> job)
-{
-    return QtConcurrent::run(&cacheThread(), std::move(job));
-}
-
-void VaultCacheService::CacheThreadRunner::waitForDone()
-{
-    cacheThread().waitForDone();
-}
 
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
 

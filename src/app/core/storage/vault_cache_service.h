@@ -59,20 +59,6 @@ public:
     QCoro::Task<int> countPendingWrites();
 
 private:
-    // The cache's jobs run one after the other on one thread kept for them for the whole
-    // process, which also keeps reusing the same memory for the megabytes of every answer
-    // instead of touching fresh pages.
-    class CacheThreadRunner : public WorkerRunner
-    {
-    public:
-        // Runs a job whose end nobody awaits; it must not throw.
-        void runDetached(std::function<void()> job) { start(std::move(job)); }
-        static void waitForDone();
-
-    protected:
-        QFuture<void> start(std::function<void()> job) override;
-    };
-
     sqlite3 *db();
     void clearSyncCache();
     void checkpointLater();
@@ -86,7 +72,9 @@ private:
     // The last blob written, kept for the next one: megabytes of memory already touched, which
     // fresh memory is slow to be the first time. Used on the cache's thread only.
     QByteArray m_spareBlob;
-    CacheThreadRunner m_workers;
+    // The cache's jobs run one after the other on a thread of their own, which also keeps
+    // reusing the same memory for the megabytes of every answer.
+    DedicatedThreadWorkerRunner m_workers;
 };
 
 inline const Provider<VaultCacheService> vaultCacheServiceProvider{[](Ref &ref) {

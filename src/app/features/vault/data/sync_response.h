@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/vault/data/heap_optional.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -106,10 +108,11 @@ struct CipherItemRaw
     QStringList collectionIds;
     QList<AttachmentRaw> attachments;
     std::optional<QString> notes;
-    std::optional<LoginDataRaw> login;
-    std::optional<CardDataRaw> card;
-    std::optional<IdentityDataRaw> identity;
-    std::optional<SshKeyDataRaw> sshKey;
+    // Kept on the heap: a vault holds thousands of records, most with one of these parts at most.
+    HeapOptional<LoginDataRaw> login;
+    HeapOptional<CardDataRaw> card;
+    HeapOptional<IdentityDataRaw> identity;
+    HeapOptional<SshKeyDataRaw> sshKey;
     std::optional<QList<FieldRaw>> fields; // absent, not empty, when the server sends none
     QStringList tags;
     bool favorite = false;

@@ -40,8 +40,10 @@ bool keepsQueuedWrite(const HttpException &e)
 
 VaultRepository::VaultRepository(std::function<std::optional<ServerConfig>()> config,
                                  SecureStorageService &storage, VaultCryptoService &crypto,
-                                 VaultCacheService &cache, WorkerRunner &workers)
+                                 VaultCacheService &cache, WorkerRunner &workers,
+                                 WorkerRunner &answerWorkers)
     : m_config(std::move(config)), m_storage(storage), m_crypto(crypto), m_cache(cache), m_workers(workers)
+    , m_answerWorkers(answerWorkers)
 {
 }
 
@@ -136,7 +138,7 @@ bool VaultRepository::isUnreachable(const std::exception_ptr &error)
 QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArray json)
 {
     // A vault is megabytes of JSON: decode and read it on a worker.
-    QCoro::Task<ParsedAnswer> parsed = m_workers.run([json = std::move(json)] {
+    QCoro::Task<ParsedAnswer> parsed = m_answerWorkers.run([json = std::move(json)] {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())

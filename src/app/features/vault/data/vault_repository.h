@@ -5,6 +5,7 @@
 #include "core/network/http_client.h"
 #include "features/vault/data/i_vault_repository.h"
 #include "features/vault/data/ordered_json.h"
+#include "features/vault/data/raw_cipher_index.h"
 #include "features/vault/data/sync_response.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
@@ -30,8 +31,11 @@ class VaultRepository : public IVaultRepository
 {
 public:
     // `config` gives the server configuration of the moment, none while it loads or failed.
+    // `answerWorkers` reads each sync answer and decrypts its names; `workers` runs the chunks
+    // of the background decryption and everything else.
     VaultRepository(std::function<std::optional<ServerConfig>()> config, SecureStorageService &storage,
-                    VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers);
+                    VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
+                    WorkerRunner &answerWorkers);
 
     QCoro::Task<SyncResult> sync() override;
     QCoro::Task<void> backgroundDecryptBatch(
@@ -84,22 +88,17 @@ protected:
         QString revisionDate;
         VaultItemShell shell;
     };
-    struct RawCipher
-    {
-        CipherItemRaw raw;
-        QJsonObject rawMap;
-    };
-
     std::function<std::optional<ServerConfig>()> m_config;
     SecureStorageService &m_storage;
     VaultCryptoService &m_crypto;
     VaultCacheService &m_cache;
     WorkerRunner &m_workers;
+    WorkerRunner &m_answerWorkers;
     QHash<QString, CachedItem> m_itemCache;
     QHash<QString, CachedFolder> m_folderCache;
     QHash<QString, VaultCollection> m_collectionCache;
     QHash<QString, CachedShell> m_shellCache;
-    QHash<QString, RawCipher> m_rawCipherCache;
+    RawCipherIndex m_rawCipherCache;
     // Counts the replacements of m_rawCipherCache: the same count means the same raw items.
     quint64 m_rawCipherGeneration = 0;
 
@@ -154,9 +153,6 @@ private:
     // completed; its failure ends the run with the caches as they were.
     QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
                                                      QCoro::Task<void> *beforeStoring = nullptr);
-    // The raw item cache for a list of items, a later duplicate id replacing an earlier one.
-    static QHash<QString, RawCipher> indexRawCiphers(const QList<CipherItemRaw> &items,
-                                                     const QList<QJsonObject> &rawMaps);
 
 protected:
     QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);

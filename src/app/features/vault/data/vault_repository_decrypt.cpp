@@ -279,7 +279,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     struct Built
     {
         QList<VaultItemShell> shells;
-        QHash<QString, RawCipher> rawCiphers;
+        RawCipherIndex rawCiphers;
     };
     std::optional<Built> built;
     if (!stale.isEmpty()) {
@@ -291,7 +291,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             // The shells and the next raw item cache are built next to the decryption: date
             // parsing and indexing thousands of items would otherwise hold up the UI thread. The
             // lists go along shared, not copied.
-            QCoro::Task<Built> run = m_workers.run(
+            QCoro::Task<Built> run = m_answerWorkers.run(
                 [objects = std::move(objects), items, rawMaps, stale, keys = std::move(*keys)] {
                     const QList<QVariantMap> plain =
                         batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
@@ -299,7 +299,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                     result.shells.reserve(plain.size());
                     for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n)
                         result.shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
-                    result.rawCiphers = indexRawCiphers(items, rawMaps);
+                    result.rawCiphers = RawCipherIndex(items, rawMaps);
                     return result;
                 });
             built = co_await run;
@@ -308,7 +308,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     if (beforeStoring)
         co_await *beforeStoring;
 
-    m_rawCipherCache = built ? std::move(built->rawCiphers) : indexRawCiphers(items, rawMaps);
+    m_rawCipherCache = built ? std::move(built->rawCiphers) : RawCipherIndex(items, rawMaps);
     ++m_rawCipherGeneration;
     m_shellCache.reserve(items.size());
     for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
@@ -339,16 +339,6 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
             result.append(cached->shell);
     }
     co_return result;
-}
-
-QHash<QString, VaultRepository::RawCipher> VaultRepository::indexRawCiphers(const QList<CipherItemRaw> &items,
-                                                                           const QList<QJsonObject> &rawMaps)
-{
-    QHash<QString, RawCipher> index;
-    index.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        index.insert(items.at(i).id, {items.at(i), rawMaps.value(i)});
-    return index;
 }
 
 // --- Full items --------------------------------------------------------------------------------
@@ -478,10 +468,10 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipherWithCache(Ci
 
 QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptFull(QString id)
 {
-    const auto raw = m_rawCipherCache.constFind(id);
-    if (raw == m_rawCipherCache.constEnd())
+    const CipherItemRaw *raw = m_rawCipherCache.item(id);
+    if (!raw)
         co_return std::nullopt;
-    co_return co_await decryptCipherWithCache(raw->raw);
+    co_return co_await decryptCipherWithCache(*raw);
 }
 
 std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const CipherItemRaw &raw,
@@ -581,16 +571,16 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
         Plan p;
         p.generation = m_rawCipherGeneration;
         for (const QString &id : chunk) {
-            const auto entry = m_rawCipherCache.constFind(id);
-            if (entry == m_rawCipherCache.constEnd())
+            const CipherItemRaw *raw = m_rawCipherCache.item(id);
+            if (!raw)
                 continue;
             const auto cached = m_itemCache.constFind(id);
-            if (cached != m_itemCache.constEnd() && cached->revisionDate == entry->raw.revisionDate) {
+            if (cached != m_itemCache.constEnd() && cached->revisionDate == raw->revisionDate) {
                 p.cached.append({id, cached->item});
                 continue;
             }
-            p.queued.append({id, entry->raw});
-            p.objects.append(entry->rawMap);
+            p.queued.append({id, *raw});
+            p.objects.append(m_rawCipherCache.rawMap(id));
         }
         return p;
     };
@@ -659,10 +649,10 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
             }
         } else {
             for (const QString &id : chunk) {
-                const auto entry = m_rawCipherCache.constFind(id);
-                if (entry == m_rawCipherCache.constEnd())
+                const CipherItemRaw *found = m_rawCipherCache.item(id);
+                if (!found)
                     continue;
-                const CipherItemRaw raw = entry->raw;
+                const CipherItemRaw raw = *found;
                 if (const std::optional<VaultItem> item = co_await decryptCipher(raw)) {
                     m_itemCache.insert(id, {*item, raw.revisionDate});
                     onItem(id, *item);

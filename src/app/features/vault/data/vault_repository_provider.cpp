@@ -9,6 +9,15 @@
 
 #include <QPointer>
 
+namespace {
+
+// Every sync's answer is read on the same thread, which finds the memory the last answer used.
+const Provider<WorkerRunner> syncAnswerWorkerProvider{[](Ref &) -> std::shared_ptr<WorkerRunner> {
+    return std::make_shared<DedicatedThreadWorkerRunner>();
+}};
+
+} // namespace
+
 std::shared_ptr<IVaultRepository> makeVaultRepository(Ref &ref)
 {
     QPointer<ProviderContainer> container(&ref.container());
@@ -21,5 +30,6 @@ std::shared_ptr<IVaultRepository> makeVaultRepository(Ref &ref)
     return std::make_shared<VaultRepository>(config, ref.read(secureStorageProvider),
                                              ref.read(vaultCryptoServiceProvider),
                                              ref.read(vaultCacheServiceProvider),
-                                             ref.read(workerRunnerProvider));
+                                             ref.read(workerRunnerProvider),
+                                             ref.read(syncAnswerWorkerProvider));
 }

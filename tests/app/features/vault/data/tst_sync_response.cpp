@@ -61,6 +61,28 @@ private slots:
         QCOMPARE(pascalObjects.size(), 120);
     }
 
+    // A record's parts are its own: changing a copy leaves the record as it was read.
+    void copiesOfARecordAreIndependent()
+    {
+        const SyncResponse r = SyncResponse::fromJson(loadFixture("sync_camel.json"));
+        const auto login = std::find_if(r.ciphers.begin(), r.ciphers.end(),
+                                        [](const CipherItemRaw &c) { return c.login && c.login->username; });
+        QVERIFY(login != r.ciphers.end());
+        const CipherItemRaw &original = *login;
+        const QString username = *original.login->username;
+
+        CipherItemRaw copy = original;
+        QVERIFY(copy == original);
+        copy.login->username = QStringLiteral("2.changed");
+        QVERIFY(copy != original);
+        QCOMPARE(*original.login->username, username);
+        copy = original;
+        QVERIFY(copy == original);
+        copy.login = std::nullopt;
+        QVERIFY(!copy.login && original.login);
+        QVERIFY_THROWS_EXCEPTION(std::bad_optional_access, copy.login.value());
+    }
+
     // Which spelling wins when an object carries both differs per record.
     void spellingOrderPerRecord_data()
     {

@@ -146,7 +146,7 @@ private:
     void newRepository()
     {
         m_repo = std::make_unique<VaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
-                                                   *m_env.cache, *m_env.workers);
+                                                   *m_env.cache, *m_env.workers, *m_env.workers);
     }
 
     QCoro::Task<SyncResult> sync() { return m_repo->sync(); }

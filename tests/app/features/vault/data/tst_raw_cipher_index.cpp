@@ -1,0 +1,49 @@
+#include "features/vault/data/raw_cipher_index.h"
+
+#include <QtTest>
+
+namespace {
+
+CipherItemRaw item(const QString &id, const QString &revisionDate)
+{
+    CipherItemRaw raw;
+    raw.id = id;
+    raw.revisionDate = revisionDate;
+    return raw;
+}
+
+QJsonObject object(const QString &marker)
+{
+    return QJsonObject{{"marker", marker}};
+}
+
+} // namespace
+
+class TestRawCipherIndex : public QObject
+{
+    Q_OBJECT
+private slots:
+    void findsEachItemWithItsOwnObject()
+    {
+        // "b" comes twice: the later record and its object stand. "c" has no object.
+        const RawCipherIndex index({item("a", "r1"), item("b", "r1"), item("b", "r2"), item("c", "r1")},
+                                   {object("a"), object("b first"), object("b second")});
+        struct Case
+        {
+            QString id;
+            QString revisionDate; // empty: not found
+            QString marker;
+        };
+        const QList<Case> cases{{"a", "r1", "a"}, {"b", "r2", "b second"}, {"c", "r1", {}}, {"d", {}, {}}};
+        for (const Case &c : cases) {
+            const CipherItemRaw *found = index.item(c.id);
+            QCOMPARE(index.contains(c.id), !c.revisionDate.isEmpty());
+            QCOMPARE(found ? found->revisionDate : QString(), c.revisionDate);
+            QCOMPARE(index.rawMap(c.id).value("marker").toString(), c.marker);
+        }
+        QVERIFY(!RawCipherIndex().contains("a"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRawCipherIndex)
+#include "tst_raw_cipher_index.moc"
