@@ -172,6 +172,40 @@ void BM_RawCryptoFloor(benchmark::State &state)
 }
 BENCHMARK(BM_RawCryptoFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Only taking every text out of the items' JSON objects, the least any reader of them pays before
+// it decrypts anything: walked in stored order, without looking a key up.
+qsizetype readEveryText(const QJsonObject &object)
+{
+    qsizetype characters = 0;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isString()) {
+            characters += value.toString().size();
+        } else if (value.isObject()) {
+            characters += readEveryText(value.toObject());
+        } else if (value.isArray()) {
+            for (const QJsonValue &element : value.toArray()) {
+                if (element.isObject())
+                    characters += readEveryText(element.toObject());
+            }
+        }
+    }
+    return characters;
+}
+
+void BM_JsonTextsFloor(benchmark::State &state)
+{
+    const Vault &v = vault();
+    for (auto _ : state) {
+        qsizetype characters = 0;
+        for (const QJsonObject &item : v.items)
+            characters += readEveryText(item);
+        benchmark::DoNotOptimize(characters);
+    }
+    reportItems(state);
+}
+BENCHMARK(BM_JsonTextsFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The background decryption's shape: one run per chunk of 50, runs spread over N threads.
 void BM_BatchDecryptCiphersThreads(benchmark::State &state)
 {
