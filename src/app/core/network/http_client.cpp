@@ -166,6 +166,52 @@ private:
     QMetaObject::Connection m_cancelConnection;
 };
 
+// Takes the body from the reply as it arrives. The reply then holds only what has not been read
+// yet, instead of the whole body beside a copy made at the end: for a vault's megabytes that is
+// half the memory, and no copy left for the UI thread after the last byte.
+class BodyCollector
+{
+public:
+    explicit BodyCollector(QNetworkReply *reply) : m_reply(reply)
+    {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { reserve(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { readAvailable(); });
+    }
+
+    // Empty for a reply closed by an abort, as the reply itself gives then.
+    QByteArray take()
+    {
+        if (!m_reply->isOpen())
+            return {};
+        readAvailable();
+        return std::move(m_body);
+    }
+
+private:
+    // The announced length is only a hint from the server: it reserves up to a bound.
+    static constexpr qint64 kMaxReserve = 64 << 20;
+
+    void reserve()
+    {
+        const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length > m_body.size())
+            m_body.reserve(qsizetype(std::min(length, kMaxReserve)));
+    }
+    void readAvailable()
+    {
+        const qint64 available = m_reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        const qsizetype at = m_body.size();
+        m_body.resize(at + qsizetype(available));
+        const qint64 read = m_reply->read(m_body.data() + at, available);
+        m_body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+    }
+
+    QNetworkReply *m_reply;
+    QByteArray m_body;
+};
+
 struct ReplyDeleter
 {
     void operator()(QNetworkReply *reply) const
@@ -285,6 +331,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
         m_network->sendCustomRequest(networkRequest, request.method, request.body));
     QNetworkReply *r = reply.get();
     ReplyWatch watch(r, request);
+    BodyCollector body(r);
     bool certificateRefused = false;
 
     QObject::connect(r, &QNetworkReply::sslErrors, r, [&certificateRefused, r, this](const QList<QSslError> &errors) {
@@ -304,7 +351,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
     std::optional<HttpResponse> response;
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
-        response = HttpResponse{status.toInt(), r->rawHeaderPairs(), r->isOpen() ? r->readAll() : QByteArray(), request};
+        response = HttpResponse{status.toInt(), r->rawHeaderPairs(), body.take(), request};
 
     if (watch.abortedAs())
         throw HttpException(*watch.abortedAs(), request, response);

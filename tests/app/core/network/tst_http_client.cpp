@@ -92,6 +92,68 @@ private slots:
         QCOMPARE(upload.body, expected);
     }
 
+    // The body is taken from the reply while it arrives; it must come out whole and in order
+    // however the server frames it, and a length the server only claims must not be trusted.
+    void bodiesArriveWholeHoweverFramed_data()
+    {
+        QTest::addColumn<QString>("framing");
+        QTest::newRow("announced length, written in pieces") << "length";
+        QTest::newRow("chunked, no length") << "chunked";
+        QTest::newRow("closed connection ends the body") << "close";
+        QTest::newRow("length far larger than sent") << "lie";
+    }
+
+    void bodiesArriveWholeHoweverFramed()
+    {
+        QFETCH(QString, framing);
+        QByteArray body(3 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 7 % 251);
+
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        connect(&raw, &QTcpServer::pendingConnectionAvailable, this, [&] {
+            QTcpSocket *socket = raw.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                socket->readAll();
+                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+                if (framing == "length")
+                    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+                else if (framing == "lie")
+                    head += "Content-Length: 100000000000\r\n";
+                else if (framing == "chunked")
+                    head += "Transfer-Encoding: chunked\r\n";
+                else
+                    head += "Connection: close\r\n";
+                socket->write(head + "\r\n");
+                constexpr qsizetype kPiece = 100000;
+                for (qsizetype at = 0; at < body.size(); at += kPiece) {
+                    const QByteArray piece = body.mid(at, kPiece);
+                    if (framing == "chunked")
+                        socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+                    else
+                        socket->write(piece);
+                }
+                if (framing == "chunked")
+                    socket->write("0\r\n\r\n");
+                if (framing == "close" || framing == "lie")
+                    socket->disconnectFromHost();
+            });
+        });
+
+        auto client = HttpClient::create({.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort()),
+                                          .receiveTimeoutMs = 5000});
+        if (framing == "lie") {
+            const auto failure = httpFailureOf(client->get("/big"));
+            QVERIFY(failure);
+            QCOMPARE(int(failure->kind()), int(Kind::ConnectionError));
+            return;
+        }
+        const QByteArray received = awaitTask(client->download("/big"));
+        QCOMPARE(received.size(), body.size());
+        QVERIFY(received == body);
+    }
+
     void reportsFailureKinds_data()
     {
         QTest::addColumn<QString>("scenario");
