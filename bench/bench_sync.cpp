@@ -20,7 +20,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -38,8 +41,11 @@
 
 #include <ctime>
 
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -240,48 +246,71 @@ void BM_SyncToFirstListAfterOne(benchmark::State &state)
 }
 
 // The floor of the list step: decoding the answer's JSON plus bare crypto of the names and first URIs.
-void floorJsonParsePlusNameCrypto()
+void floorJsonParsePlusNameCrypto(const QByteArray &answer, const QList<QByteArray> &names, const QByteArray &key)
 {
-    benchmark::DoNotOptimize(QJsonDocument::fromJson(vault().answer));
-    rawDecrypt(vault().nameStrings, vault().userKey);
+    benchmark::DoNotOptimize(QJsonDocument::fromJson(answer));
+    rawDecrypt(names, key);
 }
 
 void BM_FloorJsonParsePlusNameCrypto(benchmark::State &state)
 {
     for (auto _ : state)
-        floorJsonParsePlusNameCrypto();
+        floorJsonParsePlusNameCrypto(vault().answer, vault().nameStrings, vault().userKey);
 }
 
-// The same floor on memory the process has never written, the state of the first sync of a
-// process: a forked child does the work, so every page it writes is new to it.
+// The same floor in the state of the first sync of a process: a new process reads the inputs, then
+// times the floor on a new thread, whose memory is all new to it.
+constexpr char kColdFloorOption[] = "--cold-floor";
+
+int runColdFloor(const QString &inputDir)
+{
+    QFile answerFile(inputDir + "/answer.json");
+    QFile namesFile(inputDir + "/names.bin");
+    if (!answerFile.open(QIODevice::ReadOnly) || !namesFile.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray answer = answerFile.readAll();
+    QDataStream namesIn(&namesFile);
+    QByteArray key;
+    QList<QByteArray> names;
+    namesIn >> key >> names;
+    double ms = 0;
+    std::thread worker([&] {
+        QElapsedTimer timer;
+        timer.start();
+        floorJsonParsePlusNameCrypto(answer, names, key);
+        ms = double(timer.nsecsElapsed()) / 1e6;
+    });
+    worker.join();
+    std::printf("%f\n", ms);
+    return 0;
+}
+
 void BM_FloorJsonParsePlusNameCryptoCold(benchmark::State &state)
 {
-    vault();
+    QTemporaryDir inputs;
+    QFile answerFile(inputs.filePath("answer.json"));
+    QFile namesFile(inputs.filePath("names.bin"));
+    if (!answerFile.open(QIODevice::WriteOnly) || !namesFile.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the inputs");
+        return;
+    }
+    answerFile.write(vault().answer);
+    QDataStream namesOut(&namesFile);
+    namesOut << vault().userKey << vault().nameStrings;
+    answerFile.close();
+    namesFile.close();
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            QElapsedTimer timer;
-            timer.start();
-            floorJsonParsePlusNameCrypto();
-            const double seconds = double(timer.nsecsElapsed()) / 1e9;
-            _exit(write(pipeEnds[1], &seconds, sizeof seconds) == sizeof seconds ? 0 : 1);
-        }
-        close(pipeEnds[1]);
-        double seconds = 0;
-        const bool measured = child > 0 && read(pipeEnds[0], &seconds, sizeof seconds) == sizeof seconds;
-        close(pipeEnds[0]);
-        if (child > 0)
-            waitpid(child, nullptr, 0);
-        if (!measured) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {kColdFloorOption, inputs.path()});
+        bool parsed = false;
+        const double ms = child.waitForFinished(60000) && child.exitCode() == 0
+                              ? child.readAllStandardOutput().trimmed().toDouble(&parsed)
+                              : 0;
+        if (!parsed) {
             state.SkipWithError("the child did not report");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(ms / 1e3);
     }
 }
 
@@ -438,6 +467,8 @@ int main(int argc, char **argv)
 {
     // As the app does: the sync's large blocks are reused rather than touched fresh every time.
     keepFreedMemoryForReuse();
+    if (argc == 3 && std::strcmp(argv[1], kColdFloorOption) == 0)
+        return runColdFloor(QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
