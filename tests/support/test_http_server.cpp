@@ -136,8 +136,10 @@ void TestHttpServer::answer(QTcpSocket *socket, const TestHttpResponse &response
     for (const auto &[name, value] : response.headers)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
-    out += response.body;
     socket->write(out);
+    // Written on its own, a body is handed to the socket shared rather than copied: a vault's
+    // megabytes cost the server no fresh memory of its own.
+    socket->write(response.body);
 }
 
 QString TestCertificate::sha256Hex() const
