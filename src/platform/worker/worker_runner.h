@@ -4,7 +4,6 @@
 
 #include <QFuture>
 
-class QThreadPool;
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +12,8 @@ class QThreadPool;
 #include <memory>
 #include <optional>
 #include <type_traits>
+
+class QThreadPool;
 
 // Runs pure functions off the UI thread. Give the function copies of its inputs; it returns
 // plain data. An exception thrown by the function is rethrown to the awaiting caller.

@@ -9,7 +9,7 @@
 
 // The last answer's items as received, each with the JSON object the server sent for it, found by
 // id; a later duplicate id replaces an earlier one. The lists are shared with the answer, not
-// copied: a record is over a kilobyte, and ten thousand copies are megabytes of fresh memory.
+// copied: ten thousand copies of the records would be megabytes of fresh memory.
 class RawCipherIndex
 {
 public:
