@@ -7,7 +7,9 @@
 
 #include "app/app_entry_point.h"
 #include "core/l10n/localization_scope.h"
+#include "core/storage/db_crypto_service.h"
 #include "features/auth/presentation/login_page.h"
+#include "support/await_task.h"
 #include "support/fake_vault_server.h"
 #include "platform/worker/worker_runner.h"
 #include "support/test_storage.h"
@@ -18,9 +20,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 inline QJsonObject signedInAppAccount()
 {
@@ -51,6 +55,7 @@ struct SignedInApp
     std::unique_ptr<QWidget> root;
     std::unique_ptr<LocalizationScope> scope;
     AppEntryPoint *router = nullptr;
+    std::vector<std::unique_ptr<ProviderContainer>> retired;
 
     // `dataDir` holds the sync cache and the private temporary directory.
     explicit SignedInApp(const QString &dataDir)
@@ -60,7 +65,13 @@ struct SignedInApp
         store.setSetting(QStringLiteral("onboarding_done"), QStringLiteral("true"));
         store.setSetting(QStringLiteral("vault_mode"), QStringLiteral("server"));
     }
-    ~SignedInApp() { stop(); }
+    ~SignedInApp()
+    {
+        stop();
+        // Work the last starts left running (a sync in flight) ends before its services go.
+        QTest::qWait(1000);
+        retired.clear();
+    }
 
     // Takes effect at the next start.
     void setServer(const QString &internalUrl)
@@ -72,8 +83,11 @@ struct SignedInApp
     void start()
     {
         stop();
+        // As start-up does: the cache key comes from the keychain, the same at every start.
+        std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*store.storage));
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            secureStorageProvider.overrideWithValue(store.storage), workerRunnerProvider.overrideWithValue(workers)});
+            secureStorageProvider.overrideWithValue(store.storage), dbCryptoServiceProvider.overrideWithValue(dbCrypto),
+            workerRunnerProvider.overrideWithValue(workers)});
         root = std::make_unique<QWidget>();
         scope = std::make_unique<LocalizationScope>(root.get(), QStringLiteral("en"));
         router = new AppEntryPoint(*container, root.get());
@@ -81,12 +95,15 @@ struct SignedInApp
         root->show();
     }
 
+    // The screens go; the services stay until the end, as they would for the process, so that
+    // nothing still running on them outlives them.
     void stop()
     {
         router = nullptr;
         scope.reset();
         root.reset();
-        container.reset();
+        if (container)
+            retired.push_back(std::move(container));
     }
 
     // Types into the login page and presses "Sign in"; the page must be shown.
