@@ -68,6 +68,7 @@ void VaultNotifier::update(const std::function<VaultStateLoaded(const VaultState
 
 IVaultRepository &VaultNotifier::repository()
 {
+    m_repositoryUsed = true;
     return ref().read(vaultRepositoryProvider);
 }
 
@@ -292,7 +293,10 @@ QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
 void VaultNotifier::reset()
 {
     ++m_generation;
-    repository().clearDecrypted();
+    // A repository this notifier never asked holds nothing decrypted for it; making one here
+    // would open the cache at every lock.
+    if (m_repositoryUsed)
+        repository().clearDecrypted();
     setState(VaultStateInitial{});
 }
 
