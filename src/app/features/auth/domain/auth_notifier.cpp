@@ -8,8 +8,8 @@
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
+#include "features/auth/domain/session_lock.h"
 #include "features/auth/domain/web_authn_service.h"
-#include "features/lock/domain/lock_notifier.h"
 #include "platform/debug_log.h"
 
 namespace {
@@ -32,7 +32,9 @@ QString httpDetail(const HttpException &e)
 QCoro::Task<AuthState> AuthNotifier::build()
 {
     const std::optional<QString> token = co_await ref().read(secureStorageProvider).getAccessToken();
-    co_return token ? AuthState(AuthStateAuthenticated{}) : AuthState(AuthStateIdle{});
+    if (token)
+        co_return AuthStateAuthenticated{};
+    co_return AuthStateIdle{};
 }
 
 void AuthNotifier::publish(AuthState state)
@@ -56,7 +58,7 @@ AuthStateError AuthNotifier::errorFor(std::exception_ptr error, bool twoFactorSt
     } catch (const HttpException &e) {
         return {QStringLiteral("generic"), httpDetail(e), false};
     } catch (...) {
-        return {QStringLiteral("generic"), ErrorReporter::describe(std::current_exception()), false};
+        return {QStringLiteral("generic"), displayTextOf(std::current_exception()), false};
     }
 }
 
@@ -96,7 +98,7 @@ QCoro::Task<> AuthNotifier::login(QString email, QString masterPassword, bool re
         co_return;
     }
 
-    ref().read(lockNotifierProvider.notifier).unlockAfterLogin();
+    ref().read(sessionLockProvider).unlockAfterLogin();
     publish(AuthStateAuthenticated{});
 }
 
@@ -118,7 +120,7 @@ QCoro::Task<> AuthNotifier::submitTwoFactor(QString code, TwoFactorProvider prov
         co_return;
     }
     clearPendingTwoFactor();
-    ref().read(lockNotifierProvider.notifier).unlockAfterLogin();
+    ref().read(sessionLockProvider).unlockAfterLogin();
     publish(AuthStateAuthenticated{});
 }
 
@@ -150,7 +152,7 @@ QCoro::Task<> AuthNotifier::loginWithPasskey(std::optional<QString> email)
         co_return;
     } catch (...) {
         publish(AuthStateError{QStringLiteral("passkey_failed"),
-                               ErrorReporter::describe(std::current_exception()), false});
+                               displayTextOf(std::current_exception()), false});
         co_return;
     }
     // No key was derived: the lock stays, and the lock screen asks for the master password.
@@ -169,7 +171,7 @@ QCoro::Task<> AuthNotifier::logout()
     }
     clearPendingTwoFactor();
     publish(AuthStateIdle{});
-    ref().read(lockNotifierProvider.notifier).lock();
+    ref().read(sessionLockProvider).lock();
     // The session ends in memory regardless; a token left in the store must not go unnoticed.
     if (failure)
         ErrorReporter::instance().report(failure, QStringLiteral("sign-out"));
@@ -182,7 +184,7 @@ QCoro::Task<> AuthNotifier::executeRemoteWipe()
         co_await ref().read(remoteWipeGateProvider).checkAndExecute();
     } catch (...) {
         debugLog(QStringLiteral("[Auth] remote wipe check failed: ")
-                 + ErrorReporter::describe(std::current_exception()));
+                 + displayTextOf(std::current_exception()));
     }
     clearPendingTwoFactor();
     publish(AuthStateDeviceWiped{});
