@@ -1,3 +1,4 @@
+#include "platform/state/provider_family.h"
 #include "platform/state/state.h"
 
 #include <QtTest>
@@ -94,6 +95,12 @@ protected:
 };
 inline const AsyncNotifierProvider<Loader> loaderProvider;
 
+int familyBuilds = 0;
+inline const ProviderFamily<QString, int> labelFamily{[](Ref &, const int &n) {
+    ++familyBuilds;
+    return std::make_shared<QString>(QStringLiteral("label %1").arg(n));
+}};
+
 } // namespace provider_container_test
 
 using namespace provider_container_test;
@@ -106,6 +113,7 @@ private slots:
     {
         gate = new Gate;
         futureBuilds = 0;
+        familyBuilds = 0;
         events.clear();
     }
     void cleanup() { delete gate; }
@@ -248,6 +256,19 @@ private slots:
         container.invalidate(loaderProvider);
         openGate();
         QCOMPARE(seen, QStringList({"loaded", "error", "loading", "loaded"}));
+    }
+
+    void familyCachesPerArgument()
+    {
+        QCOMPARE(&labelFamily(1), &labelFamily(1));
+        QVERIFY(&labelFamily(1) != &labelFamily(2));
+        ProviderContainer container({labelFamily(3).overrideWithValue(std::make_shared<QString>("three"))});
+        QString &one = container.read(labelFamily(1));
+        QCOMPARE(one, QString("label 1"));
+        QCOMPARE(&container.read(labelFamily(1)), &one);
+        QCOMPARE(container.read(labelFamily(2)), QString("label 2"));
+        QCOMPARE(container.read(labelFamily(3)), QString("three"));
+        QCOMPARE(familyBuilds, 2);
     }
 
     void containerDisposesDependentsFirst()
