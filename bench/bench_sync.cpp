@@ -11,11 +11,11 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/sync_response.h"
 #include "features/vault/data/vault_repository.h"
-#include "platform/keychain/in_memory_keychain.h"
 #include "platform/memory/allocator_tuning.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
+#include "support/in_memory_keychain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,7 +24,10 @@ install_packages() {
 
 build() {
     export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local options=()
+    # CI treats every compiler warning as an error; developers are not blocked by one.
+    [ "${CI:-}" = true ] && options+=(-DOLVARIN_WERROR=ON)
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 
@@ -32,6 +35,12 @@ build() {
 with_keyring() {
     local keyring_home
     keyring_home=$(mktemp -d)
+    # The directory holds the keyring: it goes away however the command ends (a failing test
+    # run under `set -e` included). The subshell keeps the trap to this call.
+    (
+    trap 'rm -rf "$keyring_home"' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     # The keyring lives in the throwaway directory. With OLVARIN_KEEP_HOME=1 the program itself
     # gets the caller's home back, so its settings and local vault outlive the run; tests keep the
     # throwaway home.
@@ -50,9 +59,7 @@ with_keyring() {
         fi
         unset OLVARIN_HOME OLVARIN_DATA_HOME OLVARIN_KEEP_HOME
         "$@"' sh "$@"
-    local status=$?
-    rm -rf "$keyring_home"
-    return $status
+    )
 }
 
 secret_service_running() {

@@ -32,13 +32,9 @@ void showStartFailure(QMainWindow *window, const QString &reason)
 
 QString failureText(const std::exception &e)
 {
-    if (const auto *state = dynamic_cast<const StateError *>(&e))
-        return state->displayText();
-    if (const auto *coded = dynamic_cast<const CodedException *>(&e))
-        return coded->displayText();
     if (const auto *platform = dynamic_cast<const PlatformError *>(&e); platform && !platform->detail().isEmpty())
         return platform->detail() + QLatin1Char('.');
-    return QString::fromUtf8(e.what());
+    return displayTextOf(e);
 }
 
 QCoro::Task<> startApp(QPointer<QMainWindow> window)

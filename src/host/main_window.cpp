@@ -1,6 +1,5 @@
 #include "host/main_window.h"
 
-#include "host/platform_plugins.h"
 #include "platform/debug_log.h"
 #include "platform/preferences/preferences_store.h"
 
@@ -35,7 +34,6 @@ MainWindow::MainWindow(Entry entry, std::shared_ptr<MethodChannelRegistry> regis
             restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
     }
     m_autoFillPlugin->setup(registry);
-    registerPlatformPlugins(*registry, this);
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,7 +1,6 @@
 // The host's sources belong to the executable alone; the test compiles them in.
 #include "host/auto_fill_plugin.cpp"
 #include "host/main_window.cpp"
-#include "host/platform_plugins.cpp"
 
 #include "support/await_task.h"
 
@@ -37,9 +36,6 @@ private slots:
         QVERIFY(!pluginsBeforeEntry);
 
         QVERIFY(registry->hasHandler("com.olvarin/autofill"));
-        QCOMPARE(registry->registeredPlugins().size(), 17);
-        QCOMPARE(registry->registeredPlugins().at(4), QString("keychain"));
-        QCOMPARE(registry->registeredPlugins().at(11), QString("preferences"));
 
         // The fill behaviour is not there yet: every method answers not-implemented.
         MethodChannel autofill(registry, "com.olvarin/autofill");
@@ -55,8 +51,6 @@ private slots:
             QVERIFY(registry->hasHandler(AutoFillPlugin::channelName));
         }
         QVERIFY(!registry->hasHandler(AutoFillPlugin::channelName));
-        const MethodResult late = awaitTask(registry->invoke("olvarin/window", MethodCall{"focus", {}}));
-        QCOMPARE(late.kind(), MethodResult::Kind::Error);
     }
 
     void keepsItsFrameBetweenRuns()
@@ -79,10 +73,7 @@ private slots:
         auto registry = std::make_shared<MethodChannelRegistry>();
         MainWindow window([](QMainWindow *) {}, registry, frameFile());
         window.show();
-        QTimer::singleShot(0, &window, [registry]() {
-            // The tray and start-up close the window through its channel.
-            registry->invoke("olvarin/window", MethodCall{"close", {}});
-        });
+        QTimer::singleShot(0, &window, [&window]() { window.close(); });
         QTimer::singleShot(5000, qApp, []() { QCoreApplication::exit(3); }); // guard
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!window.isVisible());

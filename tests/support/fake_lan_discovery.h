@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/lan_discovery/data/lan_discovery_service.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/dns_sd/fake_dns_sd_browser.h"
 #include "platform/state/state.h"
+#include "support/fake_clock.h"
+#include "support/fake_dns_sd_browser.h"
 
 #include <vector>
 

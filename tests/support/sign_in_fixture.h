@@ -12,10 +12,10 @@
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/auth/domain/web_authn_service.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/keychain/in_memory_keychain.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/state/state.h"
+#include "support/fake_clock.h"
+#include "support/in_memory_keychain.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,7 @@
 #include "app/after_first_frame.h"
 
 #include "core/config/server_config_notifier.h"
+#include "core/errors.h"
 #include "core/storage/secure_file_deleter.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/favicon/data/favicon_cache_service.h"
@@ -20,7 +21,7 @@ QCoro::Task<> evictFaviconCache()
         auto evicting = service.evictExpired();
         co_await evicting;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[FaviconCache] eviction failed: ") + QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("[FaviconCache] eviction failed: ") + displayTextOf(e));
     }
 }
 
@@ -43,7 +44,7 @@ QCoro::Task<> checkRemoteWipe(QPointer<ProviderContainer> container)
         auto checking = gate.checkAndExecute();
         co_await checking;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[RemoteWipeGate] unexpected error: ") + QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("[RemoteWipeGate] unexpected error: ") + displayTextOf(e));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/app_entry_point.h"
 
 #include "core/config/server_config_notifier.h"
+#include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/widgets/busy_indicator.h"
 #include "features/auth/domain/auth_notifier.h"
@@ -20,6 +21,7 @@
 #include "features/standalone/presentation/standalone_setup_page.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/vault/presentation/vault_page.h"
+#include "platform/debug_log.h"
 
 #include <QPointer>
 #include <QStackedLayout>
@@ -190,7 +192,9 @@ void StandaloneAuthGate::evaluate()
             SecureStorageService &storage = container->read(secureStorageProvider);
             auto reading = storage.getStandaloneSalt();
             salt = co_await reading;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // Without a readable salt the local vault cannot be opened: the set-up page follows.
+            debugLog(QStringLiteral("[Standalone] salt not readable: ") + displayTextOf(e));
         }
         if (!self || self->m_generation != generation)
             co_return;

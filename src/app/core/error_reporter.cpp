@@ -9,24 +9,9 @@ ErrorReporter &ErrorReporter::instance()
     return reporter;
 }
 
-QString ErrorReporter::describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CodedException &e) {
-        return e.displayText();
-    } catch (const StateError &e) {
-        return e.displayText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 void ErrorReporter::report(std::exception_ptr error, const QString &where)
 {
-    const QString text = describe(error);
+    const QString text = displayTextOf(error);
     debugLog(QStringLiteral("[Error] ") + where + QStringLiteral(": ") + text);
     Q_EMIT errorReported(text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,10 +21,6 @@ public:
 
     // Logs "[Error] <where>: <text>" and emits errorReported with the text.
     void report(std::exception_ptr error, const QString &where);
-
-    // The user-facing text of a failure: "Exception: <code>" for coded failures, "Bad state:
-    // <message>" for state errors, else the exception's own message.
-    static QString describe(std::exception_ptr error);
 
 Q_SIGNALS:
     void errorReported(const QString &message);

@@ -31,18 +31,22 @@ private:
     QString m_message;
 };
 
-// The text a screen shows for a failure: the display text of our own kinds, else what().
-inline QString displayTextOf(std::exception_ptr failure)
+// Input that does not have the expected form (a record, a file, a server's JSON); shown as
+// "FormatException: <message>".
+class FormatError : public std::runtime_error
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CodedException &error) {
-        return error.displayText();
-    } catch (const StateError &error) {
-        return error.displayText();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+public:
+    explicit FormatError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+    QString displayText() const { return QStringLiteral("FormatException: ") + m_message; }
+
+private:
+    QString m_message;
+};
+
+// The one text form of a failure, for screens and logs alike: the display text of our own kinds
+// ("Exception: <code>", "Bad state: <message>", "FormatException: <message>"), else what().
+QString displayTextOf(const std::exception &error);
+// The same for a caught failure of any type; "unknown error" for one that is no std::exception.
+QString displayTextOf(std::exception_ptr failure);

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include <qcoro/qcorotask.h>
@@ -93,13 +92,8 @@ public:
     // Answers not-implemented for a channel without a handler.
     QCoro::Task<MethodResult> invoke(QString channel, MethodCall call);
 
-    // Names of the platform plug-ins the host registered, in order.
-    void registerPlugin(const QString &name) { m_plugins << name; }
-    const QStringList &registeredPlugins() const { return m_plugins; }
-
 private:
     QHash<QString, Handler> m_handlers;
-    QStringList m_plugins;
 };
 
 inline const Provider<MethodChannelRegistry> methodChannelRegistryProvider{

@@ -59,12 +59,9 @@ public:
     decltype(auto) read(const P &provider);
     template<typename P>
     decltype(auto) watch(const P &provider);
-    template<typename P>
-    auto future(const P &provider);
 
     // Runs when this build is disposed: on invalidation and when the container ends.
     void onDispose(std::function<void()> callback);
-    void invalidateSelf();
     bool mounted() const { return m_mounted && !m_container.isNull(); }
     ProviderContainer &container() const;
 
@@ -225,12 +222,6 @@ decltype(auto) Ref::watch(const P &provider)
     if (m_mounted)
         m_element->addDependency(&element);
     return provider.get(element);
-}
-
-template<typename P>
-auto Ref::future(const P &provider)
-{
-    return container().future(provider);
 }
 
 // Runs a provider's asynchronous build and hands its outcome to `deliver`, unless the build

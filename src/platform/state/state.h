@@ -18,8 +18,6 @@
 //       int build() override { return 0; }
 //   };
 //   inline const NotifierProvider<CounterNotifier> counterProvider;
-//   inline const ProviderFamily<QString, int> labelProvider{
-//       [](Ref &, const int &n) { return std::make_shared<QString>(QString::number(n)); }};
 //
 //   // at start-up, or in a test with fakes:
 //   ProviderContainer container({secureStorageProvider.overrideWithValue(storage)});
@@ -37,4 +35,3 @@
 #include "platform/state/notifier.h"
 #include "platform/state/provider.h"
 #include "platform/state/provider_container.h"
-#include "platform/state/provider_family.h"

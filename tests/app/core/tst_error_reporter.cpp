@@ -45,6 +45,8 @@ private slots:
         QTest::newRow("coded") << 0 << "Exception: no_cache";
         QTest::newRow("state") << 1 << "Bad state: Vault not unlocked";
         QTest::newRow("other") << 2 << "plain";
+        QTest::newRow("format") << 3 << "FormatException: cipher_missing";
+        QTest::newRow("not a std::exception") << 4 << "unknown error";
     }
     void describeUsesTheDisplayForms()
     {
@@ -56,11 +58,15 @@ private slots:
                 throw CodedException(QStringLiteral("no_cache"));
             if (kind == 1)
                 throw StateError(QStringLiteral("Vault not unlocked"));
+            if (kind == 3)
+                throw FormatError(QStringLiteral("cipher_missing"));
+            if (kind == 4)
+                throw 42;
             throw std::runtime_error("plain");
         } catch (...) {
             error = std::current_exception();
         }
-        QCOMPARE(ErrorReporter::describe(error), text);
+        QCOMPARE(displayTextOf(error), text);
     }
 };
 

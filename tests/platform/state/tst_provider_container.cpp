@@ -1,10 +1,13 @@
+#include "platform/state/provider_family.h"
 #include "platform/state/state.h"
 
 #include <QtTest>
 
 #include <qcoro/qcorosignal.h>
 
-namespace {
+// Named, not anonymous: the container's coroutine templates hold these types in their frames,
+// and a frame type from a header may not carry a member of a type without linkage.
+namespace provider_container_test {
 
 // Lets a test decide when an asynchronous factory continues.
 class Gate : public QObject
@@ -98,7 +101,9 @@ inline const ProviderFamily<QString, int> labelFamily{[](Ref &, const int &n) {
     return std::make_shared<QString>(QStringLiteral("label %1").arg(n));
 }};
 
-} // namespace
+} // namespace provider_container_test
+
+using namespace provider_container_test;
 
 class TestProviderContainer : public QObject
 {

@@ -454,6 +454,7 @@ std::optional<QByteArray> batchDecryptToBytes(const QString &text, const SecureB
         const auto plain = decryptValue(text, decryptor, scratch);
         return plain ? std::optional<QByteArray>(plain->toByteArray()) : std::nullopt;
     } catch (const std::exception &) {
+        // Undecryptable, like a value that fails its MAC: the caller counts it as such.
         return std::nullopt;
     }
 }

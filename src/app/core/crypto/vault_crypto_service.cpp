@@ -13,15 +13,6 @@ namespace {
 const QString kHmacFailed = QStringLiteral("HMAC verification failed");
 const QString kNotUnlocked = QStringLiteral("Vault not unlocked");
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *coded = dynamic_cast<const CodedException *>(&e))
-        return coded->displayText();
-    if (const auto *state = dynamic_cast<const StateError *>(&e))
-        return state->displayText();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 VaultCryptoService::KeyPair VaultCryptoService::stretch(const SecureBytes &masterKey)
@@ -102,6 +93,7 @@ QCoro::Task<bool> VaultCryptoService::verifyMasterKey(SecureBytes masterKey, QSt
         decryptUserKey(masterKey, protectedUserKey);
         co_return true;
     } catch (const std::exception &) {
+        // The key does not open the user key: a wrong password, which is the answer asked for.
         co_return false;
     }
 }
@@ -119,7 +111,7 @@ QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryp
     try {
         privateKey = RsaKey::fromPkcs8Der(*der);
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Crypto] RSA private key decryption failed: ") + errorText(e));
+        debugLog(QStringLiteral("[Crypto] RSA private key decryption failed: ") + displayTextOf(e));
         der->fill('\0');
         co_return;
     }
@@ -139,7 +131,7 @@ QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryp
             key.fill('\0');
         } catch (const std::exception &e) {
             debugLog(QStringLiteral("[Crypto] org key decryption failed for ") + org.id
-                     + QStringLiteral(": ") + errorText(e));
+                     + QStringLiteral(": ") + displayTextOf(e));
         }
     }
 }
@@ -159,7 +151,7 @@ std::optional<QByteArray> VaultCryptoService::decryptWithUserKeys(const QString 
     try {
         return aesCbcDecrypt(*cs, m_encKey->view(), m_macKey->view());
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Crypto] %1 error: ").arg(QLatin1String(operation)) + errorText(e));
+        debugLog(QStringLiteral("[Crypto] %1 error: ").arg(QLatin1String(operation)) + displayTextOf(e));
         return std::nullopt;
     }
 }
@@ -177,7 +169,7 @@ std::optional<QByteArray> VaultCryptoService::decryptWithOrg(const QString &text
     try {
         return aesCbcDecrypt(*cs, key->view().first(32), key->view().sliced(32, 32));
     } catch (const std::exception &e) {
-        debugLog(logPrefix + errorText(e));
+        debugLog(logPrefix + displayTextOf(e));
         return std::nullopt;
     }
 }

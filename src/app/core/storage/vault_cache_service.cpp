@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/storage/sqlite_statement.h"
+#include "platform/debug_log.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -277,7 +278,9 @@ QCoro::Task<void> VaultCacheService::updateRawSync(std::function<void(QJsonObjec
     if (failed) {
         try {
             clearSyncCache();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // The next sync writes the cache anew; until then the stale copy is what there is.
+            debugLog(QStringLiteral("[VaultCache] clearing the sync cache failed: ") + displayTextOf(e));
         }
     }
 }
@@ -330,6 +333,7 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
                 if (doc.isObject())
                     payload = doc.object();
             } catch (const std::exception &) {
+                // Handled below: a row without a payload.
             }
         }
         if (!payload) {

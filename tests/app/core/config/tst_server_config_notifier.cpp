@@ -1,7 +1,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/network/http_client_provider.h"
 #include "support/await_task.h"
-#include "test_storage.h"
+#include "support/test_storage.h"
 
 #include <QtTest>
 
@@ -30,7 +30,7 @@ private slots:
         QFETCH(int, timeout);
         TestStorage storage;
         if (!storedTimeout.isNull())
-            storage.setPref("server_connect_timeout", storedTimeout);
+            storage.setSetting("server_connect_timeout", storedTimeout);
         auto container = storage.container();
         QCOMPARE(loaded(*container), ServerConfig(std::nullopt, std::nullopt, timeout));
     }
@@ -38,10 +38,10 @@ private slots:
     void readsEveryStoredField()
     {
         TestStorage storage;
-        storage.setPref("server_internal_url", "http://lan:8080");
-        storage.setPref("server_external_url", "https://vault.example");
-        storage.setPref("server_allow_self_signed", "true");
-        storage.setPref("server_pinned_cert_sha256", "AB:CD");
+        storage.setSetting("server_internal_url", "http://lan:8080");
+        storage.setSetting("server_external_url", "https://vault.example");
+        storage.setSetting("server_allow_self_signed", "true");
+        storage.setSetting("server_pinned_cert_sha256", "AB:CD");
         auto container = storage.container();
         QCOMPARE(loaded(*container), ServerConfig(QString("http://lan:8080"), QString("https://vault.example"), 3,
                                                   10, true, QString("AB:CD")));
@@ -50,8 +50,8 @@ private slots:
     void saveStoresAndPublishes()
     {
         TestStorage storage;
-        storage.setPref("server_connect_timeout", "7");
-        storage.setPref("server_pinned_cert_sha256", "11:22");
+        storage.setSetting("server_connect_timeout", "7");
+        storage.setSetting("server_pinned_cert_sha256", "11:22");
         auto container = storage.container();
         auto &notifier = container->read(serverConfigProvider.notifier);
         QCOMPARE(loaded(*container).connectTimeoutSeconds(), 7);
@@ -63,23 +63,23 @@ private slots:
         awaitTask(notifier.save("http://lan", ""));
         ServerConfig config = loaded(*container);
         QCOMPARE(config, ServerConfig(QString("http://lan"), std::nullopt, 3, 10, true, QString("11:22")));
-        QCOMPARE(storage.pref("server_connect_timeout"), std::optional<QString>("7"));
-        QCOMPARE(storage.pref("server_internal_url"), std::optional<QString>("http://lan"));
-        QCOMPARE(storage.pref("server_allow_self_signed"), std::optional<QString>("true"));
+        QCOMPARE(storage.setting("server_connect_timeout"), std::optional<QString>("7"));
+        QCOMPARE(storage.setting("server_internal_url"), std::optional<QString>("http://lan"));
+        QCOMPARE(storage.setting("server_allow_self_signed"), std::optional<QString>("true"));
 
         awaitTask(notifier.save("http://lan", "https://wan", QString("AA:BB")));
         QCOMPARE(loaded(*container).pinnedCertSha256(), std::optional<QString>("AA:BB"));
-        QCOMPARE(storage.pref("server_pinned_cert_sha256"), std::optional<QString>("AA:BB"));
+        QCOMPARE(storage.setting("server_pinned_cert_sha256"), std::optional<QString>("AA:BB"));
 
         awaitTask(notifier.save("http://lan", "https://wan", std::nullopt, true));
         QVERIFY(!loaded(*container).pinnedCertSha256());
-        QVERIFY(!storage.pref("server_pinned_cert_sha256"));
+        QVERIFY(!storage.setting("server_pinned_cert_sha256"));
     }
 
     void failedWriteKeepsState()
     {
         TestStorage storage;
-        storage.setPref("server_internal_url", "http://before");
+        storage.setSetting("server_internal_url", "http://before");
         auto container = storage.container();
         auto &notifier = container->read(serverConfigProvider.notifier);
         const ServerConfig before = loaded(*container);
@@ -92,7 +92,7 @@ private slots:
     void sharedClientFollowsConfiguration()
     {
         TestStorage storage;
-        storage.setPref("server_external_url", "https://wan");
+        storage.setSetting("server_external_url", "https://wan");
         auto container = storage.container();
         // Without a configuration (loading, failed): defaults and no base URL.
         const auto unconfigured = buildSharedHttpClient(std::nullopt, container.get());

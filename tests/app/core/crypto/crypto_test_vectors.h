@@ -1,10 +1,11 @@
 #pragma once
 
-// Fixtures made by tests/data/crypto/make_vectors.py with pyca/cryptography, and a capture
-// of the debug lines written while a block runs.
+// Fixtures made by tests/data/crypto/make_vectors.py with pyca/cryptography; LogCapture takes
+// the debug lines written while a block runs.
 
-#include "support/await_task.h"
 #include "core/crypto/vault_crypto_service.h"
+#include "support/await_task.h"
+#include "support/log_capture.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -53,35 +54,3 @@ inline std::unique_ptr<VaultCryptoService> unlockedVectorService(bool withOrgKey
     return service;
 }
 
-// Collects what is written to stderr between construction and text().
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};

@@ -138,14 +138,14 @@ private slots:
         QCOMPARE(awaitTask(service->decryptAttachmentKeyWithOrg(org, "org-a")), std::optional<QByteArray>(key));
 
         {
-            StderrCapture quiet;
+            LogCapture quiet;
             QCOMPARE(awaitTask(service->decryptAttachmentKeyWithOrg(org, "org-unknown")), std::nullopt);
             QCOMPARE(awaitTask(service->decryptAttachmentKey(QString())), std::nullopt);
             QCOMPARE(awaitTask(service->decryptAttachmentKey("not.a|cipher")), std::nullopt);
             QVERIFY(quiet.text().isEmpty());
         }
         {
-            StderrCapture log;
+            LogCapture log;
             QCOMPARE(awaitTask(service->decryptAttachmentKey(org)), std::nullopt);
             QCOMPARE(awaitTask(service->decryptAttachmentKeyWithOrg(mine, "org-a")), std::nullopt);
             QCOMPARE(log.text(), QStringLiteral(

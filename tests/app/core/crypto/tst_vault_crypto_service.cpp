@@ -101,7 +101,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, debugLine);
         auto service = unlockedVectorService(false);
-        StderrCapture capture;
+        LogCapture capture;
         QCOMPARE(await(service->decryptString(text)), std::nullopt);
         const QString log = capture.text();
         if (debugLine.isEmpty())
@@ -209,7 +209,7 @@ private slots:
     void setupOrgKeysInstallsOnlyValidKeys()
     {
         auto service = unlockedVectorService(false);
-        StderrCapture capture;
+        LogCapture capture;
         await(service->setupOrgKeys(str("encryptedPrivateKey"), vectorOrgInputs()));
         const QString log = capture.text();
         QVERIFY(service->hasOrgKey("org-a"));
@@ -231,11 +231,11 @@ private slots:
         QCOMPARE(await(service->decryptWithOrgKey(longKey["cipher"].toString(), "org-long")),
                  std::optional<QString>("long key"));
 
-        StderrCapture quiet;
+        LogCapture quiet;
         QCOMPARE(await(service->decryptWithOrgKey(longKey["cipher"].toString(), "org-unknown")), std::nullopt);
         QCOMPARE(await(service->decryptWithOrgKey(QString(), "org-a")), std::nullopt);
         QVERIFY(quiet.text().isEmpty());
-        StderrCapture wrongKey;
+        LogCapture wrongKey;
         QCOMPARE(await(service->decryptWithOrgKey(longKey["cipher"].toString(), "org-a")), std::nullopt);
         QVERIFY(wrongKey.text().startsWith(
             "[Crypto] decryptWithOrgKey error for org-a: Exception: HMAC verification failed"));
@@ -256,7 +256,7 @@ private slots:
         await(service->setupOrgKeys(QString(), {}));
         QVERIFY(service->hasOrgKey("org-a"));
 
-        StderrCapture capture;
+        LogCapture capture;
         await(service->setupOrgKeys(str("encryptedNotAKey"), {}));
         QVERIFY(capture.text().startsWith("[Crypto] RSA private key decryption failed: "));
         QVERIFY(service->hasOrgKey("org-a"));

@@ -1,4 +1,4 @@
-#include "app/core/config/test_storage.h"
+#include "support/test_storage.h"
 #include "core/config/server_config_notifier.h"
 #include "core/network/http_client_provider.h"
 #include "http_test_helpers.h"
@@ -27,9 +27,9 @@ class TestSharedHttpClient : public QObject
     static std::unique_ptr<ProviderContainer> configured(TestStorage &storage, const QString &internal,
                                                          const QString &external)
     {
-        storage.setPref("server_internal_url", internal);
-        storage.setPref("server_external_url", external);
-        storage.setPref("server_connect_timeout", "1");
+        storage.setSetting("server_internal_url", internal);
+        storage.setSetting("server_external_url", external);
+        storage.setSetting("server_connect_timeout", "1");
         auto container = storage.container();
         awaitTask(container->future(serverConfigProvider));
         return container;

@@ -1,6 +1,7 @@
 #include "core/storage/secure_file_deleter.h"
 
 #include "support/await_task.h"
+#include "support/log_capture.h"
 
 #include <QtTest>
 
@@ -12,39 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Collects what is written to stderr (where debug lines go) while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        m_file.open();
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -67,7 +35,7 @@ private slots:
 
     void missingFileIsFalseAndQuiet()
     {
-        StderrCapture capture;
+        LogCapture capture;
         QVERIFY(!awaitTask(SecureFileDeleter::deleteFile(path("nothing"))));
         QCOMPARE(capture.text(), QString());
     }
@@ -89,7 +57,7 @@ private slots:
         writeFile(path("victim"), content);
         // A second name for the same file shows what became of its contents.
         QVERIFY(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(path("witness")).constData()) == 0);
-        StderrCapture capture;
+        LogCapture capture;
         QVERIFY(awaitTask(SecureFileDeleter::deleteFile(path("victim"), passes)));
         QCOMPARE(capture.text(), QString());
         QVERIFY(!QFileInfo::exists(path("victim")));
@@ -102,7 +70,7 @@ private slots:
             QSKIP("root may write any file");
         writeFile(path("readonly"), "data");
         QFile::setPermissions(path("readonly"), QFile::ReadOwner);
-        StderrCapture capture;
+        LogCapture capture;
         QVERIFY(!awaitTask(SecureFileDeleter::deleteFile(path("readonly"))));
         QVERIFY(capture.text().startsWith("[SecureFileDeleter] deleteFile failed: "));
         QVERIFY(!QFileInfo::exists(path("readonly")));
@@ -112,7 +80,7 @@ private slots:
     {
         writeFile(path("target"), "keep me");
         QVERIFY(QFile::link(path("target"), path("link")));
-        StderrCapture capture;
+        LogCapture capture;
         QVERIFY(!awaitTask(SecureFileDeleter::deleteFile(path("link"))));
         QVERIFY(capture.text().startsWith("[SecureFileDeleter] deleteFile failed: "));
         QVERIFY(!QFileInfo(path("link")).isSymLink());

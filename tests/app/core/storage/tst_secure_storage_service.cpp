@@ -1,8 +1,8 @@
 #include "core/storage/secure_storage_service.h"
 
-#include "platform/keychain/in_memory_keychain.h"
 #include "platform/platform_error.h"
 #include "platform/state/state.h"
+#include "support/in_memory_keychain.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "platform/keychain/in_memory_keychain.h"
+#include "support/in_memory_keychain.h"
 #include "platform/preferences/preferences_store.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/localized.h"
-#include "features/auth/presentation/localized_page.h"
+#include "core/widgets/localized_page.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "../../core/crypto/crypto_test_vectors.h"
 #include "core/network/http_client_provider.h"
 #include "features/secrets_manager/domain/secrets_notifiers.h"
-#include "platform/clock/fake_clock.h"
+#include "support/fake_clock.h"
 #include "support/test_http_server.h"
 #include "support/test_storage.h"
 

@@ -6,10 +6,10 @@
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/standalone_cache_targets.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/keychain/in_memory_keychain.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/in_memory_keychain.h"
 
 #include <QTemporaryDir>
 

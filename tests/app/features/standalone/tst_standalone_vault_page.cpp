@@ -2,7 +2,7 @@
 
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
-#include "platform/clipboard/clipboard.h"
+#include "support/fake_clipboard.h"
 
 #include <QLabel>
 #include <QListView>

@@ -408,6 +408,8 @@ QCoro::Task<bool> VaultwardenAuthRepository::verifyMasterPassword(QString master
         co_return co_await m_container->read(vaultCryptoServiceProvider)
             .verifyMasterKey(std::move(*masterKey), userKey);
     } catch (const std::exception &) {
+        // A password that does not open the stored key data fails the same way as any other
+        // failure of the check: false, and nothing changes.
         co_return false;
     }
 }
@@ -427,6 +429,8 @@ QCoro::Task<bool> VaultwardenAuthRepository::rederiveMasterKey(QString masterPas
         co_await crypto.unlockVault(userKey);
         co_return true;
     } catch (const std::exception &) {
+        // A password that does not open the stored key data fails the same way as any other
+        // failure of the check: false, and nothing changes.
         co_return false;
     }
 }

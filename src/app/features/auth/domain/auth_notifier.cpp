@@ -9,8 +9,8 @@
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
+#include "features/auth/domain/session_lock.h"
 #include "features/auth/domain/web_authn_service.h"
-#include "features/lock/domain/lock_notifier.h"
 #include "platform/debug_log.h"
 
 namespace {
@@ -44,7 +44,9 @@ QCoro::Task<AuthState> AuthNotifier::build()
         ErrorReporter::instance().report(std::current_exception(), QStringLiteral("removing the stored password"));
     }
     const std::optional<QString> token = co_await storage.getAccessToken();
-    co_return token ? AuthState(AuthStateAuthenticated{}) : AuthState(AuthStateIdle{});
+    if (token)
+        co_return AuthStateAuthenticated{};
+    co_return AuthStateIdle{};
 }
 
 void AuthNotifier::publish(AuthState state)
@@ -72,7 +74,7 @@ AuthStateError AuthNotifier::errorFor(std::exception_ptr error, bool twoFactorSt
             return {QStringLiteral("bad_certificate"), httpDetail(e), false};
         return {QStringLiteral("generic"), httpDetail(e), false};
     } catch (...) {
-        return {QStringLiteral("generic"), ErrorReporter::describe(std::current_exception()), false};
+        return {QStringLiteral("generic"), displayTextOf(std::current_exception()), false};
     }
 }
 
@@ -111,7 +113,7 @@ QCoro::Task<> AuthNotifier::login(QString email, QString masterPassword, bool re
         co_return;
     }
 
-    ref().read(lockNotifierProvider.notifier).unlockAfterLogin();
+    ref().read(sessionLockProvider).unlockAfterLogin();
     publish(AuthStateAuthenticated{});
 }
 
@@ -133,7 +135,7 @@ QCoro::Task<> AuthNotifier::submitTwoFactor(QString code, TwoFactorProvider prov
         co_return;
     }
     clearPendingTwoFactor();
-    ref().read(lockNotifierProvider.notifier).unlockAfterLogin();
+    ref().read(sessionLockProvider).unlockAfterLogin();
     publish(AuthStateAuthenticated{});
 }
 
@@ -165,7 +167,7 @@ QCoro::Task<> AuthNotifier::loginWithPasskey(std::optional<QString> email)
         co_return;
     } catch (...) {
         publish(AuthStateError{QStringLiteral("passkey_failed"),
-                               ErrorReporter::describe(std::current_exception()), false});
+                               displayTextOf(std::current_exception()), false});
         co_return;
     }
     // No key was derived: the lock stays, and the lock screen asks for the master password.
@@ -184,7 +186,7 @@ QCoro::Task<> AuthNotifier::logout()
     }
     clearPendingTwoFactor();
     publish(AuthStateIdle{});
-    ref().read(lockNotifierProvider.notifier).lock();
+    ref().read(sessionLockProvider).lock();
     // The session ends in memory regardless; a token left in the store must not go unnoticed.
     if (failure)
         ErrorReporter::instance().report(failure, QStringLiteral("sign-out"));
@@ -197,7 +199,7 @@ QCoro::Task<> AuthNotifier::executeRemoteWipe()
         co_await ref().read(remoteWipeGateProvider).checkAndExecute();
     } catch (...) {
         debugLog(QStringLiteral("[Auth] remote wipe check failed: ")
-                 + ErrorReporter::describe(std::current_exception()));
+                 + displayTextOf(std::current_exception()));
     }
     clearPendingTwoFactor();
     publish(AuthStateDeviceWiped{});

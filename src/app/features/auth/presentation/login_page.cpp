@@ -4,13 +4,13 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
+#include "core/widgets/auth_page_frame.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/password_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/themed_background.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/domain/web_authn_service.h"
-#include "features/auth/presentation/auth_page_frame.h"
-#include "features/auth/presentation/password_field.h"
 
 #include <QCheckBox>
 #include <QLabel>

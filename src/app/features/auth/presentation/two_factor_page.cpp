@@ -3,9 +3,9 @@
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
+#include "core/widgets/auth_page_frame.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/auth_notifier.h"
-#include "features/auth/presentation/auth_page_frame.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

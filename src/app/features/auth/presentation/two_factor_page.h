@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/widgets/localized_page.h"
 #include "features/auth/domain/auth_state.h"
-#include "features/auth/presentation/localized_page.h"
 #include "platform/state/state.h"
 
 #include <QList>

@@ -39,7 +39,7 @@ DeviceWipedPage::DeviceWipedPage(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new ThemedBackground(new CenteredScrollLayout(content)));
 
-    bindLocalizations(this, [=](const AppLocalizations &l10n) {
+    bindLocalizations(this, [=, this](const AppLocalizations &l10n) {
         icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), AppTheme::scheme(this).error, 64,
                                         devicePixelRatioF()));
         title->setText(l10n.deviceWipedTitle());

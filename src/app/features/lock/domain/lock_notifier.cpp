@@ -81,7 +81,7 @@ QCoro::Task<bool> LockNotifier::unlockWithPassword(QString masterPassword)
         co_await ref().read(vaultSessionProvider).sync();
         co_return true;
     } catch (...) {
-        debugLog(QStringLiteral("[Lock] unlock failed: ") + ErrorReporter::describe(std::current_exception()));
+        debugLog(QStringLiteral("[Lock] unlock failed: ") + displayTextOf(std::current_exception()));
         co_return false;
     }
 }

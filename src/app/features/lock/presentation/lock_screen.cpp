@@ -3,9 +3,9 @@
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
+#include "core/widgets/auth_page_frame.h"
+#include "core/widgets/password_field.h"
 #include "features/auth/domain/auth_notifier.h"
-#include "features/auth/presentation/auth_page_frame.h"
-#include "features/auth/presentation/password_field.h"
 #include "features/lock/domain/lock_notifier.h"
 
 #include <QLabel>

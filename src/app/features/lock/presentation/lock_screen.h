@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/presentation/localized_page.h"
+#include "core/widgets/localized_page.h"
 #include "platform/state/state.h"
 
 class PasswordField;

@@ -1,5 +1,6 @@
 #include "features/onboarding/presentation/onboarding_page.h"
 
+#include "core/errors.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
@@ -169,7 +170,7 @@ void OnboardingPage::complete()
             container->invalidate(onboardingDoneProvider);
         } catch (const std::exception &e) {
             // The introduction stays so the user can try again.
-            debugLog(QStringLiteral("[Onboarding] could not store the flag: %1").arg(QString::fromUtf8(e.what())));
+            debugLog(QStringLiteral("[Onboarding] could not store the flag: %1").arg(displayTextOf(e)));
         }
         if (self)
             self->m_completing = false;

@@ -3,9 +3,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/reprompt/data/biometric_authenticator.h"
-#include "features/standalone/data/standalone_credentials.h"
-#include "features/standalone/data/standalone_crypto.h"
-#include "features/standalone/data/standalone_vault_db.h"
+#include "features/reprompt/domain/local_vault_password_check.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoreApplication>
@@ -67,6 +65,7 @@ QCoro::Task<bool> RepromptGate::tryBiometric(QString reason)
         auto check = m_biometrics.authenticate(reason);
         co_return co_await check;
     } catch (...) {
+        // A biometric check that cannot run counts as not passed: the password dialog follows.
         co_return false;
     }
 }
@@ -91,27 +90,17 @@ QCoro::Task<bool> RepromptGate::verifyPassword(QString password)
     try {
         auto readMode = m_container->read(secureStorageProvider).getVaultMode();
         const std::optional<QString> mode = co_await readMode;
-        if (mode == QLatin1String("standalone")) {
-            auto local = verifyLocalVault(password);
-            co_return co_await local;
-        }
         if (!m_container)
             co_return false;
+        if (mode == QLatin1String("standalone")) {
+            auto local = m_container->read(localVaultPasswordCheckProvider).verify(password);
+            co_return co_await local;
+        }
         auto server = m_container->read(authRepositoryProvider).verifyMasterPassword(password);
         co_return co_await server;
     } catch (...) {
+        // Whatever stops the check (an unreadable store, damaged key data) leaves the secret
+        // hidden: the dialog reports a wrong password and the user may try again.
         co_return false;
     }
-}
-
-QCoro::Task<bool> RepromptGate::verifyLocalVault(QString password)
-{
-    auto &storage = m_container->read(secureStorageProvider);
-    auto &db = m_container->read(standaloneVaultDbProvider);
-    auto reading = readStandaloneCredentials(storage, db);
-    const StandaloneCredentials stored = co_await reading;
-    if (!stored.isComplete())
-        co_return false;
-    auto check = StandaloneCrypto::verifyPassword(*stored.verifier, password, *stored.salt, stored.kdf);
-    co_return co_await check;
 }

@@ -34,7 +34,6 @@ private:
     QCoro::Task<bool> tryBiometric(QString reason);
     // Verified, cancelled (false) or dismissed (none).
     QCoro::Task<std::optional<bool>> askMasterPassword(QWidget *context);
-    QCoro::Task<bool> verifyLocalVault(QString password);
 
     QPointer<ProviderContainer> m_container;
     BiometricAuthenticator &m_biometrics;

@@ -17,7 +17,7 @@ public:
     virtual std::optional<QString> chooseRestoreSource() = 0;
 };
 
-// The platform's file dialogs.
+// The platform's file dialogs (widgets: defined in presentation/qt_backup_dialogs.cpp).
 class QtBackupDialogs : public StandaloneBackupDialogs
 {
 public:

@@ -1,7 +1,9 @@
 #include "features/standalone/data/standalone_credentials.h"
 
+#include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/standalone/data/standalone_vault_db.h"
+#include "platform/debug_log.h"
 
 QCoro::Task<StandaloneCredentials> readStandaloneCredentials(SecureStorageService &storage, StandaloneVaultDb &db)
 {
@@ -15,6 +17,9 @@ QCoro::Task<StandaloneCredentials> readStandaloneCredentials(SecureStorageServic
         auto readMeta = db.readVaultMeta();
         meta = co_await readMeta;
     } catch (...) {
+        // A vault file without readable key data falls back to the copy in the keychain.
+        debugLog(QStringLiteral("[Standalone] vault key data not readable: ")
+                 + displayTextOf(std::current_exception()));
     }
     c.fromFile = meta.salt && meta.verifier;
     c.salt = c.fromFile ? meta.salt : c.storedSalt;

@@ -131,6 +131,7 @@ QCoro::Task<bool> StandaloneCrypto::verifyPassword(const QString &storedVerifier
         const QString verifier = co_await defaultRunner()->run(derive);
         co_return verifier == expected;
     } catch (...) {
+        // Key data that cannot be derived (a damaged salt) verifies no password.
         co_return false;
     }
 }

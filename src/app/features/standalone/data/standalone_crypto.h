@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crypto/secure_bytes.h"
+#include "core/errors.h"
 #include "platform/state/provider.h"
 #include "platform/worker/worker_runner.h"
 
@@ -30,16 +31,10 @@ struct StandaloneRecordKeys
 };
 
 // A record or salt text that does not have the expected shape.
-class StandaloneFormatError : public std::runtime_error
+class StandaloneFormatError : public FormatError
 {
 public:
-    explicit StandaloneFormatError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-    QString displayText() const { return QStringLiteral("FormatException: ") + m_message; }
-
-private:
-    QString m_message;
+    using FormatError::FormatError;
 };
 
 // Holds the local vault's encryption and MAC keys while it is unlocked and seals and opens

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_item_codec.h"
+#include "platform/debug_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,8 @@ std::optional<VaultItem> openItem(const std::optional<StandaloneRecordKeys> &key
     try {
         return standaloneItemFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
     } catch (...) {
+        // A damaged record is left out of the list and stays in the file untouched.
+        debugLog(QStringLiteral("[Standalone] item record not readable: ") + displayTextOf(std::current_exception()));
         return std::nullopt;
     }
 }
@@ -207,7 +210,8 @@ StandaloneItemPage StandaloneVaultDb::_readPage(sqlite3 *db, const std::optional
     int index = 1;
     for (qint64 argument : where.arguments)
         query.bind(index++, argument);
-    query.bind(index++, qint64(limit)).bind(index, qint64(offset));
+    query.bind(index++, qint64(limit));
+    query.bind(index, qint64(offset));
     StandaloneItemPage page;
     // Callers ask for pages of at most a few hundred rows; growing the list item by item
     // would move every item already read each time it reallocates.
@@ -231,6 +235,9 @@ QList<VaultFolder> StandaloneVaultDb::_readFolders(sqlite3 *db, const std::optio
         try {
             folders << standaloneFolderFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
         } catch (...) {
+            // A damaged folder record is left out and stays in the file untouched.
+            debugLog(QStringLiteral("[Standalone] folder record not readable: ")
+                     + displayTextOf(std::current_exception()));
         }
     }
     return folders;

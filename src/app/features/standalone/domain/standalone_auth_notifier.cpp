@@ -10,23 +10,6 @@
 
 #include <QPointer>
 
-QString standaloneErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const StateError &e) {
-        return e.displayText();
-    } catch (const CodedException &e) {
-        return e.displayText();
-    } catch (const StandaloneFormatError &e) {
-        return e.displayText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<> StandaloneAuthNotifier::_openVault()
 {
     QPointer<StandaloneAuthNotifier> self(this);
@@ -67,7 +50,7 @@ QCoro::Task<> StandaloneAuthNotifier::createVault(const QString &password)
         co_await _openVault();
     } catch (...) {
         if (self)
-            setState(StandaloneAuthError{standaloneErrorText(std::current_exception())});
+            setState(StandaloneAuthError{displayTextOf(std::current_exception())});
     }
 }
 
@@ -115,6 +98,6 @@ QCoro::Task<> StandaloneAuthNotifier::login(const QString &password)
         co_await _openVault();
     } catch (...) {
         if (self)
-            setState(StandaloneAuthError{standaloneErrorText(std::current_exception())});
+            setState(StandaloneAuthError{displayTextOf(std::current_exception())});
     }
 }

@@ -25,6 +25,3 @@ private:
 };
 
 inline const NotifierProvider<StandaloneAuthNotifier> standaloneAuthNotifierProvider;
-
-// The text form of a failure as screens show it ("Bad state: …", "Exception: …").
-QString standaloneErrorText(std::exception_ptr error);

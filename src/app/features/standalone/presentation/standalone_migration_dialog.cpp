@@ -96,7 +96,7 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     connect(m_cancel, &QPushButton::clicked, this, &StandaloneMigrationDialog::reject);
     connect(m_migrate, &QPushButton::clicked, this, [this] { _start(); });
 
-    bindLocalizations(this, [=](const AppLocalizations &l) {
+    bindLocalizations(this, [=, this](const AppLocalizations &l) {
         setWindowTitle(l.standaloneMigrateTitle());
         message->setText(l.standaloneMigrateMessage());
         urlLabel->setText(l.serverInternalUrlLabel());

@@ -111,6 +111,7 @@ void TotpWidget::generateCode()
         try {
             m_code = generateTotp(*m_params.secret, nowMs, m_params.algorithm, m_params.period, m_params.digits);
         } catch (const TotpError &) {
+            // A secret that is no valid key shows no code; the field itself stays as stored.
         }
     }
     render();

@@ -1,6 +1,6 @@
 #include "features/tray/domain/tray_service.h"
 
-#include "features/tray/data/system_tray_icon.h"
+#include "core/errors.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "platform/debug_log.h"
 
@@ -29,7 +29,7 @@ void TrayService::init(LockAction onLock, RepromptCheck onReprompt)
         m_initialized = true;
         rebuildMenu();
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[TrayService] init failed: ") + QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("[TrayService] init failed: ") + displayTextOf(e));
     }
 }
 
@@ -70,11 +70,8 @@ void TrayService::rebuildMenu()
 
 void TrayService::showWindow()
 {
-    if (!m_window)
-        return;
-    m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    if (m_window.show)
+        m_window.show();
 }
 
 QCoro::Task<> TrayService::handleMenuClick(QString key)
@@ -90,8 +87,8 @@ QCoro::Task<> TrayService::handleMenuClick(QString key)
         co_return;
     }
     if (key == TrayMenu::quitKey) {
-        if (m_window)
-            m_window->close();
+        if (m_window.close)
+            m_window.close();
         QCoreApplication::quit();
         co_return;
     }
@@ -126,9 +123,4 @@ std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon>
     return std::make_shared<TrayService>(std::move(icon), [container](QString text) {
         return container->read(vaultNotifierProvider.notifier).copyToClipboard(text);
     });
-}
-
-std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref)
-{
-    return makeTrayService(ref, std::make_unique<SystemTrayIcon>());
 }

@@ -6,7 +6,6 @@
 #include "platform/state/provider.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -31,8 +30,14 @@ public:
     void destroy();
     void updateFavorites(const QList<VaultItem> &items, const TrayLabels &labels);
     void setLocked(const TrayLabels &labels);
-    // The window that "open", "lock" and the re-prompt bring to the front and "quit" closes.
-    void setWindow(QWidget *window) { m_window = window; }
+    // What "open", "lock" and the re-prompt do to bring the window to the front, and what
+    // "quit" does to close it; the screens supply both.
+    struct WindowActions
+    {
+        std::function<void()> show;
+        std::function<void()> close;
+    };
+    void setWindow(WindowActions window) { m_window = std::move(window); }
 
     QCoro::Task<> handleMenuClick(QString key);
 
@@ -56,12 +61,13 @@ private:
     QList<VaultItem> m_favorites;
     bool m_locked = true;
     TrayLabels m_labels;
-    QPointer<QWidget> m_window;
+    WindowActions m_window;
     QMetaObject::Connection m_clicks;
 };
 
 // A tray over `icon` that copies through the vault's clipboard (cleared after 30 seconds).
 std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon> icon);
+// The desktop session's tray; defined with the tray icon's widgets (presentation/).
 std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref);
 
 inline const Provider<TrayService> trayServiceProvider{makeSystemTrayService};

@@ -4,8 +4,8 @@
 #include "core/widgets/localized.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
-#include "features/tray/domain/tray_reprompt.h"
 #include "features/tray/domain/tray_service.h"
+#include "features/tray/presentation/tray_reprompt.h"
 #include "features/vault/domain/vault_notifier.h"
 
 #include <QPointer>
@@ -84,7 +84,18 @@ void TrayController::maybeInit()
 void TrayController::startTray()
 {
     TrayService &service = tray();
-    service.setWindow(window());
+    QPointer<QWidget> shown = window();
+    service.setWindow({[shown] {
+                           if (!shown)
+                               return;
+                           shown->showNormal();
+                           shown->raise();
+                           shown->activateWindow();
+                       },
+                       [shown] {
+                           if (shown)
+                               shown->close();
+                       }});
     QPointer<TrayController> self(this);
     auto lock = [self] {
         if (self)

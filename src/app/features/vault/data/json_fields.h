@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,16 +14,10 @@
 
 // A server answer that does not have the expected shape (a missing record, a value of the wrong
 // JSON type). Shown as "FormatException: <message>".
-class JsonFormatError : public std::runtime_error
+class JsonFormatError : public FormatError
 {
 public:
-    explicit JsonFormatError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-    QString displayText() const { return QStringLiteral("FormatException: ") + m_message; }
-
-private:
-    QString m_message;
+    using FormatError::FormatError;
 };
 
 // Typed look-ups under two spellings of a key. The second spelling is tried only when the first

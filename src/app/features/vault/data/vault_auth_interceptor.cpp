@@ -23,6 +23,7 @@ QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(const Htt
         QCoro::Task<HttpResponse> sent = client.send(std::move(retry));
         answer = co_await sent;
     } catch (const HttpException &) {
+        // No answer: the first failure goes on, as said above.
     }
     co_return answer;
 }

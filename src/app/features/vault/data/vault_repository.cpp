@@ -5,7 +5,7 @@
 #include "core/network/server_http_client.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/error_text.h"
+#include "core/errors.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/vault_auth_interceptor.h"
 #include "platform/debug_log.h"
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString bas
         co_await saved;
         accessToken = newAccess;
     } catch (const std::exception &e) {
-        failure = errorText(e);
+        failure = displayTextOf(e);
     }
     if (!accessToken)
         debugLog(QStringLiteral("[VaultRepo] token refresh failed: ") + failure);
@@ -145,6 +145,7 @@ bool VaultRepository::isUnreachable(const std::exception_ptr &error)
             return false;
         }
     } catch (...) {
+        // Not an HTTP failure: not a network failure either.
         return false;
     }
 }
@@ -286,7 +287,7 @@ QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString a
             if (keepsQueuedWrite(e))
                 stop = true;
             else
-                dropReason = errorText(e);
+                dropReason = displayTextOf(e);
         }
         if (stop)
             break;

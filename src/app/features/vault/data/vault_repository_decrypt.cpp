@@ -5,7 +5,6 @@
 
 #include "core/crypto/batch_decrypt.h"
 #include "core/errors.h"
-#include "features/vault/data/error_text.h"
 #include "platform/debug_log.h"
 #include "platform/worker/worker_runner.h"
 
@@ -213,7 +212,7 @@ QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw
         const std::optional<QString> name = co_await m_crypto.decryptString(raw.name);
         folder = VaultFolder{raw.id, name.value_or(raw.id)};
     } catch (const std::exception &e) {
-        failure = errorText(e);
+        failure = displayTextOf(e);
     }
     if (!folder) {
         debugLog(QStringLiteral("[Vault] folder decrypt error %1: %2").arg(raw.id, failure));
@@ -255,7 +254,7 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
         const std::optional<QString> name = co_await m_crypto.decryptWithOrgKey(raw.name, raw.organizationId);
         collection = VaultCollection{raw.id, name.value_or(raw.id), raw.organizationId};
     } catch (const std::exception &e) {
-        failure = errorText(e);
+        failure = displayTextOf(e);
     }
     if (!collection) {
         debugLog(QStringLiteral("[Vault] collection decrypt error %1: %2").arg(raw.id, failure));
@@ -462,7 +461,7 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemR
         item.tags = raw.tags;
         result = std::move(item);
     } catch (const std::exception &e) {
-        failure = errorText(e);
+        failure = displayTextOf(e);
     }
     if (!result)
         debugLog(QStringLiteral("[Vault] cipher decrypt error %1: %2").arg(raw.id, failure));
@@ -565,7 +564,7 @@ std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const Ciph
         item.tags = p.texts(QStringLiteral("tags")).value_or(raw.tags);
         return item;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Vault] build from decrypted error %1: %2").arg(raw.id, errorText(e)));
+        debugLog(QStringLiteral("[Vault] build from decrypted error %1: %2").arg(raw.id, displayTextOf(e)));
         return std::nullopt;
     }
 }

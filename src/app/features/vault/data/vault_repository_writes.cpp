@@ -329,7 +329,7 @@ QCoro::Task<void> VaultRepository::editCachedCiphers(const char *what,
         QCoro::Task<void> saved = m_cache.saveRawSync(json);
         co_await saved;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[VaultRepo] %1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+        debugLog(QStringLiteral("[VaultRepo] %1 failed: %2").arg(QLatin1String(what), displayTextOf(e)));
     }
 }
 

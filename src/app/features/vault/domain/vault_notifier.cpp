@@ -3,7 +3,6 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/error_text.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "platform/clipboard/clipboard.h"
@@ -11,17 +10,6 @@
 #include <QPointer>
 
 namespace {
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return errorText(e);
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
 
 template<typename T>
 auto none()
@@ -94,7 +82,7 @@ QCoro::Task<> VaultNotifier::sync()
     if (generation != m_generation)
         co_return;
     if (failure) {
-        setState(VaultStateError{failureText(failure)});
+        setState(VaultStateError{displayTextOf(failure)});
         co_return;
     }
     setState(*next);

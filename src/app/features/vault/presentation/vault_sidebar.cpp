@@ -538,7 +538,7 @@ void VaultSidebar::renameFolder(const FolderNode &node)
                                       co_await self->m_backend.renameFolder(id, name);
                                   } catch (...) {
                                       if (self)
-                                          SnackBar::show(self, ErrorReporter::describe(std::current_exception()), true);
+                                          SnackBar::show(self, displayTextOf(std::current_exception()), true);
                                   }
                               }(self, id, name), QStringLiteral("rename folder"));
                           });
@@ -563,7 +563,7 @@ void VaultSidebar::deleteNode(const FolderNode &node)
                                           co_await self->m_backend.deleteFolder(*node.id);
                                   } catch (...) {
                                       if (self)
-                                          SnackBar::show(self, ErrorReporter::describe(std::current_exception()), true);
+                                          SnackBar::show(self, displayTextOf(std::current_exception()), true);
                                   }
                               }(self, copy), QStringLiteral("delete folder"));
                           });

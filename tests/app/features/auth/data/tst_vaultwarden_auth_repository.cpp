@@ -1,4 +1,4 @@
-#include "app/core/config/test_storage.h"
+#include "support/test_storage.h"
 #include "app/core/network/http_test_helpers.h"
 #include "core/config/server_config_notifier.h"
 #include "core/crypto/vault_crypto_service.h"
@@ -84,9 +84,9 @@ class TestVaultwardenAuthRepository : public QObject
     void start(const QString &internalUrl, const QString &externalUrl = {}, std::vector<Override> overrides = {})
     {
         if (!internalUrl.isEmpty())
-            m_storage->setPref("server_internal_url", internalUrl);
+            m_storage->setSetting("server_internal_url", internalUrl);
         if (!externalUrl.isEmpty())
-            m_storage->setPref("server_external_url", externalUrl);
+            m_storage->setSetting("server_external_url", externalUrl);
         m_container = m_storage->container(std::move(overrides));
         awaitTask(m_container->future(serverConfigProvider));
     }
@@ -159,8 +159,8 @@ private slots:
                  vector["normalizedEmail"].toString().toUtf8().toBase64(QByteArray::Base64UrlEncoding
                                                                       | QByteArray::OmitTrailingEquals));
         QVERIFY(crypto().hasMasterKey());
-        QCOMPARE(m_storage->pref("user_email"), std::optional<QString>(vector["normalizedEmail"].toString()));
-        QCOMPARE(m_storage->pref("kdf_info_json"), std::optional<QString>(params.toJsonText()));
+        QCOMPARE(m_storage->setting("user_email"), std::optional<QString>(vector["normalizedEmail"].toString()));
+        QCOMPARE(m_storage->setting("kdf_info_json"), std::optional<QString>(params.toJsonText()));
 
         const SecureBytes key = VaultwardenAuthRepository::deriveMasterKey(
             vector["normalizedEmail"].toString().toUtf8(), params, SecureBytes::fromByteArray(password.toUtf8()));
@@ -231,13 +231,13 @@ private slots:
         QCOMPARE(lastToken().header("content-type"), QByteArray("application/x-www-form-urlencoded"));
         const QString deviceId = value(first, "deviceIdentifier");
         QVERIFY2(kUuidV4.match(deviceId).hasMatch(), qPrintable(deviceId));
-        QCOMPARE(m_storage->pref("device_identifier"), std::optional<QString>(deviceId));
+        QCOMPARE(m_storage->setting("device_identifier"), std::optional<QString>(deviceId));
 
         awaitTask(repository().login("alice@example.com", "pw", PreloginResponse{0, 5000}));
         QCOMPARE(value(formFields(lastToken().body), "deviceIdentifier"), deviceId);
 
         // A stored identifier of any text is sent as it is.
-        m_storage->setPref("device_identifier", "legacy id");
+        m_storage->setSetting("device_identifier", "legacy id");
         awaitTask(repository().login("alice@example.com", "pw", PreloginResponse{0, 5000}));
         QCOMPARE(value(formFields(lastToken().body), "deviceIdentifier"), QString("legacy id"));
     }
@@ -248,18 +248,18 @@ private slots:
         awaitTask(repository().login("a@b.c", "pw", PreloginResponse{0, 5000}));
         QCOMPARE(m_storage->keychain->entries().value("sv_access_token"), QString("access-1"));
         QCOMPARE(m_storage->keychain->entries().value("sv_refresh_token"), QString("refresh-1"));
-        QCOMPARE(m_storage->pref("vault_profile_key"), std::optional<QString>("2.aXY=|Y3Q=|bWFj"));
-        QCOMPARE(m_storage->pref("kdf_info_json"),
+        QCOMPARE(m_storage->setting("vault_profile_key"), std::optional<QString>("2.aXY=|Y3Q=|bWFj"));
+        QCOMPARE(m_storage->setting("kdf_info_json"),
                  std::optional<QString>(R"({"kdf":0,"kdfIterations":5000,"kdfMemory":null,"kdfParallelism":null})"));
 
         // An answer without a key keeps the stored one.
         m_identity = [](const TestHttpRequest &) { return TestHttpResponse::json(200, tokenAnswer(nullptr)); };
         awaitTask(repository().login("a@b.c", "pw", PreloginResponse{0, 5000}));
-        QCOMPARE(m_storage->pref("vault_profile_key"), std::optional<QString>("2.aXY=|Y3Q=|bWFj"));
+        QCOMPARE(m_storage->setting("vault_profile_key"), std::optional<QString>("2.aXY=|Y3Q=|bWFj"));
 
         awaitTask(repository().logout());
         QVERIFY(m_storage->keychain->entries().isEmpty());
-        QVERIFY(m_storage->pref("user_email") && m_storage->pref("device_identifier"));
+        QVERIFY(m_storage->setting("user_email") && m_storage->setting("device_identifier"));
     }
 
     void refusedSignIn_data()
@@ -385,8 +385,8 @@ private slots:
         QCOMPARE(value(fields, "twoFactorToken"), QString("123456"));
         QCOMPARE(value(fields, "twoFactorProvider"), wire);
         QCOMPARE(value(fields, "twoFactorRemember"), remember ? QString("1") : QString("0"));
-        QCOMPARE(m_storage->pref("kdf_info_json"), std::optional<QString>(params.toJsonText()));
-        QCOMPARE(m_storage->pref("user_email"), std::optional<QString>("a@b.c"));
+        QCOMPARE(m_storage->setting("kdf_info_json"), std::optional<QString>(params.toJsonText()));
+        QCOMPARE(m_storage->setting("user_email"), std::optional<QString>("a@b.c"));
         QVERIFY(!crypto().hasMasterKey());  // this step derives nothing
     }
 
@@ -406,14 +406,14 @@ private slots:
     {
         start(m_server->baseUrl());
         QVERIFY(!awaitTask(repository().verifyMasterPassword("pw")));
-        m_storage->setPref("user_email", "a@b.c");
-        m_storage->setPref("vault_profile_key", "2.aXY=|Y3Q=|bWFj");
+        m_storage->setSetting("user_email", "a@b.c");
+        m_storage->setSetting("vault_profile_key", "2.aXY=|Y3Q=|bWFj");
         for (const char *broken : {"not json", R"({"kdf":"0","kdfIterations":5000})",
                                    R"({"kdf":0,"kdfIterations":5000,"kdfMemory":"64"})", R"({"kdf":2,"kdfIterations":1})",
                                    // costs outside the accepted bounds are refused before any derivation
                                    R"({"kdf":0,"kdfIterations":1e300})", R"({"kdf":0,"kdfIterations":10000000})",
                                    R"({"kdf":1,"kdfIterations":3,"kdfMemory":4194304,"kdfParallelism":4})"}) {
-            m_storage->setPref("kdf_info_json", broken);
+            m_storage->setSetting("kdf_info_json", broken);
             QElapsedTimer clock;
             clock.start();
             QVERIFY2(!awaitTask(repository().verifyMasterPassword("pw")), broken);

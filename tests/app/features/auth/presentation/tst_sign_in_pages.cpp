@@ -2,7 +2,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/presentation/login_page.h"
-#include "features/auth/presentation/password_field.h"
+#include "core/widgets/password_field.h"
 #include "features/auth/presentation/two_factor_page.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/lock/presentation/lock_screen.h"

@@ -1,5 +1,5 @@
 #include "features/lan_discovery/data/lan_discovery_service.h"
-#include "platform/dns_sd/fake_dns_sd_browser.h"
+#include "support/fake_dns_sd_browser.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>

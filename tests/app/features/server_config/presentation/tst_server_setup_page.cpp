@@ -2,7 +2,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/server_config/presentation/server_setup_page.h"
-#include "platform/keychain/in_memory_keychain.h"
+#include "support/in_memory_keychain.h"
 #include "support/fake_lan_discovery.h"
 #include "support/test_http_server.h"
 

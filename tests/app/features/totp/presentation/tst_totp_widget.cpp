@@ -2,8 +2,8 @@
 #include "core/theme/app_theme.h"
 #include "features/totp/presentation/totp_ring.h"
 #include "features/totp/presentation/totp_widget.h"
-#include "platform/clipboard/clipboard.h"
-#include "platform/clock/fake_clock.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_clock.h"
 #include "platform/state/state.h"
 
 #include <QLabel>

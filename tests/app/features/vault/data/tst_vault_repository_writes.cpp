@@ -4,7 +4,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository.h"
-#include "platform/keychain/in_memory_keychain.h"
+#include "support/in_memory_keychain.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"

@@ -3,11 +3,11 @@
 
 #include "core/errors.h"
 #include "features/vault/data/vault_repository_provider.h"
-#include "platform/clipboard/clipboard.h"
-#include "platform/clock/fake_clock.h"
 #include "support/await_task.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_clock.h"
 #include "support/seeded_vault_notifier.h"
-#include "support/stub_vault_repository.h"
+#include "support/fake_vault_repository.h"
 
 #include <QtTest>
 
@@ -18,54 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoro::Task<> tick()
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(5);
-    co_await timer;
-}
-
-// A repository whose calls finish only when the test releases them.
-class FakeRepository : public StubVaultRepository
-{
-public:
-    SyncResult result;
-    bool holdSync = false;
-    bool releaseSync = false;
-    bool failSave = false;
-    QStringList saved;
-    QHash<QString, bool> release; // decryptFull(id) waits until release[id]
-    QStringList bulkSoftDeleted;
-
-    QCoro::Task<SyncResult> sync() override
-    {
-        while (holdSync && !releaseSync)
-            co_await tick();
-        co_return result;
-    }
-    QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override
-    {
-        while (!release.value(id))
-            co_await tick();
-        VaultItem item;
-        item.id = id;
-        co_return item;
-    }
-    QCoro::Task<void> saveCipher(VaultItem item) override
-    {
-        co_await tick();
-        if (failSave)
-            throw CodedException("HTTP 500: down");
-        saved.append(item.id);
-    }
-    QCoro::Task<void> bulkSoftDelete(QStringList ids) override
-    {
-        bulkSoftDeleted = ids;
-        co_return;
-    }
-};
 
 VaultItemShell shell(const QString &id)
 {
@@ -81,7 +33,7 @@ class TestVaultNotifier : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<FakeRepository> repo;
+    std::shared_ptr<FakeVaultRepository> repo;
     std::shared_ptr<FakeClock> clock;
     std::shared_ptr<FakeClipboard> clipboard;
     std::unique_ptr<ProviderContainer> container;
@@ -100,7 +52,8 @@ class TestVaultNotifier : public QObject
 
     void init(std::optional<VaultStateLoaded> start)
     {
-        repo = std::make_shared<FakeRepository>();
+        repo = std::make_shared<FakeVaultRepository>();
+        repo->holdDecrypt = true;
         clock = std::make_shared<FakeClock>();
         clipboard = std::make_shared<FakeClipboard>();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{

@@ -5,9 +5,9 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository_provider.h"
-#include "platform/keychain/in_memory_keychain.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
+#include "support/in_memory_keychain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

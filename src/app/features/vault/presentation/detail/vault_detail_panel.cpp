@@ -202,7 +202,7 @@ QCoro::Task<> VaultDetailPanel::trashAction(bool restore)
         // The vault state stays as it was; the panel reports nothing.
         debugLog(QStringLiteral("[VaultDetail] %1 failed: %2")
                      .arg(restore ? QStringLiteral("restore") : QStringLiteral("move to trash"),
-                          ErrorReporter::describe(std::current_exception())));
+                          displayTextOf(std::current_exception())));
         co_return;
     }
     if (!self)
@@ -231,7 +231,7 @@ QCoro::Task<> VaultDetailPanel::permanentDelete(QString id)
         auto task = m_backend.permanentDeleteCipher(id);
         co_await task;
     } catch (...) {
-        debugLog(QStringLiteral("[VaultDetail] delete forever failed: ") + ErrorReporter::describe(std::current_exception()));
+        debugLog(QStringLiteral("[VaultDetail] delete forever failed: ") + displayTextOf(std::current_exception()));
     }
 }
 

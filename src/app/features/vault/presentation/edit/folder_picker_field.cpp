@@ -1,5 +1,6 @@
 #include "features/vault/presentation/edit/folder_picker_field.h"
 
+#include "core/errors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
 #include "platform/debug_log.h"
@@ -205,7 +206,7 @@ QCoro::Task<> FolderPickerField::create(QDialog *dialog, QString name)
         folder = co_await creating;
     } catch (const std::exception &error) {
         // The dialog stays open with the typed name, so the user can correct it or cancel.
-        debugLog(QStringLiteral("[VaultEdit] folder creation failed: ") + QString::fromUtf8(error.what()));
+        debugLog(QStringLiteral("[VaultEdit] folder creation failed: ") + displayTextOf(error));
         co_return;
     }
     if (open)

@@ -1,5 +1,6 @@
-#include "features/tray/data/system_tray_icon.h"
+#include "features/tray/presentation/system_tray_icon.h"
 
+#include "features/tray/domain/tray_service.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -62,4 +63,9 @@ void SystemTrayIcon::fill(QMenu *menu, const QList<TrayMenuEntry> &entries)
         const QString key = entry.key;
         connect(action, &QAction::triggered, this, [this, key] { Q_EMIT entryChosen(key); });
     }
+}
+
+std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref)
+{
+    return makeTrayService(ref, std::make_unique<SystemTrayIcon>());
 }

@@ -1,4 +1,4 @@
-#include "platform/clock/fake_clock.h"
+#include "support/fake_clock.h"
 
 class FakeClockTimer : public ClockTimer
 {

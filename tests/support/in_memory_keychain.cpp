@@ -1,4 +1,4 @@
-#include "platform/keychain/in_memory_keychain.h"
+#include "support/in_memory_keychain.h"
 
 #include "platform/platform_error.h"
 

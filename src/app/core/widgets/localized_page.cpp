@@ -1,4 +1,4 @@
-#include "features/auth/presentation/localized_page.h"
+#include "core/widgets/localized_page.h"
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/localized.h"

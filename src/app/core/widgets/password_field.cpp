@@ -1,4 +1,4 @@
-#include "features/auth/presentation/password_field.h"
+#include "core/widgets/password_field.h"
 
 #include "core/theme/app_theme.h"
 

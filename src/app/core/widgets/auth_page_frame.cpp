@@ -1,4 +1,4 @@
-#include "features/auth/presentation/auth_page_frame.h"
+#include "core/widgets/auth_page_frame.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/centered_scroll_layout.h"

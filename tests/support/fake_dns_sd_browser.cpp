@@ -1,4 +1,4 @@
-#include "platform/dns_sd/fake_dns_sd_browser.h"
+#include "support/fake_dns_sd_browser.h"
 
 QCoro::Task<> FakeDnsSdBrowser::ready()
 {

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/errors.h"
+#include "support/stub_vault_repository.h"
+
+#include <QHash>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <optional>
+
+// The vault repository of the notifier, page and editor tests: it records the writes, fails
+// them on request, and holds a sync or a single decryption until the test releases it.
+class FakeVaultRepository : public StubVaultRepository
+{
+public:
+    // sync() answers `result`; with holdSync it first waits until releaseSync.
+    SyncResult result;
+    bool holdSync = false;
+    bool releaseSync = false;
+    // With holdDecrypt, decryptFull(id) waits until release[id] and answers an item of that id;
+    // without, it finds nothing.
+    bool holdDecrypt = false;
+    QHash<QString, bool> release;
+    // Every write fails with this code while set.
+    std::optional<QString> failWith;
+
+    QList<VaultItem> created;
+    QList<VaultItem> saved;
+    QStringList createdFolders;
+    QStringList bulkSoftDeleted;
+
+    QCoro::Task<SyncResult> sync() override
+    {
+        while (holdSync && !releaseSync)
+            co_await tick();
+        co_return result;
+    }
+    QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override
+    {
+        if (!holdDecrypt)
+            co_return std::nullopt;
+        while (!release.value(id))
+            co_await tick();
+        VaultItem item;
+        item.id = id;
+        co_return item;
+    }
+    QCoro::Task<VaultItem> createCipher(VaultItem item) override
+    {
+        failIfAsked();
+        created.append(item);
+        item.id = QStringLiteral("created-%1").arg(created.size());
+        co_return item;
+    }
+    QCoro::Task<void> saveCipher(VaultItem item) override
+    {
+        failIfAsked();
+        saved.append(item);
+        co_return;
+    }
+    QCoro::Task<void> bulkSoftDelete(QStringList ids) override
+    {
+        failIfAsked();
+        bulkSoftDeleted = ids;
+        co_return;
+    }
+    QCoro::Task<VaultFolder> createFolder(QString name) override
+    {
+        failIfAsked();
+        createdFolders.append(name);
+        co_return VaultFolder{QStringLiteral("folder-%1").arg(createdFolders.size()), name};
+    }
+
+private:
+    void failIfAsked() const
+    {
+        if (failWith)
+            throw CodedException(*failWith);
+    }
+    static QCoro::Task<> tick()
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(5);
+        co_await timer;
+    }
+};
