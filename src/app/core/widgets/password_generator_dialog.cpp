@@ -85,7 +85,7 @@ void PasswordGeneratorDialog::buildUi()
 {
     const ColorScheme s = AppTheme::scheme(this);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(14);
 
     auto *titleRow = new QHBoxLayout;
@@ -137,6 +137,7 @@ void PasswordGeneratorDialog::buildUi()
     m_strengthBar->setRange(0, kBarSteps);
     m_strengthBar->setTextVisible(false);
     m_strengthBar->setFixedHeight(6);
+    m_strengthBar->setMinimumWidth(80);
     strengthRow->addWidget(m_strengthBar, 1, Qt::AlignVCenter);
     m_strengthText = new QLabel(this);
     m_strengthText->setObjectName(QStringLiteral("strength"));
@@ -163,7 +164,7 @@ void PasswordGeneratorDialog::buildUi()
     });
 
     auto *chips = new QHBoxLayout;
-    chips->setSpacing(6);
+    chips->setSpacing(4);
     chips->addWidget(chip("upper", QStringLiteral("A–Z"), &PasswordOptions::upper));
     chips->addWidget(chip("lower", QStringLiteral("a–z"), &PasswordOptions::lower));
     chips->addWidget(chip("digits", QStringLiteral("0–9"), &PasswordOptions::digits));
@@ -203,7 +204,7 @@ QPushButton *PasswordGeneratorDialog::chip(const char *objectName, const QString
     button->setObjectName(QString::fromLatin1(objectName));
     button->setCheckable(true);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 12px; border-radius: 8px; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 8px; border-radius: 8px; }"));
     connect(button, &QPushButton::clicked, this, [this, option] {
         m_options.*option = !(m_options.*option);
         regenerate();
@@ -289,7 +290,8 @@ void PasswordGeneratorDialog::render()
         const bool on = m_options.*option;
         button->setChecked(on);
         button->setProperty(AppTheme::kVariantProperty, on ? QStringLiteral("tonal") : QStringLiteral("outlined"));
-        button->setIcon(on ? SvgIcon::icon(QStringLiteral("check"), s.onSecondaryContainer, 16) : QIcon());
+        button->setIcon(on ? SvgIcon::icon(QStringLiteral("check"), s.onSecondaryContainer, 14) : QIcon());
+        button->setIconSize(QSize(14, 14));
         AppTheme::repolish(button);
     }
     m_useButton->setEnabled(!empty);
