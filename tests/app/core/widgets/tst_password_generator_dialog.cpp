@@ -1,5 +1,6 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/password_generator_dialog.h"
+#include "support/child_named.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -15,10 +16,7 @@ namespace {
 template<typename T = QAbstractButton>
 T *child(QWidget *dialog, const char *name)
 {
-    auto *w = dialog->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
+    return childNamed<T>(dialog, QString::fromLatin1(name));
 }
 
 QString strengthOf(QWidget *dialog)

@@ -5,6 +5,7 @@
 #include "features/ssh_key/domain/ssh_key_models.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"
+#include "support/child_named.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -39,19 +40,13 @@ VaultItem sshItem(const QString &name)
 
 EditField *fieldOf(QWidget *page, const char *name)
 {
-    auto *f = page->findChild<EditField *>(QString::fromLatin1(name));
-    if (!f)
-        qFatal("no field %s", name);
-    return f;
+    return childNamed<EditField>(page, QString::fromLatin1(name));
 }
 
 template<typename T = QAbstractButton>
 T *button(QWidget *parent, const char *name)
 {
-    auto *b = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!b)
-        qFatal("no button %s", name);
-    return b;
+    return childNamed<T>(parent, QString::fromLatin1(name));
 }
 
 } // namespace
