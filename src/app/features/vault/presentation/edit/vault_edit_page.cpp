@@ -233,6 +233,7 @@ QWidget *VaultEditPage::loginFields()
     m_password->setMasked(m_obscurePassword);
     m_password->lineEdit()->addAction(SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16),
                                       QLineEdit::LeadingPosition);
+    m_password->addTrailing(passwordGeneratorButton(m_password));
     m_passwordEye = eyeButton(m_password, QStringLiteral("passwordEye"));
     paintEye(m_passwordEye, m_obscurePassword);
     m_password->addTrailing(m_passwordEye);
@@ -270,7 +271,11 @@ QWidget *VaultEditPage::loginFields()
     m_addUri->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).primary, 16));
     m_addUri->setAutoDefault(false);
     connect(m_addUri, &QPushButton::clicked, this, [this] { addUriRow(QString()); });
-    column->addWidget(m_addUri, 0, Qt::AlignLeft);
+    auto *closingRow = new QHBoxLayout;
+    closingRow->addWidget(m_addUri);
+    closingRow->addWidget(uriHelpButton(group));
+    closingRow->addStretch();
+    column->addLayout(closingRow);
     return group;
 }
 
@@ -278,6 +283,7 @@ void VaultEditPage::addUriRow(const QString &text)
 {
     EditField *row = field("uri", false, 1, int(EditField::Kind::url));
     row->setText(text);
+    addUriTemplateButton(row);
     auto *remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("removeUri"));
     remove->setAutoRaise(true);
@@ -414,6 +420,7 @@ QWidget *VaultEditPage::sshKeyFields()
         if (m_l10n)
             m_privateKeyEye->setToolTip(m_obscurePrivateKey ? m_l10n->vaultShowValue() : m_l10n->vaultHideValue());
     });
+    column->addWidget(sshKeyGenerateButton(group));
     column->addWidget(m_sshFingerprint);
     column->addWidget(m_sshPublic);
     column->addWidget(m_sshPrivate);
@@ -431,6 +438,7 @@ void VaultEditPage::renderTexts(const AppLocalizations &l)
     m_repromptToggle->setTexts(l.vaultRepromptFieldTitle(), l.vaultRepromptFieldSubtitle());
     m_customFields->setLocalizations(l);
     m_tagsEditor->setTexts(l.tagsLabel(), l.tagsAddPlaceholder());
+    renderToolTexts(l);
     if (m_username) {
         m_username->setLabel(l.vaultFieldUsername());
         m_password->setLabel(l.vaultFieldPassword());

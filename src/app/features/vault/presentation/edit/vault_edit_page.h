@@ -24,6 +24,7 @@ class QVBoxLayout;
 class RepromptToggle;
 class TagsEditor;
 class BusyIndicator;
+enum class SshKeyType;
 
 // The form in which an item of any type is created or changed, opened over the page that asked
 // for it. Saving builds the item from the item it was given with the edited values replaced (so
@@ -55,6 +56,9 @@ public:
     VaultItem buildItem() const;
     QCoro::Task<> save();
     bool isSaving() const { return m_saving; }
+    // Puts a new key pair of the type into the three key fields, with the trimmed name as its
+    // comment; a failure shows its text and leaves the fields as they were.
+    QCoro::Task<> generateSshKey(SshKeyType type);
 
 Q_SIGNALS:
     void saved();
@@ -75,6 +79,13 @@ private:
     void openExpiryPicker();
     EditField *field(const char *objectName, bool required = false, int lines = 1,
                      int kind = 0);
+    // The generator tools of the form: vault_edit_page_tools.cpp.
+    QToolButton *passwordGeneratorButton(QWidget *parent);
+    void addUriTemplateButton(EditField *row);
+    QToolButton *uriHelpButton(QWidget *parent);
+    QPushButton *sshKeyGenerateButton(QWidget *parent);
+    void chooseSshKeyType();
+    void renderToolTexts(const AppLocalizations &l);
 
     ProviderContainer &m_container;
     const VaultItem m_item;
@@ -112,6 +123,8 @@ private:
     QList<EditField *> m_uriRows;
     QVBoxLayout *m_uriLayout = nullptr;
     QPushButton *m_addUri = nullptr;
+    QToolButton *m_generatePassword = nullptr;
+    QToolButton *m_uriHelp = nullptr;
     // Card
     EditField *m_cardholder = nullptr, *m_brand = nullptr, *m_number = nullptr, *m_expMonth = nullptr,
               *m_expYear = nullptr, *m_code = nullptr;
@@ -123,4 +136,5 @@ private:
     // SSH key
     EditField *m_sshPublic = nullptr, *m_sshPrivate = nullptr, *m_sshFingerprint = nullptr;
     QToolButton *m_privateKeyEye = nullptr;
+    QPushButton *m_generateSshKey = nullptr;
 };

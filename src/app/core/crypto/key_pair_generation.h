@@ -1,0 +1,38 @@
+#pragma once
+
+// New asymmetric key pairs from OpenSSL, handed out as plain numbers and bytes for encoders of
+// other formats. Integers are big-endian magnitudes without leading zero bytes (empty for zero).
+// Every call draws from the operating system's CSPRNG; failures throw CryptoError.
+
+#include "core/crypto/secure_bytes.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+struct RsaKeyNumbers
+{
+    QByteArray n, e;
+    SecureBytes d, p, q;
+    SecureBytes iqmp; // the inverse of q modulo p
+};
+
+// p is the larger prime.
+RsaKeyNumbers generateRsaKeyPair(int modulusBits, std::uint32_t publicExponent);
+
+struct EcP256KeyNumbers
+{
+    QByteArray x, y; // the public point's affine coordinates
+    SecureBytes d;   // the private scalar
+};
+
+// A key pair on NIST P-256 ("prime256v1").
+EcP256KeyNumbers generateEcP256KeyPair();
+
+struct Ed25519KeyBytes
+{
+    SecureBytes seed;     // 32 bytes: the private key as RFC 8032 defines it
+    QByteArray publicKey; // 32 bytes
+};
+
+Ed25519KeyBytes generateEd25519KeyPair();

@@ -1,0 +1,298 @@
+#include "core/widgets/password_generator_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using PasswordGenerator::Strength;
+
+constexpr int kWidth = 440;
+constexpr double kFullBarBits = 128;
+constexpr int kBarSteps = 1000;
+const QChar kZeroWidthSpace(0x200B);
+
+// Red, orange, amber, light green, green: at a tone that keeps text readable on the surface of
+// each brightness.
+QColor strengthColor(Strength strength, bool dark)
+{
+    double hue = 30;
+    switch (strength) {
+    case Strength::veryWeak: hue = 30; break;
+    case Strength::weak: hue = 55; break;
+    case Strength::good: hue = 80; break;
+    case Strength::strong: hue = 120; break;
+    case Strength::veryStrong: hue = 142; break;
+    }
+    return tonalColor(hue, 90, dark ? 75 : 45);
+}
+
+// A password has no spaces to wrap at: a break is allowed after every character instead.
+QString wrappable(const QString &password)
+{
+    QString text;
+    text.reserve(password.size() * 2);
+    for (const QChar c : password) {
+        text += c;
+        text += kZeroWidthSpace;
+    }
+    return text;
+}
+
+} // namespace
+
+PasswordGeneratorDialog::PasswordGeneratorDialog(CopyAction copy, QWidget *parent)
+    : QDialog(parent), m_copy(std::move(copy))
+{
+    setObjectName(QStringLiteral("passwordGeneratorDialog"));
+    setWindowTitle(QStringLiteral("Generatore password"));
+    setFixedWidth(kWidth);
+    m_copiedTimer = new QTimer(this);
+    m_copiedTimer->setSingleShot(true);
+    m_copiedTimer->setInterval(kCopiedMarkMs);
+    connect(m_copiedTimer, &QTimer::timeout, this, [this] { setCopied(false); });
+    buildUi();
+    regenerate();
+    bindLocalizations(this, [this](const AppLocalizations &l) { renderAccessibleNames(l); });
+}
+
+PasswordGeneratorDialog *PasswordGeneratorDialog::ask(QWidget *parent, CopyAction copy,
+                                                       std::function<void(QString)> onChosen)
+{
+    auto *dialog = new PasswordGeneratorDialog(std::move(copy), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &PasswordGeneratorDialog::passwordChosen, dialog,
+            [onChosen = std::move(onChosen)](const QString &password) { onChosen(password); });
+    dialog->QDialog::open();
+    return dialog;
+}
+
+void PasswordGeneratorDialog::buildUi()
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(14);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    auto *sparkle = new QLabel(this);
+    sparkle->setPixmap(SvgIcon::pixmap(QStringLiteral("sparkle"), s.primary, 24, devicePixelRatioF()));
+    titleRow->addWidget(sparkle);
+    auto *title = new QLabel(QStringLiteral("Generatore password"), this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setFont(AppTheme::titleFont(18));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("passwordBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#passwordBox { background: %1; border-radius: 12px; }")
+                           .arg(s.surfaceContainerHigh.name()));
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(14, 10, 6, 10);
+    boxRow->setSpacing(2);
+    m_passwordText = new QLabel(box);
+    m_passwordText->setObjectName(QStringLiteral("password"));
+    m_passwordText->setWordWrap(true);
+    m_passwordText->setTextFormat(Qt::PlainText);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(16);
+    mono.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    m_passwordText->setFont(mono);
+    m_passwordText->setMinimumHeight(QFontMetrics(mono).lineSpacing());
+    boxRow->addWidget(m_passwordText, 1);
+    m_copyButton = new QToolButton(box);
+    m_copyButton->setObjectName(QStringLiteral("copy"));
+    m_copyButton->setAutoRaise(true);
+    boxRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
+    m_regenerateButton = new QToolButton(box);
+    m_regenerateButton->setObjectName(QStringLiteral("regenerate"));
+    m_regenerateButton->setAutoRaise(true);
+    m_regenerateButton->setToolTip(QStringLiteral("Rigenera"));
+    m_regenerateButton->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.onSurfaceVariant, 20));
+    boxRow->addWidget(m_regenerateButton, 0, Qt::AlignVCenter);
+    layout->addWidget(box);
+    connect(m_copyButton, &QToolButton::clicked, this, &PasswordGeneratorDialog::copy);
+    connect(m_regenerateButton, &QToolButton::clicked, this, &PasswordGeneratorDialog::regenerate);
+
+    auto *strengthRow = new QHBoxLayout;
+    strengthRow->setSpacing(12);
+    m_strengthBar = new QProgressBar(this);
+    m_strengthBar->setObjectName(QStringLiteral("strengthBar"));
+    m_strengthBar->setRange(0, kBarSteps);
+    m_strengthBar->setTextVisible(false);
+    m_strengthBar->setFixedHeight(6);
+    m_strengthBar->setMinimumWidth(80);
+    strengthRow->addWidget(m_strengthBar, 1, Qt::AlignVCenter);
+    m_strengthText = new QLabel(this);
+    m_strengthText->setObjectName(QStringLiteral("strength"));
+    QFont semiBold = m_strengthText->font();
+    semiBold.setWeight(QFont::DemiBold);
+    m_strengthText->setFont(semiBold);
+    strengthRow->addWidget(m_strengthText);
+    layout->addLayout(strengthRow);
+
+    m_lengthText = new QLabel(this);
+    m_lengthText->setObjectName(QStringLiteral("length"));
+    m_lengthText->setTextFormat(Qt::RichText);
+    layout->addWidget(m_lengthText);
+    m_lengthSlider = new QSlider(Qt::Horizontal, this);
+    m_lengthSlider->setObjectName(QStringLiteral("lengthSlider"));
+    m_lengthSlider->setRange(PasswordOptions::kMinLength, PasswordOptions::kMaxLength);
+    m_lengthSlider->setSingleStep(1);
+    m_lengthSlider->setPageStep(1);
+    m_lengthSlider->setValue(m_options.length);
+    layout->addWidget(m_lengthSlider);
+    connect(m_lengthSlider, &QSlider::valueChanged, this, [this](int value) {
+        m_options.length = value;
+        regenerate();
+    });
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(4);
+    chips->addWidget(chip("upper", QStringLiteral("A–Z"), &PasswordOptions::upper));
+    chips->addWidget(chip("lower", QStringLiteral("a–z"), &PasswordOptions::lower));
+    chips->addWidget(chip("digits", QStringLiteral("0–9"), &PasswordOptions::digits));
+    chips->addWidget(chip("symbols", QStringLiteral("!@#…"), &PasswordOptions::symbols));
+    chips->addWidget(chip("avoidAmbiguous", QStringLiteral("No ambigui"), &PasswordOptions::avoidAmbiguous));
+    chips->addStretch();
+    layout->addLayout(chips);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch();
+    m_cancelButton = new QPushButton(QStringLiteral("Annulla"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancel"));
+    m_cancelButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    m_cancelButton->setAutoDefault(false);
+    actions->addWidget(m_cancelButton);
+    m_useButton = new QPushButton(QStringLiteral("Usa password"), this);
+    m_useButton->setObjectName(QStringLiteral("use"));
+    m_useButton->setIcon(SvgIcon::icon(QStringLiteral("check"), s.onPrimary, 18));
+    m_useButton->setAutoDefault(false);
+    actions->addWidget(m_useButton);
+    layout->addLayout(actions);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_useButton, &QPushButton::clicked, this, [this] {
+        if (m_password.isEmpty())
+            return;
+        const QString chosen = m_password;
+        accept();
+        emit passwordChosen(chosen);
+    });
+}
+
+QPushButton *PasswordGeneratorDialog::chip(const char *objectName, const QString &label,
+                                           bool PasswordOptions::*option)
+{
+    auto *button = new QPushButton(label, this);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 8px; border-radius: 8px; }"));
+    connect(button, &QPushButton::clicked, this, [this, option] {
+        m_options.*option = !(m_options.*option);
+        regenerate();
+    });
+    m_chips.append({button, option});
+    return button;
+}
+
+void PasswordGeneratorDialog::renderAccessibleNames(const AppLocalizations &l)
+{
+    setAccessibleName(l.passwordGeneratorDialog());
+    m_passwordText->setAccessibleName(l.passwordGeneratorPassword());
+    m_copyButton->setAccessibleName(l.passwordGeneratorCopy());
+    m_regenerateButton->setAccessibleName(l.passwordGeneratorRegenerate());
+    m_strengthBar->setAccessibleName(l.passwordGeneratorStrength());
+    m_lengthSlider->setAccessibleName(l.passwordGeneratorLength());
+    const QList<QString> chipNames = {l.passwordGeneratorUpper(), l.passwordGeneratorLower(),
+                                      l.passwordGeneratorDigits(), l.passwordGeneratorSymbols(),
+                                      l.passwordGeneratorAvoidAmbiguous()};
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips[i].first->setAccessibleName(chipNames.value(i));
+    m_cancelButton->setAccessibleName(l.commonCancel());
+    m_useButton->setAccessibleName(l.passwordGeneratorUse());
+}
+
+void PasswordGeneratorDialog::regenerate()
+{
+    m_password = PasswordGenerator::generate(m_options);
+    m_copiedTimer->stop();
+    m_copied = false;
+    render();
+}
+
+void PasswordGeneratorDialog::copy()
+{
+    if (m_password.isEmpty())
+        return;
+    if (m_copy)
+        m_copy(m_password);
+    setCopied(true);
+    m_copiedTimer->start();
+}
+
+void PasswordGeneratorDialog::setCopied(bool copied)
+{
+    m_copied = copied;
+    render();
+}
+
+void PasswordGeneratorDialog::render()
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    const bool empty = m_password.isEmpty();
+    if (empty) {
+        m_passwordText->setText(QStringLiteral("—"));
+        m_passwordText->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
+        m_passwordText->setAccessibleDescription(QString());
+    } else {
+        m_passwordText->setText(wrappable(m_password));
+        m_passwordText->setStyleSheet(QString());
+        m_passwordText->setAccessibleDescription(m_password);
+    }
+
+    m_copyButton->setEnabled(!empty);
+    m_copyButton->setToolTip(m_copied ? QStringLiteral("Copiata!") : QStringLiteral("Copia"));
+    m_copyButton->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), strengthColor(Strength::veryStrong, s.dark), 20)
+                                   : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 20));
+
+    const double bits = PasswordGenerator::entropyBits(m_options, m_password);
+    const QColor color = strengthColor(PasswordGenerator::strengthOf(bits), s.dark);
+    m_strengthBar->setValue(int(std::lround(std::clamp(bits / kFullBarBits, 0.0, 1.0) * kBarSteps)));
+    m_strengthBar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border-radius: 3px; max-height: 6px; }"
+                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+            .arg(s.surfaceVariant.name(), color.name()));
+    m_strengthText->setText(PasswordGenerator::strengthText(m_options, m_password));
+    m_strengthText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+
+    m_lengthText->setText(QStringLiteral("Lunghezza: <b>%1</b>").arg(m_options.length));
+    m_lengthSlider->setToolTip(QString::number(m_options.length));
+
+    for (const auto &[button, option] : m_chips) {
+        const bool on = m_options.*option;
+        button->setChecked(on);
+        button->setProperty(AppTheme::kVariantProperty, on ? QStringLiteral("tonal") : QStringLiteral("outlined"));
+        button->setIcon(on ? SvgIcon::icon(QStringLiteral("check"), s.onSecondaryContainer, 14) : QIcon());
+        button->setIconSize(QSize(14, 14));
+        AppTheme::repolish(button);
+    }
+    m_useButton->setEnabled(!empty);
+}

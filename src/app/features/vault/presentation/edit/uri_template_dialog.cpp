@@ -1,0 +1,190 @@
+#include "features/vault/presentation/edit/uri_template_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
+#include "features/vault/presentation/edit/edit_field.h"
+#include "features/vault/presentation/edit/flow_layout.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("uriTemplateDialog"));
+    setMinimumWidth(420);
+    const ColorScheme s = AppTheme::scheme(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setFont(AppTheme::titleFont(18));
+    layout->addWidget(m_title);
+
+    // Everything between the title and the actions scrolls on a short window.
+    auto *content = m_content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *chipBox = new QWidget(content);
+    auto *chips = new FlowLayout(chipBox, 8);
+    for (int i = 0; i < kUriTemplates.size(); ++i) {
+        const UriTemplate &t = kUriTemplates[i];
+        auto *chip = new QPushButton(SvgIcon::icon(t.icon, s.onSurfaceVariant, 18), t.label, chipBox);
+        chip->setObjectName(QStringLiteral("template_") + t.scheme);
+        chip->setCheckable(true);
+        chip->setAutoDefault(false);
+        chip->setAccessibleName(t.label);
+        chip->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 12px; border-radius: 8px; }"));
+        chips->addWidget(chip);
+        connect(chip, &QPushButton::clicked, this, [this, i] { selectTemplate(i); });
+        m_chips.append(chip);
+    }
+    column->addWidget(chipBox);
+    m_divider = new QFrame(content);
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setStyleSheet(QStringLiteral("color: %1;").arg(s.outlineVariant.name()));
+    m_divider->hide();
+    column->addWidget(m_divider);
+    m_inputsLayout = new QVBoxLayout;
+    m_inputsLayout->setSpacing(10);
+    column->addLayout(m_inputsLayout);
+    m_previewBox = new QFrame(content);
+    m_previewBox->setObjectName(QStringLiteral("previewBox"));
+    m_previewBox->setStyleSheet(QStringLiteral("QFrame#previewBox { background: %1; border-radius: 8px; }")
+                                    .arg(s.primaryContainer.name()));
+    auto *previewRow = new QVBoxLayout(m_previewBox);
+    previewRow->setContentsMargins(12, 8, 12, 8);
+    m_preview = new QLabel(m_previewBox);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setTextFormat(Qt::PlainText);
+    m_preview->setWordWrap(true);
+    m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    m_preview->setFont(mono);
+    m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(s.onPrimaryContainer.name()));
+    previewRow->addWidget(m_preview);
+    m_previewBox->hide();
+    column->addWidget(m_previewBox);
+    column->addStretch();
+
+    auto *scroll = m_scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->button(QDialogButtonBox::Cancel)->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    for (QAbstractButton *b : m_buttons->buttons())
+        static_cast<QPushButton *>(b)->setAutoDefault(false);
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
+        const std::optional<QString> uri = build();
+        if (!uri)
+            return;
+        accept();
+        emit uriChosen(*uri);
+    });
+
+    refresh();
+    bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
+}
+
+UriTemplateDialog *UriTemplateDialog::ask(QWidget *parent, std::function<void(QString)> onUri)
+{
+    auto *dialog = new UriTemplateDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &UriTemplateDialog::uriChosen, dialog,
+            [onUri = std::move(onUri)](const QString &uri) { onUri(uri); });
+    dialog->open();
+    return dialog;
+}
+
+QString UriTemplateDialog::labelFor(UriTemplateField field) const
+{
+    if (!m_l10n)
+        return QString();
+    switch (field) {
+    case UriTemplateField::host: return m_l10n->uriTemplateHost();
+    case UriTemplateField::port: return m_l10n->uriTemplatePort();
+    case UriTemplateField::username: return m_l10n->uriTemplateUsername();
+    case UriTemplateField::deviceId: return m_l10n->uriTemplateDeviceId();
+    }
+    return QString();
+}
+
+void UriTemplateDialog::selectTemplate(int index)
+{
+    if (index < 0 || index >= kUriTemplates.size())
+        return;
+    qDeleteAll(m_inputs);
+    m_inputs.clear();
+    const UriTemplate &t = kUriTemplates[index];
+    for (const UriTemplateField field : t.fields) {
+        const bool port = field == UriTemplateField::port;
+        auto *input = new EditField(labelFor(field), false, 1, port ? EditField::Kind::number : EditField::Kind::text,
+                                    m_content);
+        input->setObjectName(QStringLiteral("input_%1").arg(int(field)));
+        input->lineEdit()->setAccessibleName(labelFor(field));
+        if (port && t.defaultPort)
+            input->setHint(*t.defaultPort);
+        connect(input, &EditField::textChanged, this, &UriTemplateDialog::refresh);
+        m_inputsLayout->addWidget(input);
+        m_inputs.insert(field, input);
+    }
+    m_selected = index;
+    refresh();
+    if (!t.fields.isEmpty())
+        m_inputs.value(t.fields.first())->lineEdit()->setFocus();
+}
+
+std::optional<QString> UriTemplateDialog::build() const
+{
+    if (!m_selected)
+        return std::nullopt;
+    UriTemplateInputs typed;
+    for (auto it = m_inputs.cbegin(); it != m_inputs.cend(); ++it)
+        typed.insert(it.key(), it.value()->text());
+    return composeUri(kUriTemplates[*m_selected], typed);
+}
+
+void UriTemplateDialog::refresh()
+{
+    const QString selectedScheme = m_selected ? kUriTemplates[*m_selected].scheme : QString();
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const bool on = kUriTemplates[i].scheme == selectedScheme;
+        m_chips[i]->setChecked(on);
+        m_chips[i]->setProperty(AppTheme::kVariantProperty, on ? QStringLiteral("tonal") : QStringLiteral("outlined"));
+        AppTheme::repolish(m_chips[i]);
+    }
+    m_divider->setVisible(m_selected.has_value());
+    const std::optional<QString> uri = build();
+    m_preview->setText(uri.value_or(QString()));
+    m_previewBox->setVisible(uri.has_value());
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(uri.has_value());
+}
+
+void UriTemplateDialog::renderTexts(const AppLocalizations &l)
+{
+    m_l10n = &l;
+    m_title->setText(l.uriTemplateTitle());
+    setWindowTitle(l.uriTemplateTitle());
+    setAccessibleName(l.uriTemplateTitle());
+    m_scroll->setAccessibleName(l.uriTemplateTitle());
+    for (auto it = m_inputs.cbegin(); it != m_inputs.cend(); ++it) {
+        it.value()->setLabel(labelFor(it.key()));
+        it.value()->lineEdit()->setAccessibleName(labelFor(it.key()));
+    }
+}

@@ -1,0 +1,197 @@
+#include "core/l10n/localization_scope.h"
+#include "features/vault/presentation/edit/edit_field.h"
+#include "features/vault/presentation/edit/uri_help_dialog.h"
+#include "features/vault/presentation/edit/uri_template_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+int indexOf(const QString &scheme)
+{
+    for (int i = 0; i < kUriTemplates.size(); ++i) {
+        if (kUriTemplates[i].scheme == scheme)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestUriTemplateDialog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> root;
+
+    UriTemplateDialog *open()
+    {
+        root = std::make_unique<QWidget>();
+        new LocalizationScope(root.get(), QStringLiteral("en"));
+        root->resize(800, 700);
+        root->show();
+        auto *dialog = new UriTemplateDialog(root.get());
+        dialog->show();
+        return dialog;
+    }
+    static QPushButton *ok(QDialog *d)
+    {
+        return d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    }
+    static QPushButton *chip(QDialog *d, const QString &scheme)
+    {
+        return d->findChild<QPushButton *>(QStringLiteral("template_") + scheme);
+    }
+    static QLineEdit *input(QDialog *d, UriTemplateField field)
+    {
+        auto *f = d->findChild<EditField *>(QStringLiteral("input_%1").arg(int(field)));
+        return f ? f->lineEdit() : nullptr;
+    }
+    static QStringList inputLabels(QDialog *d)
+    {
+        QStringList labels;
+        for (auto field : {UriTemplateField::host, UriTemplateField::port, UriTemplateField::username,
+                           UriTemplateField::deviceId}) {
+            if (auto *f = d->findChild<EditField *>(QStringLiteral("input_%1").arg(int(field))))
+                labels << f->label();
+        }
+        return labels;
+    }
+
+private slots:
+    void cleanup() { root.reset(); }
+
+    void opensWithChipsOnly()
+    {
+        UriTemplateDialog *d = open();
+        QCOMPARE(d->findChildren<QPushButton *>(QRegularExpression("^template_")).size(), 9);
+        QVERIFY(!d->selectedTemplate());
+        QVERIFY(inputLabels(d).isEmpty());
+        QVERIFY(!ok(d)->isEnabled());
+        QVERIFY(!d->findChild<QLabel *>("preview")->isVisibleTo(d));
+        QCOMPARE(d->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("URL from template"));
+    }
+
+    void okWaitsForANonBlankHost()
+    {
+        UriTemplateDialog *d = open();
+        chip(d, "ssh")->click();
+        QCOMPARE(inputLabels(d), QStringList({"Host / Address", "Port", "Username"}));
+        QVERIFY(chip(d, "ssh")->isChecked());
+        QVERIFY(!chip(d, "rdp")->isChecked());
+        QCOMPARE(input(d, UriTemplateField::port)->placeholderText(), QStringLiteral("22"));
+        QVERIFY(!ok(d)->isEnabled());
+        QTest::keyClicks(input(d, UriTemplateField::host), "   ");
+        QVERIFY(!ok(d)->isEnabled());
+        QTest::keyClicks(input(d, UriTemplateField::username), " bob ");
+        QVERIFY(!ok(d)->isEnabled());
+        QTest::keyClicks(input(d, UriTemplateField::host), "srv ");
+        QVERIFY(ok(d)->isEnabled());
+        QCOMPARE(d->findChild<QLabel *>("preview")->text(), QStringLiteral("ssh://bob@srv"));
+        QVERIFY(d->findChild<QLabel *>("preview")->isVisibleTo(d));
+
+        QSignalSpy chosen(d, &UriTemplateDialog::uriChosen);
+        ok(d)->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toString(), QStringLiteral("ssh://bob@srv"));
+    }
+
+    void deviceTemplatesWaitForADeviceId()
+    {
+        UriTemplateDialog *d = open();
+        chip(d, "teamviewer")->click();
+        QCOMPARE(inputLabels(d), QStringList({"Device ID"}));
+        QVERIFY(!ok(d)->isEnabled());
+        QTest::keyClicks(input(d, UriTemplateField::deviceId), "123");
+        QVERIFY(ok(d)->isEnabled());
+        QCOMPARE(d->build(), std::optional<QString>("teamviewer://control?device=123"));
+    }
+
+    void rdpLeavesTheHintedPortOut()
+    {
+        UriTemplateDialog *d = open();
+        chip(d, "rdp")->click();
+        QCOMPARE(input(d, UriTemplateField::port)->placeholderText(), QStringLiteral("3389"));
+        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
+        QTest::keyClicks(input(d, UriTemplateField::username), "bob");
+        QCOMPARE(d->build(), std::optional<QString>("rdp://bob@srv"));
+    }
+
+    void switchingTemplateClearsTheInputs()
+    {
+        UriTemplateDialog *d = open();
+        chip(d, "ssh")->click();
+        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
+        QTest::keyClicks(input(d, UriTemplateField::port), "2222");
+        QTest::keyClicks(input(d, UriTemplateField::username), "bob");
+        chip(d, "rdp")->click();
+        QCOMPARE(d->selectedTemplate(), std::optional<int>(indexOf("rdp")));
+        QVERIFY(chip(d, "rdp")->isChecked());
+        QVERIFY(!chip(d, "ssh")->isChecked());
+        for (auto field : {UriTemplateField::host, UriTemplateField::port, UriTemplateField::username})
+            QVERIFY(input(d, field)->text().isEmpty());
+        QVERIFY(!ok(d)->isEnabled());
+        QVERIFY(!d->findChild<QLabel *>("preview")->isVisibleTo(d));
+
+        // Choosing the selected chip again also starts afresh.
+        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
+        chip(d, "rdp")->click();
+        QVERIFY(chip(d, "rdp")->isChecked());
+        QVERIFY(input(d, UriTemplateField::host)->text().isEmpty());
+        // A template with other fields drops the ones it lacks.
+        chip(d, "anydesk")->click();
+        QCOMPARE(inputLabels(d), QStringList({"Device ID"}));
+    }
+
+    void cancelGivesNothing()
+    {
+        UriTemplateDialog *d = open();
+        QSignalSpy chosen(d, &UriTemplateDialog::uriChosen);
+        chip(d, "https")->click();
+        QTest::keyClicks(input(d, UriTemplateField::host), "example.com");
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(chosen.size(), 0);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+    }
+
+    void controlsHaveAccessibleNames()
+    {
+        UriTemplateDialog *d = open();
+        chip(d, "rdp")->click();
+        for (QWidget *w : d->findChildren<QWidget *>()) {
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(d) && !qobject_cast<QAbstractButton *>(w))
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(b->objectName()));
+        }
+        QCOMPARE(input(d, UriTemplateField::host)->accessibleName(), QStringLiteral("Host / Address"));
+    }
+
+    void helpListsEveryTemplate()
+    {
+        root = std::make_unique<QWidget>();
+        new LocalizationScope(root.get(), QStringLiteral("en"));
+        root->show();
+        auto *help = new UriHelpDialog(root.get());
+        help->show();
+        QCOMPARE(help->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Supported URL formats"));
+        QVERIFY(help->findChild<QLabel *>("helpBody")->text().contains(QStringLiteral("• rdp://user@hostname:3389")));
+        for (const UriTemplate &t : kUriTemplates)
+            QCOMPARE(help->findChild<QLabel *>(QStringLiteral("scheme_") + t.scheme)->text(), t.scheme + QStringLiteral("://"));
+        for (QWidget *w : help->findChildren<QWidget *>()) {
+            // Labels and buttons are read by their own text.
+            if (w->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLabel *>(w))
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->metaObject()->className()));
+        }
+        help->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!help->isVisible());
+    }
+};
+
+QTEST_MAIN(TestUriTemplateDialog)
+#include "tst_uri_template_dialog.moc"
