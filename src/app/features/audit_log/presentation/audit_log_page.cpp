@@ -203,8 +203,12 @@ void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizatio
 {
     const QSignalBlocker quiet(m_filter);
     m_filter->setCurrentIndex(std::max(0, m_filter->findData(data.action.value_or(QString()))));
-    if (m_entries)
+    if (m_entries) {
+        // Out of the page at once; deleted later, as the click that led here may come from it.
+        m_entries->hide();
+        m_entries->setParent(nullptr);
         m_entries->deleteLater();
+    }
     if (data.items.isEmpty()) {
         m_entriesStack->setCurrentWidget(m_empty);
     } else {

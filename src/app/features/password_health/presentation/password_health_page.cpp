@@ -129,8 +129,12 @@ void PasswordHealthPage::renderLoading(const AppLocalizations &l)
 void PasswordHealthPage::renderBody(const AppLocalizations &l)
 {
     const VaultHealthReport report = m_container.read(passwordHealthProvider).value();
-    if (m_body)
+    if (m_body) {
+        // Out of the page at once; deleted later, as the click that led here may come from it.
+        m_body->hide();
+        m_body->setParent(nullptr);
         m_body->deleteLater();
+    }
     auto *body = new QWidget;
     m_body = body;
     body->setObjectName(QStringLiteral("healthBody"));
