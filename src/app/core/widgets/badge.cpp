@@ -12,7 +12,7 @@ Badge::Badge(const QString &text, const QColor &color, bool dark, QWidget *paren
     f.setBold(true);
     setFont(f);
     const QColor tint = toneTint(color, dark);
-    setStyleSheet(QStringLiteral("QLabel#badge { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px; padding: 2px 6px; }")
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px; padding: 2px 6px; }")
                       .arg(color.name())
                       .arg(tint.red())
                       .arg(tint.green())

@@ -144,7 +144,7 @@ HealthItemList::HealthItemList(QList<PasswordHealthItem> items, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
     setFixedHeight(std::min(rows, kVisibleRows) * kRowHeight + 2);
 }
