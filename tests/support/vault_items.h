@@ -35,3 +35,13 @@ inline VaultStateLoaded loadedVault(const QList<VaultItem> &items)
         shells.append(VaultItemShell::fromItem(item));
     return VaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(items);
 }
+
+// The ids of the items of a list of findings (anything with an `item`), in order.
+template<typename Entries>
+QStringList itemIds(const Entries &entries)
+{
+    QStringList ids;
+    for (const auto &entry : entries)
+        ids << entry.item.id;
+    return ids;
+}

@@ -16,13 +16,6 @@ QList<VaultItem> logins(int count, const QString &passwordPattern)
     return items;
 }
 
-QStringList ids(const QList<PasswordHealthItem> &items)
-{
-    QStringList result;
-    for (const PasswordHealthItem &entry : items)
-        result << entry.item.id;
-    return result;
-}
 
 } // namespace
 
@@ -108,10 +101,10 @@ private Q_SLOTS:
         QCOMPARE(analysed.size(), 6);
         const VaultHealthReport report = buildHealthReport(analysed, now);
         QCOMPARE(report.totalLogins, 6);
-        QCOMPARE(ids(report.items), (QStringList{"a", "case", "expiredNow", "expired", "weak", "trashed"}));
-        QCOMPARE(ids(report.reusedItems()), (QStringList{"a", "trashed"}));
-        QCOMPARE(ids(report.expiredItems()), QStringList{"expired"});
-        QCOMPARE(ids(report.weakItems()), QStringList{"weak"});
+        QCOMPARE(itemIds(report.items), (QStringList{"a", "case", "expiredNow", "expired", "weak", "trashed"}));
+        QCOMPARE(itemIds(report.reusedItems()), (QStringList{"a", "trashed"}));
+        QCOMPARE(itemIds(report.expiredItems()), QStringList{"expired"});
+        QCOMPARE(itemIds(report.weakItems()), QStringList{"weak"});
         QVERIFY(report.compromisedItems().isEmpty());
         QVERIFY(!report.compromisedChecked);
     }
@@ -124,7 +117,7 @@ private Q_SLOTS:
         findings.compromised = {{"pw-one-Long1", true}, {"pw-two-Long2", false}};
         const VaultHealthReport checked = buildHealthReport(items, now, findings);
         QVERIFY(checked.compromisedChecked);
-        QCOMPARE(ids(checked.compromisedItems()), (QStringList{"a", "c"}));
+        QCOMPARE(itemIds(checked.compromisedItems()), (QStringList{"a", "c"}));
 
         // A look-up that failed leaves the check incomplete, keeping what was found.
         findings.compromised.remove("pw-two-Long2");

@@ -37,13 +37,6 @@ struct Fixture
     VaultNotifier &vault() { return container->read(vaultNotifierProvider.notifier); }
 };
 
-QStringList ids(const QList<PasswordHealthItem> &items)
-{
-    QStringList result;
-    for (const PasswordHealthItem &entry : items)
-        result << entry.item.id;
-    return result;
-}
 
 } // namespace
 
@@ -57,7 +50,7 @@ private Q_SLOTS:
         Fixture f(loadedVault({loginItem("a", "weak"), loginItem("b", "Strong-Pass-42")}));
         const VaultHealthReport first = f.report();
         QCOMPARE(first.totalLogins, 2);
-        QCOMPARE(ids(first.weakItems()), QStringList{"a"});
+        QCOMPARE(itemIds(first.weakItems()), QStringList{"a"});
         QCOMPARE(f.workers->runs(), 1);
 
         // A vault change does not recompute it; a refresh does.
@@ -101,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(f.range.requests().first().path, "/range/" + FakeRangeApi::digest("pwned-Pass-1").left(5));
         const VaultHealthReport checked = f.report();
         QVERIFY(checked.compromisedChecked);
-        QCOMPARE(ids(checked.compromisedItems()), (QStringList{"a", "c", "e"}));
+        QCOMPARE(itemIds(checked.compromisedItems()), (QStringList{"a", "c", "e"}));
         QCOMPARE(checked.score(), 69); // 100 - 25*2/5 - 35*3/5
         QCOMPARE(f.progress.last(), BreachCheckProgress{});
         QVERIFY(f.progress.contains(BreachCheckProgress{true, 4, 4}));
@@ -124,7 +117,7 @@ private Q_SLOTS:
         const VaultHealthReport report = f.report();
         QVERIFY(!report.compromisedChecked);
         QCOMPARE(report.failedLookups, 2);
-        QCOMPARE(ids(report.compromisedItems()), QStringList{"a"});
+        QCOMPARE(itemIds(report.compromisedItems()), QStringList{"a"});
     }
 
     void unreachableRangeApiFailsEveryLookup()

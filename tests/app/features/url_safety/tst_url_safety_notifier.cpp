@@ -33,13 +33,6 @@ struct Fixture : AccountCheckFixture
     }
 };
 
-QStringList itemIds(const UrlSafetyReport &report)
-{
-    QStringList ids;
-    for (const UrlSafetyVaultItem &item : report.items)
-        ids << item.item.id;
-    return ids;
-}
 
 } // namespace
 
@@ -65,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(f.server.requests().first().header("authorization"), QByteArray("Bearer access-0"));
         QVERIFY(report.checked);
         QCOMPARE(report.checkedCount, 4);
-        QCOMPARE(itemIds(report), (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(itemIds(report.items), (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(report.items.at(0).entries.size(), 1);
         QCOMPARE(report.items.at(0).entries.first().threatType, UrlThreatType::phishing);
         QCOMPARE(report.items.at(1).entries.first().threatType, UrlThreatType::malware);

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/badge.h"
-#include "core/widgets/check_button.h"
+#include "core/widgets/check_section.h"
 #include "core/widgets/expandable_card.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/edit/flow_layout.h"
@@ -100,33 +100,13 @@ ExpandableCard *makeDarkWebMonitoringSection(const AsyncValue<DarkWebMonitoringR
                     QStringLiteral("%1 (%2)").arg(l.darkWebMonitoringPageTitle()).arg(found),
                     found > 0 ? red : s.onSurface,
                     report.checked ? l.darkWebMonitoringCheckedCount(report.checkedCount) : l.darkWebMonitoringNotChecked());
-    const auto button = [&](const QString &icon) {
-        auto *b = new CheckButton(l.darkWebMonitoringCheckButton(), icon, checking, l.darkWebMonitoringChecking(), card);
-        b->setObjectName(QStringLiteral("darkWebCheckButton"));
-        QObject::connect(b, &QPushButton::clicked, card, check);
-        return b;
-    };
-    if (state.hasError()) {
-        QLabel *error = plainLabel(l.securityCheckError(state.errorMessage()), "darkWebError", card);
-        error->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
-        card->content()->addWidget(error);
-    }
-    if (!report.checked || found == 0)
-        card->content()->addWidget(button(QStringLiteral("globe-search")));
-    if (report.checked && found == 0) {
-        auto *row = new QHBoxLayout;
-        auto *icon = new QLabel(card);
-        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), toneColor(Tone::green, s.dark), 18,
-                                        card->devicePixelRatioF()));
-        row->addWidget(icon);
-        row->addWidget(plainLabel(l.darkWebMonitoringNoCompromised(), "darkWebNoCompromised", card), 1);
-        card->content()->addLayout(row);
-    }
-    if (found > 0) {
+    CheckSectionContent content{QStringLiteral("darkWeb"), l.darkWebMonitoringCheckButton(), QStringLiteral("globe-search"),
+                                l.darkWebMonitoringChecking(), l.darkWebMonitoringNoCompromised(), report.checked, checking,
+                                found,
+                                state.hasError() ? std::optional(l.securityCheckError(state.errorMessage())) : std::nullopt};
+    fillCheckSection(card, content, std::move(check), [&](QVBoxLayout *findings) {
         for (const DarkWebMonitoringVaultItem &entry : report.items)
-            card->content()->addWidget(breachTile(entry, l, card));
-        card->content()->addWidget(button(QStringLiteral("refresh")));
-    }
-    card->setExpanded(found > 0 || state.hasError());
+            findings->addWidget(breachTile(entry, l, card));
+    });
     return card;
 }

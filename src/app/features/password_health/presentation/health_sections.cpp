@@ -1,6 +1,7 @@
 #include "features/password_health/presentation/health_sections.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/check_section.h"
 #include "core/widgets/expandable_card.h"
 #include "core/widgets/svg_icon.h"
 #include "features/password_health/presentation/health_item_list.h"
@@ -65,13 +66,13 @@ QList<IssueKind> issueKinds(const VaultHealthReport &report, const AppLocalizati
     }
     return {
         {QStringLiteral("weak"), QStringLiteral("lock-open"), Tone::orange, l.healthWeakTitle(),
-         l.healthWeakSubtitle(), report.weakItems(), l.healthNoWeak()},
+         l.healthWeakSubtitle(), report.weakItems(), l.healthNoWeak(), false},
         {QStringLiteral("reused"), QStringLiteral("copy"), Tone::amber, l.healthReusedTitle(),
-         l.healthReusedSubtitle(), report.reusedItems(), l.healthNoReused()},
+         l.healthReusedSubtitle(), report.reusedItems(), l.healthNoReused(), false},
         {QStringLiteral("compromised"), QStringLiteral("shield-x"), Tone::red, l.healthCompromisedTitle(),
          compromisedSubtitle, report.compromisedItems(), compromisedEmpty, report.failedLookups > 0},
         {QStringLiteral("expired"), QStringLiteral("calendar-x"), Tone::deepOrange, l.healthExpiredTitle(),
-         l.healthExpiredSubtitle(), report.expiredItems(), l.healthNoExpired()},
+         l.healthExpiredSubtitle(), report.expiredItems(), l.healthNoExpired(), false},
     };
 }
 
@@ -101,20 +102,12 @@ ExpandableCard *makeIssueSection(const IssueKind &kind, QWidget *parent)
         list->setAccessibleName(kind.title);
         card->content()->addWidget(list);
     } else {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto *icon = new QLabel(card);
         const QColor mark = toneColor(kind.emptyIsError ? Tone::red : Tone::green, s.dark);
-        icon->setPixmap(SvgIcon::pixmap(kind.emptyIsError ? QStringLiteral("warning") : QStringLiteral("check-circle"),
-                                        mark, 18, card->devicePixelRatioF()));
-        auto *text = new QLabel(kind.emptyText, card);
-        text->setObjectName(QStringLiteral("emptyText"));
-        text->setWordWrap(true);
+        QWidget *line = statusLine(kind.emptyIsError ? QStringLiteral("warning") : QStringLiteral("check-circle"), mark,
+                                   kind.emptyText, QStringLiteral("emptyText"), card);
         if (kind.emptyIsError)
-            text->setStyleSheet(QStringLiteral("color: %1;").arg(mark.name()));
-        row->addWidget(icon);
-        row->addWidget(text, 1);
-        card->content()->addLayout(row);
+            line->findChild<QLabel *>()->setStyleSheet(QStringLiteral("color: %1;").arg(mark.name()));
+        card->content()->addWidget(line);
     }
     card->setExpanded(active);
     return card;

@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/badge.h"
-#include "core/widgets/check_button.h"
+#include "core/widgets/check_section.h"
 #include "core/widgets/expandable_card.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
@@ -64,40 +64,14 @@ ExpandableCard *makeUrlSafetySection(const AsyncValue<UrlSafetyReport> &state, c
     card->setHeader(QStringLiteral("link"), flagged > 0 ? red : s.onSurfaceVariant,
                     QStringLiteral("%1 (%2)").arg(l.urlSafetyPageTitle()).arg(flagged), flagged > 0 ? red : s.onSurface,
                     report.checked ? l.urlSafetyCheckedCount(report.checkedCount) : l.urlSafetyNotChecked());
-    const auto button = [&](const QString &icon) {
-        auto *b = new CheckButton(l.urlSafetyCheckButton(), icon, checking, l.urlSafetyChecking(), card);
-        b->setObjectName(QStringLiteral("urlSafetyCheckButton"));
-        QObject::connect(b, &QPushButton::clicked, card, check);
-        return b;
-    };
-    if (state.hasError()) {
-        auto *error = new QLabel(l.securityCheckError(state.errorMessage()), card);
-        error->setObjectName(QStringLiteral("urlSafetyError"));
-        error->setWordWrap(true);
-        error->setTextFormat(Qt::PlainText);
-        error->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
-        card->content()->addWidget(error);
-    }
-    if (!report.checked || flagged == 0)
-        card->content()->addWidget(button(QStringLiteral("shield")));
-    if (report.checked && flagged == 0) {
-        auto *row = new QHBoxLayout;
-        auto *icon = new QLabel(card);
-        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), toneColor(Tone::green, s.dark), 18,
-                                        card->devicePixelRatioF()));
-        auto *text = new QLabel(l.urlSafetyNoFlagged(), card);
-        text->setObjectName(QStringLiteral("urlSafetyNoFlagged"));
-        row->addWidget(icon);
-        row->addWidget(text, 1);
-        card->content()->addLayout(row);
-    }
-    if (flagged > 0) {
+    CheckSectionContent content{QStringLiteral("urlSafety"), l.urlSafetyCheckButton(), QStringLiteral("shield"),
+                                l.urlSafetyChecking(), l.urlSafetyNoFlagged(), report.checked, checking, flagged,
+                                state.hasError() ? std::optional(l.securityCheckError(state.errorMessage())) : std::nullopt};
+    fillCheckSection(card, content, std::move(check), [&](QVBoxLayout *findings) {
         for (const UrlSafetyVaultItem &item : report.items) {
             for (const UrlCheckEntry &entry : item.entries)
-                card->content()->addWidget(flaggedRow(item.item, entry, l, card));
+                findings->addWidget(flaggedRow(item.item, entry, l, card));
         }
-        card->content()->addWidget(button(QStringLiteral("refresh")));
-    }
-    card->setExpanded(flagged > 0 || state.hasError());
+    });
     return card;
 }
