@@ -5,6 +5,8 @@
 #include "core/widgets/first_frame.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/url_safety/presentation/url_safety_marks_adapter.h"
+#include "features/vault/presentation/detail/url_safety_marks.h"
 #include "platform/debug_log.h"
 #include "platform/platform_error.h"
 #include "platform/state/state.h"
@@ -57,7 +59,8 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
         co_return;
     // One container for the whole process, ended with the window.
     rootContainer = new ProviderContainer({secureStorageProvider.overrideWithValue(storage),
-                                           dbCryptoServiceProvider.overrideWithValue(dbCrypto)},
+                                           dbCryptoServiceProvider.overrideWithValue(dbCrypto),
+                                           urlSafetyMarksProvider.overrideWith(makeUrlSafetyMarks)},
                                           window);
     QObject::connect(rootContainer, &QObject::destroyed, []() { rootContainer = nullptr; });
     window->setCentralWidget(new OlvarinApp(*rootContainer, window));

@@ -127,6 +127,8 @@ TestHttpResponse FakeVaultServer::handle(const TestHttpRequest &request)
             response = TestHttpResponse::json(401, R"({"message":"Unauthorized"})");
         } else if (request.method == "GET" && request.path == QLatin1String("/api/sync")) {
             response = TestHttpResponse::json(200, m_syncAnswer);
+        } else if (const std::optional<TestHttpResponse> product = productRoute(request)) {
+            response = *product;
         } else if (const std::optional<TestHttpResponse> written = write(request)) {
             response = *written;
         } else if (request.path.startsWith(QLatin1String("/api/ciphers/"))
@@ -375,4 +377,46 @@ bool ThreadedFakeVaultServer::start()
 void ThreadedFakeVaultServer::onServer(const std::function<void(FakeVaultServer &)> &call)
 {
     QMetaObject::invokeMethod(m_context, [&] { call(*m_server); }, Qt::BlockingQueuedConnection);
+}
+
+std::optional<TestHttpResponse> FakeVaultServer::productRoute(const TestHttpRequest &request)
+{
+    const auto answer = [](const QJsonObject &data) {
+        return TestHttpResponse::json(QJsonDocument(QJsonObject{{"success", true}, {"data", data}}));
+    };
+    if (request.method == "POST" && request.path == QLatin1String("/api/dark-web-monitoring/check")) {
+        QJsonArray results;
+        for (const QJsonValue &email : request.json().object().value("emails").toArray()) {
+            const auto it = m_breaches.constFind(email.toString());
+            results.append(QJsonObject{{"email", email},
+                                       {"isCompromised", it != m_breaches.cend()},
+                                       {"breaches", it != m_breaches.cend() ? *it : QJsonArray()}});
+        }
+        return answer({{"results", results}});
+    }
+    if (request.method == "POST" && request.path == QLatin1String("/api/url-safety/check")) {
+        QJsonArray results;
+        for (const QJsonValue &url : request.json().object().value("urls").toArray()) {
+            QJsonObject result{{"url", url}, {"isSafe", !m_urlThreats.contains(url.toString())}};
+            if (const QString threat = m_urlThreats.value(url.toString()); !threat.isEmpty())
+                result.insert("threatType", threat);
+            results.append(result);
+        }
+        return answer({{"results", results}});
+    }
+    if (request.method == "GET" && request.path == QLatin1String("/api/audit")) {
+        const int page = std::max(1, request.query.queryItemValue("page").toInt());
+        const int pageSize = m_auditPageSize ? m_auditPageSize : std::max(1, request.query.queryItemValue("pageSize").toInt());
+        const QString action = request.query.queryItemValue("action", QUrl::FullyDecoded);
+        QList<QJsonObject> matching;
+        for (const QJsonObject &entry : std::as_const(m_auditEntries)) {
+            if (action.isEmpty() || entry.value("action").toString() == action)
+                matching.append(entry);
+        }
+        QJsonArray items;
+        for (qsizetype i = qsizetype(page - 1) * pageSize; i < matching.size() && i < qsizetype(page) * pageSize; ++i)
+            items.append(matching.at(i));
+        return answer({{"items", items}, {"totalCount", int(matching.size())}, {"page", page}, {"pageSize", pageSize}});
+    }
+    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -104,7 +105,20 @@ public:
 
     static QList<FakeFormPart> parseMultipart(const TestHttpRequest &request);
 
+    // The product's own routes. Dark-web monitoring: an address given breaches here is reported
+    // compromised with them (an empty list: compromised without breaches); others are clean.
+    void setBreaches(const QString &email, const QJsonArray &breaches) { m_breaches.insert(email, breaches); }
+    // URL safety: a URI given a threat word here is unsafe with it (an empty word: unsafe
+    // without "threatType"); others are safe.
+    void setUrlThreat(const QString &url, const QString &threatType) { m_urlThreats.insert(url, threatType); }
+    // The audit log: its entries, newest first, paged by the request's "page" and "pageSize"
+    // and filtered by its "action"; `pageSize` other than 0 replaces the requested page size.
+    void setAuditEntries(const QList<QJsonObject> &entries) { m_auditEntries = entries; }
+    void setAuditPageSize(int pageSize) { m_auditPageSize = pageSize; }
+
 private:
+    // The routes above; none when the request is not one of them.
+    std::optional<TestHttpResponse> productRoute(const TestHttpRequest &request);
     TestHttpResponse handle(const TestHttpRequest &request);
     TestHttpResponse token(const TestHttpRequest &request);
     // The vault's write routes; none when the request is not one of them.
@@ -152,6 +166,10 @@ private:
         bool needsToken;
     };
     QList<ExtraRoute> m_extraRoutes;
+    QHash<QString, QJsonArray> m_breaches;
+    QHash<QString, QString> m_urlThreats;
+    QList<QJsonObject> m_auditEntries;
+    int m_auditPageSize = 0;
 };
 
 // The same server on a thread of its own, for measurements: the client on the caller's thread is

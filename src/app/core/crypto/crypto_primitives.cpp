@@ -86,6 +86,15 @@ SecureBytes randomKey(std::size_t count)
     return out;
 }
 
+QByteArray sha1(QByteArrayView data)
+{
+    QByteArray out(20, Qt::Uninitialized);
+    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
+                   nullptr, EVP_sha1(), nullptr) != 1)
+        fail("SHA-1 failed");
+    return out;
+}
+
 QByteArray sha256(QByteArrayView data)
 {
     QByteArray out(32, Qt::Uninitialized);

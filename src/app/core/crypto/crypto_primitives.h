@@ -29,6 +29,7 @@ public:
 QByteArray randomBytes(qsizetype count);
 SecureBytes randomKey(std::size_t count);
 
+QByteArray sha1(QByteArrayView data);
 QByteArray sha256(QByteArrayView data);
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);
 // The HMAC variants that one-time password generators use (RFC 4226 / RFC 6238).

@@ -36,6 +36,7 @@ const QString themeModeKey = QStringLiteral("theme_mode");
 const QString compactViewKey = QStringLiteral("compact_view");
 const QString emailAliasProviderKey = QStringLiteral("email_alias_provider");
 const QString emailAliasApiKeyKey = QStringLiteral("email_alias_api_key");
+const QString breachRangeApiUrlKey = QStringLiteral("breach_range_api_url");
 const QString appPathKeyPrefix = QStringLiteral("app_path_");
 
 const QStringList secretKeys = {accessTokenKey, refreshTokenKey, savedPasswordKey, dbKeyKey,
@@ -232,6 +233,9 @@ QCoro::Task<std::optional<QString>> SecureStorageService::getThemeMode() { retur
 QCoro::Task<> SecureStorageService::saveThemeMode(QString mode) { return write(themeModeKey, mode); }
 QCoro::Task<bool> SecureStorageService::getCompactView() { return readTrueOnly(compactViewKey); }
 QCoro::Task<> SecureStorageService::saveCompactView(bool compact) { return write(compactViewKey, boolText(compact)); }
+
+QCoro::Task<std::optional<QString>> SecureStorageService::getBreachRangeApiUrl() { return read(breachRangeApiUrlKey); }
+QCoro::Task<> SecureStorageService::saveBreachRangeApiUrl(QString url) { return write(breachRangeApiUrlKey, url); }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasProvider() { return read(emailAliasProviderKey); }
 QCoro::Task<> SecureStorageService::saveEmailAliasProvider(QString provider) { return write(emailAliasProviderKey, provider); }

@@ -90,6 +90,10 @@ public:
     QCoro::Task<bool> getCompactView();
     QCoro::Task<> saveCompactView(bool compact);
 
+    // The base URL of the password range API of the breach check; absent: the public service.
+    QCoro::Task<std::optional<QString>> getBreachRangeApiUrl();
+    QCoro::Task<> saveBreachRangeApiUrl(QString url);
+
     QCoro::Task<std::optional<QString>> getEmailAliasProvider();
     QCoro::Task<> saveEmailAliasProvider(QString provider);
     QCoro::Task<std::optional<QString>> getEmailAliasApiKey();

@@ -13,7 +13,9 @@ namespace SvgIcon {
 // "refresh", "logout", "note", "card", "person", "terminal", "globe", "check", "warning",
 // "pencil", "restore", "delete-forever", "input", "open-in-new", "calendar", "label", "business",
 // "check-circle", "link", "sparkle", "desktop", "computer", "folder-open", "storage", "add-link",
-// "help".
+// "help", "chevron-up", "chevron-down", "chevron-left", "chevron-right", "lock-open", "shield-x",
+// "calendar-x", "globe-off", "globe-search", "login", "person-add", "sync", "plus-circle",
+// "trash-sweep", "history", "send", "receipt", "filter".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 // The path data of a glyph, for callers that draw it themselves; empty when unknown.

@@ -73,18 +73,6 @@ QLabel *keyBox(const QString &text, const QString &name, const ColorScheme &s, Q
     return box;
 }
 
-QString threatLabel(const AppLocalizations &l, std::optional<UrlThreatType> type)
-{
-    switch (type.value_or(UrlThreatType::unknown)) {
-    case UrlThreatType::phishing: return l.urlSafetyThreatPhishing();
-    case UrlThreatType::malware: return l.urlSafetyThreatMalware();
-    case UrlThreatType::unwantedSoftware: return l.urlSafetyThreatUnwanted();
-    case UrlThreatType::harmfulApplication: return l.urlSafetyThreatHarmful();
-    case UrlThreatType::unknown: break;
-    }
-    return l.urlSafetyThreatUnknown();
-}
-
 } // namespace
 
 QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext &c, QWidget *parent)
@@ -156,7 +144,7 @@ QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionConte
 QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *parent)
 {
     const bool flagged = c.urlSafety.isUrlFlagged(uri);
-    const QString threat = threatLabel(c.l, c.urlSafety.threatTypeFor(uri));
+    const QString threat = urlThreatLabel(c.l, c.urlSafety.threatTypeFor(uri));
     QWidget *w = section(QStringLiteral("uriRow"), parent);
     QVBoxLayout *l = column(w, 2);
     auto *line = new QHBoxLayout;

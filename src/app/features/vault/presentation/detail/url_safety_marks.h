@@ -1,13 +1,13 @@
 #pragma once
 
+#include "features/vault/domain/url_threat_type.h"
+#include "l10n/app_localizations.h"
 #include "platform/state/provider.h"
 
 #include <QObject>
 #include <QString>
 
 #include <optional>
-
-enum class UrlThreatType { malware, phishing, unwantedSoftware, harmfulApplication, unknown };
 
 // What the last URL-safety check found, as the item detail shows it on a login's URIs. Until
 // a check has completed nothing is flagged.
@@ -32,3 +32,16 @@ public:
 
 inline const Provider<UrlSafetyMarks> urlSafetyMarksProvider{
     [](Ref &) -> std::shared_ptr<UrlSafetyMarks> { return std::make_shared<NoUrlSafetyMarks>(); }};
+
+// The name of a threat as the screens show it; none reads as an unknown threat.
+inline QString urlThreatLabel(const AppLocalizations &l, std::optional<UrlThreatType> type)
+{
+    switch (type.value_or(UrlThreatType::unknown)) {
+    case UrlThreatType::phishing: return l.urlSafetyThreatPhishing();
+    case UrlThreatType::malware: return l.urlSafetyThreatMalware();
+    case UrlThreatType::unwantedSoftware: return l.urlSafetyThreatUnwanted();
+    case UrlThreatType::harmfulApplication: return l.urlSafetyThreatHarmful();
+    case UrlThreatType::unknown: break;
+    }
+    return l.urlSafetyThreatUnknown();
+}

@@ -1,0 +1,57 @@
+#include "core/network/json_read.h"
+
+namespace {
+
+QJsonValue present(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+[[noreturn]] void wrongType(const char *key, const char *expected)
+{
+    throw JsonTypeError(QStringLiteral("%1 is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+}
+
+} // namespace
+
+namespace JsonRead {
+
+std::optional<QString> optText(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = present(json, key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        wrongType(key, "a text");
+    return value.toString();
+}
+
+bool flag(const QJsonObject &json, const char *key, bool absent)
+{
+    const QJsonValue value = present(json, key);
+    if (value.isUndefined())
+        return absent;
+    if (!value.isBool())
+        wrongType(key, "a flag");
+    return value.toBool();
+}
+
+QJsonArray list(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = present(json, key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isArray())
+        wrongType(key, "a list");
+    return value.toArray();
+}
+
+QJsonObject object(const QJsonValue &value, const char *what)
+{
+    if (!value.isObject())
+        wrongType(what, "an object");
+    return value.toObject();
+}
+
+} // namespace JsonRead

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/network/http_response.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// Typed reads of one key of an answer's object, where JSON null counts as absent. A value of
+// another type throws JsonTypeError naming the key.
+namespace JsonRead {
+
+std::optional<QString> optText(const QJsonObject &json, const char *key);
+inline QString text(const QJsonObject &json, const char *key) { return optText(json, key).value_or(QString()); }
+bool flag(const QJsonObject &json, const char *key, bool absent);
+QJsonArray list(const QJsonObject &json, const char *key);  // absent: empty
+QJsonObject object(const QJsonValue &value, const char *what); // the value itself must be one
+
+} // namespace JsonRead

@@ -1,0 +1,107 @@
+#include "core/widgets/expandable_card.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/svg_icon.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ExpandableCard::ExpandableCard(QWidget *parent)
+    : QFrame(parent)
+{
+    setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(6);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("cardHeader"));
+    m_header->setCursor(Qt::PointingHandCursor);
+    m_header->installEventFilter(this);
+    auto *row = m_headerRow = new QHBoxLayout(m_header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_icon = new QLabel(m_header);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(m_header);
+    m_title->setObjectName(QStringLiteral("cardTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont bold = m_title->font();
+    bold.setWeight(QFont::DemiBold);
+    bold.setPixelSize(15);
+    m_title->setFont(bold);
+    m_subtitle = new QLabel(m_header);
+    m_subtitle->setObjectName(QStringLiteral("cardSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    m_toggle = new QToolButton(m_header);
+    m_toggle->setObjectName(QStringLiteral("cardToggle"));
+    m_toggle->setAutoRaise(true);
+    m_toggle->setCheckable(true);
+    row->addWidget(m_toggle, 0, Qt::AlignTop);
+    column->addWidget(m_header);
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("cardContent"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 4, 0, 0);
+    m_contentLayout->setSpacing(4);
+    column->addWidget(m_content);
+
+    connect(m_toggle, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+    setExpanded(false);
+}
+
+void ExpandableCard::setHeader(const QString &icon, const QColor &iconColor, const QString &title,
+                               const QColor &titleColor, const QString &subtitle)
+{
+    m_icon->setPixmap(SvgIcon::pixmap(icon, iconColor, 24, devicePixelRatioF()));
+    m_title->setText(title);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor.name()));
+    m_subtitle->setText(subtitle);
+    m_toggle->setAccessibleName(title);
+    m_toggle->setAccessibleDescription(subtitle);
+    m_toggle->setToolTip(title);
+}
+
+void ExpandableCard::addHeaderWidget(QWidget *widget)
+{
+    m_headerRow->insertWidget(m_headerRow->indexOf(m_toggle), widget, 0, Qt::AlignVCenter);
+}
+
+void ExpandableCard::setExpanded(bool expanded)
+{
+    const bool changed = m_toggle->isChecked() != expanded;
+    m_content->setVisible(expanded);
+    const QSignalBlocker quiet(m_toggle);
+    m_toggle->setChecked(expanded);
+    m_toggle->setIcon(SvgIcon::icon(expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
+                                    AppTheme::scheme(this).onSurfaceVariant, 20));
+    if (changed)
+        Q_EMIT expandedChanged(expanded);
+}
+
+bool ExpandableCard::isExpanded() const
+{
+    return m_toggle->isChecked();
+}
+
+bool ExpandableCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        setExpanded(!isExpanded());
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,55 @@
+#include "core/widgets/page_app_bar.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/overlay_page.h"
+#include "core/widgets/svg_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QToolButton>
+
+PageAppBar::PageAppBar(OverlayPage *page)
+    : QWidget(page)
+{
+    setObjectName(QStringLiteral("appBar"));
+    setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(8, 6, 12, 6);
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setAutoRaise(true);
+    m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(page).onSurface, 22));
+    m_row->addWidget(m_back);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setFont(AppTheme::titleFont(18));
+    m_row->addWidget(m_title, 1);
+    connect(m_back, &QToolButton::clicked, page, &OverlayPage::dismiss);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, page, &OverlayPage::dismiss);
+}
+
+void PageAppBar::setTexts(const QString &title, const QString &backName)
+{
+    m_title->setText(title);
+    setActionText(m_back, backName);
+}
+
+QToolButton *PageAppBar::addAction(const QString &icon, const QString &objectName)
+{
+    auto *action = new QToolButton(this);
+    action->setObjectName(objectName);
+    action->setAutoRaise(true);
+    action->setIcon(SvgIcon::icon(icon, AppTheme::scheme(this).onSurface, 22));
+    m_row->addWidget(action);
+    return action;
+}
+
+void PageAppBar::setActionText(QToolButton *action, const QString &text)
+{
+    action->setToolTip(text);
+    action->setAccessibleName(text);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class OverlayPage;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+// The bar of a page opened over another: a back arrow that closes the page (Escape does too),
+// the title, and icon actions at the end.
+class PageAppBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageAppBar(OverlayPage *page);
+
+    // The texts of the current language: the title and the back arrow's name.
+    void setTexts(const QString &title, const QString &backName);
+    // An icon button at the end; its tooltip and accessible name are set with setActionText.
+    QToolButton *addAction(const QString &icon, const QString &objectName);
+    static void setActionText(QToolButton *action, const QString &text);
+
+private:
+    QHBoxLayout *m_row;
+    QToolButton *m_back;
+    QLabel *m_title;
+};

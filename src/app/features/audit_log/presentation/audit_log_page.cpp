@@ -1,0 +1,280 @@
+#include "features/audit_log/presentation/audit_log_page.h"
+
+#include "core/error_reporter.h"
+#include "core/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "core/widgets/themed_background.h"
+#include "features/audit_log/domain/audit_log_notifier.h"
+#include "features/audit_log/presentation/audit_action_style.h"
+#include "l10n/app_localizations.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The circle of an entry: the action's colour at a low alpha, its icon in the colour.
+class ActionBadge : public QWidget
+{
+public:
+    ActionBadge(const QString &icon, const QColor &colour, QWidget *parent)
+        : QWidget(parent), m_icon(SvgIcon::pixmap(icon, colour, 18, devicePixelRatioF())), m_colour(colour)
+    {
+        setFixedSize(32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_colour;
+        fill.setAlpha(30);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(rect());
+        p.drawPixmap(7, 7, m_icon);
+    }
+
+private:
+    QPixmap m_icon;
+    QColor m_colour;
+};
+
+// Numeric date with the full year, then hours, minutes and seconds, in the catalogue's locale.
+QString formatTimestamp(const QDateTime &time, const AppLocalizations &l)
+{
+    const QLocale locale(l.catalogueLocale());
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!dateFormat.contains(QLatin1String("yyyy")))
+        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(time.date(), dateFormat) + QLatin1Char(' ') + locale.toString(time.time(), QStringLiteral("HH:mm:ss"));
+}
+
+QLabel *plain(const QString &text, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
+    : OverlayPage(host), m_container(container)
+{
+    setObjectName(QStringLiteral("auditLogPage"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_bar = new PageAppBar(this);
+    m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
+    page->addWidget(m_bar);
+
+    auto *stackHost = new QWidget;
+    m_stack = new QStackedLayout(stackHost);
+    m_spinner = BusyIndicator::centredPage();
+    m_stack->addWidget(m_spinner);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("auditLogError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_stack->addWidget(m_error);
+
+    m_content = new QWidget;
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(16, 12, 16, 8);
+    column->setSpacing(8);
+    auto *filterRow = new QHBoxLayout;
+    auto *filterIcon = new QLabel(m_content);
+    filterIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("filter"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
+    m_filterLabel = new QLabel(m_content);
+    m_filter = new QComboBox(m_content);
+    m_filter->setObjectName(QStringLiteral("actionFilter"));
+    m_filterLabel->setBuddy(m_filter);
+    filterRow->addWidget(filterIcon);
+    filterRow->addWidget(m_filterLabel);
+    filterRow->addWidget(m_filter, 1);
+    column->addLayout(filterRow);
+
+    auto *entriesHost = new QWidget(m_content);
+    m_entriesStack = new QStackedLayout(entriesHost);
+    m_empty = new QLabel;
+    m_empty->setObjectName(QStringLiteral("auditLogEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_entriesStack->addWidget(m_empty);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    m_entriesHolder = new QVBoxLayout(holder);
+    m_entriesHolder->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(holder);
+    m_entriesStack->addWidget(scroll);
+    column->addWidget(entriesHost, 1);
+
+    auto *line = new QFrame(m_content);
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+    auto *pager = new QHBoxLayout;
+    m_pageInfo = plain(QString(), "pageInfo", m_content);
+    m_previous = new QToolButton(m_content);
+    m_previous->setObjectName(QStringLiteral("previousPage"));
+    m_previous->setIcon(SvgIcon::icon(QStringLiteral("chevron-left"), AppTheme::scheme(this).onSurface, 20));
+    m_next = new QToolButton(m_content);
+    m_next->setObjectName(QStringLiteral("nextPage"));
+    m_next->setIcon(SvgIcon::icon(QStringLiteral("chevron-right"), AppTheme::scheme(this).onSurface, 20));
+    pager->addWidget(m_pageInfo, 1);
+    pager->addWidget(m_previous);
+    pager->addWidget(m_next);
+    column->addLayout(pager);
+    m_stack->addWidget(m_content);
+    page->addWidget(new ThemedBackground(stackHost, this), 1);
+
+    AuditLogNotifier &notifier = m_container.read(auditLogProvider.notifier);
+    connect(m_refresh, &QToolButton::clicked, this,
+            [&notifier] { launchReported(notifier.refresh(), QStringLiteral("audit log refresh")); });
+    connect(m_previous, &QToolButton::clicked, this,
+            [&notifier] { launchReported(notifier.previousPage(), QStringLiteral("audit log page")); });
+    connect(m_next, &QToolButton::clicked, this,
+            [&notifier] { launchReported(notifier.nextPage(), QStringLiteral("audit log page")); });
+    connect(m_filter, &QComboBox::activated, this, [this, &notifier](int index) {
+        const QString code = m_filter->itemData(index).toString();
+        launchReported(notifier.setActionFilter(code.isEmpty() ? std::nullopt : std::optional<QString>(code)),
+                       QStringLiteral("audit log filter"));
+    });
+    m_watch = m_container.listen(auditLogProvider, [this](auto) { render(); });
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_l = &l;
+        m_bar->setTexts(l.auditLogPageTitle(), l.commonBack());
+        PageAppBar::setActionText(m_refresh, l.auditLogRefresh());
+        PageAppBar::setActionText(m_previous, l.auditLogPrevious());
+        PageAppBar::setActionText(m_next, l.auditLogNext());
+        m_filterLabel->setText(l.auditLogFilterAction());
+        m_filter->setAccessibleName(l.auditLogFilterAction());
+        m_empty->setText(l.auditLogEmpty());
+        const QSignalBlocker quiet(m_filter);
+        m_filter->clear();
+        m_filter->addItem(l.auditLogFilterAll(), QString());
+        for (const QString &code : knownAuditActions())
+            m_filter->addItem(localizedAuditAction(l, code), code);
+        render();
+    });
+}
+
+AuditLogPage *AuditLogPage::open(QWidget *host, ProviderContainer &container)
+{
+    auto *page = new AuditLogPage(host, container);
+    page->OverlayPage::open();
+    return page;
+}
+
+void AuditLogPage::render()
+{
+    if (!m_l)
+        return;
+    const AsyncValue<AuditLogPageData> state = m_container.read(auditLogProvider);
+    if (state.isLoading()) {
+        m_stack->setCurrentWidget(m_spinner);
+    } else if (state.hasError()) {
+        m_error->setText(m_l->auditLogError(displayTextOf(state.exception())));
+        m_stack->setCurrentWidget(m_error);
+    } else {
+        renderPage(state.value(), *m_l);
+        m_stack->setCurrentWidget(m_content);
+    }
+}
+
+void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizations &l)
+{
+    const QSignalBlocker quiet(m_filter);
+    m_filter->setCurrentIndex(std::max(0, m_filter->findData(data.action.value_or(QString()))));
+    if (m_entries) {
+        // Out of the page at once; deleted later, as the click that led here may come from it.
+        m_entries->hide();
+        m_entries->setParent(nullptr);
+        m_entries->deleteLater();
+    }
+    if (data.items.isEmpty()) {
+        m_entriesStack->setCurrentWidget(m_empty);
+    } else {
+        auto *entries = new QWidget;
+        m_entries = entries;
+        entries->setObjectName(QStringLiteral("auditEntries"));
+        auto *list = new QVBoxLayout(entries);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(4);
+        for (const AuditLogEntry &entry : data.items)
+            list->addWidget(entryTile(entry, l, entries));
+        list->addStretch();
+        m_entriesHolder->addWidget(entries);
+        m_entriesStack->setCurrentIndex(1);
+    }
+    m_pageInfo->setText(l.auditLogPageInfo(data.page, data.totalPages(), data.totalCount));
+    m_previous->setEnabled(data.page >= 2);
+    m_next->setEnabled(data.hasNextPage());
+}
+
+QWidget *AuditLogPage::entryTile(const AuditLogEntry &entry, const AppLocalizations &l, QWidget *parent)
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    const AuditActionStyle style = auditActionStyle(entry.action);
+    const QColor colour = style.tone ? toneColor(*style.tone, s.dark) : s.primary;
+    auto *tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("auditEntry"));
+    tile->setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    row->addWidget(new ActionBadge(style.icon, colour, tile), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString name = localizedAuditAction(l, entry.action);
+    QLabel *title = plain(name, "entryTitle", tile);
+    QFont semiBold = title->font();
+    semiBold.setWeight(QFont::DemiBold);
+    title->setFont(semiBold);
+    texts->addWidget(title);
+    QLabel *time = plain(formatTimestamp(entry.timestamp, l), "entryTime", tile);
+    time->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    texts->addWidget(time);
+    QStringList spoken{name, time->text()};
+    if (entry.targetId && !entry.targetId->isEmpty()) {
+        QLabel *target = plain(l.auditLogTarget(*entry.targetId), "entryTarget", tile);
+        target->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+        texts->addWidget(target);
+        spoken << target->text();
+    }
+    if (entry.detail && !entry.detail->isEmpty()) {
+        QLabel *detail = plain(*entry.detail, "entryDetail", tile);
+        detail->setWordWrap(true);
+        detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
+        texts->addWidget(detail);
+        spoken << *entry.detail;
+    }
+    row->addLayout(texts, 1);
+    QLabel *code = plain(entry.action, "entryCode", tile);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(11);
+    code->setFont(mono);
+    code->setStyleSheet(QStringLiteral("QLabel#entryCode { background: %1; border-radius: 4px; padding: 2px 6px; }")
+                            .arg(s.surfaceContainerHigh.name()));
+    row->addWidget(code, 0, Qt::AlignTop);
+    tile->setAccessibleName(spoken.join(QStringLiteral(", ")));
+    return tile;
+}

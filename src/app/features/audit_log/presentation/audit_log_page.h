@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "platform/state/state.h"
+
+#include <QPointer>
+
+class AppLocalizations;
+class PageAppBar;
+class QComboBox;
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+struct AuditLogEntry;
+struct AuditLogPageData;
+
+// "Audit log": the account's recorded events one page at a time, with a filter on the action,
+// paging controls and a refresh action. Opened over another page (the settings page) without
+// arguments; it shows the audit log holder's state, which outlives the page.
+class AuditLogPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    AuditLogPage(QWidget *host, ProviderContainer &container);
+
+    static AuditLogPage *open(QWidget *host, ProviderContainer &container);
+
+private:
+    void render();
+    void renderPage(const AuditLogPageData &data, const AppLocalizations &l);
+    QWidget *entryTile(const AuditLogEntry &entry, const AppLocalizations &l, QWidget *parent);
+
+    ProviderContainer &m_container;
+    PageAppBar *m_bar;
+    QToolButton *m_refresh;
+    QStackedLayout *m_stack;
+    QWidget *m_spinner;
+    QLabel *m_error;
+    QWidget *m_content;
+    QLabel *m_filterLabel;
+    QComboBox *m_filter;
+    QStackedLayout *m_entriesStack;
+    QLabel *m_empty;
+    QVBoxLayout *m_entriesHolder;
+    QPointer<QWidget> m_entries;
+    QLabel *m_pageInfo;
+    QToolButton *m_previous;
+    QToolButton *m_next;
+    const AppLocalizations *m_l = nullptr;
+    ProviderSubscription m_watch;
+};

@@ -1,0 +1,14 @@
+#include "features/password_health/presentation/health_colors.h"
+
+#include "l10n/app_localizations.h"
+
+ScoreBand scoreBand(int score)
+{
+    if (score >= 80)
+        return {Tone::green, [](const AppLocalizations &l) { return l.healthScoreExcellent(); }};
+    if (score >= 60)
+        return {Tone::teal, [](const AppLocalizations &l) { return l.healthScoreGood(); }};
+    if (score >= 40)
+        return {Tone::orange, [](const AppLocalizations &l) { return l.healthScoreFair(); }};
+    return {Tone::red, [](const AppLocalizations &l) { return l.healthScorePoor(); }};
+}

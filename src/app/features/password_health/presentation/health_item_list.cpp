@@ -1,0 +1,150 @@
+#include "features/password_health/presentation/health_item_list.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/tone_colors.h"
+#include "core/widgets/svg_icon.h"
+#include "features/password_health/presentation/health_colors.h"
+
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+Tone badgeTone(const QString &badge)
+{
+    if (badge == QLatin1String(kWeakBadge))
+        return Tone::orange;
+    if (badge == QLatin1String(kReusedBadge))
+        return Tone::amber;
+    return Tone::red;
+}
+
+class HealthItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), HealthItemList::kRowHeight};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const QWidget *>(parent());
+        const ColorScheme s = AppTheme::scheme(view);
+        const bool dark = s.dark;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_HasFocus)
+            p->fillRect(option.rect, toneTint(s.primary, dark));
+        QRect r = option.rect.adjusted(4, 0, -4, 0);
+        p->drawPixmap(QRect(r.left(), r.center().y() - 9, 18, 18),
+                      SvgIcon::pixmap(QStringLiteral("key"), s.onSurfaceVariant, 18, view->devicePixelRatioF()));
+        r.setLeft(r.left() + 30);
+
+        // Badges from the right end.
+        QFont badgeFont = option.font;
+        badgeFont.setPixelSize(11);
+        badgeFont.setBold(true);
+        const QFontMetrics bm(badgeFont);
+        int right = r.right();
+        const QStringList badges = index.data(HealthItemModel::BadgesRole).toStringList();
+        for (auto it = badges.crbegin(); it != badges.crend(); ++it) {
+            const int w = bm.horizontalAdvance(*it) + 12;
+            const QRect box(right - w, r.center().y() - 10, w, 20);
+            const QColor colour = toneColor(badgeTone(*it), dark);
+            p->setPen(Qt::NoPen);
+            p->setBrush(toneTint(colour, dark));
+            p->drawRoundedRect(box, 6, 6);
+            p->setPen(colour);
+            p->setFont(badgeFont);
+            p->drawText(box, Qt::AlignCenter, *it);
+            right -= w + 6;
+        }
+        r.setRight(right - 6);
+
+        const QString name = index.data(Qt::DisplayRole).toString();
+        const QString username = index.data(HealthItemModel::UsernameRole).toString();
+        QFont nameFont = option.font;
+        nameFont.setPixelSize(14);
+        p->setFont(nameFont);
+        p->setPen(s.onSurface);
+        const QFontMetrics nm(nameFont);
+        if (username.isEmpty()) {
+            p->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, nm.elidedText(name, Qt::ElideRight, r.width()));
+        } else {
+            p->drawText(QRect(r.left(), r.top() + 5, r.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+                        nm.elidedText(name, Qt::ElideRight, r.width()));
+            QFont userFont = option.font;
+            userFont.setPixelSize(12);
+            p->setFont(userFont);
+            p->setPen(s.onSurfaceVariant);
+            p->drawText(QRect(r.left(), r.top() + 25, r.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(userFont).elidedText(username, Qt::ElideRight, r.width()));
+        }
+        p->restore();
+    }
+};
+
+} // namespace
+
+HealthItemModel::HealthItemModel(QList<PasswordHealthItem> items, QObject *parent)
+    : QAbstractListModel(parent), m_items(std::move(items))
+{
+}
+
+int HealthItemModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QStringList HealthItemModel::badges(const PasswordHealthItem &entry)
+{
+    QStringList result;
+    if (entry.isWeak)
+        result << QString::fromLatin1(kWeakBadge);
+    if (entry.isReused)
+        result << QString::fromLatin1(kReusedBadge);
+    if (entry.isCompromised)
+        result << QString::fromLatin1(kPwnedBadge);
+    return result;
+}
+
+QVariant HealthItemModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const PasswordHealthItem &entry = m_items.at(index.row());
+    const QString username = entry.item.login ? entry.item.login->username.value_or(QString()) : QString();
+    switch (role) {
+    case Qt::DisplayRole: return entry.item.name;
+    case UsernameRole: return username;
+    case BadgesRole: return badges(entry);
+    case Qt::AccessibleTextRole: {
+        QStringList parts{entry.item.name};
+        if (!username.isEmpty())
+            parts << username;
+        parts << badges(entry);
+        return parts.join(QStringLiteral(", "));
+    }
+    default: return {};
+    }
+}
+
+HealthItemList::HealthItemList(QList<PasswordHealthItem> items, QWidget *parent)
+    : QListView(parent)
+{
+    setObjectName(QStringLiteral("healthItemList"));
+    const int rows = int(items.size());
+    setModel(new HealthItemModel(std::move(items), this));
+    setItemDelegate(new HealthItemDelegate(this));
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    setFixedHeight(std::min(rows, kVisibleRows) * kRowHeight + 2);
+}

@@ -1,0 +1,114 @@
+#include "features/password_health/presentation/health_sections.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/check_section.h"
+#include "core/widgets/expandable_card.h"
+#include "core/widgets/svg_icon.h"
+#include "features/password_health/presentation/health_item_list.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *statChip(const IssueKind &kind, QWidget *parent)
+{
+    const ColorScheme s = AppTheme::scheme(parent);
+    const bool active = !kind.items.isEmpty();
+    const QColor colour = active ? toneColor(kind.tone, s.dark) : s.onSurfaceVariant;
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(kind.name + QStringLiteral("Chip"));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    const QColor fill = active ? toneTint(colour, s.dark) : s.surfaceContainerLow;
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(%2, %3, %4, %5); border-radius: 12px; }")
+                            .arg(chip->objectName())
+                            .arg(fill.red())
+                            .arg(fill.green())
+                            .arg(fill.blue())
+                            .arg(fill.alpha()));
+    auto *column = new QVBoxLayout(chip);
+    column->setContentsMargins(6, 10, 6, 10);
+    column->setSpacing(2);
+    auto *icon = new QLabel(chip);
+    icon->setPixmap(SvgIcon::pixmap(kind.icon, colour, 20, chip->devicePixelRatioF()));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *count = new QLabel(QString::number(kind.items.size()), chip);
+    count->setObjectName(QStringLiteral("chipCount"));
+    QFont big = count->font();
+    big.setPixelSize(22);
+    big.setBold(true);
+    count->setFont(big);
+    count->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    column->addWidget(count, 0, Qt::AlignHCenter);
+    auto *label = new QLabel(kind.title, chip);
+    label->setObjectName(QStringLiteral("chipLabel"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(label);
+    chip->setAccessibleName(QStringLiteral("%1: %2").arg(kind.title).arg(kind.items.size()));
+    return chip;
+}
+
+} // namespace
+
+QList<IssueKind> issueKinds(const VaultHealthReport &report, const AppLocalizations &l)
+{
+    QString compromisedSubtitle = l.healthCompromisedNotChecked();
+    QString compromisedEmpty = compromisedSubtitle;
+    if (report.failedLookups > 0) {
+        compromisedSubtitle = compromisedEmpty = l.healthCheckFailed(report.failedLookups);
+    } else if (report.compromisedChecked) {
+        compromisedSubtitle = l.healthCompromisedSubtitle();
+        compromisedEmpty = l.healthNoCompromised();
+    }
+    return {
+        {QStringLiteral("weak"), QStringLiteral("lock-open"), Tone::orange, l.healthWeakTitle(),
+         l.healthWeakSubtitle(), report.weakItems(), l.healthNoWeak(), false},
+        {QStringLiteral("reused"), QStringLiteral("copy"), Tone::amber, l.healthReusedTitle(),
+         l.healthReusedSubtitle(), report.reusedItems(), l.healthNoReused(), false},
+        {QStringLiteral("compromised"), QStringLiteral("shield-x"), Tone::red, l.healthCompromisedTitle(),
+         compromisedSubtitle, report.compromisedItems(), compromisedEmpty, report.failedLookups > 0},
+        {QStringLiteral("expired"), QStringLiteral("calendar-x"), Tone::deepOrange, l.healthExpiredTitle(),
+         l.healthExpiredSubtitle(), report.expiredItems(), l.healthNoExpired(), false},
+    };
+}
+
+QWidget *makeStatsRow(const QList<IssueKind> &kinds, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("statsRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (const IssueKind &kind : kinds)
+        layout->addWidget(statChip(kind, row), 1);
+    return row;
+}
+
+ExpandableCard *makeIssueSection(const IssueKind &kind, QWidget *parent)
+{
+    auto *card = new ExpandableCard(parent);
+    card->setObjectName(kind.name + QStringLiteral("Section"));
+    const ColorScheme s = AppTheme::scheme(parent);
+    const bool active = !kind.items.isEmpty();
+    const QColor colour = active ? toneColor(kind.tone, s.dark) : s.onSurfaceVariant;
+    card->setHeader(kind.icon, colour, QStringLiteral("%1 (%2)").arg(kind.title).arg(kind.items.size()),
+                    active ? colour : s.onSurface, kind.subtitle);
+    if (active) {
+        auto *list = new HealthItemList(kind.items, card);
+        list->setAccessibleName(kind.title);
+        card->content()->addWidget(list);
+    } else {
+        const QColor mark = toneColor(kind.emptyIsError ? Tone::red : Tone::green, s.dark);
+        QWidget *line = statusLine(kind.emptyIsError ? QStringLiteral("warning") : QStringLiteral("check-circle"), mark,
+                                   kind.emptyText, QStringLiteral("emptyText"), card);
+        if (kind.emptyIsError)
+            line->findChild<QLabel *>()->setStyleSheet(QStringLiteral("color: %1;").arg(mark.name()));
+        card->content()->addWidget(line);
+    }
+    card->setExpanded(active);
+    return card;
+}

@@ -1,0 +1,177 @@
+#include "features/password_health/presentation/password_health_page.h"
+
+#include "core/error_reporter.h"
+#include "core/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/check_button.h"
+#include "core/widgets/expandable_card.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/themed_background.h"
+#include "features/dark_web_monitoring/domain/dark_web_monitoring_notifier.h"
+#include "features/dark_web_monitoring/presentation/dark_web_monitoring_section.h"
+#include "features/password_health/domain/password_health_notifier.h"
+#include "features/password_health/presentation/health_sections.h"
+#include "features/password_health/presentation/score_card.h"
+#include "features/url_safety/domain/url_safety_notifier.h"
+#include "features/url_safety/presentation/url_safety_section.h"
+#include "l10n/app_localizations.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kBodyWidth = 640;
+}
+
+PasswordHealthPage::PasswordHealthPage(QWidget *host, ProviderContainer &container)
+    : OverlayPage(host), m_container(container)
+{
+    setObjectName(QStringLiteral("passwordHealthPage"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_bar = new PageAppBar(this);
+    m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
+    page->addWidget(m_bar);
+
+    auto *stackHost = new QWidget;
+    m_stack = new QStackedLayout(stackHost);
+
+    m_loading = new QWidget;
+    auto *loading = new QVBoxLayout(m_loading);
+    loading->addStretch();
+    loading->addWidget(new BusyIndicator(40, m_loading), 0, Qt::AlignHCenter);
+    m_progressText = new QLabel(m_loading);
+    m_progressText->setObjectName(QStringLiteral("breachProgressText"));
+    m_progressText->setAlignment(Qt::AlignCenter);
+    m_progressBar = new QProgressBar(m_loading);
+    m_progressBar->setObjectName(QStringLiteral("breachProgress"));
+    m_progressBar->setMaximumWidth(320);
+    m_progressBar->setTextVisible(false);
+    loading->addWidget(m_progressText);
+    loading->addWidget(m_progressBar, 0, Qt::AlignHCenter);
+    loading->addStretch();
+    m_stack->addWidget(m_loading);
+
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("healthError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_stack->addWidget(m_error);
+
+    auto *holder = new QWidget;
+    m_bodyHolder = new QVBoxLayout(holder);
+    m_bodyHolder->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new CenteredScrollLayout(holder, nullptr, kBodyWidth, QMargins(16, 16, 16, 24));
+    m_stack->addWidget(m_scroll);
+    page->addWidget(new ThemedBackground(stackHost, this), 1);
+
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        launchReported(m_container.read(passwordHealthProvider.notifier).refresh(), QStringLiteral("health refresh"));
+    });
+    const auto rerender = [this](auto) { render(); };
+    m_watched.push_back(m_container.listen(passwordHealthProvider, rerender));
+    m_watched.push_back(m_container.listen(breachCheckProgressProvider, rerender));
+    m_watched.push_back(m_container.listen(urlSafetyProvider, rerender));
+    m_watched.push_back(m_container.listen(darkWebMonitoringProvider, rerender));
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_l = &l;
+        m_bar->setTexts(l.healthPageTitle(), l.commonBack());
+        PageAppBar::setActionText(m_refresh, l.healthRefresh());
+        render();
+    });
+}
+
+PasswordHealthPage *PasswordHealthPage::open(QWidget *host, ProviderContainer &container)
+{
+    auto *page = new PasswordHealthPage(host, container);
+    page->OverlayPage::open();
+    return page;
+}
+
+void PasswordHealthPage::render()
+{
+    if (!m_l)
+        return;
+    const AsyncValue<VaultHealthReport> health = m_container.read(passwordHealthProvider);
+    if (health.isLoading()) {
+        renderLoading(*m_l);
+        m_stack->setCurrentWidget(m_loading);
+    } else if (health.hasError()) {
+        m_error->setText(displayTextOf(health.exception()));
+        m_stack->setCurrentWidget(m_error);
+    } else {
+        renderBody(*m_l);
+        m_stack->setCurrentWidget(m_scroll);
+    }
+}
+
+void PasswordHealthPage::renderLoading(const AppLocalizations &l)
+{
+    const BreachCheckProgress progress = m_container.read(breachCheckProgressProvider);
+    m_progressText->setVisible(progress.running);
+    m_progressBar->setVisible(progress.running);
+    if (!progress.running)
+        return;
+    m_progressText->setText(QStringLiteral("%1 %2/%3").arg(l.healthChecking()).arg(progress.done).arg(progress.total));
+    m_progressBar->setRange(0, std::max(progress.total, 1));
+    m_progressBar->setValue(progress.done);
+    m_progressBar->setAccessibleName(m_progressText->text());
+}
+
+void PasswordHealthPage::renderBody(const AppLocalizations &l)
+{
+    const VaultHealthReport report = m_container.read(passwordHealthProvider).value();
+    if (m_body) {
+        // Out of the page at once; deleted later, as the click that led here may come from it.
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    auto *body = new QWidget;
+    m_body = body;
+    body->setObjectName(QStringLiteral("healthBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_bodyHolder->addWidget(body);
+
+    column->addWidget(new ScoreCard(report, l, body));
+    const QList<IssueKind> kinds = issueKinds(report, l);
+    column->addWidget(makeStatsRow(kinds, body));
+    if (!report.compromisedChecked) {
+        auto *check = new CheckButton(l.healthCheckCompromised(), QStringLiteral("shield"), false, l.healthChecking(), body);
+        check->setObjectName(QStringLiteral("checkCompromised"));
+        connect(check, &QPushButton::clicked, this, [this] {
+            launchReported(m_container.read(passwordHealthProvider.notifier).checkCompromised(),
+                           QStringLiteral("breach check"));
+        });
+        column->addWidget(check);
+    }
+    for (const IssueKind &kind : kinds)
+        remember(makeIssueSection(kind, body));
+    remember(makeUrlSafetySection(m_container.read(urlSafetyProvider), l, [this] {
+        launchReported(m_container.read(urlSafetyProvider.notifier).checkUrls(), QStringLiteral("URL check"));
+    }, body));
+    remember(makeDarkWebMonitoringSection(m_container.read(darkWebMonitoringProvider), l, [this] {
+        launchReported(m_container.read(darkWebMonitoringProvider.notifier).checkEmails(),
+                       QStringLiteral("dark-web check"));
+    }, body));
+    column->addStretch();
+}
+
+void PasswordHealthPage::remember(ExpandableCard *card)
+{
+    m_body->layout()->addWidget(card);
+    const QString name = card->objectName();
+    if (m_expanded.contains(name))
+        card->setExpanded(m_expanded.value(name));
+    connect(card, &ExpandableCard::expandedChanged, this, [this, name](bool on) { m_expanded.insert(name, on); });
+}

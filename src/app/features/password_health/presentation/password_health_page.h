@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "platform/state/state.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <vector>
+
+class AppLocalizations;
+class PageAppBar;
+class QLabel;
+class QProgressBar;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+// "Password Health": the report's score, counts and issue lists with the breach check, then the
+// URL-safety and dark-web sections. Opened over another page (the settings page) without
+// arguments; it keeps no state of its own and shows the reports as their holders have them.
+class PasswordHealthPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    PasswordHealthPage(QWidget *host, ProviderContainer &container);
+
+    // Opens the page over `host`.
+    static PasswordHealthPage *open(QWidget *host, ProviderContainer &container);
+
+private:
+    void render();
+    void renderBody(const AppLocalizations &l);
+    void renderLoading(const AppLocalizations &l);
+    // Keeps what the user opened or closed while the page is shown.
+    void remember(class ExpandableCard *card);
+
+    ProviderContainer &m_container;
+    PageAppBar *m_bar;
+    QToolButton *m_refresh;
+    QStackedLayout *m_stack;
+    QWidget *m_loading;
+    QLabel *m_progressText;
+    QProgressBar *m_progressBar;
+    QLabel *m_error;
+    QWidget *m_scroll;
+    QVBoxLayout *m_bodyHolder;
+    QPointer<QWidget> m_body;
+    QHash<QString, bool> m_expanded;
+    const AppLocalizations *m_l = nullptr;
+    std::vector<ProviderSubscription> m_watched;
+};
