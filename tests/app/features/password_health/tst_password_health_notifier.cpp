@@ -1,5 +1,5 @@
 #include "features/password_health/domain/password_health_notifier.h"
-#include "platform/clock/fake_clock.h"
+#include "support/fake_clock.h"
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/fake_range_api.h"

@@ -5,7 +5,7 @@
 #include "features/password_health/presentation/health_item_list.h"
 #include "features/password_health/presentation/password_health_page.h"
 #include "features/url_safety/domain/url_safety_notifier.h"
-#include "platform/clock/fake_clock.h"
+#include "support/fake_clock.h"
 #include "platform/worker/worker_runner.h"
 #include "support/account_check_fixture.h"
 #include "support/fake_range_api.h"
