@@ -70,7 +70,7 @@ void TestStandaloneVaultPage::layoutByWidth()
         QVERIFY(shown.page->findChild<QWidget *>("wideLayout"));
         QVERIFY(!shown.page->findChild<QWidget *>("narrowLayout"));
         QCOMPARE(shown.page->findChild<QWidget *>("sidebar")->width(), 220);
-        QCOMPARE(shown.page->findChild<QWidget *>("itemList")->width(), 320);
+        QCOMPARE(shown.page->findChild<QWidget *>("listPanel")->width(), 320);
         auto *select = shown.page->findChild<QLabel *>("selectItemLabel");
         QVERIFY(select->isVisible());
         QCOMPARE(select->text(), QStringLiteral("Select an item"));
@@ -200,7 +200,7 @@ void TestStandaloneVaultPage::narrowDetailFollowsTheItemAndClosesOnDelete()
 
     deleteThroughDialog(shown.page);
     QTRY_VERIFY(!detailPage->isVisible());
-    QVERIFY(list->isVisible());
+    QVERIFY(shown.page->findChild<QWidget *>("listPanel")->isVisible());
     QVERIFY(env.loaded().items.isEmpty());
 }
 

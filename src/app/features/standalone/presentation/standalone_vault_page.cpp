@@ -102,6 +102,22 @@ void StandaloneVaultPage::chooseLayout(int width)
     render();
 }
 
+QHBoxLayout *StandaloneVaultPage::buildPanes(QWidget *body, bool wide)
+{
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *search = new QLineEdit(body);
+    search->setObjectName(QStringLiteral("searchField"));
+    m_sidebar = makeSidebar(search, body);
+    m_list = makeList(search, body);
+    row->addWidget(m_sidebar);
+    if (wide)
+        row->addWidget(verticalDivider(body));
+    row->addWidget(m_list, wide ? 0 : 1);
+    return row;
+}
+
 VaultSidebar *StandaloneVaultPage::makeSidebar(QLineEdit *search, QWidget *parent)
 {
     VaultSidebar::Features features;
@@ -149,18 +165,12 @@ VaultDetailPanel *StandaloneVaultPage::makeDetailPanel(QWidget *parent)
 
 QWidget *StandaloneVaultPage::buildWide()
 {
-    auto *layout = new QWidget;
+    auto *layout = new QWidget(this);
     layout->setObjectName(QStringLiteral("wideLayout"));
-    auto *body = new QWidget;
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *search = new QLineEdit(body);
-    search->setObjectName(QStringLiteral("searchField"));
-    m_sidebar = makeSidebar(search, body);
+    auto *body = new QWidget(layout);
+    QHBoxLayout *row = buildPanes(body, true);
     m_sidebar->setFixedWidth(kSidebarWidth);
     m_sidebar->addHeaderWidget(standaloneVaultMenuButton(m_container, m_sidebar));
-    m_list = makeList(search, body);
     m_list->setFixedWidth(kListWidth);
 
     m_detailPane = new QStackedWidget(body);
@@ -174,27 +184,24 @@ QWidget *StandaloneVaultPage::buildWide()
     m_detailPane->addWidget(m_detail);
     bindLocalizations(hint, [hint](const AppLocalizations &l) { hint->setText(l.vaultSelectItem()); });
 
-    row->addWidget(m_sidebar);
-    row->addWidget(verticalDivider(body));
-    row->addWidget(m_list);
     row->addWidget(verticalDivider(body));
     row->addWidget(m_detailPane, 1);
     auto *outer = new QVBoxLayout(layout);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ThemedBackground(body));
+    outer->addWidget(new ThemedBackground(body, layout));
     return layout;
 }
 
 QWidget *StandaloneVaultPage::buildNarrow()
 {
-    auto *layout = new QWidget;
+    auto *layout = new QWidget(this);
     layout->setObjectName(QStringLiteral("narrowLayout"));
     m_pages = new QStackedWidget(layout);
     auto *outer = new QVBoxLayout(layout);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_pages);
 
-    auto *listPage = new QWidget;
+    auto *listPage = new QWidget(m_pages);
     auto *listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -215,22 +222,14 @@ QWidget *StandaloneVaultPage::buildNarrow()
     barRow->addWidget(settings);
     listColumn->addWidget(bar);
 
-    auto *body = new QWidget;
-    auto *bodyRow = new QHBoxLayout(body);
-    bodyRow->setContentsMargins(0, 0, 0, 0);
-    bodyRow->setSpacing(0);
-    auto *search = new QLineEdit(body);
-    search->setObjectName(QStringLiteral("searchField"));
-    m_sidebar = makeSidebar(search, body);
+    auto *body = new QWidget(listPage);
+    buildPanes(body, false);
     m_sidebar->setFixedWidth(kSidebarWidth + 40);
     m_sidebar->hide();
-    m_list = makeList(search, body);
     m_list->setNarrow(true);
-    bodyRow->addWidget(m_sidebar);
-    bodyRow->addWidget(m_list, 1);
-    listColumn->addWidget(new ThemedBackground(body), 1);
+    listColumn->addWidget(new ThemedBackground(body, listPage), 1);
 
-    auto *detailPage = new QWidget;
+    auto *detailPage = new QWidget(m_pages);
     detailPage->setObjectName(QStringLiteral("narrowDetailPage"));
     auto *detailColumn = new QVBoxLayout(detailPage);
     detailColumn->setContentsMargins(0, 0, 0, 0);

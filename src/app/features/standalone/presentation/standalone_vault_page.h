@@ -9,6 +9,7 @@
 #include <optional>
 
 class ListPanel;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
@@ -44,6 +45,8 @@ private:
     void chooseLayout(int width);
     QWidget *buildWide();
     QWidget *buildNarrow();
+    // The sidebar and the list side by side in `body`, sharing one search field.
+    QHBoxLayout *buildPanes(QWidget *body, bool wide);
     VaultSidebar *makeSidebar(QLineEdit *search, QWidget *parent);
     ListPanel *makeList(QLineEdit *search, QWidget *parent);
     VaultDetailPanel *makeDetailPanel(QWidget *parent);
