@@ -162,8 +162,10 @@ StandaloneAuthGate::StandaloneAuthGate(ProviderContainer &container, QWidget *pa
     : QWidget(parent), m_container(container)
 {
     m_stack = new QStackedLayout(this);
-    m_authSubscription = container.listen(standaloneAuthNotifierProvider,
-                                          [this](const StandaloneAuthState &) { evaluate(); });
+    m_authSubscription = container.listen(standaloneAuthNotifierProvider, [this](const StandaloneAuthState &state) {
+        if (std::holds_alternative<StandaloneAuthDone>(state) != m_shownDone)
+            evaluate();
+    });
     evaluate();
 }
 
@@ -182,7 +184,8 @@ void StandaloneAuthGate::evaluate()
 {
     const int generation = ++m_generation;
     show(BusyIndicator::centredPage(this));
-    if (std::holds_alternative<StandaloneAuthDone>(m_container.read(standaloneAuthNotifierProvider)))
+    m_shownDone = std::holds_alternative<StandaloneAuthDone>(m_container.read(standaloneAuthNotifierProvider));
+    if (m_shownDone)
         return;
     // The salt is read anew each time, so a vault created a moment ago leads to its login.
     QPointer<StandaloneAuthGate> self(this);

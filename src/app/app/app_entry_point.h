@@ -42,11 +42,14 @@ private:
 };
 
 // The local vault's gate: a spinner while it opens, else set-up or login by the stored salt.
+// The form stays while the sign-in goes between idle, busy and failed, so that nothing typed
+// into it is lost.
 class StandaloneAuthGate : public QWidget
 {
     Q_OBJECT
 public:
     explicit StandaloneAuthGate(ProviderContainer &container, QWidget *parent = nullptr);
+    QWidget *screen() const { return m_screen; }
 
 private:
     void evaluate();
@@ -57,4 +60,5 @@ private:
     QWidget *m_screen = nullptr;
     ProviderSubscription m_authSubscription;
     int m_generation = 0;
+    bool m_shownDone = false;
 };

@@ -13,10 +13,13 @@
 
 #include <QTemporaryDir>
 
-// Counts what the local vault hands to the platform caches.
+// Counts what the local vault hands to the platform caches; a target that `takesNothing`
+// stands for this platform's, which has no caches.
 class RecordingCacheTargets : public StandaloneCacheTargets
 {
 public:
+    bool takesAutofill() const override { return !takesNothing; }
+    bool takesWidgets() const override { return !takesNothing; }
     void updateAutofillCache(const QVariantList &logins) override
     {
         ++autofillPushes;
@@ -30,6 +33,7 @@ public:
     }
     void clearWidgetCaches() override { ++widgetClears; }
 
+    bool takesNothing = false;
     int autofillPushes = 0;
     int autofillClears = 0;
     int widgetPushes = 0;

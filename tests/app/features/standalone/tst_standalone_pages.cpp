@@ -1,5 +1,6 @@
 #include "standalone_test_env.h"
 
+#include "app/app_entry_point.h"
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/mode_picker_page.h"
@@ -17,11 +18,12 @@ namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
 
-// A page inside a root widget that carries the English catalogue.
+// A page inside a root widget that carries the catalogue of one language (English by default).
 template<typename Page>
 struct Shown
 {
-    explicit Shown(StandaloneTestEnv &env) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
+    explicit Shown(StandaloneTestEnv &env, const QString &language = QStringLiteral("en"))
+        : scope(&root, language, {language})
     {
         page = new Page(*env.container, &root);
         root.resize(600, 800);
@@ -44,6 +46,14 @@ struct Shown
         return l->isVisible() ? l->text() : QString();
     }
     QPushButton *button(const char *name) const { return page->template findChild<QPushButton *>(name); }
+    bool showsLabel(const QString &text) const
+    {
+        for (QLabel *l : page->template findChildren<QLabel *>()) {
+            if (l->text() == text && l->isVisible())
+                return true;
+        }
+        return false;
+    }
 
     QWidget root;
     LocalizationScope scope;
@@ -62,6 +72,10 @@ private slots:
     void setupCreatesVault();
     void setupShowsFailureText();
     void loginWrongPasswordClearedByTyping();
+    void loginFieldKeepsEveryKeyAfterError_data();
+    void loginFieldKeepsEveryKeyAfterError();
+    void entryPagesSpeakTheLanguage_data();
+    void entryPagesSpeakTheLanguage();
     void loginEmptyAndEyeButton();
     void loginSwitchToServer();
     void modePickerStoresFirstChoiceOnly();
@@ -158,6 +172,85 @@ void TestStandalonePages::loginWrongPasswordClearedByTyping()
     ui.field("passwordField")->setText(kPassword);
     ui.button("submitButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthDone>(env.authState()), 30000);
+}
+
+void TestStandalonePages::loginFieldKeepsEveryKeyAfterError_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("incorrect");
+    QTest::newRow("en") << "en" << "Incorrect password";
+    QTest::newRow("de") << "de" << "Falsches Passwort";
+}
+
+void TestStandalonePages::loginFieldKeepsEveryKeyAfterError()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, incorrect);
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    env.vault().lock();
+    // Through the gate that shows the login page, as the application does.
+    Shown<StandaloneAuthGate> ui(env, language);
+    QTRY_VERIFY(qobject_cast<StandaloneLoginPage *>(ui.page->screen()));
+    QWidget *login = ui.page->screen();
+    const auto field = [&] { return login->findChild<StandalonePasswordField *>("passwordField")->edit(); };
+    QTest::keyClicks(field(), QStringLiteral("wrong password"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthError>(env.authState()), 30000);
+    QCOMPARE(login->findChild<QLabel *>("passwordError")->text(), incorrect);
+
+    field()->selectAll();
+    QTest::keyClicks(field(), kPassword);
+    QCOMPARE(ui.page->screen(), login);
+    QCOMPARE(field()->text(), kPassword);
+    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
+    QTest::keyClick(field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthDone>(env.authState()), 30000);
+}
+
+void TestStandalonePages::entryPagesSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("texts"); // mode picker, set-up, login
+    QTest::newRow("en") << "en"
+                        << QStringList{"Welcome to Olvarin", "Local vault", "Create local vault",
+                                       "Password must be at least 8 characters", "Local vault", "Unlock", "Show"};
+    QTest::newRow("de") << "de"
+                        << QStringList{"Willkommen bei Olvarin", "Lokaler Tresor", "Lokalen Tresor erstellen",
+                                       "Das Passwort muss mindestens 8 Zeichen lang sein", "Lokaler Tresor",
+                                       "Entsperren", "Anzeigen"};
+}
+
+void TestStandalonePages::entryPagesSpeakTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, texts);
+    StandaloneTestEnv env;
+    {
+        Shown<ModePickerPage> ui(env, language);
+        QVERIFY(ui.showsLabel(texts[0]));
+        QCOMPARE(ui.button("localCard")->findChild<QLabel *>("cardTitle")->text(), texts[1]);
+        QCOMPARE(ui.button("localCard")->accessibleName(), texts[1]);
+    }
+    {
+        Shown<StandaloneSetupPage> ui(env, language);
+        QVERIFY(ui.showsLabel(texts[2]));
+        ui.field("passwordField")->setText(QStringLiteral("1234567"));
+        ui.button("submitButton")->click();
+        QCOMPARE(ui.shownText("passwordError"), texts[3]);
+        QVERIFY(!ui.field("passwordField")->accessibleName().isEmpty());
+        QVERIFY(!ui.field("confirmField")->accessibleName().isEmpty());
+    }
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    env.vault().lock();
+    {
+        Shown<StandaloneLoginPage> ui(env, language);
+        QVERIFY(ui.showsLabel(texts[4]));
+        QCOMPARE(ui.button("submitButton")->text(), texts[5]);
+        QCOMPARE(ui.button("submitButton")->accessibleName(), texts[5]);
+        QCOMPARE(ui.eye("passwordField")->accessibleName(), texts[6]);
+        QCOMPARE(ui.field("passwordField")->accessibleName(), ui.label("passwordLabel")->text());
+    }
 }
 
 void TestStandalonePages::loginEmptyAndEyeButton()

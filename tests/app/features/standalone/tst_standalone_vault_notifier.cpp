@@ -87,6 +87,7 @@ private slots:
     void foldersAndFilters();
     void searchLoadsEveryPage();
     void pushesAreDebounced();
+    void targetsTakingNothingGetNoPush();
     void lockEndsTheSession();
     void saveFinishingAfterLockIsDropped();
 };
@@ -322,6 +323,26 @@ void TestStandaloneVaultNotifier::pushesAreDebounced()
     QCOMPARE(entry.value("username").toString(), QStringLiteral("user-one"));
     QCOMPARE(entry.value("uris").toStringList(), QStringList{"https://one.example"});
     QCOMPARE(env.targets->lastWidgets.size(), 2);
+}
+
+void TestStandaloneVaultNotifier::targetsTakingNothingGetNoPush()
+{
+    StandaloneTestEnv env;
+    env.targets->takesNothing = true;
+    createFilledVault(env, 3);
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("login"))));
+    // The quiet period still runs, so that a platform with caches gets them on time.
+    QCOMPARE(env.clock->activeTimers(), 2);
+    env.clock->advance(StandaloneVaultNotifier::kPushDebounce);
+    QCOMPARE(env.clock->activeTimers(), 0);
+    QTest::qWait(50);
+    QCOMPARE(env.targets->autofillPushes, 0);
+    QCOMPARE(env.targets->widgetPushes, 0);
+
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("again"))));
+    env.vault().lock();
+    QCOMPARE(env.clock->activeTimers(), 0);
+    QCOMPARE(env.targets->autofillClears, 1);
 }
 
 void TestStandaloneVaultNotifier::lockEndsTheSession()

@@ -4,7 +4,11 @@
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "support/fake_clipboard.h"
 
+#include "core/theme/app_theme.h"
+
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QListView>
 #include <QToolButton>
 #include <QtTest>
@@ -41,6 +45,8 @@ private slots:
     void masks_data();
     void masks();
     void hiddenPasswordRevealAndCopy();
+    void deleteAsksInTheDestructiveStyle();
+    void narrowDetailFollowsTheItemAndClosesOnDelete();
 };
 
 void TestStandaloneVaultPage::layoutByWidth_data()
@@ -64,7 +70,7 @@ void TestStandaloneVaultPage::layoutByWidth()
         QVERIFY(shown.page->findChild<QWidget *>("wideLayout"));
         QVERIFY(!shown.page->findChild<QWidget *>("narrowLayout"));
         QCOMPARE(shown.page->findChild<QWidget *>("sidebar")->width(), 220);
-        QCOMPARE(shown.page->findChild<QWidget *>("itemList")->width(), 320);
+        QCOMPARE(shown.page->findChild<QWidget *>("listPanel")->width(), 320);
         auto *select = shown.page->findChild<QLabel *>("selectItemLabel");
         QVERIFY(select->isVisible());
         QCOMPARE(select->text(), QStringLiteral("Select an item"));
@@ -109,35 +115,93 @@ void TestStandaloneVaultPage::hiddenPasswordRevealAndCopy()
     item.login->password = password;
     awaitTask(env.vault().saveItem(item));
     ShownPage shown(env, 1000);
-    QTRY_VERIFY(shown.page->findChild<QWidget *>("itemDetail") && shown.page->findChild<QWidget *>("itemDetail")->isVisible());
-
-    QLabel *value = nullptr;
-    QToolButton *copy = nullptr;
-    QToolButton *reveal = nullptr;
-    for (QWidget *field : shown.page->findChildren<QWidget *>("copyField")) {
-        if (auto *eye = field->findChild<QToolButton *>("revealButton")) {
-            reveal = eye;
-            value = field->findChild<QLabel *>("fieldValue");
-            copy = field->findChild<QToolButton *>("copyButton");
+    // The detail is the vault page's detail panel, given the local vault's mask.
+    const auto detail = [&] { return shown.page->findChild<QWidget *>("vaultDetailPanel"); };
+    QTRY_VERIFY(detail() && detail()->isVisible());
+    const auto passwordRow = [&] {
+        QWidget *row = nullptr;
+        for (QWidget *field : detail()->findChildren<QWidget *>("field_password")) {
+            if (!field->isHidden() && field->parentWidget()->isVisible())
+                row = field;
         }
-    }
-    QVERIFY(value && copy && reveal);
-    QCOMPARE(value->property("fullText").toString(), QString(20, QChar(0x2022)));
+        return row;
+    };
+    const auto shownValue = [&] { return passwordRow()->findChild<QLabel *>("value")->text(); };
+    QVERIFY(passwordRow());
+    QToolButton *copy = passwordRow()->findChild<QToolButton *>("copy");
+    QVERIFY(copy && passwordRow()->findChild<QToolButton *>("reveal"));
+    QCOMPARE(shownValue(), QString(20, QChar(0x2022)));
     copy->click();
-    QCOMPARE(clipboard->text(), password);
+    QTRY_COMPARE(clipboard->text(), password);
     QCOMPARE(clipboard->lastContent(), Clipboard::Content::Secret);
-    reveal->click();
-    QCOMPARE(value->property("fullText").toString(), password);
+    passwordRow()->findChild<QToolButton *>("reveal")->click();
+    QTRY_COMPARE(shownValue(), password);
 
     // Another item on show starts hidden again.
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("other"))));
-    QLabel *otherValue = nullptr;
-    for (QWidget *field : shown.page->findChildren<QWidget *>("copyField")) {
-        if (field->findChild<QToolButton *>("revealButton"))
-            otherValue = field->findChild<QLabel *>("fieldValue");
+    QTRY_COMPARE(shownValue(), standaloneMaskedValue(QStringLiteral("pw-other")));
+}
+
+namespace {
+
+// Deletes the item on show through the detail's delete button and the question it asks.
+void deleteThroughDialog(QWidget *page)
+{
+    QToolButton *remove = nullptr;
+    for (QToolButton *b : page->findChildren<QToolButton *>("delete")) {
+        if (b->isVisible())
+            remove = b;
     }
-    QVERIFY(otherValue);
-    QCOMPARE(otherValue->property("fullText").toString(), standaloneMaskedValue(QStringLiteral("pw-other")));
+    QVERIFY(remove);
+    QCOMPARE(remove->toolTip(), QStringLiteral("Delete"));
+    remove->click();
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = page->findChild<QDialog *>()) && dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Delete item?"));
+    auto *confirm = dialog->findChild<QPushButton *>("confirm");
+    QCOMPARE(confirm->text(), QStringLiteral("Delete"));
+    // The vault pages' one destructive style: the error colour as fill, its own text colour on it.
+    QCOMPARE(confirm->property(AppTheme::kVariantProperty).toString(), QStringLiteral("danger"));
+    QVERIFY(confirm->styleSheet().isEmpty());
+    confirm->click();
+}
+
+} // namespace
+
+void TestStandaloneVaultPage::deleteAsksInTheDestructiveStyle()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
+    ShownPage shown(env, 1000);
+    QTRY_VERIFY(shown.page->findChild<QWidget *>("vaultDetailPanel")->isVisible());
+    deleteThroughDialog(shown.page);
+    QTRY_VERIFY(env.loaded().items.isEmpty());
+    QTRY_VERIFY(shown.page->findChild<QLabel *>("selectItemLabel")->isVisible());
+}
+
+void TestStandaloneVaultPage::narrowDetailFollowsTheItemAndClosesOnDelete()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
+    ShownPage shown(env, 600);
+    auto *list = shown.page->findChild<QListView *>("itemList");
+    QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    auto *detailPage = shown.page->findChild<QWidget *>("narrowDetailPage");
+    QTRY_VERIFY(detailPage->isVisible());
+    QCOMPARE(shown.page->findChild<QLabel *>("detailPageTitle")->text(), QStringLiteral("mail"));
+
+    VaultItem renamed = env.loaded().items.first();
+    renamed.name = QStringLiteral("mail, renamed");
+    awaitTask(env.vault().saveItem(renamed));
+    QTRY_COMPARE(shown.page->findChild<QLabel *>("detailPageTitle")->text(), QStringLiteral("mail, renamed"));
+
+    deleteThroughDialog(shown.page);
+    QTRY_VERIFY(!detailPage->isVisible());
+    QVERIFY(shown.page->findChild<QWidget *>("listPanel")->isVisible());
+    QVERIFY(env.loaded().items.isEmpty());
 }
 
 QTEST_MAIN(TestStandaloneVaultPage)

@@ -6,11 +6,15 @@
 #include <QVariantList>
 
 // Where the local vault publishes its logins for the platform's auto-fill, home-screen and
-// watch caches. This platform has none of these caches, so the default does nothing.
+// watch caches. This platform has none of these caches, so the default does nothing and
+// takes nothing: the vault then decrypts nothing for it.
 class StandaloneCacheTargets
 {
 public:
     virtual ~StandaloneCacheTargets() = default;
+    // Whether a push would reach anything; the logins are read and decrypted only for one that does.
+    virtual bool takesAutofill() const { return false; }
+    virtual bool takesWidgets() const { return false; }
     // Maps {"id", "name", "username", "password", "uris"} of the logins that have a password.
     virtual void updateAutofillCache(const QVariantList &logins) { Q_UNUSED(logins) }
     virtual void clearAutofillCache() {}

@@ -283,6 +283,8 @@ void StandaloneVaultNotifier::_scheduleWidgetPush()
 
 QCoro::Task<> StandaloneVaultNotifier::_pushNativeAutofillCache()
 {
+    if (!ref().read(standaloneCacheTargetsProvider).takesAutofill())
+        co_return;
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
     try {
@@ -309,6 +311,8 @@ QCoro::Task<> StandaloneVaultNotifier::_pushNativeAutofillCache()
 
 QCoro::Task<> StandaloneVaultNotifier::_pushWidgetCache()
 {
+    if (!ref().read(standaloneCacheTargetsProvider).takesWidgets())
+        co_return;
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
     try {

@@ -70,12 +70,12 @@ QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QStrin
     return card;
 }
 
-void ModePickerPage::retranslate(const StandaloneTexts &texts)
+void ModePickerPage::retranslate(const AppLocalizations &l10n)
 {
-    m_title->setText(texts.modePickerTitle());
-    m_subtitle->setText(texts.modePickerSubtitle());
-    setCardTexts(m_serverCard, texts.modePickerServer(), texts.modePickerServerDesc());
-    setCardTexts(m_localCard, texts.modePickerLocal(), texts.modePickerLocalDesc());
+    m_title->setText(l10n.modePickerTitle());
+    m_subtitle->setText(l10n.modePickerSubtitle());
+    setCardTexts(m_serverCard, l10n.modePickerServer(), l10n.modePickerServerDesc());
+    setCardTexts(m_localCard, l10n.modePickerLocal(), l10n.modePickerLocalDesc());
 }
 
 QCoro::Task<> ModePickerPage::_pick(const QString &mode)

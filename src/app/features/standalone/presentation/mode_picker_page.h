@@ -21,7 +21,7 @@ public:
     QCoro::Task<> _pick(const QString &mode);
 
 protected:
-    void retranslate(const StandaloneTexts &texts) override;
+    void retranslate(const AppLocalizations &l10n) override;
 
 private:
     QPushButton *addModeCard(const QString &objectName, const QString &icon, const QString &mode);

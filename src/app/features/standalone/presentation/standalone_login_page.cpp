@@ -17,6 +17,7 @@ StandaloneLoginPage::StandaloneLoginPage(ProviderContainer &container, QWidget *
 {
     QVBoxLayout *form = addHeaderAndCard(&m_title, &m_subtitle);
     m_passwordLabel = new QLabel;
+    m_passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
     m_password = new StandalonePasswordField;
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_passwordError = errorLabel(QStringLiteral("passwordError"));
@@ -55,16 +56,19 @@ void StandaloneLoginPage::showEvent(QShowEvent *event)
     QTimer::singleShot(0, m_password->edit(), qOverload<>(&QWidget::setFocus));
 }
 
-void StandaloneLoginPage::retranslate(const StandaloneTexts &texts)
+void StandaloneLoginPage::retranslate(const AppLocalizations &l10n)
 {
-    m_title->setText(texts.standaloneLoginTitle());
-    m_subtitle->setText(texts.standaloneLoginSubtitle());
-    m_passwordLabel->setText(texts.standaloneLoginPassword());
-    m_switchButton->setText(texts.standaloneSwitchToServer());
-    m_required = texts.loginPasswordRequired();
-    m_incorrect = texts.standaloneLoginError();
-    m_unlockText = texts.standaloneLoginUnlock();
-    m_unreadable = texts.loginErrorGeneric();
+    m_title->setText(l10n.standaloneLoginTitle());
+    m_subtitle->setText(l10n.standaloneLoginSubtitle());
+    m_passwordLabel->setText(l10n.standaloneLoginPassword());
+    m_password->setTexts(l10n.standaloneLoginPassword(), l10n);
+    m_switchButton->setText(l10n.standaloneSwitchToServer());
+    m_switchButton->setAccessibleName(l10n.standaloneSwitchToServer());
+    m_required = l10n.loginPasswordRequired();
+    m_incorrect = l10n.standaloneLoginError();
+    m_unlockText = l10n.standaloneLoginUnlock();
+    m_unlockButton->setAccessibleName(m_unlockText);
+    m_unreadable = l10n.loginErrorGeneric();
     render(m_container.read(standaloneAuthNotifierProvider));
 }
 

@@ -20,7 +20,7 @@ public:
     QCoro::Task<> _switchToServer();
 
 protected:
-    void retranslate(const StandaloneTexts &texts) override;
+    void retranslate(const AppLocalizations &l10n) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -64,7 +64,7 @@ bool StandalonePageBase::event(QEvent *event)
 void StandalonePageBase::retranslateNow()
 {
     if (m_scope)
-        retranslate(StandaloneTexts(*m_scope->localizations()));
+        retranslate(*m_scope->localizations());
 }
 
 StandalonePasswordField::StandalonePasswordField(QWidget *parent)
@@ -91,7 +91,22 @@ void StandalonePasswordField::setTextHidden(bool hidden)
     m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     // The open eye offers to show the text; the crossed eye to hide it again.
     m_eye->setText(hidden ? QStringLiteral("👁") : QStringLiteral("⊘"));
-    m_eye->setToolTip(hidden ? QStringLiteral("Show") : QStringLiteral("Hide"));
+    nameEye();
+}
+
+void StandalonePasswordField::setTexts(const QString &label, const AppLocalizations &l10n)
+{
+    m_edit->setAccessibleName(label);
+    m_showText = l10n.vaultShowValue();
+    m_hideText = l10n.vaultHideValue();
+    nameEye();
+}
+
+void StandalonePasswordField::nameEye()
+{
+    const QString name = isHidden() ? m_showText : m_hideText;
+    m_eye->setToolTip(name);
+    m_eye->setAccessibleName(name);
 }
 
 void setButtonBusy(QPushButton *button, bool busy, const QString &text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/standalone/presentation/standalone_texts.h"
+#include "l10n/app_localizations.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +19,7 @@ public:
 
 protected:
     // Puts the texts of the current language on the widgets.
-    virtual void retranslate(const StandaloneTexts &texts) = 0;
+    virtual void retranslate(const AppLocalizations &l10n) = 0;
     bool event(QEvent *event) override;
     QVBoxLayout *column() const { return m_column; }
     // A centred label; `muted` uses the secondary text colour.
@@ -45,13 +45,19 @@ public:
     class QToolButton *eyeButton() const { return m_eye; }
     bool isHidden() const;
     void setTextHidden(bool hidden);
+    // Names the field and its eye button in the current language.
+    void setTexts(const QString &label, const AppLocalizations &l10n);
 
 Q_SIGNALS:
     void eyePressed();
 
 private:
+    void nameEye();
+
     QLineEdit *m_edit;
     QToolButton *m_eye;
+    QString m_showText;
+    QString m_hideText;
 };
 
 // A small indeterminate progress ring standing in for a button's text while it works.

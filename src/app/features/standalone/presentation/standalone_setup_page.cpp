@@ -53,17 +53,20 @@ StandaloneSetupPage::StandaloneSetupPage(ProviderContainer &container, QWidget *
         standaloneAuthNotifierProvider, [this](const StandaloneAuthState &state) { render(state); }, true);
 }
 
-void StandaloneSetupPage::retranslate(const StandaloneTexts &texts)
+void StandaloneSetupPage::retranslate(const AppLocalizations &l10n)
 {
-    m_title->setText(texts.standaloneSetupTitle());
-    m_subtitle->setText(texts.standaloneSetupSubtitle());
-    m_passwordLabel->setText(texts.standaloneSetupPassword());
-    m_confirmLabel->setText(texts.standaloneSetupConfirm());
-    m_required = texts.loginPasswordRequired();
-    m_tooShort = texts.standaloneSetupTooShort();
-    m_mismatch = texts.standaloneSetupMismatch();
-    m_createText = texts.standaloneSetupCreate();
-    m_unreadable = texts.loginErrorGeneric();
+    m_title->setText(l10n.standaloneSetupTitle());
+    m_subtitle->setText(l10n.standaloneSetupSubtitle());
+    m_passwordLabel->setText(l10n.standaloneSetupPassword());
+    m_password->setTexts(l10n.standaloneSetupPassword(), l10n);
+    m_confirmLabel->setText(l10n.standaloneSetupConfirm());
+    m_confirm->setTexts(l10n.standaloneSetupConfirm(), l10n);
+    m_required = l10n.loginPasswordRequired();
+    m_tooShort = l10n.standaloneSetupTooShort();
+    m_mismatch = l10n.standaloneSetupMismatch();
+    m_createText = l10n.standaloneSetupCreate();
+    m_createButton->setAccessibleName(m_createText);
+    m_unreadable = l10n.loginErrorGeneric();
     render(m_container.read(standaloneAuthNotifierProvider));
 }
 

@@ -19,7 +19,7 @@ public:
     void _submit();
 
 protected:
-    void retranslate(const StandaloneTexts &texts) override;
+    void retranslate(const AppLocalizations &l10n) override;
 
 private:
     void render(const StandaloneAuthState &state);

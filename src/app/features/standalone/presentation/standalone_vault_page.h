@@ -1,20 +1,34 @@
 #pragma once
 
+#include "features/vault/domain/vault_item.h"
 #include "platform/state/provider_container.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class QStackedLayout;
+#include <optional>
 
-// The working screen of the open local vault. It holds no vault data: it shows the state of
-// the local vault notifier and calls its operations. From 800 px on it lays sidebar, list and
-// detail side by side; narrower windows get an app bar with the sidebar as a drawer.
+class ListPanel;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+class QStackedWidget;
+class VaultDetailPanel;
+class VaultPageBackend;
+class VaultSidebar;
+
+// The working screen of the open local vault, made of the vault page's sidebar, list and
+// detail over the local vault's page backend. From 800 px on it lays them side by side;
+// narrower windows get an app bar with the sidebar as a drawer, and an item's detail as a
+// page of its own. Each change of layout builds the panes anew.
 class StandaloneVaultPage : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kWideMinWidth = 800;
+    static constexpr int kSidebarWidth = 220;
+    static constexpr int kListWidth = 320;
 
     explicit StandaloneVaultPage(ProviderContainer &container, QWidget *parent = nullptr);
 
@@ -28,13 +42,36 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _chooseLayout(int width);
+    void chooseLayout(int width);
+    QWidget *buildWide();
+    QWidget *buildNarrow();
+    // The sidebar and the list side by side in `body`, sharing one search field.
+    QHBoxLayout *buildPanes(QWidget *body, bool wide);
+    VaultSidebar *makeSidebar(QLineEdit *search, QWidget *parent);
+    ListPanel *makeList(QLineEdit *search, QWidget *parent);
+    VaultDetailPanel *makeDetailPanel(QWidget *parent);
+    void render();
+    void openNarrowDetail(const QString &id);
+    void createFolder();
+    void openEditor(const VaultItem &item);
 
     ProviderContainer &m_container;
+    VaultPageBackend &m_backend;
     QStackedLayout *m_stack;
     QPointer<QWidget> m_layout;
     bool m_wide = false;
     bool m_built = false;
+
+    QPointer<VaultSidebar> m_sidebar;
+    QPointer<ListPanel> m_list;
+    // Wide: the selected item's detail, or a hint while none is selected.
+    QPointer<QStackedWidget> m_detailPane;
+    QPointer<VaultDetailPanel> m_detail;
+    // Narrow: the list, or the detail of the tapped item, which stays on show when it is gone.
+    QPointer<QStackedWidget> m_pages;
+    QPointer<QLabel> m_narrowTitle;
+    QPointer<VaultDetailPanel> m_narrowDetail;
+    std::optional<VaultItem> m_shown;
 };
 
 // How a hidden value is shown: one dot per UTF-16 unit, at least 6 and at most 20.

@@ -66,7 +66,7 @@ bool ItemListDelegate::offersQuickFill(const ListEntry &e, bool multiSelect)
 
 QRect ItemListDelegate::quickFillRect(const QRect &row, const ListEntry &e) const
 {
-    if (!offersQuickFill(e, m_model->multiSelect()))
+    if (!quickActions || !offersQuickFill(e, m_model->multiSelect()))
         return {};
     int right = row.right() - 8;
     right -= (e.shell->reprompt == 1) * 18 + e.shell->favorite * 18 + bool(e.shell->organizationId) * 18;
@@ -75,7 +75,7 @@ QRect ItemListDelegate::quickFillRect(const QRect &row, const ListEntry &e) cons
 
 QRect ItemListDelegate::quickOpenRect(const QRect &row, const ListEntry &e) const
 {
-    if (!offersQuickOpen(e, m_model->multiSelect()))
+    if (!quickActions || !offersQuickOpen(e, m_model->multiSelect()))
         return {};
     QRect fill = quickFillRect(row, e);
     int right = fill.isValid() ? fill.left() - 2

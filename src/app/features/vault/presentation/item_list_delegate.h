@@ -30,6 +30,8 @@ public:
 
     QString quickOpenTooltip;
     QString quickFillTooltip;
+    // Off where the page has nothing to fill or open with.
+    bool quickActions = true;
     QString noFolderText;
 
 Q_SIGNALS:

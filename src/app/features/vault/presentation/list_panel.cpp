@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -69,8 +70,13 @@ QIcon listFormIcon(bool dense, const QColor &color)
 } // namespace
 
 ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider)),
-      m_search(searchField)
+    : ListPanel(container, container.read(vaultPageBackendProvider), searchField, Features(), parent)
+{
+}
+
+ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField,
+                     const Features &features, QWidget *parent)
+    : QWidget(parent), m_container(container), m_backend(backend), m_features(features), m_search(searchField)
 {
     setObjectName(QStringLiteral("listPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -185,8 +191,27 @@ ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidg
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);
+    m_delegate->quickActions = m_features.quickActions;
+    m_compactButton->setVisible(m_features.compactToggle);
+    // Under the rows of a vault read in pages, while more are to come.
+    m_listBox = new QWidget;
+    auto *listColumn = new QVBoxLayout(m_listBox);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    listColumn->addWidget(m_list, 1);
+    m_loadingMore = new QWidget(m_listBox);
+    m_loadingMore->setObjectName(QStringLiteral("loadingMore"));
+    auto *moreColumn = new QVBoxLayout(m_loadingMore);
+    moreColumn->setContentsMargins(0, 16, 0, 16);
+    auto *moreRing = new QProgressBar(m_loadingMore);
+    moreRing->setRange(0, 0);
+    moreRing->setTextVisible(false);
+    moreRing->setFixedSize(20, 20);
+    moreColumn->addWidget(moreRing, 0, Qt::AlignCenter);
+    m_loadingMore->hide();
+    listColumn->addWidget(m_loadingMore);
     m_blank = new QWidget;
-    for (QWidget *w : {m_progress, error, static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_list), m_blank})
+    for (QWidget *w : {m_progress, error, static_cast<QWidget *>(m_empty), m_listBox, m_blank})
         m_content->addWidget(w);
 
     for (QWidget *w : {m_offline, m_pending, m_searchRow, m_selectionHeader, m_bulkBar})
@@ -225,6 +250,7 @@ ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidg
         }
         rowActivated(index.row());
     });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListPanel::maybeLoadMore);
     connect(m_delegate, &ItemListDelegate::quickFillClicked, this, [this](const QString &id) {
         m_swallowClick = true;
         emit quickFillRequested(id);
@@ -306,6 +332,7 @@ void ListPanel::render(const VaultPageView &view)
     for (QPushButton *b : {m_restore, m_deleteForever, m_moveToTrash})
         b->setEnabled(!view.bulkSelectedIds.isEmpty());
     m_clearSearch->setVisible(!m_search->text().isEmpty());
+    m_loadingMore->setVisible(loaded && (view.hasMore || view.isLoadingMore));
     if (l) {
         m_pendingText->setText(l->vaultPendingWrites(view.pendingWriteCount));
         m_selectedCount->setText(l->bulkSelected(int(view.bulkSelectedIds.size())));
@@ -327,8 +354,9 @@ void ListPanel::render(const VaultPageView &view)
         m_content->setCurrentWidget(m_blank);
         break;
     case VaultPageView::Status::Loaded:
-        m_content->setCurrentWidget(view.filteredShells.isEmpty() ? static_cast<QWidget *>(m_empty)
-                                                                  : static_cast<QWidget *>(m_list));
+        m_content->setCurrentWidget(view.filteredShells.isEmpty() && !view.isLoadingMore
+                                        ? static_cast<QWidget *>(m_empty)
+                                        : m_listBox);
         break;
     }
     // The rows depend on the filtered list, whether a search groups it, and the folders alone;
@@ -367,6 +395,16 @@ void ListPanel::rowActivated(int row)
         emit openNarrowDetail(e.shell->id);
 }
 
+void ListPanel::maybeLoadMore()
+{
+    // One page at a time; a list too short to scroll asks for none.
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    if (bar->maximum() == 0 || bar->value() < bar->maximum() - kLoadMoreDistance)
+        return;
+    if (m_view.isLoaded() && m_view.hasMore && !m_view.isLoadingMore)
+        m_backend.loadMore();
+}
+
 void ListPanel::rowLongPressed(int row)
 {
     m_pressedRow = -1;
@@ -386,7 +424,7 @@ bool ListPanel::eventFilter(QObject *watched, QEvent *event)
             const auto *mouse = static_cast<QMouseEvent *>(event);
             const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
             m_swallowClick = false;
-            if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            if (m_features.multiSelect && mouse->button() == Qt::LeftButton && index.isValid()) {
                 // Ctrl+click starts or extends the multi-selection, like a long press.
                 if (mouse->modifiers() & Qt::ControlModifier) {
                     const ListEntry &e = m_model->entry(index.row());

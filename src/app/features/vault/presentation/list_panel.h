@@ -22,8 +22,20 @@ class ListPanel : public QWidget
 {
     Q_OBJECT
 public:
+    // What the panel offers beyond search and the list; the local vault offers less.
+    struct Features
+    {
+        bool compactToggle = true;
+        bool multiSelect = true;  // long press and Ctrl+click select several items
+        bool quickActions = true; // open URL and quick fill at the end of a login row
+    };
+
     ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
+    ListPanel(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField,
+              const Features &features, QWidget *parent = nullptr);
     ~ListPanel() override;
+    // Pages are asked for this far before the end of the list.
+    static constexpr int kLoadMoreDistance = 400;
 
     void render(const VaultPageView &view);
     // Rows open a detail page of their own on narrow windows.
@@ -48,9 +60,11 @@ private:
     void onSearchEdited(const QString &text);
     void confirmDeleteForever();
     QCoro::Task<> restoreSelected(QStringList ids);
+    void maybeLoadMore();
 
     ProviderContainer &m_container;
     VaultPageBackend &m_backend;
+    Features m_features;
     VaultPageView m_view;
     VaultPageView m_rowsFrom; // the view the rows were last made from
     bool m_rowsLoaded = false;
@@ -82,6 +96,8 @@ private:
     QPushButton *m_retry;
     QLabel *m_empty;
     QListView *m_list;
+    QWidget *m_listBox;
+    QWidget *m_loadingMore;
     QWidget *m_blank;
     ItemListModel *m_model;
     ItemListDelegate *m_delegate;

@@ -54,13 +54,9 @@ QDialog *confirm(QWidget *parent, const QString &title, const QString &text, con
     row->addStretch();
     QPushButton *cancel = button(dialog, cancelText, "text");
     cancel->setObjectName(QStringLiteral("cancel"));
-    QPushButton *ok = button(dialog, confirmText, "filled");
+    // A destructive answer is filled with the error colour, its text in the colour made for it.
+    QPushButton *ok = button(dialog, confirmText, destructive ? "danger" : "filled");
     ok->setObjectName(QStringLiteral("confirm"));
-    if (destructive) {
-        const ColorScheme s = AppTheme::scheme(parent);
-        ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(s.error.name(), s.onError.name()));
-    }
     row->addWidget(cancel);
     row->addWidget(ok);
     layout->addLayout(row);

@@ -72,6 +72,9 @@ struct VaultPageView
     QStringList bulkSelectedIds; // in selection order
     bool hasActiveProfile = false;
     QStringList activeProfileFolderIds;
+    // For a vault read in pages: more pages wait, or one is on its way.
+    bool hasMore = false;
+    bool isLoadingMore = false;
 
     bool isLoaded() const { return status == Status::Loaded; }
     bool isMultiSelectMode() const { return !bulkSelectedIds.isEmpty(); }
@@ -131,6 +134,8 @@ public:
     virtual QCoro::Task<> renameFolder(QString id, QString name) = 0;
     virtual QCoro::Task<> deleteFolder(QString id) = 0;
     virtual QCoro::Task<> deleteCollection(QString organizationId, QString id) = 0;
+    // The next page of a vault read in pages; a vault read whole has none.
+    virtual void loadMore() {}
 
     // For the item detail panel.
     // The decrypted item with this id; none while it is not decrypted (or not loaded).

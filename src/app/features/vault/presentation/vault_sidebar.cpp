@@ -182,16 +182,22 @@ FolderTreeRow::FolderTreeRow(const FolderNode &node, int depth, bool expanded, b
     updateTrailing();
 }
 
+void FolderTreeRow::setMenuOffered(bool offered)
+{
+    m_menuOffered = offered;
+    updateTrailing();
+}
+
 void FolderTreeRow::updateTrailing()
 {
-    const bool menu = m_node.id && m_hovered;
+    const bool menu = m_menuOffered && m_node.id && m_hovered;
     m_menuButton->setVisible(menu);
     m_chevron->setVisible(!menu && !m_node.children.isEmpty());
 }
 
 QMenu *FolderTreeRow::showContextMenu(const QPoint &globalPos)
 {
-    if (!m_node.id)
+    if (!m_menuOffered || !m_node.id)
         return nullptr;
     const AppLocalizations &l = texts(this);
     auto *menu = new QMenu(this);
@@ -249,7 +255,13 @@ void FolderTreeRow::paintEvent(QPaintEvent *)
 // ---- VaultSidebar
 
 VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider)),
+    : VaultSidebar(container, container.read(vaultPageBackendProvider), searchField, Features(), parent)
+{
+}
+
+VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField,
+                           Features features, QWidget *parent)
+    : QWidget(parent), m_container(container), m_backend(backend), m_features(std::move(features)),
       m_search(searchField)
 {
     setObjectName(QStringLiteral("sidebar"));
@@ -257,11 +269,14 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *header = new QHBoxLayout;
+    m_header = header;
     header->setContentsMargins(14, 12, 8, 8);
     header->setSpacing(6);
     auto *lock = new QLabel(this);
     header->addWidget(lock);
     m_brand = new QLabel(QStringLiteral("Olvarin"), this);
+    m_brand->setObjectName(QStringLiteral("sidebarTitle"));
+    m_brand->setMinimumWidth(1);
     QFont brand = m_brand->font();
     brand.setBold(true);
     brand.setPixelSize(17);
@@ -278,15 +293,18 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField,
     m_newItem = headerButton("newItem", QStringLiteral("plus"));
     m_sync = headerButton("sync", QStringLiteral("refresh"));
     m_settings = headerButton("settings", QStringLiteral("settings"));
+    m_sync->setVisible(m_features.sync);
     layout->addLayout(header);
     layout->addWidget(divider(this));
-    auto *switcher = new ProfileSwitcher(container, this);
-    auto *switcherRow = new QHBoxLayout;
-    switcherRow->setContentsMargins(12, 8, 12, 4);
-    switcherRow->addWidget(switcher);
-    switcherRow->addStretch();
-    layout->addLayout(switcherRow);
-    connect(switcher, &ProfileSwitcher::manageRequested, this, &VaultSidebar::profilesRequested);
+    if (m_features.profiles) {
+        auto *switcher = new ProfileSwitcher(container, this);
+        auto *switcherRow = new QHBoxLayout;
+        switcherRow->setContentsMargins(12, 8, 12, 4);
+        switcherRow->addWidget(switcher);
+        switcherRow->addStretch();
+        layout->addLayout(switcherRow);
+        connect(switcher, &ProfileSwitcher::manageRequested, this, &VaultSidebar::profilesRequested);
+    }
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -307,11 +325,23 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField,
         const ColorScheme s = AppTheme::scheme(this);
         lock->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.primary, 20, devicePixelRatioF()));
         m_brand->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
+        if (m_features.title) {
+            m_brand->setText(m_features.title(l));
+            m_brand->setToolTip(m_brand->text());
+        }
         m_newItem->setToolTip(l.vaultNewItem());
+        m_newItem->setAccessibleName(l.vaultNewItem());
         m_sync->setToolTip(l.vaultSync());
+        m_sync->setAccessibleName(l.vaultSync());
         m_settings->setToolTip(l.settingsTitle());
+        m_settings->setAccessibleName(l.settingsTitle());
         rebuild();
     });
+}
+
+void VaultSidebar::addHeaderWidget(QWidget *widget)
+{
+    m_header->insertWidget(m_header->indexOf(m_settings), widget);
 }
 
 void VaultSidebar::render(const VaultPageView &view)
@@ -322,7 +352,7 @@ void VaultSidebar::render(const VaultPageView &view)
     if (structureKey() == m_builtKey && m_categoryRows.size() == vaultCategories().size()) {
         for (int i = 0; i < vaultCategories().size(); ++i) {
             const std::optional<CipherType> type = vaultCategories()[i].type;
-            if (view.isLoaded() && m_categoryRows[i])
+            if (view.isLoaded() && m_features.counts && m_categoryRows[i])
                 m_categoryRows[i]->setCount(type ? view.countByType(*type) : view.decryptedCount());
         }
         if (m_trashBadge)
@@ -405,8 +435,12 @@ void VaultSidebar::rebuild()
     const bool allSelected = !v.showTrash && !v.typeFilter && !v.selectedFolderId && !v.selectedCollectionId;
     for (int i = 0; i < vaultCategories().size(); ++i) {
         const VaultCategory &c = vaultCategories()[i];
+        if (!m_features.sshKeys && c.type == CipherType::sshKey) {
+            m_categoryRows.append(nullptr);
+            continue;
+        }
         std::optional<int> count;
-        if (loaded)
+        if (loaded && m_features.counts)
             count = c.type ? v.countByType(*c.type) : v.decryptedCount();
         const bool selected = c.type ? (v.typeFilter == c.type) : allSelected;
         auto *row = new SidebarRow(c.icon, vaultCategoryLabel(l, c.type), count, selected, {}, m_content);
@@ -419,9 +453,28 @@ void VaultSidebar::rebuild()
         });
     }
 
-    if (loaded && !v.folders.isEmpty()) {
+    if (m_features.newFolder) {
         box->addWidget(divider(m_content));
-        box->addWidget(sectionLabel(l.vaultFolders(), m_content));
+        auto *heading = new QWidget(m_content);
+        auto *headingRow = new QHBoxLayout(heading);
+        headingRow->setContentsMargins(0, 0, 8, 0);
+        headingRow->addWidget(sectionLabel(l.vaultFolders(), heading), 1);
+        auto *newFolder = new QToolButton(heading);
+        newFolder->setObjectName(QStringLiteral("newFolder"));
+        newFolder->setAutoRaise(true);
+        newFolder->setIcon(SvgIcon::icon(QStringLiteral("plus"), s.onSurfaceVariant, 16));
+        newFolder->setToolTip(l.vaultNewFolder());
+        newFolder->setAccessibleName(l.vaultNewFolder());
+        newFolder->setEnabled(loaded);
+        connect(newFolder, &QToolButton::clicked, this, &VaultSidebar::newFolderRequested);
+        headingRow->addWidget(newFolder);
+        box->addWidget(heading);
+    }
+    if (loaded && (m_features.newFolder || !v.folders.isEmpty())) {
+        if (!m_features.newFolder) {
+            box->addWidget(divider(m_content));
+            box->addWidget(sectionLabel(l.vaultFolders(), m_content));
+        }
         auto *noFolder = new SidebarRow(QStringLiteral("folder"), l.vaultNoFolder(), std::nullopt,
                                         v.selectedFolderId == QString(), {}, m_content);
         addRow(noFolder, "noFolderRow", [this] {
@@ -473,7 +526,7 @@ void VaultSidebar::rebuild()
         box->addWidget(chips);
     }
     box->addWidget(divider(m_content));
-    if (loaded) {
+    if (loaded && m_features.trash) {
         const int trashed = v.trashedCount();
         auto *trash = new SidebarRow(QStringLiteral("trash"), l.vaultTrash(), std::nullopt, v.showTrash,
                                      v.showTrash ? s.error : QColor(), m_content);
@@ -490,10 +543,15 @@ void VaultSidebar::rebuild()
         addRow(trash, "trashRow", [this] { m_backend.setShowTrash(!m_view.showTrash); });
         box->addWidget(divider(m_content));
     }
-    addRow(new SidebarRow(QStringLiteral("lock"), l.vaultAutoLockSetting(), std::nullopt, false, {}, m_content),
-           "autoLockRow", [this] { showAutoLockDialog(); });
-    addRow(new SidebarRow(QStringLiteral("logout"), l.vaultLogout(), std::nullopt, false, s.error, m_content),
-           "logoutRow", [this] { confirmLogout(); });
+    if (m_features.lockRow) {
+        addRow(new SidebarRow(QStringLiteral("lock"), l.standaloneLockVault(), std::nullopt, false, {}, m_content),
+               "lockRow", [this] { emit lockRequested(); });
+    } else {
+        addRow(new SidebarRow(QStringLiteral("lock"), l.vaultAutoLockSetting(), std::nullopt, false, {}, m_content),
+               "autoLockRow", [this] { showAutoLockDialog(); });
+        addRow(new SidebarRow(QStringLiteral("logout"), l.vaultLogout(), std::nullopt, false, s.error, m_content),
+               "logoutRow", [this] { confirmLogout(); });
+    }
     box->addStretch();
 }
 
@@ -504,6 +562,7 @@ void VaultSidebar::addTree(QVBoxLayout *layout, const QList<FolderNode> &nodes, 
         const bool expanded = m_expanded.contains(node.path);
         const bool selected = node.id && node.id == selectedId;
         auto *row = new FolderTreeRow(node, depth, expanded, selected, m_content);
+        row->setMenuOffered(m_features.folderMenus);
         row->setObjectName((collections ? QStringLiteral("collection:") : QStringLiteral("folder:")) + node.path);
         connect(row, &FolderTreeRow::toggled, this, &VaultSidebar::toggle, Qt::QueuedConnection);
         connect(row, &FolderTreeRow::selected, this, [this, collections](const QString &id) {
@@ -620,11 +679,12 @@ void VaultSidebar::showNewItemDialog()
     QPointer<VaultSidebar> self(this);
     const VaultPageView view = m_view;
     VaultDialogs::choose(this, l.vaultSelectType(),
-                         {{QStringLiteral("key"), l.vaultLogins()},
+                         QList<VaultDialogs::Choice>{{QStringLiteral("key"), l.vaultLogins()},
                           {QStringLiteral("note"), l.vaultNotes()},
                           {QStringLiteral("card"), l.vaultCards()},
                           {QStringLiteral("person"), l.vaultIdentities()},
-                          {QStringLiteral("terminal"), l.vaultSshKeys()}},
+                          {QStringLiteral("terminal"), l.vaultSshKeys()}}
+                             .mid(0, m_features.sshKeys ? 5 : 4),
                          [self, view](int index, QDialog *) {
                              if (!self)
                                  return;

@@ -7,7 +7,11 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
+class AppLocalizations;
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -49,6 +53,8 @@ public:
     bool isSelected() const { return m_selected; }
     // The row's menu: rename (folders only) and delete; none for a node without id.
     QMenu *showContextMenu(const QPoint &globalPos);
+    // Off where folders can be neither renamed nor deleted.
+    void setMenuOffered(bool offered);
 
 Q_SIGNALS:
     void toggled(const QString &path);
@@ -69,6 +75,7 @@ private:
     bool m_expanded;
     bool m_selected;
     bool m_hovered = false;
+    bool m_menuOffered = true;
     QToolButton *m_menuButton;
     QLabel *m_chevron;
 };
@@ -79,7 +86,26 @@ class VaultSidebar : public QWidget
 {
     Q_OBJECT
 public:
+    // What the sidebar offers; the local vault offers less, and a folder and lock command of its own.
+    struct Features
+    {
+        bool counts = true;       // item counts at the categories
+        bool sshKeys = true;      // a category and a new-item choice for SSH keys
+        bool sync = true;
+        bool profiles = true;
+        bool trash = true;
+        bool folderMenus = true;  // rename and delete from a folder's row
+        bool newFolder = false;   // a new-folder button at the folders, which then always show
+        bool lockRow = false;     // "Lock vault" in place of the auto-lock setting and log-out
+        // The header's title; none: the product name.
+        std::function<QString(const AppLocalizations &)> title;
+    };
+
     VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
+    VaultSidebar(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField, Features features,
+                 QWidget *parent = nullptr);
+    // A further command in the header, before the settings button.
+    void addHeaderWidget(QWidget *widget);
 
     void render(const VaultPageView &view);
     const QSet<QString> &expandedPaths() const { return m_expanded; }
@@ -95,6 +121,8 @@ Q_SIGNALS:
     void newItemRequested(CipherType type, std::optional<QString> folderId);
     void settingsRequested();
     void profilesRequested();
+    void newFolderRequested();
+    void lockRequested();
 
 private:
     void rebuild();
@@ -109,7 +137,9 @@ private:
 
     ProviderContainer &m_container;
     VaultPageBackend &m_backend;
+    Features m_features;
     QLineEdit *m_search;
+    QHBoxLayout *m_header;
     VaultPageView m_view;
     QSet<QString> m_expanded;
     QLabel *m_brand;

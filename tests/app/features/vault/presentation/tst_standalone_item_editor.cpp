@@ -76,7 +76,7 @@ void TestStandaloneItemEditor::editFromTheDetailSavesLocally()
     const VaultItem stored = itemsNamed(env, QStringLiteral("deploy")).first();
 
     ShownPage shown(env);
-    auto *edit = shown.page->findChild<QToolButton *>("editButton");
+    auto *edit = shown.page->findChild<QToolButton *>("edit");
     QVERIFY(edit);
     edit->click();
     auto *editor = shown.page->findChild<VaultEditPage *>();

@@ -61,7 +61,8 @@ QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme,
 
     auto *line = new QHBoxLayout;
     line->setSpacing(4);
-    auto *value = new QLabel(content.obscured ? kFieldMask : content.value, row);
+    const QString mask = content.mask.isEmpty() ? kFieldMask : content.mask;
+    auto *value = new QLabel(content.obscured ? mask : content.value, row);
     value->setObjectName(QStringLiteral("value"));
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);

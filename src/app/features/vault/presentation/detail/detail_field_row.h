@@ -24,6 +24,7 @@ struct FieldRowContent
     bool obscured = false;
     std::function<void()> reveal; // none: no reveal button
     std::function<void()> copy;   // none: no copy button
+    QString mask;                 // what stands for an obscured value; empty: the fixed mask
 };
 
 QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme, QWidget *parent);

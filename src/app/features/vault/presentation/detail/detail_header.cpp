@@ -153,16 +153,20 @@ DetailHeader::DetailHeader(const VaultItem &item, const Context &context, const 
     };
     const bool isLogin = item.type == CipherType::login && item.login;
     const auto nonEmpty = [](const std::optional<QString> &v) { return v && !v->isEmpty(); };
-    if (isLogin && !item.login->uris.isEmpty())
+    if (context.offersFill && isLogin && !item.login->uris.isEmpty())
         add(QStringLiteral("openUrl"), QStringLiteral("globe"), s.onSurfaceVariant, l.vaultQuickOpenUrl(),
             &DetailHeader::openUrlClicked);
-    if (isLogin && (nonEmpty(item.login->username) || nonEmpty(item.login->password)))
+    if (context.offersFill && isLogin && (nonEmpty(item.login->username) || nonEmpty(item.login->password)))
         add(QStringLiteral("quickFill"), QStringLiteral("input"), s.onSurfaceVariant, l.vaultQuickFill(),
             &DetailHeader::quickFillClicked);
     add(QStringLiteral("favorite"), QStringLiteral("star"), item.favorite ? QColor(0xFF, 0xB3, 0x00) : s.onSurfaceVariant,
         l.vaultFavorite(), &DetailHeader::favoriteClicked);
     m_buttons->findChild<QToolButton *>(QStringLiteral("favorite"))->setProperty("filled", item.favorite);
-    if (!item.deletedDate) {
+    if (!context.offersTrash) {
+        add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(), &DetailHeader::editClicked);
+        add(QStringLiteral("delete"), QStringLiteral("trash"), s.error, l.commonDelete(),
+            &DetailHeader::deleteForeverClicked);
+    } else if (!item.deletedDate) {
         add(QStringLiteral("moveToTrash"), QStringLiteral("trash"), s.error, l.trashMoveToTrash(),
             &DetailHeader::moveToTrashClicked);
         add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(), &DetailHeader::editClicked);

@@ -23,6 +23,8 @@ public:
     {
         std::optional<QString> folderName; // of the item's folder, when the vault knows it
         std::optional<QString> orgLabel;   // set for an organisation item
+        bool offersFill = true;            // open URL and quick fill
+        bool offersTrash = true;           // else a delete button in place of the trash
 
         bool operator==(const Context &) const = default;
     };

@@ -90,13 +90,20 @@ QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext 
         l->addWidget(makeFieldRow({QStringLiteral("password"), c.l.vaultFieldPassword(), value,
                                    !c.revealed.contains(QStringLiteral("password")),
                                    [c] { c.toggleVisible(QStringLiteral("password")); },
-                                   [c, value] { c.copy(value, QStringLiteral("password")); }},
+                                   [c, value] { c.copy(value, QStringLiteral("password")); },
+                                   c.mask ? c.mask(value) : QString()},
                                   c.scheme, w));
     }
     if (present(login.totp) && c.totp) {
         c.totp->setParent(w);
         l->addWidget(c.totp);
         c.totp->show();
+    }
+    if (present(login.totp) && !c.totp && c.totpAsText) {
+        const QString value = *login.totp;
+        l->addWidget(makeFieldRow({QStringLiteral("totp"), c.l.vaultFieldTotp(), value, false, {},
+                                   [c, value] { c.copy(value, QStringLiteral("totp")); }},
+                                  c.scheme, w));
     }
     if (login.passwordExpiresAt) {
         l->addSpacing(4);
@@ -167,10 +174,18 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
         shield->setToolTip(threat);
         line->addWidget(shield);
     }
-    QToolButton *open = makeIconButton(QStringLiteral("openUri"), QStringLiteral("open-in-new"),
-                                       c.scheme.onSurfaceVariant, c.l.vaultUriOpen(), w, 16);
-    QObject::connect(open, &QToolButton::clicked, w, [c, uri] { c.openUri(uri); });
-    line->addWidget(open);
+    if (c.openUri) {
+        QToolButton *open = makeIconButton(QStringLiteral("openUri"), QStringLiteral("open-in-new"),
+                                           c.scheme.onSurfaceVariant, c.l.vaultUriOpen(), w, 16);
+        QObject::connect(open, &QToolButton::clicked, w, [c, uri] { c.openUri(uri); });
+        line->addWidget(open);
+    } else {
+        // Where nothing opens a URI, it can still be copied.
+        QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"), c.scheme.onSurfaceVariant,
+                                           c.l.commonCopy(), w, 16);
+        QObject::connect(copy, &QToolButton::clicked, w, [c, uri] { c.copy(uri, QStringLiteral("uri")); });
+        line->addWidget(copy);
+    }
     l->addLayout(line);
     if (flagged) {
         auto *threatLine = new QHBoxLayout;
@@ -205,7 +220,8 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
         l->addWidget(makeFieldRow({QStringLiteral("cardNumber"), c.l.vaultFieldCardNumber(), value,
                                    !c.revealed.contains(QStringLiteral("cardNumber")),
                                    [c] { c.toggleVisible(QStringLiteral("cardNumber")); },
-                                   [c, value] { c.copy(value, QStringLiteral("cardNumber")); }},
+                                   [c, value] { c.copy(value, QStringLiteral("cardNumber")); },
+                                   c.mask ? c.mask(value) : QString()},
                                   c.scheme, w));
     }
     if (present(card.expMonth) || present(card.expYear)) {
@@ -217,7 +233,8 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
         l->addWidget(makeFieldRow({QStringLiteral("cvv"), c.l.vaultFieldCardCvv(), value,
                                    !c.revealed.contains(QStringLiteral("cvv")),
                                    [c] { c.toggleVisible(QStringLiteral("cvv")); },
-                                   [c, value] { c.copy(value, QStringLiteral("cvv")); }},
+                                   [c, value] { c.copy(value, QStringLiteral("cvv")); },
+                                   c.mask ? c.mask(value) : QString()},
                                   c.scheme, w));
     }
     return w;

@@ -27,6 +27,9 @@ struct DetailSectionContext
     bool showPrivateKey = false;
     const UrlSafetyMarks &urlSafety;
     TotpWidget *totp = nullptr; // the code view of the login, placed under its password
+    bool totpAsText = false;    // without a code view: the secret as stored, in a row of its own
+    // How a hidden value shows; none: the fixed mask.
+    std::function<QString(const QString &)> mask;
 
     std::function<void(QString value, QString key)> copy;
     std::function<void(QString key)> toggleVisible;

@@ -57,7 +57,13 @@ bool nonEmpty(const std::optional<QString> &v)
 } // namespace
 
 VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider))
+    : VaultDetailPanel(container, container.read(vaultPageBackendProvider), Features(), parent)
+{
+}
+
+VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, VaultPageBackend &backend, Features features,
+                                   QWidget *parent)
+    : QWidget(parent), m_container(container), m_backend(backend), m_features(std::move(features))
 {
     setObjectName(QStringLiteral("vaultDetailPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -99,7 +105,7 @@ void VaultDetailPanel::setItem(const VaultItem &item)
 
 QCoro::Task<bool> VaultDetailPanel::ensureReprompt()
 {
-    if (!m_item.needsReprompt())
+    if (!m_features.reprompt || !m_item.needsReprompt())
         co_return true;
     if (m_repromptPassed && m_repromptItemId == m_item.id)
         co_return true;
@@ -218,6 +224,15 @@ void VaultDetailPanel::confirmPermanentDelete()
         return;
     const QString id = m_item.id;
     QPointer<VaultDetailPanel> self(this);
+    if (!m_features.trash) {
+        // The same question in every language.
+        VaultDialogs::confirm(this, QStringLiteral("Delete item?"), m_item.name, l->commonCancel(), l->commonDelete(),
+                              true, [self, id] {
+                                  if (self)
+                                      launchReported(self->permanentDelete(id), QStringLiteral("delete"));
+                              });
+        return;
+    }
     VaultDialogs::confirm(this, l->trashDeleteForever(), l->trashDeleteForeverConfirm(m_item.name), l->commonCancel(),
                           l->trashDeleteForever(), true, [self, id] {
                               if (self)
@@ -227,12 +242,16 @@ void VaultDetailPanel::confirmPermanentDelete()
 
 QCoro::Task<> VaultDetailPanel::permanentDelete(QString id)
 {
+    QPointer<VaultDetailPanel> self(this);
     try {
         auto task = m_backend.permanentDeleteCipher(id);
         co_await task;
     } catch (...) {
         debugLog(QStringLiteral("[VaultDetail] delete forever failed: ") + displayTextOf(std::current_exception()));
+        co_return;
     }
+    if (self)
+        emit self->deleted();
 }
 
 void VaultDetailPanel::render()
@@ -266,6 +285,8 @@ DetailHeader::Context VaultDetailPanel::headerContext() const
                 context.folderName = f.name;
         }
     }
+    context.offersFill = m_features.fill;
+    context.offersTrash = m_features.trash;
     if (m_item.organizationId) {
         context.orgLabel = l ? l->vaultOrganizationBadge() : QString();
         if (view.isLoaded()) {
@@ -317,7 +338,7 @@ QWidget *VaultDetailPanel::buildContent()
     if (m_copiedField)
         column->addWidget(copiedBanner(l->vaultCopied(), content));
 
-    if (item.type == CipherType::login && item.login && nonEmpty(item.login->totp)) {
+    if (m_features.totpCode && item.type == CipherType::login && item.login && nonEmpty(item.login->totp)) {
         if (m_totp)
             m_totp->setTotp(*item.login->totp);
         else
@@ -330,7 +351,10 @@ QWidget *VaultDetailPanel::buildContent()
     c.togglePrivateKey = [this] { togglePrivateKey(); };
     c.toggleField = [this](int i) { toggleField(i); };
     c.copyField = [this, launch](QString value) { launch(copyField(value)); };
-    c.openUri = [this](QString uri) { runGuarded([this, uri] { emit launchRequested(uri, m_item); }); };
+    if (m_features.fill)
+        c.openUri = [this](QString uri) { runGuarded([this, uri] { emit launchRequested(uri, m_item); }); };
+    c.totpAsText = !m_features.totpCode;
+    c.mask = m_features.mask;
 
     switch (item.type) {
     case CipherType::login:

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,7 +31,20 @@ class VaultDetailPanel : public QWidget
 public:
     static constexpr int kBannerMs = 3000;
 
+    // What the panel offers on an item; the local vault offers less.
+    struct Features
+    {
+        bool reprompt = true; // items that ask for it want the master password before their values
+        bool fill = true;     // open URL and quick fill
+        bool trash = true;    // delete moves to the trash; else it deletes for good after a question
+        bool totpCode = true; // a login's TOTP shows its current code; else the secret as stored
+        // How a hidden value shows; none: a fixed mask.
+        std::function<QString(const QString &)> mask;
+    };
+
     explicit VaultDetailPanel(ProviderContainer &container, QWidget *parent = nullptr);
+    VaultDetailPanel(ProviderContainer &container, VaultPageBackend &backend, Features features,
+                     QWidget *parent = nullptr);
     ~VaultDetailPanel() override;
 
     // Another item (by id) resets the reveal and re-prompt state; the same item again keeps it.
@@ -51,6 +65,8 @@ Q_SIGNALS:
     void editRequested(const VaultItem &item);
     void quickFillRequested(const VaultItem &item);
     void launchRequested(const QString &uri, const VaultItem &item);
+    // The item was deleted for good from this panel.
+    void deleted();
 
 private:
     void render();
@@ -70,6 +86,7 @@ private:
 
     ProviderContainer &m_container;
     VaultPageBackend &m_backend;
+    Features m_features;
     VaultItem m_item;
     bool m_hasItem = false;
     QSet<QString> m_revealed;
