@@ -45,6 +45,7 @@ QString pathData(const QString &name)
         {"business", "M4 20V6h9v14 M13 10h7v10 M3 20h18 M7 9h3 M7 13h3 M7 17h3 M16 14h1 M16 17h1"},
         {"check-circle", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M8 12.5l2.7 2.7L16 9.5"},
         {"link", "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1 M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"},
+        {"upload", "M12 15V4 M7.5 8.5 12 4l4.5 4.5 M5 15v5h14v-5"},
     };
     return paths.value(name);
 }

@@ -12,7 +12,7 @@ namespace SvgIcon {
 // "copy", "eye", "eye-off", "star", "trash", "plus", "settings", "close", "arrow-left",
 // "refresh", "logout", "note", "card", "person", "terminal", "globe", "check", "warning",
 // "pencil", "restore", "delete-forever", "input", "open-in-new", "calendar", "label", "business",
-// "check-circle", "link".
+// "check-circle", "link", "upload".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 // The path data of a glyph, for callers that draw it themselves; empty when unknown.
