@@ -242,8 +242,8 @@ void CsvImportPage::render()
 
 void CsvImportPage::renderTexts(const AppLocalizations &l)
 {
-    m_back->setAccessibleName(l.navigateBack());
-    m_back->setToolTip(l.navigateBack());
+    m_back->setAccessibleName(l.commonBack());
+    m_back->setToolTip(l.commonBack());
     m_title->setText(l.csvImportTitle());
     m_description->setText(l.csvImportDescription());
     m_formatsTitle->setText(l.csvImportSupportedFormatsTitle());
