@@ -104,17 +104,20 @@ void BM_ImportDatabaseWritesOnly(benchmark::State &state)
 }
 BENCHMARK(BM_ImportDatabaseWritesOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The whole import through the notifier, optionally with the local vault page on screen.
+// The whole import of the first `rows` rows through the notifier, optionally with the local
+// vault page on screen.
 void BM_ImportIntoLocalVault(benchmark::State &state)
 {
-    const bool withPage = state.range(0) != 0;
+    const int rows = int(state.range(0));
+    const bool withPage = state.range(1) != 0;
+    const QList<VaultItem> file = parsedItems().mid(0, rows);
     double stall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LocalVault vault;
         // A vault that already holds a quarter of the file: those rows are duplicates.
-        for (int i = 0; i < kRows / 4; ++i)
-            awaitTask(vault.env.vault().saveItem(parsedItems().at(i)));
+        for (int i = 0; i < rows / 4; ++i)
+            awaitTask(vault.env.vault().saveItem(file.at(i)));
         awaitTask(vault.env.vault().unlock());
         std::unique_ptr<QWidget> root;
         if (withPage) {
@@ -129,17 +132,24 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         ActiveVault target(*vault.env.container);
         StallMeter meter;
         state.ResumeTiming();
-        const CsvVaultImportCounts counts = awaitTask(importIntoVault(target, parsedItems()), 600000);
+        const CsvVaultImportCounts counts = awaitTask(importIntoVault(target, file), 3600000);
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
-        if (counts.imported != kRows - kRows / 4 || counts.duplicates != kRows / 4)
+        if (counts.imported != rows - rows / 4 || counts.duplicates != rows / 4)
             state.SkipWithError("wrong counts");
         root.reset();
         state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = stall;
 }
-BENCHMARK(BM_ImportIntoLocalVault)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportIntoLocalVault)
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({kRows, 0})
+    ->Args({2000, 1})
+    ->Args({kRows, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 class FixedTarget : public ExportSaveDialog
 {
