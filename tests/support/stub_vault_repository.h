@@ -13,6 +13,7 @@ public:
         co_return;
     }
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString) override { co_return std::nullopt; }
+    void clearDecrypted() override {}
     QCoro::Task<VaultItem> createCipher(VaultItem item) override { co_return item; }
     QCoro::Task<void> saveCipher(VaultItem) override { co_return; }
     QCoro::Task<void> softDeleteCipher(QString) override { co_return; }

@@ -148,7 +148,7 @@ QString TestCertificate::sha256Hex() const
         QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256).toHex());
 }
 
-TestCertificate TestCertificate::generate()
+TestCertificate TestCertificate::generate(const QString &subjectAltName)
 {
     QTemporaryDir dir;
     const QString keyPath = dir.filePath("key.pem");
@@ -156,7 +156,7 @@ TestCertificate TestCertificate::generate()
     QProcess openssl;
     openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath,
                               "-out", certPath, "-days", "2", "-subj", "/CN=localhost",
-                              "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+                              "-addext", "subjectAltName=" + subjectAltName});
     openssl.closeWriteChannel();
     openssl.waitForFinished(60000);
     TestCertificate result;

@@ -82,12 +82,13 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
-// A throwaway self-signed certificate for CN=localhost with SAN 127.0.0.1, made by the openssl tool.
+// A throwaway self-signed certificate for CN=localhost with SAN 127.0.0.1 (or the names given),
+// made by the openssl tool.
 struct TestCertificate
 {
     QSslCertificate certificate;
     QSslKey key;
     QString sha256Hex() const; // lower-case hex of the SHA-256 of the DER
 
-    static TestCertificate generate();
+    static TestCertificate generate(const QString &subjectAltName = QStringLiteral("IP:127.0.0.1,DNS:localhost"));
 };

@@ -82,6 +82,7 @@ void VaultCryptoService::setMasterKey(const SecureBytes &masterKey)
 
 void VaultCryptoService::clearKeys()
 {
+    ++m_session;
     dropAll();
 }
 

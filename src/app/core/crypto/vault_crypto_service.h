@@ -64,6 +64,9 @@ public:
 
     std::optional<VaultDecryptKeys> exportDecryptKeys() const;
     void clearKeys();
+    // Grows with every clearKeys: keys derived for an older count belong to a session that a lock
+    // or sign-out has ended meanwhile, and are not installed.
+    quint64 session() const { return m_session; }
     bool hasMasterKey() const { return m_masterKey.has_value(); }
     bool isUnlocked() const { return m_encKey.has_value() && m_macKey.has_value(); }
     bool hasOrgKey(const QString &organizationId) const { return m_orgKeys.contains(organizationId); }
@@ -105,6 +108,7 @@ private:
     RsaKey m_rsaPrivateKey;
     QHash<QString, SecureBytes> m_orgKeys;
     WorkerRunner *m_runner = nullptr;
+    quint64 m_session = 0;
 };
 
 inline const Provider<VaultCryptoService> vaultCryptoServiceProvider{

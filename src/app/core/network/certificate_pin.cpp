@@ -14,9 +14,15 @@ QString normalizeFingerprint(const QString &typed)
     return out.toLower();
 }
 
-bool acceptRejectedCertificate(const QByteArray &der, const QString &pin, bool allowSelfSigned)
+bool matchesPin(const QByteArray &der, const QString &pin)
+{
+    return certFingerprint(der) == normalizeFingerprint(pin);
+}
+
+bool acceptRejectedCertificate(const QByteArray &der, bool hostNameMatches, const QString &pin,
+                               bool allowSelfSigned)
 {
     if (!pin.isEmpty())
-        return certFingerprint(der) == normalizeFingerprint(pin);
-    return allowSelfSigned;
+        return matchesPin(der, pin);
+    return allowSelfSigned && hostNameMatches;
 }

@@ -2,6 +2,7 @@
 
 #include "core/config/server_config_notifier.h"
 #include "core/network/http_client.h"
+#include "core/network/server_http_client.h"
 #include "platform/state/provider_container.h"
 
 QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::onError(const HttpException &error, HttpClient &)
@@ -20,7 +21,10 @@ QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::retryOnExternal(Htt
 {
     request.extra.insert(retryMark, true);
     request.baseUrl = externalUrl;
-    const auto plain = HttpClient::create();
+    // The same server on its other address: the same certificate policy applies.
+    const auto plain = createServerHttpClient(m_container ? m_container->read(serverConfigProvider).valueOrNull()
+                                                          : std::nullopt,
+                                              {});
     std::optional<HttpResponse> answer;
     try {
         answer = co_await plain->send(std::move(request));

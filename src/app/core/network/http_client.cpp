@@ -1,5 +1,7 @@
 #include "core/network/http_client.h"
 
+#include "core/network/certificate_pin.h"
+
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -10,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 using Kind = HttpException::Kind;
 
@@ -172,7 +177,9 @@ private:
 class BodyCollector
 {
 public:
-    explicit BodyCollector(QNetworkReply *reply) : m_reply(reply)
+    // `overflow` is called once the body would pass `maxBytes` (0: no limit).
+    BodyCollector(QNetworkReply *reply, qint64 maxBytes, std::function<void()> overflow)
+        : m_reply(reply), m_maxBytes(maxBytes), m_overflow(std::move(overflow))
     {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { reserve(); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { readAvailable(); });
@@ -194,13 +201,26 @@ private:
     void reserve()
     {
         const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (tooLarge(length))
+            return;
         if (length > m_body.size())
             m_body.reserve(qsizetype(std::min(length, kMaxReserve)));
+    }
+    bool tooLarge(qint64 size)
+    {
+        if (m_maxBytes <= 0 || size <= m_maxBytes)
+            return false;
+        if (!m_overflowed) {
+            m_overflowed = true;
+            m_body = QByteArray();
+            m_overflow();
+        }
+        return true;
     }
     void readAvailable()
     {
         const qint64 available = m_reply->bytesAvailable();
-        if (available <= 0)
+        if (available <= 0 || m_overflowed || tooLarge(m_body.size() + available))
             return;
         const qsizetype at = m_body.size();
         m_body.resize(at + qsizetype(available));
@@ -209,6 +229,9 @@ private:
     }
 
     QNetworkReply *m_reply;
+    const qint64 m_maxBytes;
+    const std::function<void()> m_overflow;
+    bool m_overflowed = false;
     QByteArray m_body;
 };
 
@@ -262,7 +285,9 @@ HttpClient::HttpClient(HttpClientOptions options)
 {
     // Own connections per client: a certificate accepted under one client's policy must not
     // be reused by a client with a stricter one.
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect is never followed: it would carry the bearer token or the sign-in form to
+    // wherever the answer points. A 3xx answer fails with its status like any other.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network->setProxy(QNetworkProxy::NoProxy);
 }
 
@@ -331,18 +356,36 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
         m_network->sendCustomRequest(networkRequest, request.method, request.body));
     QNetworkReply *r = reply.get();
     ReplyWatch watch(r, request);
-    BodyCollector body(r);
+    BodyCollector body(r, m_options.maxBodyBytes, [&watch] { watch.abortAs(Kind::ResponseTooLarge); });
+    // Ends with this call, before the reply is handed to its deleter.
+    QTimer deadline;
+    if (m_options.totalTimeoutMs > 0) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, r, [&watch] { watch.abortAs(Kind::ReceiveTimeout); });
+        deadline.start(m_options.totalTimeoutMs);
+    }
     bool certificateRefused = false;
 
     QObject::connect(r, &QNetworkReply::sslErrors, r, [&certificateRefused, r, this](const QList<QSslError> &errors) {
         QSslCertificate leaf = r->sslConfiguration().peerCertificate();
         if (leaf.isNull() && !errors.isEmpty())
             leaf = errors.first().certificate();
-        const auto &accept = m_options.acceptRejectedCertificate;
-        if (accept && !leaf.isNull() && accept(leaf.toDer()))
+        const bool hostNameMatches = std::none_of(errors.cbegin(), errors.cend(), [](const QSslError &e) {
+            return e.error() == QSslError::HostNameMismatch;
+        });
+        if (!leaf.isNull()
+            && acceptRejectedCertificate(leaf.toDer(), hostNameMatches, m_options.pinnedCertSha256,
+                                         m_options.allowSelfSignedCerts))
             r->ignoreSslErrors(errors);
         else
             certificateRefused = true;
+    });
+    // The handshake is done and nothing of the request has gone out yet: a pinned server must
+    // present the pinned certificate even when the platform trusts another one.
+    QObject::connect(r, &QNetworkReply::encrypted, r, [&watch, r, this] {
+        const QString &pin = m_options.pinnedCertSha256;
+        if (!pin.isEmpty() && !matchesPin(r->sslConfiguration().peerCertificate().toDer(), pin))
+            watch.abortAs(Kind::BadCertificate);
     });
     if (!r->isFinished())
         co_await qCoro(r, &QNetworkReply::finished);

@@ -19,9 +19,18 @@ struct HttpClientOptions
     int sendTimeoutMs = 0;
     int receiveTimeoutMs = 0;  // for the first byte of the answer and between bytes of its body
     HttpHeaders headers;       // sent with every request unless the request sets the same header
-    // Asked only for a server certificate that the platform's own validation rejected, with the
-    // leaf certificate's DER bytes; true accepts it. Without a decider such a certificate is refused.
-    std::function<bool(const QByteArray &der)> acceptRejectedCertificate;
+    // The SHA-256 of the server certificate's DER bytes in hex, as typed (":" and " " allowed).
+    // When set it is checked on every connection, also one whose chain the platform trusts, and
+    // a certificate the platform rejects is accepted exactly when it matches.
+    QString pinnedCertSha256;
+    // Without a pin: accept a certificate whose chain the platform does not trust (self-signed),
+    // but never one made out for another host name.
+    bool allowSelfSignedCerts = false;
+    // A body beyond this many bytes fails the request (ResponseTooLarge); 0: no limit.
+    qint64 maxBodyBytes = 0;
+    // The whole request, from sending to the last byte, however steadily the bytes trickle in;
+    // fails as a receive time-out. 0: no limit.
+    int totalTimeoutMs = 0;
 };
 
 // An HTTP client in the style the server API needs: JSON in and out, base URL plus relative

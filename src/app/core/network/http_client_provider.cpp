@@ -1,7 +1,7 @@
 #include "core/network/http_client_provider.h"
 
-#include "core/network/certificate_pin.h"
 #include "core/network/dual_url_interceptor.h"
+#include "core/network/server_http_client.h"
 
 std::shared_ptr<HttpClient> buildSharedHttpClient(const std::optional<ServerConfig> &config,
                                                   ProviderContainer *container)
@@ -13,12 +13,7 @@ std::shared_ptr<HttpClient> buildSharedHttpClient(const std::optional<ServerConf
                                          : ServerConfig::defaultConnectTimeoutSeconds);
     options.receiveTimeoutMs = 1000 * ServerConfig::defaultReceiveTimeoutSeconds;
     options.headers = {{"Content-Type", "application/json"}};
-    const QString pin = config ? config->pinnedCertSha256().value_or(QString()) : QString();
-    const bool allowSelfSigned = config && config->allowSelfSignedCerts();
-    options.acceptRejectedCertificate = [pin, allowSelfSigned](const QByteArray &der) {
-        return acceptRejectedCertificate(der, pin, allowSelfSigned);
-    };
-    auto client = HttpClient::create(std::move(options));
+    auto client = createServerHttpClient(config, std::move(options));
     client->addInterceptor(std::make_shared<DualUrlInterceptor>(container));
     return client;
 }

@@ -58,6 +58,7 @@ QString HttpException::kindName(Kind kind)
     case Kind::BadCertificate: return QStringLiteral("bad certificate");
     case Kind::Cancel: return QStringLiteral("request cancelled");
     case Kind::BadResponse: return QStringLiteral("bad response");
+    case Kind::ResponseTooLarge: return QStringLiteral("response too large");
     case Kind::Unknown: return QStringLiteral("unknown error");
     }
     return {};

@@ -19,6 +19,7 @@ public:
         BadCertificate,   // the certificate policy refused the server's certificate
         Cancel,
         BadResponse,      // the server answered with a status outside 200..299
+        ResponseTooLarge, // the answer's body went over the client's cap
         Unknown,          // anything else (invalid URL, protocol failure)
     };
 

@@ -15,6 +15,7 @@ const QString refreshTokenKey = QStringLiteral("refresh_token");
 const QString vaultProfileKeyKey = QStringLiteral("vault_profile_key");
 const QString kdfInfoKey = QStringLiteral("kdf_info_json");
 const QString savedPasswordKey = QStringLiteral("saved_password");
+const QString rememberPasswordKey = QStringLiteral("remember_password");
 const QString deviceIdentifierKey = QStringLiteral("device_identifier");
 const QString vaultModeKey = QStringLiteral("vault_mode");
 const QString standaloneSaltKey = QStringLiteral("standalone_salt");
@@ -146,6 +147,8 @@ QCoro::Task<> SecureStorageService::saveKdfInfo(QString json) { return write(kdf
 QCoro::Task<std::optional<QString>> SecureStorageService::getSavedPassword() { return read(savedPasswordKey); }
 QCoro::Task<> SecureStorageService::savePassword(QString password) { return write(savedPasswordKey, password); }
 QCoro::Task<> SecureStorageService::deleteSavedPassword() { return remove(savedPasswordKey); }
+QCoro::Task<bool> SecureStorageService::getRememberPassword() { return readTrueOnly(rememberPasswordKey); }
+QCoro::Task<> SecureStorageService::saveRememberPassword(bool remember) { return write(rememberPasswordKey, boolText(remember)); }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getDeviceIdentifier() { return read(deviceIdentifierKey); }
 QCoro::Task<> SecureStorageService::saveDeviceIdentifier(QString identifier) { return write(deviceIdentifierKey, identifier); }

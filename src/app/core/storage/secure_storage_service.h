@@ -38,9 +38,14 @@ public:
     QCoro::Task<std::optional<QString>> getKdfInfo();
     QCoro::Task<> saveKdfInfo(QString json);
 
+    // A master password stored by an earlier version, for biometric unlock, which this platform
+    // does not have: nothing stores one any more, and sign-in deletes what it finds.
     QCoro::Task<std::optional<QString>> getSavedPassword();
     QCoro::Task<> savePassword(QString password);
     QCoro::Task<> deleteSavedPassword();
+    // The login page's "remember" choice, a plain setting: no password goes with it.
+    QCoro::Task<bool> getRememberPassword();
+    QCoro::Task<> saveRememberPassword(bool remember);
 
     QCoro::Task<std::optional<QString>> getDeviceIdentifier();
     QCoro::Task<> saveDeviceIdentifier(QString identifier);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 QString cacheErrorText(const char *what, const QString &message)
 {
@@ -46,17 +46,24 @@ void createOrUpgrade(sqlite3 *db)
         const qint64 current = version.step() ? version.integer(0) : 0;
         if (current == 0) {
             exec(db, "CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, "
-                     "synced_at TEXT NOT NULL)");
+                     "synced_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')");
             exec(db, "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                      "cipher_id TEXT NOT NULL, action TEXT NOT NULL, payload_json TEXT NOT NULL, "
-                     "created_at TEXT NOT NULL)");
-        } else if (current < kSchemaVersion) {
-            // Older caches hold values in a form this version does not read: empty, keep the tables.
-            exec(db, "DELETE FROM sync_cache");
-            exec(db, "DELETE FROM write_queue");
+                     "created_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')");
+        } else {
+            if (current < 2) {
+                // Older caches hold values in a form this version does not read: empty, keep the tables.
+                exec(db, "DELETE FROM sync_cache");
+                exec(db, "DELETE FROM write_queue");
+            }
+            if (current < 3) {
+                // Rows from before owners were recorded carry none; the first owner set takes them.
+                exec(db, "ALTER TABLE sync_cache ADD COLUMN owner TEXT NOT NULL DEFAULT ''");
+                exec(db, "ALTER TABLE write_queue ADD COLUMN owner TEXT NOT NULL DEFAULT ''");
+            }
         }
         if (current < kSchemaVersion)
-            exec(db, "PRAGMA user_version = 2");
+            exec(db, "PRAGMA user_version = 3");
         exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -67,6 +74,20 @@ void createOrUpgrade(sqlite3 *db)
 } // namespace
 
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
+
+void VaultCacheService::setOwner(const QString &owner)
+{
+    if (owner == m_owner)
+        return;
+    m_owner = owner;
+    if (owner.isEmpty())
+        return;
+    for (const char *sql : {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''",
+                            "UPDATE write_queue SET owner = ?1 WHERE owner = ''"}) {
+        Statement adopt(db(), sql);
+        adopt.bind(1, owner).step();
+    }
+}
 
 VaultCacheService::~VaultCacheService()
 {
@@ -153,10 +174,11 @@ void VaultCacheService::clearSyncCache()
 
 namespace {
 
-void writeSyncRow(sqlite3 *handle, const QByteArray &blob)
+void writeSyncRow(sqlite3 *handle, const QByteArray &blob, const QString &owner)
 {
-    Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at) VALUES (?1, ?2, ?3)");
-    insert.bind(1, qint64(1)).bindUtf8(2, blob).bind(3, localNow());
+    Statement insert(handle, "INSERT OR REPLACE INTO sync_cache (id, raw_json, synced_at, owner) "
+                             "VALUES (?1, ?2, ?3, ?4)");
+    insert.bind(1, qint64(1)).bindUtf8(2, blob).bind(3, localNow()).bind(4, owner);
     insert.step();
 }
 
@@ -166,8 +188,8 @@ void writeSyncRow(sqlite3 *handle, const QByteArray &blob)
 QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
 {
     db();
-    QCoro::Task<void> done = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json)] {
-        writeAnswer(DbCryptoService::sealUtf8With(key, json.toUtf8(), std::exchange(m_spareBlob, {})));
+    QCoro::Task<void> done = m_workers.run([this, key = m_crypto.keyCopy(), json = std::move(json), owner = m_owner] {
+        writeAnswer(DbCryptoService::sealUtf8With(key, json.toUtf8(), std::exchange(m_spareBlob, {})), owner);
     });
     co_await done;
     checkpointLater();
@@ -184,14 +206,15 @@ QCoro::Task<QByteArray> VaultCacheService::sealRawSync(QByteArray json)
 QCoro::Task<void> VaultCacheService::saveSealedRawSync(QByteArray blob)
 {
     db();
-    QCoro::Task<void> done = m_workers.run([this, blob = std::move(blob)]() mutable { writeAnswer(std::move(blob)); });
+    QCoro::Task<void> done = m_workers.run(
+        [this, blob = std::move(blob), owner = m_owner]() mutable { writeAnswer(std::move(blob), owner); });
     co_await done;
     checkpointLater();
 }
 
-void VaultCacheService::writeAnswer(QByteArray blob)
+void VaultCacheService::writeAnswer(QByteArray blob, const QString &owner)
 {
-    writeSyncRow(m_answerDb, blob);
+    writeSyncRow(m_answerDb, blob, owner);
     m_spareBlob = std::move(blob);
 }
 
@@ -207,9 +230,9 @@ void VaultCacheService::checkpointLater()
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
 {
     sqlite3 *handle = db();
-    QCoro::Task<std::optional<QString>> read = m_workers.run([handle]() -> std::optional<QString> {
-        Statement select(handle, "SELECT raw_json FROM sync_cache WHERE id = ?1");
-        select.bind(1, qint64(1));
+    QCoro::Task<std::optional<QString>> read = m_workers.run([handle, owner = m_owner]() -> std::optional<QString> {
+        Statement select(handle, "SELECT raw_json FROM sync_cache WHERE id = ?1 AND owner = ?2");
+        select.bind(1, qint64(1)).bind(2, owner);
         if (!select.step() || select.isNull(0))
             return std::nullopt;
         return select.text(0);
@@ -269,9 +292,9 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
 {
     sqlite3 *handle = db();
     const QString blob = co_await m_crypto.encrypt(QString::fromUtf8(payloadJson));
-    Statement insert(handle, "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) "
-                             "VALUES (?1, ?2, ?3, ?4)");
-    insert.bind(1, cipherId).bind(2, QStringLiteral("update")).bind(3, blob).bind(4, localNow());
+    Statement insert(handle, "INSERT INTO write_queue (cipher_id, action, payload_json, created_at, owner) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5)");
+    insert.bind(1, cipherId).bind(2, QStringLiteral("update")).bind(3, blob).bind(4, localNow()).bind(5, m_owner);
     insert.step();
 }
 
@@ -287,7 +310,9 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
     QList<Row> rows;
     {
         // Creation order: the id grows with every insert, while local clock text can go backwards.
-        Statement select(handle, "SELECT id, cipher_id, action, payload_json FROM write_queue ORDER BY id ASC");
+        Statement select(handle, "SELECT id, cipher_id, action, payload_json FROM write_queue WHERE owner = ?1 "
+                                 "ORDER BY id ASC");
+        select.bind(1, m_owner);
         while (select.step()) {
             const bool complete = !select.isNull(1) && !select.isNull(2) && !select.isNull(3);
             rows.append({select.integer(0), complete, select.text(1), select.text(2), select.text(3)});
@@ -326,6 +351,7 @@ QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
 
 QCoro::Task<int> VaultCacheService::countPendingWrites()
 {
-    Statement count(db(), "SELECT COUNT(*) as c FROM write_queue");
+    Statement count(db(), "SELECT COUNT(*) as c FROM write_queue WHERE owner = ?1");
+    count.bind(1, m_owner);
     co_return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
 }

@@ -39,6 +39,13 @@ public:
 
     static QString databasePath();
 
+    // Whose rows every call below reads and writes: an opaque tag of the signed-in account and its
+    // server. Rows of another owner are neither read, counted nor sent, so one account's queued
+    // writes and cached vault never reach another. Rows from before owners were recorded go to
+    // the first owner set.
+    void setOwner(const QString &owner);
+    const QString &owner() const { return m_owner; }
+
     QCoro::Task<void> saveRawSync(QString json);
     // The same from the answer's UTF-8 bytes as received, in two steps, so that the encryption can
     // run while the answer is still being read: `sealRawSync` encrypts on a worker and stores
@@ -63,9 +70,10 @@ private:
     void clearSyncCache();
     void checkpointLater();
     // On the cache's thread: stores the blob as the cached answer and keeps its memory.
-    void writeAnswer(QByteArray blob);
+    void writeAnswer(QByteArray blob, const QString &owner);
 
     DbCryptoService &m_crypto;
+    QString m_owner;
     sqlite3 *m_db = nullptr;
     // Writes the answer only; see db().
     sqlite3 *m_answerDb = nullptr;

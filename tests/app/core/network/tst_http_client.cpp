@@ -3,6 +3,8 @@
 #include "support/test_http_server.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -246,7 +248,7 @@ private slots:
             auto client = HttpClient::create({.baseUrl = server.baseUrl(),
                                               .connectTimeoutMs = 1000,
                                               .receiveTimeoutMs = 5000,
-                                              .acceptRejectedCertificate = [](const QByteArray &) { return true; }});
+                                              .allowSelfSignedCerts = true});
             QCOMPARE(awaitTask(client->postJson("/api/x", QJsonDocument(QJsonObject{}))).status, 200);
             QCOMPARE(awaitTask(client->get("/api/x")).status, 200);  // kept-alive connection
             auto fresh = HttpClient::create(client->options());
@@ -254,7 +256,7 @@ private slots:
         }
     }
 
-    void rejectedCertificateGoesToDecider()
+    void rejectedCertificateGoesToThePolicy()
     {
         TestHttpServer server;
         QVERIFY(server.listenTls(m_cert.certificate, m_cert.key));
@@ -264,14 +266,156 @@ private slots:
         QVERIFY(refused);
         QCOMPARE(refused->kind(), Kind::BadCertificate);
 
-        QByteArray seen;
-        auto client = HttpClient::create({.baseUrl = server.baseUrl(),
-                                          .acceptRejectedCertificate = [&](const QByteArray &der) {
-                                              seen = der;
-                                              return true;
-                                          }});
-        QCOMPARE(awaitTask(client->get("/")).status, 200);
-        QCOMPARE(seen, m_cert.certificate.toDer());
+        auto pinned = HttpClient::create({.baseUrl = server.baseUrl(), .pinnedCertSha256 = m_cert.sha256Hex()});
+        QCOMPARE(awaitTask(pinned->get("/")).status, 200);
+    }
+
+    // A redirect would take the bearer token, or on 307/308 the sign-in form, to wherever the
+    // answer points: it is a failure with its status instead.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308})
+            QTest::newRow(QByteArray::number(status).constData()) << status;
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(int, status);
+        TestHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(200, "{}"); });
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setHandler([&](const TestHttpRequest &r) {
+            TestHttpResponse moved = TestHttpResponse::empty(status);
+            moved.headers.append({"Location", (elsewhere.baseUrl() + r.path).toUtf8()});
+            return moved;
+        });
+        auto client = HttpClient::create({.baseUrl = server.baseUrl()});
+        HttpRequestOptions options;
+        options.headers = {{"Authorization", "Bearer secret"}};
+        for (const auto &failure : {httpFailureOf(client->get("/api/sync", options)),
+                                    httpFailureOf(client->postForm("/identity/connect/token",
+                                                                   {{"password", "hash"}}, options))}) {
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), Kind::BadResponse);
+            QCOMPARE(failure->status(), status);
+        }
+        QCOMPARE(server.requests().size(), 2);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // A pin holds on every connection, also when the platform trusts the chain; the self-signed
+    // choice accepts an untrusted chain, never a certificate made out for another host.
+    void certificatePolicy_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("otherHost");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("allowSelfSigned");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("trusted, no policy") << true << false << "" << false << true;
+        QTest::newRow("trusted, wrong pin") << true << false << "wrong" << false << false;
+        QTest::newRow("trusted, right pin") << true << false << "right" << false << true;
+        QTest::newRow("untrusted, right pin") << false << false << "right" << false << true;
+        QTest::newRow("untrusted, wrong pin, self-signed allowed") << false << false << "wrong" << true << false;
+        QTest::newRow("untrusted, self-signed allowed") << false << false << "" << true << true;
+        QTest::newRow("other host, self-signed allowed") << false << true << "" << true << false;
+        QTest::newRow("other host, right pin") << false << true << "right" << false << true;
+    }
+    void certificatePolicy()
+    {
+        QFETCH(bool, trusted);
+        QFETCH(bool, otherHost);
+        QFETCH(QString, pin);
+        QFETCH(bool, allowSelfSigned);
+        QFETCH(bool, accepted);
+        static const TestCertificate elsewhere = TestCertificate::generate(QStringLiteral("DNS:elsewhere.example"));
+        const TestCertificate &cert = otherHost ? elsewhere : m_cert;
+        QVERIFY(!cert.certificate.isNull());
+        const QSslConfiguration platform = QSslConfiguration::defaultConfiguration();
+        if (trusted) {
+            QSslConfiguration withTestCa = platform;
+            withTestCa.addCaCertificate(cert.certificate);
+            QSslConfiguration::setDefaultConfiguration(withTestCa);
+        }
+        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(platform); });
+        TestHttpServer server;
+        QVERIFY(server.listenTls(cert.certificate, cert.key));
+        server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(200, "{}"); });
+        const QString pinText = pin == "right" ? cert.sha256Hex().toUpper() : pin == "wrong" ? QString(64, 'a') : QString();
+        auto client = HttpClient::create(
+            {.baseUrl = server.baseUrl(), .pinnedCertSha256 = pinText, .allowSelfSignedCerts = allowSelfSigned});
+        HttpRequestOptions options;
+        options.headers = {{"Authorization", "Bearer secret"}};
+        const auto failure = httpFailureOf(client->get("/api/sync", options));
+        if (accepted) {
+            QVERIFY2(!failure, failure ? failure->what() : "");
+            QCOMPARE(server.requests().size(), 1);
+        } else {
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), Kind::BadCertificate);
+            QVERIFY(server.requests().isEmpty());
+        }
+    }
+
+    void bodyOverTheCapFails_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("length not announced") << false;
+    }
+    void bodyOverTheCapFails()
+    {
+        QFETCH(bool, announced);
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        const QByteArray body(64 * 1024, 'x');
+        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&] {
+            QTcpSocket *socket = raw.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body, announced] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+                socket->write(announced ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+                                        : QByteArray("Connection: close\r\n\r\n"));
+                socket->write(body);
+                if (!announced)
+                    socket->disconnectFromHost();
+            });
+        });
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort());
+        auto capped = HttpClient::create({.baseUrl = base, .maxBodyBytes = body.size() - 1});
+        const auto failure = httpFailureOf(capped->get("/api/sync"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Kind::ResponseTooLarge);
+        auto roomy = HttpClient::create({.baseUrl = base, .maxBodyBytes = body.size()});
+        QCOMPARE(awaitTask(roomy->get("/api/sync")).body.size(), body.size());
+    }
+
+    // Each byte arrives well within the receive time-out; the whole answer never does.
+    void tricklingAnswerHitsTheOverallDeadline()
+    {
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&] {
+            QTcpSocket *socket = raw.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+                auto *drip = new QTimer(socket);
+                QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+                drip->start(50);
+            });
+        });
+        auto client = HttpClient::create({.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort()),
+                                          .receiveTimeoutMs = 1000,
+                                          .totalTimeoutMs = 700});
+        QElapsedTimer clock;
+        clock.start();
+        const auto failure = httpFailureOf(client->get("/api/sync"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Kind::ReceiveTimeout);
+        QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
     }
 
     void interceptorsSeeFailures()

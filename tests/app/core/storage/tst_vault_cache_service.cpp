@@ -104,13 +104,13 @@ private slots:
         VaultCacheService cache(*c);
         QCOMPARE(await(cache.loadRawSync()), std::nullopt);
         QCOMPARE(await(cache.countPendingWrites()), 0);
-        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("2"));
+        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("3"));
         const QString schema = sqlite(".schema");
         QVERIFY2(schema.contains("CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, "
-                                 "synced_at TEXT NOT NULL)"), qPrintable(schema));
+                                 "synced_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"), qPrintable(schema));
         QVERIFY2(schema.contains("CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                  "cipher_id TEXT NOT NULL, action TEXT NOT NULL, payload_json TEXT NOT NULL, "
-                                 "created_at TEXT NOT NULL)"), qPrintable(schema));
+                                 "created_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"), qPrintable(schema));
 
         await(cache.saveRawSync(QStringLiteral(R"({"a":1})")));
         await(cache.saveRawSync(QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}")));
@@ -328,9 +328,53 @@ private slots:
         auto c = crypto();
         VaultCacheService cache(*c);
         QCOMPARE(await(cache.countPendingWrites()), 0);
-        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("2"));
+        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("3"));
         QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("0"));
         QVERIFY(sqlite(".tables").contains("write_queue"));
+    }
+
+    // Each owner (account on its server) sees only its own rows; rows of a version-2 cache,
+    // which carry no owner, go to the first owner set.
+    void rowsBelongToTheirOwner()
+    {
+        auto c = crypto();
+        {
+            VaultCacheService before(*c);
+            await(before.enqueueWrite("legacy", QJsonObject{{"name", "queued before owners"}}));
+            await(before.saveRawSync(QStringLiteral(R"({"legacy":true})")));
+        }
+        // The same rows in the tables of version 2.
+        sqlite("ALTER TABLE write_queue RENAME TO q; ALTER TABLE sync_cache RENAME TO s;"
+               "CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, synced_at TEXT NOT NULL);"
+               "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
+               "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL);"
+               "INSERT INTO sync_cache SELECT id, raw_json, synced_at FROM s;"
+               "INSERT INTO write_queue SELECT id, cipher_id, action, payload_json, created_at FROM q;"
+               "DROP TABLE s; DROP TABLE q; PRAGMA user_version = 2;");
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("1"));
+
+        VaultCacheService cache(*c);
+        cache.setOwner(QStringLiteral("alice@server-a"));
+        QCOMPARE(await(cache.countPendingWrites()), 1);
+        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QStringLiteral(R"({"legacy":true})")));
+        await(cache.enqueueWrite("a-item", QJsonObject{{"name", "alice's"}}));
+
+        cache.setOwner(QStringLiteral("bob@server-b"));
+        QCOMPARE(await(cache.countPendingWrites()), 0);
+        QVERIFY(await(cache.loadWriteQueue()).isEmpty());
+        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+        await(cache.enqueueWrite("b-item", QJsonObject{{"name", "bob's"}}));
+        await(cache.saveRawSync(QStringLiteral(R"({"bob":true})")));
+        const QList<QueuedWrite> bobs = await(cache.loadWriteQueue());
+        QCOMPARE(bobs.size(), 1);
+        QCOMPARE(bobs.first().cipherId, QStringLiteral("b-item"));
+
+        cache.setOwner(QStringLiteral("alice@server-a"));
+        const QList<QueuedWrite> alices = await(cache.loadWriteQueue());
+        QCOMPARE(alices.size(), 2);
+        QCOMPARE(alices.at(0).cipherId, QStringLiteral("legacy"));
+        QCOMPARE(alices.at(1).cipherId, QStringLiteral("a-item"));
+        QCOMPARE(await(cache.loadRawSync()), std::nullopt); // the one cached answer is bob's now
     }
 };
 

@@ -85,7 +85,7 @@ private slots:
     void localModeUsesTheVaultFilesRecord()
     {
         awaitTask(env->signIn.storage->saveVaultMode(QStringLiteral("standalone")));
-        const StandaloneKdfParams cheap{1, 1024, 1};
+        const StandaloneKdfParams cheap{2, 15 * 1024, 1}; // the cheapest costs a file may record
         const auto [salt, verifier] = localVault(QStringLiteral("local secret"), cheap);
         awaitTask(env->db->writeVaultMeta(salt, verifier, cheap));
         awaitTask(env->signIn.storage->saveStandaloneSalt(salt));

@@ -164,6 +164,9 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault_data()
     QTest::newRow("other SQLite database") << "foreign";
     QTest::newRow("newer vault version") << "newer";
     QTest::newRow("no recorded verifier") << "noVerifier";
+    QTest::newRow("key derivation asking 4 TiB") << "kdfMemory";
+    QTest::newRow("key derivation of one pass") << "kdfTime";
+    QTest::newRow("key derivation cost not a number") << "kdfText";
     QTest::newRow("missing file") << "missing";
 }
 
@@ -203,6 +206,15 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
     } else if (kind == "noVerifier") {
         writeFile(chosen, bytes);
         runSql(chosen, "DELETE FROM vault_meta WHERE key = 'verifier'");
+    } else if (kind == "kdfMemory") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "UPDATE vault_meta SET value = '4294967296' WHERE key = 'kdf_memory_kib'");
+    } else if (kind == "kdfTime") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "UPDATE vault_meta SET value = '1' WHERE key = 'kdf_iterations'");
+    } else if (kind == "kdfText") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "UPDATE vault_meta SET value = '1e300' WHERE key = 'kdf_parallelism'");
     }
     dialogs.source = chosen;
 

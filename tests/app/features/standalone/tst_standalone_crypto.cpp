@@ -60,6 +60,7 @@ private slots:
     void lockedInstanceRefusesWork();
     void saltText();
     void malformedSaltLeavesKeysAlone();
+    void keysMatchingTheVerifierAreInstalledOnlyForTheirSession();
 };
 
 void TestStandaloneCrypto::derivationMatchesIndependentArgon2id_data()
@@ -236,6 +237,31 @@ void TestStandaloneCrypto::malformedSaltLeavesKeysAlone()
     QVERIFY(!failureText([&] { awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("0g"))); }).isEmpty());
     QVERIFY(!failureText([&] { awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("+1+1+1+1+1+1+1+1"))); }).isEmpty());
     QCOMPARE(awaitTask(crypto.computeVerifier()), verifier);
+}
+
+// The local sign-in: a wrong password installs nothing and leaves the held keys; a lock during
+// the derivation wins over it.
+void TestStandaloneCrypto::keysMatchingTheVerifierAreInstalledOnlyForTheirSession()
+{
+    const QJsonObject v = vectors().value("derivations").toArray().at(0).toObject();
+    const QString password = v.value("password").toString();
+    const QString salt = v.value("salt").toString();
+    const QString verifier = v.value("verifier").toString();
+
+    StandaloneCrypto crypto;
+    awaitTask(crypto.deriveKeys(QStringLiteral("other password"), salt));
+    const QByteArray before = crypto.keys()->encryptionKey.toByteArray();
+    QVERIFY(!awaitTask(crypto.deriveKeysMatching(password + u' ', salt, {}, verifier)));
+    QCOMPARE(crypto.keys()->encryptionKey.toByteArray(), before);
+
+    QVERIFY(awaitTask(crypto.deriveKeysMatching(password, salt, {}, verifier)));
+    QCOMPARE(awaitTask(crypto.computeVerifier()), verifier);
+
+    crypto.clearKeys();
+    QCoro::Task<bool> signingIn = crypto.deriveKeysMatching(password, salt, {}, verifier);
+    crypto.clearKeys(); // the lock, while the derivation runs
+    QVERIFY(!failureText([&] { awaitTask(std::move(signingIn)); }).isEmpty());
+    QVERIFY(!crypto.isUnlocked());
 }
 
 QTEST_GUILESS_MAIN(TestStandaloneCrypto)

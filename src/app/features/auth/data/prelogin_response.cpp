@@ -1,11 +1,13 @@
 #include "features/auth/data/prelogin_response.h"
 
+#include "core/crypto/kdf_bounds.h"
 #include "core/network/http_response.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -16,7 +18,13 @@ std::optional<int> optionalInt(const QJsonObject &json, const QString &key)
         return std::nullopt;
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
         throw JsonTypeError(QStringLiteral("\"%1\" is not a number").arg(key));
-    return int(value.toDouble());
+    // A fraction or a number beyond the integers is refused rather than converted: converting a
+    // huge double to int is undefined, and no sound parameter set holds one.
+    const double number = value.toDouble();
+    if (number != std::trunc(number) || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        throw KdfOutOfRangeException();
+    return int(number);
 }
 
 int requiredInt(const QJsonObject &json, const QString &key)
@@ -42,6 +50,19 @@ PreloginResponse PreloginResponse::fromJson(const QJsonObject &json)
     response.kdfMemory = optionalInt(json, QStringLiteral("kdfMemory"));
     response.kdfParallelism = optionalInt(json, QStringLiteral("kdfParallelism"));
     return response;
+}
+
+bool PreloginResponse::isWithinBounds() const
+{
+    switch (kdf) {
+    case kdfPbkdf2Sha256:
+        return KdfBounds::pbkdf2Allowed(kdfIterations);
+    case kdfArgon2id:
+        return KdfBounds::argon2Allowed(kdfIterations, qint64(kdfMemory.value_or(defaultArgon2MemoryMiB)) * 1024,
+                                        kdfParallelism.value_or(defaultArgon2Parallelism));
+    default:
+        return true; // refused as unsupported where it is used
+    }
 }
 
 QByteArray PreloginResponse::toJsonText() const

@@ -20,8 +20,11 @@ struct PreloginResponse
     bool operator==(const PreloginResponse &) const = default;
 
     // camelCase keys; JSON null counts as absent. JsonTypeError for a missing or non-numeric
-    // kdf or kdfIterations, or a non-numeric memory or parallelism.
+    // kdf or kdfIterations, or a non-numeric memory or parallelism; KdfOutOfRangeException for
+    // a number that is not an integer in range.
     static PreloginResponse fromJson(const QJsonObject &json);
+    // The costs lie within KdfBounds (an unknown kdf is left to the derivation to refuse).
+    bool isWithinBounds() const;
     // {"kdf", "kdfIterations", "kdfMemory", "kdfParallelism"} in this order, absent ones null.
     QByteArray toJsonText() const;
     QJsonObject toJson() const;

@@ -2,7 +2,9 @@
 
 #include "core/config/server_config_notifier.h"
 #include "core/crypto/crypto_primitives.h"
+#include "core/crypto/kdf_bounds.h"
 #include "core/crypto/vault_crypto_service.h"
+#include "core/network/server_http_client.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/current_device_display_name.h"
 #include "platform/worker/worker_runner.h"
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -153,6 +156,8 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
                                                        const PreloginResponse &params,
                                                        const SecureBytes &passwordBytes)
 {
+    if (!params.isWithinBounds())
+        throw KdfOutOfRangeException();
     switch (params.kdf) {
     case PreloginResponse::kdfPbkdf2Sha256:
         return pbkdf2Sha256(passwordBytes.view(), emailBytes, params.kdfIterations, 32);
@@ -226,11 +231,11 @@ std::shared_ptr<HttpClient> VaultwardenAuthRepository::buildHttpClient(const QSt
     const std::optional<ServerConfig> config =
         m_container ? m_container->read(serverConfigProvider).valueOrNull() : std::nullopt;
     const ServerConfig effective = config.value_or(ServerConfig());
-    // No pin, no self-signed acceptance, no failover: the platform's own checks apply.
-    return HttpClient::create({.baseUrl = baseUrl,
-                               .connectTimeoutMs = 1000 * effective.connectTimeoutSeconds(),
-                               .receiveTimeoutMs = 1000 * effective.receiveTimeoutSeconds(),
-                               .headers = {{"Content-Type", "application/json"}}});
+    // No failover: the sign-in goes to the address it resolved.
+    return createServerHttpClient(config, {.baseUrl = baseUrl,
+                                           .connectTimeoutMs = 1000 * effective.connectTimeoutSeconds(),
+                                           .receiveTimeoutMs = 1000 * effective.receiveTimeoutSeconds(),
+                                           .headers = {{"Content-Type", "application/json"}}});
 }
 
 QCoro::Task<QString> VaultwardenAuthRepository::getOrCreateDeviceId()
@@ -262,7 +267,10 @@ QCoro::Task<PreloginResponse> VaultwardenAuthRepository::prelogin(QString email)
             throw ServerEndpointNotFoundException(baseUrl + kPreloginPath);
         throw *failure;
     }
-    co_return PreloginResponse::fromJson(response->jsonObject());
+    const PreloginResponse params = PreloginResponse::fromJson(response->jsonObject());
+    if (!params.isWithinBounds())
+        throw KdfOutOfRangeException();
+    co_return params;
 }
 
 QCoro::Task<HttpResponse> VaultwardenAuthRepository::postToken(QString baseUrl, QString email,
@@ -276,8 +284,13 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::login(QString email, QStri
                                                             PreloginResponse prelogin)
 {
     const QString normalized = normalizeEmail(email);
+    VaultCryptoService &crypto = m_container->read(vaultCryptoServiceProvider);
+    const quint64 session = crypto.session();
     Derived derived = co_await derive(normalized, prelogin, masterPassword, true);
-    m_container->read(vaultCryptoServiceProvider).setMasterKey(derived.masterKey);
+    // A sign-out or lock while the key was derived wins: the key is not installed.
+    if (crypto.session() != session)
+        throw StateError(QStringLiteral("Session ended during sign-in"));
+    crypto.setMasterKey(derived.masterKey);
     derived.masterKey.clear();
 
     const QString deviceId = co_await getOrCreateDeviceId();
@@ -372,7 +385,8 @@ VaultwardenAuthRepository::deriveFromStore(QString masterPassword, QString *prot
     if (!doc.isObject())
         co_return std::nullopt;
     const QJsonObject json = doc.object();
-    auto isInt = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); };
+    // Compared without a conversion: a huge double does not fit any integer type.
+    auto isInt = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() == std::trunc(v.toDouble()); };
     auto intOrNull = [&](const QString &key) { return json.value(key).isNull() || isInt(json.value(key)); };
     if (!isInt(json.value(QStringLiteral("kdf"))) || !isInt(json.value(QStringLiteral("kdfIterations")))
         || !intOrNull(QStringLiteral("kdfMemory")) || !intOrNull(QStringLiteral("kdfParallelism")))
@@ -402,10 +416,12 @@ QCoro::Task<bool> VaultwardenAuthRepository::rederiveMasterKey(QString masterPas
 {
     try {
         QString userKey;
-        std::optional<SecureBytes> masterKey = co_await deriveFromStore(masterPassword, &userKey);
-        if (!masterKey)
-            co_return false;
         VaultCryptoService &crypto = m_container->read(vaultCryptoServiceProvider);
+        const quint64 session = crypto.session();
+        std::optional<SecureBytes> masterKey = co_await deriveFromStore(masterPassword, &userKey);
+        // A lock while the key was derived wins: the key is not installed.
+        if (!masterKey || crypto.session() != session)
+            co_return false;
         crypto.setMasterKey(*masterKey);
         masterKey->clear();
         co_await crypto.unlockVault(userKey);

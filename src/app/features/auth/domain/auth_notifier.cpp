@@ -1,6 +1,7 @@
 #include "features/auth/domain/auth_notifier.h"
 
 #include "core/crypto/vault_crypto_service.h"
+#include "core/crypto/kdf_bounds.h"
 #include "core/error_reporter.h"
 #include "core/network/http_exception.h"
 #include "core/storage/secure_file_deleter.h"
@@ -31,7 +32,18 @@ QString httpDetail(const HttpException &e)
 
 QCoro::Task<AuthState> AuthNotifier::build()
 {
-    const std::optional<QString> token = co_await ref().read(secureStorageProvider).getAccessToken();
+    SecureStorageService &storage = ref().read(secureStorageProvider);
+    // An earlier version kept the master password for a biometric unlock this platform lacks:
+    // only the remember choice it stood for stays.
+    try {
+        if (co_await storage.getSavedPassword()) {
+            co_await storage.saveRememberPassword(true);
+            co_await storage.deleteSavedPassword();
+        }
+    } catch (...) {
+        ErrorReporter::instance().report(std::current_exception(), QStringLiteral("removing the stored password"));
+    }
+    const std::optional<QString> token = co_await storage.getAccessToken();
     co_return token ? AuthState(AuthStateAuthenticated{}) : AuthState(AuthStateIdle{});
 }
 
@@ -53,7 +65,11 @@ AuthStateError AuthNotifier::errorFor(std::exception_ptr error, bool twoFactorSt
         if (!twoFactorStep)
             return {QStringLiteral("endpoint_not_found"), QStringLiteral("URL: ") + e.url(), false};
         return {QStringLiteral("generic"), e.displayText(), false};
+    } catch (const KdfOutOfRangeException &) {
+        return {QStringLiteral("kdf_out_of_range"), QString(), false};
     } catch (const HttpException &e) {
+        if (e.kind() == HttpException::Kind::BadCertificate)
+            return {QStringLiteral("bad_certificate"), httpDetail(e), false};
         return {QStringLiteral("generic"), httpDetail(e), false};
     } catch (...) {
         return {QStringLiteral("generic"), ErrorReporter::describe(std::current_exception()), false};
@@ -70,10 +86,9 @@ QCoro::Task<> AuthNotifier::login(QString email, QString masterPassword, bool re
         SecureStorageService &storage = ref().read(secureStorageProvider);
         prelogin = co_await repository.prelogin(email);
         co_await repository.login(email, masterPassword, *prelogin);
-        if (rememberPassword)
-            co_await storage.savePassword(masterPassword);
-        else
-            co_await storage.deleteSavedPassword();
+        // The password itself is never stored; see build().
+        co_await storage.saveRememberPassword(rememberPassword);
+        co_await storage.deleteSavedPassword();
     } catch (...) {
         failure = std::current_exception();
     }

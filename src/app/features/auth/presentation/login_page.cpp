@@ -104,6 +104,10 @@ QString LoginPage::localizeError(const AppLocalizations &l, const AuthStateError
         return l.passkeyUnsupportedPlatform();
     if (error.code == QLatin1String("passkey_failed"))
         return l.loginErrorPasskey();
+    if (error.code == QLatin1String("kdf_out_of_range"))
+        return l.loginErrorUnsafeKdf();
+    if (error.code == QLatin1String("bad_certificate"))
+        return l.loginErrorCertificate();
     return l.loginErrorGeneric();
 }
 
@@ -147,9 +151,9 @@ void LoginPage::loadSavedCredentials()
 {
     auto load = [](QPointer<LoginPage> page, SecureStorageService &storage) -> QCoro::Task<> {
         auto emailTask = storage.getUserEmail();
-        auto passwordTask = storage.getSavedPassword();
+        auto rememberTask = storage.getRememberPassword();
         const std::optional<QString> email = co_await std::move(emailTask);
-        const bool remembered = (co_await std::move(passwordTask)).has_value();
+        const bool remembered = co_await std::move(rememberTask);
         if (!page)
             co_return;
         if (email)

@@ -1,6 +1,6 @@
 #include "features/emergency_access/data/emergency_access_repository.h"
 
-#include "core/errors.h"
+#include "core/network/account_auth.h"
 
 #include <QJsonArray>
 
@@ -27,20 +27,10 @@ EmergencyAccessRepository::EmergencyAccessRepository(std::shared_ptr<HttpClient>
 {
 }
 
-QCoro::Task<HttpRequestOptions> EmergencyAccessRepository::authorized()
-{
-    const std::optional<QString> token = co_await m_storage.getAccessToken();
-    if (!token || token->isEmpty())
-        throw StateError(QStringLiteral("not_authenticated"));
-    HttpRequestOptions options;
-    options.headers.append({"Authorization", "Bearer " + token->toUtf8()});
-    co_return options;
-}
-
 QCoro::Task<QList<EmergencyContact>> EmergencyAccessRepository::listContacts()
 {
     auto client = m_client;
-    const HttpRequestOptions options = co_await authorized();
+    const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
     const HttpResponse response = co_await client->get(kBase, options);
     QList<EmergencyContact> contacts;
     if (response.body.trimmed().isEmpty())
@@ -65,7 +55,7 @@ QCoro::Task<EmergencyInvitationResult> EmergencyAccessRepository::invite(
     EmergencyAccessType type, QString email, QString name, int waitDays)
 {
     auto client = m_client;
-    const HttpRequestOptions options = co_await authorized();
+    const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
     const QJsonObject body{{QStringLiteral("GranteeName"), name},
                            {QStringLiteral("GranteeEmail"), email},
                            {QStringLiteral("AccessType"), emergencyAccessTypeWireText(type)},
@@ -85,7 +75,7 @@ QCoro::Task<EmergencyInvitationResult> EmergencyAccessRepository::invite(
 QCoro::Task<EmergencyContact> EmergencyAccessRepository::postForContact(QString path, QJsonDocument body)
 {
     auto client = m_client;
-    const HttpRequestOptions options = co_await authorized();
+    const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
     const HttpResponse response = co_await client->postJson(path, body, options);
     co_return EmergencyContact::fromJson(response.jsonObject());
 }
@@ -109,6 +99,6 @@ QCoro::Task<EmergencyContact> EmergencyAccessRepository::reject(QString id)
 QCoro::Task<> EmergencyAccessRepository::remove(QString id)
 {
     auto client = m_client;
-    const HttpRequestOptions options = co_await authorized();
+    const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
     co_await client->deleteJson(kBase + QLatin1Char('/') + encodedId(id), {}, options);
 }

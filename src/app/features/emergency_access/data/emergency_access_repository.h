@@ -24,7 +24,6 @@ public:
     QCoro::Task<> remove(QString id);
 
 private:
-    QCoro::Task<HttpRequestOptions> authorized();
     QCoro::Task<EmergencyContact> postForContact(QString path, QJsonDocument body);
 
     std::shared_ptr<HttpClient> m_client;

@@ -1,5 +1,7 @@
 #include "features/server_config/data/connectivity_repository.h"
 
+#include "core/network/server_http_client.h"
+
 #include <QElapsedTimer>
 
 namespace {
@@ -14,11 +16,10 @@ QString withoutTrailingSpace(const QString &text)
 
 } // namespace
 
-ConnectivityRepository::ConnectivityRepository(std::chrono::milliseconds timeout, QObject *parent)
-    : QObject(parent)
+ConnectivityRepository::ConnectivityRepository(std::chrono::milliseconds timeout, QObject *parent,
+                                               std::function<std::optional<ServerConfig>()> config)
+    : QObject(parent), m_timeoutMs(int(timeout.count())), m_config(std::move(config))
 {
-    const int ms = int(timeout.count());
-    m_client = HttpClient::create({.connectTimeoutMs = ms, .sendTimeoutMs = ms, .receiveTimeoutMs = ms});
 }
 
 ConnectivityRepository::~ConnectivityRepository() = default;
@@ -49,7 +50,9 @@ QCoro::Task<std::optional<ConnectivityRepository::Probe>> ConnectivityRepository
 {
     QElapsedTimer clock;
     clock.start();
-    std::shared_ptr<HttpClient> client = m_client;
+    std::shared_ptr<HttpClient> client = createServerHttpClient(
+        m_config ? m_config() : std::nullopt,
+        {.connectTimeoutMs = m_timeoutMs, .sendTimeoutMs = m_timeoutMs, .receiveTimeoutMs = m_timeoutMs});
     try {
         co_await client->get(url);
         co_return Probe{int(clock.elapsed()), true};

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "core/config/server_config_notifier.h"
 #include "core/network/http_client.h"
 #include "features/server_config/data/connectivity_result.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 
-// Measures whether and how fast the server answers on each of its two URLs. Uses a client of its
-// own with the platform's standard certificate validation: a pin or the self-signed switch of the
-// configuration does not apply here.
+// Measures whether and how fast the server answers on each of its two URLs, with the certificate
+// policy (pin, self-signed choice) of the configuration of the moment.
 class ConnectivityRepository : public QObject
 {
     Q_OBJECT
@@ -21,9 +22,11 @@ public:
 
     static constexpr std::chrono::milliseconds defaultTimeout{3000};
 
-    // timeout: each of the connect, send and receive time-outs
+    // timeout: each of the connect, send and receive time-outs; `config` gives the configuration
+    // whose certificate policy applies (none: no pin, no self-signed certificates).
     explicit ConnectivityRepository(std::chrono::milliseconds timeout = defaultTimeout,
-                                    QObject *parent = nullptr);
+                                    QObject *parent = nullptr,
+                                    std::function<std::optional<ServerConfig>()> config = {});
     ~ConnectivityRepository() override;
 
     // Both probes run at the same time. Never fails for an unreachable server.
@@ -41,8 +44,14 @@ private:
     // An answer or a failure that ends the probe; nullopt: try the next path.
     QCoro::Task<std::optional<Probe>> tryGet(const QString &url);
 
-    std::shared_ptr<HttpClient> m_client;
+    int m_timeoutMs;
+    std::function<std::optional<ServerConfig>()> m_config;
 };
 
-inline const Provider<ConnectivityRepository> connectivityRepositoryProvider{
-    [](Ref &) { return std::make_shared<ConnectivityRepository>(); }};
+inline const Provider<ConnectivityRepository> connectivityRepositoryProvider{[](Ref &ref) {
+    QPointer<ProviderContainer> container(&ref.container());
+    return std::make_shared<ConnectivityRepository>(
+        ConnectivityRepository::defaultTimeout, nullptr, [container]() -> std::optional<ServerConfig> {
+            return container ? container->read(serverConfigProvider).valueOrNull() : std::nullopt;
+        });
+}};

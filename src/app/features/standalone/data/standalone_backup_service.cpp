@@ -1,5 +1,6 @@
 #include "features/standalone/data/standalone_backup_service.h"
 
+#include "core/crypto/kdf_bounds.h"
 #include "core/errors.h"
 #include "platform/debug_log.h"
 
@@ -194,6 +195,21 @@ void StandaloneBackupService::checkVaultFile(const QString &path)
         for (const char *key : {"salt", "verifier"}) {
             const QStringList value = db.column("SELECT value FROM vault_meta WHERE key = ?", QLatin1String(key));
             if (value.size() != 1 || value.first().isEmpty())
+                throw CodedException(kInvalidFile);
+        }
+        // Recorded derivation costs are used as they stand at the next sign-in: a crafted file
+        // must not make it run for hours or ask for all the memory there is.
+        const QStringList algorithm = db.column("SELECT value FROM vault_meta WHERE key = 'kdf_algorithm'");
+        if (!algorithm.isEmpty()) {
+            const auto number = [&db](const char *key) {
+                const QStringList value = db.column("SELECT value FROM vault_meta WHERE key = ?", QLatin1String(key));
+                bool ok = false;
+                const qint64 n = value.size() == 1 ? value.first().toLongLong(&ok) : 0;
+                return ok ? n : qint64(-1);
+            };
+            if (algorithm != QStringList{QStringLiteral("argon2id")}
+                || !KdfBounds::argon2Allowed(number("kdf_iterations"), number("kdf_memory_kib"),
+                                             number("kdf_parallelism")))
                 throw CodedException(kInvalidFile);
         }
     } catch (const CodedException &e) {

@@ -1,6 +1,7 @@
 #include "features/standalone/data/standalone_crypto.h"
 
 #include "core/crypto/crypto_primitives.h"
+#include "core/crypto/kdf_bounds.h"
 #include "core/errors.h"
 
 #include <QStringDecoder>
@@ -72,6 +73,8 @@ QByteArray StandaloneCrypto::_hexToBytes(const QString &text)
 SecureBytes StandaloneCrypto::deriveKeyMaterial(const QString &password, const QString &saltHex,
                                                 const StandaloneKdfParams &params)
 {
+    if (!KdfBounds::argon2Allowed(params.iterations, params.memoryKib, params.parallelism))
+        throw KdfOutOfRangeException();
     const QByteArray salt = _hexToBytes(saltHex);
     return argon2id(passwordBytes(password).view(), salt, std::uint32_t(params.iterations),
                     std::uint32_t(params.memoryKib), std::uint32_t(params.parallelism), 2 * kKeyLength);
@@ -90,6 +93,23 @@ QCoro::Task<> StandaloneCrypto::deriveKeys(const QString &password, const QStrin
     clearKeys();
     m_encryptionKey = material.mid(0, kKeyLength);
     m_macKey = material.mid(kKeyLength, kKeyLength);
+}
+
+QCoro::Task<bool> StandaloneCrypto::deriveKeysMatching(const QString &password, const QString &saltHex,
+                                                      const StandaloneKdfParams &params, const QString &verifier)
+{
+    const quint64 session = m_session;
+    const QString expected = verifier;
+    auto derive = [password, saltHex, params] { return deriveKeyMaterial(password, saltHex, params); };
+    SecureBytes material = co_await m_runner->run(derive);
+    if (verifierFor(material.mid(0, kKeyLength)) != expected)
+        co_return false;
+    if (session != m_session)
+        throw StateError(QStringLiteral("Vault locked"));
+    clearKeys();
+    m_encryptionKey = material.mid(0, kKeyLength);
+    m_macKey = material.mid(kKeyLength, kKeyLength);
+    co_return true;
 }
 
 QCoro::Task<QString> StandaloneCrypto::computeVerifier() const
@@ -174,6 +194,7 @@ QString StandaloneCrypto::generateSaltHex()
 
 void StandaloneCrypto::clearKeys()
 {
+    ++m_session;
     m_encryptionKey.clear();
     m_macKey.clear();
 }

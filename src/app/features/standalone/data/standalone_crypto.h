@@ -56,6 +56,11 @@ public:
     // Argon2id on a worker thread; the held keys change only when the derivation succeeded.
     QCoro::Task<> deriveKeys(const QString &password, const QString &saltHex,
                              const StandaloneKdfParams &params = {});
+    // Derives the keys and installs them only when they match `verifier`: false for a wrong
+    // password, with the held keys unchanged. StateError when clearKeys ran meanwhile (a lock
+    // during the derivation wins).
+    QCoro::Task<bool> deriveKeysMatching(const QString &password, const QString &saltHex,
+                                         const StandaloneKdfParams &params, const QString &verifier);
     QCoro::Task<QString> computeVerifier() const;
     static QCoro::Task<bool> verifyPassword(const QString &storedVerifier, const QString &password,
                                             const QString &saltHex, const StandaloneKdfParams &params = {});
@@ -81,6 +86,7 @@ private:
     std::shared_ptr<WorkerRunner> m_runner;
     SecureBytes m_encryptionKey;
     SecureBytes m_macKey;
+    quint64 m_session = 0;
 };
 
 // The one key holder of the process; its keys are zero-filled when the provider is disposed.

@@ -91,12 +91,11 @@ QCoro::Task<> StandaloneAuthNotifier::login(const QString &password)
         const QString &salt = *stored.salt;
         const QString &verifier = *stored.verifier;
         const StandaloneKdfParams kdf = stored.kdf;
-        co_await crypto.deriveKeys(typed, salt, kdf);
-        const QString computed = co_await crypto.computeVerifier();
+        // The keys are installed only once the verifier has accepted them.
+        const bool matches = co_await crypto.deriveKeysMatching(typed, salt, kdf, verifier);
         if (!self)
             co_return;
-        if (computed != verifier) {
-            crypto.clearKeys();
+        if (!matches) {
             setState(StandaloneAuthError{kStandaloneWrongPassword});
             co_return;
         }

@@ -34,6 +34,10 @@ public:
     // The full item of the last sync, or absent (not listed, or not decryptable).
     virtual QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) = 0;
 
+    // Forgets everything decrypted, at a lock or sign-out; decryption still running stops at its
+    // next step and keeps nothing.
+    virtual void clearDecrypted() = 0;
+
     // Server writes; every value leaves the device encrypted.
     // The created item, decrypted from the server's answer.
     virtual QCoro::Task<VaultItem> createCipher(VaultItem item) = 0;

@@ -1,6 +1,8 @@
 #include "features/vault/data/vault_repository.h"
 
+#include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
+#include "core/network/server_http_client.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/error_text.h"
@@ -70,7 +72,7 @@ std::shared_ptr<HttpClient> VaultRepository::buildHttpClient()
     options.baseUrl = stripTrailingSlashes(config ? config->baseUrl() : QString());
     options.connectTimeoutMs = 1000 * (config ? config->connectTimeoutSeconds() : kDefaultConnectTimeoutSeconds);
     options.receiveTimeoutMs = 1000 * (config ? config->receiveTimeoutSeconds() : kDefaultReceiveTimeoutSeconds);
-    auto client = HttpClient::create(options);
+    auto client = createServerHttpClient(config, options);
     client->addInterceptor(std::make_shared<VaultAuthInterceptor>(
         [this](QString baseUrl) { return tryRefreshToken(std::move(baseUrl)); }));
     return client;
@@ -88,7 +90,7 @@ QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString bas
         options.baseUrl = baseUrl;
         options.connectTimeoutMs = kRefreshConnectTimeoutMs;
         options.receiveTimeoutMs = kRefreshReceiveTimeoutMs;
-        auto client = HttpClient::create(options);
+        auto client = createServerHttpClient(m_config ? m_config() : std::nullopt, options);
         QList<QPair<QString, QString>> form;
         form.append({QString::fromLatin1("grant_type"), QString::fromLatin1("refresh_token")});
         form.append({QString::fromLatin1("refresh_token"), *refreshToken});
@@ -114,6 +116,18 @@ QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString bas
     if (!accessToken)
         debugLog(QStringLiteral("[VaultRepo] token refresh failed: ") + failure);
     co_return accessToken;
+}
+
+QCoro::Task<void> VaultRepository::claimCacheOwner()
+{
+    const std::optional<QString> email = co_await m_storage.getUserEmail();
+    const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
+    const auto url = [](const std::optional<QString> &text) { return stripTrailingSlashes(text.value_or(QString()).trimmed()); };
+    // The account and both addresses of its server, hashed: the cache file names neither.
+    const QString identity = email.value_or(QString()).trimmed().toLower() + QLatin1Char('\n')
+                             + url(config ? config->internalUrl() : std::nullopt) + QLatin1Char('\n')
+                             + url(config ? config->externalUrl() : std::nullopt);
+    m_cache.setOwner(QString::fromLatin1(sha256(identity.toUtf8()).toHex()));
 }
 
 bool VaultRepository::isUnreachable(const std::exception_ptr &error)
@@ -155,6 +169,7 @@ QCoro::Task<SyncResult> VaultRepository::sync()
     const std::optional<QString> token = co_await m_storage.getAccessToken();
     if (!token)
         throw CodedException(QStringLiteral("not_authenticated"));
+    co_await claimCacheOwner();
     const std::shared_ptr<HttpClient> client = buildHttpClient();
     co_await flushWriteQueue(*client, *token);
 

@@ -25,8 +25,8 @@ class WorkerRunner;
 
 // The server mode's vault: sync with offline fallback, the offline write queue, and decryption
 // with caches keyed by id and revision date, so that an unchanged vault is not decrypted again.
-// Lives for the process; a lock or sign-out does not empty the caches. UI thread only, except the
-// bodies of the worker runs, which get copies of keys and JSON.
+// Lives for the process; a lock or sign-out empties the caches (clearDecrypted). UI thread only,
+// except the bodies of the worker runs, which get copies of keys and JSON.
 class VaultRepository : public IVaultRepository
 {
 public:
@@ -41,6 +41,7 @@ public:
     QCoro::Task<void> backgroundDecryptBatch(
         QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem) override;
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override;
+    void clearDecrypted() override;
 
     static constexpr int decryptChunkSize = 50;
 
@@ -71,6 +72,9 @@ protected:
     QCoro::Task<std::optional<QString>> tryRefreshToken(QString baseUrl);
     // True for a failure that means the server could not be reached.
     static bool isUnreachable(const std::exception_ptr &error);
+    // Points the sync cache and the write queue at the signed-in account on the configured
+    // server, before anything of them is read or written.
+    QCoro::Task<void> claimCacheOwner();
 
     // The item and folder writes read and patch the same caches.
     struct CachedItem
@@ -101,6 +105,9 @@ protected:
     RawCipherIndex m_rawCipherCache;
     // Counts the replacements of m_rawCipherCache: the same count means the same raw items.
     quint64 m_rawCipherGeneration = 0;
+    // Counts clearDecrypted calls: work that began under another count belongs to an ended
+    // session and must neither cache nor report what it decrypted.
+    quint64 m_session = 0;
 
 private:
     // Writes.

@@ -4,6 +4,7 @@
 #include "features/vault/data/vault_repository.h"
 
 #include "core/crypto/batch_decrypt.h"
+#include "core/errors.h"
 #include "features/vault/data/error_text.h"
 #include "platform/debug_log.h"
 #include "platform/worker/worker_runner.h"
@@ -205,6 +206,7 @@ QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw
     const auto cached = m_folderCache.constFind(raw.id);
     if (cached != m_folderCache.constEnd() && cached->revisionDate == raw.revisionDate)
         co_return cached->folder;
+    const quint64 session = m_session;
     std::optional<VaultFolder> folder;
     QString failure;
     try {
@@ -217,6 +219,8 @@ QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw
         debugLog(QStringLiteral("[Vault] folder decrypt error %1: %2").arg(raw.id, failure));
         co_return std::nullopt;
     }
+    if (session != m_session)
+        co_return std::nullopt;
     m_folderCache.insert(raw.id, {*folder, raw.revisionDate});
     co_return folder;
 }
@@ -244,6 +248,7 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
     const auto cached = m_collectionCache.constFind(raw.id);
     if (cached != m_collectionCache.constEnd())
         co_return *cached;
+    const quint64 session = m_session;
     std::optional<VaultCollection> collection;
     QString failure;
     try {
@@ -256,6 +261,8 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
         debugLog(QStringLiteral("[Vault] collection decrypt error %1: %2").arg(raw.id, failure));
         co_return std::nullopt;
     }
+    if (session != m_session)
+        co_return std::nullopt;
     m_collectionCache.insert(raw.id, *collection);
     co_return collection;
 }
@@ -281,6 +288,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
         QList<VaultItemShell> shells;
         RawCipherIndex rawCiphers;
     };
+    const quint64 session = m_session;
     std::optional<Built> built;
     if (!stale.isEmpty()) {
         if (std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys()) {
@@ -307,6 +315,9 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     }
     if (beforeStoring)
         co_await *beforeStoring;
+    // A lock or sign-out while the names were decrypted: the answer is no longer this session's.
+    if (session != m_session)
+        throw StateError(QStringLiteral("Vault locked"));
 
     m_rawCipherCache = built ? std::move(built->rawCiphers) : RawCipherIndex(items, rawMaps);
     ++m_rawCipherGeneration;
@@ -326,7 +337,10 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     } else {
         for (qsizetype i : std::as_const(stale)) {
             const CipherItemRaw &raw = items.at(i);
-            if (const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw))
+            const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw);
+            if (session != m_session)
+                throw StateError(QStringLiteral("Vault locked"));
+            if (item)
                 m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
         }
     }
@@ -460,10 +474,24 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipherWithCache(Ci
     const auto cached = m_itemCache.constFind(raw.id);
     if (cached != m_itemCache.constEnd() && cached->revisionDate == raw.revisionDate)
         co_return cached->item;
+    const quint64 session = m_session;
     std::optional<VaultItem> item = co_await decryptCipher(raw);
+    if (session != m_session)
+        co_return std::nullopt;
     if (item)
         m_itemCache.insert(raw.id, {*item, raw.revisionDate});
     co_return item;
+}
+
+void VaultRepository::clearDecrypted()
+{
+    ++m_session;
+    m_itemCache.clear();
+    m_folderCache.clear();
+    m_collectionCache.clear();
+    m_shellCache.clear();
+    m_rawCipherCache = RawCipherIndex();
+    ++m_rawCipherGeneration;
 }
 
 QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptFull(QString id)
@@ -547,8 +575,9 @@ std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const Ciph
 QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem)
 {
-    // One copy of the keys for every chunk, even when the vault locks meanwhile: the notifier
-    // decides whether results still belong to the current session.
+    // One copy of the keys for every chunk; a lock or sign-out meanwhile (another session count)
+    // ends the run at its next step, and what it decrypted is neither cached nor reported.
+    const quint64 session = m_session;
     const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
     // Grown once here rather than rehashed, with every item moved, between two chunks.
     m_itemCache.reserve(m_itemCache.size() + ids.size());
@@ -617,6 +646,8 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     std::optional<Plan> early;
     std::optional<QCoro::Task<QList<std::optional<VaultItem>>>> earlyRun;
     for (qsizetype offset = 0; offset < ids.size(); offset += decryptChunkSize) {
+        if (session != m_session)
+            co_return;
         const QStringList chunk = ids.mid(offset, decryptChunkSize);
         if (keys) {
             const Plan current = plan(chunk);
@@ -639,6 +670,8 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
             }
             if (run) {
                 const QList<std::optional<VaultItem>> built = co_await *run;
+                if (session != m_session)
+                    co_return;
                 for (qsizetype n = 0; n < current.queued.size() && n < built.size(); ++n) {
                     const Queued &q = current.queued.at(n);
                     if (const std::optional<VaultItem> &item = built.at(n)) {
@@ -653,7 +686,10 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                 if (!found)
                     continue;
                 const CipherItemRaw raw = *found;
-                if (const std::optional<VaultItem> item = co_await decryptCipher(raw)) {
+                const std::optional<VaultItem> item = co_await decryptCipher(raw);
+                if (session != m_session)
+                    co_return;
+                if (item) {
                     m_itemCache.insert(id, {*item, raw.revisionDate});
                     onItem(id, *item);
                 }

@@ -95,6 +95,7 @@ QCoro::Task<QString> VaultRepository::requireToken()
     const std::optional<QString> token = co_await m_storage.getAccessToken();
     if (!token)
         throw CodedException(QStringLiteral("not_authenticated"));
+    co_await claimCacheOwner();
     co_return *token;
 }
 

@@ -1,10 +1,14 @@
 #include "features/vault/domain/vault_notifier.h"
 
+#include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/error_text.h"
 #include "features/vault/data/vault_repository_provider.h"
+#include "features/auth/domain/auth_notifier.h"
 #include "platform/clipboard/clipboard.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -64,6 +68,7 @@ void VaultNotifier::update(const std::function<VaultStateLoaded(const VaultState
 
 IVaultRepository &VaultNotifier::repository()
 {
+    m_repositoryUsed = true;
     return ref().read(vaultRepositoryProvider);
 }
 
@@ -288,11 +293,19 @@ QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
 void VaultNotifier::reset()
 {
     ++m_generation;
+    // A repository this notifier never asked holds nothing decrypted for it; making one here
+    // would open the cache at every lock.
+    if (m_repositoryUsed)
+        repository().clearDecrypted();
     setState(VaultStateInitial{});
 }
 
 QCoro::Task<> VaultNotifier::logout()
 {
-    reset();
-    co_return;
+    // The keys go first: nothing may decrypt while the sign-out waits for the store.
+    ref().read(vaultCryptoServiceProvider).clearKeys();
+    QPointer<VaultNotifier> self(this);
+    co_await ref().read(authNotifierProvider.notifier).logout();
+    if (self)
+        reset();
 }

@@ -72,6 +72,7 @@ private:
     IVaultRepository &repository();
 
     quint64 m_generation = 0;
+    bool m_repositoryUsed = false;
     std::shared_ptr<ProviderSubscription> m_profileSubscription;
     std::vector<std::unique_ptr<ClockTimer>> m_clipboardTimers;
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -172,6 +173,12 @@ private slots:
         QVERIFY(crypto().isUnlocked());
         QVERIFY(!awaitTask(repository().rederiveMasterKey(password + "x"), 60000));
         QVERIFY(!crypto().isUnlocked());
+
+        // A lock while the key is derived wins: the unlock installs nothing.
+        QCoro::Task<bool> unlocking = repository().rederiveMasterKey(password);
+        crypto().clearKeys();
+        QVERIFY(!awaitTask(std::move(unlocking), 60000));
+        QVERIFY(!crypto().hasMasterKey());
     }
 
     void argon2Defaults()
@@ -402,10 +409,16 @@ private slots:
         m_storage->setPref("user_email", "a@b.c");
         m_storage->setPref("vault_profile_key", "2.aXY=|Y3Q=|bWFj");
         for (const char *broken : {"not json", R"({"kdf":"0","kdfIterations":5000})",
-                                   R"({"kdf":0,"kdfIterations":5000,"kdfMemory":"64"})", R"({"kdf":2,"kdfIterations":1})"}) {
+                                   R"({"kdf":0,"kdfIterations":5000,"kdfMemory":"64"})", R"({"kdf":2,"kdfIterations":1})",
+                                   // costs outside the accepted bounds are refused before any derivation
+                                   R"({"kdf":0,"kdfIterations":1e300})", R"({"kdf":0,"kdfIterations":10000000})",
+                                   R"({"kdf":1,"kdfIterations":3,"kdfMemory":4194304,"kdfParallelism":4})"}) {
             m_storage->setPref("kdf_info_json", broken);
+            QElapsedTimer clock;
+            clock.start();
             QVERIFY2(!awaitTask(repository().verifyMasterPassword("pw")), broken);
             QVERIFY2(!awaitTask(repository().rederiveMasterKey("pw")), broken);
+            QVERIFY2(clock.elapsed() < 2000, broken);
         }
     }
 

@@ -32,8 +32,12 @@ private slots:
     {
         SignInFixture empty;
         awaitTask(empty.storage->saveUserEmail(QStringLiteral("a@b.c")));
-        awaitTask(empty.storage->savePassword(QStringLiteral("pw")));
+        awaitTask(empty.storage->savePassword(QStringLiteral("pw"))); // as an earlier version kept it
         QCOMPARE(stateOf(empty), AuthState(AuthStateIdle{}));
+        // Only the choice it stood for stays.
+        QVERIFY(!awaitTask(empty.storage->getSavedPassword()));
+        QVERIFY(awaitTask(empty.storage->getRememberPassword()));
+        QVERIFY(!empty.keychain->entries().contains(QStringLiteral("sv_saved_password")));
 
         SignInFixture signedIn;
         awaitTask(signedIn.storage->saveTokens(QStringLiteral("t"), QStringLiteral("r")));
@@ -62,8 +66,9 @@ private slots:
         QCOMPARE(seen.constLast(), AuthState(AuthStateAuthenticated{}));
         QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
         QCOMPARE(f.session->syncs, 1);
-        const auto saved = awaitTask(f.storage->getSavedPassword());
-        QCOMPARE(saved, remember ? std::optional<QString>(f.repository->correctPassword) : std::nullopt);
+        // The master password is never stored: only the choice is.
+        QVERIFY(!awaitTask(f.storage->getSavedPassword()));
+        QCOMPARE(awaitTask(f.storage->getRememberPassword()), remember);
     }
 
     void failuresBecomeErrorStates_data()
@@ -212,7 +217,7 @@ private slots:
         QCOMPARE(f.container->read(lockNotifierProvider), LockState::Locked);
         QVERIFY(!f.crypto().hasMasterKey());
         QVERIFY(!awaitTask(f.storage->getAccessToken()));
-        QVERIFY(awaitTask(f.storage->getSavedPassword()).has_value());
+        QVERIFY(awaitTask(f.storage->getRememberPassword()));
         QCOMPARE(f.session->resets, 1);
     }
 };

@@ -213,7 +213,7 @@ private slots:
         int tokenRequests = 0;
         server.setHandler([&](const TestHttpRequest &request) {
             if (request.path == QLatin1String("/api/accounts/prelogin"))
-                return TestHttpResponse::json(200, R"({"kdf":0,"kdfIterations":1000})");
+                return TestHttpResponse::json(200, R"({"kdf":0,"kdfIterations":5000})");
             ++tokenRequests;
             const QString code = request.form().queryItemValue(QStringLiteral("twoFactorToken"));
             if (code.isEmpty())

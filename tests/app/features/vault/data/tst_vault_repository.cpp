@@ -557,6 +557,24 @@ private slots:
         expected << ids.at(75) << ids.mid(50, 25) << ids.mid(76);
         QCOMPARE(order, expected);
     }
+
+    // A lock or sign-out in the middle: the run stops at its next chunk, and nothing it decrypted
+    // stays behind.
+    void backgroundDecryptionStopsWhenTheSessionEnds()
+    {
+        const SyncResult synced = await(sync());
+        QStringList ids;
+        for (qsizetype i = 0; i < 100; ++i)
+            ids << synced.shells.at(i).id;
+        int reported = 0;
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
+            if (++reported == VaultRepository::decryptChunkSize)
+                m_repo->clearDecrypted();
+        }));
+        QCOMPARE(reported, VaultRepository::decryptChunkSize);
+        for (const QString &id : std::as_const(ids))
+            QCOMPARE(await(m_repo->decryptFull(id)), std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVaultRepository)

@@ -82,6 +82,7 @@ public:
         decryptDone = true;
     }
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override { co_return item(id); }
+    void clearDecrypted() override {}
 
     QCoro::Task<VaultItem> createCipher(VaultItem item) override
     {

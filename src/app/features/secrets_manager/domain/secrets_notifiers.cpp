@@ -1,0 +1,116 @@
+#include "features/secrets_manager/domain/secrets_notifiers.h"
+
+std::optional<QString> SecretsListNotifier::listProject() const
+{
+    return m_projectId.isEmpty() ? std::nullopt : std::optional<QString>(m_projectId);
+}
+
+QCoro::Task<QList<Secret>> SecretsListNotifier::build()
+{
+    return ref().read(secretsRepositoryProvider).listSecrets(listProject());
+}
+
+QCoro::Task<> SecretsListNotifier::refresh()
+{
+    SecretsRepository &repository = ref().read(secretsRepositoryProvider);
+    setState(AsyncValue<QList<Secret>>::loading());
+    try {
+        setState(AsyncValue<QList<Secret>>::data(co_await repository.listSecrets(listProject())));
+    } catch (...) {
+        setState(AsyncValue<QList<Secret>>::error(std::current_exception()));
+    }
+}
+
+QCoro::Task<Secret> SecretsListNotifier::create(QString key, std::optional<QString> note,
+                                                std::optional<QString> projectId, QString value)
+{
+    Secret created = co_await ref().read(secretsRepositoryProvider)
+                         .createSecret(key, note, projectId ? projectId : listProject(), value);
+    co_await refresh();
+    co_return created;
+}
+
+QCoro::Task<> SecretsListNotifier::save(QString id, QString key, std::optional<QString> note,
+                                        std::optional<QString> projectId, QString value)
+{
+    co_await ref().read(secretsRepositoryProvider).updateSecret(id, key, note, projectId, value);
+    co_await refresh();
+}
+
+QCoro::Task<> SecretsListNotifier::remove(QString id)
+{
+    co_await ref().read(secretsRepositoryProvider).deleteSecret(id);
+    co_await refresh();
+}
+
+QCoro::Task<QList<SecretsProject>> SecretsProjectsNotifier::build()
+{
+    return ref().read(secretsRepositoryProvider).listProjects();
+}
+
+QCoro::Task<> SecretsProjectsNotifier::refresh()
+{
+    SecretsRepository &repository = ref().read(secretsRepositoryProvider);
+    setState(AsyncValue<QList<SecretsProject>>::loading());
+    try {
+        setState(AsyncValue<QList<SecretsProject>>::data(co_await repository.listProjects()));
+    } catch (...) {
+        setState(AsyncValue<QList<SecretsProject>>::error(std::current_exception()));
+    }
+}
+
+QCoro::Task<SecretsProject> SecretsProjectsNotifier::create(QString name)
+{
+    SecretsProject created = co_await ref().read(secretsRepositoryProvider).createProject(name);
+    co_await refresh();
+    co_return created;
+}
+
+QCoro::Task<> SecretsProjectsNotifier::rename(QString id, QString name)
+{
+    co_await ref().read(secretsRepositoryProvider).updateProject(id, name);
+    co_await refresh();
+}
+
+QCoro::Task<> SecretsProjectsNotifier::remove(QString id)
+{
+    co_await ref().read(secretsRepositoryProvider).deleteProject(id);
+    co_await refresh();
+}
+
+QCoro::Task<QList<MachineAccount>> MachineAccountsNotifier::build()
+{
+    return ref().read(secretsRepositoryProvider).listMachineAccounts();
+}
+
+QCoro::Task<> MachineAccountsNotifier::refresh()
+{
+    SecretsRepository &repository = ref().read(secretsRepositoryProvider);
+    setState(AsyncValue<QList<MachineAccount>>::loading());
+    try {
+        setState(AsyncValue<QList<MachineAccount>>::data(co_await repository.listMachineAccounts()));
+    } catch (...) {
+        setState(AsyncValue<QList<MachineAccount>>::error(std::current_exception()));
+    }
+}
+
+QCoro::Task<MachineAccountWithToken> MachineAccountsNotifier::create(std::optional<QDateTime> expiry,
+                                                                     QString name, QStringList projectIds)
+{
+    MachineAccountWithToken created = co_await ref().read(secretsRepositoryProvider)
+                                          .createMachineAccount(expiry, name, projectIds);
+    co_await refresh();
+    co_return created;
+}
+
+QCoro::Task<> MachineAccountsNotifier::save(bool disabled, QString id)
+{
+    co_await ref().read(secretsRepositoryProvider).updateMachineAccount(disabled, id);
+    co_await refresh();
+}
+
+QCoro::Task<> MachineAccountsNotifier::remove(QString id)
+{
+    co_await ref().read(secretsRepositoryProvider).deleteMachineAccount(id);
+    co_await refresh();
+}

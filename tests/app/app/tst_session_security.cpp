@@ -1,0 +1,326 @@
+// What a signed-in session leaves behind once it ends, and what reaches which server, tested the
+// way a user drives the application: the login page, the vault page, the router.
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/errors.h"
+#include "core/network/http_exception.h"
+#include "core/storage/vault_cache_service.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "features/vault/data/vault_repository_provider.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "features/vault/presentation/vault_page.h"
+#include "features/vault/presentation/vault_sidebar.h"
+#include "support/await_task.h"
+#include "support/signed_in_app.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+
+QDialog *visibleDialog(QWidget *root)
+{
+    for (QDialog *d : root->findChildren<QDialog *>()) {
+        if (d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+std::optional<AuthStateError> authError(SignedInApp &app)
+{
+    const AsyncValue<AuthState> state = app.container->read(authNotifierProvider);
+    if (!state.hasValue())
+        return std::nullopt;
+    if (const auto *error = std::get_if<AuthStateError>(&state.value()))
+        return *error;
+    return std::nullopt;
+}
+
+QStringList snackTexts(QWidget *root)
+{
+    QStringList texts;
+    for (SnackBar *bar : root->findChildren<SnackBar *>())
+        texts << bar->text();
+    return texts;
+}
+
+TestHttpResponse movedTo(int status, const QString &url)
+{
+    TestHttpResponse moved = TestHttpResponse::empty(status);
+    moved.headers.append({"Location", url.toUtf8()});
+    return moved;
+}
+
+const QByteArray kEmptySync = R"({"object":"sync","profile":{},"folders":[],"collections":[],"ciphers":[]})";
+
+// Signs the account in through the login page and waits for the vault page and its keys.
+bool signInToTheVault(SignedInApp &app)
+{
+    if (!QTest::qWaitFor([&] { return app.router->route() == Route::Login; }, 10000) || !app.signInAccount())
+        return false;
+    return QTest::qWaitFor([&] {
+        return app.router->route() == Route::Vault && app.container->read(vaultCryptoServiceProvider).isUnlocked()
+               && std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider));
+    }, 20000);
+}
+
+// The vault page's "Log out", confirmed.
+bool logOutFromTheVaultPage(SignedInApp &app)
+{
+    auto *page = qobject_cast<VaultPage *>(app.router->screen());
+    if (!page)
+        return false;
+    page->sidebar()->confirmLogout();
+    QDialog *dialog = visibleDialog(app.root.get());
+    if (!dialog)
+        return false;
+    dialog->findChild<QPushButton *>(QStringLiteral("confirm"))->click();
+    return QTest::qWaitFor([&] { return app.router->route() == Route::Login; }, 10000);
+}
+
+} // namespace
+
+class TestSessionSecurity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void vaultPageLogOutEndsTheSession()
+    {
+        QTemporaryDir data;
+        FakeVaultServer server;
+        QVERIFY(server.start());
+        serveSignedInAppAccount(server);
+        SignedInApp app(data.path());
+        app.setServer(server.baseUrl());
+        app.start();
+        QVERIFY(signInToTheVault(app));
+        VaultCryptoService &crypto = app.container->read(vaultCryptoServiceProvider);
+
+        QVERIFY(logOutFromTheVaultPage(app));
+        QVERIFY(!crypto.hasMasterKey());
+        QVERIFY(!crypto.isUnlocked());
+        QVERIFY(!awaitTask(app.store.storage->getAccessToken()).has_value());
+        QVERIFY(!awaitTask(app.store.storage->getRefreshToken()).has_value());
+        QVERIFY(std::holds_alternative<VaultStateInitial>(app.container->read(vaultNotifierProvider)));
+        // The sidebar's Sync after a sign-out finds nobody to sync for.
+        const int syncsBefore = server.count("GET", QStringLiteral("/api/sync"));
+        try {
+            awaitTask(app.container->read(vaultRepositoryProvider).sync());
+            QFAIL("a sync after the sign-out succeeded");
+        } catch (const CodedException &e) {
+            QCOMPARE(e.code(), QStringLiteral("not_authenticated"));
+        }
+        QCOMPARE(server.count("GET", QStringLiteral("/api/sync")), syncsBefore);
+
+        // A restart shows the sign-in, not the lock screen of the old session.
+        app.start();
+        QTRY_COMPARE(app.router->route(), Route::Login);
+    }
+
+    // A lock ends every decrypted copy: the repository and the vault state answer nothing.
+    void lockLeavesNothingDecrypted()
+    {
+        QTemporaryDir data;
+        FakeVaultServer server;
+        QVERIFY(server.start());
+        serveSignedInAppAccount(server);
+        SignedInApp app(data.path());
+        app.setServer(server.baseUrl());
+        app.start();
+        QVERIFY(signInToTheVault(app));
+        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
+        const VaultItem created = awaitTask(vault.createCipher(VaultItem{.name = QStringLiteral("Bank"),
+                                                                         .login = LoginDetails{.password = QStringLiteral("hunter2")}}));
+        // The next sync lists it, as a real server would.
+        QJsonObject record = server.storedCiphers().value(created.id);
+        record.insert("id", created.id);
+        record.insert("revisionDate", "2024-09-01T00:00:00.000Z");
+        record.insert("object", "cipherDetails");
+        server.setSyncAnswer(QJsonDocument(QJsonObject{{"object", "sync"}, {"profile", QJsonObject{}},
+                                                       {"folders", QJsonArray{}}, {"collections", QJsonArray{}},
+                                                       {"ciphers", QJsonArray{record}}})
+                                 .toJson(QJsonDocument::Compact));
+        awaitTask(vault.sync());
+        QVERIFY(awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
+        IVaultRepository &repository = app.container->read(vaultRepositoryProvider);
+        QVERIFY(awaitTask(repository.decryptFull(created.id)).has_value());
+
+        app.container->read(lockNotifierProvider.notifier).lock();
+        QTRY_COMPARE(app.router->route(), Route::LockScreen);
+        QVERIFY(std::holds_alternative<VaultStateInitial>(app.container->read(vaultNotifierProvider)));
+        QVERIFY(!awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
+        QVERIFY(!awaitTask(repository.decryptFull(created.id)).has_value());
+        bool reported = false;
+        awaitTask(repository.backgroundDecryptBatch({created.id}, [&](const QString &, const VaultItem &) { reported = true; }));
+        QVERIFY(!reported);
+    }
+
+    // Neither the token grant (with the password hash) nor a request with the bearer token is
+    // carried to where a redirect points.
+    void redirectsCarryNoCredentials_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+    }
+    void redirectsCarryNoCredentials()
+    {
+        QFETCH(int, status);
+        TestHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(200, "{}"); });
+        QTemporaryDir data;
+        FakeVaultServer server;
+        QVERIFY(server.start());
+        serveSignedInAppAccount(server);
+        bool redirectToken = true;
+        bool redirectSync = false;
+        server.addRoute("POST", QStringLiteral("/identity/connect/token"), [&](const TestHttpRequest &) {
+            return movedTo(status, elsewhere.baseUrl() + QStringLiteral("/identity/connect/token"));
+        }, false);
+        server.addRoute("GET", QStringLiteral("/api/sync"), [&](const TestHttpRequest &) {
+            return redirectSync ? movedTo(status, elsewhere.baseUrl() + QStringLiteral("/api/sync"))
+                                : TestHttpResponse::json(200, kEmptySync);
+        });
+        SignedInApp app(data.path());
+        app.setServer(server.baseUrl());
+        app.start();
+        QTRY_COMPARE(app.router->route(), Route::Login);
+        QVERIFY(app.signInAccount());
+        QTRY_VERIFY(authError(app).has_value());
+        QCOMPARE(app.router->route(), Route::Login);
+        QCOMPARE(server.count("POST", QStringLiteral("/identity/connect/token")), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+        Q_UNUSED(redirectToken);
+
+        // Signed in for real, the sync is redirected.
+        awaitTask(app.store.storage->saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
+        redirectSync = true;
+        try {
+            awaitTask(app.container->read(vaultRepositoryProvider).sync());
+            QFAIL("a redirected sync succeeded");
+        } catch (const HttpException &e) {
+            QCOMPARE(e.kind(), HttpException::Kind::BadResponse);
+            QCOMPARE(e.status(), status);
+        }
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // Each is refused before any key derivation, with a clear message on the login page.
+    void unsafeKeyDerivationIsRefused_data()
+    {
+        QTest::addColumn<QJsonObject>("prelogin");
+        QTest::newRow("1 iteration") << QJsonObject{{"kdf", 0}, {"kdfIterations", 1}};
+        QTest::newRow("10,000,000 iterations") << QJsonObject{{"kdf", 0}, {"kdfIterations", 10'000'000}};
+        QTest::newRow("Argon2id 4 TiB") << QJsonObject{{"kdf", 1}, {"kdfIterations", 3}, {"kdfMemory", 4 * 1024 * 1024}, {"kdfParallelism", 4}};
+        QTest::newRow("Argon2id 1,000 lanes") << QJsonObject{{"kdf", 1}, {"kdfIterations", 3}, {"kdfMemory", 64}, {"kdfParallelism", 1000}};
+        QTest::newRow("1e300 iterations") << QJsonObject{{"kdf", 0}, {"kdfIterations", 1e300}};
+        QTest::newRow("fractional iterations") << QJsonObject{{"kdf", 0}, {"kdfIterations", 600000.5}};
+    }
+    void unsafeKeyDerivationIsRefused()
+    {
+        QFETCH(QJsonObject, prelogin);
+        QTemporaryDir data;
+        FakeVaultServer server;
+        QVERIFY(server.start());
+        serveSignedInAppAccount(server, prelogin);
+        SignedInApp app(data.path());
+        app.setServer(server.baseUrl());
+        app.start();
+        QTRY_COMPARE(app.router->route(), Route::Login);
+        const int runsBefore = app.workers->runs();
+        QVERIFY(app.signInAccount());
+        QTRY_VERIFY(authError(app).has_value());
+        QCOMPARE(authError(app)->code, QStringLiteral("kdf_out_of_range"));
+        QTRY_VERIFY(snackTexts(app.root.get())
+                        .contains(QStringLiteral("The server asked for key-derivation settings outside the safe "
+                                                 "range. Sign-in was stopped.")));
+        QCOMPARE(app.workers->runs(), runsBefore);
+        QCOMPARE(server.count("POST", QStringLiteral("/identity/connect/token")), 0);
+        QVERIFY(!app.container->read(vaultCryptoServiceProvider).hasMasterKey());
+    }
+
+    // A wrong pin refuses the server's certificate for the sign-in and for the sync alike.
+    void wrongPinFailsSignInAndSync()
+    {
+        const TestCertificate cert = TestCertificate::generate();
+        QVERIFY(!cert.certificate.isNull());
+        TestHttpServer server;
+        QVERIFY(server.listenTls(cert.certificate, cert.key));
+        server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(200, "{}"); });
+        QTemporaryDir data;
+        SignedInApp app(data.path());
+        app.setServer(server.baseUrl());
+        app.store.setSetting(QStringLiteral("server_pinned_cert_sha256"), QString(64, QLatin1Char('a')));
+        app.store.setSetting(QStringLiteral("server_allow_self_signed"), QStringLiteral("true"));
+        app.start();
+        QTRY_COMPARE(app.router->route(), Route::Login);
+        QVERIFY(app.signInAccount());
+        QTRY_VERIFY(authError(app).has_value());
+        QCOMPARE(authError(app)->code, QStringLiteral("bad_certificate"));
+        QTRY_VERIFY(snackTexts(app.root.get())
+                        .contains(QStringLiteral("The server's certificate was refused. Check the pinned fingerprint "
+                                                 "and the self-signed setting.")));
+
+        awaitTask(app.store.storage->saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
+        awaitTask(app.container->read(vaultNotifierProvider.notifier).sync());
+        const VaultState state = app.container->read(vaultNotifierProvider);
+        QVERIFY(std::holds_alternative<VaultStateError>(state));
+        QVERIFY2(std::get<VaultStateError>(state).message.contains(QStringLiteral("bad certificate")),
+                 qPrintable(std::get<VaultStateError>(state).message));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    // A's queued write stays A's: B, signed in on another server, receives nothing of it, and A
+    // finds it again.
+    void queuedWritesStayWithTheirAccount()
+    {
+        QTemporaryDir data;
+        FakeVaultServer serverA;
+        FakeVaultServer serverB;
+        QVERIFY(serverA.start());
+        QVERIFY(serverB.start());
+        serveSignedInAppAccount(serverA);
+        serveSignedInAppAccount(serverB);
+        SignedInApp app(data.path());
+        app.setServer(serverA.baseUrl());
+        app.start();
+        QVERIFY(signInToTheVault(app));
+        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
+        const VaultItem created = awaitTask(vault.createCipher(VaultItem{.name = QStringLiteral("A's bank")}));
+        serverA.goDown();
+        VaultItem edited = created;
+        edited.name = QStringLiteral("A's bank, edited offline");
+        awaitTask(app.container->read(vaultRepositoryProvider).saveCipher(edited));
+        QCOMPARE(awaitTask(app.container->read(vaultCacheServiceProvider).countPendingWrites()), 1);
+        QVERIFY(logOutFromTheVaultPage(app));
+
+        app.setServer(serverB.baseUrl());
+        app.start();
+        QVERIFY(signInToTheVault(app));
+        QTRY_VERIFY(std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider)));
+        QCOMPARE(std::get<VaultStateLoaded>(app.container->read(vaultNotifierProvider)).pendingWriteCount(), 0);
+        for (const TestHttpRequest &request : serverB.requests())
+            QVERIFY2(!request.path.contains(created.id), qPrintable(request.path));
+        QCOMPARE(serverB.count("PUT", QStringLiteral("/api/ciphers")), 0);
+        QVERIFY(logOutFromTheVaultPage(app));
+
+        // A, back on A's server, sends it.
+        QVERIFY(serverA.restart());
+        serverA.clearRequests();
+        app.setServer(serverA.baseUrl());
+        app.start();
+        QVERIFY(signInToTheVault(app));
+        // The sign-in's sync and the vault page's may both send it (they are not merged).
+        QTRY_VERIFY(serverA.count("PUT", QStringLiteral("/api/ciphers/") + created.id) >= 1);
+        QTRY_COMPARE(awaitTask(app.container->read(vaultCacheServiceProvider).countPendingWrites()), 0);
+    }
+};
+
+QTEST_MAIN(TestSessionSecurity)
+#include "tst_session_security.moc"
