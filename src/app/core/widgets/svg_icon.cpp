@@ -70,6 +70,7 @@ QString pathData(const QString &name)
         {"storage", "M3.5 4h17v4.5h-17z M3.5 9.75h17v4.5h-17z M3.5 15.5h17V20h-17z M7 6.25h.01 M7 12h.01 M7 17.75h.01"},
         {"add-link", "M10 16.5H7.5a4.5 4.5 0 0 1 0-9H10 M14 7.5h2.5a4.5 4.5 0 0 1 4.3 3.2 M8.5 12h7 M18.5 14.5v6 M15.5 17.5h6"},
         {"help", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M9.5 9.5a2.5 2.5 0 1 1 3.6 2.2c-.7.4-1.1 1-1.1 1.8v.5 M12 17h.01"},
+        {"upload", "M12 15V4 M7.5 8.5 12 4l4.5 4.5 M5 15v5h14v-5"},
     };
     return paths.value(name);
 }

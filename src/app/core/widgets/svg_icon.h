@@ -15,7 +15,7 @@ namespace SvgIcon {
 // "check-circle", "link", "sparkle", "desktop", "computer", "folder-open", "storage", "add-link",
 // "help", "chevron-up", "chevron-down", "chevron-left", "chevron-right", "lock-open", "shield-x",
 // "calendar-x", "globe-off", "globe-search", "login", "person-add", "sync", "plus-circle",
-// "trash-sweep", "history", "send", "receipt", "filter".
+// "trash-sweep", "history", "send", "receipt", "filter", "upload".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 // The path data of a glyph, for callers that draw it themselves; empty when unknown.

@@ -151,19 +151,24 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
     if (!self || !_stillLoaded(generation))
         co_return;
     const StandaloneVaultLoaded now = *_loaded();
-    QList<VaultItem> items = now.items;
+    QList<VaultItem> items;
     int totalCount = now.totalCount;
     int rowOffset = now.rowOffset;
-    const auto existing = std::find_if(items.begin(), items.end(), [&](const VaultItem &i) { return i.id == item.id; });
     if (isNew) {
-        items.prepend(item);
+        // One pass over the loaded items: a bulk import saves thousands of items one by one,
+        // and a copy that then grows at the front would move every item a second time.
+        items.reserve(now.items.size() + 1);
+        items.append(item);
+        items.append(now.items);
         ++totalCount;
         ++rowOffset;
-    } else if (existing != items.end()) {
-        *existing = item;
     } else {
-        // An unloaded row moved to the front, in front of the page boundary.
-        ++rowOffset;
+        items = now.items;
+        const auto existing = std::find_if(items.cbegin(), items.cend(), [&](const VaultItem &i) { return i.id == item.id; });
+        if (existing != items.cend())
+            items[existing - items.cbegin()] = item;
+        else
+            ++rowOffset; // an unloaded row moved to the front, in front of the page boundary
     }
     setState(now.copyWith({.items = items,
                            .totalCount = totalCount,

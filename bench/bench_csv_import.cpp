@@ -1,0 +1,180 @@
+// CSV import and export at 10,000 rows: parsing with format detection; importing into the local
+// vault with de-duplication (the database alone, the notifier's saves, and the whole import with
+// the local vault page on screen, with the longest stall of the UI thread); exporting.
+#include "../tests/app/features/standalone/standalone_test_env.h"
+#include "widget_benchmark_main.h"
+
+#include "core/l10n/localization_scope.h"
+#include "features/export/data/export_save_dialog.h"
+#include "features/export/data/vault_export_service.h"
+#include "features/import/data/vault_csv_importer.h"
+#include "features/import/domain/active_vault.h"
+#include "features/import/domain/csv_vault_import.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/standalone/presentation/standalone_vault_page.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+QString chromeCsv()
+{
+    QString text = QStringLiteral("name,url,username,password,note\r\n");
+    for (int i = 0; i < kRows; ++i)
+        text += QStringLiteral("Site %1,https://site%1.example.com/login,user%1@example.com,\"Pw,%1 \"\"x\"\"\",note %1\r\n")
+                    .arg(i);
+    return text;
+}
+
+QString ownCsv()
+{
+    QString text = QStringLiteral("folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,"
+                                  "login_password,login_totp\n");
+    for (int i = 0; i < kRows; ++i)
+        text += QStringLiteral(",0,login,Account %1,\"line one\nline two\",,0,https://a%1.example,u%1,p%1,\n").arg(i);
+    return text;
+}
+
+void BM_ParseAndDetect(benchmark::State &state, QString (*make)())
+{
+    const QString text = make();
+    for (auto _ : state) {
+        const VaultCsvImportResult result = VaultCsvImporter::parse(text);
+        if (result.items.size() != kRows)
+            state.SkipWithError("wrong item count");
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["MB"] = double(text.size() * 2) / 1e6;
+}
+BENCHMARK_CAPTURE(BM_ParseAndDetect, chrome, &chromeCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAndDetect, own_with_line_breaks, &ownCsv)->Unit(benchmark::kMillisecond);
+
+// Records the longest time the event loop did not come round while it runs.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    double longestMs() const { return double(m_longest); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+struct LocalVault
+{
+    StandaloneTestEnv env{{vaultModeProvider.overrideWithValue(kVaultModeStandalone)}};
+    LocalVault()
+    {
+        awaitTask(env.container->future(vaultModeProvider));
+        awaitTask(env.auth().createVault(QStringLiteral("bench password")), 60000);
+    }
+};
+
+const QList<VaultItem> &parsedItems()
+{
+    static const QList<VaultItem> items = VaultCsvImporter::parse(chromeCsv()).items;
+    return items;
+}
+
+// The database's part: sealing and writing each item in its own transaction.
+void BM_ImportDatabaseWritesOnly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        LocalVault vault;
+        QList<VaultItem> items = parsedItems();
+        for (int i = 0; i < items.size(); ++i)
+            items[i].id = QString::number(i);
+        state.ResumeTiming();
+        for (const VaultItem &item : items)
+            awaitTask(vault.env.db->upsertItem(item, vault.env.crypto()));
+    }
+}
+BENCHMARK(BM_ImportDatabaseWritesOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole import of the first `rows` rows through the notifier, optionally with the local
+// vault page on screen.
+void BM_ImportIntoLocalVault(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const bool withPage = state.range(1) != 0;
+    const QList<VaultItem> file = parsedItems().mid(0, rows);
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LocalVault vault;
+        // A vault that already holds a quarter of the file: those rows are duplicates.
+        for (int i = 0; i < rows / 4; ++i)
+            awaitTask(vault.env.vault().saveItem(file.at(i)));
+        awaitTask(vault.env.vault().unlock());
+        std::unique_ptr<QWidget> root;
+        if (withPage) {
+            root = std::make_unique<QWidget>();
+            new LocalizationScope(root.get(), QStringLiteral("en"));
+            auto *page = new StandaloneVaultPage(*vault.env.container, root.get());
+            page->resize(1200, 800);
+            root->resize(1200, 800);
+            root->show();
+            QCoreApplication::processEvents();
+        }
+        ActiveVault target(*vault.env.container);
+        StallMeter meter;
+        state.ResumeTiming();
+        const CsvVaultImportCounts counts = awaitTask(importIntoVault(target, file), 3600000);
+        state.PauseTiming();
+        stall = std::max(stall, meter.longestMs());
+        if (counts.imported != rows - rows / 4 || counts.duplicates != rows / 4)
+            state.SkipWithError("wrong counts");
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = stall;
+}
+BENCHMARK(BM_ImportIntoLocalVault)
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({kRows, 0})
+    ->Args({2000, 1})
+    ->Args({kRows, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+class FixedTarget : public ExportSaveDialog
+{
+public:
+    explicit FixedTarget(QString path) : m_path(std::move(path)) {}
+    std::optional<QString> chooseTarget(const QString &) override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+void BM_Export(benchmark::State &state)
+{
+    const bool json = state.range(0) != 0;
+    QTemporaryDir dir(StandaloneTestEnv::tempRoot());
+    FixedTarget target(dir.filePath("export"));
+    ThreadPoolWorkerRunner worker;
+    VaultExportService service(target, worker);
+    const QList<VaultItem> items = parsedItems();
+    for (auto _ : state)
+        awaitTask(json ? service.exportJson(items) : service.exportCsv(items), 60000);
+    state.counters["MB"] = double(QFileInfo(dir.filePath("export")).size()) / 1e6;
+}
+BENCHMARK(BM_Export)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+OLVARIN_WIDGET_BENCHMARK_MAIN()

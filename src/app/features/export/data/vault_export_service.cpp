@@ -1,0 +1,84 @@
+#include "features/export/data/vault_export_service.h"
+
+#include "core/errors.h"
+#include "features/export/data/export_save_dialog.h"
+#include "features/export/data/vault_export_format.h"
+#include "features/vault/data/ordered_json.h"
+#include "platform/worker/worker_runner.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void writeAll(QIODevice &device, const QByteArray &bytes)
+{
+    if (device.write(bytes) != bytes.size())
+        throw CodedException(device.errorString());
+}
+
+} // namespace
+
+const Provider<IVaultExportService> vaultExportServiceProvider{[](Ref &ref) -> std::shared_ptr<IVaultExportService> {
+    return std::make_shared<VaultExportService>(ref.read(exportSaveDialogProvider), ref.read(workerRunnerProvider));
+}};
+
+VaultExportService::VaultExportService(ExportSaveDialog &dialog, WorkerRunner &worker)
+    : m_dialog(dialog), m_worker(worker)
+{
+}
+
+QCoro::Task<QString> VaultExportService::exportJson(QList<VaultItem> items)
+{
+    // Locals, not temporaries, across the suspension: GCC 12 mishandles the latter.
+    std::function<void(QIODevice &)> write = [items](QIODevice &out) {
+        writeAll(out, VaultExportFormat::kJsonHead);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QByteArray object = VaultExportFormat::_itemToJson(items.at(i)).toJson();
+            if (i > 0)
+                object.prepend(',');
+            writeAll(out, object);
+        }
+        writeAll(out, VaultExportFormat::kJsonTail);
+    };
+    QCoro::Task<QString> saved = _saveFile(QStringLiteral("olvarin_export.json"), std::move(write));
+    co_return co_await saved;
+}
+
+QCoro::Task<QString> VaultExportService::exportCsv(QList<VaultItem> items)
+{
+    std::function<void(QIODevice &)> write = [items](QIODevice &out) {
+        writeAll(out, VaultExportFormat::kCsvHeader);
+        for (const VaultItem &item : items)
+            writeAll(out, VaultExportFormat::csvLine(item));
+    };
+    QCoro::Task<QString> saved = _saveFile(QStringLiteral("olvarin_export.csv"), std::move(write));
+    co_return co_await saved;
+}
+
+QCoro::Task<QString> VaultExportService::_saveFile(const QString &proposedFileName,
+                                                   std::function<void(QIODevice &)> write)
+{
+    const std::optional<QString> target = m_dialog.chooseTarget(proposedFileName);
+    if (!target)
+        throw CodedException(QStringLiteral("export_cancelled"));
+    const QString path = *target;
+    auto job = [path, write = std::move(write)] {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly))
+            throw CodedException(file.errorString());
+        // An existing file keeps its mode when opened; narrow it before anything is written.
+        if (!file.setPermissions(kOwnerOnly))
+            throw CodedException(file.errorString());
+        write(file);
+        if (!file.flush())
+            throw CodedException(file.errorString());
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw CodedException(file.errorString());
+    };
+    QCoro::Task<void> written = m_worker.run(std::move(job));
+    co_await written;
+    co_return path;
+}

@@ -1,0 +1,143 @@
+#include "features/import/data/browser_csv_importer.h"
+
+#include "features/import/data/csv_format_error.h"
+#include "features/import/data/csv_importer_frame.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kUrl = QStringLiteral("url");
+const QString kLastPassNoteUrl = QStringLiteral("http://sn");
+
+QStringList urisOf(const QString &url)
+{
+    return url.isEmpty() ? QStringList() : QStringList{url};
+}
+
+VaultItem loginItem(const QString &name, const QString &url, const CsvRow &row,
+                    const std::optional<QString> &totpColumn = std::nullopt)
+{
+    VaultItem item = newImportedItem(CipherType::login, name);
+    LoginDetails login;
+    login.uris = urisOf(url);
+    login.username = row.valueOrAbsent(QStringLiteral("username"));
+    login.password = row.valueOrAbsent(QStringLiteral("password"));
+    if (totpColumn)
+        login.totp = row.valueOrAbsent(*totpColumn);
+    item.login = login;
+    return item;
+}
+
+} // namespace
+
+BrowserCsvImporter::BrowserCsvImporter(DetectedCsvFormat format) : m_format(format)
+{
+    if (format == DetectedCsvFormat::bitwarden)
+        throw std::logic_error("Use BitwardenCsvImporter for bitwarden format");
+}
+
+CsvImportParseResult BrowserCsvImporter::parse(const QString &text) const
+{
+    return parseCsvRows(
+        text, [this](const QHash<QString, int> &header) { _requireColumns(header); },
+        [this](const CsvRow &row) { return _rowToItem(row); });
+}
+
+QString BrowserCsvImporter::_hostFromUrl(const QString &url)
+{
+    if (url.isEmpty())
+        return QString();
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return url;
+    const QString host = parsed.host();
+    return host.isEmpty() ? url : host;
+}
+
+void BrowserCsvImporter::_requireAny(const QHash<QString, int> &header, const QStringList &columns)
+{
+    for (const QString &column : columns) {
+        if (!header.contains(column))
+            throw CsvFormatError(QStringLiteral("csv_missing_column_") + column);
+    }
+}
+
+void BrowserCsvImporter::_requireColumns(const QHash<QString, int> &header) const
+{
+    _requireAny(header, {kUrl, QStringLiteral("password")});
+    const bool hasTitleOrName = header.contains(QStringLiteral("title")) || header.contains(QStringLiteral("name"));
+    if (m_format == DetectedCsvFormat::safari && !hasTitleOrName)
+        throw CsvFormatError(QStringLiteral("csv_missing_column_title"));
+    if (m_format == DetectedCsvFormat::lastPass && !hasTitleOrName)
+        throw CsvFormatError(QStringLiteral("csv_missing_column_name"));
+}
+
+std::optional<VaultItem> BrowserCsvImporter::_rowToItem(const CsvRow &row) const
+{
+    switch (m_format) {
+    case DetectedCsvFormat::chrome: return _chromeRow(row);
+    case DetectedCsvFormat::firefox: return _firefoxRow(row);
+    case DetectedCsvFormat::safari: return _safariRow(row);
+    case DetectedCsvFormat::lastPass: return _lastPassRow(row);
+    case DetectedCsvFormat::bitwarden: break;
+    }
+    return std::nullopt;
+}
+
+std::optional<VaultItem> BrowserCsvImporter::_chromeRow(const CsvRow &row)
+{
+    const QString url = row.trimmed(kUrl);
+    QString name = row.trimmed(QStringLiteral("name"));
+    if (name.isEmpty())
+        name = _hostFromUrl(url);
+    if (name.isEmpty())
+        return std::nullopt;
+    VaultItem item = loginItem(name, url, row);
+    item.notes = row.valueOrAbsent(row.has(QStringLiteral("note")) ? QStringLiteral("note") : QStringLiteral("notes"));
+    return item;
+}
+
+std::optional<VaultItem> BrowserCsvImporter::_firefoxRow(const CsvRow &row)
+{
+    const QString url = row.trimmed(kUrl);
+    QString name = _hostFromUrl(url);
+    if (name.isEmpty()) {
+        const QString realm = row.trimmed(QStringLiteral("httprealm"));
+        name = realm.isEmpty() ? url : realm;
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    return loginItem(name, url, row);
+}
+
+std::optional<VaultItem> BrowserCsvImporter::_safariRow(const CsvRow &row)
+{
+    const QString url = row.trimmed(kUrl);
+    QString name = row.trimmed(QStringLiteral("title"));
+    if (name.isEmpty())
+        name = _hostFromUrl(url);
+    if (name.isEmpty())
+        return std::nullopt;
+    VaultItem item = loginItem(name, url, row, QStringLiteral("otpauth"));
+    item.notes = row.valueOrAbsent(QStringLiteral("notes"));
+    return item;
+}
+
+std::optional<VaultItem> BrowserCsvImporter::_lastPassRow(const CsvRow &row)
+{
+    const QString url = row.trimmed(kUrl);
+    const bool secureNote = url == kLastPassNoteUrl;
+    QString name = row.trimmed(QStringLiteral("name"));
+    if (name.isEmpty())
+        name = secureNote ? QStringLiteral("Note") : _hostFromUrl(url);
+    if (name.isEmpty())
+        return std::nullopt;
+    VaultItem item = secureNote ? newImportedItem(CipherType::secureNote, name)
+                                : loginItem(name, url, row, QStringLiteral("totp"));
+    item.notes = row.valueOrAbsent(QStringLiteral("extra"));
+    item.favorite = row.trimmed(QStringLiteral("fav")) == u"1";
+    return item;
+}

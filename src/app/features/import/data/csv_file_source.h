@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/state/provider.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A CSV file the user picked: the name to show and where it is.
+struct PickedCsvFile
+{
+    QString name;
+    QString path;
+};
+
+// The open dialog of the CSV import: one ".csv" file, or nothing when the user cancels.
+class CsvFileSource
+{
+public:
+    virtual ~CsvFileSource() = default;
+    virtual std::optional<PickedCsvFile> pickCsvFile() = 0;
+};
+
+class QtCsvFileSource : public CsvFileSource
+{
+public:
+    std::optional<PickedCsvFile> pickCsvFile() override;
+};
+
+inline const Provider<CsvFileSource> csvFileSourceProvider{
+    [](Ref &) -> std::shared_ptr<CsvFileSource> { return std::make_shared<QtCsvFileSource>(); }};
+
+// The file's text, decoded as UTF-8 strictly; nothing when it cannot be read or is not UTF-8.
+std::optional<QString> readCsvFileText(const QString &path);

@@ -1,0 +1,95 @@
+#include "features/import/domain/active_vault.h"
+
+#include "core/errors.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "platform/state/provider_container.h"
+
+namespace {
+
+StateError notUnlocked()
+{
+    return StateError(QStringLiteral("Vault not unlocked"));
+}
+
+} // namespace
+
+ActiveVault::ActiveVault(ProviderContainer &container) : m_container(container)
+{
+    // No value yet (still loading) means server mode.
+    const std::optional<std::optional<QString>> mode = container.read(vaultModeProvider).valueOrNull();
+    m_standalone = mode && *mode == kVaultModeStandalone;
+}
+
+bool ActiveVault::isLoaded() const
+{
+    if (m_standalone)
+        return std::holds_alternative<StandaloneVaultLoaded>(m_container.read(standaloneVaultNotifierProvider));
+    return std::holds_alternative<VaultStateLoaded>(m_container.read(vaultNotifierProvider));
+}
+
+QCoro::Task<QList<VaultItem>> ActiveVault::allItems()
+{
+    if (!isLoaded())
+        throw notUnlocked();
+    QCoro::Task<QList<VaultItem>> items = m_standalone ? _allStandaloneItems() : _allServerItems();
+    co_return co_await items;
+}
+
+QCoro::Task<QList<VaultItem>> ActiveVault::_allStandaloneItems()
+{
+    QCoro::Task<> loaded = m_container.read(standaloneVaultNotifierProvider.notifier).ensureAllLoaded();
+    co_await loaded;
+    const StandaloneVaultState state = m_container.read(standaloneVaultNotifierProvider);
+    const auto *now = std::get_if<StandaloneVaultLoaded>(&state);
+    if (!now)
+        throw notUnlocked();
+    co_return now->items;
+}
+
+QCoro::Task<QList<VaultItem>> ActiveVault::_allServerItems()
+{
+    VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
+    QStringList missing;
+    {
+        const VaultState state = m_container.read(vaultNotifierProvider);
+        const VaultStateLoaded &loaded = std::get<VaultStateLoaded>(state);
+        for (const VaultItemShell &shell : loaded.shells()) {
+            if (!loaded.fullItems().contains(shell.id))
+                missing.append(shell.id);
+        }
+    }
+    // Usually the background pass is done and nothing is missing; otherwise the rest is
+    // decrypted now instead of being judged by an incomplete picture.
+    for (const QString &id : missing) {
+        QCoro::Task<std::optional<VaultItem>> decrypted = notifier.ensureFullyDecrypted(id);
+        co_await decrypted;
+        if (!std::holds_alternative<VaultStateLoaded>(m_container.read(vaultNotifierProvider)))
+            throw notUnlocked();
+    }
+    const VaultState state = m_container.read(vaultNotifierProvider);
+    const auto *loaded = std::get_if<VaultStateLoaded>(&state);
+    if (!loaded)
+        throw notUnlocked();
+    // In the order of the vault's list, which a hash of decrypted items does not keep.
+    QList<VaultItem> items;
+    items.reserve(loaded->shells().size());
+    for (const VaultItemShell &shell : loaded->shells()) {
+        const auto it = loaded->fullItems().constFind(shell.id);
+        if (it != loaded->fullItems().cend())
+            items.append(*it);
+    }
+    co_return items;
+}
+
+QCoro::Task<VaultItem> ActiveVault::addItem(VaultItem item)
+{
+    if (m_standalone) {
+        QCoro::Task<> saved = m_container.read(standaloneVaultNotifierProvider.notifier).saveItem(item);
+        co_await saved;
+        co_return item;
+    }
+    QCoro::Task<VaultItem> created = m_container.read(vaultNotifierProvider.notifier).createCipher(item);
+    co_return co_await created;
+}

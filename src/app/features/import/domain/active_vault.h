@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/vault/domain/vault_item.h"
+
+#include <QCoroTask>
+#include <QList>
+
+class ProviderContainer;
+
+// The vault that imports write into and exports read from: the local vault in local vault
+// mode, the server vault otherwise. The mode is read once, when the object is made, so that one
+// import or export keeps to one vault.
+class ActiveVault
+{
+public:
+    explicit ActiveVault(ProviderContainer &container);
+
+    bool isStandalone() const { return m_standalone; }
+    // The local vault state is loaded (local mode), or the server vault state (server mode).
+    bool isLoaded() const;
+
+    // Every item of the vault, fully decrypted: the local vault reads its remaining pages first,
+    // the server vault decrypts the items its background pass has not reached yet (an item that
+    // cannot be decrypted is left out), in the order of the vault's list. Items in the trash are
+    // included. Fails with StateError "Vault not unlocked" when the vault is not loaded, before
+    // or after the wait.
+    QCoro::Task<QList<VaultItem>> allItems();
+
+    // Saves a new item (empty id): gives the item the server returned, or in local mode the one
+    // given (the local vault stores its values unchanged).
+    QCoro::Task<VaultItem> addItem(VaultItem item);
+
+private:
+    QCoro::Task<QList<VaultItem>> _allStandaloneItems();
+    QCoro::Task<QList<VaultItem>> _allServerItems();
+
+    ProviderContainer &m_container;
+    bool m_standalone = false;
+};

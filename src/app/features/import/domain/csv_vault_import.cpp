@@ -1,0 +1,34 @@
+#include "features/import/domain/csv_vault_import.h"
+
+#include "features/import/domain/active_vault.h"
+#include "features/import/domain/vault_import_dedup.h"
+
+#include <QSet>
+
+QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<VaultItem> items,
+                                                  std::function<void(int, int)> progress)
+{
+    QCoro::Task<QList<VaultItem>> all = vault.allItems();
+    const QList<VaultItem> present = co_await all;
+    QSet<QString> known;
+    known.reserve(present.size() + items.size());
+    for (const VaultItem &item : present)
+        known.insert(vaultImportDedupKey(item));
+
+    CsvVaultImportCounts counts;
+    const int total = int(items.size());
+    for (int i = 0; i < total; ++i) {
+        const QString key = vaultImportDedupKey(items.at(i));
+        if (known.contains(key)) {
+            ++counts.duplicates;
+        } else {
+            QCoro::Task<VaultItem> adding = vault.addItem(items.at(i));
+            const VaultItem saved = co_await adding;
+            known.insert(vaultImportDedupKey(saved));
+            ++counts.imported;
+        }
+        if (progress)
+            progress(i + 1, total);
+    }
+    co_return counts;
+}

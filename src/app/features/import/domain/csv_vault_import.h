@@ -1,0 +1,24 @@
+#pragma once
+
+#include "features/vault/domain/vault_item.h"
+
+#include <QCoroTask>
+#include <QList>
+
+#include <functional>
+
+class ActiveVault;
+
+struct CsvVaultImportCounts
+{
+    int imported = 0;
+    int duplicates = 0;
+};
+
+// Saves parsed items into the vault one at a time, each save awaited before the next, skipping
+// every item whose duplicate key the vault already holds; items saved by this run join the
+// known keys, so a row repeated within the file counts as a duplicate too. `progress` hears
+// (items handled, all items) after each item. Fails with the failure of the first save that
+// fails; the items saved before it stay saved.
+QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<VaultItem> items,
+                                                  std::function<void(int, int)> progress = {});

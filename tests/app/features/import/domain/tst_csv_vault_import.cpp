@@ -1,0 +1,141 @@
+#include "../import_test_env.h"
+
+#include "features/import/domain/active_vault.h"
+#include "features/import/domain/csv_vault_import.h"
+#include "features/import/domain/vault_import_dedup.h"
+
+#include <QtTest>
+
+namespace {
+
+VaultItem itemOf(CipherType type, const QString &name)
+{
+    VaultItem item;
+    item.type = type;
+    item.name = name;
+    return item;
+}
+
+QList<VaultItem> newLogins(const QStringList &names)
+{
+    QList<VaultItem> items;
+    for (const QString &name : names)
+        items << importTestLogin(QString(), name, QStringLiteral("u"), QStringLiteral("https://x.example"));
+    return items;
+}
+
+} // namespace
+
+class TestCsvVaultImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dedupKeys_data()
+    {
+        QTest::addColumn<VaultItem>("item");
+        QTest::addColumn<QString>("key");
+        VaultItem login = importTestLogin("1", " Site", "ann", "https://a");
+        login.login->uris << QStringLiteral("https://b");
+        QTest::newRow("login: username and first URI, untrimmed") << login << "l| Site|ann|https://a";
+        VaultItem bareLogin = itemOf(CipherType::login, "L");
+        QTest::newRow("login without details") << bareLogin << "l|L||";
+        VaultItem note = itemOf(CipherType::secureNote, "N");
+        note.notes = QStringLiteral("whatever");
+        QTest::newRow("note: name only") << note << "n|N|";
+        VaultItem card = itemOf(CipherType::card, "C");
+        card.card = CardDetails{};
+        card.card->number = QStringLiteral("4111");
+        QTest::newRow("card: number") << card << "c|C|4111";
+        VaultItem identity = itemOf(CipherType::identity, "I");
+        identity.identity = IdentityDetails{};
+        identity.identity->email = QStringLiteral("a@b");
+        QTest::newRow("identity: e-mail") << identity << "i|I|a@b";
+        VaultItem key = itemOf(CipherType::sshKey, "S");
+        QTest::newRow("ssh key without details") << key << "s|S|";
+    }
+    void dedupKeys()
+    {
+        QFETCH(VaultItem, item);
+        QFETCH(QString, key);
+        QCOMPARE(vaultImportDedupKey(item), key);
+    }
+
+    void localImportSkipsWhatTheVaultHoldsAndRepeatsInTheFile()
+    {
+        StandaloneImportEnv env;
+        // More than one page already in the file: the rows beyond the first page count too.
+        for (int i = 0; i < StandaloneVaultNotifier::kPageSize + 5; ++i)
+            awaitTask(env.vault().saveItem(importTestLogin(QString(), QStringLiteral("old %1").arg(i), "u",
+                                                           "https://x.example")));
+        awaitTask(env.vault().unlock());
+        QVERIFY(env.loaded().hasMore);
+
+        ActiveVault vault(*env.container);
+        QVERIFY(vault.isStandalone());
+        QVERIFY(vault.isLoaded());
+        QList<VaultItem> items = newLogins({"old 0", "new", "new", "NEW", "old 204"});
+        QList<std::pair<int, int>> progress;
+        const CsvVaultImportCounts counts = awaitTask(
+            importIntoVault(vault, items, [&](int done, int total) { progress << std::pair(done, total); }), 30000);
+        QCOMPARE(counts.imported, 2); // "new" and "NEW": letter case matters
+        QCOMPARE(counts.duplicates, 3);
+        QCOMPARE(progress.size(), 5);
+        QCOMPARE(progress.last(), std::pair(5, 5));
+        QCOMPARE(env.loaded().totalCount, StandaloneVaultNotifier::kPageSize + 7);
+
+        // The same file again: nothing new.
+        ActiveVault again(*env.container);
+        const CsvVaultImportCounts second = awaitTask(importIntoVault(again, items), 30000);
+        QCOMPARE(second.imported, 0);
+        QCOMPARE(second.duplicates, 5);
+    }
+
+    void serverImportDecryptsTheRestFirst()
+    {
+        const VaultItem decrypted = importTestLogin("a", "Alpha", "u", "https://x.example");
+        const VaultItem pending = importTestLogin("b", "Beta", "u", "https://x.example");
+        ServerImportEnv env({decrypted}, {pending});
+        ActiveVault vault(*env.container);
+        QVERIFY(!vault.isStandalone());
+        QVERIFY(vault.isLoaded());
+        const CsvVaultImportCounts counts =
+            awaitTask(importIntoVault(vault, newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
+        QCOMPARE(counts.imported, 1);
+        QCOMPARE(counts.duplicates, 3);
+        QCOMPARE(env.repo->decryptCalls, 1);
+        QCOMPARE(env.repo->created.size(), 1);
+        QCOMPARE(env.repo->created.first().name, QStringLiteral("Gamma"));
+    }
+
+    void aFailedSaveStopsTheImport()
+    {
+        ServerImportEnv env({}, {});
+        env.repo->failWith = QStringLiteral("HTTP 500");
+        ActiveVault vault(*env.container);
+        try {
+            awaitTask(importIntoVault(vault, newLogins({"one", "two"})));
+            QFAIL("the import succeeded");
+        } catch (const CodedException &error) {
+            QCOMPARE(error.code(), QStringLiteral("HTTP 500"));
+        }
+        QVERIFY(env.repo->created.isEmpty());
+    }
+
+    void notLoadedVaults()
+    {
+        ServerImportEnv server({}, {}, false);
+        ActiveVault serverVault(*server.container);
+        QVERIFY(!serverVault.isLoaded());
+        QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(importIntoVault(serverVault, newLogins({"x"}))));
+        QVERIFY(server.repo->created.isEmpty());
+
+        StandaloneImportEnv local(false);
+        ActiveVault localVault(*local.container);
+        QVERIFY(localVault.isStandalone());
+        QVERIFY(!localVault.isLoaded());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvVaultImport)
+#include "tst_csv_vault_import.moc"

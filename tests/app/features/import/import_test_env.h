@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/features/standalone/standalone_test_env.h"
+#include "app/features/vault/presentation/edit_page_fixture.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+
+// The server vault over a recording repository that can also decrypt items on demand.
+class DecryptingVaultRepository : public RecordingVaultRepository
+{
+public:
+    QHash<QString, VaultItem> decryptable;
+    int decryptCalls = 0;
+
+    QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override
+    {
+        ++decryptCalls;
+        if (decryptable.contains(id))
+            co_return decryptable.value(id);
+        co_return std::nullopt;
+    }
+};
+
+// A loaded server vault in server mode: `decrypted` are already in the state's decrypted items,
+// `encrypted` only listed (the repository decrypts them when asked).
+struct ServerImportEnv
+{
+    std::shared_ptr<DecryptingVaultRepository> repo = std::make_shared<DecryptingVaultRepository>();
+    QTemporaryDir dataHome;
+    std::shared_ptr<DbCryptoService> dbCrypto = std::make_shared<DbCryptoService>();
+    std::unique_ptr<ProviderContainer> container;
+
+    ServerImportEnv(const QList<VaultItem> &decrypted, const QList<VaultItem> &encrypted, bool loaded = true,
+                    std::vector<Override> extra = {})
+    {
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        std::optional<VaultStateLoaded> seed;
+        if (loaded) {
+            QList<VaultItemShell> shells;
+            for (const VaultItem &item : decrypted + encrypted)
+                shells.append(VaultItemShell::fromItem(item));
+            seed = VaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(decrypted);
+        }
+        for (const VaultItem &item : encrypted)
+            repo->decryptable.insert(item.id, item);
+        auto crypto = dbCrypto;
+        extra.push_back(vaultRepositoryProvider.overrideWithValue(repo));
+        extra.push_back(clockProvider.overrideWithValue(std::make_shared<FakeClock>()));
+        extra.push_back(clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()));
+        extra.push_back(vaultCacheServiceProvider.overrideWith(
+            [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }));
+        extra.push_back(seededVaultNotifier(seed));
+        extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeServer));
+        container = std::make_unique<ProviderContainer>(std::move(extra));
+        awaitTask(container->future(vaultModeProvider));
+    }
+    ~ServerImportEnv() { container.reset(); }
+};
+
+// A local vault in local mode, created and loaded.
+struct StandaloneImportEnv : StandaloneTestEnv
+{
+    explicit StandaloneImportEnv(bool unlock = true, std::vector<Override> extra = {})
+        : StandaloneTestEnv(withMode(std::move(extra)))
+    {
+        awaitTask(container->future(vaultModeProvider));
+        if (unlock)
+            awaitTask(auth().createVault(QStringLiteral("correct horse")), 30000);
+    }
+    static std::vector<Override> withMode(std::vector<Override> extra)
+    {
+        extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeStandalone));
+        return extra;
+    }
+};
+
+inline VaultItem importTestLogin(const QString &id, const QString &name, const QString &user, const QString &uri)
+{
+    VaultItem item;
+    item.id = id;
+    item.name = name;
+    item.revisionDate = QDateTime::fromSecsSinceEpoch(1000);
+    item.login = LoginDetails{user, QStringLiteral("pw"), std::nullopt, {uri}, std::nullopt};
+    return item;
+}
