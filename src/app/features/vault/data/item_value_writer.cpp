@@ -42,15 +42,8 @@ QCoro::Task<std::optional<QString>> ItemValueWriter::decrypt(QString stored)
 
 QCoro::Task<QString> ItemValueWriter::encrypt(QString plain)
 {
-    if (m_itemKey) {
-        QCoro::Task<QString> encrypting = m_crypto.encryptWithItemKey(plain.toUtf8(), *m_itemKey);
-        co_return co_await encrypting;
-    }
-    if (m_organizationId) {
-        QCoro::Task<QString> encrypting = m_crypto.encryptStringWithOrgKey(plain, *m_organizationId);
-        co_return co_await encrypting;
-    }
-    QCoro::Task<QString> encrypting = m_crypto.encryptString(plain);
+    // A text is encrypted as its UTF-8 bytes, under whichever key.
+    QCoro::Task<QString> encrypting = encryptBytes(plain.toUtf8());
     co_return co_await encrypting;
 }
 
