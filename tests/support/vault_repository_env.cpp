@@ -1,5 +1,6 @@
 #include "support/vault_repository_env.h"
 
+#include "features/vault/data/vault_repository.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 
@@ -37,6 +38,13 @@ bool VaultRepositoryEnv::start(const QString &dataDir)
         QByteArray::fromBase64(fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
     workers = std::make_unique<CountingWorkerRunner>();
     return true;
+}
+
+std::unique_ptr<VaultRepository> VaultRepositoryEnv::newRepository() const
+{
+    const ServerConfig config(server->baseUrl(), std::nullopt);
+    return std::make_unique<VaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
+                                             *workers);
 }
 
 void VaultRepositoryEnv::stop()

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class VaultRepository;
+
 // What a vault repository works with in a test: the fake server answering the Python-made vault
 // of tests/data/sync, a settings store holding the tokens "access-0" and "refresh-0", the sync
 // cache in a data directory of its own, and the crypto service holding the vault's master key.
@@ -30,6 +32,9 @@ struct VaultRepositoryEnv
     // `dataDir` becomes XDG_DATA_HOME; false when the server does not start.
     bool start(const QString &dataDir);
     void stop();
+
+    // A new repository over these services, with the fake server as its configured server.
+    std::unique_ptr<VaultRepository> newRepository() const;
 
     // A file of tests/data/sync.
     static QByteArray fixture(const QString &name);

@@ -200,14 +200,32 @@ std::optional<QByteArrayView> decryptValue(QStringView text, CbcHmacDecryptor &d
     return QByteArrayView(scratch.plain).chopped(pad);
 }
 
-// One run's decryptors: the user pair and one per organisation met, scheduled once each.
+// One run's decryptors: the user pair and one per organisation met, scheduled once each, and
+// the key of the item at hand when it carries one.
 class RunKeys
 {
 public:
     RunKeys(const SecureBytes &encKey, const SecureBytes &macKey, const OrgKeyMap &orgKeys)
         : m_encKey(encKey), m_macKey(macKey), m_orgKeys(orgKeys) {}
 
-    CbcHmacDecryptor &forItem(const Fields &item)
+    // Null when the item's own key does not decrypt: none of its values can then be read.
+    CbcHmacDecryptor *forItem(const Fields &item)
+    {
+        CbcHmacDecryptor &outer = ownerKeys(item);
+        const auto itemKey = item.text(key(u"key", u"Key"));
+        if (!itemKey)
+            return &outer;
+        m_item.reset();
+        const auto plain = decryptValue(*itemKey, outer, scratch);
+        if (plain && plain->size() == 64)
+            m_item = std::make_unique<CbcHmacDecryptor>(plain->first(32), plain->sliced(32, 32));
+        return m_item.get();
+    }
+
+    Scratch scratch;
+
+private:
+    CbcHmacDecryptor &ownerKeys(const Fields &item)
     {
         const QJsonValue org = item.value(key(u"organizationId", u"OrganizationId"));
         if (org.isString()) {
@@ -227,31 +245,33 @@ public:
         return *m_user;
     }
 
-    Scratch scratch;
-
-private:
     const SecureBytes &m_encKey;
     const SecureBytes &m_macKey;
     const OrgKeyMap &m_orgKeys;
     std::unique_ptr<CbcHmacDecryptor> m_user;
     std::unordered_map<QString, std::unique_ptr<CbcHmacDecryptor>> m_orgDecryptors;
+    std::unique_ptr<CbcHmacDecryptor> m_item;
 };
 
-// Decrypts the values of one item with its keys.
+// Decrypts the values of one item with its keys; without keys every value is absent.
 struct ItemDecrypter
 {
-    CbcHmacDecryptor &keys;
+    CbcHmacDecryptor *keys;
     Scratch &scratch;
 
+    std::optional<QByteArrayView> plain(const std::optional<QString> &text) const
+    {
+        return text && keys ? decryptValue(*text, *keys, scratch) : std::nullopt;
+    }
     std::optional<QByteArray> bytes(const std::optional<QString> &text) const
     {
-        const auto plain = text ? decryptValue(*text, keys, scratch) : std::nullopt;
-        return plain ? std::optional<QByteArray>(plain->toByteArray()) : std::nullopt;
+        const auto decrypted = plain(text);
+        return decrypted ? std::optional<QByteArray>(decrypted->toByteArray()) : std::nullopt;
     }
     std::optional<QString> text(const std::optional<QString> &cipher) const
     {
-        const auto plain = cipher ? decryptValue(*cipher, keys, scratch) : std::nullopt;
-        return plain ? decodeUtf8Strict(*plain) : std::nullopt;
+        const auto decrypted = plain(cipher);
+        return decrypted ? decodeUtf8Strict(*decrypted) : std::nullopt;
     }
     QVariant field(const Fields &object, const Key &k) const
     {

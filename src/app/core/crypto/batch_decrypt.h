@@ -6,7 +6,9 @@
 // An absent value is a null QVariant under its key.
 //
 // Per item the keys are the organisation's (bytes 0-31 and 32-63 of its key) when the item's
-// "organizationId" is a text with a key in orgKeys, else the user keys.
+// "organizationId" is a text with a key in orgKeys, else the user keys. An item that carries a key
+// of its own ("key") has every other value under that key, which those keys unwrap; when it does
+// not unwrap to 64 bytes, none of its values can be read.
 
 #include "core/crypto/secure_bytes.h"
 

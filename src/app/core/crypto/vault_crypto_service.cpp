@@ -232,6 +232,66 @@ QCoro::Task<QString> VaultCryptoService::encryptStringWithOrgKey(QString plain, 
     co_return encryptWith(plain.toUtf8(), key.view().first(32), key.view().sliced(32, 32));
 }
 
+std::optional<SecureBytes> VaultCryptoService::decryptItemKey(
+    const QString &protectedKey, const std::optional<QString> &organizationId) const
+{
+    std::optional<QByteArray> plain;
+    if (organizationId) {
+        plain = decryptWithOrg(protectedKey, *organizationId,
+                               QStringLiteral("[Crypto] decryptItemKey error for ") + *organizationId
+                                   + QStringLiteral(": "));
+    } else {
+        requireUnlocked();
+        plain = decryptWithUserKeys(protectedKey, "decryptItemKey");
+    }
+    if (!plain)
+        return std::nullopt;
+    std::optional<SecureBytes> key;
+    if (plain->size() == 64)
+        key = SecureBytes::fromByteArray(*plain);
+    else
+        debugLog(QStringLiteral("[Crypto] decryptItemKey error: key of %1 bytes").arg(plain->size()));
+    plain->fill('\0');
+    return key;
+}
+
+QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptBytesWithItemKey(
+    QString text, std::optional<SecureBytes> itemKey)
+{
+    if (!itemKey || text.isEmpty())
+        co_return std::nullopt;
+    const auto cs = CipherString::tryParse(text);
+    if (!cs)
+        co_return std::nullopt;
+    try {
+        co_return aesCbcDecrypt(*cs, itemKey->view().first(32), itemKey->view().sliced(32, 32));
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[Crypto] decryptWithItemKey error: ") + errorText(e));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> VaultCryptoService::decryptWithItemKey(std::optional<QString> text,
+                                                                           std::optional<SecureBytes> itemKey)
+{
+    if (!text)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QByteArray>> decrypting = decryptBytesWithItemKey(*text, std::move(itemKey));
+    std::optional<QByteArray> plain = co_await std::move(decrypting);
+    if (!plain)
+        co_return std::nullopt;
+    std::optional<QString> decoded = decodeUtf8Strict(*plain);
+    plain->fill('\0');
+    if (!decoded)
+        debugLog(QStringLiteral("[Crypto] decryptWithItemKey error: FormatException: Invalid UTF-8"));
+    co_return decoded;
+}
+
+QCoro::Task<QString> VaultCryptoService::encryptWithItemKey(QByteArray plain, SecureBytes itemKey)
+{
+    co_return encryptWith(plain, itemKey.view().first(32), itemKey.view().sliced(32, 32));
+}
+
 std::optional<VaultDecryptKeys> VaultCryptoService::exportDecryptKeys() const
 {
     if (!isUnlocked())

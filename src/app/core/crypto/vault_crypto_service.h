@@ -62,6 +62,19 @@ public:
     // key is not held, so nothing of such an item is ever encrypted under the user key.
     QCoro::Task<QString> encryptStringWithOrgKey(QString plain, QString organizationId);
 
+    // Items that carry a key of their own: the 64-byte key, under the user key or, for an
+    // organisation item, under that organisation's key. Absent when it does not decrypt to 64
+    // bytes or the organisation key is not held; StateError "Vault not unlocked" for a personal
+    // item while the user keys are not held.
+    std::optional<SecureBytes> decryptItemKey(const QString &protectedKey,
+                                              const std::optional<QString> &organizationId) const;
+    // Values under an item key; absent without a key, as for any value that does not decrypt.
+    QCoro::Task<std::optional<QString>> decryptWithItemKey(std::optional<QString> text,
+                                                           std::optional<SecureBytes> itemKey);
+    QCoro::Task<std::optional<QByteArray>> decryptBytesWithItemKey(QString text,
+                                                                   std::optional<SecureBytes> itemKey);
+    QCoro::Task<QString> encryptWithItemKey(QByteArray plain, SecureBytes itemKey);
+
     std::optional<VaultDecryptKeys> exportDecryptKeys() const;
     void clearKeys();
     // Grows with every clearKeys: keys derived for an older count belong to a session that a lock

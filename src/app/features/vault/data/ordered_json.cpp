@@ -53,6 +53,14 @@ OrderedJson OrderedJson::texts(const QStringList &texts)
     return a;
 }
 
+OrderedJson OrderedJson::verbatim(const QJsonValue &value)
+{
+    OrderedJson v;
+    v.m_kind = Kind::Verbatim;
+    v.m_verbatim = value;
+    return v;
+}
+
 OrderedJson &OrderedJson::insert(const QString &key, OrderedJson value)
 {
     Q_ASSERT(m_kind == Kind::Object);
@@ -115,6 +123,11 @@ void OrderedJson::write(QByteArray &out) const
         }
         out.append('}');
         break;
+    case Kind::Verbatim: {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{m_verbatim}).toJson(QJsonDocument::Compact);
+        out.append(wrapped.constData() + 1, wrapped.size() - 2);
+        break;
+    }
     }
 }
 
@@ -141,6 +154,8 @@ QJsonValue OrderedJson::toJsonValue() const
             o.insert(member.first, member.second.toJsonValue());
         return o;
     }
+    case Kind::Verbatim:
+        return m_verbatim;
     }
     return {};
 }

@@ -28,6 +28,8 @@ public:
     static OrderedJson object();
     static OrderedJson array();
     static OrderedJson texts(const QStringList &texts);
+    // A value passed on as received: written as Qt writes it, its objects' keys sorted.
+    static OrderedJson verbatim(const QJsonValue &value);
 
     // Objects: appends the key, or replaces its value where it already stands.
     OrderedJson &insert(const QString &key, OrderedJson value);
@@ -40,7 +42,7 @@ public:
     QJsonValue toJsonValue() const;
 
 private:
-    enum class Kind { Null, Bool, Integer, Text, Array, Object };
+    enum class Kind { Null, Bool, Integer, Text, Array, Object, Verbatim };
 
     void write(QByteArray &out) const;
 
@@ -48,6 +50,7 @@ private:
     bool m_bool = false;
     qint64 m_integer = 0;
     QString m_text;
+    QJsonValue m_verbatim;
     std::vector<OrderedJson> m_elements;
     std::vector<std::pair<QString, OrderedJson>> m_members;
 };

@@ -193,6 +193,7 @@ CipherItemRaw CipherItemRaw::fromJson(const QJsonObject &json)
     r.reprompt = optInt(f, "reprompt").value_or(0);
     r.revisionDate = f.text("revisionDate");
     r.deletedDate = f.optText("deletedDate");
+    r.key = f.optText("key");
     return r;
 }
 

@@ -119,6 +119,9 @@ struct CipherItemRaw
     int reprompt = 0;
     QString revisionDate;
     std::optional<QString> deletedDate;
+    // The item's own 64-byte key under the user or organisation key; when present, every other
+    // value of the item is encrypted under it.
+    std::optional<QString> key;
     static CipherItemRaw fromJson(const QJsonObject &json);
     bool operator==(const CipherItemRaw &) const = default;
 };

@@ -114,12 +114,9 @@ private:
     QCoro::Task<QString> requireToken();
     // One request with the vault API's headers and a JSON body (none when empty) on a new client.
     QCoro::Task<HttpResponse> callApi(QString token, const char *method, QString path, QByteArray body);
-    QCoro::Task<QString> encryptFor(QString plain, std::optional<QString> organizationId);
-    QCoro::Task<OrderedJson> encryptOptional(std::optional<QString> plain, std::optional<QString> organizationId);
-    QCoro::Task<OrderedJson> encryptFields(QList<CustomField> fields, std::optional<QString> organizationId);
-    // An object of the given keys in their order, each value encrypted or null.
-    QCoro::Task<OrderedJson> encryptDetails(QList<std::pair<QString, std::optional<QString>>> values,
-                                            std::optional<QString> organizationId);
+    // Creation writes every value afresh; an update keeps, as the server sent them, the values the
+    // item did not change and what this application does not edit (the item's own key, password
+    // history, stored passkeys, URI match rules).
     QCoro::Task<OrderedJson> buildCipherPayload(VaultItem item);
     // Sends an item record; fails with "HTTP <status>: <message>". With `queueAs`, an unreachable
     // server queues the record under that id instead, and the result is none.

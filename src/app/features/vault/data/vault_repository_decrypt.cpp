@@ -359,7 +359,11 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
 QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemRaw raw)
 {
     const std::optional<QString> org = raw.organizationId;
-    auto dec = [this, org](std::optional<QString> value) -> QCoro::Task<std::optional<QString>> {
+    const bool ownKey = raw.key.has_value();
+    std::optional<SecureBytes> itemKey;
+    auto dec = [this, org, ownKey, &itemKey](std::optional<QString> value) -> QCoro::Task<std::optional<QString>> {
+        if (ownKey)
+            return m_crypto.decryptWithItemKey(std::move(value), itemKey);
         if (org)
             return m_crypto.decryptWithOrgKey(std::move(value), *org);
         return m_crypto.decryptString(std::move(value));
@@ -368,6 +372,8 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemR
     std::optional<VaultItem> result;
     QString failure;
     try {
+        if (ownKey)
+            itemKey = m_crypto.decryptItemKey(*raw.key, org);
         VaultItem item;
         item.id = raw.id;
         item.type = cipherTypeFromWire(raw.type);
@@ -438,7 +444,9 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemR
             attachment.size = a.size;
             attachment.sizeName = a.sizeName;
             if (a.key) {
-                if (org)
+                if (ownKey)
+                    attachment.keyBytes = co_await m_crypto.decryptBytesWithItemKey(*a.key, itemKey);
+                else if (org)
                     attachment.keyBytes = co_await m_crypto.decryptAttachmentKeyWithOrg(*a.key, *org);
                 else
                     attachment.keyBytes = co_await m_crypto.decryptAttachmentKey(*a.key);

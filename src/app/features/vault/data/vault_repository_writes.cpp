@@ -5,6 +5,7 @@
 #include "core/network/multipart_body.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
+#include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/ordered_json.h"
 #include "platform/debug_log.h"
 
@@ -104,141 +105,6 @@ QCoro::Task<HttpResponse> VaultRepository::callApi(QString token, const char *me
     const std::shared_ptr<HttpClient> client = buildHttpClient();
     QCoro::Task<HttpResponse> sent = client->send(jsonRequest(token, method, path, body));
     co_return co_await sent;
-}
-
-QCoro::Task<QString> VaultRepository::encryptFor(QString plain, std::optional<QString> organizationId)
-{
-    if (organizationId)
-        co_return co_await m_crypto.encryptStringWithOrgKey(plain, *organizationId);
-    co_return co_await m_crypto.encryptString(plain);
-}
-
-QCoro::Task<OrderedJson> VaultRepository::encryptOptional(std::optional<QString> plain,
-                                                         std::optional<QString> organizationId)
-{
-    if (!plain)
-        co_return OrderedJson();
-    QCoro::Task<QString> encryption = encryptFor(*plain, organizationId);
-    const QString encrypted = co_await encryption;
-    co_return OrderedJson(encrypted);
-}
-
-QCoro::Task<OrderedJson> VaultRepository::encryptFields(QList<CustomField> fields,
-                                                       std::optional<QString> organizationId)
-{
-    OrderedJson list = OrderedJson::array();
-    for (const CustomField &f : fields) {
-        OrderedJson field = OrderedJson::object();
-        QCoro::Task<OrderedJson> nameEncryption = encryptOptional(f.name, organizationId);
-        const OrderedJson name = co_await nameEncryption;
-        field.insert("name", name);
-        // A linked field's value names another field; it is no secret and stays plain.
-        if (f.type == CustomFieldType::linked || !f.value)
-            field.insert("value", f.value);
-        else {
-            QCoro::Task<OrderedJson> valueEncryption = encryptOptional(f.value, organizationId);
-            const OrderedJson value = co_await valueEncryption;
-            field.insert("value", value);
-        }
-        field.insert("type", customFieldTypeToWire(f.type));
-        field.insert("linkedId", f.linkedId);
-        list.append(std::move(field));
-    }
-    co_return list;
-}
-
-QCoro::Task<OrderedJson> VaultRepository::encryptDetails(QList<std::pair<QString, std::optional<QString>>> values,
-                                                        std::optional<QString> organizationId)
-{
-    OrderedJson object = OrderedJson::object();
-    for (const auto &[key, value] : values) {
-        QCoro::Task<OrderedJson> encryption = encryptOptional(value, organizationId);
-        const OrderedJson encrypted = co_await encryption;
-        object.insert(key, encrypted);
-    }
-    co_return object;
-}
-
-QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
-{
-    const std::optional<QString> org = item.organizationId;
-    // An organisation item is never encrypted under the user key.
-    if (org && !m_crypto.hasOrgKey(*org))
-        throw CodedException(QStringLiteral("org_key_missing"));
-    OrderedJson record = OrderedJson::object();
-    record.insert("type", cipherTypeToWire(item.type));
-    QCoro::Task<QString> nameEncryption = encryptFor(item.name, org);
-    const QString name = co_await nameEncryption;
-    record.insert("name", name);
-    QCoro::Task<OrderedJson> notesEncryption = encryptOptional(item.notes, org);
-    const OrderedJson notes = co_await notesEncryption;
-    record.insert("notes", notes);
-    record.insert("folderId", item.folderId);
-    record.insert("organizationId", org);
-    record.insert("collectionIds", OrderedJson::texts(item.collectionIds));
-    record.insert("favorite", item.favorite);
-    record.insert("reprompt", item.reprompt);
-    QCoro::Task<OrderedJson> fields = encryptFields(item.fields, org);
-    const OrderedJson encryptedFields = co_await fields;
-    record.insert("fields", encryptedFields);
-    record.insert("tags", OrderedJson::texts(item.tags));
-    // The type's detail values, in the order they are encrypted and sent.
-    using Details = QList<std::pair<QString, std::optional<QString>>>;
-    Details values;
-    QString detailKey;
-    OrderedJson uris = OrderedJson::array();
-    switch (item.type) {
-    case CipherType::login: {
-        const LoginDetails login = item.login.value_or(LoginDetails{});
-        for (const QString &uri : login.uris) {
-            OrderedJson entry = OrderedJson::object();
-            QCoro::Task<QString> uriEncryption = encryptFor(uri, org);
-            const QString encryptedUri = co_await uriEncryption;
-            entry.insert("uri", encryptedUri);
-            entry.insert("match", nullptr);
-            uris.append(std::move(entry));
-        }
-        detailKey = QStringLiteral("login");
-        values = {{"username", login.username}, {"password", login.password}, {"totp", login.totp}};
-        break;
-    }
-    case CipherType::secureNote:
-        record.insert("secureNote", OrderedJson::object().insert("type", 0));
-        co_return record;
-    case CipherType::card: {
-        const CardDetails c = item.card.value_or(CardDetails{});
-        detailKey = QStringLiteral("card");
-        values = {{"cardholderName", c.cardholderName}, {"brand", c.brand}, {"number", c.number},
-                  {"expMonth", c.expMonth}, {"expYear", c.expYear}, {"code", c.code}};
-        break;
-    }
-    case CipherType::identity: {
-        const IdentityDetails d = item.identity.value_or(IdentityDetails{});
-        detailKey = QStringLiteral("identity");
-        values = {{"title", d.title}, {"firstName", d.firstName}, {"middleName", d.middleName},
-                  {"lastName", d.lastName}, {"address1", d.address1}, {"address2", d.address2},
-                  {"address3", d.address3}, {"city", d.city}, {"state", d.state},
-                  {"postalCode", d.postalCode}, {"country", d.country}, {"company", d.company},
-                  {"email", d.email}, {"phone", d.phone}, {"ssn", d.ssn}, {"username", d.username},
-                  {"passportNumber", d.passportNumber}, {"licenseNumber", d.licenseNumber}};
-        break;
-    }
-    case CipherType::sshKey: {
-        const SshKeyDetails k = item.sshKey.value_or(SshKeyDetails{});
-        detailKey = QStringLiteral("sshKey");
-        values = {{"privateKey", k.privateKey}, {"publicKey", k.publicKey}, {"keyFingerprint", k.keyFingerprint}};
-        break;
-    }
-    }
-    QCoro::Task<OrderedJson> encrypted = encryptDetails(values, org);
-    OrderedJson details = co_await encrypted;
-    if (item.type == CipherType::login) {
-        const std::optional<QDateTime> expiry = item.login ? item.login->passwordExpiresAt : std::nullopt;
-        details.insert("uris", std::move(uris));
-        details.insert("passwordExpiresAt", expiry ? OrderedJson(isoUtc(*expiry)) : OrderedJson());
-    }
-    record.insert(detailKey, std::move(details));
-    co_return record;
 }
 
 void VaultRepository::dropCached(const QStringList &ids)
@@ -536,11 +402,15 @@ QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray b
         org = it->shell.organizationId;
     if (org && !m_crypto.hasOrgKey(*org))
         throw CodedException(QStringLiteral("org_key_missing"));
+    // An item with a key of its own keeps its attachments' names and keys under that key.
+    QJsonObject stored;
+    if (const CipherItemRaw *raw = m_rawCipherCache.item(itemId); raw && raw->organizationId == org)
+        stored = m_rawCipherCache.rawMap(itemId);
+    ItemValueWriter writer(m_crypto, org, stored);
     const QByteArray key = m_crypto.generateAttachmentKey();
-    QCoro::Task<QString> keyEncryption = org ? m_crypto.encryptAttachmentKeyWithOrgKey(key, *org)
-                                             : m_crypto.encryptAttachmentKey(key);
+    QCoro::Task<QString> keyEncryption = writer.encryptBytes(key);
     const QString encryptedKey = co_await keyEncryption;
-    QCoro::Task<QString> nameEncryption = encryptFor(fileName, org);
+    QCoro::Task<QString> nameEncryption = writer.encrypt(fileName);
     const QString encryptedName = co_await nameEncryption;
     QCoro::Task<QByteArray> fileEncryption = m_crypto.encryptFileBytes(bytes, key);
     const QByteArray encryptedFile = co_await fileEncryption;

@@ -123,9 +123,7 @@ class TestVaultRepositoryWrites : public QObject
 
     void newRepository()
     {
-        const ServerConfig config(m_env.server->baseUrl(), std::nullopt);
-        m_repo = std::make_unique<VaultRepository>([config] { return config; }, *m_env.storage, *m_env.crypto, *m_env.cache,
-                                                   *m_env.workers, *m_env.workers);
+        m_repo = m_env.newRepository();
     }
 
     // The user's and the organisation's keys, for the Python side.
