@@ -14,6 +14,12 @@ void Ref::onDispose(std::function<void()> callback)
     m_disposers.push_back(std::move(callback));
 }
 
+void Ref::invalidateSelf()
+{
+    if (mounted())
+        m_element->invalidate();
+}
+
 ProviderContainer &Ref::container() const
 {
     if (m_container.isNull())

@@ -62,6 +62,8 @@ public:
 
     // Runs when this build is disposed: on invalidation and when the container ends.
     void onDispose(std::function<void()> callback);
+    // Drops this build's value; the next read builds it anew.
+    void invalidateSelf();
     bool mounted() const { return m_mounted && !m_container.isNull(); }
     ProviderContainer &container() const;
 

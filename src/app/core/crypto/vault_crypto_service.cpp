@@ -266,7 +266,7 @@ QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptBytesWithItemK
     try {
         co_return aesCbcDecrypt(*cs, itemKey->view().first(32), itemKey->view().sliced(32, 32));
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Crypto] decryptWithItemKey error: ") + errorText(e));
+        debugLog(QStringLiteral("[Crypto] decryptWithItemKey error: ") + displayTextOf(e));
         co_return std::nullopt;
     }
 }
