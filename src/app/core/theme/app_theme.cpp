@@ -204,6 +204,27 @@ ColorScheme scheme(const QWidget *widget)
     return ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), isDark(widget));
 }
 
+QColor backdropVeil(const ColorScheme &scheme)
+{
+    QColor veil = scheme.surface;
+    veil.setAlphaF(0.82f);
+    return veil;
+}
+
+QColor selectedRowFill(const ColorScheme &scheme)
+{
+    QColor fill = scheme.primaryContainer;
+    fill.setAlphaF(0.45f);
+    return fill;
+}
+
+QColor hoveredRowFill(const ColorScheme &scheme)
+{
+    QColor fill = scheme.onSurface;
+    fill.setAlphaF(0.05f);
+    return fill;
+}
+
 QFont headlineFont(int pixelSize, int weight)
 {
     QFont font = QApplication::font();

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QWidget;
+
 // Outline glyphs drawn from small SVG paths (24×24 grid, stroked), tinted to any colour.
 namespace SvgIcon {
 
@@ -12,9 +14,12 @@ namespace SvgIcon {
 // "copy", "eye", "eye-off", "star", "trash", "plus", "settings", "close", "arrow-left",
 // "refresh", "logout", "note", "card", "person", "terminal", "globe", "check", "warning",
 // "pencil", "restore", "delete-forever", "input", "open-in-new", "calendar", "label", "business",
-// "check-circle", "link".
+// "check-circle", "link", "more-vert", "chevron-down", "chevron-up", "chevron-right", "menu",
+// "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
+// In the muted text colour of the widget's theme.
+QIcon icon(const QString &name, const QWidget *widget, int size = 24);
 // The path data of a glyph, for callers that draw it themselves; empty when unknown.
 QString pathData(const QString &name);
 

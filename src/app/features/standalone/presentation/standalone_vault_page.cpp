@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -251,7 +252,7 @@ public:
             header->setFixedHeight(56);
             auto *row = new QHBoxLayout(header);
             row->setContentsMargins(16, 0, 8, 0);
-            m_title = new QLabel;
+            m_title = new ElidedLabel;
             m_title->setObjectName(QStringLiteral("sidebarTitle"));
             QFont bold = m_title->font();
             bold.setBold(true);
@@ -297,7 +298,7 @@ public:
             return;
         const StandaloneVaultLoaded *loaded = loadedOf(state);
         if (m_title)
-            m_title->setText(l->standaloneVaultTitle());
+            m_title->setFullText(l->standaloneVaultTitle());
         if (m_newItem)
             m_newItem->setEnabled(loaded);
         if (m_settings)
@@ -377,7 +378,7 @@ private:
 
     ProviderContainer &m_container;
     StandaloneVaultPage *m_page;
-    QLabel *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
     QToolButton *m_newItem = nullptr;
     QToolButton *m_settings = nullptr;
     QVBoxLayout *m_entries;

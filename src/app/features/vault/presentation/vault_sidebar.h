@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/pressable_row.h"
+
 #include "features/vault/presentation/folder_tree.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
@@ -15,7 +17,7 @@ class QToolButton;
 class QVBoxLayout;
 
 // One selectable row of the sidebar: icon, label and an optional count at its end.
-class SidebarRow : public QWidget
+class SidebarRow : public PressableRow
 {
     Q_OBJECT
 public:
@@ -26,11 +28,14 @@ public:
     void setCount(int count);
     bool isSelected() const { return m_selected; }
 
+    void press() override { emit clicked(); }
+    QString accessibleText() const override;
+    bool isCurrent() const override { return m_selected; }
+
 Q_SIGNALS:
     void clicked();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -40,13 +45,18 @@ private:
 };
 
 // A row of the folder or collection tree.
-class FolderTreeRow : public QWidget
+class FolderTreeRow : public PressableRow
 {
     Q_OBJECT
 public:
     FolderTreeRow(const FolderNode &node, int depth, bool expanded, bool selected, QWidget *parent);
     const FolderNode &node() const { return m_node; }
     bool isSelected() const { return m_selected; }
+
+    // Selects the folder and opens or closes its children.
+    void press() override;
+    QString accessibleText() const override { return m_node.path; }
+    bool isCurrent() const override { return m_selected; }
     // The row's menu: rename (folders only) and delete; none for a node without id.
     QMenu *showContextMenu(const QPoint &globalPos);
 
@@ -58,6 +68,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
