@@ -1,5 +1,7 @@
 // What a screen reader user meets on the main screens: every control has a name in the window's
 // language, the sidebar rows answer the "press" action, and forms start on their first field.
+#include "support/await_task.h"
+
 #include "app/features/vault/presentation/vault_page_fixture.h"
 
 #include "core/l10n/localization_scope.h"
@@ -14,7 +16,6 @@
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include "support/accessible_tree.h"
-#include "support/await_task.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -155,8 +156,8 @@ private slots:
         layout->addWidget(stack);
         const AuthStateTwoFactorRequired twoFactor{{TwoFactorProvider::Authenticator, TwoFactorProvider::Email},
                                                    TwoFactorProvider::Authenticator};
-        const QList<QWidget *> pages{new LoginPage(*f->container), new TwoFactorPage(*f->container, twoFactor),
-                                     new LockScreen(*f->container), new ServerSetupPage(*f->container)};
+        const QList<QWidget *> pages{new LoginPage(*f->container, stack), new TwoFactorPage(*f->container, twoFactor, stack),
+                                     new LockScreen(*f->container, stack), new ServerSetupPage(*f->container, stack)};
         for (QWidget *p : pages)
             stack->addWidget(p);
         root->resize(600, 900);
@@ -211,8 +212,11 @@ private slots:
         QVERIFY(pressThroughAccessibility(work));
         QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>(QStringLiteral("f1")));
 
+        f->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
         auto *trash = sidebar->findChild<SidebarRow *>("trashRow");
         trash->setFocus();
+        QTRY_VERIFY(trash->hasFocus());
         QTest::keyClick(trash, Qt::Key_Space);
         QVERIFY(f->backend->v.showTrash);
         // The rebuilt sidebar keeps the keyboard on the same entry.

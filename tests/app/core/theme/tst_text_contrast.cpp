@@ -4,7 +4,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/themed_background.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QListView>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <cmath>
@@ -123,6 +126,36 @@ private slots:
             }
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
+    // The list and the sidebar are transparent through their style sheets; their texts must
+    // still take the colours of the brightness in force, not the dark ones a transparent (black)
+    // window colour would suggest: that made the light list's names pale on pale.
+    void transparentWidgetsTakeTheColoursUnderThem_data() { textsReachAA_data(); }
+    void transparentWidgetsTakeTheColoursUnderThem()
+    {
+        QFETCH(bool, dark);
+        AppTheme::apply(qApp, dark);
+        QWidget root;
+        auto *list = new QListView(&root);
+        list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        auto *content = new QWidget(&root);
+        content->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto *row = new QWidget(content);
+        // The sidebar's scrolling rows, styled as the sidebar styles them.
+        auto *scroll = new QScrollArea(&root);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *rows = new QWidget;
+        scroll->setWidget(rows);
+        auto *sidebarRow = new QWidget(rows);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        for (const QWidget *w : {static_cast<const QWidget *>(list), static_cast<const QWidget *>(list->viewport()),
+                                 static_cast<const QWidget *>(content), static_cast<const QWidget *>(row),
+                                 static_cast<const QWidget *>(rows), static_cast<const QWidget *>(sidebarRow)}) {
+            QCOMPARE(AppTheme::isDark(w), dark);
+            QVERIFY(AppTheme::scheme(w) == AppTheme::schemeFor(dark));
+        }
     }
 
     // The formula itself, on pairs whose ratios are known.

@@ -12,6 +12,7 @@
 #include "features/server_config/presentation/server_setup_validation.h"
 #include "l10n/app_localizations.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -294,6 +295,12 @@ void ServerSetupPage::render()
     m_pin->setPlaceholderText(l10n->certPinningHint());
     m_pinHelp->setText(l10n->certPinningHelp());
     m_pin->setAccessibleName(l10n->certPinningLabel());
+    // The link pictures at the start of the address fields are buttons to assistive tools.
+    for (QLineEdit *field : {m_internalUrl, m_externalUrl}) {
+        if (!field->actions().isEmpty())
+            field->actions().constFirst()->setText(field == m_internalUrl ? l10n->serverInternalUrlLabel()
+                                                                          : l10n->serverExternalUrlLabel());
+    }
     m_pinClear->setToolTip(l10n->commonClear());
     m_pinClear->setAccessibleName(l10n->commonClear());
 

@@ -263,6 +263,7 @@ void ListPanel::renderTexts()
     m_searchIcon->setIcon(SvgIcon::icon(QStringLiteral("search"), s.onSurfaceVariant, 18));
     m_offlineText->setText(l->vaultOfflineBanner());
     m_search->setAccessibleName(l->vaultSearchHint());
+    m_searchIcon->setText(l->vaultSearchHint());
     m_clearSearch->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 16));
     m_clearSearch->setToolTip(l->vaultClearSearch());
     m_clearSearch->setAccessibleName(l->vaultClearSearch());

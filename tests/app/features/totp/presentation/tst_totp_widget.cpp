@@ -185,7 +185,7 @@ private slots:
 
     void copyWithoutCodeDoesNothing()
     {
-        TotpWidget *w = make(QStringLiteral("NOT BASE32"), 59000);
+        TotpWidget *w = make(QStringLiteral("NOT BASE18"), 59000);
         clipboard->setText(QStringLiteral("before"));
         w->findChild<QToolButton *>("totpCopy")->click();
         QCOMPARE(clipboard->text(), QStringLiteral("before"));
