@@ -349,24 +349,72 @@ def check_translation(cat, lang, name, decl, value, errors, partial_plurals):
             errors.append(f"{w}: leading or trailing white space")
 
 
-FRENCH_TIGHT_MARK = re.compile(r"[^\s]([:?;!])(?=\s|$)")
 SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
+NNBSP, NBSP = "\u202f", "\u00a0"
+# French: a narrow no-break space before ? ! ; and a no-break space before a colon that ends a
+# clause and inside « ». Only a colon followed by a space or the end counts (URLs, times stay).
+FRENCH_RULES = [
+    (re.compile(r"(?:^|[^\u202f])[?!;](?=\s|$|\u00a0»)"), "a narrow no-break space (U+202F) before ? ! ;"),
+    (re.compile(r"(?:^|[^\u00a0]):(?=\s|$)"), "a no-break space (U+00A0) before a colon"),
+    (re.compile(r"«(?!\u00a0)|(?<!\u00a0)»"), "no-break spaces (U+00A0) inside « »"),
+    (re.compile(r'"\{\d+\}"'), "« » around a quoted placeholder"),
+]
+
+# Words that must not appear in the texts we wrote, per language: one term per concept, and no
+# touch-screen words in a desktop program. (pattern, why, messages where the word is right)
+TERMS = {
+    "es": [(r"llave de acceso", "passkey", []), (r"\bemails?\b", "correo", []),
+           (r"\btoque\b|\btoca\b", "desktop word", [])],
+    "fr": [(r"clé d'accès", "passkey", ["csvImportDescription"])],
+    "it": [(r"\bbreach\b", "violazione di dati", []),
+           (r"\btocc[oa]\b", "desktop word", [])],
+    "pt": [(r"chave de acesso", "passkey", ["csvImportDescription"]),
+           (r"\bURL (?:recomendado|inválido|interno|externo)\b|\bURL do servidor inválido\b", "URL is feminine", []),
+           (r"\btoque\b(?! nela)", "desktop word", [])],
+    "en": [(r"\btap\b", "desktop word", [])],
+}
 
 
-def check_typography(cat, warnings):
-    """French spaces before : ? ; ! and Spanish opens its questions with ¿."""
-    for name in cat.messages["en"]:
-        for lang, rule in (("fr", "space before"), ("es", "¿")):
+def load_fixed_texts():
+    """Texts that must stay byte for byte as given: {lang: {name or name#form: text}}."""
+    path = Path(__file__).resolve().parent / "l10n_fixed_texts.json"
+    return json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
+
+
+def written_texts(cat, lang, fixed):
+    """(name, text) of every form of a language that is not a fixed text."""
+    for name, value in cat.messages[lang].items():
+        for form, text in forms_of(value):
+            key = name if form == "text" else f"{name}#{form}"
+            if isinstance(text, str) and key not in fixed.get(lang, {}) and name not in fixed.get(lang, {}):
+                yield name, text
+
+
+def check_fixed(cat, fixed, errors):
+    for lang, texts in fixed.items():
+        for key, expected in texts.items():
+            name, _, form = key.partition("#")
             value = cat.get(lang, name)
             if value is None:
                 continue
-            for form, text in forms_of(value):
-                if not isinstance(text, str):
-                    continue
-                if lang == "fr" and FRENCH_TIGHT_MARK.search(text):
-                    warnings.append(f"fr/{name}: no space before {FRENCH_TIGHT_MARK.search(text).group(1)!r}")
-                if lang == "es" and SPANISH_QUESTION.search(text) and "¿" not in text:
-                    warnings.append(f"es/{name}: question without ¿")
+            got = dict(forms_of(value)).get(form or "text")
+            if got != expected:
+                errors.append(f"{lang}/{key}: fixed text changed: {got!r}, must be {expected!r}")
+
+
+def check_typography(cat, fixed, errors, warnings):
+    for name, text in written_texts(cat, "fr", fixed):
+        for rule, what in FRENCH_RULES:
+            if rule.search(text):
+                errors.append(f"fr/{name}: needs {what}: {text!r}")
+    for name, text in written_texts(cat, "es", fixed):
+        if SPANISH_QUESTION.search(text) and "¿" not in text:
+            warnings.append(f"es/{name}: question without ¿")
+    for lang, terms in TERMS.items():
+        for name, text in written_texts(cat, lang, fixed):
+            for pattern, why, allowed in terms:
+                if name not in allowed and re.search(pattern, text, re.IGNORECASE if lang != "pt" else 0):
+                    errors.append(f"{lang}/{name}: {why}: {text!r}")
 
 
 def comparable(cat, lang, name):
@@ -462,7 +510,9 @@ def main(argv):
     check_groups(cat, errors, notes)
     check_spots(cat, errors)
     warnings = []
-    check_typography(cat, warnings)
+    fixed = load_fixed_texts()
+    check_fixed(cat, fixed, errors)
+    check_typography(cat, fixed, errors, warnings)
     if "--generate" in argv:
         run_generator(cat, errors)
 

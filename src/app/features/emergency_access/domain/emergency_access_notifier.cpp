@@ -1,0 +1,65 @@
+#include "features/emergency_access/domain/emergency_access_notifier.h"
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/errors.h"
+
+QCoro::Task<QList<EmergencyContact>> EmergencyAccessNotifier::build()
+{
+    return ref().read(emergencyAccessRepositoryProvider).listContacts();
+}
+
+QCoro::Task<> EmergencyAccessNotifier::refresh()
+{
+    setState(AsyncValue<QList<EmergencyContact>>::loading());
+    EmergencyAccessRepository &repository = ref().read(emergencyAccessRepositoryProvider);
+    try {
+        QList<EmergencyContact> contacts = co_await repository.listContacts();
+        setState(AsyncValue<QList<EmergencyContact>>::data(std::move(contacts)));
+    } catch (...) {
+        setState(AsyncValue<QList<EmergencyContact>>::error(std::current_exception()));
+    }
+}
+
+QCoro::Task<EmergencyInvitationResult> EmergencyAccessNotifier::invite(
+    EmergencyAccessType type, QString email, QString name, int waitDays)
+{
+    EmergencyInvitationResult result = co_await ref().read(emergencyAccessRepositoryProvider)
+                                           .invite(type, email, name, waitDays);
+    co_await refresh();
+    co_return result;
+}
+
+QCoro::Task<> EmergencyAccessNotifier::confirmContact(EmergencyContact contact)
+{
+    // The two texts are fixed, not catalogue entries: the page shows them inside its error text.
+    if (!contact.hasGranteePublicKey())
+        throw StateError(QStringLiteral("Chiave pubblica del fiduciario non ancora disponibile."));
+    const VaultCryptoService &crypto = ref().read(vaultCryptoServiceProvider);
+    if (!crypto.isUnlocked())
+        throw StateError(QStringLiteral("Vault non sbloccato: impossibile confermare il fiduciario."));
+    const QByteArray spki = QByteArray::fromBase64(contact.granteePublicKey->toLatin1(),
+                                                   QByteArray::AbortOnBase64DecodingErrors);
+    if (spki.isEmpty())
+        throw CodedException(QStringLiteral("invalid_public_key"));
+    const QString envelope = crypto.wrapVaultKeyWithPublicKey(spki);
+    co_await ref().read(emergencyAccessRepositoryProvider).confirm(contact.id, envelope);
+    co_await refresh();
+}
+
+QCoro::Task<> EmergencyAccessNotifier::approve(QString id)
+{
+    co_await ref().read(emergencyAccessRepositoryProvider).approve(id);
+    co_await refresh();
+}
+
+QCoro::Task<> EmergencyAccessNotifier::reject(QString id)
+{
+    co_await ref().read(emergencyAccessRepositoryProvider).reject(id);
+    co_await refresh();
+}
+
+QCoro::Task<> EmergencyAccessNotifier::remove(QString id)
+{
+    co_await ref().read(emergencyAccessRepositoryProvider).remove(id);
+    co_await refresh();
+}

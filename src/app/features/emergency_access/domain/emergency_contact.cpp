@@ -1,0 +1,139 @@
+#include "features/emergency_access/domain/emergency_contact.h"
+
+#include "core/crypto/crypto_primitives.h"
+#include "core/network/http_response.h"
+
+#include <QJsonValue>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+// PascalCase first; a null counts as absent.
+QJsonValue lookUp(const QJsonObject &json, const QString &pascal)
+{
+    QJsonValue value = json.value(pascal);
+    if (value.isUndefined() || value.isNull()) {
+        QString camel = pascal;
+        camel[0] = camel[0].toLower();
+        value = json.value(camel);
+    }
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+bool isJsonInteger(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    return std::isfinite(d) && d == std::floor(d) && std::fabs(d) <= 2147483647.0;
+}
+
+std::optional<int> parseInt(const QJsonValue &value)
+{
+    if (isJsonInteger(value))
+        return static_cast<int>(value.toDouble());
+    if (value.isString()) {
+        bool ok = false;
+        const int parsed = value.toString().trimmed().toInt(&ok);
+        if (ok)
+            return parsed;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> parseDateOrNull(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return std::nullopt;
+    const QString text = value.isString() ? value.toString() : value.toVariant().toString();
+    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed.toUTC();
+}
+
+QString optionalText(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = lookUp(json, key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isString())
+        throw JsonTypeError(key + QStringLiteral(" is not a text"));
+    return value.toString();
+}
+
+QString textForm(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (isJsonInteger(value))
+        return QString::number(static_cast<qint64>(value.toDouble()));
+    if (value.isUndefined())
+        return {};
+    return value.toVariant().toString();
+}
+
+} // namespace
+
+QString emergencyAccessTypeWireText(EmergencyAccessType type)
+{
+    return type == EmergencyAccessType::takeover ? QStringLiteral("Takeover") : QStringLiteral("View");
+}
+
+std::optional<int> EmergencyContact::daysUntilAutoApproval(const QDateTime &now) const
+{
+    if (status != EmergencyAccessStatus::recoveryInitiated || !recoveryValidAt)
+        return std::nullopt;
+    const qint64 wholeHours = now.secsTo(*recoveryValidAt) / 3600; // truncates toward zero
+    return static_cast<int>(std::ceil(static_cast<double>(wholeHours) / 24.0));
+}
+
+EmergencyContact EmergencyContact::fromJson(const QJsonObject &json)
+{
+    EmergencyContact contact;
+    contact.id = textForm(lookUp(json, QStringLiteral("Id")));
+    contact.granteeName = optionalText(json, QStringLiteral("GranteeName"));
+    contact.granteeEmail = optionalText(json, QStringLiteral("GranteeEmail"));
+    contact.accessType = parseInt(lookUp(json, QStringLiteral("AccessType"))) == 1
+        ? EmergencyAccessType::takeover
+        : EmergencyAccessType::view;
+
+    const QJsonValue wait = lookUp(json, QStringLiteral("WaitTimeDays"));
+    if (!wait.isUndefined()) {
+        if (!isJsonInteger(wait))
+            throw JsonTypeError(QStringLiteral("WaitTimeDays is not an integer"));
+        contact.waitTimeDays = static_cast<int>(wait.toDouble());
+    }
+
+    switch (parseInt(lookUp(json, QStringLiteral("Status"))).value_or(0)) {
+    case 1: contact.status = EmergencyAccessStatus::accepted; break;
+    case 2: contact.status = EmergencyAccessStatus::confirmed; break;
+    case 3: contact.status = EmergencyAccessStatus::recoveryInitiated; break;
+    case 4: contact.status = EmergencyAccessStatus::recoveryApproved; break;
+    default: contact.status = EmergencyAccessStatus::invited; break;
+    }
+
+    const QJsonValue publicKey = lookUp(json, QStringLiteral("GranteePublicKey"));
+    if (!publicKey.isUndefined()) {
+        if (!publicKey.isString())
+            throw JsonTypeError(QStringLiteral("GranteePublicKey is not a text"));
+        contact.granteePublicKey = publicKey.toString();
+    }
+    const QJsonValue envelope = lookUp(json, QStringLiteral("HasKeyEnvelope"));
+    if (!envelope.isUndefined() && !envelope.isBool())
+        throw JsonTypeError(QStringLiteral("HasKeyEnvelope is not a boolean"));
+
+    contact.recoveryValidAt = parseDateOrNull(lookUp(json, QStringLiteral("RecoveryValidAt")));
+    return contact;
+}
+
+QString emergencyKeyFingerprint(const QByteArray &spkiDer)
+{
+    const QString hex = QString::fromLatin1(sha256(spkiDer).toHex().toUpper());
+    QStringList groups;
+    for (qsizetype i = 0; i < hex.size(); i += 4)
+        groups << hex.mid(i, 4);
+    return groups.join(QLatin1Char(' '));
+}

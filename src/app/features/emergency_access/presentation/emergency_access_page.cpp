@@ -1,0 +1,201 @@
+#include "features/emergency_access/presentation/emergency_access_page.h"
+
+#include "core/error_reporter.h"
+#include "core/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "core/widgets/themed_background.h"
+#include "features/emergency_access/domain/emergency_access_notifier.h"
+#include "features/emergency_access/presentation/emergency_dialogs.h"
+#include "features/emergency_access/presentation/invite_contact_dialog.h"
+#include "l10n/app_localizations.h"
+#include "platform/clock/clock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+EmergencyAccessPage::EmergencyAccessPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("emergencyAccessPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *appBar = new QWidget;
+    appBar->setProperty(AppTheme::kRoleProperty, "appbar");
+    auto *barRow = new QHBoxLayout(appBar);
+    m_back = new QPushButton;
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setProperty(AppTheme::kVariantProperty, "text");
+    m_title = new QLabel;
+    m_title->setFont(AppTheme::titleFont());
+    barRow->addWidget(m_back);
+    barRow->addWidget(m_title, 1);
+    outer->addWidget(appBar);
+    connect(m_back, &QPushButton::clicked, this, &EmergencyAccessPage::closeRequested);
+
+    m_body = new QStackedWidget;
+    m_loading = BusyIndicator::centredPage();
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("errorText"));
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setProperty(AppTheme::kRoleProperty, "error-text");
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setSpacing(12);
+    m_body->addWidget(m_loading);
+    m_body->addWidget(m_error);
+    m_body->addWidget(new CenteredScrollLayout(m_list, nullptr, 640));
+    outer->addWidget(new ThemedBackground(m_body), 1);
+
+    // The floating button floats over the body's lower right corner.
+    m_add = new QPushButton(this);
+    m_add->setObjectName(QStringLiteral("addContactButton"));
+    connect(m_add, &QPushButton::clicked, this, &EmergencyAccessPage::openInviteDialog);
+
+    // Each opening loads the list anew instead of showing one an earlier page left behind.
+    m_container.invalidate(emergencyAccessProvider);
+    m_subscription = m_container.listen(emergencyAccessProvider, [this](const auto &) { render(); });
+
+    bindLocalizations(this, [this](const AppLocalizations &l10n) {
+        m_title->setText(l10n.emergencyPageTitle());
+        m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface));
+        m_back->setAccessibleName(l10n.commonBack());
+        m_back->setToolTip(l10n.commonBack());
+        m_add->setText(l10n.emergencyAddContact());
+        m_add->setAccessibleName(l10n.emergencyAddContact());
+        m_add->setIcon(SvgIcon::icon(QStringLiteral("person"), AppTheme::scheme(this).onPrimary));
+        render();
+    });
+}
+
+void EmergencyAccessPage::render()
+{
+    const auto l10n = AppLocalizations::of(this);
+    const AsyncValue<QList<EmergencyContact>> state = m_container.read(emergencyAccessProvider);
+    placeAddButton();
+    if (state.isLoading()) {
+        m_body->setCurrentWidget(m_loading);
+        return;
+    }
+    if (state.hasError()) {
+        m_error->setText(l10n->emergencyError(displayTextOf(state.exception())));
+        m_body->setCurrentIndex(1);
+        return;
+    }
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ColorScheme scheme = AppTheme::scheme(this);
+    auto *intro = new QFrame;
+    intro->setProperty(AppTheme::kRoleProperty, "card");
+    auto *introRow = new QHBoxLayout(intro);
+    auto *shield = new QLabel;
+    shield->setPixmap(SvgIcon::pixmap(QStringLiteral("shield"), scheme.primary, 28, devicePixelRatioF()));
+    auto *introText = new QLabel(l10n->emergencyIntro());
+    introText->setWordWrap(true);
+    introRow->addWidget(shield, 0, Qt::AlignTop);
+    introRow->addWidget(introText, 1);
+    m_listLayout->addWidget(intro);
+
+    const QList<EmergencyContact> contacts = state.value();
+    if (contacts.isEmpty()) {
+        auto *empty = new QLabel(l10n->emergencyEmpty());
+        empty->setObjectName(QStringLiteral("emptyState"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setProperty(AppTheme::kRoleProperty, "muted");
+        auto *icon = new QLabel;
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("person"), scheme.onSurfaceVariant, 64, devicePixelRatioF()));
+        m_listLayout->addSpacing(32);
+        m_listLayout->addWidget(icon);
+        m_listLayout->addWidget(empty);
+    }
+    const QDateTime now = m_container.read(clockProvider).now().toUTC();
+    for (const EmergencyContact &contact : contacts) {
+        auto *card = new EmergencyContactCard(contact, now, *l10n);
+        connect(card, &EmergencyContactCard::actionRequested, this,
+                [this, card](EmergencyContactCard::Action action) { onAction(card, action); });
+        m_listLayout->addWidget(card);
+    }
+    m_listLayout->addSpacing(80); // room below the last card for the floating button
+    m_listLayout->addStretch();
+    m_body->setCurrentIndex(2);
+}
+
+void EmergencyAccessPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void EmergencyAccessPage::placeAddButton()
+{
+    m_add->adjustSize();
+    m_add->move(width() - m_add->width() - 24, height() - m_add->height() - 24);
+    m_add->raise();
+}
+
+void EmergencyAccessPage::openInviteDialog()
+{
+    InviteContactDialog dialog(m_container, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.result())
+        return;
+    showEmergencyTokenSheet(this, m_container, dialog.result()->token);
+}
+
+void EmergencyAccessPage::onAction(EmergencyContactCard *card, EmergencyContactCard::Action action)
+{
+    const EmergencyContact contact = card->contact();
+    EmergencyAccessNotifier &notifier = m_container.read(emergencyAccessProvider.notifier);
+    std::function<QCoro::Task<>()> work;
+    switch (action) {
+    case EmergencyContactCard::Action::confirm: {
+        // The server hands us the contact's key; the user key is wrapped for it only once the
+        // grantor has checked it against the contact's own device.
+        const QByteArray spki = QByteArray::fromBase64(contact.granteePublicKey.value_or(QString()).toLatin1(),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+        if (contact.hasGranteePublicKey() && !spki.isEmpty()
+            && !confirmEmergencyKeyFingerprint(this, contact.granteeName, emergencyKeyFingerprint(spki)))
+            return;
+        work = [&notifier, contact] { return notifier.confirmContact(contact); };
+        break;
+    }
+    case EmergencyContactCard::Action::approve:
+        work = [&notifier, contact] { return notifier.approve(contact.id); };
+        break;
+    case EmergencyContactCard::Action::reject:
+        work = [&notifier, contact] { return notifier.reject(contact.id); };
+        break;
+    case EmergencyContactCard::Action::remove:
+        if (!confirmEmergencyContactRemoval(this, contact.granteeName))
+            return;
+        work = [&notifier, contact] { return notifier.remove(contact.id); };
+        break;
+    }
+    auto guard = [](QPointer<EmergencyAccessPage> page, QPointer<EmergencyContactCard> card,
+                    QCoro::Task<> work) -> QCoro::Task<> {
+        try {
+            co_await std::move(work);
+            // The reload replaces the cards: "Done" only when this card is still shown.
+            if (page && card)
+                SnackBar::show(page, AppLocalizations::of(page)->emergencyActionDone());
+        } catch (...) {
+            const QString text = displayTextOf(std::current_exception());
+            if (page)
+                SnackBar::show(page, AppLocalizations::of(page)->emergencyError(text), true);
+        }
+    };
+    launchReported(guard(this, card, work()), QStringLiteral("emergency action"));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "features/emergency_access/domain/emergency_contact.h"
+#include "features/emergency_access/presentation/emergency_contact_card.h"
+#include "platform/state/provider_container.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// "Digital legacy": the grantor's trusted contacts with their state and actions, and the
+// invitation of a new one.
+class EmergencyAccessPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // parent must sit below a LocalizationScope. Opening the page loads the list anew.
+    EmergencyAccessPage(ProviderContainer &container, QWidget *parent);
+
+    void openInviteDialog();
+
+Q_SIGNALS:
+    void closeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeAddButton();
+    void render();
+    void onAction(EmergencyContactCard *card, EmergencyContactCard::Action action);
+
+    ProviderContainer &m_container;
+    ProviderSubscription m_subscription;
+    QLabel *m_title;
+    QPushButton *m_back;
+    QPushButton *m_add;
+    QStackedWidget *m_body;
+    QWidget *m_loading;
+    QLabel *m_error;
+    QWidget *m_list;
+    QVBoxLayout *m_listLayout;
+};

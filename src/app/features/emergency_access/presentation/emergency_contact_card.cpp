@@ -1,0 +1,158 @@
+#include "features/emergency_access/presentation/emergency_contact_card.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/svg_icon.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString statusText(EmergencyAccessStatus status, const AppLocalizations &l10n)
+{
+    switch (status) {
+    case EmergencyAccessStatus::invited: return l10n.emergencyStatusInvited();
+    case EmergencyAccessStatus::accepted: return l10n.emergencyStatusAccepted();
+    case EmergencyAccessStatus::confirmed: return l10n.emergencyStatusConfirmed();
+    case EmergencyAccessStatus::recoveryInitiated: return l10n.emergencyStatusRecoveryInitiated();
+    case EmergencyAccessStatus::recoveryApproved: return l10n.emergencyStatusRecoveryApproved();
+    }
+    return {};
+}
+
+// Dark enough on a white label for the badge text to stay readable in both themes.
+QColor statusColour(EmergencyAccessStatus status, const ColorScheme &scheme)
+{
+    switch (status) {
+    case EmergencyAccessStatus::invited: return QColor(0x45, 0x5A, 0x64);   // blue-grey
+    case EmergencyAccessStatus::accepted: return QColor(0x15, 0x65, 0xC0);  // blue
+    case EmergencyAccessStatus::confirmed: return QColor(0x2E, 0x7D, 0x32); // green
+    case EmergencyAccessStatus::recoveryInitiated: return QColor(0xB2, 0x4A, 0x00); // orange
+    case EmergencyAccessStatus::recoveryApproved: return scheme.error;
+    }
+    return scheme.outline;
+}
+
+QWidget *chip(const QString &icon, const QString &text, const QColor &colour, const QWidget *context)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("infoChip"));
+    frame->setStyleSheet(QStringLiteral("#infoChip { border: 1px solid %1; border-radius: 8px; }")
+                             .arg(colour.name()));
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(8, 2, 8, 2);
+    row->setSpacing(4);
+    auto *glyph = new QLabel;
+    glyph->setPixmap(SvgIcon::pixmap(icon, colour, 16, context->devicePixelRatioF()));
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    row->addWidget(glyph);
+    row->addWidget(label);
+    frame->setAccessibleName(text);
+    return frame;
+}
+
+} // namespace
+
+QList<EmergencyContactCard::Action> EmergencyContactCard::actionsFor(const EmergencyContact &contact)
+{
+    QList<Action> actions;
+    if (contact.status == EmergencyAccessStatus::accepted && contact.hasGranteePublicKey())
+        actions << Action::confirm;
+    if (contact.status == EmergencyAccessStatus::recoveryInitiated)
+        actions << Action::approve << Action::reject;
+    actions << Action::remove;
+    return actions;
+}
+
+EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, const QDateTime &now,
+                                           const AppLocalizations &l10n, QWidget *parent)
+    : QFrame(parent), m_contact(contact)
+{
+    setProperty(AppTheme::kRoleProperty, "card");
+    setObjectName(QStringLiteral("contactCard"));
+    const ColorScheme scheme = AppTheme::scheme(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+
+    auto *header = new QHBoxLayout;
+    auto *avatar = new QLabel;
+    avatar->setPixmap(SvgIcon::pixmap(contact.accessType == EmergencyAccessType::takeover
+                                          ? QStringLiteral("shield") : QStringLiteral("eye"),
+                                      scheme.primary, 28, devicePixelRatioF()));
+    header->addWidget(avatar);
+    auto *who = new QVBoxLayout;
+    auto *name = new QLabel(contact.granteeName);
+    name->setFont(AppTheme::titleFont(16));
+    auto *email = new QLabel(contact.granteeEmail);
+    email->setProperty(AppTheme::kRoleProperty, "muted");
+    who->addWidget(name);
+    who->addWidget(email);
+    header->addLayout(who, 1);
+    const QString status = statusText(contact.status, l10n);
+    auto *badge = new QLabel(status);
+    badge->setObjectName(QStringLiteral("statusBadge"));
+    badge->setAccessibleName(status);
+    const QColor badgeText = contact.status == EmergencyAccessStatus::recoveryApproved ? scheme.onError
+                                                                                       : QColor(Qt::white);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px;")
+                             .arg(statusColour(contact.status, scheme).name(), badgeText.name()));
+    header->addWidget(badge, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto *chips = new QHBoxLayout;
+    chips->addWidget(chip(QStringLiteral("shield"),
+                          contact.accessType == EmergencyAccessType::takeover ? l10n.emergencyAccessTypeTakeover()
+                                                                              : l10n.emergencyAccessTypeView(),
+                          scheme.onSurfaceVariant, this));
+    chips->addWidget(chip(QStringLiteral("calendar"), l10n.emergencyWaitDays(contact.waitTimeDays),
+                          scheme.onSurfaceVariant, this));
+    if (const std::optional<int> days = contact.daysUntilAutoApproval(now)) {
+        QWidget *countdown = chip(QStringLiteral("warning"), l10n.emergencyDaysUntilApproval(*days),
+                                  scheme.error, this);
+        countdown->setObjectName(QStringLiteral("approvalCountdown"));
+        chips->addWidget(countdown);
+    }
+    chips->addStretch();
+    column->addLayout(chips);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    for (Action action : actionsFor(contact)) {
+        auto *button = new QPushButton;
+        QString text, icon, variant = QStringLiteral("filled");
+        QColor iconColour = scheme.onPrimary;
+        switch (action) {
+        case Action::confirm:
+            text = l10n.emergencyActionConfirm(), icon = QStringLiteral("lock");
+            button->setObjectName(QStringLiteral("confirmButton"));
+            break;
+        case Action::approve:
+            text = l10n.emergencyActionApprove(), icon = QStringLiteral("check");
+            button->setObjectName(QStringLiteral("approveButton"));
+            break;
+        case Action::reject:
+            text = l10n.emergencyActionReject(), icon = QStringLiteral("close"), variant = QStringLiteral("outlined");
+            iconColour = scheme.error;
+            button->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+            button->setObjectName(QStringLiteral("rejectButton"));
+            break;
+        case Action::remove:
+            text = l10n.emergencyActionDelete(), icon = QStringLiteral("trash"), variant = QStringLiteral("text");
+            iconColour = scheme.error;
+            button->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+            button->setObjectName(QStringLiteral("removeButton"));
+            break;
+        }
+        button->setText(text);
+        button->setAccessibleName(text);
+        button->setIcon(SvgIcon::icon(icon, iconColour));
+        button->setProperty(AppTheme::kVariantProperty, variant);
+        connect(button, &QPushButton::clicked, this, [this, action] { Q_EMIT actionRequested(action); });
+        actions->addWidget(button);
+    }
+    column->addLayout(actions);
+}

@@ -1,0 +1,144 @@
+#include "features/emergency_access/presentation/emergency_dialogs.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "l10n/app_localizations.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/state/provider_container.h"
+
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *wrappedLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *monospaceBox(const QString &text, const QString &accessibleName)
+{
+    auto *box = new QLabel(text);
+    box->setObjectName(QStringLiteral("monospaceBox"));
+    box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setWordWrap(true);
+    box->setProperty(AppTheme::kRoleProperty, "card");
+    box->setMargin(12);
+    box->setAccessibleName(accessibleName);
+    return box;
+}
+
+// A dialog with a title row, a body and a row of buttons; the last button is the default.
+QDialog *questionDialog(QWidget *parent, const QString &title, const QString &iconName, bool errorIcon)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowTitle(title);
+    auto *column = new QVBoxLayout(dialog);
+    auto *heading = new QHBoxLayout;
+    if (!iconName.isEmpty()) {
+        auto *icon = new QLabel;
+        const ColorScheme scheme = AppTheme::scheme(parent);
+        icon->setPixmap(SvgIcon::pixmap(iconName, errorIcon ? scheme.error : scheme.primary, 28,
+                                        dialog->devicePixelRatioF()));
+        heading->addWidget(icon);
+    }
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setFont(AppTheme::titleFont());
+    titleLabel->setWordWrap(true);
+    heading->addWidget(titleLabel, 1);
+    column->addLayout(heading);
+    return dialog;
+}
+
+QHBoxLayout *buttonRow(QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    column->addLayout(row);
+    return row;
+}
+
+} // namespace
+
+void showEmergencyTokenSheet(QWidget *parent, ProviderContainer &container, const QString &token)
+{
+    const auto l10n = AppLocalizations::of(parent);
+    QDialog *sheet = questionDialog(parent, l10n->emergencyTokenTitle(), QStringLiteral("warning"), true);
+    sheet->setObjectName(QStringLiteral("emergencyTokenSheet"));
+    auto *column = static_cast<QVBoxLayout *>(sheet->layout());
+    column->addWidget(wrappedLabel(l10n->emergencyTokenWarning()));
+    column->addWidget(monospaceBox(token, l10n->emergencyTokenTitle()));
+    QHBoxLayout *row = buttonRow(column);
+    auto *close = new QPushButton(l10n->emergencyTokenClose());
+    close->setProperty(AppTheme::kVariantProperty, "outlined");
+    auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), AppTheme::scheme(parent).onPrimary),
+                                 l10n->emergencyTokenCopy());
+    copy->setObjectName(QStringLiteral("copyTokenButton"));
+    copy->setAccessibleName(l10n->emergencyTokenCopy());
+    close->setAccessibleName(l10n->emergencyTokenClose());
+    row->addWidget(close);
+    row->addWidget(copy);
+    QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
+    QObject::connect(copy, &QPushButton::clicked, sheet, [sheet, &container, token, l10n] {
+        // The contact needs the token pasted elsewhere, so it is not cleared later.
+        container.read(clipboardProvider).setText(token, Clipboard::Content::Secret);
+        SnackBar::show(sheet, l10n->emergencyTokenCopied());
+    });
+    copy->setDefault(true);
+    sheet->exec();
+    delete sheet;
+}
+
+bool confirmEmergencyKeyFingerprint(QWidget *parent, const QString &granteeName, const QString &fingerprint)
+{
+    const auto l10n = AppLocalizations::of(parent);
+    QDialog *dialog = questionDialog(parent, l10n->emergencyFingerprintTitle(), QStringLiteral("key"), false);
+    dialog->setObjectName(QStringLiteral("emergencyFingerprintDialog"));
+    auto *column = static_cast<QVBoxLayout *>(dialog->layout());
+    column->addWidget(wrappedLabel(l10n->emergencyFingerprintMessage(granteeName)));
+    column->addWidget(monospaceBox(fingerprint, l10n->emergencyFingerprintTitle()));
+    QHBoxLayout *row = buttonRow(column);
+    auto *cancel = new QPushButton(l10n->commonCancel());
+    cancel->setProperty(AppTheme::kVariantProperty, "text");
+    auto *matches = new QPushButton(l10n->emergencyFingerprintMatches());
+    matches->setObjectName(QStringLiteral("fingerprintMatchesButton"));
+    row->addWidget(cancel);
+    row->addWidget(matches);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(matches, &QPushButton::clicked, dialog, &QDialog::accept);
+    cancel->setDefault(true); // a stray Enter must not vouch for a key
+    const bool confirmed = dialog->exec() == QDialog::Accepted;
+    delete dialog;
+    return confirmed;
+}
+
+bool confirmEmergencyContactRemoval(QWidget *parent, const QString &granteeName)
+{
+    const auto l10n = AppLocalizations::of(parent);
+    QDialog *dialog = questionDialog(parent, l10n->emergencyDeleteConfirmTitle(), {}, false);
+    dialog->setObjectName(QStringLiteral("emergencyRemoveDialog"));
+    auto *column = static_cast<QVBoxLayout *>(dialog->layout());
+    column->addWidget(wrappedLabel(l10n->emergencyDeleteConfirmMessage(granteeName)));
+    QHBoxLayout *row = buttonRow(column);
+    auto *cancel = new QPushButton(l10n->commonCancel());
+    cancel->setProperty(AppTheme::kVariantProperty, "text");
+    auto *remove = new QPushButton(l10n->emergencyActionDelete());
+    remove->setObjectName(QStringLiteral("confirmRemoveButton"));
+    remove->setProperty(AppTheme::kVariantProperty, "danger");
+    row->addWidget(cancel);
+    row->addWidget(remove);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
+    const bool confirmed = dialog->exec() == QDialog::Accepted;
+    delete dialog;
+    return confirmed;
+}

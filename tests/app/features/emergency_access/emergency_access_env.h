@@ -1,0 +1,85 @@
+#pragma once
+
+// A root container for the emergency-access tests: a local server, a settings store (signed in
+// unless asked otherwise), a vault key holder and a fake clock.
+
+#include "../../core/crypto/crypto_test_vectors.h"
+#include "core/crypto/vault_crypto_service.h"
+#include "core/network/http_client_provider.h"
+#include "core/storage/secure_storage_service.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/state/state.h"
+#include "support/await_task.h"
+#include "support/test_http_server.h"
+#include "support/test_storage.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+struct EmergencyAccessEnv
+{
+    TestHttpServer server;
+    TestStorage store;
+    std::shared_ptr<VaultCryptoService> crypto = std::make_shared<VaultCryptoService>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<ProviderContainer> container;
+
+    explicit EmergencyAccessEnv(bool signedIn = true)
+    {
+        server.listen();
+        if (signedIn)
+            awaitTask(store.storage->saveTokens(QStringLiteral("token-1"), QStringLiteral("refresh-1")));
+        HttpClientOptions options;
+        options.baseUrl = server.baseUrl();
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            secureStorageProvider.overrideWithValue(store.storage),
+            httpClientProvider.overrideWithValue(HttpClient::create(options)),
+            vaultCryptoServiceProvider.overrideWithValue(crypto),
+            clockProvider.overrideWithValue(clock)});
+    }
+
+    void unlock()
+    {
+        crypto->setMasterKey(SecureBytes::fromByteArray(vectorBytes(cryptoVectors()["masterKey"])));
+        awaitTask(crypto->unlockVault(cryptoVectors()["protectedUserKey"].toString()));
+    }
+
+    // Answers the list route with these records and every action with the first record.
+    void serve(QJsonArray records)
+    {
+        server.setHandler([records](const TestHttpRequest &request) {
+            if (request.method == "GET")
+                return TestHttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("Data"), records}}));
+            if (request.method == "DELETE")
+                return TestHttpResponse::empty(200);
+            if (request.path == QStringLiteral("/api/emergency-access"))
+                return TestHttpResponse::json(QJsonDocument(QJsonObject{
+                    {QStringLiteral("Token"), QStringLiteral("invite-token-XYZ")},
+                    {QStringLiteral("Access"), records.isEmpty() ? QJsonObject{} : records.first().toObject()}}));
+            return TestHttpResponse::json(QJsonDocument(records.first().toObject()));
+        });
+    }
+
+    QList<TestHttpRequest> requestsTo(const QByteArray &method) const
+    {
+        QList<TestHttpRequest> found;
+        for (const TestHttpRequest &request : server.requests())
+            if (request.method == method)
+                found << request;
+        return found;
+    }
+};
+
+inline QJsonObject contactRecord(const QString &id, int status, const QString &publicKey = {})
+{
+    QJsonObject record{{QStringLiteral("Id"), id},
+                       {QStringLiteral("GranteeName"), QStringLiteral("Ada ") + id},
+                       {QStringLiteral("GranteeEmail"), id + QStringLiteral("@example.com")},
+                       {QStringLiteral("AccessType"), 0},
+                       {QStringLiteral("WaitTimeDays"), 7},
+                       {QStringLiteral("Status"), status},
+                       {QStringLiteral("HasKeyEnvelope"), false}};
+    if (!publicKey.isEmpty())
+        record.insert(QStringLiteral("GranteePublicKey"), publicKey);
+    return record;
+}

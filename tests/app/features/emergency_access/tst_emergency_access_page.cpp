@@ -1,0 +1,219 @@
+#include "emergency_access_env.h"
+
+#include "core/l10n/localization_scope.h"
+#include "features/emergency_access/domain/emergency_access_notifier.h"
+#include "features/emergency_access/presentation/emergency_access_page.h"
+#include "features/emergency_access/presentation/invite_contact_dialog.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// Runs `act` on the next modal dialog of that object name once it is shown.
+void whenDialogShows(const QString &objectName, std::function<void(QDialog *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, act] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(widget);
+            if (dialog && dialog->isVisible() && (objectName.isEmpty() || dialog->objectName() == objectName)) {
+                poll->stop();
+                poll->deleteLater();
+                act(dialog);
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+struct PageFixture : EmergencyAccessEnv
+{
+    QWidget root;
+    LocalizationScope *scope;
+    EmergencyAccessPage *page = nullptr;
+
+    explicit PageFixture(const QString &language = QStringLiteral("en"))
+        : scope(new LocalizationScope(&root, language))
+    {
+        root.resize(900, 700);
+    }
+    void open()
+    {
+        page = new EmergencyAccessPage(*container, &root);
+        page->resize(900, 700);
+        root.show();
+        QTRY_VERIFY(!container->read(emergencyAccessProvider).isLoading());
+    }
+    QStringList buttonsOf(int card)
+    {
+        QStringList names;
+        const auto cards = page->findChildren<EmergencyContactCard *>();
+        for (QPushButton *button : cards.at(card)->findChildren<QPushButton *>())
+            names << button->objectName();
+        return names;
+    }
+};
+
+} // namespace
+
+class TestEmergencyAccessPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsActionsThatFitEachState()
+    {
+        PageFixture f;
+        f.serve({contactRecord("invited", 0), contactRecord("accepted-no-key", 1),
+                 contactRecord("accepted", 1, cryptoVectors()["rsaPublicKeySpki"].toString()),
+                 contactRecord("recovering", 3)});
+        f.open();
+        QCOMPARE(f.page->findChildren<EmergencyContactCard *>().size(), 4);
+        QCOMPARE(f.buttonsOf(0), QStringList{"removeButton"});
+        QCOMPARE(f.buttonsOf(1), QStringList{"removeButton"});
+        QCOMPARE(f.buttonsOf(2), (QStringList{"confirmButton", "removeButton"}));
+        QCOMPARE(f.buttonsOf(3), (QStringList{"approveButton", "rejectButton", "removeButton"}));
+        const QStringList badges = [&] {
+            QStringList texts;
+            for (auto *badge : f.page->findChildren<QLabel *>("statusBadge"))
+                texts << badge->text();
+            return texts;
+        }();
+        QCOMPARE(badges, (QStringList{"Invited", "Accepted", "Accepted", "Recovery in progress"}));
+    }
+
+    void emptyListAndErrorTexts()
+    {
+        PageFixture f;
+        f.serve({});
+        f.open();
+        QCOMPARE(f.page->findChild<QLabel *>("emptyState")->text(), QStringLiteral("No trusted contacts configured"));
+
+        PageFixture signedOut;
+        awaitTask(signedOut.store.storage->deleteTokens());
+        signedOut.open();
+        QCOMPARE(signedOut.page->findChild<QLabel *>("errorText")->text(),
+                 QStringLiteral("Error: Bad state: not_authenticated"));
+        // The invitation stays possible after a failed load.
+        QVERIFY(signedOut.page->findChild<QPushButton *>("addContactButton")->isVisible());
+    }
+
+    void inviteDialogValidatesOnSubmit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("a@ passes") << "Ada" << "a@" << true;
+        QTest::newRow("no @ refused") << "Ada" << "ada.example.com" << false;
+        QTest::newRow("spaces-only name refused") << "   " << "ada@example.com" << false;
+        QTest::newRow("empty email refused") << "Ada" << "" << false;
+    }
+    void inviteDialogValidatesOnSubmit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(bool, valid);
+        PageFixture f;
+        f.serve({});
+        f.open();
+        InviteContactDialog dialog(*f.container, f.page);
+        dialog.findChild<QLineEdit *>("nameField")->setText(name);
+        dialog.findChild<QLineEdit *>("emailField")->setText(email);
+        QCOMPARE(dialog.validate(), valid);
+        if (!valid) {
+            QStringList shown;
+            for (QLabel *label : dialog.findChildren<QLabel *>())
+                if (label->isVisibleTo(&dialog) && label->property("role") == "error-text")
+                    shown << label->text();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY(shown.first() == "Invalid email" || shown.first() == "Required field");
+        }
+    }
+
+    // Defaults: read-only, seven days; the token is shown once, in the sheet that follows.
+    void inviteWithDefaultsThenShowsTokenOnce()
+    {
+        PageFixture f;
+        f.serve({contactRecord("c1", 0)});
+        f.open();
+        QString shownToken;
+        whenDialogShows(QString(), [](QDialog *dialog) {
+            QCOMPARE(dialog->findChild<QComboBox *>("waitChoice")->currentText(), QStringLiteral("7 days"));
+            dialog->findChild<QLineEdit *>("nameField")->setText(QStringLiteral(" Ada "));
+            dialog->findChild<QLineEdit *>("emailField")->setText(QStringLiteral("ada@example.com"));
+            dialog->findChild<QPushButton *>("sendButton")->click();
+            whenDialogShows(QStringLiteral("emergencyTokenSheet"), [](QDialog *sheet) {
+                QCOMPARE(sheet->findChild<QLabel *>("monospaceBox")->text(), QStringLiteral("invite-token-XYZ"));
+                sheet->accept();
+            });
+        });
+        f.page->openInviteDialog();
+        const QList<TestHttpRequest> posts = f.requestsTo("POST");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].json().object(),
+                 (QJsonObject{{"GranteeName", "Ada"}, {"GranteeEmail", "ada@example.com"},
+                              {"AccessType", "View"}, {"WaitTimeDays", 7}}));
+    }
+
+    // The user key goes to the contact's key only after the grantor vouched for its fingerprint.
+    void confirmAsksForTheFingerprintFirst()
+    {
+        PageFixture f;
+        const QString key = cryptoVectors()["rsaPublicKeySpki"].toString();
+        f.serve({contactRecord("c1", 1, key)});
+        f.unlock();
+        f.open();
+        whenDialogShows(QStringLiteral("emergencyFingerprintDialog"), [](QDialog *dialog) { dialog->reject(); });
+        f.page->findChild<QPushButton *>("confirmButton")->click();
+        QTest::qWait(50);
+        QVERIFY(f.requestsTo("POST").isEmpty());
+
+        QString fingerprintShown;
+        whenDialogShows(QStringLiteral("emergencyFingerprintDialog"), [&](QDialog *dialog) {
+            fingerprintShown = dialog->findChild<QLabel *>("monospaceBox")->text();
+            dialog->findChild<QPushButton *>("fingerprintMatchesButton")->click();
+        });
+        f.page->findChild<QPushButton *>("confirmButton")->click();
+        QTRY_COMPARE(f.requestsTo("POST").size(), 1);
+        QCOMPARE(fingerprintShown, emergencyKeyFingerprint(QByteArray::fromBase64(key.toLatin1())));
+    }
+
+    void lockedVaultFailureShowsInItalianText()
+    {
+        PageFixture f(QStringLiteral("it"));
+        f.serve({contactRecord("c1", 1, cryptoVectors()["rsaPublicKeySpki"].toString())});
+        f.open();
+        whenDialogShows(QStringLiteral("emergencyFingerprintDialog"),
+                        [](QDialog *dialog) { dialog->findChild<QPushButton *>("fingerprintMatchesButton")->click(); });
+        f.page->findChild<QPushButton *>("confirmButton")->click();
+        QTRY_VERIFY(f.root.window()->findChild<QLabel *>());
+        QTRY_VERIFY([&] {
+            for (QLabel *label : f.root.findChildren<QLabel *>())
+                if (label->text().contains("Vault non sbloccato: impossibile confermare il fiduciario."))
+                    return true;
+            return false;
+        }());
+        QVERIFY(f.requestsTo("POST").isEmpty());
+    }
+
+    void everyControlHasAName()
+    {
+        PageFixture f;
+        f.serve({contactRecord("c1", 3)});
+        f.open();
+        for (QPushButton *button : f.page->findChildren<QPushButton *>())
+            QVERIFY2(!button->accessibleName().isEmpty() || !button->text().isEmpty(),
+                     qPrintable(button->objectName()));
+    }
+};
+
+QTEST_MAIN(TestEmergencyAccessPage)
+#include "tst_emergency_access_page.moc"

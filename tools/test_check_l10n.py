@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Runs check_l10n.py on the catalogue and on copies with one planted fault each."""
+
+import json
+import shutil
+import subprocess
+import sys
+import tempfile
+from collections import OrderedDict
+from pathlib import Path
+
+TOOLS = Path(__file__).resolve().parent
+CATALOGUE = TOOLS.parent / "src/app/l10n"
+
+# (language, message, text to plant, words the checker must print), or None for the catalogue as it is.
+CASES = [
+    None,
+    ("fr", "profileDeleteTitle", "Supprimer le profil ?", "narrow no-break space"),
+    ("fr", "profileDeleteTitle", "Supprimer le profil?", "narrow no-break space"),
+    ("fr", "csvImportErrorFormat", "CSV invalide : {1}", "no-break space (U+00A0) before a colon"),
+    ("fr", "trashDeleteForeverConfirm", "Cette opération supprimera définitivement \"{1}\". Cette action est irréversible.",
+     "« » around a quoted placeholder"),
+    ("es", "loginWithPasskey", "Iniciar sesión con llave de acceso", "passkey"),
+    ("pt", "serverUrlInvalid", "URL inválido", "URL is feminine"),
+    ("it", "autoFillPermissionMessage", "Concedi a Olvarin il permesso con un tocco.", "desktop word"),
+    ("en", "vaultSelectItem", "Select one item", "fixed text changed"),
+]
+
+
+def run(case):
+    with tempfile.TemporaryDirectory() as tmp:
+        for f in CATALOGUE.glob("app_*.json"):
+            shutil.copy(f, tmp)
+        if case:
+            lang, name, text, _ = case
+            path = Path(tmp) / f"app_{lang}.json"
+            data = json.loads(path.read_text(encoding="utf-8"), object_pairs_hook=OrderedDict)
+            if isinstance(data[name], dict):
+                data[name]["text"] = text
+            else:
+                data[name] = text
+            path.write_text(json.dumps(data, ensure_ascii=False, indent=2), encoding="utf-8")
+        return subprocess.run([sys.executable, str(TOOLS / "check_l10n.py"), tmp], capture_output=True, text=True)
+
+
+def main():
+    failures = 0
+    for case in CASES:
+        result = run(case)
+        if case is None:
+            ok = result.returncode == 0
+            label = "catalogue as it is passes"
+        else:
+            ok = result.returncode == 1 and case[3] in result.stdout and f"{case[0]}/{case[1]}" in result.stdout
+            label = f"planted {case[0]}/{case[1]} {case[2]!r} is refused"
+        print(("PASS " if ok else "FAIL ") + label)
+        if not ok:
+            failures += 1
+            print(result.stdout[-2000:])
+    passed = len(CASES) - failures
+    print(f"{passed} passed, {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
