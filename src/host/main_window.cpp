@@ -4,10 +4,50 @@
 #include "platform/preferences/preferences_store.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QStandardPaths>
 
 namespace {
 const QString geometryKey = QStringLiteral("main_window_geometry");
+const QSize preferredSize(1200, 800);
+// Until the window manager has framed the window: a title bar and thin borders.
+const QMargins assumedFrame(8, 40, 8, 8);
+}
+
+QRect MainWindow::fittedGeometry(const QRect &inner, const QMargins &frame, const QRect &available)
+{
+    if (!available.isValid())
+        return inner;
+    const QRect room = available.marginsRemoved(frame);
+    QRect fitted(inner.topLeft(), inner.size().boundedTo(room.size()));
+    // Keep it where it was when it fits there; otherwise pull it back inside.
+    if (fitted.right() > room.right())
+        fitted.moveRight(room.right());
+    if (fitted.bottom() > room.bottom())
+        fitted.moveBottom(room.bottom());
+    if (fitted.left() < room.left())
+        fitted.moveLeft(room.left());
+    if (fitted.top() < room.top())
+        fitted.moveTop(room.top());
+    return fitted;
+}
+
+void MainWindow::fitToScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins frame = isVisible() && frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : assumedFrame;
+    const QRect fitted = fittedGeometry(geometry(), frame, screen->availableGeometry());
+    if (fitted != geometry())
+        setGeometry(fitted);
 }
 
 QString MainWindow::defaultFrameFile()
@@ -20,7 +60,15 @@ MainWindow::MainWindow(Entry entry, std::shared_ptr<MethodChannelRegistry> regis
     : m_autoFillPlugin(std::make_unique<AutoFillPlugin>())
 {
     setWindowTitle(QStringLiteral("Olvarin"));
-    resize(1200, 800);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        // Centred on the screen at the preferred size, or smaller where the screen is smaller.
+        const QRect available = screen->availableGeometry();
+        QRect first(QPoint(), preferredSize);
+        first.moveCenter(available.center());
+        setGeometry(fittedGeometry(first, assumedFrame, available));
+    } else {
+        resize(preferredSize);
+    }
     try {
         m_frameStore = std::make_unique<PreferencesStore>(frameFile);
     } catch (const std::exception &e) {
@@ -33,6 +81,8 @@ MainWindow::MainWindow(Entry entry, std::shared_ptr<MethodChannelRegistry> regis
         if (const auto saved = m_frameStore->value(geometryKey))
             restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
     }
+    // A frame kept from a larger screen must still fit this one.
+    fitToScreen();
     m_autoFillPlugin->setup(registry);
 }
 
@@ -42,6 +92,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveFrame();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Once framed, the real frame replaces the assumed one.
+    if (!m_fittedWithFrame) {
+        m_fittedWithFrame = true;
+        QTimer::singleShot(0, this, [this] { fitToScreen(); });
+    }
 }
 
 void MainWindow::saveFrame()

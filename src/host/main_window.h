@@ -25,11 +25,19 @@ public:
 
     AutoFillPlugin &autoFillPlugin() { return *m_autoFillPlugin; }
 
+    // The window's inner geometry moved and shrunk so that, with its frame, it lies inside the
+    // screen's available area (taskbars and panels excluded).
+    static QRect fittedGeometry(const QRect &inner, const QMargins &frame, const QRect &available);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void saveFrame();
+    void fitToScreen();
+
+    bool m_fittedWithFrame = false;
 
     std::unique_ptr<AutoFillPlugin> m_autoFillPlugin;
     std::unique_ptr<PreferencesStore> m_frameStore;

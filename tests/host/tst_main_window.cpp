@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,6 +66,40 @@ private slots:
         }
         MainWindow second([](QMainWindow *) {}, registry, frameFile());
         QCOMPARE(second.geometry().size(), QSize(700, 500));
+    }
+
+    // The window and its frame stay inside the screen's free area: a 1200x800 window on a
+    // 1280x800 screen shrinks, one kept from a larger screen shrinks and moves back.
+    void fitsTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("inner");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("fits as it is") << QRect(100, 100, 800, 600) << QRect(0, 0, 1920, 1080) << QRect(100, 100, 800, 600);
+        QTest::newRow("too tall for 1280x800") << QRect(40, 30, 1200, 800) << QRect(0, 0, 1280, 800)
+                                               << QRect(40, 30, 1200, 766);
+        QTest::newRow("panel at the top") << QRect(40, 0, 1200, 800) << QRect(0, 32, 1280, 768)
+                                          << QRect(40, 62, 1200, 734);
+        QTest::newRow("off to the right") << QRect(1500, 200, 1000, 700) << QRect(0, 0, 1920, 1080)
+                                          << QRect(916, 200, 1000, 700);
+        QTest::newRow("no screen information") << QRect(0, 0, 1200, 800) << QRect() << QRect(0, 0, 1200, 800);
+    }
+    void fitsTheAvailableArea()
+    {
+        QFETCH(QRect, inner);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(MainWindow::fittedGeometry(inner, QMargins(4, 30, 4, 4), available), fitted);
+    }
+
+    void firstWindowFitsTheScreen()
+    {
+        auto registry = std::make_shared<MethodChannelRegistry>();
+        QTemporaryDir fresh;
+        MainWindow window([](QMainWindow *) {}, registry, fresh.filePath("window.ini"));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(available.contains(window.geometry()));
+        QVERIFY(window.geometry().height() <= 800 && window.geometry().width() <= 1200);
     }
 
     void closingTheLastWindowEndsTheLoopWithZero()

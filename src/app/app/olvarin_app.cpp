@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/tooltip_names.h"
 #include "features/tray/presentation/tray_controller.h"
 
 #include <QApplication>
@@ -19,8 +20,10 @@ OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent)
     setWindowTitle(QStringLiteral("Olvarin"));
     // The system's language applies until the stored choice has been read.
     m_scope = new LocalizationScope(this);
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         m_themeTransition = new ThemeTransition(app, this);
+        nameIconButtonsByTooltip(app);
+    }
     m_themeSubscription = container.listen(themeModeProvider, [this](const auto &) { applyTheme(); });
     m_localeSubscription = container.listen(localeProvider, [this](const auto &) { applyLocale(); });
     applyTheme();

@@ -195,13 +195,40 @@ bool resolvesToDark(ThemeMode mode)
 
 bool isDark(const QWidget *widget)
 {
-    const QPalette palette = widget ? widget->palette() : QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < 128;
+    // A widget whose style sheet makes it transparent reports a transparent or empty (black)
+    // window brush; it shows what lies under it, so the first opaque ancestor decides.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QBrush window = w->palette().brush(QPalette::Window);
+        if (window.style() == Qt::SolidPattern && window.color().alpha() == 255)
+            return window.color().lightness() < 128;
+    }
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 ColorScheme scheme(const QWidget *widget)
 {
     return ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), isDark(widget));
+}
+
+QColor backdropVeil(const ColorScheme &scheme)
+{
+    QColor veil = scheme.surface;
+    veil.setAlphaF(0.82f);
+    return veil;
+}
+
+QColor selectedRowFill(const ColorScheme &scheme)
+{
+    QColor fill = scheme.primaryContainer;
+    fill.setAlphaF(0.45f);
+    return fill;
+}
+
+QColor hoveredRowFill(const ColorScheme &scheme)
+{
+    QColor fill = scheme.onSurface;
+    fill.setAlphaF(0.05f);
+    return fill;
 }
 
 QFont headlineFont(int pixelSize, int weight)

@@ -25,6 +25,15 @@ ColorScheme scheme(const QWidget *widget);
 bool isDark(const QWidget *widget);
 QString styleSheet(const ColorScheme &scheme);
 
+// What the screens paint behind their texts, kept here so that every text's contrast can be
+// checked against what it really stands on.
+// The veil over the background picture: the surface colour, nearly opaque, so that the picture
+// shows through faintly while texts keep their contrast wherever they stand on it.
+QColor backdropVeil(const ColorScheme &scheme);
+// The fill of the selected row of a list or of the sidebar, and of a row under the pointer.
+QColor selectedRowFill(const ColorScheme &scheme);
+QColor hoveredRowFill(const ColorScheme &scheme);
+
 // Type scale used by the screens.
 QFont headlineFont(int pixelSize, int weight = QFont::Bold);
 QFont titleFont(int pixelSize = 18);

@@ -11,8 +11,8 @@ namespace {
 class LocalizationBinding : public QObject
 {
 public:
-    LocalizationBinding(QWidget *widget, std::function<void(const AppLocalizations &)> render)
-        : QObject(widget), m_widget(widget), m_render(std::move(render))
+    LocalizationBinding(QWidget *widget, const QWidget *source, std::function<void(const AppLocalizations &)> render)
+        : QObject(widget), m_widget(widget), m_source(source), m_render(std::move(render))
     {
         widget->installEventFilter(this);
         tryBind();
@@ -31,7 +31,7 @@ protected:
 private:
     void tryBind()
     {
-        LocalizationScope *scope = LocalizationScope::find(m_widget);
+        LocalizationScope *scope = LocalizationScope::find(m_source ? m_source.data() : m_widget);
         if (!scope)
             return;
         m_scope = scope;
@@ -45,6 +45,7 @@ private:
     }
 
     QWidget *m_widget;
+    QPointer<const QWidget> m_source;
     QPointer<LocalizationScope> m_scope;
     std::function<void(const AppLocalizations &)> m_render;
 };
@@ -53,5 +54,10 @@ private:
 
 void bindLocalizations(QWidget *widget, std::function<void(const AppLocalizations &)> render)
 {
-    new LocalizationBinding(widget, std::move(render));
+    new LocalizationBinding(widget, widget, std::move(render));
+}
+
+void bindLocalizations(QWidget *widget, const QWidget *source, std::function<void(const AppLocalizations &)> render)
+{
+    new LocalizationBinding(widget, source, std::move(render));
 }

@@ -1,34 +1,11 @@
 #include "core/widgets/password_field.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QPainter>
-#include <QPainterPath>
-
-namespace {
-
-// An eye outline; crossed through while the text is shown, as the button then hides it.
-QIcon eyeIcon(const QColor &color, bool crossed)
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath eye;
-    eye.moveTo(6, 24);
-    eye.quadTo(24, 4, 42, 24);
-    eye.quadTo(24, 44, 6, 24);
-    p.drawPath(eye);
-    p.drawEllipse(QPointF(24, 24), 6, 6);
-    if (crossed)
-        p.drawLine(QPointF(9, 39), QPointF(39, 9));
-    return QIcon(pixmap);
-}
-
-} // namespace
 
 PasswordField::PasswordField(QWidget *parent)
     : QLineEdit(parent)
@@ -37,6 +14,11 @@ PasswordField::PasswordField(QWidget *parent)
     setEchoMode(QLineEdit::Password);
     m_toggle->setObjectName(QStringLiteral("toggleObscure"));
     connect(m_toggle, &QAction::triggered, this, [this] { setObscured(!isObscured()); });
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_showText = l.vaultShowValue();
+        m_hideText = l.vaultHideValue();
+        updateIcon();
+    });
     updateIcon();
 }
 
@@ -55,5 +37,10 @@ void PasswordField::changeEvent(QEvent *event)
 
 void PasswordField::updateIcon()
 {
-    m_toggle->setIcon(eyeIcon(AppTheme::scheme(this).onSurfaceVariant, !isObscured()));
+    // An open eye while hidden; struck out while shown, as the button then hides the text.
+    const bool obscured = isObscured();
+    m_toggle->setIcon(SvgIcon::icon(obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
+                                    AppTheme::scheme(this).onSurfaceVariant, 20));
+    m_toggle->setText(obscured ? m_showText : m_hideText);
+    m_toggle->setToolTip(m_toggle->text());
 }

@@ -22,4 +22,6 @@ private:
     void updateIcon();
 
     QAction *m_toggle;
+    QString m_showText;
+    QString m_hideText;
 };

@@ -1,5 +1,7 @@
 #include "core/widgets/svg_icon.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -71,6 +73,18 @@ QString pathData(const QString &name)
         {"add-link", "M10 16.5H7.5a4.5 4.5 0 0 1 0-9H10 M14 7.5h2.5a4.5 4.5 0 0 1 4.3 3.2 M8.5 12h7 M18.5 14.5v6 M15.5 17.5h6"},
         {"help", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M9.5 9.5a2.5 2.5 0 1 1 3.6 2.2c-.7.4-1.1 1-1.1 1.8v.5 M12 17h.01"},
         {"upload", "M12 15V4 M7.5 8.5 12 4l4.5 4.5 M5 15v5h14v-5"},
+        {"more-vert", "M12 5.5h.01 M12 12h.01 M12 18.5h.01"},
+        {"menu", "M4 6.5h16 M4 12h16 M4 17.5h16"},
+        {"cloud", "M7 18.5h10.5a4 4 0 0 0 .6-8A6 6 0 0 0 6.6 9.2 4.7 4.7 0 0 0 7 18.5z"},
+        {"phone", "M8 3h8v18H8z M11 17.5h2"},
+        {"mail", "M3 6h18v12H3z M3.5 6.5l8.5 6.5 8.5-6.5"},
+        {"usb-key", "M9 3h6v5H9z M7.5 8h9v10a3 3 0 0 1-3 3h-3a3 3 0 0 1-3-3z M10.5 5.5h.01 M13.5 5.5h.01"},
+        {"fingerprint", "M6.5 18a11 11 0 0 1-1-4.5 6.5 6.5 0 0 1 13 0 M9 19.5a13 13 0 0 1-.8-6 3.8 3.8 0 0 1 7.6 0c0 2 .3 4 1 6 M12 13.5c0 2.5.5 4.8 1.5 7 M4 8.5a9.5 9.5 0 0 1 16 0"},
+        {"wifi", "M2.5 9a14 14 0 0 1 19 0 M5.5 12.5a9.5 9.5 0 0 1 13 0 M8.5 16a5 5 0 0 1 7 0 M12 19.5h.01"},
+        {"info", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M12 11v5.5 M12 7.5h.01"},
+        {"error-circle", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M9 9l6 6 M15 9l-6 6"},
+        {"stop", "M7 7h10v10H7z"},
+        {"bolt", "M13 3 5 13.5h6L10 21l8-10.5h-6z"},
     };
     return paths.value(name);
 }
@@ -98,6 +112,11 @@ QIcon icon(const QString &name, const QColor &color, int size)
     result.addPixmap(pixmap(name, color, size, 1.0));
     result.addPixmap(pixmap(name, color, size, 2.0));
     return result;
+}
+
+QIcon icon(const QString &name, const QWidget *widget, int size)
+{
+    return icon(name, AppTheme::scheme(widget).onSurfaceVariant, size);
 }
 
 } // namespace SvgIcon

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QWidget;
+
 // Outline glyphs drawn from small SVG paths (24×24 grid, stroked), tinted to any colour.
 namespace SvgIcon {
 
@@ -15,9 +17,12 @@ namespace SvgIcon {
 // "check-circle", "link", "sparkle", "desktop", "computer", "folder-open", "storage", "add-link",
 // "help", "chevron-up", "chevron-down", "chevron-left", "chevron-right", "lock-open", "shield-x",
 // "calendar-x", "globe-off", "globe-search", "login", "person-add", "sync", "plus-circle",
-// "trash-sweep", "history", "send", "receipt", "filter", "upload".
+// "trash-sweep", "history", "send", "receipt", "filter", "upload", "more-vert", "menu",
+// "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
+// In the muted text colour of the widget's theme.
+QIcon icon(const QString &name, const QWidget *widget, int size = 24);
 // The path data of a glyph, for callers that draw it themselves; empty when unknown.
 QString pathData(const QString &name);
 

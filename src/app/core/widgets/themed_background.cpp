@@ -40,5 +40,5 @@ void ThemedBackground::paintEvent(QPaintEvent *)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(target, picture);
     }
-    painter.fillRect(rect(), dark ? QColor(0, 0, 0, 120) : QColor(255, 255, 255, 160));
+    painter.fillRect(rect(), AppTheme::backdropVeil(AppTheme::scheme(this)));
 }

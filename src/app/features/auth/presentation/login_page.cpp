@@ -7,6 +7,8 @@
 #include "core/widgets/auth_page_frame.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/password_field.h"
+#include "core/widgets/initial_focus.h"
+#include "core/widgets/svg_icon.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/themed_background.h"
 #include "features/auth/domain/auth_notifier.h"
@@ -69,7 +71,7 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
 
     m_settingsButton = new QToolButton;
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
-    m_settingsButton->setText(QStringLiteral("⚙"));
+    m_settingsButton->setIconSize(QSize(22, 22));
     QWidget *bar = appBar();
     static_cast<QBoxLayout *>(bar->layout())->addStretch();
     bar->layout()->addWidget(m_settingsButton);
@@ -88,6 +90,10 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
         onAuthState(state);
     });
     loadSavedCredentials();
+    // A remembered e-mail leaves only the password to type.
+    focusOnShow(this, [this]() -> QWidget * {
+        return m_emailField->text().isEmpty() ? static_cast<QWidget *>(m_emailField) : m_passwordField;
+    });
     bindScope();
     render();
 }
@@ -117,7 +123,14 @@ void LoginPage::retranslate(const AppLocalizations &l)
     m_emailField->setPlaceholderText(l.loginEmailHint());
     m_passwordLabel->setText(l.loginPasswordLabel());
     m_rememberBox->setText(l.loginRememberPassword());
-    m_passkeyButton->setText(QStringLiteral("☝  ") + l.loginWithPasskey());
+    const ColorScheme s = AppTheme::scheme(this);
+    m_passkeyButton->setText(l.loginWithPasskey());
+    m_passkeyButton->setIcon(SvgIcon::icon(QStringLiteral("fingerprint"), s.primary, 20));
+    m_settingsButton->setIcon(SvgIcon::icon(QStringLiteral("settings"), s.onSurfaceVariant, 22));
+    m_settingsButton->setToolTip(l.settingsTitle());
+    m_settingsButton->setAccessibleName(l.settingsTitle());
+    m_emailField->setAccessibleName(l.loginEmailLabel());
+    m_passwordField->setAccessibleName(l.loginPasswordLabel());
     m_signInButton->setText(isSignInRunning(m_container) ? l.loginInProgress() : l.loginButtonText());
     if (!m_emailError->text().isEmpty())
         m_emailError->setText(l.loginEmailRequired());

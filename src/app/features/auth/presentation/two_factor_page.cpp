@@ -4,6 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/auth_page_frame.h"
+#include "core/widgets/initial_focus.h"
+#include "core/widgets/svg_icon.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/auth_notifier.h"
 
@@ -24,14 +26,14 @@ namespace {
 constexpr int yubiKeyOtpLength = 44;
 constexpr int codeLength = 6;
 
-QString providerGlyph(TwoFactorProvider provider)
+QString providerIcon(TwoFactorProvider provider)
 {
     switch (provider) {
-    case TwoFactorProvider::Authenticator: return QStringLiteral("☎");
-    case TwoFactorProvider::Email: return QStringLiteral("✉");
+    case TwoFactorProvider::Authenticator: return QStringLiteral("phone");
+    case TwoFactorProvider::Email: return QStringLiteral("mail");
     case TwoFactorProvider::Duo: return QString(); // the shield badge instead
-    case TwoFactorProvider::YubiKey: return QStringLiteral("⚷");
-    case TwoFactorProvider::WebAuthn: return QStringLiteral("☝");
+    case TwoFactorProvider::YubiKey: return QStringLiteral("usb-key");
+    case TwoFactorProvider::WebAuthn: return QStringLiteral("fingerprint");
     }
     return {};
 }
@@ -89,7 +91,6 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
     auto *cardLayout = new QHBoxLayout(card);
     cardLayout->setContentsMargins(16, 12, 16, 12);
     m_descriptionIcon = new QLabel;
-    m_descriptionIcon->setStyleSheet(QStringLiteral("font-size: 22px;"));
     m_description = new QLabel;
     m_description->setWordWrap(true);
     cardLayout->addWidget(m_descriptionIcon, 0, Qt::AlignTop);
@@ -118,7 +119,7 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
 
     m_backButton = new QToolButton;
     m_backButton->setObjectName(QStringLiteral("backButton"));
-    m_backButton->setText(QStringLiteral("←"));
+    m_backButton->setIconSize(QSize(22, 22));
     QWidget *bar = appBar();
     bar->layout()->addWidget(m_backButton);
     static_cast<QBoxLayout *>(bar->layout())->addStretch();
@@ -139,6 +140,7 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
         onAuthState(value);
     });
     selectProvider(m_selected);
+    focusOnShow(this, [this]() -> QWidget * { return m_codeField; });
     bindScope();
     render();
 }
@@ -170,6 +172,10 @@ QString TwoFactorPage::providerDescription(const AppLocalizations &l, TwoFactorP
 void TwoFactorPage::retranslate(const AppLocalizations &l)
 {
     m_title->setText(l.twoFactorTitle());
+    m_backButton->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface, 22));
+    m_backButton->setToolTip(l.commonBack());
+    m_backButton->setAccessibleName(l.commonBack());
+    m_codeField->setAccessibleName(l.twoFactorCodeLabel());
     m_methodLabel->setText(l.twoFactorProviderLabel());
     for (int i = 0; i < m_chipButtons.size(); ++i)
         m_chipButtons[i]->setText(providerLabel(l, m_state.providers[i]));
@@ -206,7 +212,8 @@ void TwoFactorPage::selectProvider(TwoFactorProvider provider)
         LogoBadge badge(28);
         m_descriptionIcon->setPixmap(badge.grab());
     } else {
-        m_descriptionIcon->setText(providerGlyph(provider));
+        m_descriptionIcon->setPixmap(SvgIcon::pixmap(providerIcon(provider), AppTheme::scheme(this).primary, 26,
+                                                     devicePixelRatioF()));
     }
     m_codeSection->setVisible(provider != TwoFactorProvider::WebAuthn);
     if (const AppLocalizations *l = localizations())

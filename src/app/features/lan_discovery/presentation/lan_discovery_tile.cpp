@@ -1,7 +1,9 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "l10n/app_localizations.h"
 
@@ -15,11 +17,6 @@
 
 namespace {
 
-QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
-}
-
 QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent)
 {
     auto label = new QLabel(parent);
@@ -27,29 +24,6 @@ QLabel *iconLabel(const QIcon &icon, int size, QWidget *parent)
     label->setFixedSize(size, size);
     return label;
 }
-
-// A one-line label that cuts its text with an ellipsis instead of growing.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        setText(text);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
 
 QLabel *tag(const QString &text, QWidget *parent)
 {
@@ -74,7 +48,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         auto layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
-        layout->addWidget(iconLabel(themedIcon("network-server", QStyle::SP_DriveNetIcon, this), 24, this));
+        layout->addWidget(iconLabel(SvgIcon::icon(QStringLiteral("server"), this), 24, this));
 
         auto texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -134,7 +108,7 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
     auto layout = new QVBoxLayout(this);
 
     auto header = new QHBoxLayout;
-    header->addWidget(iconLabel(themedIcon("network-wired", QStyle::SP_DriveNetIcon, this), 24, this));
+    header->addWidget(iconLabel(SvgIcon::icon(QStringLiteral("server"), this), 24, this));
     auto headerTexts = new QVBoxLayout;
     m_title = new QLabel(this);
     QFont bold = m_title->font();
@@ -156,7 +130,7 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
     m_errorRow = new QWidget(this);
     auto errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorLayout->addWidget(iconLabel(themedIcon("dialog-warning", QStyle::SP_MessageBoxWarning, this), 18, m_errorRow));
+    errorLayout->addWidget(iconLabel(SvgIcon::icon(QStringLiteral("warning"), this), 18, m_errorRow));
     m_errorText = new QLabel(m_errorRow);
     m_errorText->setObjectName(QStringLiteral("lanErrorText"));
     m_errorText->setWordWrap(true);
@@ -228,8 +202,8 @@ void LanDiscoveryTile::render(const LanDiscoveryState &state)
 
     m_emptyState->setVisible(servers.isEmpty());
     m_emptyIcon->setPixmap(
-        (m_busy ? themedIcon("network-wireless-acquiring", QStyle::SP_BrowserReload, this)
-                : themedIcon("network-offline", QStyle::SP_MessageBoxInformation, this))
+        (m_busy ? SvgIcon::icon(QStringLiteral("refresh"), this)
+                : SvgIcon::icon(QStringLiteral("wifi"), this))
             .pixmap(18, 18));
     m_emptyText->setText(m_busy ? l10n->lanDiscoveryScanning() : l10n->lanDiscoveryNoResults());
 
@@ -244,6 +218,6 @@ void LanDiscoveryTile::render(const LanDiscoveryState &state)
     m_rows->setVisible(!servers.isEmpty());
 
     m_button->setText(m_busy ? l10n->lanDiscoveryStop() : l10n->lanDiscoveryScan());
-    m_button->setIcon(m_busy ? themedIcon("media-playback-stop", QStyle::SP_MediaStop, this)
-                             : themedIcon("edit-find", QStyle::SP_FileDialogContentsView, this));
+    m_button->setIcon(m_busy ? SvgIcon::icon(QStringLiteral("stop"), this)
+                             : SvgIcon::icon(QStringLiteral("search"), this));
 }

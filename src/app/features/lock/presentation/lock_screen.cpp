@@ -82,6 +82,7 @@ void LockScreen::retranslate(const AppLocalizations &l)
     m_title->setText(l.lockScreenTitle());
     m_subtitle->setText(l.lockScreenSubtitle());
     m_passwordLabel->setText(l.lockScreenPasswordLabel());
+    m_passwordField->setAccessibleName(l.lockScreenPasswordLabel());
     m_unlockButton->setText(l.lockScreenUnlock());
     m_signOutButton->setText(l.lockScreenSignOut());
     m_error->setText(m_failed ? l.lockScreenError() : QString());

@@ -29,13 +29,13 @@ bool belongsTo(const QWidget *widget, const QWidget *dialog)
 
 } // namespace
 
-RepromptDialog::RepromptDialog(QWidget *parent, Verify verify)
-    : QDialog(parent), m_verify(std::move(verify))
+RepromptDialog::RepromptDialog(QWidget *context, Verify verify)
+    : QDialog(context ? context->window() : nullptr), m_verify(std::move(verify))
 {
     setObjectName(QStringLiteral("repromptDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(360);
-    const ColorScheme s = AppTheme::scheme(parent);
+    const ColorScheme s = AppTheme::scheme(context);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -97,17 +97,22 @@ RepromptDialog::RepromptDialog(QWidget *parent, Verify verify)
         m_obscured = !m_obscured;
         renderObscured();
     });
-    bindLocalizations(this, [=, this](const AppLocalizations &l) {
+    // The top-level window may hold the catalogue's root rather than lie under it (the host's
+    // main window does), so the catalogue is looked up from the context, not from this dialog.
+    bindLocalizations(this, context, [=, this](const AppLocalizations &l) {
         setWindowTitle(l.vaultRepromptTitle());
         title->setText(l.vaultRepromptTitle());
         subtitle->setText(l.vaultRepromptSubtitle());
         caption->setText(l.lockScreenPasswordLabel());
         m_cancel->setText(l.vaultRepromptCancel());
+        m_field->setAccessibleName(l.lockScreenPasswordLabel());
+        m_eye->setText(l.lockScreenPasswordLabel());
         m_verifyText = l.vaultRepromptVerify();
+        m_errorText = l.lockScreenError();
         if (!m_busy)
             m_verifyButton->setText(m_verifyText);
         if (!m_error->text().isEmpty())
-            m_error->setText(l.lockScreenError());
+            m_error->setText(m_errorText);
     });
     renderObscured();
     // Not modal in Qt's sense: a modal window never sees the clicks outside it that dismiss it.
@@ -182,8 +187,7 @@ QCoro::Task<> RepromptDialog::submit()
         co_return;
     }
     setBusy(false);
-    const auto l = AppLocalizations::of(this);
-    m_error->setText(l ? l->lockScreenError() : QString());
+    m_error->setText(m_errorText);
     m_error->show();
     m_field->clear();
     m_field->setFocus();

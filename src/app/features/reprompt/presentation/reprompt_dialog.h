@@ -23,7 +23,8 @@ public:
     enum class Answer { Verified, Cancelled, Dismissed };
     using Verify = std::function<QCoro::Task<bool>(QString)>;
 
-    RepromptDialog(QWidget *parent, Verify verify);
+    // Opens over the window of `context`, in the language of the catalogue that holds `context`.
+    RepromptDialog(QWidget *context, Verify verify);
     ~RepromptDialog() override;
 
     bool isBusy() const { return m_busy; }
@@ -55,4 +56,5 @@ private:
     QPushButton *m_verifyButton;
     BusyIndicator *m_spinner;
     QString m_verifyText;
+    QString m_errorText;
 };

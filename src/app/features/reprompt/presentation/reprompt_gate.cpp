@@ -72,7 +72,7 @@ QCoro::Task<bool> RepromptGate::tryBiometric(QString reason)
 
 QCoro::Task<std::optional<bool>> RepromptGate::askMasterPassword(QWidget *context)
 {
-    auto *dialog = new RepromptDialog(context->window(), [this](QString password) { return verifyPassword(password); });
+    auto *dialog = new RepromptDialog(context, [this](QString password) { return verifyPassword(password); });
     DialogAnswer waiting{dialog};
     const RepromptDialog::Answer answer = co_await waiting;
     switch (answer) {

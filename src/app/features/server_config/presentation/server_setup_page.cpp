@@ -3,13 +3,16 @@
 #include "core/config/server_config_notifier.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/initial_focus.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 #include "features/server_config/data/connectivity_repository.h"
 #include "features/server_config/presentation/server_setup_validation.h"
 #include "l10n/app_localizations.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,11 +29,6 @@ namespace {
 const QColor kReachable(0x2e, 0x7d, 0x32);
 const QColor kUnreachable(0xd3, 0x2f, 0x2f);
 const QColor kWarning(0xef, 0x6c, 0x00);
-
-QIcon themedIcon(const char *name, QStyle::StandardPixmap fallback, const QWidget *widget)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
-}
 
 QLabel *errorLabel(const char *objectName, QWidget *parent)
 {
@@ -70,8 +68,8 @@ public:
     {
         const bool ok = reachable && latencyMs.has_value();
         const QColor colour = ok ? kReachable : kUnreachable;
-        m_icon->setPixmap((ok ? themedIcon("emblem-ok", QStyle::SP_DialogApplyButton, this)
-                              : themedIcon("process-stop", QStyle::SP_DialogCancelButton, this))
+        m_icon->setPixmap((ok ? SvgIcon::icon(QStringLiteral("check-circle"), this)
+                              : SvgIcon::icon(QStringLiteral("error-circle"), this))
                               .pixmap(14, 14));
         m_text->setText(ok ? l10n.connectivityLatency(label, *latencyMs) : l10n.connectivityUnavailable(label));
         m_text->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -102,7 +100,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
 
     auto heading = new QHBoxLayout;
     auto serverIcon = new QLabel(form);
-    serverIcon->setPixmap(themedIcon("network-server", QStyle::SP_DriveNetIcon, this).pixmap(20, 20));
+    serverIcon->setPixmap(SvgIcon::icon(QStringLiteral("server"), this).pixmap(20, 20));
     heading->addWidget(serverIcon);
     m_sectionLabel = new QLabel(form);
     heading->addWidget(m_sectionLabel, 1);
@@ -113,7 +111,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
         label = new QLabel(form);
         edit = new QLineEdit(form);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->addAction(themedIcon("insert-link", QStyle::SP_FileLinkIcon, this), QLineEdit::LeadingPosition);
+        edit->addAction(SvgIcon::icon(QStringLiteral("link"), this), QLineEdit::LeadingPosition);
         edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
         error = errorLabel(errorName, form);
         label->setBuddy(edit);
@@ -132,7 +130,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_pinLabel);
     auto pinRow = new QHBoxLayout;
     auto certIcon = new QLabel(form);
-    certIcon->setPixmap(themedIcon("security-high", QStyle::SP_VistaShield, this).pixmap(20, 20));
+    certIcon->setPixmap(SvgIcon::icon(QStringLiteral("shield-check"), this).pixmap(20, 20));
     pinRow->addWidget(certIcon, 0, Qt::AlignTop);
     m_pin = new QPlainTextEdit(form);
     m_pin->setObjectName(QStringLiteral("pinField"));
@@ -144,7 +142,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
     pinRow->addWidget(m_pin, 1);
     m_pinClear = new QToolButton(form);
     m_pinClear->setObjectName(QStringLiteral("pinClearButton"));
-    m_pinClear->setIcon(themedIcon("edit-clear", QStyle::SP_LineEditClearButton, this));
+    m_pinClear->setIcon(SvgIcon::icon(QStringLiteral("close"), this));
     m_pinClear->setAutoRaise(true);
     connect(m_pinClear, &QToolButton::clicked, m_pin, &QPlainTextEdit::clear);
     connect(m_pin, &QPlainTextEdit::textChanged, this,
@@ -156,7 +154,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
     column->addWidget(m_pinError);
     auto helpRow = new QHBoxLayout;
     auto infoIcon = new QLabel(form);
-    infoIcon->setPixmap(themedIcon("dialog-information", QStyle::SP_MessageBoxInformation, this).pixmap(16, 16));
+    infoIcon->setPixmap(SvgIcon::icon(QStringLiteral("info"), this).pixmap(16, 16));
     helpRow->addWidget(infoIcon, 0, Qt::AlignTop);
     m_pinHelp = new QLabel(form);
     m_pinHelp->setWordWrap(true);
@@ -213,6 +211,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
         }
     }
 
+    focusOnShow(this, [this] { return m_internalUrl; });
     bindLocalizations(this, [this](const AppLocalizations &) { render(); });
     render();
 }
@@ -295,6 +294,15 @@ void ServerSetupPage::render()
     m_pinLabel->setText(l10n->certPinningLabel());
     m_pin->setPlaceholderText(l10n->certPinningHint());
     m_pinHelp->setText(l10n->certPinningHelp());
+    m_pin->setAccessibleName(l10n->certPinningLabel());
+    // The link pictures at the start of the address fields are buttons to assistive tools.
+    for (QLineEdit *field : {m_internalUrl, m_externalUrl}) {
+        if (!field->actions().isEmpty())
+            field->actions().constFirst()->setText(field == m_internalUrl ? l10n->serverInternalUrlLabel()
+                                                                          : l10n->serverExternalUrlLabel());
+    }
+    m_pinClear->setToolTip(l10n->commonClear());
+    m_pinClear->setAccessibleName(l10n->commonClear());
 
     // The messages of the last validation stay until the next one.
     if (m_validated) {
@@ -306,8 +314,8 @@ void ServerSetupPage::render()
 
     m_testButton->setEnabled(!m_testing);
     m_testButton->setText(m_testing ? l10n->serverTestInProgress() : l10n->serverTestConnectivity());
-    m_testButton->setIcon(m_testing ? themedIcon("view-refresh", QStyle::SP_BrowserReload, this)
-                                    : themedIcon("network-wireless", QStyle::SP_DriveNetIcon, this));
+    m_testButton->setIcon(m_testing ? SvgIcon::icon(QStringLiteral("refresh"), this)
+                                    : SvgIcon::icon(QStringLiteral("wifi"), this));
 
     m_saveButton->setEnabled(!m_saving);
     m_saveButton->setText(m_saving ? QStringLiteral("…") : l10n->commonSave());
@@ -330,11 +338,11 @@ void ServerSetupPage::renderPanel()
     const std::optional<QString> best =
         chooseActiveUrl(*m_result, m_internalUrl->text().trimmed(), m_externalUrl->text().trimmed());
     if (best) {
-        m_recommendationIcon->setPixmap(themedIcon("weather-storm", QStyle::SP_MediaSeekForward, this).pixmap(16, 16));
+        m_recommendationIcon->setPixmap(SvgIcon::icon(QStringLiteral("bolt"), this).pixmap(16, 16));
         m_recommendation->setText(l10n->connectivityBestUrl(*best));
         m_recommendation->setStyleSheet(QString());
     } else {
-        m_recommendationIcon->setPixmap(themedIcon("dialog-warning", QStyle::SP_MessageBoxWarning, this).pixmap(16, 16));
+        m_recommendationIcon->setPixmap(SvgIcon::icon(QStringLiteral("warning"), this).pixmap(16, 16));
         m_recommendation->setText(l10n->connectivityNoServer());
         m_recommendation->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
     }

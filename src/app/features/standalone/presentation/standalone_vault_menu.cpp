@@ -109,8 +109,18 @@ QToolButton *standaloneVaultMenuButton(ProviderContainer &container, QWidget *co
     });
     QObject::connect(restoreAction, &QAction::triggered, button, [&container, button] { confirmRestore(container, button); });
     QObject::connect(migrate, &QAction::triggered, button, [&container, button] { openMigration(container, button); });
+    // Opened on its first entry, so that the keyboard and assistive tools land inside the pop-up
+    // (a pop-up is not a child of the window in the accessibility tree; its focused entry is
+    // how screen readers find it).
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        if (!menu->actions().isEmpty())
+            menu->setActiveAction(menu->actions().constFirst());
+    });
     bindLocalizations(button, [=](const AppLocalizations &l) {
         button->setToolTip(l.standaloneSectionTitle());
+        button->setAccessibleName(l.standaloneSectionTitle());
+        menu->setTitle(l.standaloneSectionTitle());
+        menu->setAccessibleName(l.standaloneSectionTitle());
         backup->setText(l.standaloneBackupLabel());
         restoreAction->setText(l.standaloneRestoreLabel());
         migrate->setText(l.standaloneMigrateLabel());

@@ -17,8 +17,11 @@ int base32Value(QChar c)
 
 QByteArray decodeBase32Secret(const QString &secret)
 {
-    // Padding only ever ends the text; bits left over after the last whole byte are dropped.
+    // Sites show secrets in groups of four ("JBSW Y3DP ..."), and users paste them that way:
+    // spaces carry no data. Padding only ever ends the text; bits left over after the last
+    // whole byte are dropped.
     QString text = secret.toUpper();
+    text.remove(QLatin1Char(' '));
     while (text.endsWith(QLatin1Char('=')))
         text.chop(1);
     const qsizetype dataEnd = text.size();

@@ -71,6 +71,7 @@ TotpWidget::TotpWidget(ProviderContainer &container, const QString &totp, QWidge
     });
     bindLocalizations(this, [this](const AppLocalizations &l) {
         m_copy->setToolTip(l.vaultCopied());
+        m_copy->setAccessibleName(l.commonCopy());
         m_invalid->setText(l.totpInvalidSecret());
     });
     parseAndInit();

@@ -138,8 +138,7 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const bool selected = m_model->isSelected(e);
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (selected || hovered) {
-        QColor bg = selected ? s.primaryContainer : s.onSurface;
-        bg.setAlphaF(selected ? 0.45 : 0.05);
+        const QColor bg = selected ? AppTheme::selectedRowFill(s) : AppTheme::hoveredRowFill(s);
         QPainterPath path;
         path.addRoundedRect(r, 10, 10);
         p->fillPath(path, bg);
@@ -200,7 +199,7 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QFontMetrics tfm(title);
     const int width = right - x - 8;
     p->setFont(title);
-    p->setPen(selected ? s.onSurface : s.onSurface);
+    p->setPen(s.onSurface);
     const bool subtitle = !compact && e.shell->type == CipherType::login && e.shell->firstUri;
     if (subtitle) {
         p->drawText(QRect(x, mid - tfm.height(), width, tfm.height()), Qt::AlignLeft | Qt::AlignBottom,

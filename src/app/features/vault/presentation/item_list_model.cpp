@@ -227,7 +227,7 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
     const ListEntry &e = m_entries.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         if (e.isHeader)
-            return e.folder ? e.folder->name : QString();
+            return e.folder ? e.folder->name : noFolderText;
         return e.shell->name;
     }
     if (role == Qt::UserRole)

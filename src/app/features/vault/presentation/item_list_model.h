@@ -39,6 +39,9 @@ class ItemListModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // What the header of the items without folder reads as, for assistive tools.
+    QString noFolderText;
+
     void setEntries(const ListRows &rows);
     // Row looks that do not change which rows exist.
     void setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,

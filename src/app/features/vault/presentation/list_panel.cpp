@@ -10,6 +10,7 @@
 #include "features/vault/presentation/vault_dialogs.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -210,6 +211,7 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     moreColumn->addWidget(moreRing, 0, Qt::AlignCenter);
     m_loadingMore->hide();
     listColumn->addWidget(m_loadingMore);
+    m_list->installEventFilter(this);
     m_blank = new QWidget;
     for (QWidget *w : {m_progress, error, static_cast<QWidget *>(m_empty), m_listBox, m_blank})
         m_content->addWidget(w);
@@ -286,9 +288,16 @@ void ListPanel::renderTexts()
     m_search->setPlaceholderText(l->vaultSearchHint());
     m_searchIcon->setIcon(SvgIcon::icon(QStringLiteral("search"), s.onSurfaceVariant, 18));
     m_offlineText->setText(l->vaultOfflineBanner());
+    m_search->setAccessibleName(l->vaultSearchHint());
+    m_searchIcon->setText(l->vaultSearchHint());
     m_clearSearch->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 16));
+    m_clearSearch->setToolTip(l->vaultClearSearch());
+    m_clearSearch->setAccessibleName(l->vaultClearSearch());
     m_clearSelection->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurface, 18));
     m_clearSelection->setToolTip(l->bulkClearSelection());
+    m_clearSelection->setAccessibleName(l->bulkClearSelection());
+    m_list->setAccessibleName(l->vaultTitle());
+    m_model->noFolderText = l->vaultNoFolder();
     m_selectAll->setText(l->bulkSelectAll());
     m_restore->setText(l->trashRestore());
     m_restore->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.primary, 18));
@@ -337,6 +346,7 @@ void ListPanel::render(const VaultPageView &view)
         m_pendingText->setText(l->vaultPendingWrites(view.pendingWriteCount));
         m_selectedCount->setText(l->bulkSelected(int(view.bulkSelectedIds.size())));
         m_compactButton->setToolTip(m_compact ? l->vaultViewExpanded() : l->vaultViewCompact());
+        m_compactButton->setAccessibleName(m_compactButton->toolTip());
     }
     const ColorScheme s = AppTheme::scheme(this);
     m_compactButton->setIcon(listFormIcon(m_compact, m_compact ? s.primary : s.onSurfaceVariant));
@@ -419,6 +429,15 @@ void ListPanel::rowLongPressed(int row)
 
 bool ListPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // The keyboard's way to open (or tick) the current row.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)
+            && m_list->currentIndex().isValid()) {
+            rowActivated(m_list->currentIndex().row());
+            return true;
+        }
+    }
     if (watched == m_list->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto *mouse = static_cast<QMouseEvent *>(event);

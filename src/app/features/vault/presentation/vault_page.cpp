@@ -131,7 +131,7 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     auto *menu = new QToolButton(appBar);
     menu->setObjectName(QStringLiteral("drawerButton"));
     menu->setAutoRaise(true);
-    menu->setText(QStringLiteral("☰"));
+    menu->setIconSize(QSize(22, 22));
     m_narrowTitle = new QLabel(appBar);
     m_narrowTitle->setFont(AppTheme::titleFont(18));
     barLayout->addWidget(menu);
@@ -220,6 +220,11 @@ void VaultPage::renderTexts()
     m_detail->findChild<QLabel *>(QStringLiteral("placeholderIcon"))
         ->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.outlineVariant, 64, devicePixelRatioF()));
     m_narrowTitle->setText(l->vaultTitle());
+    if (auto *menu = findChild<QToolButton *>(QStringLiteral("drawerButton"))) {
+        menu->setIcon(SvgIcon::icon(QStringLiteral("menu"), s.onSurface, 22));
+        menu->setToolTip(l->commonMenu());
+        menu->setAccessibleName(l->commonMenu());
+    }
     for (int i = 0; i < vaultCategories().size(); ++i) {
         QAbstractButton *b = m_destinations->button(i);
         b->setText(vaultCategoryLabel(*l, vaultCategories()[i].type));
@@ -236,7 +241,16 @@ void VaultPage::renderTexts()
 
 void VaultPage::render()
 {
+    const bool wasLoaded = m_view.isLoaded();
     m_view = m_backend.view();
+    // A sync publishes a fresh state without the search; the field keeps its text, so the
+    // search is applied again and the list keeps agreeing with the field.
+    if (!wasLoaded && m_view.isLoaded() && !m_search->text().isEmpty() && m_view.searchQuery != m_search->text()) {
+        m_backend.setSearchQuery(m_search->text());
+        if (m_backend.view().searchQuery == m_search->text())
+            return; // rendered again by the change just published
+        m_view = m_backend.view();
+    }
     m_sidebar->render(m_view);
     m_list->render(m_view);
     renderDetail(m_detail, m_detailPanel, m_view.selectedItemId);
@@ -321,6 +335,10 @@ void VaultPage::openNarrowDetail(const QString &id)
     back->setObjectName(QStringLiteral("back"));
     back->setAutoRaise(true);
     back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface, 20));
+    if (const auto l = AppLocalizations::of(this)) {
+        back->setToolTip(l->commonBack());
+        back->setAccessibleName(l->commonBack());
+    }
     m_narrowDetailTitle = new QLabel(page);
     m_narrowDetailTitle->setObjectName(QStringLiteral("narrowDetailTitle"));
     m_narrowDetailTitle->setFont(AppTheme::titleFont(18));

@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -11,6 +12,8 @@
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_dialogs.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QFrame>
@@ -39,12 +42,6 @@ const AppLocalizations &texts(const QWidget *w)
     return *l;
 }
 
-QColor tinted(QColor c, qreal alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
-
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text.toUpper(), parent);
@@ -66,14 +63,14 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// The highlight of a selected row: the primary container colour, faint, with curved corners.
-void paintSelection(QWidget *row, qreal alpha)
+// The highlight of a selected row, with curved corners.
+void paintSelection(QWidget *row)
 {
     QPainter p(row);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(row->rect()).adjusted(6, 1, -6, -1), 10, 10);
-    p.fillPath(path, tinted(AppTheme::scheme(row).primaryContainer, alpha));
+    p.fillPath(path, AppTheme::selectedRowFill(AppTheme::scheme(row)));
 }
 
 } // namespace
@@ -82,10 +79,9 @@ void paintSelection(QWidget *row, qreal alpha)
 
 SidebarRow::SidebarRow(const QString &icon, const QString &label, std::optional<int> count, bool selected,
                        const QColor &accent, QWidget *parent)
-    : QWidget(parent), m_selected(selected)
+    : PressableRow(parent), m_selected(selected)
 {
     const ColorScheme s = AppTheme::scheme(parent);
-    setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -130,25 +126,24 @@ QString SidebarRow::countText() const
     return m_count ? m_count->text() : QString();
 }
 
-void SidebarRow::mouseReleaseEvent(QMouseEvent *event)
+QString SidebarRow::accessibleText() const
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+    return m_count ? m_label->text() + QStringLiteral(", ") + m_count->text() : m_label->text();
 }
 
 void SidebarRow::paintEvent(QPaintEvent *)
 {
     if (m_selected)
-        paintSelection(this, 0.45);
+        paintSelection(this);
+    paintFocusRing();
 }
 
 // ---- FolderTreeRow
 
 FolderTreeRow::FolderTreeRow(const FolderNode &node, int depth, bool expanded, bool selected, QWidget *parent)
-    : QWidget(parent), m_node(node), m_expanded(expanded), m_selected(selected)
+    : PressableRow(parent), m_node(node), m_expanded(expanded), m_selected(selected)
 {
     const ColorScheme s = AppTheme::scheme(parent);
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12 + 16 * depth, 5, 10, 5);
@@ -171,12 +166,18 @@ FolderTreeRow::FolderTreeRow(const FolderNode &node, int depth, bool expanded, b
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setText(QStringLiteral("⋮"));
+    m_menuButton->setIcon(SvgIcon::icon(QStringLiteral("more-vert"), s.onSurfaceVariant, 18));
     m_menuButton->setFixedSize(22, 22);
+    m_menuButton->setFocusPolicy(Qt::NoFocus); // the row's own menu key opens the same menu
     row->addWidget(m_menuButton);
-    m_chevron = new QLabel(expanded ? QStringLiteral("▴") : QStringLiteral("▾"), this);
-    m_chevron->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    m_chevron = new QLabel(this);
+    m_chevron->setPixmap(SvgIcon::pixmap(expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
+                                         s.onSurfaceVariant, 16, devicePixelRatioF()));
     row->addWidget(m_chevron);
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_menuButton->setAccessibleName(l.profileOptionsLabel());
+        m_menuButton->setToolTip(l.profileOptionsLabel());
+    });
     connect(m_menuButton, &QToolButton::clicked, this,
             [this] { showContextMenu(mapToGlobal(QPoint(width(), 0))); });
     updateTrailing();
@@ -223,8 +224,12 @@ void FolderTreeRow::mouseReleaseEvent(QMouseEvent *event)
         showContextMenu(event->globalPosition().toPoint());
         return;
     }
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() == Qt::LeftButton)
+        press();
+}
+
+void FolderTreeRow::press()
+{
     // Signals may rebuild the sidebar and delete this row: copy what is needed first.
     const FolderNode node = m_node;
     QPointer<FolderTreeRow> self(this);
@@ -232,6 +237,13 @@ void FolderTreeRow::mouseReleaseEvent(QMouseEvent *event)
         emit selected(*node.id);
     if (self && !node.children.isEmpty())
         emit toggled(node.path);
+}
+
+void FolderTreeRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the keyboard's menu key; the mouse's right button is handled on release.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        showContextMenu(mapToGlobal(QPoint(width(), 0)));
 }
 
 void FolderTreeRow::enterEvent(QEnterEvent *)
@@ -249,7 +261,8 @@ void FolderTreeRow::leaveEvent(QEvent *)
 void FolderTreeRow::paintEvent(QPaintEvent *)
 {
     if (m_selected)
-        paintSelection(this, 0.4);
+        paintSelection(this);
+    paintFocusRing();
 }
 
 // ---- VaultSidebar
@@ -274,7 +287,7 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
     header->setSpacing(6);
     auto *lock = new QLabel(this);
     header->addWidget(lock);
-    m_brand = new QLabel(QStringLiteral("Olvarin"), this);
+    m_brand = new ElidedLabel(QStringLiteral("Olvarin"), this);
     m_brand->setObjectName(QStringLiteral("sidebarTitle"));
     m_brand->setMinimumWidth(1);
     QFont brand = m_brand->font();
@@ -326,15 +339,16 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
         lock->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.primary, 20, devicePixelRatioF()));
         m_brand->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
         if (m_features.title) {
-            m_brand->setText(m_features.title(l));
-            m_brand->setToolTip(m_brand->text());
+            m_brand->setFullText(m_features.title(l));
+            m_brand->setToolTip(m_brand->fullText());
         }
-        m_newItem->setToolTip(l.vaultNewItem());
-        m_newItem->setAccessibleName(l.vaultNewItem());
-        m_sync->setToolTip(l.vaultSync());
-        m_sync->setAccessibleName(l.vaultSync());
-        m_settings->setToolTip(l.settingsTitle());
-        m_settings->setAccessibleName(l.settingsTitle());
+        const auto name = [](QToolButton *b, const QString &text) {
+            b->setToolTip(text);
+            b->setAccessibleName(text);
+        };
+        name(m_newItem, l.vaultNewItem());
+        name(m_sync, l.vaultSync());
+        name(m_settings, l.settingsTitle());
         rebuild();
     });
 }
@@ -410,6 +424,9 @@ void VaultSidebar::rebuild()
         expandAncestors(highlighted, v.folders, m_expanded);
 
     // Rows are rebuilt whole: the sidebar is short, and its rows hold no state worth keeping.
+    // The keyboard focus goes over to the new row of the same name.
+    QWidget *focused = QApplication::focusWidget();
+    const QString focusedRow = focused && m_content->isAncestorOf(focused) ? focused->objectName() : QString();
     QLayoutItem *item;
     while ((item = m_contentLayout->takeAt(0))) {
         // A row may be the sender of the change that triggered this rebuild: detach it now, delete it later.
@@ -553,6 +570,10 @@ void VaultSidebar::rebuild()
                "logoutRow", [this] { confirmLogout(); });
     }
     box->addStretch();
+    if (!focusedRow.isEmpty()) {
+        if (auto *row = m_content->findChild<PressableRow *>(focusedRow))
+            row->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void VaultSidebar::addTree(QVBoxLayout *layout, const QList<FolderNode> &nodes, int depth,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/pressable_row.h"
+
 #include "features/vault/presentation/folder_tree.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
@@ -12,6 +14,7 @@
 class AppLocalizations;
 class QDialog;
 class QHBoxLayout;
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -19,7 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 
 // One selectable row of the sidebar: icon, label and an optional count at its end.
-class SidebarRow : public QWidget
+class SidebarRow : public PressableRow
 {
     Q_OBJECT
 public:
@@ -30,11 +33,14 @@ public:
     void setCount(int count);
     bool isSelected() const { return m_selected; }
 
+    void press() override { emit clicked(); }
+    QString accessibleText() const override;
+    bool isCurrent() const override { return m_selected; }
+
 Q_SIGNALS:
     void clicked();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -44,13 +50,18 @@ private:
 };
 
 // A row of the folder or collection tree.
-class FolderTreeRow : public QWidget
+class FolderTreeRow : public PressableRow
 {
     Q_OBJECT
 public:
     FolderTreeRow(const FolderNode &node, int depth, bool expanded, bool selected, QWidget *parent);
     const FolderNode &node() const { return m_node; }
     bool isSelected() const { return m_selected; }
+
+    // Selects the folder and opens or closes its children.
+    void press() override;
+    QString accessibleText() const override { return m_node.path; }
+    bool isCurrent() const override { return m_selected; }
     // The row's menu: rename (folders only) and delete; none for a node without id.
     QMenu *showContextMenu(const QPoint &globalPos);
     // Off where folders can be neither renamed nor deleted.
@@ -64,6 +75,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -142,7 +154,7 @@ private:
     QHBoxLayout *m_header;
     VaultPageView m_view;
     QSet<QString> m_expanded;
-    QLabel *m_brand;
+    ElidedLabel *m_brand;
     QToolButton *m_newItem;
     QToolButton *m_sync;
     QToolButton *m_settings;

@@ -72,6 +72,8 @@ private slots:
         QTest::newRow("lower case") << kSeed20.toLower();
         QTest::newRow("explicit padding") << QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
         QTest::newRow("mixed case") << QStringLiteral("gezdGNBVgy3tqojqGEZDGNBVGY3TQOJQ");
+        QTest::newRow("groups of four") << QStringLiteral("GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ");
+        QTest::newRow("spaces anywhere, before padding") << QStringLiteral(" GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJ Q ");
     }
     void secretSpellings()
     {
@@ -82,7 +84,9 @@ private slots:
     void notBase32Fails_data()
     {
         QTest::addColumn<QString>("secret");
-        QTest::newRow("space") << QStringLiteral("GEZD GNBV");
+        QTest::newRow("tab") << QStringLiteral("GEZD\tGNBV");
+        QTest::newRow("hyphen between groups") << QStringLiteral("GEZD-GNBV");
+        QTest::newRow("no-break space") << QStringLiteral("GEZD\u00a0GNBV");
         QTest::newRow("digit 1") << QStringLiteral("GEZDGNB1");
         QTest::newRow("digit 8") << QStringLiteral("GEZDGNB8");
         QTest::newRow("padding inside") << QStringLiteral("GE=ZDGNB");

@@ -32,7 +32,7 @@ class TestTotpWidget : public QObject
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
 
-    TotpWidget *make(const QString &totp, qint64 ms)
+    TotpWidget *make(const QString &totp, qint64 ms, const QString &locale = QStringLiteral("en"))
     {
         clock = std::make_shared<FakeClock>(at(ms));
         clipboard = std::make_shared<FakeClipboard>();
@@ -41,7 +41,7 @@ class TestTotpWidget : public QObject
             clipboardProvider.overrideWithValue(clipboard),
         });
         root = std::make_unique<QWidget>();
-        new LocalizationScope(root.get(), QStringLiteral("en"));
+        new LocalizationScope(root.get(), locale);
         auto *w = new TotpWidget(*container, totp, root.get());
         root->show();
         return w;
@@ -73,7 +73,11 @@ private slots:
                                       << QStringLiteral("9428 7082");
         QTest::newRow("seven digits") << QStringLiteral("otpauth://totp/x?secret=%1&digits=7").arg(kSecret)
                                       << QStringLiteral("428 7082");
-        QTest::newRow("secret with a space") << QStringLiteral("GEZDGNBV GY3TQOJQ") << QStringLiteral("--- ---");
+        QTest::newRow("secret in groups") << QStringLiteral("GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ")
+                                          << QStringLiteral("287 082");
+        QTest::newRow("uri, secret in groups") << QStringLiteral("otpauth://totp/x?secret=GEZD%20GNBV%20GY3T%20QOJQ%20GEZD%20GNBV%20GY3T%20QOJQ")
+                                               << QStringLiteral("287 082");
+        QTest::newRow("secret with a hyphen") << QStringLiteral("GEZDGNBV-GY3TQOJQ") << QStringLiteral("--- ---");
     }
     void shownCode()
     {
@@ -84,6 +88,29 @@ private slots:
         QVERIFY(w->findChild<QWidget *>("totpRow")->isVisible());
         QVERIFY(!w->findChild<QWidget *>("totpInvalid")->isVisible());
         QCOMPARE(w->findChild<QLabel *>("totpHeading")->text(), QStringLiteral("TOTP"));
+    }
+
+    // The grouped form sites display, in the window's language: spaces are no part of the secret,
+    // anything else outside the alphabet still gives no code.
+    void groupedSecretInLanguages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("copyTip");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Copy");
+        QTest::newRow("de") << QStringLiteral("de") << QStringLiteral("Kopieren");
+    }
+    void groupedSecretInLanguages()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, copyTip);
+        TotpWidget *w = make(QStringLiteral("JBSW Y3DP EHPK 3PXP"), 59000, locale);
+        QCOMPARE(w->code(), generateTotp(QStringLiteral("JBSWY3DPEHPK3PXP"), 59000, TotpAlgorithm::sha1, 30, 6));
+        QVERIFY(shown(w) != QStringLiteral("--- ---"));
+        auto *copy = w->findChild<QToolButton *>();
+        QVERIFY(copy);
+        QCOMPARE(copy->accessibleName(), copyTip);
+        w = make(QStringLiteral("JBSW.Y3DP"), 59000, locale);
+        QCOMPARE(shown(w), QStringLiteral("--- ---"));
     }
 
     void missingSecretShowsInvalidLine_data()
@@ -158,7 +185,7 @@ private slots:
 
     void copyWithoutCodeDoesNothing()
     {
-        TotpWidget *w = make(QStringLiteral("NOT BASE32"), 59000);
+        TotpWidget *w = make(QStringLiteral("NOT BASE18"), 59000);
         clipboard->setText(QStringLiteral("before"));
         w->findChild<QToolButton *>("totpCopy")->click();
         QCOMPARE(clipboard->text(), QStringLiteral("before"));

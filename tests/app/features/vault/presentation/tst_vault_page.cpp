@@ -131,6 +131,53 @@ private slots:
         QVERIFY(page->findChild<QToolButton *>("destination0")->isChecked());
     }
 
+    // A sync publishes a fresh state without the search while the field keeps its text: the
+    // page applies the text again, so the list shows what the field says, in any language.
+    void searchStaysAppliedAfterSync_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("clearName");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Clear search");
+        QTest::newRow("de") << QStringLiteral("de") << QStringLiteral("Suche l\u00f6schen");
+    }
+    void searchStaysAppliedAfterSync()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, clearName);
+        f->root->findChild<LocalizationScope *>()->setPreferredLocale(locale);
+        makePage(1000);
+        ItemListModel *model = page->listPanel()->model();
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        QTest::keyClicks(page->searchField(), "al");
+        const QStringList searched = rowTexts(model);
+        QCOMPARE(searched.size(), 2);
+        QCOMPARE(searched.last(), QStringLiteral("alpha"));
+
+        for (int round = 0; round < 2; ++round) {
+            f->backend->v.status = VaultPageView::Status::Loading;
+            f->backend->publish();
+            f->backend->v.status = VaultPageView::Status::Loaded;
+            f->backend->v.searchQuery.clear();
+            f->backend->publish();
+            QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
+            QCOMPARE(f->backend->v.searchQuery, QStringLiteral("al"));
+            QCOMPARE(rowTexts(model), searched);
+        }
+        auto *clear = page->listPanel()->findChild<QToolButton *>("clearSearch");
+        QVERIFY(clear->isVisible());
+        QCOMPARE(clear->accessibleName(), clearName);
+        QCOMPARE(clear->toolTip(), clearName);
+
+        // An emptied field stays empty after a sync, and the list shows everything.
+        clear->click();
+        f->backend->v.status = VaultPageView::Status::Loading;
+        f->backend->publish();
+        f->backend->v.status = VaultPageView::Status::Loaded;
+        f->backend->publish();
+        QVERIFY(f->backend->v.searchQuery.isEmpty());
+        QCOMPARE(model->rowCount(), 3);
+    }
+
     void oneSyncAfterFirstFrame()
     {
         makePage(1000);

@@ -1,6 +1,7 @@
 #include "features/vault/presentation/detail/detail_field_row.h"
 
 #include "core/widgets/svg_icon.h"
+#include "l10n/app_localizations.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -26,6 +27,7 @@ QToolButton *makeIconButton(const QString &objectName, const QString &icon, cons
     b->setIcon(SvgIcon::icon(icon, color, size));
     b->setIconSize(QSize(size, size));
     b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
     b->setProperty("glyph", icon);
     return b;
 }
@@ -43,7 +45,8 @@ QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidge
     return title;
 }
 
-QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme, QWidget *parent)
+QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme, const AppLocalizations &l,
+                      QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("field_") + content.key);
@@ -73,13 +76,16 @@ QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme,
     if (content.reveal) {
         QToolButton *reveal = makeIconButton(QStringLiteral("reveal"),
                                              content.obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
-                                             scheme.onSurfaceVariant, QString(), row);
+                                             scheme.onSurfaceVariant,
+                                             content.obscured ? l.vaultShowValue() : l.vaultHideValue(), row);
+        reveal->setAccessibleDescription(content.label);
         QObject::connect(reveal, &QToolButton::clicked, row, content.reveal);
         line->addWidget(reveal);
     }
     if (content.copy) {
         QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"), scheme.onSurfaceVariant,
-                                           QString(), row);
+                                           l.commonCopy(), row);
+        copy->setAccessibleDescription(content.label);
         QObject::connect(copy, &QToolButton::clicked, row, content.copy);
         line->addWidget(copy);
     }

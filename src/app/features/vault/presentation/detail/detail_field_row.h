@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class AppLocalizations;
 class QWidget;
 
 // Fixed masks, whatever the secret's length.
@@ -27,10 +28,11 @@ struct FieldRowContent
     QString mask;                 // what stands for an obscured value; empty: the fixed mask
 };
 
-QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme, QWidget *parent);
+QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme, const AppLocalizations &l,
+                      QWidget *parent);
 // Upper-case small label in the variant colour.
 QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidget *parent);
-// A small icon button with a tooltip.
+// A small icon button whose tooltip is also its accessible name.
 class QToolButton;
 QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color,
                             const QString &tooltip, QWidget *parent, int size = 18);

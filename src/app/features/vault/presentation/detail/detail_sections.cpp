@@ -83,7 +83,7 @@ QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext 
         const QString value = *login.username;
         l->addWidget(makeFieldRow({QStringLiteral("username"), c.l.vaultFieldUsername(), value, false, {},
                                    [c, value] { c.copy(value, QStringLiteral("username")); }},
-                                  c.scheme, w));
+                                  c.scheme, c.l, w));
     }
     if (present(login.password)) {
         const QString value = *login.password;
@@ -92,7 +92,7 @@ QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext 
                                    [c] { c.toggleVisible(QStringLiteral("password")); },
                                    [c, value] { c.copy(value, QStringLiteral("password")); },
                                    c.mask ? c.mask(value) : QString()},
-                                  c.scheme, w));
+                                  c.scheme, c.l, w));
     }
     if (present(login.totp) && c.totp) {
         c.totp->setParent(w);
@@ -103,7 +103,7 @@ QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext 
         const QString value = *login.totp;
         l->addWidget(makeFieldRow({QStringLiteral("totp"), c.l.vaultFieldTotp(), value, false, {},
                                    [c, value] { c.copy(value, QStringLiteral("totp")); }},
-                                  c.scheme, w));
+                                  c.scheme, c.l, w));
     }
     if (login.passwordExpiresAt) {
         l->addSpacing(4);
@@ -211,10 +211,10 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
         const QString value = *card.cardholderName;
         l->addWidget(makeFieldRow({QStringLiteral("holder"), c.l.vaultFieldCardHolder(), value, false, {},
                                    [c, value] { c.copy(value, QStringLiteral("holder")); }},
-                                  c.scheme, w));
+                                  c.scheme, c.l, w));
     }
     if (present(card.brand))
-        l->addWidget(makeFieldRow({QStringLiteral("brand"), c.l.vaultFieldCardBrand(), *card.brand}, c.scheme, w));
+        l->addWidget(makeFieldRow({QStringLiteral("brand"), c.l.vaultFieldCardBrand(), *card.brand}, c.scheme, c.l, w));
     if (present(card.number)) {
         const QString value = *card.number;
         l->addWidget(makeFieldRow({QStringLiteral("cardNumber"), c.l.vaultFieldCardNumber(), value,
@@ -222,11 +222,11 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
                                    [c] { c.toggleVisible(QStringLiteral("cardNumber")); },
                                    [c, value] { c.copy(value, QStringLiteral("cardNumber")); },
                                    c.mask ? c.mask(value) : QString()},
-                                  c.scheme, w));
+                                  c.scheme, c.l, w));
     }
     if (present(card.expMonth) || present(card.expYear)) {
         const QString value = card.expMonth.value_or(QString()) + QStringLiteral(" / ") + card.expYear.value_or(QString());
-        l->addWidget(makeFieldRow({QStringLiteral("expiry"), c.l.vaultFieldCardExpiry(), value}, c.scheme, w));
+        l->addWidget(makeFieldRow({QStringLiteral("expiry"), c.l.vaultFieldCardExpiry(), value}, c.scheme, c.l, w));
     }
     if (present(card.code)) {
         const QString value = *card.code;
@@ -235,7 +235,7 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
                                    [c] { c.toggleVisible(QStringLiteral("cvv")); },
                                    [c, value] { c.copy(value, QStringLiteral("cvv")); },
                                    c.mask ? c.mask(value) : QString()},
-                                  c.scheme, w));
+                                  c.scheme, c.l, w));
     }
     return w;
 }
@@ -267,7 +267,7 @@ QWidget *makeIdentitySection(const IdentityDetails &id, const DetailSectionConte
             continue;
         const QString label = entry.first;
         const QString text = *entry.second;
-        l->addWidget(makeFieldRow({label, label, text, false, {}, [c, text, label] { c.copy(text, label); }}, c.scheme, w));
+        l->addWidget(makeFieldRow({label, label, text, false, {}, [c, text, label] { c.copy(text, label); }}, c.scheme, c.l, w));
     }
     return w;
 }
@@ -298,7 +298,7 @@ QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext 
         const QString label = c.l.sshKeyFingerprint();
         l->addWidget(makeFieldRow({QStringLiteral("fingerprint"), label, value, false, {},
                                    [c, value, label] { c.copy(value, label); }},
-                                  c.scheme, w));
+                                  c.scheme, c.l, w));
     }
     if (present(key.publicKey)) {
         const QString value = *key.publicKey;
@@ -376,13 +376,16 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
         if (hidden) {
             QToolButton *reveal = makeIconButton(QStringLiteral("reveal"),
                                                  shown ? QStringLiteral("eye-off") : QStringLiteral("eye"),
-                                                 c.scheme.onSurfaceVariant, QString(), row);
+                                                 c.scheme.onSurfaceVariant,
+                                                 shown ? c.l.vaultHideValue() : c.l.vaultShowValue(), row);
+            reveal->setAccessibleDescription(field.name.value_or(QString()));
             QObject::connect(reveal, &QToolButton::clicked, row, [c, i] { c.toggleField(i); });
             line->addWidget(reveal);
         }
         if (!value.isEmpty() && field.type != CustomFieldType::boolean) {
             QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"), c.scheme.onSurfaceVariant,
-                                               QString(), row);
+                                               c.l.commonCopy(), row);
+            copy->setAccessibleDescription(field.name.value_or(QString()));
             QObject::connect(copy, &QToolButton::clicked, row, [c, value] { c.copyField(value); });
             line->addWidget(copy);
         }

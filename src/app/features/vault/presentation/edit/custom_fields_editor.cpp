@@ -186,6 +186,7 @@ QWidget *CustomFieldsEditor::makeRow(int index)
     name->setObjectName(QStringLiteral("fieldName"));
     name->setPlaceholderText(l.customFieldName());
     name->setToolTip(l.customFieldName());
+    name->setAccessibleName(l.customFieldName());
     first->addWidget(name, 1);
     auto *type = new QComboBox(row);
     type->setObjectName(QStringLiteral("fieldType"));
@@ -197,6 +198,7 @@ QWidget *CustomFieldsEditor::makeRow(int index)
     remove->setAutoRaise(true);
     remove->setIcon(SvgIcon::icon(QStringLiteral("close"), s.error, 16));
     remove->setToolTip(l.customFieldRemove());
+    remove->setAccessibleName(l.customFieldRemove());
     first->addWidget(remove);
     column->addLayout(first);
 
@@ -229,6 +231,7 @@ QWidget *CustomFieldsEditor::makeRow(int index)
     value->setObjectName(QStringLiteral("fieldValue"));
     value->setPlaceholderText(l.customFieldValue());
     value->setToolTip(l.customFieldValue());
+    value->setAccessibleName(l.customFieldValue());
     value->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     value->setEchoMode(m_obscured[index] ? QLineEdit::Password : QLineEdit::Normal);
     second->addWidget(value, 1);
@@ -236,9 +239,11 @@ QWidget *CustomFieldsEditor::makeRow(int index)
         auto *eye = new QToolButton(row);
         eye->setObjectName(QStringLiteral("fieldEye"));
         eye->setAutoRaise(true);
-        const auto paintEye = [eye, value, s] {
+        const auto paintEye = [eye, value, s, show = l.vaultShowValue(), hide = l.vaultHideValue()] {
             const bool masked = value->echoMode() == QLineEdit::Password;
             eye->setIcon(SvgIcon::icon(masked ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
+            eye->setToolTip(masked ? show : hide);
+            eye->setAccessibleName(eye->toolTip());
         };
         paintEye();
         second->addWidget(eye);

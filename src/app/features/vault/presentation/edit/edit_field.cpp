@@ -69,6 +69,7 @@ EditField::EditField(const QString &label, bool required, int lines, Kind kind, 
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { emit textChanged(text()); });
     }
     column->addLayout(m_row);
+    nameInput();
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("fieldError"));
@@ -94,6 +95,20 @@ void EditField::setText(const QString &text)
 void EditField::setLabel(const QString &label)
 {
     m_label->setText(label);
+    nameInput();
+}
+
+void EditField::nameInput()
+{
+    // The visible label names the input for assistive tools; a required field's marker is no
+    // part of the name.
+    QString name = m_label->text();
+    if (name.endsWith(QLatin1Char('*')))
+        name = name.chopped(1).trimmed();
+    if (m_line)
+        m_line->setAccessibleName(name);
+    if (m_multi)
+        m_multi->setAccessibleName(name);
 }
 
 QString EditField::label() const

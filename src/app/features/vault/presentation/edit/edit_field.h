@@ -40,6 +40,7 @@ public:
     QString errorText() const;
 
     QLineEdit *lineEdit() const { return m_line; }
+    void nameInput();
     QPlainTextEdit *textEdit() const { return m_multi; }
 
 Q_SIGNALS:

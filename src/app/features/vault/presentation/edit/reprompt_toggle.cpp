@@ -53,6 +53,8 @@ void RepromptToggle::setTexts(const QString &title, const QString &subtitle)
 {
     m_title->setText(title);
     m_subtitle->setText(subtitle);
+    m_switch->setAccessibleName(title);
+    m_switch->setAccessibleDescription(subtitle);
 }
 
 void RepromptToggle::mouseReleaseEvent(QMouseEvent *event)

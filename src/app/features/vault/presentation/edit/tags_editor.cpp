@@ -46,6 +46,8 @@ void TagsEditor::setTexts(const QString &heading, const QString &placeholder)
     m_heading->setText(heading);
     m_input->setPlaceholderText(placeholder);
     m_add->setToolTip(placeholder);
+    m_add->setAccessibleName(placeholder);
+    m_input->setAccessibleName(placeholder);
 }
 
 void TagsEditor::setTags(const QStringList &tags)

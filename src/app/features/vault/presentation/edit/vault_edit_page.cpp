@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAction>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -213,6 +214,10 @@ void VaultEditPage::paintEye(QToolButton *button, bool masked)
 {
     const ColorScheme s = AppTheme::scheme(this);
     button->setIcon(SvgIcon::icon(masked ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
+    if (m_l10n) {
+        button->setToolTip(masked ? m_l10n->vaultShowValue() : m_l10n->vaultHideValue());
+        button->setAccessibleName(button->toolTip());
+    }
 }
 
 QWidget *VaultEditPage::loginFields()
@@ -431,6 +436,8 @@ void VaultEditPage::renderTexts(const AppLocalizations &l)
 {
     m_l10n = &l;
     m_title->setText(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit());
+    m_back->setToolTip(l.commonBack());
+    m_back->setAccessibleName(l.commonBack());
     m_saveButton->setText(l.vaultSave());
     m_name->setLabel(l.vaultFieldName());
     m_notes->setLabel(l.vaultFieldNotes());
@@ -442,6 +449,10 @@ void VaultEditPage::renderTexts(const AppLocalizations &l)
     if (m_username) {
         m_username->setLabel(l.vaultFieldUsername());
         m_password->setLabel(l.vaultFieldPassword());
+        // The field's leading lock is a picture, but assistive tools see a button in it.
+        if (!m_password->lineEdit()->actions().isEmpty())
+            m_password->lineEdit()->actions().constFirst()->setText(l.vaultFieldPassword());
+        paintEye(m_passwordEye, m_obscurePassword);
         m_totp->setLabel(l.vaultFieldTotp());
         m_expiry->setTexts(l.loginFieldPasswordExpiry(), l.loginPasswordExpiryNone());
         m_addUri->setText(l.vaultAddUri());
@@ -475,7 +486,7 @@ void VaultEditPage::renderTexts(const AppLocalizations &l)
         m_sshFingerprint->setLabel(l.sshKeyFingerprint());
         m_sshPublic->setLabel(l.sshKeyPublic());
         m_sshPrivate->setLabel(l.sshKeyPrivate());
-        m_privateKeyEye->setToolTip(m_obscurePrivateKey ? l.vaultShowValue() : l.vaultHideValue());
+        paintEye(m_privateKeyEye, m_obscurePrivateKey);
     }
 }
 

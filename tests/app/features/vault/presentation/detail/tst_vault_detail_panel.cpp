@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
 
@@ -579,6 +580,72 @@ private slots:
         answerReprompt(QStringLiteral("correct horse"));
         QTRY_VERIFY(panel->isBannerShown());
         QCOMPARE(panel->findChild<TotpWidget *>(), totp);
+    }
+
+    // In the application the catalogue's root is the main window's central widget, not the
+    // window itself; the dialog still shows every text, in the window's language, and a wrong
+    // password shows the message rather than a failure to find the catalogue.
+    void repromptTextsInsideTheHostWindow_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts"); // title, cancel, verify, field, error
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringList{"Verification required", "Cancel", "Verify", "Master password",
+                                           "Incorrect password"};
+        QTest::newRow("de") << QStringLiteral("de")
+                            << QStringList{QStringLiteral("Bestätigung erforderlich"), "Abbrechen",
+                                           QStringLiteral("Bestätigen"), "Master-Passwort", "Falsches Passwort"};
+    }
+    void repromptTextsInsideTheHostWindow()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        QMainWindow host;
+        auto *central = new QWidget;
+        new LocalizationScope(central, locale);
+        host.setCentralWidget(central);
+        auto *hosted = new VaultDetailPanel(*env->container, central);
+        host.resize(800, 700);
+        host.show();
+        const VaultItem item = login(QStringLiteral("9"), 1);
+        backend->items.insert(item.id, item);
+        hosted->setItem(item);
+        hosted->findChild<QWidget *>(QStringLiteral("field_password"))->findChild<QToolButton *>("copy")->click();
+        RepromptDialog *dialog = RepromptTestEnv::openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), texts[0]);
+        QCOMPARE(dialog->findChild<QLabel *>("repromptTitle")->text(), texts[0]);
+        QVERIFY(!dialog->findChild<QLabel *>("repromptSubtitle")->text().isEmpty());
+        QCOMPARE(dialog->findChild<QPushButton *>("repromptCancel")->text(), texts[1]);
+        QCOMPARE(dialog->findChild<QPushButton *>("repromptVerify")->text(), texts[2]);
+        QCOMPARE(dialog->field()->accessibleName(), texts[3]);
+        QTest::keyClicks(dialog->field(), QStringLiteral("nope"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTRY_COMPARE(dialog->findChild<QLabel *>("repromptError")->text(), texts[4]);
+        QTRY_VERIFY(!dialog->isBusy());
+        QVERIFY(backend->clipboard.isEmpty());
+        cancelReprompt();
+        QVERIFY(backend->clipboard.isEmpty());
+    }
+
+    // The menu-bar icon asks through the gate with a context inside the window, not the window.
+    void gateTextsForAContextInsideTheHostWindow()
+    {
+        QMainWindow host;
+        auto *central = new QWidget;
+        new LocalizationScope(central, QStringLiteral("de"));
+        host.setCentralWidget(central);
+        auto *context = new QWidget(central);
+        host.show();
+        std::optional<bool> answer;
+        auto asking = [](RepromptGate &gate, QWidget *w, std::optional<bool> &out) -> QCoro::Task<> {
+            out = co_await gate.authenticate(w);
+        }(env->gate(), context, answer);
+        RepromptDialog *dialog = RepromptTestEnv::openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QPushButton *>("repromptCancel")->text(), QStringLiteral("Abbrechen"));
+        dialog->findChild<QPushButton *>("repromptCancel")->click();
+        QTRY_COMPARE(answer, std::optional<bool>(false));
     }
 };
 
