@@ -1,7 +1,9 @@
 #include "features/standalone/presentation/mode_picker_page.h"
 
 #include "core/storage/secure_storage_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
+#include "core/widgets/svg_icon.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 
 #include <QHBoxLayout>
@@ -28,8 +30,8 @@ ModePickerPage::ModePickerPage(ProviderContainer &container, QWidget *parent)
     m_title = addCentredLabel(6, true, false);
     m_subtitle = addCentredLabel(0, false, true);
     column()->addSpacing(12);
-    m_serverCard = addModeCard(QStringLiteral("serverCard"), QStringLiteral("☁"), kVaultModeServer);
-    m_localCard = addModeCard(QStringLiteral("localCard"), QStringLiteral("🔒"), kVaultModeStandalone);
+    m_serverCard = addModeCard(QStringLiteral("serverCard"), QStringLiteral("cloud"), kVaultModeServer);
+    m_localCard = addModeCard(QStringLiteral("localCard"), QStringLiteral("lock"), kVaultModeStandalone);
     column()->addStretch();
 }
 
@@ -41,12 +43,10 @@ QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QStrin
     card->setProperty("variant", "card");
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
-    auto *tile = new QLabel(icon);
+    auto *tile = new QLabel;
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
-    QFont iconFont = tile->font();
-    iconFont.setPixelSize(28);
-    tile->setFont(iconFont);
+    tile->setPixmap(SvgIcon::pixmap(icon, AppTheme::scheme(this).primary, 28, devicePixelRatioF()));
     tile->setAutoFillBackground(true);
     tile->setBackgroundRole(QPalette::AlternateBase);
     tile->setStyleSheet(QStringLiteral("border-radius: 12px;"));

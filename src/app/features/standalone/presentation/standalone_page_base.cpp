@@ -8,6 +8,7 @@
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 
 #include <QEvent>
@@ -90,7 +91,7 @@ void StandalonePasswordField::setTextHidden(bool hidden)
 {
     m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     // The open eye offers to show the text; the crossed eye to hide it again.
-    m_eye->setText(hidden ? QStringLiteral("👁") : QStringLiteral("⊘"));
+    m_eye->setIcon(SvgIcon::icon(hidden ? QStringLiteral("eye") : QStringLiteral("eye-off"), m_eye));
     nameEye();
 }
 
