@@ -54,4 +54,15 @@ QJsonObject object(const QJsonValue &value, const char *what)
     return value.toObject();
 }
 
+QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey)
+{
+    QJsonValue value = json.value(pascalKey);
+    if (value.isUndefined() || value.isNull()) {
+        QString camel = pascalKey;
+        camel[0] = camel[0].toLower();
+        value = json.value(camel);
+    }
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
 } // namespace JsonRead

@@ -18,4 +18,8 @@ bool flag(const QJsonObject &json, const char *key, bool absent);
 QJsonArray list(const QJsonObject &json, const char *key);  // absent: empty
 QJsonObject object(const QJsonValue &value, const char *what); // the value itself must be one
 
+// The value under the PascalCase key, else under the same key in camelCase; null counts as
+// absent (undefined), as the product's own routes spell their keys either way.
+QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey);
+
 } // namespace JsonRead

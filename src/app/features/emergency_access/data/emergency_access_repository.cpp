@@ -1,18 +1,13 @@
 #include "features/emergency_access/data/emergency_access_repository.h"
 
 #include "core/network/account_auth.h"
+#include "core/network/json_read.h"
 
 #include <QJsonArray>
 
 namespace {
 
 const QString kBase = QStringLiteral("/api/emergency-access");
-
-QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascal, const QString &camel)
-{
-    const QJsonValue value = json.value(pascal);
-    return value.isUndefined() || value.isNull() ? json.value(camel) : value;
-}
 
 QString encodedId(const QString &id)
 {
@@ -38,7 +33,7 @@ QCoro::Task<QList<EmergencyContact>> EmergencyAccessRepository::listContacts()
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         co_return contacts;
-    const QJsonValue list = pascalOrCamel(document.object(), QStringLiteral("Data"), QStringLiteral("data"));
+    const QJsonValue list = JsonRead::pascalOrCamel(document.object(), QStringLiteral("Data"));
     if (list.isUndefined() || list.isNull())
         co_return contacts;
     if (!list.isArray())
@@ -62,10 +57,10 @@ QCoro::Task<EmergencyInvitationResult> EmergencyAccessRepository::invite(
                            {QStringLiteral("WaitTimeDays"), waitDays}};
     const HttpResponse response = co_await client->postJson(kBase, QJsonDocument(body), options);
     const QJsonObject answer = response.jsonObject();
-    const QJsonValue token = pascalOrCamel(answer, QStringLiteral("Token"), QStringLiteral("token"));
+    const QJsonValue token = JsonRead::pascalOrCamel(answer, QStringLiteral("Token"));
     if (!token.isString())
         throw JsonTypeError(QStringLiteral("Token is not a text"));
-    const QJsonValue access = pascalOrCamel(answer, QStringLiteral("Access"), QStringLiteral("access"));
+    const QJsonValue access = JsonRead::pascalOrCamel(answer, QStringLiteral("Access"));
     if (!access.isObject())
         throw JsonTypeError(QStringLiteral("Access is not an object"));
     EmergencyContact::fromJson(access.toObject()); // must be a valid record; not kept

@@ -2,6 +2,7 @@
 
 #include "core/crypto/crypto_primitives.h"
 #include "core/network/http_response.h"
+#include "core/network/json_read.h"
 
 #include <QJsonValue>
 #include <QStringList>
@@ -10,16 +11,9 @@
 
 namespace {
 
-// PascalCase first; a null counts as absent.
 QJsonValue lookUp(const QJsonObject &json, const QString &pascal)
 {
-    QJsonValue value = json.value(pascal);
-    if (value.isUndefined() || value.isNull()) {
-        QString camel = pascal;
-        camel[0] = camel[0].toLower();
-        value = json.value(camel);
-    }
-    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+    return JsonRead::pascalOrCamel(json, pascal);
 }
 
 bool isJsonInteger(const QJsonValue &value)

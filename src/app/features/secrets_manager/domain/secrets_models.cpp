@@ -1,6 +1,7 @@
 #include "features/secrets_manager/domain/secrets_models.h"
 
 #include "core/network/http_response.h"
+#include "core/network/json_read.h"
 
 #include <QJsonArray>
 
@@ -8,14 +9,7 @@
 
 QJsonValue secretsField(const QJsonObject &json, const char *pascalKey)
 {
-    const QString pascal = QString::fromLatin1(pascalKey);
-    QJsonValue value = json.value(pascal);
-    if (value.isUndefined() || value.isNull()) {
-        QString camel = pascal;
-        camel[0] = camel[0].toLower();
-        value = json.value(camel);
-    }
-    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+    return JsonRead::pascalOrCamel(json, QString::fromLatin1(pascalKey));
 }
 
 std::optional<QString> secretsText(const QJsonObject &json, const char *pascalKey)
