@@ -5,7 +5,7 @@
 #include "features/standalone/domain/vault_mode_provider.h"
 
 // The server vault over a recording repository that can also decrypt items on demand.
-class DecryptingVaultRepository : public RecordingVaultRepository
+class DecryptingVaultRepository : public FakeVaultRepository
 {
 public:
     QHash<QString, VaultItem> decryptable;

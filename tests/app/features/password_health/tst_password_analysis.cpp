@@ -8,13 +8,6 @@ namespace {
 
 const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
-QList<VaultItem> logins(int count, const QString &passwordPattern)
-{
-    QList<VaultItem> items;
-    for (int i = 0; i < count; ++i)
-        items.append(loginItem(QString::number(i), passwordPattern.arg(i)));
-    return items;
-}
 
 
 } // namespace
