@@ -8,8 +8,6 @@ namespace {
 
 const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
-
-
 } // namespace
 
 // The findings and the score of the report, the weak rule, and the reading of range answers.
