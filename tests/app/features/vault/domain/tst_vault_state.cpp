@@ -120,7 +120,7 @@ private Q_SLOTS:
         const VaultStateLoaded before = fixture().copyWith({.searchQuery = QString("alice")});
         QVERIFY(before.filteredShells().isEmpty());
         const VaultStateLoaded after = fixture().withFullItem(item);
-        for (const QString &query : {"alice", "second.example", "codes"})
+        for (const char *query : {"alice", "second.example", "codes"})
             QCOMPARE(ids(after.copyWith({.searchQuery = QString(query)}).filteredShells()), QStringList{"4"});
     }
 

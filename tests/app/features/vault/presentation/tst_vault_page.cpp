@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(rowTexts(model), QStringList());
 
         // Toggling the chips off again leaves no tag filter and every item shown.
-        for (const QString &tag : {"b", "Home", "work"}) {
+        for (const char *tag : {"b", "Home", "work"}) {
             QTRY_VERIFY(chip(tag) && chip(tag)->isChecked());
             chip(tag)->click();
         }
