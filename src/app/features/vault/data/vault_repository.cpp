@@ -5,7 +5,6 @@
 #include "core/network/server_http_client.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "core/errors.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/vault_auth_interceptor.h"
 #include "platform/debug_log.h"
