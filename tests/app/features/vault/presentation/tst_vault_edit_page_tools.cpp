@@ -166,8 +166,9 @@ private slots:
     {
         EditPageFixture f;
         VaultEditPage *page = f.open(sshItem(QStringLiteral("Caffè")));
+        // The refusal may come back before the call returns (a worker that already finished):
+        // only the end state counts here; the busy state is checked with a real generation.
         auto generating = page->generateSshKey(SshKeyType::ed25519);
-        QVERIFY(page->isSaving());
         QTRY_VERIFY(!page->isSaving());
         QCOMPARE(fieldOf(page, "publicKey")->text(), QStringLiteral("ssh-ed25519 OLD"));
         QCOMPARE(fieldOf(page, "privateKey")->text(), QStringLiteral("OLD PRIVATE\n"));
