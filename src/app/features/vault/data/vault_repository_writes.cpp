@@ -7,6 +7,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/ordered_json.h"
+#include "features/vault/data/json_fields.h"
 #include "platform/debug_log.h"
 
 #include <QJsonArray>
@@ -14,11 +15,6 @@
 #include <QUrl>
 
 namespace {
-
-QString isoUtc(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
 
 QString idText(const QJsonValue &value)
 {
@@ -261,7 +257,7 @@ QCoro::Task<void> VaultRepository::changeItems(const char *method, QString path,
         co_await patched;
     } else {
         const std::optional<QString> deletedDate = change == ItemChange::trash
-            ? std::optional(isoUtc(QDateTime::currentDateTimeUtc()))
+            ? std::optional(isoUtcText(QDateTime::currentDateTimeUtc()))
             : std::nullopt;
         QCoro::Task<void> patched = patchSyncCacheCiphers(ids, deletedDate);
         co_await patched;
