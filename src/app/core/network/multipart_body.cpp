@@ -40,7 +40,13 @@ QByteArray MultipartBody::contentType() const
 
 QByteArray MultipartBody::toBytes() const
 {
+    // Sized once: a large file is then copied once, not again at every growth of the buffer.
+    qsizetype size = 0;
+    for (const Part &part : m_parts)
+        size += part.data.size() + part.name.size() * 3 + part.fileName.size() * 3 + part.contentType.size() + 160
+                + m_boundary.size();
     QByteArray out;
+    out.reserve(size + m_boundary.size() + 8);
     for (const Part &part : m_parts) {
         out += "--" + m_boundary + "\r\n";
         out += "Content-Disposition: form-data; name=" + quoted(part.name);

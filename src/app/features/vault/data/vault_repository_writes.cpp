@@ -412,12 +412,14 @@ QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray b
     const QString encryptedKey = co_await keyEncryption;
     QCoro::Task<QString> nameEncryption = writer.encrypt(fileName);
     const QString encryptedName = co_await nameEncryption;
-    QCoro::Task<QByteArray> fileEncryption = m_crypto.encryptFileBytes(bytes, key);
-    const QByteArray encryptedFile = co_await fileEncryption;
+    // The clear bytes go with the encryption (the caller handed over its copy), so that a large
+    // file stands in memory at most twice: in clear and encrypted, then encrypted and sent.
+    QCoro::Task<QByteArray> fileEncryption = m_crypto.encryptFileBytes(std::move(bytes), key);
+    QByteArray encryptedFile = co_await fileEncryption;
     const auto client = buildHttpClient();
     MultipartBody body;
     body.addField(QStringLiteral("key"), encryptedKey);
-    body.addFile(QStringLiteral("data"), encryptedName, encryptedFile);
+    body.addFile(QStringLiteral("data"), encryptedName, std::exchange(encryptedFile, {}));
     HttpRequestOptions options;
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
     const QString path = QStringLiteral("/api/ciphers/%1/attachment").arg(itemId);
@@ -454,7 +456,8 @@ QCoro::Task<QByteArray> VaultRepository::downloadAndDecryptAttachment(Attachment
     }
     if (encrypted.isEmpty())
         throw CodedException(QStringLiteral("attachment_empty"));
-    QCoro::Task<QByteArray> decrypted = m_crypto.decryptFileBytes(encrypted, *attachment.keyBytes);
+    // Handed over: the encrypted bytes go once decrypted.
+    QCoro::Task<QByteArray> decrypted = m_crypto.decryptFileBytes(std::move(encrypted), *attachment.keyBytes);
     co_return co_await decrypted;
 }
 
