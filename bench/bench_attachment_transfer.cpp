@@ -85,6 +85,8 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
     const ServerConfig config(server.baseUrl(), std::nullopt);
     std::shared_ptr<IVaultRepository> repository = std::make_shared<VaultRepository>(
         [config] { return config; }, *storage, *crypto, *cache, *workers, *answers);
+    // The sync unlocks the user key that the upload encrypts under.
+    awaitTask(repository->sync(), 120000);
     auto opener = std::make_shared<FakeFileOpener>();
     auto picker = std::make_shared<FixedPicker>();
     ProviderContainer container({

@@ -8,6 +8,7 @@
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/ordered_json.h"
 #include "platform/debug_log.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -416,10 +417,17 @@ QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray b
     // file stands in memory at most twice: in clear and encrypted, then encrypted and sent.
     QCoro::Task<QByteArray> fileEncryption = m_crypto.encryptFileBytes(std::move(bytes), key);
     QByteArray encryptedFile = co_await fileEncryption;
+    MultipartBody form;
+    form.addField(QStringLiteral("key"), encryptedKey);
+    form.addFile(QStringLiteral("data"), encryptedName, std::exchange(encryptedFile, {}));
+    // Laying out a large body touches as many fresh pages as the file has: off the UI thread.
+    auto layOut = [form = std::move(form)]() mutable {
+        form.freeze();
+        return std::move(form);
+    };
+    QCoro::Task<MultipartBody> layingOut = m_workers.run(std::move(layOut));
+    const MultipartBody body = co_await std::move(layingOut);
     const auto client = buildHttpClient();
-    MultipartBody body;
-    body.addField(QStringLiteral("key"), encryptedKey);
-    body.addFile(QStringLiteral("data"), encryptedName, std::exchange(encryptedFile, {}));
     HttpRequestOptions options;
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
     const QString path = QStringLiteral("/api/ciphers/%1/attachment").arg(itemId);
