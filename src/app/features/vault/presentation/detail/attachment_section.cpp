@@ -26,16 +26,6 @@
 
 namespace {
 
-QLabel *textLabel(QLabel *label, int pixelSize, const QColor &color)
-{
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return label;
-}
-
 // The catalogue once the section sits under a localisation scope; none before.
 std::shared_ptr<const AppLocalizations> textsOf(const QWidget *widget)
 {
@@ -136,7 +126,7 @@ void AttachmentSection::render()
     column->addSpacing(4);
 
     if (m_item.attachments.isEmpty()) {
-        auto *none = textLabel(new QLabel(QStringLiteral("—"), m_body), 12, s.onSurfaceVariant);
+        auto *none = styleSmallText(new QLabel(QStringLiteral("—"), m_body), s.onSurfaceVariant, 12);
         none->setObjectName(QStringLiteral("noAttachments"));
         column->addSpacing(8);
         column->addWidget(none);
@@ -168,9 +158,9 @@ QWidget *AttachmentSection::makeRow(const AttachmentItem &attachment, QWidget *p
     texts->setSpacing(0);
     auto *name = new ElidedLabel(attachment.fileName, row);
     name->setObjectName(QStringLiteral("fileName"));
-    textLabel(name, 13, s.onSurface);
-    auto *detail = textLabel(new QLabel(hasKey ? attachment.sizeName : l->vaultAttachmentKeyMissing(), row), 11,
-                             s.onSurfaceVariant);
+    styleSmallText(name, s.onSurface, 13);
+    auto *detail = styleSmallText(new QLabel(hasKey ? attachment.sizeName : l->vaultAttachmentKeyMissing(), row),
+                                  s.onSurfaceVariant, 11);
     detail->setObjectName(QStringLiteral("fileDetail"));
     texts->addWidget(name);
     texts->addWidget(detail);
