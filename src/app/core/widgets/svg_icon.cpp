@@ -84,6 +84,17 @@ QString pathData(const QString &name)
         {"info", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M12 11v5.5 M12 7.5h.01"},
         {"error-circle", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M9 9l6 6 M15 9l-6 6"},
         {"stop", "M7 7h10v10H7z"},
+        {"attachment", "M16.5 6.5v9.5a4.5 4.5 0 0 1-9 0V5.5a3 3 0 0 1 6 0v10a1.5 1.5 0 0 1-3 0V7"},
+        {"file-pdf", "M6 3h9l4 4v14H6z M15 3v4h4 M8.5 18v-5h1.5a1.5 1.5 0 0 1 0 3H8.5 M13 13v5h1a2.5 2.5 0 0 0 0-5z"},
+        {"file-image", "M4 4h16v16H4z M4 16l5-5 4 4 3-3 4 4 M15.5 8.5h.01"},
+        {"file-video", "M3 6h13v12H3z M16 10l5-3v10l-5-3"},
+        {"file-audio", "M9 18V5l11-2v13 M6 21a3 3 0 1 0 0-6 3 3 0 0 0 0 6z M17 19a3 3 0 1 0 0-6 3 3 0 0 0 0 6z"},
+        {"folder-zip", "M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z M13 9v1.5 M13 12v1 M12 14h2v2.5h-2z"},
+        {"file-text", "M6 3h9l4 4v14H6z M15 3v4h4 M9 11h7 M9 14h7 M9 17h4"},
+        {"table-chart", "M4 4h16v16H4z M4 9.5h16 M4 15h16 M10 9.5V20"},
+        {"article", "M4 4h16v16H4z M8 8h8 M8 12h8 M8 16h5"},
+        {"download", "M12 4v11 M7.5 10.5 12 15l4.5-4.5 M5 15v5h14v-5"},
+        {"keyboard", "M2.5 6h19v12h-19z M6 10h.01 M9 10h.01 M12 10h.01 M15 10h.01 M18 10h.01 M7 14h10"},
         {"bolt", "M13 3 5 13.5h6L10 21l8-10.5h-6z"},
     };
     return paths.value(name);
