@@ -120,6 +120,13 @@ public:
         const auto it = loaded->fullItems().constFind(id);
         return it == loaded->fullItems().cend() ? std::nullopt : std::optional<VaultItem>(*it);
     }
+    QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id) override
+    {
+        if (!m_notifier)
+            co_return std::nullopt;
+        auto task = m_notifier->ensureFullyDecrypted(id);
+        co_return co_await task;
+    }
     QCoro::Task<> copyToClipboard(QString text) override
     {
         auto task = m_notifier->copyToClipboard(text);
