@@ -1,5 +1,7 @@
 #include "features/vault/presentation/detail/detail_sections.h"
 
+#include "features/favicon/presentation/favicon_widget.h"
+
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
@@ -156,8 +158,16 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     QVBoxLayout *l = column(w, 2);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    // Without the scheme table a URI shows the generic link glyph and no scheme label.
-    line->addWidget(iconLabel(QStringLiteral("link"), c.scheme.primary, 16, w));
+    // Without the scheme table a URI falls back to the generic link glyph and has no scheme label.
+    if (c.container) {
+        auto *site = new FaviconWidget(*c.container, uri,
+                                       SvgIcon::pixmap(QStringLiteral("link"), c.scheme.primary, 16, w->devicePixelRatioF()),
+                                       16, w);
+        site->setObjectName(QStringLiteral("uriSiteIcon"));
+        line->addWidget(site);
+    } else {
+        line->addWidget(iconLabel(QStringLiteral("link"), c.scheme.primary, 16, w));
+    }
     auto *text = new QLabel(w);
     text->setObjectName(QStringLiteral("uriText"));
     text->setTextFormat(Qt::PlainText);
