@@ -84,6 +84,8 @@ QString pathData(const QString &name)
         {"info", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M12 11v5.5 M12 7.5h.01"},
         {"error-circle", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M9 9l6 6 M15 9l-6 6"},
         {"stop", "M7 7h10v10H7z"},
+        {"at-sign", "M16 12a4 4 0 1 1-8 0 4 4 0 0 1 8 0z M16 12v1.5a2.5 2.5 0 0 0 5 0V12a9 9 0 1 0-3.5 7.1"},
+        {"save", "M5 4h11l3 3v13H5z M8 4v5h7V4 M8 20v-6h8v6"},
         {"bolt", "M13 3 5 13.5h6L10 21l8-10.5h-6z"},
     };
     return paths.value(name);
