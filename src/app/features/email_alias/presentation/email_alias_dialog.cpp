@@ -71,7 +71,8 @@ void EmailAliasDialog::buildUi()
     header->addWidget(m_icon);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
-    m_title->setFont(AppTheme::titleFont(18));
+    m_title->setFont(AppTheme::titleFont(17));
+    m_title->setWordWrap(true);
     header->addWidget(m_title, 1);
     m_providerChip = new QLabel(this);
     m_providerChip->setObjectName(QStringLiteral("providerChip"));

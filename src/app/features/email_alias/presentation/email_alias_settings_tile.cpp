@@ -63,6 +63,9 @@ void EmailAliasSettingsTile::buildContent()
         button->setAutoDefault(false);
         button->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
         button->setIcon(SvgIcon::icon(glyph, s.primary, 18));
+        // The chosen segment stands out as a filled one.
+        button->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; }")
+                                  .arg(s.secondaryContainer.name(), s.onSecondaryContainer.name()));
         m_providerGroup->addButton(button, int(provider));
         segments->addWidget(button, 1);
         return button;
@@ -87,7 +90,8 @@ void EmailAliasSettingsTile::buildContent()
     buttons->addStretch();
     m_clearButton = new QPushButton(this);
     m_clearButton->setObjectName(QStringLiteral("clearConfiguration"));
-    m_clearButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("danger"));
+    m_clearButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    m_clearButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(s.error.name()));
     m_clearButton->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
     m_clearButton->setAutoDefault(false);
     buttons->addWidget(m_clearButton);

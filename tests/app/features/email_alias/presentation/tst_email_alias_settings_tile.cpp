@@ -30,7 +30,6 @@ Card showCard(AliasScreenFixture &f)
     f.root->layout()->addWidget(tile);
     tile->show();
     tile->setExpanded(true);
-    QTest::qWait(20); // its first frame
     return Card{tile};
 }
 
@@ -44,9 +43,9 @@ private slots:
     {
         AliasScreenFixture f(QStringLiteral("addy"), QStringLiteral("K-9"));
         Card card = showCard(f);
+        QTRY_COMPARE(card.tile->chosenProvider(), EmailAliasProvider::addy); // read after its first frame
         QCOMPARE(card.subtitle(), QStringLiteral("AnonAddy"));
         QVERIFY(card.markShown());
-        QCOMPARE(card.tile->chosenProvider(), EmailAliasProvider::addy);
         QVERIFY(card.button("addySegment")->isChecked());
         QCOMPARE(card.key()->text(), QStringLiteral("K-9"));
         QCOMPARE(card.key()->echoMode(), QLineEdit::Password);
@@ -59,6 +58,7 @@ private slots:
     {
         AliasScreenFixture f;
         Card card = showCard(f);
+        QTest::qWait(50); // its first frame reads the (empty) configuration
         QCOMPARE(card.subtitle(), QStringLiteral("Generate disposable addresses with SimpleLogin or AnonAddy"));
         QVERIFY(!card.markShown());
         QVERIFY(!card.button("clearConfiguration")->isVisible());
@@ -82,6 +82,7 @@ private slots:
     {
         AliasScreenFixture f(QStringLiteral("addy"), QStringLiteral("K"));
         Card card = showCard(f);
+        QTRY_COMPARE(card.key()->text(), QStringLiteral("K"));
         card.button("clearConfiguration")->click();
         QTRY_VERIFY(card.key()->text().isEmpty());
         QCOMPARE(f.store.setting("email_alias_provider"), std::optional<QString>(""));
@@ -95,6 +96,7 @@ private slots:
     {
         AliasScreenFixture f;
         Card card = showCard(f);
+        QTest::qWait(50);
         f.store.keychain->setFailing(true);
         QTest::keyClicks(card.key(), "K");
         card.button("saveConfiguration")->click();
