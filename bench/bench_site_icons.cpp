@@ -1,19 +1,21 @@
 // The vault list of 10,000 logins, each on a site of its own, scrolled at 300 px a frame while
 // their icons come from a local icon service (30 ms per answer, six at a time at most, PNG
-// decoded on workers). Reports the longest UI-thread stall: per scroll frame (with and without
-// icons, the difference being the icons' share) and per burst of icon arrivals with nothing
-// else going on.
+// decoded on workers). Reports the longest UI-thread stall, in wall time and in the UI thread's
+// own processor time (a busy machine stretches the former): per scroll frame, with and without
+// icons (the difference is the icons' share), and while screenfuls of icons arrive with nothing
+// else going on (a 1 ms heartbeat measures the gaps).
 
 #include "support/site_icon_list.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include "widget_benchmark_main.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -21,28 +23,40 @@ constexpr int kItems = 10000;
 constexpr int kFrames = 300;
 constexpr int kStepPx = 300;
 
-// The longest stretch the UI thread spent handling events between two sleeps.
-struct BusySpans
+double threadCpuMs()
 {
-    QElapsedTimer since;
-    double worstMs = 0;
-    QMetaObject::Connection awake;
-    QMetaObject::Connection asleep;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
-    void start()
+// A 1 ms heartbeat on the UI thread: the longest gap between two beats, less the beat itself,
+// is the longest the thread was held by other work; the UI thread's own processor time over
+// that gap tells its share from that of other processes on a busy machine.
+struct Heartbeat
+{
+    QTimer timer;
+    QElapsedTimer since;
+    double lastCpu = 0;
+    double worstMs = 0;
+    double worstCpuMs = 0;
+
+    Heartbeat()
     {
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { since.start(); });
-        asleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-            if (since.isValid())
-                worstMs = std::max(worstMs, since.nsecsElapsed() / 1e6);
-            since.invalidate();
-        });
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] { beat(); });
+        since.start();
+        lastCpu = threadCpuMs();
+        timer.start();
     }
-    ~BusySpans()
+    void beat()
     {
-        QObject::disconnect(awake);
-        QObject::disconnect(asleep);
+        const double cpu = threadCpuMs();
+        worstMs = std::max(worstMs, since.nsecsElapsed() / 1e6 - 1.0);
+        worstCpuMs = std::max(worstCpuMs, cpu - lastCpu);
+        since.start();
+        lastCpu = cpu;
     }
 };
 
@@ -80,6 +94,7 @@ void prepare(SiteIconList &f, bool icons)
 void scroll(benchmark::State &state, bool icons)
 {
     double worst = 0;
+    double worstCpu = 0;
     std::vector<double> frames;
     int mostOpen = 0;
     qsizetype requests = 0;
@@ -92,11 +107,13 @@ void scroll(benchmark::State &state, bool icons)
         for (int frame = 0; frame < kFrames; ++frame) {
             QElapsedTimer t;
             t.start();
+            const double cpuStart = threadCpuMs();
             bar->setValue(bar->value() + kStepPx);
             QCoreApplication::processEvents();
             const double ms = t.nsecsElapsed() / 1e6;
             frames.push_back(ms);
             worst = std::max(worst, ms);
+            worstCpu = std::max(worstCpu, threadCpuMs() - cpuStart);
             // The rest of the 16 ms frame: answers arrive and are handled meanwhile.
             QElapsedTimer idle;
             idle.start();
@@ -111,6 +128,7 @@ void scroll(benchmark::State &state, bool icons)
     }
     std::sort(frames.begin(), frames.end());
     state.counters["max_frame_ms"] = worst;
+    state.counters["max_frame_cpu_ms"] = worstCpu;
     state.counters["p99_frame_ms"] = frames.empty() ? 0 : frames[size_t(frames.size() * 0.99)];
     state.counters["most_requests_open"] = mostOpen;
     state.counters["requests"] = double(requests);
@@ -127,6 +145,7 @@ BENCHMARK(BM_ScrollWithoutIcons)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_IconArrivals(benchmark::State &state)
 {
     double worst = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SiteIconList f;
@@ -136,13 +155,18 @@ void BM_IconArrivals(benchmark::State &state)
         for (int jump = 1; jump <= 40; ++jump) {
             bar->setValue(bar->maximum() * jump / 41);
             QCoreApplication::processEvents(); // the frame of the jump itself is not the icons'
-            BusySpans spans;
-            spans.start();
+            Heartbeat heartbeat;
             settle(f);
-            worst = std::max(worst, spans.worstMs);
+            QElapsedTimer drawn; // the repaint after the last arrival
+            drawn.start();
+            while (drawn.elapsed() < 50)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            worst = std::max(worst, heartbeat.worstMs);
+            worstCpu = std::max(worstCpu, heartbeat.worstCpuMs);
         }
     }
     state.counters["max_icon_stall_ms"] = worst;
+    state.counters["max_icon_stall_cpu_ms"] = worstCpu;
 }
 BENCHMARK(BM_IconArrivals)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -10,8 +11,8 @@ class FaviconImages;
 class QAbstractItemView;
 
 // Ties a long list to the shared icons: the icon requests of rows that scrolled out of view
-// are dropped before their turn, and the rows are drawn again when icons arrive (at most once
-// per event-loop turn, however many arrive together).
+// are dropped before their turn, and when icons arrive only the rows in view that show them are
+// drawn again, once per event-loop turn however many arrive together.
 class ListFaviconFeed : public QObject
 {
     Q_OBJECT
@@ -30,5 +31,7 @@ private:
     QAbstractItemView *m_view;
     FaviconImages &m_images;
     std::function<std::optional<QString>(int)> m_siteOfRow;
-    bool m_repaintScheduled = false;
+    void repaintArrived();
+
+    QSet<QString> m_arrived; // sites whose icon came since the last repaint
 };
