@@ -7,6 +7,7 @@
 #include "core/crypto/secure_bytes.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
+#include "support/offline_services.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
@@ -137,6 +138,7 @@ struct SignInFixture
     explicit SignInFixture(bool passkeys = false, Repository kind = Scripted)
     {
         qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+        pointOutsideServicesAtClosedPort(*prefs);
         std::vector<Override> overrides{
             secureStorageProvider.overrideWithValue(storage),
             clockProvider.overrideWithValue(clock),

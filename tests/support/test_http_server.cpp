@@ -45,6 +45,18 @@ bool TestHttpServer::listenTls(const QSslCertificate &certificate, const QSslKey
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
+bool TestHttpServer::listenSilent(quint16 port)
+{
+    close();
+    m_tls = true;
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            m_buffers.insert(socket, {}); // kept open, never read
+    });
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
 void TestHttpServer::close()
 {
     if (!m_server)
@@ -137,9 +149,25 @@ void TestHttpServer::answer(QTcpSocket *socket, const TestHttpResponse &response
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
     socket->write(out);
+    if (response.trickleMs > 0) {
+        trickle(socket, response.body, response.trickleMs);
+        return;
+    }
     // Written on its own, a body is handed to the socket shared rather than copied: a vault's
     // megabytes cost the server no fresh memory of its own.
     socket->write(response.body);
+}
+
+void TestHttpServer::trickle(QTcpSocket *socket, QByteArray rest, int intervalMs)
+{
+    if (rest.isEmpty())
+        return;
+    socket->write(rest.left(1));
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(intervalMs, this, [this, guarded, rest = rest.mid(1), intervalMs] {
+        if (guarded)
+            trickle(guarded, rest, intervalMs);
+    });
 }
 
 QString TestCertificate::sha256Hex() const

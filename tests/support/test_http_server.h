@@ -39,6 +39,7 @@ struct TestHttpResponse
     int delayMs = 0;     // wait before answering
     bool stall = false;  // accept the request and never answer
     bool drop = false;   // close the connection without an answer
+    int trickleMs = 0;   // send the head at once, then the body one byte per this many ms
 
     static TestHttpResponse json(int status, const QByteArray &body) { return {status, body}; }
     static TestHttpResponse json(const QJsonDocument &doc, int status = 200)
@@ -61,6 +62,9 @@ public:
 
     bool listen(quint16 port = 0);
     bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
+    // Accepts connections and never says a word: a client's TLS handshake never ends, so its
+    // connect phase stalls. baseUrl() is an https URL.
+    bool listenSilent(quint16 port = 0);
     void close();
 
     quint16 port() const;
@@ -74,6 +78,7 @@ private:
     void acceptConnection(QTcpSocket *socket);
     void processBuffer(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const TestHttpResponse &response);
+    void trickle(QTcpSocket *socket, QByteArray rest, int intervalMs);
 
     QTcpServer *m_server = nullptr;
     bool m_tls = false;

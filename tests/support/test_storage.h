@@ -4,6 +4,7 @@
 #include "platform/preferences/preferences_store.h"
 #include "platform/state/provider_container.h"
 #include "support/in_memory_keychain.h"
+#include "support/offline_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ struct TestStorage
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     std::shared_ptr<SecureStorageService> storage =
         std::make_shared<SecureStorageService>(preferences, keychain);
+
+    TestStorage() { pointOutsideServicesAtClosedPort(*preferences); }
 
     std::unique_ptr<ProviderContainer> container(std::vector<Override> more = {}) const
     {

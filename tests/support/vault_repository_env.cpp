@@ -1,5 +1,7 @@
 #include "support/vault_repository_env.h"
 
+#include "support/offline_services.h"
+
 #include "features/vault/data/vault_repository.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -28,8 +30,9 @@ bool VaultRepositoryEnv::start(const QString &dataDir)
         return false;
     server->setSyncAnswer(fixture("sync_camel.json"));
     keychain = std::make_shared<InMemoryKeychain>();
-    storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(dataDir + "/prefs.ini"),
-                                                     keychain);
+    auto preferences = std::make_shared<PreferencesStore>(dataDir + "/prefs.ini");
+    pointOutsideServicesAtClosedPort(*preferences);
+    storage = std::make_shared<SecureStorageService>(preferences, keychain);
     awaitTask(storage->saveTokens("access-0", "refresh-0"), 60000);
     dbCrypto = awaitTask(buildDbCryptoService(*storage), 60000);
     cache = std::make_unique<VaultCacheService>(*dbCrypto);

@@ -364,6 +364,15 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
         QObject::connect(&deadline, &QTimer::timeout, r, [&watch] { watch.abortAs(Kind::ReceiveTimeout); });
         deadline.start(m_options.totalTimeoutMs);
     }
+    QTimer bodyDeadline;
+    if (m_options.bodyTimeoutMs > 0) {
+        bodyDeadline.setSingleShot(true);
+        QObject::connect(&bodyDeadline, &QTimer::timeout, r, [&watch] { watch.abortAs(Kind::ReceiveTimeout); });
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&bodyDeadline, this] {
+            if (!bodyDeadline.isActive())
+                bodyDeadline.start(m_options.bodyTimeoutMs);
+        });
+    }
     bool certificateRefused = false;
 
     QObject::connect(r, &QNetworkReply::sslErrors, r, [&certificateRefused, r, this](const QList<QSslError> &errors) {

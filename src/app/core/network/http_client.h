@@ -31,6 +31,8 @@ struct HttpClientOptions
     // The whole request, from sending to the last byte, however steadily the bytes trickle in;
     // fails as a receive time-out. 0: no limit.
     int totalTimeoutMs = 0;
+    // The body, from the answer's head to its last byte; fails as a receive time-out. 0: no limit.
+    int bodyTimeoutMs = 0;
 };
 
 // An HTTP client in the style the server API needs: JSON in and out, base URL plus relative

@@ -37,6 +37,9 @@ const QString compactViewKey = QStringLiteral("compact_view");
 const QString emailAliasProviderKey = QStringLiteral("email_alias_provider");
 const QString emailAliasApiKeyKey = QStringLiteral("email_alias_api_key");
 const QString breachRangeApiUrlKey = QStringLiteral("breach_range_api_url");
+const QString faviconServiceUrlKey = QStringLiteral("favicon_service_url");
+const QString simpleLoginApiUrlKey = QStringLiteral("simplelogin_api_url");
+const QString addyApiUrlKey = QStringLiteral("addy_api_url");
 const QString appPathKeyPrefix = QStringLiteral("app_path_");
 
 const QStringList secretKeys = {accessTokenKey, refreshTokenKey, savedPasswordKey, dbKeyKey,
@@ -236,6 +239,10 @@ QCoro::Task<> SecureStorageService::saveCompactView(bool compact) { return write
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getBreachRangeApiUrl() { return read(breachRangeApiUrlKey); }
 QCoro::Task<> SecureStorageService::saveBreachRangeApiUrl(QString url) { return write(breachRangeApiUrlKey, url); }
+
+QCoro::Task<std::optional<QString>> SecureStorageService::getFaviconServiceUrl() { return read(faviconServiceUrlKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getSimpleLoginApiUrl() { return read(simpleLoginApiUrlKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getAddyApiUrl() { return read(addyApiUrlKey); }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasProvider() { return read(emailAliasProviderKey); }
 QCoro::Task<> SecureStorageService::saveEmailAliasProvider(QString provider) { return write(emailAliasProviderKey, provider); }

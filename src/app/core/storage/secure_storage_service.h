@@ -94,6 +94,11 @@ public:
     QCoro::Task<std::optional<QString>> getBreachRangeApiUrl();
     QCoro::Task<> saveBreachRangeApiUrl(QString url);
 
+    // Base URLs of the outside services; absent: the public service.
+    QCoro::Task<std::optional<QString>> getFaviconServiceUrl();
+    QCoro::Task<std::optional<QString>> getSimpleLoginApiUrl();
+    QCoro::Task<std::optional<QString>> getAddyApiUrl();
+
     QCoro::Task<std::optional<QString>> getEmailAliasProvider();
     QCoro::Task<> saveEmailAliasProvider(QString provider);
     QCoro::Task<std::optional<QString>> getEmailAliasApiKey();

@@ -95,6 +95,8 @@ QString pathData(const QString &name)
         {"article", "M4 4h16v16H4z M8 8h8 M8 12h8 M8 16h5"},
         {"download", "M12 4v11 M7.5 10.5 12 15l4.5-4.5 M5 15v5h14v-5"},
         {"keyboard", "M2.5 6h19v12h-19z M6 10h.01 M9 10h.01 M12 10h.01 M15 10h.01 M18 10h.01 M7 14h10"},
+        {"at-sign", "M16 12a4 4 0 1 1-8 0 4 4 0 0 1 8 0z M16 12v1.5a2.5 2.5 0 0 0 5 0V12a9 9 0 1 0-3.5 7.1"},
+        {"save", "M5 4h11l3 3v13H5z M8 4v5h7V4 M8 20v-6h8v6"},
         {"bolt", "M13 3 5 13.5h6L10 21l8-10.5h-6z"},
     };
     return paths.value(name);

@@ -21,6 +21,7 @@ namespace SvgIcon {
 // "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt",
 // "attachment", "file-pdf", "file-image", "file-video", "file-audio", "folder-zip", "file-text",
 // "table-chart", "article", "download", "keyboard".
+// "at-sign", "save".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 // In the muted text colour of the widget's theme.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/offline_services.h"
+
 #include "core/storage/secure_storage_service.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
@@ -58,6 +60,7 @@ public:
         , targets(std::make_shared<RecordingCacheTargets>())
         , container(std::make_unique<ProviderContainer>(withBase(std::move(extra))))
     {
+        pointOutsideServicesAtClosedPort(*preferences);
     }
     ~StandaloneTestEnv()
     {

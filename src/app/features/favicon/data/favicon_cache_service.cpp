@@ -1,17 +1,121 @@
 #include "features/favicon/data/favicon_cache_service.h"
 
+#include "core/network/service_http_client.h"
 #include "platform/platform_error.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
-FaviconCacheService::FaviconCacheService(QString cacheRoot) : m_root(std::move(cacheRoot)) {}
+namespace {
+
+// Icons are a few kilobytes; a service sending more is not sending an icon.
+constexpr qint64 kMaxIconBytes = qint64(1) << 20;
+
+std::optional<QByteArray> readFresh(const QString &path, const QDateTime &now)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    const QDateTime modified = info.lastModified();
+    const QDateTime cutoff = now.addSecs(-std::chrono::seconds(FaviconCacheService::lifetime).count());
+    if (!modified.isValid() || modified <= cutoff)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    // Written aside and renamed over the old file: a reader never sees half an icon.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace
+
+FaviconCacheService::FaviconCacheService(QString cacheRoot, FaviconFetchLimits limits)
+    : m_root(std::move(cacheRoot)), m_limits(limits)
+{
+}
+
+FaviconCacheService::~FaviconCacheService() = default;
+
+QString FaviconCacheService::keyFor(const QString &url)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9._-]"));
+    const QUrl parsed(url);
+    if (!parsed.isValid()) {
+        const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256);
+        quint64 hash = 0;
+        for (int i = 0; i < 8; ++i)
+            hash = (hash << 8) | quint8(digest.at(i));
+        return QString::number(hash);
+    }
+    const QString path = parsed.path(QUrl::FullyDecoded);
+    QString key = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (key.isEmpty())
+        key = parsed.host(QUrl::FullyDecoded) + path;
+    return key.replace(unsafe, QStringLiteral("_"));
+}
+
+QCoro::Task<std::optional<QByteArray>> FaviconCacheService::getOrFetch(QString url)
+{
+    QString path;
+    try {
+        path = QDir(cacheDir()).filePath(keyFor(url));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    // Nothing of the service is used after the first wait: the caller may drop it meanwhile.
+    if (!m_client) {
+        m_client = createServiceHttpClient({.connectTimeoutMs = m_limits.connectMs,
+                                            .receiveTimeoutMs = m_limits.responseMs,
+                                            .maxBodyBytes = kMaxIconBytes,
+                                            .bodyTimeoutMs = m_limits.bodyMs});
+    }
+    const std::shared_ptr<HttpClient> client = m_client;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([path, now] { return readFresh(path, now); });
+    std::optional<QByteArray> fresh = co_await reading;
+    if (fresh)
+        co_return fresh;
+
+    HttpRequestOptions options;
+    options.headers = {{"accept", "image/*"}};
+    QByteArray body;
+    try {
+        QCoro::Task<HttpResponse> fetching = client->get(url, options);
+        const HttpResponse response = co_await fetching;
+        if (response.status != 200)
+            co_return std::nullopt;
+        body = response.body;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    if (body.isEmpty())
+        co_return std::nullopt;
+    QFuture<bool> writing = QtConcurrent::run([path, body] { return writeWhole(path, body); });
+    const bool written = co_await writing;
+    if (!written)
+        co_return std::nullopt;
+    co_return body;
+}
 
 QString FaviconCacheService::cacheDir()
 {

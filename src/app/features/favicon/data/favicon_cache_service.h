@@ -2,12 +2,25 @@
 
 #include "platform/state/provider.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
+
+class HttpClient;
+
+// How long a download may take in each phase.
+struct FaviconFetchLimits
+{
+    int connectMs = 5000;
+    int responseMs = 5000; // from the request to the answer's head
+    int bodyMs = 5000;     // from the head to the last byte of the body
+};
 
 // Site icons kept on disk, one file per icon, for 48 hours from their last download.
 class FaviconCacheService
@@ -16,7 +29,13 @@ public:
     static constexpr std::chrono::hours lifetime{48};
 
     // `cacheRoot` empty: the application's cache directory of the platform.
-    explicit FaviconCacheService(QString cacheRoot = {});
+    explicit FaviconCacheService(QString cacheRoot = {}, FaviconFetchLimits limits = {});
+    ~FaviconCacheService();
+
+    // The icon's bytes: from a file younger than the lifetime, else downloaded (GET, "accept:
+    // image/*") and kept. Nothing for any failure, a status other than 200 or an empty body;
+    // then no file is written. Files are read and written on a worker thread.
+    QCoro::Task<std::optional<QByteArray>> getOrFetch(QString url);
 
     // Deletes the expired icon files on a worker thread. Files that cannot be read or deleted
     // are skipped; a directory that cannot be created or listed ends it with that failure.
@@ -29,9 +48,15 @@ public:
     // before `now`; gives how many were deleted. Throws when `dir` cannot be listed.
     static int evictExpiredIn(const QString &dir, const QDateTime &now);
 
+    // The file name of an icon URL: its last path segment, else host and path, with every
+    // character outside [a-zA-Z0-9._-] as "_"; a URL that cannot be parsed gives a hash.
+    static QString keyFor(const QString &url);
+
 private:
     QString m_root;
     QString m_dir;
+    FaviconFetchLimits m_limits;
+    std::shared_ptr<HttpClient> m_client;
 };
 
 inline const Provider<FaviconCacheService> faviconCacheServiceProvider{

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
+#include "features/favicon/domain/favicon_url.h"
+#include "features/favicon/presentation/favicon_images.h"
 #include "features/vault/presentation/item_list_model.h"
 
 #include <QAbstractItemView>
@@ -10,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+
+#include <cmath>
 
 namespace {
 
@@ -94,6 +98,26 @@ QPixmap ItemListDelegate::icon(const QString &name, const QColor &color, int siz
     return *it;
 }
 
+// A login with a URI shows its site icon once it is decoded, the type glyph until then.
+void ItemListDelegate::paintAvatarIcon(QPainter *p, const ListEntry &e, const QRect &box, const QColor &tint,
+                                       qreal dpr) const
+{
+    if (favicons && e.shell->type == CipherType::login && e.shell->firstUri) {
+        if (const std::optional<QString> site = faviconSiteFor(*e.shell->firstUri)) {
+            QImage image = favicons->icon(*site, int(std::ceil(box.width() * dpr)), true);
+            if (!image.isNull()) {
+                image.setDevicePixelRatio(dpr);
+                const QSizeF shown = image.deviceIndependentSize();
+                p->drawImage(QPointF(box.x() + (box.width() - shown.width()) / 2,
+                                     box.y() + (box.height() - shown.height()) / 2),
+                             image);
+                return;
+            }
+        }
+    }
+    p->drawPixmap(box.topLeft(), icon(typeIcon(e.shell->type), tint, box.width(), dpr));
+}
+
 QSize ItemListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const ListEntry &e = m_model->entry(index.row());
@@ -163,10 +187,7 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setBrush(avatar);
     p->drawEllipse(QPoint(x + radius, mid), radius, radius);
     const int iconSize = compact ? 14 : 18;
-    p->drawPixmap(x + radius - iconSize / 2, mid - iconSize / 2,
-                  icon(e.shell->type == CipherType::login && e.shell->firstUri ? QStringLiteral("globe")
-                                                                             : typeIcon(e.shell->type),
-                       tint, iconSize, dpr));
+    paintAvatarIcon(p, e, QRect(x + radius - iconSize / 2, mid - iconSize / 2, iconSize, iconSize), tint, dpr);
     x += 2 * radius + 12;
 
     // Trailing marks, right to left: re-prompt lock, favourite star, organisation.

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+class FaviconImages;
 class ItemListModel;
 struct ListEntry;
 
@@ -33,6 +34,8 @@ public:
     // Off where the page has nothing to fill or open with.
     bool quickActions = true;
     QString noFolderText;
+    // Where the site icons of login rows come from; without it logins show the key glyph.
+    FaviconImages *favicons = nullptr;
 
 Q_SIGNALS:
     void quickOpenClicked(const QString &id);
@@ -40,6 +43,7 @@ Q_SIGNALS:
 
 private:
     QPixmap icon(const QString &name, const QColor &color, int size, qreal dpr) const;
+    void paintAvatarIcon(QPainter *p, const ListEntry &e, const QRect &box, const QColor &tint, qreal dpr) const;
 
     ItemListModel *m_model;
     mutable QHash<QString, QPixmap> m_icons;

@@ -5,6 +5,9 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "features/favicon/domain/favicon_url.h"
+#include "features/favicon/presentation/favicon_images.h"
+#include "features/favicon/presentation/list_favicon_feed.h"
 #include "features/vault/presentation/item_list_delegate.h"
 #include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/vault_dialogs.h"
@@ -193,6 +196,13 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);
     m_delegate->quickActions = m_features.quickActions;
+    m_delegate->favicons = &container.read(faviconImagesProvider);
+    new ListFaviconFeed(m_list, *m_delegate->favicons, [this](int row) -> std::optional<QString> {
+        const ListEntry &e = m_model->entry(row);
+        if (e.isHeader || e.shell->type != CipherType::login || !e.shell->firstUri)
+            return std::nullopt;
+        return faviconSiteFor(*e.shell->firstUri);
+    });
     m_compactButton->setVisible(m_features.compactToggle);
     // Under the rows of a vault read in pages, while more are to come.
     m_listBox = new QWidget;

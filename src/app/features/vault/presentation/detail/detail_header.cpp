@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
+#include "features/favicon/presentation/favicon_widget.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "l10n/app_localizations.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-// A filled circle of the type colour (faint) with the type glyph.
+// A filled circle of the type colour (faint), with the type glyph unless that is left out.
 QPixmap avatarPixmap(const QString &glyph, const QColor &color, qreal dpr)
 {
     const int diameter = 48;
@@ -29,7 +30,8 @@ QPixmap avatarPixmap(const QString &glyph, const QColor &color, qreal dpr)
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(0, 0, diameter, diameter);
-    p.drawPixmap(12, 12, SvgIcon::pixmap(glyph, color, 24, dpr));
+    if (!glyph.isEmpty())
+        p.drawPixmap(12, 12, SvgIcon::pixmap(glyph, color, 24, dpr));
     return pm;
 }
 
@@ -87,8 +89,8 @@ QString DetailHeader::typeLabel(CipherType type, const AppLocalizations &l)
     return {};
 }
 
-DetailHeader::DetailHeader(const VaultItem &item, const Context &context, const AppLocalizations &l,
-                           const ColorScheme &s, QWidget *parent)
+DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, const Context &context,
+                           const AppLocalizations &l, const ColorScheme &s, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("detailHeader"));
@@ -98,11 +100,21 @@ DetailHeader::DetailHeader(const VaultItem &item, const Context &context, const 
     m_grid->setHorizontalSpacing(14);
     m_grid->setVerticalSpacing(8);
 
-    // Site icons are not fetched here; a login shows its key glyph like every other type.
     auto *avatar = new QLabel(this);
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setProperty("glyph", typeIcon(item.type));
-    avatar->setPixmap(avatarPixmap(typeIcon(item.type), color, devicePixelRatioF()));
+    const qreal dpr = devicePixelRatioF();
+    if (item.type == CipherType::login && item.login && !item.login->uris.isEmpty()) {
+        // The site icon of the first URI, the key glyph until it comes or when there is none.
+        avatar->setPixmap(avatarPixmap(QString(), color, dpr));
+        auto *site = new FaviconWidget(container, item.login->uris.first(),
+                                       SvgIcon::pixmap(typeIcon(item.type), color, 24, dpr), 24, avatar);
+        site->setObjectName(QStringLiteral("siteIcon"));
+        site->move(12, 12);
+    } else {
+        avatar->setPixmap(avatarPixmap(typeIcon(item.type), color, dpr));
+    }
+    avatar->setFixedSize(48, 48);
     m_grid->addWidget(avatar, 0, 0, Qt::AlignTop);
 
     auto *titleColumn = new QWidget(this);

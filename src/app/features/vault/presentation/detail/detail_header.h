@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppLocalizations;
+class ProviderContainer;
 class QGridLayout;
 class QLabel;
 
@@ -29,8 +30,8 @@ public:
         bool operator==(const Context &) const = default;
     };
 
-    DetailHeader(const VaultItem &item, const Context &context, const AppLocalizations &l,
-                 const ColorScheme &scheme, QWidget *parent = nullptr);
+    DetailHeader(ProviderContainer &container, const VaultItem &item, const Context &context,
+                 const AppLocalizations &l, const ColorScheme &scheme, QWidget *parent = nullptr);
 
     static QColor typeColor(CipherType type, const ColorScheme &scheme);
     static QString typeIcon(CipherType type);

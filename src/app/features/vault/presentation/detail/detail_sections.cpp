@@ -1,6 +1,7 @@
 #include "features/vault/presentation/detail/detail_sections.h"
 
 #include "core/services/uri_scheme_info.h"
+#include "features/favicon/presentation/favicon_widget.h"
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
@@ -152,7 +153,14 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
     const UriSchemeInfo info = schemeInfoFor(uri);
-    line->addWidget(iconLabel(info.icon, c.scheme.primary, 16, w));
+    if (c.container) {
+        auto *site = new FaviconWidget(*c.container, uri,
+                                       SvgIcon::pixmap(info.icon, c.scheme.primary, 16, w->devicePixelRatioF()), 16, w);
+        site->setObjectName(QStringLiteral("uriSiteIcon"));
+        line->addWidget(site);
+    } else {
+        line->addWidget(iconLabel(info.icon, c.scheme.primary, 16, w));
+    }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     if (!info.label.isEmpty()) {

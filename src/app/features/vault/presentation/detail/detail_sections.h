@@ -17,6 +17,8 @@ class UrlSafetyMarks;
 // What the detail panel's sections show of its reveal state, and the panel's actions they
 // call. Every copy, reveal and open goes back to the panel, which asks the re-prompt once per
 // item and shows the copied banner in one place.
+class ProviderContainer;
+
 struct DetailSectionContext
 {
     const AppLocalizations &l;
@@ -37,6 +39,8 @@ struct DetailSectionContext
     std::function<void(int index)> toggleField;
     std::function<void(QString value)> copyField;
     std::function<void(QString uri)> openUri;
+    // Where the URI rows take their site icons from; none: the link glyph alone.
+    ProviderContainer *container = nullptr;
 };
 
 QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext &c, QWidget *parent);

@@ -323,7 +323,7 @@ QWidget *VaultDetailPanel::buildContent()
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    auto *header = new DetailHeader(item, context, *l, s, content);
+    auto *header = new DetailHeader(m_container, item, context, *l, s, content);
     column->addWidget(header);
     const auto launch = [this](QCoro::Task<> task) { launchReported(std::move(task), QStringLiteral("item detail")); };
     connect(header, &DetailHeader::openUrlClicked, this, [this] {
@@ -363,6 +363,7 @@ QWidget *VaultDetailPanel::buildContent()
         c.openUri = [this](QString uri) { runGuarded([this, uri] { emit launchRequested(uri, m_item); }); };
     c.totpAsText = !m_features.totpCode;
     c.mask = m_features.mask;
+    c.container = &m_container;
 
     switch (item.type) {
     case CipherType::login:

@@ -231,6 +231,7 @@ QWidget *VaultEditPage::loginFields()
 
     m_username = field("username", false, 1, int(EditField::Kind::email));
     m_username->setText(valueOf(login.username));
+    m_username->addTrailing(emailAliasButton(m_username));
     column->addWidget(m_username);
 
     m_password = field("password");

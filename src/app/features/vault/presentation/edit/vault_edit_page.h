@@ -81,6 +81,7 @@ private:
                      int kind = 0);
     // The generator tools of the form: vault_edit_page_tools.cpp.
     QToolButton *passwordGeneratorButton(QWidget *parent);
+    QToolButton *emailAliasButton(QWidget *parent);
     void addUriTemplateButton(EditField *row);
     QToolButton *uriHelpButton(QWidget *parent);
     QPushButton *sshKeyGenerateButton(QWidget *parent);
@@ -124,6 +125,7 @@ private:
     QVBoxLayout *m_uriLayout = nullptr;
     QPushButton *m_addUri = nullptr;
     QToolButton *m_generatePassword = nullptr;
+    QToolButton *m_generateAlias = nullptr;
     QToolButton *m_uriHelp = nullptr;
     // Card
     EditField *m_cardholder = nullptr, *m_brand = nullptr, *m_number = nullptr, *m_expMonth = nullptr,

@@ -1,5 +1,5 @@
-// The generator tools of the item editor: the password generator, URI templates and help, and
-// SSH key generation.
+// The generator tools of the item editor: the password generator, e-mail aliases, URI templates
+// and help, and SSH key generation.
 
 #include "features/vault/presentation/edit/vault_edit_page.h"
 
@@ -8,6 +8,7 @@
 #include "core/widgets/password_generator_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "features/email_alias/presentation/email_alias_dialog.h"
 #include "features/ssh_key/data/ssh_key_generator.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/edit/edit_field.h"
@@ -45,6 +46,22 @@ QToolButton *VaultEditPage::passwordGeneratorButton(QWidget *parent)
         });
     });
     return m_generatePassword;
+}
+
+QToolButton *VaultEditPage::emailAliasButton(QWidget *parent)
+{
+    m_generateAlias = new QToolButton(parent);
+    m_generateAlias->setObjectName(QStringLiteral("generateAlias"));
+    m_generateAlias->setAutoRaise(true);
+    m_generateAlias->setIcon(SvgIcon::icon(QStringLiteral("at-sign"), AppTheme::scheme(this).primary, 18));
+    connect(m_generateAlias, &QToolButton::clicked, this, [this] {
+        QPointer<VaultEditPage> self(this);
+        EmailAliasDialog::ask(m_container, this, [self](const QString &alias) {
+            if (self && self->m_username)
+                self->m_username->setText(alias);
+        });
+    });
+    return m_generateAlias;
 }
 
 void VaultEditPage::addUriTemplateButton(EditField *row)
@@ -133,6 +150,10 @@ void VaultEditPage::renderToolTexts(const AppLocalizations &l)
 {
     if (m_generatePassword)
         m_generatePassword->setAccessibleName(l.passwordGeneratorOpen());
+    if (m_generateAlias) {
+        m_generateAlias->setToolTip(l.emailAliasTooltip());
+        m_generateAlias->setAccessibleName(l.emailAliasTooltip());
+    }
     if (m_uriHelp) {
         m_uriHelp->setToolTip(l.uriTemplateHelpTitle());
         m_uriHelp->setAccessibleName(l.uriTemplateHelpTitle());

@@ -1,0 +1,284 @@
+#include "features/email_alias/presentation/email_alias_dialog.h"
+
+#include "core/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/first_frame.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
+#include "features/email_alias/domain/email_alias_notifier.h"
+#include "features/email_alias/presentation/email_alias_settings_tile.h"
+#include "features/email_alias/presentation/info_banner.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/clock/clock.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+const QColor kCopiedGreen(0x2E, 0x7D, 0x32);
+
+} // namespace
+
+EmailAliasDialog::EmailAliasDialog(ProviderContainer &container, QWidget *parent)
+    : QDialog(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("emailAliasDialog"));
+    setMaximumWidth(kMaxWidth);
+    setMinimumWidth(360);
+    buildUi();
+    m_configSub = container.listen(emailAliasConfigProvider, [this](const auto &) { render(); });
+    bindLocalizations(this, parent, [this](const AppLocalizations &l) { renderTexts(l); });
+    QPointer<EmailAliasDialog> self(this);
+    callAfterNextFrame(this, [self] {
+        if (self)
+            self->generate();
+    });
+}
+
+EmailAliasDialog::~EmailAliasDialog() = default;
+
+EmailAliasDialog *EmailAliasDialog::ask(ProviderContainer &container, QWidget *parent,
+                                        std::function<void(QString)> onChosen)
+{
+    auto *dialog = new EmailAliasDialog(container, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &EmailAliasDialog::aliasChosen, dialog,
+            [onChosen = std::move(onChosen)](const QString &alias) { onChosen(alias); });
+    dialog->QDialog::open();
+    return dialog;
+}
+
+void EmailAliasDialog::buildUi()
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("at-sign"), s.primary, 24, devicePixelRatioF()));
+    header->addWidget(m_icon);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setFont(AppTheme::titleFont(17));
+    m_title->setWordWrap(true);
+    header->addWidget(m_title, 1);
+    m_providerChip = new QLabel(this);
+    m_providerChip->setObjectName(QStringLiteral("providerChip"));
+    m_providerChip->setTextFormat(Qt::PlainText);
+    m_providerChip->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px;")
+                                      .arg(s.primary.name()));
+    header->addWidget(m_providerChip);
+    // Where the service is chosen, so that it can be set up without leaving the editor.
+    m_settingsButton = new QToolButton(this);
+    m_settingsButton->setObjectName(QStringLiteral("aliasSettings"));
+    m_settingsButton->setAutoRaise(true);
+    m_settingsButton->setIcon(SvgIcon::icon(QStringLiteral("settings"), s.onSurfaceVariant, 20));
+    connect(m_settingsButton, &QToolButton::clicked, this, &EmailAliasDialog::openSettings);
+    header->addWidget(m_settingsButton);
+    layout->addLayout(header);
+
+    m_notConfigured = new InfoBanner(this);
+    m_notConfigured->setObjectName(QStringLiteral("notConfiguredBanner"));
+    layout->addWidget(m_notConfigured);
+    m_busyIndicator = new BusyIndicator(32, this);
+    m_busyIndicator->setObjectName(QStringLiteral("busy"));
+    layout->addWidget(m_busyIndicator, 0, Qt::AlignHCenter);
+    m_errorBanner = new InfoBanner(this);
+    m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
+    layout->addWidget(m_errorBanner);
+
+    m_aliasArea = new QWidget(this);
+    m_aliasArea->setObjectName(QStringLiteral("aliasArea"));
+    auto *aliasColumn = new QVBoxLayout(m_aliasArea);
+    aliasColumn->setContentsMargins(0, 0, 0, 0);
+    aliasColumn->setSpacing(6);
+    m_generatedLabel = new QLabel(m_aliasArea);
+    m_generatedLabel->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+    aliasColumn->addWidget(m_generatedLabel);
+    auto *box = new QFrame(m_aliasArea);
+    box->setObjectName(QStringLiteral("aliasBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#aliasBox { background: %1; border-radius: 12px; }")
+                           .arg(s.surfaceContainerHigh.name()));
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(14, 10, 6, 10);
+    m_aliasText = new QLabel(box);
+    m_aliasText->setObjectName(QStringLiteral("aliasText"));
+    m_aliasText->setTextFormat(Qt::PlainText);
+    m_aliasText->setWordWrap(true);
+    m_aliasText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(15);
+    mono.setWeight(QFont::DemiBold);
+    m_aliasText->setFont(mono);
+    m_aliasText->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
+    boxRow->addWidget(m_aliasText, 1);
+    m_copyButton = new QToolButton(box);
+    m_copyButton->setObjectName(QStringLiteral("copy"));
+    m_copyButton->setAutoRaise(true);
+    connect(m_copyButton, &QToolButton::clicked, this, &EmailAliasDialog::copy);
+    boxRow->addWidget(m_copyButton, 0, Qt::AlignVCenter);
+    aliasColumn->addWidget(box);
+    layout->addWidget(m_aliasArea);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch();
+    m_cancelButton = new QPushButton(this);
+    m_cancelButton->setObjectName(QStringLiteral("cancel"));
+    m_cancelButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    m_cancelButton->setAutoDefault(false);
+    actions->addWidget(m_cancelButton);
+    m_regenerateButton = new QPushButton(this);
+    m_regenerateButton->setObjectName(QStringLiteral("regenerate"));
+    m_regenerateButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
+    m_regenerateButton->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.primary, 18));
+    m_regenerateButton->setAutoDefault(false);
+    actions->addWidget(m_regenerateButton);
+    m_useButton = new QPushButton(this);
+    m_useButton->setObjectName(QStringLiteral("use"));
+    m_useButton->setIcon(SvgIcon::icon(QStringLiteral("check"), s.onPrimary, 18));
+    m_useButton->setAutoDefault(false);
+    actions->addWidget(m_useButton);
+    layout->addLayout(actions);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_regenerateButton, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            generate();
+    });
+    connect(m_useButton, &QPushButton::clicked, this, [this] {
+        if (!m_alias)
+            return;
+        const QString chosen = *m_alias;
+        accept();
+        emit aliasChosen(chosen);
+    });
+}
+
+void EmailAliasDialog::renderTexts(const AppLocalizations &l)
+{
+    m_l10n = &l;
+    setWindowTitle(l.emailAliasGenerate());
+    setAccessibleName(l.emailAliasGenerate());
+    m_title->setText(l.emailAliasGenerate());
+    m_settingsButton->setToolTip(l.emailAliasSettingsTitle());
+    m_settingsButton->setAccessibleName(l.emailAliasSettingsTitle());
+    m_generatedLabel->setText(l.emailAliasGenerated());
+    m_aliasText->setAccessibleName(l.emailAliasGenerated());
+    m_copyButton->setToolTip(l.emailAliasCopy());
+    m_copyButton->setAccessibleName(l.emailAliasCopy());
+    m_cancelButton->setText(l.emailAliasCancel());
+    m_cancelButton->setAccessibleName(l.emailAliasCancel());
+    m_regenerateButton->setText(l.emailAliasRegenerate());
+    m_regenerateButton->setAccessibleName(l.emailAliasRegenerate());
+    m_useButton->setText(l.emailAliasUse());
+    m_useButton->setAccessibleName(l.emailAliasUse());
+    render();
+}
+
+void EmailAliasDialog::render()
+{
+    if (!m_l10n)
+        return;
+    const AppLocalizations &l = *m_l10n;
+    const ColorScheme s = AppTheme::scheme(this);
+    const std::optional<EmailAliasConfig> config = m_container.read(emailAliasConfigProvider).valueOrNull();
+    const bool configured = config && config->isConfigured();
+
+    m_providerChip->setVisible(config && config->provider);
+    if (config && config->provider)
+        m_providerChip->setText(emailAliasProviderLabel(*config->provider));
+
+    // The first case that applies fills the body.
+    m_notConfigured->hide();
+    m_busyIndicator->hide();
+    m_errorBanner->hide();
+    m_aliasArea->hide();
+    if (!configured) {
+        m_notConfigured->present(QStringLiteral("settings"), s.tertiary.isValid() ? s.tertiary : s.secondary,
+                                 l.emailAliasNotConfigured());
+    } else if (m_busy) {
+        m_busyIndicator->show();
+    } else if (m_error != ErrorKind::none) {
+        m_errorBanner->present(QStringLiteral("error-circle"), s.error,
+                               m_error == ErrorKind::notConfigured ? l.emailAliasNotConfigured() : l.emailAliasApiError());
+    } else if (m_alias) {
+        m_aliasText->setText(*m_alias);
+        m_aliasArea->show();
+    }
+    m_copyButton->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), kCopiedGreen, 18)
+                                   : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 18));
+    m_regenerateButton->setVisible(configured && !m_busy);
+    m_useButton->setVisible(m_alias.has_value());
+    adjustSize();
+}
+
+QCoro::Task<> EmailAliasDialog::generate()
+{
+    QPointer<EmailAliasDialog> self(this);
+    m_busy = true;
+    m_error = ErrorKind::none;
+    render();
+    std::optional<GeneratedAlias> made;
+    QString failure;
+    try {
+        // A copy: the provider makes a new service when the configuration changes meanwhile.
+        auto service = std::make_shared<EmailAliasService>(m_container.read(emailAliasServiceProvider));
+        QCoro::Task<GeneratedAlias> making = service->generate();
+        made = co_await making;
+    } catch (const std::exception &e) {
+        failure = displayTextOf(e);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (made)
+        m_alias = made->email;
+    else
+        m_error = failure.contains(QLatin1String("not_configured")) ? ErrorKind::notConfigured : ErrorKind::apiError;
+    render();
+}
+
+void EmailAliasDialog::copy()
+{
+    if (!m_alias)
+        return;
+    m_container.read(clipboardProvider).setText(*m_alias);
+    if (m_copied)
+        return; // the mark still ends two seconds after the first copy
+    m_copied = true;
+    render();
+    m_copiedTimer = m_container.read(clockProvider).startTimer(std::chrono::milliseconds(kCopiedMarkMs), [this] {
+        m_copied = false;
+        render();
+    });
+}
+
+void EmailAliasDialog::openSettings()
+{
+    auto *settings = new QDialog(this);
+    settings->setObjectName(QStringLiteral("emailAliasSettingsDialog"));
+    settings->setAttribute(Qt::WA_DeleteOnClose);
+    settings->setMinimumWidth(400);
+    auto *column = new QVBoxLayout(settings);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *tile = new EmailAliasSettingsTile(m_container, settings);
+    tile->setExpanded(true);
+    column->addWidget(tile);
+    bindLocalizations(settings, this, [settings](const AppLocalizations &l) {
+        settings->setWindowTitle(l.emailAliasSettingsTitle());
+        settings->setAccessibleName(l.emailAliasSettingsTitle());
+    });
+    settings->open();
+}
