@@ -7,7 +7,7 @@
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/item_list_delegate.h"
 #include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

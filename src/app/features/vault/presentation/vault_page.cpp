@@ -14,6 +14,7 @@
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_shortcuts.h"
 #include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/vault_profile_folders.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -185,6 +186,7 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
             [this](const VaultItem &item) { VaultEditPage::open(this, m_container, item); });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
     connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
+    connect(this, &VaultPage::profilesRequested, this, [this] { openVaultProfiles(this, m_container); });
     new VaultShortcutsWrapper(this, m_search, m_backend);
 
     qApp->installEventFilter(this);
