@@ -1,5 +1,8 @@
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 
+const Family<AsyncNotifierProvider<SecretsListNotifier>, QString> secretsListProvider{
+    [](Ref &, const QString &projectId) { return std::make_shared<SecretsListNotifier>(projectId); }};
+
 std::optional<QString> SecretsListNotifier::listProject() const
 {
     return m_projectId.isEmpty() ? std::nullopt : std::optional<QString>(m_projectId);

@@ -76,8 +76,8 @@ protected:
 };
 
 // Keyed by project id; the empty id is the list of all secrets. The secrets manager's page
-// invalidates the lists it shows when it opens, so each opening fetches them anew.
-inline const Family<AsyncNotifierProvider<SecretsListNotifier>, QString> secretsListProvider{
-    [](Ref &, const QString &projectId) { return std::make_shared<SecretsListNotifier>(projectId); }};
+// invalidates the lists it shows when it opens, so each opening fetches them anew. Defined in
+// the library alone: an inline family would be destroyed once by every module that uses it.
+extern const Family<AsyncNotifierProvider<SecretsListNotifier>, QString> secretsListProvider;
 inline const AsyncNotifierProvider<SecretsProjectsNotifier> secretsProjectsProvider;
 inline const AsyncNotifierProvider<MachineAccountsNotifier> machineAccountsProvider;
