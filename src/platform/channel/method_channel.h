@@ -105,6 +105,12 @@ class MethodChannel
 public:
     MethodChannel(std::shared_ptr<MethodChannelRegistry> registry, QString name)
         : m_registry(std::move(registry)), m_name(std::move(name)) {}
+    // Over a registry that its owner (a provider container) keeps alive beyond the call.
+    static MethodChannel borrowing(MethodChannelRegistry &registry, QString name)
+    {
+        return MethodChannel(std::shared_ptr<MethodChannelRegistry>(std::shared_ptr<void>(), &registry),
+                             std::move(name));
+    }
     const QString &name() const { return m_name; }
 
     // The reply's value; throws MethodChannelError or MethodNotImplemented.

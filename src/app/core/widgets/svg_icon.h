@@ -19,6 +19,8 @@ namespace SvgIcon {
 // "calendar-x", "globe-off", "globe-search", "login", "person-add", "sync", "plus-circle",
 // "trash-sweep", "history", "send", "receipt", "filter", "upload", "more-vert", "menu",
 // "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt",
+// "attachment", "file-pdf", "file-image", "file-video", "file-audio", "folder-zip", "file-text",
+// "table-chart", "article", "download", "keyboard",
 // "chip", "insights", "hourglass", "timer", "list", "badge", "people", "folder-off", and the
 // glyphs of the vault profiles: "briefcase", "house", "school", "gamepad", "shopping-bag",
 // "family", "medical", "savings", "flight", "pets", "volunteer".

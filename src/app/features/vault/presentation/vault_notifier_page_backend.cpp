@@ -70,6 +70,11 @@ public:
         if (m_notifier)
             launch(m_notifier->selectItem(id), QStringLiteral("item selection"));
     }
+    void clearSelection() override
+    {
+        if (m_notifier)
+            launch(m_notifier->selectItem(std::nullopt), QStringLiteral("item selection"));
+    }
     void toggleBulkSelection(const QString &id) override { if (m_notifier) m_notifier->toggleBulkSelection(id); }
     void clearBulkSelection() override { if (m_notifier) m_notifier->clearBulkSelection(); }
     void selectAllVisible() override { if (m_notifier) m_notifier->selectAllVisible(); }
@@ -114,6 +119,13 @@ public:
             return std::nullopt;
         const auto it = loaded->fullItems().constFind(id);
         return it == loaded->fullItems().cend() ? std::nullopt : std::optional<VaultItem>(*it);
+    }
+    QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id) override
+    {
+        if (!m_notifier)
+            co_return std::nullopt;
+        auto task = m_notifier->ensureFullyDecrypted(id);
+        co_return co_await task;
     }
     QCoro::Task<> copyToClipboard(QString text) override
     {

@@ -10,6 +10,7 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
+#include "features/vault/presentation/fill/fill_actions.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_shortcuts.h"
@@ -184,10 +185,31 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     });
     connect(this, &VaultPage::editRequested, this,
             [this](const VaultItem &item) { VaultEditPage::open(this, m_container, item); });
+    connect(this, &VaultPage::quickFillRequested, this, [this](const VaultItem &item) {
+        launchReported(FillActions::fillRequest(this, m_container, item), QStringLiteral("quick fill"));
+    });
+    connect(this, &VaultPage::launchRequested, this, [this](const QString &uri, const VaultItem &item) {
+        launchReported(FillActions::launchAndFillAction(this, m_container, uri, item.login),
+                       QStringLiteral("open URI"));
+    });
+    connect(m_list, &ListPanel::quickFillRequested, this, [this](const QString &id) {
+        launchReported(FillActions::listQuickAction(m_list, m_container, id, false), QStringLiteral("quick fill"));
+    });
+    connect(m_list, &ListPanel::quickOpenRequested, this, [this](const QString &id) {
+        launchReported(FillActions::listQuickAction(m_list, m_container, id, true), QStringLiteral("open URI"));
+    });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
     connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
     connect(this, &VaultPage::profilesRequested, this, [this] { openVaultProfiles(this, m_container); });
-    new VaultShortcutsWrapper(this, m_search, m_backend);
+    VaultShortcutsWrapper::Actions shortcutActions;
+    shortcutActions.lock = [this] {
+        runReported([this] { m_container.read(lockNotifierProvider.notifier).lock(); }, QStringLiteral("lock"));
+    };
+    // No folder chosen in advance, unlike the sidebar's picker.
+    shortcutActions.newItem = [this](CipherType type) {
+        VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type));
+    };
+    new VaultShortcutsWrapper(this, m_search, m_backend, shortcutActions);
 
     qApp->installEventFilter(this);
     bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });

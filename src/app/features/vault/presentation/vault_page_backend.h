@@ -125,6 +125,8 @@ public:
     virtual void setTagFilter(QSet<QString> tags) = 0;
     virtual void setShowTrash(bool show) = 0;
     virtual void selectItem(const QString &id) = 0;
+    // No item selected any more; nothing happens unless the vault is loaded.
+    virtual void clearSelection() = 0;
     virtual void toggleBulkSelection(const QString &id) = 0;
     virtual void clearBulkSelection() = 0;
     virtual void selectAllVisible() = 0;
@@ -140,6 +142,11 @@ public:
     // For the item detail panel.
     // The decrypted item with this id; none while it is not decrypted (or not loaded).
     virtual std::optional<VaultItem> decryptedItem(const QString &id) const = 0;
+    // The item decrypted on demand, for the list's quick actions; none when it cannot be.
+    virtual QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id)
+    {
+        co_return decryptedItem(id);
+    }
     // Emptied from the clipboard 30 s later if the clipboard still holds it.
     virtual QCoro::Task<> copyToClipboard(QString text) = 0;
     virtual QCoro::Task<> toggleFavorite(QString id) = 0;

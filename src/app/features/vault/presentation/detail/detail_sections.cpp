@@ -1,5 +1,6 @@
 #include "features/vault/presentation/detail/detail_sections.h"
 
+#include "core/services/uri_scheme_info.h"
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
@@ -42,13 +43,7 @@ QWidget *section(const QString &name, QWidget *parent)
 
 QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent, int pixelSize = 12)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return label;
+    return styleSmallText(new QLabel(text, parent), color, pixelSize);
 }
 
 QLabel *iconLabel(const QString &glyph, const QColor &color, int size, QWidget *parent)
@@ -156,8 +151,15 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     QVBoxLayout *l = column(w, 2);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    // Without the scheme table a URI shows the generic link glyph and no scheme label.
-    line->addWidget(iconLabel(QStringLiteral("link"), c.scheme.primary, 16, w));
+    const UriSchemeInfo info = schemeInfoFor(uri);
+    line->addWidget(iconLabel(info.icon, c.scheme.primary, 16, w));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    if (!info.label.isEmpty()) {
+        QLabel *scheme = smallLabel(info.label, c.scheme.onSurfaceVariant, w);
+        scheme->setObjectName(QStringLiteral("uriScheme"));
+        texts->addWidget(scheme);
+    }
     auto *text = new QLabel(w);
     text->setObjectName(QStringLiteral("uriText"));
     text->setTextFormat(Qt::PlainText);
@@ -167,7 +169,8 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     text->setText(text->fontMetrics().elidedText(uri, Qt::ElideRight, 320));
     text->setToolTip(uri);
     text->setStyleSheet(QStringLiteral("color: %1;").arg((flagged ? c.scheme.error : c.scheme.primary).name()));
-    line->addWidget(text, 1);
+    texts->addWidget(text);
+    line->addLayout(texts, 1);
     if (flagged) {
         QLabel *shield = iconLabel(QStringLiteral("shield"), c.scheme.error, 16, w);
         shield->setObjectName(QStringLiteral("threatShield"));

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/state/provider.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+// How a run of a command-line program ended.
+struct ProgramResult
+{
+    bool started = false;  // false: not found or not executable
+    bool timedOut = false; // stopped at the time limit
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray standardOutput;
+
+    bool succeeded() const { return started && !timedOut && !crashed && exitCode == 0; }
+};
+
+// Runs programs as an argument list, never through a shell: no text of ours or of the user's
+// is ever parsed as a command line. Standard input is closed.
+class ProgramRunner
+{
+public:
+    virtual ~ProgramRunner() = default;
+
+    // Runs `program` (looked up on PATH when it has no slash) and waits without blocking the
+    // event loop; a run still going at `limit` is killed and reported as timed out.
+    virtual QCoro::Task<ProgramResult> run(QString program, QStringList arguments,
+                                           std::chrono::milliseconds limit) = 0;
+    // Starts `program` on its own, not waiting for it; false when it cannot be started.
+    virtual bool startDetached(const QString &program, const QStringList &arguments) = 0;
+};
+
+// QProcess behind the interface.
+class SystemProgramRunner : public ProgramRunner
+{
+public:
+    QCoro::Task<ProgramResult> run(QString program, QStringList arguments,
+                                   std::chrono::milliseconds limit) override;
+    bool startDetached(const QString &program, const QStringList &arguments) override;
+};
+
+inline const Provider<ProgramRunner> programRunnerProvider{[](Ref &) -> std::shared_ptr<ProgramRunner> {
+    return std::make_shared<SystemProgramRunner>();
+}};
