@@ -31,7 +31,9 @@ public:
 
 private:
     Factory m_factory;
-    mutable std::map<Arg, std::unique_ptr<P>> m_members;
+    // Never freed: a member provider is the identity of its elements and must outlive every
+    // container, also those that end while the process exits after the family is gone.
+    std::map<Arg, std::unique_ptr<P>> &m_members = *new std::map<Arg, std::unique_ptr<P>>;
 };
 
 template<typename T>

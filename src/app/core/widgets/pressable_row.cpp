@@ -105,3 +105,16 @@ void PressableRow::paintFocusRing()
     p.setPen(QPen(AppTheme::scheme(this).primary, 2));
     p.drawPath(path);
 }
+
+void PressableRow::paintAsCard()
+{
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme s = AppTheme::scheme(this);
+        p.setPen(QPen(s.outlineVariant, 1));
+        p.setBrush(s.surfaceContainer);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+    paintFocusRing();
+}

@@ -22,4 +22,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     // Draws the keyboard focus ring; subclasses call it last in their paint event.
     void paintFocusRing();
+    // Draws the whole row as a card (rounded, the container fill, a thin outline) with the focus
+    // ring: for a paint event that draws nothing else.
+    void paintAsCard();
 };

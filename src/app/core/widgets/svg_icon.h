@@ -20,8 +20,10 @@ namespace SvgIcon {
 // "trash-sweep", "history", "send", "receipt", "filter", "upload", "more-vert", "menu",
 // "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt",
 // "attachment", "file-pdf", "file-image", "file-video", "file-audio", "folder-zip", "file-text",
-// "table-chart", "article", "download", "keyboard".
-// "at-sign", "save".
+// "table-chart", "article", "download", "keyboard", "at-sign", "save",
+// "chip", "insights", "hourglass", "timer", "list", "badge", "people", "folder-off", and the
+// glyphs of the vault profiles: "briefcase", "house", "school", "gamepad", "shopping-bag",
+// "family", "medical", "savings", "flight", "pets", "volunteer".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 // In the muted text colour of the widget's theme.

@@ -19,7 +19,7 @@ struct SecretsEnv
     std::shared_ptr<VaultCryptoService> crypto = std::make_shared<VaultCryptoService>();
     std::unique_ptr<ProviderContainer> container;
 
-    explicit SecretsEnv(bool signedIn = true, bool unlocked = true)
+    explicit SecretsEnv(bool signedIn = true, bool unlocked = true, std::vector<Override> extra = {})
     {
         server.listen();
         if (signedIn)
@@ -30,10 +30,10 @@ struct SecretsEnv
         }
         HttpClientOptions options;
         options.baseUrl = server.baseUrl();
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            secureStorageProvider.overrideWithValue(store.storage),
-            httpClientProvider.overrideWithValue(HttpClient::create(options)),
-            vaultCryptoServiceProvider.overrideWithValue(crypto)});
+        extra.push_back(secureStorageProvider.overrideWithValue(store.storage));
+        extra.push_back(httpClientProvider.overrideWithValue(HttpClient::create(options)));
+        extra.push_back(vaultCryptoServiceProvider.overrideWithValue(crypto));
+        container = std::make_unique<ProviderContainer>(std::move(extra));
     }
 
     SecretsRepository &repository() { return container->read(secretsRepositoryProvider); }

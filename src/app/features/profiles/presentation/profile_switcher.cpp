@@ -3,7 +3,9 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
-#include "features/profiles/domain/vault_profile.h"
+#include "features/profiles/domain/profiles_notifier.h"
+#include "features/profiles/presentation/profile_look.h"
+#include "core/error_reporter.h"
 
 #include <QFontMetrics>
 #include <QMenu>
@@ -14,9 +16,10 @@ const QString kAll = QStringLiteral("__all__");
 const QString kManage = QStringLiteral("__manage__");
 constexpr int kNameWidth = 120;
 
-QColor profileColor(const VaultProfile &profile)
+QList<VaultProfile> storedProfiles(ProviderContainer &container)
 {
-    return QColor::fromRgba(QRgb(quint32(profile.colorValue)));
+    const AsyncValue<ProfilesState> profiles = container.read(profilesNotifierProvider);
+    return profiles.hasValue() ? profiles.value().profiles : QList<VaultProfile>();
 }
 
 } // namespace
@@ -28,6 +31,7 @@ ProfileSwitcher::ProfileSwitcher(ProviderContainer &container, QWidget *parent)
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(16, 16));
     m_subscription = container.listen(activeVaultProfileProvider, [this](const ActiveVaultProfile &) { render(); });
+    m_profiles = container.listen(profilesNotifierProvider, [this](const auto &) { render(); });
     connect(this, &QToolButton::clicked, this, [this] {
         QMenu *menu = buildMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -45,7 +49,8 @@ void ProfileSwitcher::render()
     const ActiveVaultProfile active = m_container.read(activeVaultProfileProvider);
     const QString name = active ? active->name : l->profileAllLabel();
     setText(fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth) + QStringLiteral("  ▾"));
-    setIcon(SvgIcon::icon(QStringLiteral("person"), active ? profileColor(*active) : s.primary, 16));
+    setIcon(active ? profileIcon(active->iconCodePoint, profileColor(active->colorValue), 16)
+                   : SvgIcon::icon(QStringLiteral("people"), s.primary, 16));
     setToolTip(l->profileSwitcherTooltip());
     QColor fill = s.onSurface;
     fill.setAlphaF(0.04);
@@ -72,13 +77,14 @@ QMenu *ProfileSwitcher::buildMenu()
         }
         connect(a, &QAction::triggered, this, [this, value] { choose(value); });
     };
-    entry(SvgIcon::icon(QStringLiteral("person"), s.onSurfaceVariant, 18), l->profileAllLabel(), kAll, !active);
-    // The profile list itself belongs to the profile store; the active profile is the one known here.
-    if (active) {
+    entry(SvgIcon::icon(QStringLiteral("people"), s.onSurfaceVariant, 18), l->profileAllLabel(), kAll, !active);
+    const QList<VaultProfile> profiles = storedProfiles(m_container);
+    if (!profiles.isEmpty())
         menu->addSeparator();
-        entry(SvgIcon::icon(QStringLiteral("person"), profileColor(*active), 18),
-              menu->fontMetrics().elidedText(active->name, Qt::ElideRight, 240), active->id, true);
-    }
+    for (const VaultProfile &profile : profiles)
+        entry(profileIcon(profile.iconCodePoint, profileColor(profile.colorValue), 18),
+              menu->fontMetrics().elidedText(profile.name, Qt::ElideRight, 240), profile.id,
+              active && active->id == profile.id);
     menu->addSeparator();
     entry(SvgIcon::icon(QStringLiteral("settings"), s.primary, 18), l->profileManageAction(), kManage, std::nullopt);
     return menu;
@@ -90,10 +96,7 @@ void ProfileSwitcher::choose(const QString &value)
         emit manageRequested();
         return;
     }
-    if (value == kAll) {
-        if (m_container.read(activeVaultProfileProvider))
-            m_container.read(activeVaultProfileProvider.notifier).setActive(nullptr);
-        return;
-    }
-    // Choosing the active profile again changes nothing.
+    ProfilesNotifier &profiles = m_container.read(profilesNotifierProvider.notifier);
+    launchReported(profiles.setActiveProfile(value == kAll ? std::nullopt : std::optional<QString>(value)),
+                   QStringLiteral("profile switch"));
 }

@@ -26,4 +26,5 @@ private:
 
     ProviderContainer &m_container;
     ProviderSubscription m_subscription;
+    ProviderSubscription m_profiles;
 };

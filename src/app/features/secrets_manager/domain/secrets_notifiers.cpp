@@ -1,5 +1,8 @@
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 
+const Family<AsyncNotifierProvider<SecretsListNotifier>, QString> secretsListProvider{
+    [](Ref &, const QString &projectId) { return std::make_shared<SecretsListNotifier>(projectId); }};
+
 std::optional<QString> SecretsListNotifier::listProject() const
 {
     return m_projectId.isEmpty() ? std::nullopt : std::optional<QString>(m_projectId);
@@ -8,17 +11,6 @@ std::optional<QString> SecretsListNotifier::listProject() const
 QCoro::Task<QList<Secret>> SecretsListNotifier::build()
 {
     return ref().read(secretsRepositoryProvider).listSecrets(listProject());
-}
-
-QCoro::Task<> SecretsListNotifier::refresh()
-{
-    SecretsRepository &repository = ref().read(secretsRepositoryProvider);
-    setState(AsyncValue<QList<Secret>>::loading());
-    try {
-        setState(AsyncValue<QList<Secret>>::data(co_await repository.listSecrets(listProject())));
-    } catch (...) {
-        setState(AsyncValue<QList<Secret>>::error(std::current_exception()));
-    }
 }
 
 QCoro::Task<Secret> SecretsListNotifier::create(QString key, std::optional<QString> note,
@@ -48,17 +40,6 @@ QCoro::Task<QList<SecretsProject>> SecretsProjectsNotifier::build()
     return ref().read(secretsRepositoryProvider).listProjects();
 }
 
-QCoro::Task<> SecretsProjectsNotifier::refresh()
-{
-    SecretsRepository &repository = ref().read(secretsRepositoryProvider);
-    setState(AsyncValue<QList<SecretsProject>>::loading());
-    try {
-        setState(AsyncValue<QList<SecretsProject>>::data(co_await repository.listProjects()));
-    } catch (...) {
-        setState(AsyncValue<QList<SecretsProject>>::error(std::current_exception()));
-    }
-}
-
 QCoro::Task<SecretsProject> SecretsProjectsNotifier::create(QString name)
 {
     SecretsProject created = co_await ref().read(secretsRepositoryProvider).createProject(name);
@@ -81,17 +62,6 @@ QCoro::Task<> SecretsProjectsNotifier::remove(QString id)
 QCoro::Task<QList<MachineAccount>> MachineAccountsNotifier::build()
 {
     return ref().read(secretsRepositoryProvider).listMachineAccounts();
-}
-
-QCoro::Task<> MachineAccountsNotifier::refresh()
-{
-    SecretsRepository &repository = ref().read(secretsRepositoryProvider);
-    setState(AsyncValue<QList<MachineAccount>>::loading());
-    try {
-        setState(AsyncValue<QList<MachineAccount>>::data(co_await repository.listMachineAccounts()));
-    } catch (...) {
-        setState(AsyncValue<QList<MachineAccount>>::error(std::current_exception()));
-    }
 }
 
 QCoro::Task<MachineAccountWithToken> MachineAccountsNotifier::create(std::optional<QDateTime> expiry,

@@ -4,13 +4,38 @@
 #include "platform/state/provider_family.h"
 #include "platform/state/state.h"
 
+#include <QPointer>
+
+// A list fetched from the server that a screen can reload: loading, then the list or the failure.
+template<typename T>
+class ReloadableList : public AsyncNotifier<QList<T>>
+{
+public:
+    QCoro::Task<> refresh()
+    {
+        // The holder goes with its container; an answer arriving after that has no list to set.
+        QPointer<QObject> self(this);
+        this->setState(AsyncValue<QList<T>>::loading());
+        std::exception_ptr failure;
+        try {
+            QList<T> list = co_await this->build();
+            if (self)
+                this->setState(AsyncValue<QList<T>>::data(std::move(list)));
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            this->setState(AsyncValue<QList<T>>::error(failure));
+    }
+};
+
 // The secrets of one project, or all the user's secrets (empty project id).
-class SecretsListNotifier : public AsyncNotifier<QList<Secret>>
+class SecretsListNotifier : public ReloadableList<Secret>
 {
 public:
     explicit SecretsListNotifier(QString projectId) : m_projectId(std::move(projectId)) {}
 
-    QCoro::Task<> refresh();
     // Without a project the list's own project applies, so a secret created on a project's
     // page always lands in that project.
     QCoro::Task<Secret> create(QString key, std::optional<QString> note, std::optional<QString> projectId,
@@ -27,10 +52,9 @@ private:
     QString m_projectId;
 };
 
-class SecretsProjectsNotifier : public AsyncNotifier<QList<SecretsProject>>
+class SecretsProjectsNotifier : public ReloadableList<SecretsProject>
 {
 public:
-    QCoro::Task<> refresh();
     QCoro::Task<SecretsProject> create(QString name);
     QCoro::Task<> rename(QString id, QString name);
     QCoro::Task<> remove(QString id);
@@ -39,10 +63,9 @@ protected:
     QCoro::Task<QList<SecretsProject>> build() override;
 };
 
-class MachineAccountsNotifier : public AsyncNotifier<QList<MachineAccount>>
+class MachineAccountsNotifier : public ReloadableList<MachineAccount>
 {
 public:
-    QCoro::Task<> refresh();
     QCoro::Task<MachineAccountWithToken> create(std::optional<QDateTime> expiry, QString name,
                                                 QStringList projectIds);
     QCoro::Task<> save(bool disabled, QString id);
@@ -53,8 +76,8 @@ protected:
 };
 
 // Keyed by project id; the empty id is the list of all secrets. The secrets manager's page
-// invalidates the lists it shows when it opens, so each opening fetches them anew.
-inline const Family<AsyncNotifierProvider<SecretsListNotifier>, QString> secretsListProvider{
-    [](Ref &, const QString &projectId) { return std::make_shared<SecretsListNotifier>(projectId); }};
+// invalidates the lists it shows when it opens, so each opening fetches them anew. Defined in
+// the library alone: an inline family would be destroyed once by every module that uses it.
+extern const Family<AsyncNotifierProvider<SecretsListNotifier>, QString> secretsListProvider;
 inline const AsyncNotifierProvider<SecretsProjectsNotifier> secretsProjectsProvider;
 inline const AsyncNotifierProvider<MachineAccountsNotifier> machineAccountsProvider;

@@ -5,6 +5,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/auth/domain/auth_notifier.h"
+#include "features/profiles/domain/profiles_notifier.h"
 #include "platform/clipboard/clipboard.h"
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "features/favicon/presentation/list_favicon_feed.h"
 #include "features/vault/presentation/item_list_delegate.h"
 #include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

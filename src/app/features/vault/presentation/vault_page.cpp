@@ -15,6 +15,7 @@
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_shortcuts.h"
 #include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/vault_profile_folders.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -199,6 +200,7 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
     connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
+    connect(this, &VaultPage::profilesRequested, this, [this] { openVaultProfiles(this, m_container); });
     VaultShortcutsWrapper::Actions shortcutActions;
     shortcutActions.lock = [this] {
         runReported([this] { m_container.read(lockNotifierProvider.notifier).lock(); }, QStringLiteral("lock"));

@@ -3,7 +3,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <QApplication>

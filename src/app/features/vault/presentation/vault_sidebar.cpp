@@ -10,7 +10,7 @@
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/vault_categories.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,6 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "features/profiles/domain/profiles_notifier.h"
+#include "features/profiles/presentation/profile_management_page.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/list_panel.h"
@@ -529,16 +531,19 @@ private slots:
         };
         QCOMPARE(entries(), (QStringList{"All profiles*", "-", "Manage profiles…"}));
 
-        auto work = std::make_shared<VaultProfile>(VaultProfile{.id = "p1", .name = "Work", .colorValue = 0xFF2196F3});
-        f->container->read(activeVaultProfileProvider.notifier).setActive(work);
+        ProfilesNotifier &profiles = f->container->read(profilesNotifierProvider.notifier);
+        const VaultProfile work = awaitTask(profiles.createProfile("Work", kDefaultProfileIcon, kProfileColors[0], {}, false, true));
+        awaitTask(profiles.setActiveProfile(work.id));
         QVERIFY(chip->text().startsWith("Work"));
         QCOMPARE(entries(), (QStringList{"All profiles", "-", "Work*", "-", "Manage profiles…"}));
         QSignalSpy manage(page, &VaultPage::profilesRequested);
         chip->choose("__manage__");
         QCOMPARE(manage.count(), 1);
-        QCOMPARE(f->container->read(activeVaultProfileProvider), ActiveVaultProfile(work));
+        QVERIFY(page->findChild<ProfileManagementPage *>()); // opened over the vault page
+        const ActiveVaultProfile active = f->container->read(activeVaultProfileProvider);
+        QCOMPARE(active->id, work.id);
         chip->choose("__all__");
-        QVERIFY(!f->container->read(activeVaultProfileProvider));
+        QTRY_VERIFY(!f->container->read(activeVaultProfileProvider));
         QVERIFY(chip->text().startsWith("All profiles"));
         // The narrow layout's app bar carries one too.
         QCOMPARE(page->findChildren<ProfileSwitcher *>().size(), 2);

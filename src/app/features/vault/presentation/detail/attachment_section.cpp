@@ -12,7 +12,7 @@
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 #include "platform/files/file_opener.h"
 #include "platform/worker/worker_runner.h"
 

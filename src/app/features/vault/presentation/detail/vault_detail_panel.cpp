@@ -11,7 +11,7 @@
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 #include "features/vault/presentation/vault_page_backend.h"
 #include "platform/clock/clock.h"
 #include "platform/debug_log.h"

@@ -14,7 +14,7 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_help_dialog.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 
 #include <QPointer>
 #include <QPushButton>

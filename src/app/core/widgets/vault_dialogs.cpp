@@ -1,4 +1,4 @@
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"

@@ -8,7 +8,7 @@
 
 class QLineEdit;
 
-// Small dialogs of the vault page. They open without blocking and call back only on the
+// Small dialogs of the vault page, shared by the pages opened around it. They open without blocking and call back only on the
 // confirming choice; closing them any other way answers no.
 namespace VaultDialogs {
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "features/profiles/domain/vault_profile.h"
+#include "features/profiles/presentation/profile_folder_source.h"
+#include "platform/state/state.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class BusyIndicator;
+class PageAppBar;
+class QCheckBox;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+// Creates a profile, or edits `profile`: name, glyph, colour, the two options and the folders.
+// Its working values are taken once when it opens; it closes itself after a successful save.
+class ProfileEditorPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    ProfileEditorPage(QWidget *host, ProviderContainer &container, std::optional<VaultProfile> profile,
+                      std::shared_ptr<ProfileFolderSource> folders);
+
+    static ProfileEditorPage *open(QWidget *host, ProviderContainer &container, std::optional<VaultProfile> profile,
+                                   std::shared_ptr<ProfileFolderSource> folders);
+
+    qint64 iconCodePoint() const { return m_iconCodePoint; }
+    qint64 colorValue() const { return m_colorValue; }
+    QStringList selectedFolderIds() const { return m_selectedFolderIds; }
+    void setIconCodePoint(qint64 codePoint);
+    void setColorValue(qint64 colorValue);
+    void setFolderSelected(const QString &id, bool selected);
+
+    void save();
+    bool isSaving() const { return m_saving; }
+
+private:
+    void renderChoices();
+    void renderFolders();
+    void setSaving(bool saving);
+
+    ProviderContainer &m_container;
+    std::optional<VaultProfile> m_profile;
+    std::shared_ptr<ProfileFolderSource> m_folders;
+    qint64 m_iconCodePoint;
+    qint64 m_colorValue;
+    QStringList m_selectedFolderIds;
+    bool m_saving = false;
+    PageAppBar *m_bar;
+    QToolButton *m_save;
+    BusyIndicator *m_savingRing;
+    QLineEdit *m_name;
+    QList<QToolButton *> m_iconChips;
+    QList<QToolButton *> m_colorDots;
+    QCheckBox *m_includeNoFolder;
+    QCheckBox *m_includeOrgs;
+    QVBoxLayout *m_folderHolder;
+    QPointer<QWidget> m_folderList;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "platform/state/state.h"
+
+class MachineAccountsTab;
+class PageAppBar;
+class ProjectsTab;
+class QTabWidget;
+class SecretsListBody;
+
+// "Secrets Manager": projects, all secrets and machine accounts in three tabs. Opened over another
+// page without arguments; each opening fetches the lists anew.
+class SecretsManagerPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    SecretsManagerPage(QWidget *host, ProviderContainer &container);
+
+    static SecretsManagerPage *open(QWidget *host, ProviderContainer &container);
+
+    QTabWidget *tabs() const { return m_tabs; }
+    ProjectsTab *projectsTab() const { return m_projects; }
+    SecretsListBody *allSecretsTab() const { return m_allSecrets; }
+    MachineAccountsTab *machineAccountsTab() const { return m_machineAccounts; }
+    // Reloads the list of the current tab.
+    void refreshCurrent();
+
+private:
+    PageAppBar *m_bar;
+    QTabWidget *m_tabs;
+    ProjectsTab *m_projects;
+    SecretsListBody *m_allSecrets;
+    MachineAccountsTab *m_machineAccounts;
+};

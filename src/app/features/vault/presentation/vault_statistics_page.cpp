@@ -1,0 +1,444 @@
+#include "features/vault/presentation/vault_statistics_page.h"
+
+#include "core/error_reporter.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/tone_colors.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "core/widgets/themed_background.h"
+#include "features/vault/domain/vault_statistics_provider.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+
+int percentOf(int count, int total)
+{
+    return total <= 0 ? 0 : qRound(100.0 * count / total);
+}
+
+QLabel *label(const QString &text, const char *name = nullptr)
+{
+    auto *l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QLabel *muted(const QString &text, const char *name = nullptr, int pixelSize = 12)
+{
+    QLabel *l = label(text, name);
+    l->setProperty(AppTheme::kRoleProperty, "muted");
+    QFont font = l->font();
+    font.setPixelSize(pixelSize);
+    l->setFont(font);
+    return l;
+}
+
+QPixmap glyph(const QString &name, const QColor &colour, int size, const QWidget *on)
+{
+    return SvgIcon::pixmap(name, colour, size, on ? on->devicePixelRatioF() : 1.0);
+}
+
+QLabel *iconLabel(const QString &name, const QColor &colour, int size, const QWidget *on)
+{
+    auto *l = new QLabel;
+    l->setPixmap(glyph(name, colour, size, on));
+    return l;
+}
+
+QProgressBar *bar(int count, int total, const QColor &colour, int height)
+{
+    auto *b = new QProgressBar;
+    b->setTextVisible(false);
+    b->setRange(0, qMax(total, 1));
+    b->setValue(total <= 0 ? 0 : count);
+    b->setFixedHeight(height);
+    b->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: %1px; background: %2; }"
+                                    " QProgressBar::chunk { border-radius: %1px; background: %3; }")
+                         .arg(height / 2)
+                         .arg(toneTint(colour, false).name(QColor::HexArgb), colour.name()));
+    return b;
+}
+
+// A card with a heading row: an icon in the primary colour and the title.
+struct Card
+{
+    QFrame *frame;
+    QVBoxLayout *column;
+    QHBoxLayout *heading;
+};
+
+Card card(const char *name, const QString &icon, const QString &title, const QWidget *on)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setProperty(AppTheme::kRoleProperty, "card");
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(10);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(iconLabel(icon, AppTheme::scheme(on).primary, 20, on));
+    QLabel *t = label(title, "cardTitle");
+    QFont font = AppTheme::titleFont(16);
+    font.setWeight(QFont::DemiBold);
+    t->setFont(font);
+    heading->addWidget(t, 1);
+    column->addLayout(heading);
+    return {frame, column, heading};
+}
+
+// A tinted tile: icon, the value large and bold in the colour, the label below.
+QWidget *bigStat(const char *name, const QString &value, const QString &caption, const QColor &colour,
+                 const QString &icon, const QWidget *on)
+{
+    auto *tile = new QFrame;
+    tile->setObjectName(QString::fromLatin1(name));
+    QColor tint = colour;
+    tint.setAlpha(22);
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
+                            .arg(tile->objectName(), tint.name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(tile);
+    column->setSpacing(4);
+    if (!icon.isEmpty())
+        column->addWidget(iconLabel(icon, colour, 20, on), 0, Qt::AlignHCenter);
+    QLabel *v = label(value, "statValue");
+    v->setAlignment(Qt::AlignCenter);
+    QFont big = AppTheme::headlineFont(24);
+    v->setFont(big);
+    v->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    QLabel *c = muted(caption, "statLabel");
+    c->setAlignment(Qt::AlignCenter);
+    c->setWordWrap(true);
+    c->setMaximumHeight(c->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(v);
+    column->addWidget(c);
+    tile->setAccessibleName(caption + QStringLiteral(": ") + value);
+    return tile;
+}
+
+QHBoxLayout *tiles(std::initializer_list<QWidget *> widgets)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    for (QWidget *w : widgets)
+        row->addWidget(w, 1);
+    return row;
+}
+
+QWidget *typeRow(const QString &icon, const QString &caption, int count, int total, const QColor &colour,
+                 const QWidget *on)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("typeRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(iconLabel(icon, colour, 18, on));
+    QLabel *name = label(caption);
+    name->setFixedWidth(90);
+    line->addWidget(name);
+    line->addWidget(bar(count, total, colour, 10), 1);
+    QLabel *figure = label(QStringLiteral("%1 \u00B7 %2%").arg(count).arg(percentOf(count, total)), "typeFigure");
+    figure->setFixedWidth(66);
+    figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(figure);
+    return row;
+}
+
+QWidget *coverageRow(const QString &icon, const QString &caption, int count, int total, bool pending,
+                     const QWidget *on)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("coverageRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    const QColor mutedColour = AppTheme::scheme(on).onSurfaceVariant;
+    line->addWidget(iconLabel(icon, mutedColour, 18, on));
+    line->addWidget(label(caption), 1);
+    if (pending) {
+        QLabel *hourglass = iconLabel(QStringLiteral("hourglass"), mutedColour, 14, on);
+        hourglass->setObjectName(QStringLiteral("pendingMark"));
+        line->addWidget(hourglass);
+    }
+    QLabel *figure = label(QString(), "coverageFigure");
+    figure->setTextFormat(Qt::RichText);
+    figure->setText(QStringLiteral("%1 / <b>%2</b>").arg(count).arg(total));
+    line->addWidget(figure);
+    QLabel *percent = label(QStringLiteral("%1%").arg(percentOf(count, total)), "coveragePercent");
+    percent->setFixedWidth(44);
+    percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(percent);
+    return row;
+}
+
+} // namespace
+
+VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &container)
+    : OverlayPage(host), m_container(container)
+{
+    setObjectName(QStringLiteral("vaultStatisticsPage"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_bar = new PageAppBar(this);
+    QToolButton *refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
+    page->addWidget(m_bar);
+
+    auto *stackHost = new QWidget;
+    m_stack = new QStackedLayout(stackHost);
+    m_empty = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch();
+    emptyColumn->addWidget(iconLabel(QStringLiteral("insights"), AppTheme::scheme(this).onSurfaceVariant, 72, this), 0,
+                           Qt::AlignHCenter);
+    QLabel *emptyText = muted(QString(), "emptyText", 14);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    emptyColumn->addWidget(emptyText);
+    emptyColumn->addStretch();
+    m_stack->addWidget(m_empty);
+    auto *holder = new QWidget;
+    m_bodyHolder = new QVBoxLayout(holder);
+    m_bodyHolder->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(new CenteredScrollLayout(holder, nullptr, 640, QMargins(16, 16, 16, 24)));
+    page->addWidget(new ThemedBackground(stackHost, this), 1);
+
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        launchReported(m_container.read(vaultNotifierProvider.notifier).sync(), QStringLiteral("statistics refresh"));
+    });
+    m_watch = m_container.listen(vaultStatisticsProvider, [this](const auto &) { render(); });
+    bindLocalizations(this, [this, refresh, emptyText](const AppLocalizations &l) {
+        m_bar->setTexts(l.statsPageTitle(), l.commonBack());
+        PageAppBar::setActionText(refresh, l.statsRefresh());
+        emptyText->setText(l.statsVaultNotLoaded());
+        render();
+    });
+}
+
+VaultStatisticsPage *VaultStatisticsPage::open(QWidget *host, ProviderContainer &container)
+{
+    auto *page = new VaultStatisticsPage(host, container);
+    page->OverlayPage::open();
+    return page;
+}
+
+QString VaultStatisticsPage::formatBytes(qint64 bytes)
+{
+    if (bytes <= 0)
+        return QStringLiteral("0 B");
+    static const char *const units[] = {"B", "KB", "MB", "GB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    return (unit == 0 ? QString::number(bytes) : QString::number(value, 'f', 1)) + QLatin1Char(' ')
+        + QLatin1String(units[unit]);
+}
+
+bool VaultStatisticsPage::isDecryptionPending(const VaultStatistics &statistics)
+{
+    return statistics.decryptProgress < 1 && statistics.totalActive + statistics.totalTrash > 0;
+}
+
+void VaultStatisticsPage::render()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    const std::optional<VaultStatistics> statistics = m_container.read(vaultStatisticsProvider);
+    if (m_body) {
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    if (!statistics) {
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    m_body = statsBody(*statistics);
+    m_bodyHolder->addWidget(m_body);
+    m_stack->setCurrentIndex(1);
+}
+
+QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
+{
+    const auto l = AppLocalizations::of(this);
+    const bool dark = AppTheme::isDark(this);
+    const ColorScheme s = AppTheme::scheme(this);
+    const auto tone = [dark](Tone t) { return toneColor(t, dark); };
+    const bool pending = isDecryptionPending(st);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    if (pending) {
+        auto *banner = new QFrame;
+        banner->setObjectName(QStringLiteral("decryptBanner"));
+        QColor tint = s.secondaryContainer;
+        tint.setAlpha(120);
+        banner->setStyleSheet(QStringLiteral("QFrame#decryptBanner { background: %1; border-radius: 12px; }")
+                                  .arg(tint.name(QColor::HexArgb)));
+        auto *line = new QHBoxLayout(banner);
+        line->addWidget(new BusyIndicator(18, banner));
+        const int percent = qBound(0, qRound(st.decryptProgress * 100), 100);
+        QLabel *text = label(l->statsDecryptBanner(percent), "decryptBannerText");
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
+        column->addWidget(banner);
+    }
+
+    Card overview = card("overviewCard", QStringLiteral("insights"), l->statsOverviewTitle(), this);
+    overview.column->addLayout(tiles({bigStat("activeStat", QString::number(st.totalActive), l->statsTotalActive(),
+                                              s.primary, QStringLiteral("key"), this),
+                                      bigStat("favoritesStat", QString::number(st.favorites), l->statsFavorites(),
+                                              tone(Tone::amber), QStringLiteral("star"), this),
+                                      bigStat("trashStat", QString::number(st.totalTrash), l->statsTrash(),
+                                              tone(Tone::grey), QStringLiteral("trash"), this)}));
+    column->addWidget(overview.frame);
+
+    const auto countOf = [&st](CipherType type) {
+        for (const auto &[t, n] : st.byType)
+            if (t == type)
+                return n;
+        return 0;
+    };
+    const int total = qMax(st.totalActive, 1);
+    Card types = card("typeCard", QStringLiteral("list"), l->statsTypeDistribution(), this);
+    types.column->addWidget(typeRow(QStringLiteral("key"), l->statsTypeLogin(), countOf(CipherType::login), total,
+                                    tone(Tone::blue), this));
+    types.column->addWidget(typeRow(QStringLiteral("note"), l->statsTypeNote(), countOf(CipherType::secureNote), total,
+                                    tone(Tone::green), this));
+    types.column->addWidget(typeRow(QStringLiteral("card"), l->statsTypeCard(), countOf(CipherType::card), total,
+                                    tone(Tone::purple), this));
+    types.column->addWidget(typeRow(QStringLiteral("badge"), l->statsTypeIdentity(), countOf(CipherType::identity),
+                                    total, tone(Tone::teal), this));
+    column->addWidget(types.frame);
+
+    Card logins = card("loginCard", QStringLiteral("key"), l->statsLoginDetails(), this);
+    logins.column->addWidget(coverageRow(QStringLiteral("lock"), l->statsWithPassword(), st.loginsWithPassword,
+                                         st.loginCount, false, this));
+    logins.column->addWidget(coverageRow(QStringLiteral("person"), l->statsWithUsername(), st.loginsWithUsername,
+                                         st.loginCount, false, this));
+    logins.column->addWidget(coverageRow(QStringLiteral("timer"), l->statsWithTotp(), st.loginsWithTotp, st.loginCount,
+                                         pending, this));
+    logins.column->addWidget(coverageRow(QStringLiteral("link"), l->statsWithUri(), st.loginsWithUri, st.loginCount,
+                                         pending, this));
+    logins.column->addWidget(coverageRow(QStringLiteral("note"), l->statsWithNotes(), st.itemsWithNotes,
+                                         st.totalActive, pending, this));
+    logins.column->addWidget(coverageRow(QStringLiteral("list"), l->statsWithCustomFields(), st.itemsWithCustomFields,
+                                         st.totalActive, pending, this));
+    column->addWidget(logins.frame);
+
+    Card activity = card("activityCard", QStringLiteral("history"), l->statsActivityTitle(), this);
+    activity.column->addLayout(tiles({bigStat("modified7Stat", QString::number(st.modified7d), l->statsModified7d(),
+                                              tone(Tone::green), QString(), this),
+                                      bigStat("modified30Stat", QString::number(st.modified30d), l->statsModified30d(),
+                                              tone(Tone::teal), QString(), this),
+                                      bigStat("modified90Stat", QString::number(st.modified90d), l->statsModified90d(),
+                                              tone(Tone::indigo), QString(), this)}));
+    column->addWidget(activity.frame);
+
+    Card storage = card("storageCard", QStringLiteral("storage"), l->statsStorageTitle(), this);
+    if (pending) {
+        QLabel *hourglass = iconLabel(QStringLiteral("hourglass"), s.onSurfaceVariant, 16, this);
+        hourglass->setObjectName(QStringLiteral("pendingMark"));
+        storage.heading->addWidget(hourglass);
+    }
+    storage.column->addLayout(tiles({bigStat("filesItemsStat", QString::number(st.itemsWithAttachments),
+                                             l->statsItemsWithAttachments(), tone(Tone::orange), QString(), this),
+                                     bigStat("filesCountStat", QString::number(st.attachmentCount),
+                                             l->statsAttachmentsCount(), tone(Tone::deepOrange), QString(), this),
+                                     bigStat("storageStat", formatBytes(st.attachmentBytes), l->statsStorageUsed(),
+                                             tone(Tone::brown), QString(), this)}));
+    column->addWidget(storage.frame);
+
+    if (st.folderCount > 0 || st.itemsWithoutFolder > 0) {
+        Card folders = card("foldersCard", QStringLiteral("folder"), l->statsFoldersTitle(), this);
+        folders.heading->addWidget(muted(l->statsFoldersSummary(st.folderCount), "foldersSummary"));
+        if (st.topFolders.isEmpty()) {
+            folders.column->addWidget(muted(l->statsNoFolders(), "noFolders", 13));
+        } else {
+            const int largest = st.topFolders.first().count;
+            for (const FolderStat &folder : st.topFolders) {
+                auto *row = new QWidget;
+                row->setObjectName(QStringLiteral("folderRow"));
+                auto *line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->addWidget(iconLabel(QStringLiteral("folder"), s.onSurfaceVariant, 16, this));
+                QLabel *name = label(row->fontMetrics().elidedText(folder.name, Qt::ElideRight, 120));
+                name->setToolTip(folder.name);
+                name->setFixedWidth(120);
+                line->addWidget(name);
+                line->addWidget(bar(folder.count, largest, s.primary, 6), 1);
+                QLabel *count = label(QString::number(folder.count));
+                QFont bold = count->font();
+                bold.setBold(true);
+                count->setFont(bold);
+                count->setFixedWidth(28);
+                count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                line->addWidget(count);
+                folders.column->addWidget(row);
+            }
+        }
+        if (st.itemsWithoutFolder > 0) {
+            auto *line = new QHBoxLayout;
+            line->addWidget(iconLabel(QStringLiteral("folder-off"), s.onSurfaceVariant, 16, this));
+            line->addWidget(muted(l->statsNoFolderItems(st.itemsWithoutFolder), "noFolderItems", 13), 1);
+            folders.column->addLayout(line);
+        }
+        column->addWidget(folders.frame);
+    }
+
+    if (st.organizationCount > 0 || st.collectionCount > 0) {
+        Card orgs = card("orgsCard", QStringLiteral("business"), l->statsOrgsTitle(), this);
+        orgs.column->addLayout(tiles({bigStat("orgsStat", QString::number(st.organizationCount), l->statsOrgsLabel(),
+                                              tone(Tone::indigo), QString(), this),
+                                      bigStat("collectionsStat", QString::number(st.collectionCount),
+                                              l->statsCollectionsCount(), tone(Tone::deepPurple), QString(), this)}));
+        column->addWidget(orgs.frame);
+    }
+
+    if (st.distinctTagCount > 0) {
+        Card tags = card("tagsCard", QStringLiteral("label"), l->statsTagsTitle(), this);
+        tags.heading->addWidget(muted(l->statsTagsSummary(st.distinctTagCount), "tagsSummary"));
+        auto *grid = new QGridLayout;
+        grid->setSpacing(6);
+        int index = 0;
+        for (const TagStat &tag : st.topTags) {
+            auto *chip = new QFrame;
+            chip->setObjectName(QStringLiteral("tagChip"));
+            chip->setStyleSheet(QStringLiteral("QFrame#tagChip { border: 1px solid %1; border-radius: 8px; }")
+                                    .arg(s.outlineVariant.name()));
+            auto *line = new QHBoxLayout(chip);
+            line->setContentsMargins(6, 2, 8, 2);
+            line->setSpacing(4);
+            line->addWidget(iconLabel(QStringLiteral("label"), s.onSurfaceVariant, 14, this));
+            line->addWidget(muted(tag.tag + QStringLiteral(" \u00B7 ") + QString::number(tag.count), "tagText"));
+            grid->addWidget(chip, index / 3, index % 3, Qt::AlignLeft);
+            ++index;
+        }
+        tags.column->addLayout(grid);
+        column->addWidget(tags.frame);
+    }
+
+    QLabel *footer = muted(l->statsFooterNote(), "footerNote");
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setWordWrap(true);
+    column->addWidget(footer);
+    column->addStretch();
+    return body;
+}

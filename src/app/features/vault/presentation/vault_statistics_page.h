@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "platform/state/state.h"
+
+#include <QPointer>
+
+class PageAppBar;
+class QStackedLayout;
+class QVBoxLayout;
+struct VaultStatistics;
+
+// "Vault statistics": counts, types, login coverage, activity, attachments, folders,
+// organisations and tags of the loaded vault, following it while it decrypts. Opened over another
+// page without arguments.
+class VaultStatisticsPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    VaultStatisticsPage(QWidget *host, ProviderContainer &container);
+
+    static VaultStatisticsPage *open(QWidget *host, ProviderContainer &container);
+
+    // "0 B" for nothing; else B, KB, MB or GB (steps of 1024), one decimal beyond bytes.
+    static QString formatBytes(qint64 bytes);
+    // Figures from decrypted contents are incomplete until every item is decrypted; a vault
+    // without any item has nothing left to decrypt.
+    static bool isDecryptionPending(const VaultStatistics &statistics);
+
+private:
+    void render();
+    QWidget *statsBody(const VaultStatistics &statistics);
+
+    ProviderContainer &m_container;
+    PageAppBar *m_bar;
+    QStackedLayout *m_stack;
+    QWidget *m_empty;
+    QVBoxLayout *m_bodyHolder;
+    QPointer<QWidget> m_body;
+    ProviderSubscription m_watch;
+};

@@ -1,0 +1,444 @@
+#include "secrets_env.h"
+
+#include "core/l10n/localization_scope.h"
+#include "core/widgets/snack_bar.h"
+#include "features/secrets_manager/presentation/machine_account_dialogs.h"
+#include "features/secrets_manager/presentation/machine_accounts_tab.h"
+#include "features/secrets_manager/presentation/project_detail_page.h"
+#include "features/secrets_manager/presentation/projects_tab.h"
+#include "features/secrets_manager/presentation/secret_form_dialog.h"
+#include "features/secrets_manager/presentation/secret_tile.h"
+#include "features/secrets_manager/presentation/secrets_list_body.h"
+#include "features/secrets_manager/presentation/secrets_manager_page.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/clock/clock.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_secrets_server.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// The secrets manager opened over a host, signed in, with the vault's keys, on a fake server.
+struct PageFixture
+{
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    SecretsEnv env;
+    FakeSecretsServer server{env.server};
+    QWidget root;
+    LocalizationScope *scope = new LocalizationScope(&root, QStringLiteral("en"));
+    QWidget *host = new QWidget(&root);
+    SecretsManagerPage *page = nullptr;
+
+    explicit PageFixture(bool signedIn = true)
+        : env(signedIn, true,
+              {clipboardProvider.overrideWithValue(clipboard),
+               clockProvider.overrideWithValue(std::make_shared<FakeClock>(
+                   QDateTime(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC)))})
+    {
+        root.resize(900, 760);
+        host->resize(900, 760);
+    }
+
+    void open()
+    {
+        root.show();
+        page = SecretsManagerPage::open(host, *env.container);
+        settle();
+    }
+    void settle()
+    {
+        QTRY_VERIFY(!env.container->read(secretsProjectsProvider).isLoading());
+        QTRY_VERIFY(!env.container->read(secretsListProvider(QString())).isLoading());
+        QTRY_VERIFY(!env.container->read(machineAccountsProvider).isLoading());
+    }
+    QJsonObject secretRecord(const QString &id, const QString &key, const QString &value,
+                             std::optional<QString> project = std::nullopt)
+    {
+        QJsonObject record{{"Id", id}, {"Key", env.encrypt(key)}, {"Value", env.encrypt(value)}};
+        if (project)
+            record.insert("ProjectId", *project);
+        return record;
+    }
+    QList<TestHttpRequest> sent(const QByteArray &method, const QString &pathPrefix) const
+    {
+        QList<TestHttpRequest> out;
+        for (const TestHttpRequest &r : env.server.requests())
+            if (r.method == method && r.path.startsWith(pathPrefix))
+                out << r;
+        return out;
+    }
+};
+
+template<typename T>
+T *openDialog(const char *name)
+{
+    T *found = nullptr;
+    [&] {
+        QTRY_VERIFY([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<T *>(w); d && d->isVisible() && d->objectName() == QLatin1String(name))
+                    found = d;
+            return found != nullptr;
+        }());
+    }();
+    return found;
+}
+
+QString snackText(QWidget *context)
+{
+    auto *bar = context->window()->findChild<SnackBar *>();
+    return bar ? bar->text() : QString();
+}
+
+QStringList labelTexts(QWidget *in, const char *name)
+{
+    QStringList texts;
+    for (QLabel *label : in->findChildren<QLabel *>(QLatin1String(name)))
+        if (label->isVisibleTo(in))
+            texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class TestSecretsManagerPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hiddenValueShowsBoundedDots_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("dots");
+        QTest::newRow("empty") << 0 << 6;
+        QTest::newRow("3 chars") << 3 << 6;
+        QTest::newRow("10 chars") << 10 << 10;
+        QTest::newRow("50 chars") << 50 << 32;
+        QTest::newRow("100 chars") << 100 << 32;
+    }
+    void hiddenValueShowsBoundedDots()
+    {
+        QFETCH(int, length);
+        QFETCH(int, dots);
+        QCOMPARE(SecretTile::mask(QString(length, QLatin1Char('x'))), QString(dots, QChar(0x2022)));
+    }
+
+    void tabsListsAndTheirTexts()
+    {
+        PageFixture f;
+        f.server.projects = {QJsonObject{{"Id", "p1"}, {"Name", f.env.encrypt("Infra")}, {"UpdatedAt", f.server.updatedAt}},
+                             QJsonObject{{"Id", "p2"}, {"Name", f.env.encrypt("")}}};
+        f.open();
+        QTabWidget *tabs = f.page->tabs();
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+                 (QStringList{"Projects", "All secrets", "Machine accounts"}));
+        QCOMPARE(labelTexts(f.page->projectsTab(), "projectName"), (QStringList{"Infra", "(unnamed)"}));
+        const QString updated = "Updated: "
+            + QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss.zzz");
+        QCOMPARE(labelTexts(f.page->projectsTab(), "projectUpdated").first(), updated);
+        QCOMPARE(labelTexts(f.page->allSecretsTab(), "emptyText"), QStringList{"No secrets yet."});
+        QCOMPARE(labelTexts(f.page->machineAccountsTab(), "emptyText"), QStringList{"No machine accounts."});
+        QVERIFY(labelTexts(f.page->machineAccountsTab(), "usageExample").first().startsWith(
+            "GET /api/secrets/by-token\nX-Vexa-Secrets-Token: "));
+
+        PageFixture signedOut(false);
+        signedOut.open();
+        QCOMPARE(labelTexts(signedOut.page->projectsTab(), "listError"), QStringList{"Error: Bad state: not_authenticated"});
+    }
+
+    void tileRevealsAndCopiesTheRealValue()
+    {
+        PageFixture f;
+        f.server.secrets = {f.secretRecord("s1", "API_TOKEN", "abc")};
+        f.open();
+        auto *tile = f.page->allSecretsTab()->findChild<SecretTile *>();
+        QVERIFY(tile);
+        auto *value = tile->findChild<QLabel *>("secretValue");
+        auto *reveal = tile->findChild<QToolButton *>("revealButton");
+        QCOMPARE(value->text(), QString(6, QChar(0x2022)));
+        QCOMPARE(reveal->toolTip(), QStringLiteral("Show"));
+        tile->findChild<QToolButton *>("copyButton")->click();
+        QCOMPARE(f.clipboard->text(), QStringLiteral("abc"));
+        QCOMPARE(f.clipboard->lastContent(), Clipboard::Content::Secret);
+        QCOMPARE(snackText(tile), QStringLiteral("Copied to clipboard"));
+        reveal->click();
+        QCOMPARE(value->text(), QStringLiteral("abc"));
+        QCOMPARE(reveal->toolTip(), QStringLiteral("Hide"));
+    }
+
+    void formRefusesABlankKeyOrAnEmptyValue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("blank key") << "   " << "v" << false;
+        QTest::newRow("empty value") << "KEY" << "" << false;
+        QTest::newRow("blank value is a value") << "KEY" << "   " << true;
+    }
+    void formRefusesABlankKeyOrAnEmptyValue()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        PageFixture f;
+        f.open();
+        SecretFormDialog *dialog = SecretFormDialog::show(f.page->allSecretsTab(), *f.env.container, QString());
+        dialog->findChild<QLineEdit *>("keyField")->setText(key);
+        dialog->findChild<QPlainTextEdit *>("valueField")->setPlainText(value);
+        QPointer<SecretFormDialog> alive(dialog);
+        dialog->findChild<QPushButton *>("saveButton")->click();
+        if (!accepted) {
+            QCOMPARE(snackText(dialog), QStringLiteral("Key and value are required."));
+            QVERIFY(!dialog->isBusy());
+            QCOMPARE(f.sent("POST", "/api/secrets/items").size(), 0);
+            dialog->close();
+            return;
+        }
+        QTRY_VERIFY(!alive);
+        QCOMPARE(f.sent("POST", "/api/secrets/items").size(), 1);
+        QTRY_COMPARE(f.page->allSecretsTab()->findChildren<SecretTile *>().size(), 1);
+    }
+
+    void newSecretOnAProjectPageLandsInTheProject()
+    {
+        PageFixture f;
+        f.server.projects = {QJsonObject{{"Id", "p1"}, {"Name", f.env.encrypt("Infra")}}};
+        f.open();
+        auto *detail = ProjectDetailPage::open(f.page, *f.env.container,
+                                               SecretsProject{"p1", "Infra", QDateTime::currentDateTimeUtc()});
+        QTRY_VERIFY(!f.env.container->read(secretsListProvider(QStringLiteral("p1"))).isLoading());
+        QCOMPARE(f.sent("GET", "/api/secrets/items").last().target, QStringLiteral("/api/secrets/items?projectId=p1"));
+        detail->findChild<QPushButton *>("addButton")->click();
+        auto *dialog = openDialog<SecretFormDialog>("secretFormDialog");
+        auto *project = dialog->findChild<QComboBox *>("projectChoice");
+        QCOMPARE(project->currentText(), QStringLiteral("Infra"));
+        project->setCurrentIndex(0);
+        emit project->activated(0); // "— No project —"
+        QCOMPARE(project->currentText(), QStringLiteral("— No project —"));
+        dialog->findChild<QLineEdit *>("keyField")->setText(" DB_URL ");
+        dialog->findChild<QPlainTextEdit *>("valueField")->setPlainText("postgres://x");
+        dialog->findChild<QPlainTextEdit *>("noteField")->setPlainText("   ");
+        dialog->save();
+        QTRY_COMPARE(detail->findChildren<SecretTile *>().size(), 1);
+        const QJsonObject body = f.sent("POST", "/api/secrets/items").first().json().object();
+        QCOMPARE(body.value("ProjectId").toString(), QStringLiteral("p1"));
+        QVERIFY(body.value("Note").isNull());
+        QCOMPARE(detail->findChild<QLabel *>("secretKey")->text(), QStringLiteral("DB_URL"));
+    }
+
+    void editingClearsTheNoteWithAnEmptyText()
+    {
+        PageFixture f;
+        QJsonObject record = f.secretRecord("s1", "K", "V");
+        record.insert("Note", f.env.encrypt("old note"));
+        f.server.secrets = {record};
+        f.open();
+        auto *tile = f.page->allSecretsTab()->findChild<SecretTile *>();
+        QCOMPARE(tile->findChild<QLabel *>("secretNote")->text(), QStringLiteral("old note"));
+        tile->edit();
+        auto *dialog = openDialog<SecretFormDialog>("secretFormDialog");
+        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Edit secret"));
+        dialog->findChild<QPlainTextEdit *>("noteField")->clear();
+        dialog->save();
+        QTRY_COMPARE(f.sent("PUT", "/api/secrets/items/s1").size(), 1);
+        QCOMPARE(f.sent("PUT", "/api/secrets/items/s1").first().json().object().value("Note"), QJsonValue(""));
+    }
+
+    void deletingAsksFirstAndQuotesTheStoredName()
+    {
+        PageFixture f;
+        f.server.projects = {QJsonObject{{"Id", "p1"}, {"Name", f.env.encrypt("")}}};
+        f.open();
+        auto *tab = f.page->projectsTab();
+        QMenu *menu = tab->findChild<QToolButton *>("menuButton")->menu();
+        menu->actions().at(1)->trigger();
+        auto *dialog = openDialog<QDialog>("deleteProjectDialog");
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(),
+                 QStringLiteral("Delete project \"\" and all its secrets? This action is irreversible."));
+        dialog->findChild<QPushButton *>("cancel")->click();
+        QCOMPARE(f.sent("DELETE", "/api/secrets/projects").size(), 0);
+        tab->findChild<QToolButton *>("menuButton")->menu()->actions().at(1)->trigger();
+        openDialog<QDialog>("deleteProjectDialog")->findChild<QPushButton *>("confirm")->click();
+        QTRY_COMPARE(labelTexts(tab, "emptyText"), QStringList{"No projects yet."});
+        QCOMPARE(f.sent("DELETE", "/api/secrets/projects/p1").size(), 1);
+    }
+
+    void accountRowSubtitle_data()
+    {
+        QTest::addColumn<QStringList>("projects");
+        QTest::addColumn<bool>("expires");
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<QString>("expected");
+        const QDateTime when(QDate(2026, 7, 1), QTime(9, 30, 15, 250), Qt::LocalTime);
+        const QString used = "Last used: " + when.toString("yyyy-MM-dd HH:mm:ss.zzz");
+        QTest::newRow("prefix only") << QStringList{"p1"} << false << false << "Prefix: abc";
+        QTest::newRow("unrestricted") << QStringList{} << false << false
+                                      << "Prefix: abc · All projects (no restriction)";
+        QTest::newRow("all parts") << QStringList{} << true << true
+                                   << "Prefix: abc · Expires on: 2026-07-01 · " + used
+                                          + " · All projects (no restriction)";
+    }
+    void accountRowSubtitle()
+    {
+        QFETCH(QStringList, projects);
+        QFETCH(bool, expires);
+        QFETCH(bool, used);
+        QFETCH(QString, expected);
+        const QDateTime when(QDate(2026, 7, 1), QTime(9, 30, 15, 250), Qt::LocalTime);
+        MachineAccount account{"m1", "CI", "abc", projects, false, std::nullopt, std::nullopt};
+        if (expires)
+            account.expiresAt = when.toUTC();
+        if (used)
+            account.lastAccessedAt = when.toUTC();
+        const auto l = lookupAppLocalizations(QStringLiteral("en"));
+        QCOMPARE(MachineAccountsTab::subtitle(account, *l), expected);
+    }
+
+    void disabledAccountOffersEnableWithoutConfirmation()
+    {
+        PageFixture f;
+        f.server.accounts = {QJsonObject{{"Id", "m1"}, {"Name", "CI"}, {"TokenPrefix", "abc"}, {"Disabled", true}}};
+        f.open();
+        auto *tab = f.page->machineAccountsTab();
+        QVERIFY(tab->findChild<QLabel *>("disabledChip"));
+        QAction *toggle = tab->findChild<QAction *>("toggleAction");
+        QCOMPARE(toggle->text(), QStringLiteral("Enable"));
+        toggle->trigger();
+        QTRY_COMPARE(f.sent("PUT", "/api/secrets/machine-accounts/m1").size(), 1);
+        QCOMPARE(f.sent("PUT", "/api/secrets/machine-accounts/m1").first().json().object(),
+                 (QJsonObject{{"Disabled", false}}));
+        QTRY_COMPARE(tab->findChild<QAction *>("toggleAction")->text(), QStringLiteral("Disable"));
+    }
+
+    void createWaitsForTheProjectsAndKeepsTheTickOrder()
+    {
+        PageFixture f;
+        f.server.projects = {QJsonObject{{"Id", "A"}, {"Name", f.env.encrypt("Alpha")}},
+                             QJsonObject{{"Id", "B"}, {"Name", f.env.encrypt("Beta")}}};
+        f.open();
+        f.server.setDelay("GET", "/api/secrets/projects", 300);
+        f.server.setDelay("POST", "/api/secrets/machine-accounts", 300);
+        f.page->tabs()->setCurrentIndex(2);
+        f.page->machineAccountsTab()->showNewAccountDialog();
+        auto *dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
+        auto *create = dialog->findChild<QPushButton *>("createButton");
+        QVERIFY(!create->isEnabled()); // the project list is not there yet
+        QVERIFY(dialog->findChild<QLabel *>("projectsLoading")->isVisibleTo(dialog));
+        QTRY_VERIFY(create->isEnabled());
+        const auto checks = dialog->findChildren<QCheckBox *>("projectCheck");
+        QCOMPARE(checks.size(), 2);
+        checks[1]->setChecked(true); // Beta
+        checks[0]->setChecked(true); // Alpha
+        checks[1]->setChecked(false);
+        checks[1]->setChecked(true);
+        QCOMPARE(dialog->chosenProjects(), (QStringList{"A", "B"}));
+        dialog->findChild<QLineEdit *>("accountNameField")->setText("  deploy  ");
+        create->click();
+        QVERIFY(dialog->isBusy());
+        QVERIFY(!create->isEnabled() || !create->isVisible());
+        dialog->create(); // a second press while the first runs sends nothing more
+        auto *token = openDialog<MachineTokenDialog>("machineTokenDialog");
+        const auto posts = f.sent("POST", "/api/secrets/machine-accounts");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().json().object(),
+                 (QJsonObject{{"Name", "deploy"}, {"ProjectIds", QJsonArray{"A", "B"}}, {"ExpiresAt", QJsonValue::Null}}));
+        QVERIFY(token->findChild<QLabel *>("tokenText")->text().startsWith("vexa_sm_"));
+        token->findChild<QPushButton *>("understoodButton")->click();
+    }
+
+    void unrestrictedAccountNeedsConfirmation()
+    {
+        PageFixture f;
+        f.open();
+        f.page->machineAccountsTab()->showNewAccountDialog();
+        auto *dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
+        QTRY_VERIFY(dialog->findChild<QPushButton *>("createButton")->isEnabled());
+        QVERIFY(dialog->findChild<QLabel *>("allProjectsText")->isVisibleTo(dialog));
+        dialog->findChild<QLineEdit *>("accountNameField")->setText("ci");
+        dialog->create();
+        auto *ask = openDialog<QDialog>("unrestrictedDialog");
+        QCOMPARE(ask->findChild<QLabel *>("dialogText")->text(),
+                 QStringLiteral("No project is selected: this account will be able to read every secret you own. "
+                                "Create it anyway?"));
+        ask->findChild<QPushButton *>("cancel")->click();
+        QTest::qWait(50);
+        QCOMPARE(f.sent("POST", "/api/secrets/machine-accounts").size(), 0);
+        dialog->create();
+        openDialog<QDialog>("unrestrictedDialog")->findChild<QPushButton *>("confirm")->click();
+        openDialog<MachineTokenDialog>("machineTokenDialog");
+        QCOMPARE(f.sent("POST", "/api/secrets/machine-accounts").first().json().object().value("ProjectIds"),
+                 QJsonValue(QJsonArray()));
+    }
+
+    void answerWithoutTokenDeletesTheAccountAgain()
+    {
+        PageFixture f;
+        f.server.omitToken = true;
+        f.open();
+        f.server.projects = {QJsonObject{{"Id", "A"}, {"Name", f.env.encrypt("Alpha")}}};
+        f.page->machineAccountsTab()->showNewAccountDialog();
+        auto *dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
+        QTRY_VERIFY(dialog->findChild<QPushButton *>("createButton")->isEnabled());
+        dialog->findChild<QCheckBox *>("projectCheck")->setChecked(true);
+        dialog->findChild<QLineEdit *>("accountNameField")->setText("ci");
+        dialog->create();
+        QTRY_VERIFY(!dialog->isBusy());
+        QCOMPARE(snackText(dialog),
+                 QStringLiteral("Error: The server's answer did not contain the token, so the new account was deleted "
+                                "again. Please try again."));
+        QCOMPARE(f.sent("DELETE", "/api/secrets/machine-accounts/").size(), 1);
+        QVERIFY(f.server.accounts.isEmpty());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->findChild<QPushButton *>("createButton")->isEnabled());
+        dialog->reject();
+    }
+
+    void tokenDialogClosesOnlyWithIUnderstand()
+    {
+        PageFixture f;
+        f.open();
+        f.page->machineAccountsTab()->showTokenDialog(QStringLiteral("vexa_sm_abc_secret"));
+        auto *dialog = openDialog<MachineTokenDialog>("machineTokenDialog");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->reject();
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QPushButton *>("copyTokenButton")->click();
+        QCOMPARE(f.clipboard->text(), QStringLiteral("vexa_sm_abc_secret"));
+        QPointer<MachineTokenDialog> alive(dialog);
+        dialog->findChild<QPushButton *>("understoodButton")->click();
+        QTRY_VERIFY(!alive);
+    }
+
+    void pickerOffersTodayUntilFiveYearsOn()
+    {
+        const QDate today(2026, 5, 10);
+        QCOMPARE(NewMachineAccountDialog::firstPickableDay(today), today);
+        QCOMPARE(NewMachineAccountDialog::lastPickableDay(today), today.addDays(1825));
+        PageFixture f;
+        f.open();
+        f.page->machineAccountsTab()->showNewAccountDialog();
+        auto *dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
+        QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("No expiry"));
+        dialog->setExpiryDay(QDate(2026, 6, 1));
+        QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("Expires on: 2026-06-01"));
+        QCOMPARE(dialog->expiry()->toLocalTime().time(), QTime(0, 0));
+        dialog->findChild<QToolButton *>("clearExpiryButton")->click();
+        QCOMPARE(dialog->expiry(), std::nullopt);
+        dialog->reject();
+    }
+};
+
+QTEST_MAIN(TestSecretsManagerPage)
+#include "tst_secrets_manager_page.moc"

@@ -1,0 +1,149 @@
+#include "core/l10n/localization_scope.h"
+#include "features/vault/domain/vault_statistics.h"
+#include "features/vault/presentation/vault_statistics_page.h"
+#include "support/seeded_vault_notifier.h"
+#include "support/test_storage.h"
+#include "support/vault_items.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+struct StatsFixture
+{
+    TestStorage storage;
+    std::unique_ptr<ProviderContainer> container;
+    QWidget root;
+    LocalizationScope *scope;
+    VaultStatisticsPage *page;
+
+    explicit StatsFixture(std::optional<VaultStateLoaded> vault, const QString &language = QStringLiteral("en"))
+        : container(storage.container({seededVaultNotifier(std::move(vault))})),
+          scope(new LocalizationScope(&root, language))
+    {
+        root.resize(700, 900);
+        root.show();
+        page = VaultStatisticsPage::open(&root, *container);
+    }
+
+    QStringList texts(const char *name, const char *within = nullptr)
+    {
+        QWidget *in = within ? page->findChild<QWidget *>(QLatin1String(within)) : page;
+        QStringList out;
+        if (!in)
+            return out;
+        for (QLabel *label : in->findChildren<QLabel *>(QLatin1String(name)))
+            if (label->isVisibleTo(page))
+                out << label->text();
+        return out;
+    }
+    bool shows(const char *name)
+    {
+        QWidget *w = page->findChild<QWidget *>(QLatin1String(name));
+        return w && w->isVisibleTo(page);
+    }
+};
+
+VaultItem withAttachment(VaultItem item, qint64 size)
+{
+    item.attachments = {AttachmentItem{"a1", "file.bin", size, QString(), std::nullopt}};
+    return item;
+}
+
+} // namespace
+
+// What the statistics page shows for the vault state.
+class TestVaultStatisticsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sizeTexts_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << "0 B";
+        QTest::newRow("negative") << qint64(-3) << "0 B";
+        QTest::newRow("1023") << qint64(1023) << "1023 B";
+        QTest::newRow("1024") << qint64(1024) << "1.0 KB";
+        QTest::newRow("1536") << qint64(1536) << "1.5 KB";
+        QTest::newRow("1 MiB") << qint64(1) * 1024 * 1024 << "1.0 MB";
+        QTest::newRow("5 TiB stays in GB") << qint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.0 GB";
+    }
+    void sizeTexts()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(VaultStatisticsPage::formatBytes(bytes), text);
+    }
+
+    void lockedVaultShowsOnlyTheHint()
+    {
+        StatsFixture f(std::nullopt);
+        QCOMPARE(f.texts("emptyText"), QStringList{"Unlock the vault to view statistics."});
+        QVERIFY(!f.shows("overviewCard"));
+    }
+
+    void emptyVault()
+    {
+        StatsFixture f(loadedVault({}));
+        QCOMPARE(f.texts("statValue", "overviewCard"), (QStringList{"0", "0", "0"}));
+        QCOMPARE(f.texts("typeFigure"), (QStringList{"0 · 0%", "0 · 0%", "0 · 0%", "0 · 0%"}));
+        QCOMPARE(f.texts("coveragePercent"), QStringList(6, "0%"));
+        QCOMPARE(f.texts("statValue", "storageStat"), QStringList{"0 B"});
+        QVERIFY(!f.shows("foldersCard"));
+        QVERIFY(!f.shows("orgsCard"));
+        QVERIFY(!f.shows("tagsCard"));
+        QVERIFY(!f.shows("decryptBanner")); // nothing is left to decrypt
+        QCOMPARE(f.texts("footerNote"), QStringList{"Statistics are computed locally and are never sent to the server."});
+    }
+
+    void decryptionBannerAndPendingMarks()
+    {
+        const VaultStateLoaded half = loadedVault({withAttachment(loginItem("a", "pw"), 1024), noteItem("n")})
+                                          .copyWith({.decryptProgress = 0.5});
+        StatsFixture f(half);
+        QCOMPARE(f.texts("decryptBannerText"),
+                 QStringList{"Decryption in progress: 50%. Some metrics will update when it completes."});
+        QCOMPARE(f.page->findChildren<QLabel *>("pendingMark").size(), 5); // four rows and the attachments heading
+        QCOMPARE(f.texts("statValue", "storageStat"), QStringList{"1.0 KB"});
+        QCOMPARE(f.texts("noFolderItems"), QStringList{"2 items without folder"});
+        QCOMPARE(f.texts("noFolders"), QStringList{"No folders defined."});
+
+        StatsFixture done(half.copyWith({.decryptProgress = 1.0}));
+        QVERIFY(!done.shows("decryptBanner"));
+        QVERIFY(done.page->findChildren<QLabel *>("pendingMark").isEmpty());
+    }
+
+    void foldersOrganisationsAndTags()
+    {
+        VaultItem mail = noteItem("m");
+        mail.folderId = "f1";
+        mail.tags = {"work", "mail"};
+        VaultItem bank = noteItem("b");
+        bank.folderId = "f1";
+        bank.tags = {"work"};
+        VaultItem shared = noteItem("s");
+        shared.organizationId = "o1";
+        shared.collectionIds = {"c1"};
+        const QList<VaultItem> items{mail, bank, shared};
+        QList<VaultItemShell> shells;
+        for (const VaultItem &item : items)
+            shells << VaultItemShell::fromItem(item);
+        const VaultStateLoaded vault = VaultStateLoaded(shells, {{"f1", "Personal/Mail"}}, {{"c1", "Team", "o1"}}, false, 0,
+                                                        nullptr)
+                                           .withFullItems(items)
+                                           .copyWith({.decryptProgress = 1.0});
+        StatsFixture f(vault);
+        QCOMPARE(f.texts("foldersSummary"), QStringList{"1 total"});
+        QCOMPARE(f.texts("noFolderItems"), QStringList{"1 item without folder"});
+        QVERIFY(f.shows("folderRow"));
+        QCOMPARE(f.texts("statValue", "orgsCard"), (QStringList{"1", "1"}));
+        QCOMPARE(f.texts("tagsSummary"), QStringList{"2 distinct tags"});
+        QCOMPARE(f.texts("tagText"), (QStringList{"work · 2", "mail · 1"}));
+    }
+};
+
+QTEST_MAIN(TestVaultStatisticsPage)
+#include "tst_vault_statistics_page.moc"
