@@ -65,4 +65,15 @@ QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey)
     return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
 }
 
+QJsonValue camelOrPascal(const QJsonObject &json, const QString &camelKey)
+{
+    QJsonValue value = json.value(camelKey);
+    if (value.isUndefined() || value.isNull()) {
+        QString pascal = camelKey;
+        pascal[0] = pascal[0].toUpper();
+        value = json.value(pascal);
+    }
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
 } // namespace JsonRead
