@@ -8,6 +8,15 @@ QJsonValue present(const QJsonObject &json, const char *key)
     return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
 }
 
+// The value under the first key, else under the second; null counts as absent.
+QJsonValue firstPresent(const QJsonObject &json, const QString &first, const QString &second)
+{
+    QJsonValue value = json.value(first);
+    if (value.isUndefined() || value.isNull())
+        value = json.value(second);
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
 [[noreturn]] void wrongType(const char *key, const char *expected)
 {
     throw JsonTypeError(QStringLiteral("%1 is not %2").arg(QLatin1String(key), QLatin1String(expected)));
@@ -56,24 +65,16 @@ QJsonObject object(const QJsonValue &value, const char *what)
 
 QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey)
 {
-    QJsonValue value = json.value(pascalKey);
-    if (value.isUndefined() || value.isNull()) {
-        QString camel = pascalKey;
-        camel[0] = camel[0].toLower();
-        value = json.value(camel);
-    }
-    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+    QString camel = pascalKey;
+    camel[0] = camel[0].toLower();
+    return firstPresent(json, pascalKey, camel);
 }
 
 QJsonValue camelOrPascal(const QJsonObject &json, const QString &camelKey)
 {
-    QJsonValue value = json.value(camelKey);
-    if (value.isUndefined() || value.isNull()) {
-        QString pascal = camelKey;
-        pascal[0] = pascal[0].toUpper();
-        value = json.value(pascal);
-    }
-    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+    QString pascal = camelKey;
+    pascal[0] = pascal[0].toUpper();
+    return firstPresent(json, camelKey, pascal);
 }
 
 } // namespace JsonRead

@@ -8,6 +8,7 @@
 #include "features/devices/presentation/device_wiped_page.h"
 #include "features/devices/presentation/devices_page.h"
 #include "l10n/app_localizations.h"
+#include "support/accessible_tree.h"
 #include "support/dialog_driver.h"
 
 #include <QLabel>
@@ -150,6 +151,7 @@ private slots:
         const QString seen = formatDeviceDate(QDateTime(QDate(2024, 3, 7), QTime(9, 5), Qt::UTC));
         QCOMPARE(f.card("phone")->findChild<QWidget *>("lastSeenChip")->findChild<QLabel *>("chipText")->text(),
                  QStringLiteral("Seen: ") + seen);
+        QCOMPARE(unnamedInteractiveElements(f.page), QStringList());
     }
 
     void wipeAsksFirst()
@@ -228,6 +230,7 @@ private slots:
                                            "vault, credentials, preferences and temporary files."));
         QVERIFY(!retry->isVisibleTo(page));
         QCOMPARE(page->findChild<QPushButton *>("quitButton")->text(), QStringLiteral("Close the app"));
+        QCOMPARE(unnamedInteractiveElements(page), QStringList());
     }
 
     void closeTheAppEndsTheProcessWithStatusZero()
