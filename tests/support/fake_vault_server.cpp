@@ -1,8 +1,12 @@
 #include "support/fake_vault_server.h"
 
+#include <QDateTime>
+#include <QUrl>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QTimer>
+
+#include <algorithm>
 
 FakeVaultServer::FakeVaultServer(QObject *parent) : QObject(parent)
 {
@@ -123,6 +127,8 @@ TestHttpResponse FakeVaultServer::handle(const TestHttpRequest &request)
             response = it != m_attachments.cend() && request.query.queryItemValue("token") == "file-token"
                 ? TestHttpResponse{200, it->data, "application/octet-stream"}
                 : TestHttpResponse::json(404, R"({"message":"Not found"})");
+        } else if (const std::optional<TestHttpResponse> own = ownDeviceRoute(request)) {
+            response = *own;
         } else if (isApi && !authorised(request)) {
             response = TestHttpResponse::json(401, R"({"message":"Unauthorized"})");
         } else if (request.method == "GET" && request.path == QLatin1String("/api/sync")) {
@@ -417,6 +423,45 @@ std::optional<TestHttpResponse> FakeVaultServer::productRoute(const TestHttpRequ
         for (qsizetype i = qsizetype(page - 1) * pageSize; i < matching.size() && i < qsizetype(page) * pageSize; ++i)
             items.append(matching.at(i));
         return answer({{"items", items}, {"totalCount", int(matching.size())}, {"page", page}, {"pageSize", pageSize}});
+    }
+    if (request.path == QLatin1String("/api/devices") && request.method == "GET") {
+        QJsonArray data;
+        for (const QJsonObject &device : std::as_const(m_devices))
+            data.append(device);
+        return TestHttpResponse::json(QJsonDocument(QJsonObject{{"data", data}}));
+    }
+    if (request.path.startsWith(QLatin1String("/api/devices/"))) {
+        const QStringList parts = request.path.mid(QStringLiteral("/api/devices/").size()).split(QLatin1Char('/'));
+        const QString id = QUrl::fromPercentEncoding(parts.value(0).toUtf8());
+        auto found = std::find_if(m_devices.begin(), m_devices.end(),
+                                  [&id](const QJsonObject &device) { return device.value("id").toString() == id; });
+        if (found == m_devices.end())
+            return TestHttpResponse::json(404, R"({"message":"Device not found"})");
+        if (parts.size() == 1 && request.method == "DELETE") {
+            m_devices.erase(found);
+            return TestHttpResponse::empty(200);
+        }
+        if (parts.size() == 2 && parts.at(1) == QLatin1String("wipe")) {
+            if (request.method == "POST")
+                found->insert("wipeRequestedAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            else
+                found->remove("wipeRequestedAt");
+            return TestHttpResponse::json(QJsonDocument(*found));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TestHttpResponse> FakeVaultServer::ownDeviceRoute(const TestHttpRequest &request)
+{
+    const QString identifier = QString::fromUtf8(request.header("X-Vexa-Device-Id"));
+    if (request.method == "GET" && request.path == QLatin1String("/api/devices/me/status"))
+        return TestHttpResponse::json(QJsonDocument(QJsonObject{{"wipeRequired", m_wipeOrdered.contains(identifier)}}));
+    if (request.method == "POST" && request.path == QLatin1String("/api/devices/me/wipe-ack")) {
+        if (!m_wipeOrdered.remove(identifier))
+            return TestHttpResponse::json(404, R"({"message":"No wipe pending"})");
+        m_wipeAcks.append(identifier);
+        return TestHttpResponse::empty(200);
     }
     return std::nullopt;
 }

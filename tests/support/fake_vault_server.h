@@ -116,9 +116,20 @@ public:
     void setAuditEntries(const QList<QJsonObject> &entries) { m_auditEntries = entries; }
     void setAuditPageSize(int pageSize) { m_auditPageSize = pageSize; }
 
+    // Devices: the account's device records as GET /api/devices lists them (in "data"); sign-out
+    // removes a record, a wipe order sets or clears its "wipeRequestedAt". A device identifier
+    // given to orderWipe has its status answer {"wipeRequired": true} until it acknowledges.
+    void setDevices(const QList<QJsonObject> &devices) { m_devices = devices; }
+    const QList<QJsonObject> &devices() const { return m_devices; }
+    void orderWipe(const QString &deviceIdentifier) { m_wipeOrdered.insert(deviceIdentifier); }
+    // The device identifiers that acknowledged a wipe, in order.
+    const QStringList &wipeAcknowledgements() const { return m_wipeAcks; }
+
 private:
     // The routes above; none when the request is not one of them.
     std::optional<TestHttpResponse> productRoute(const TestHttpRequest &request);
+    // This device's own routes, which name it by its identifier header and take no token.
+    std::optional<TestHttpResponse> ownDeviceRoute(const TestHttpRequest &request);
     TestHttpResponse handle(const TestHttpRequest &request);
     TestHttpResponse token(const TestHttpRequest &request);
     // The vault's write routes; none when the request is not one of them.
@@ -170,6 +181,9 @@ private:
     QHash<QString, QString> m_urlThreats;
     QList<QJsonObject> m_auditEntries;
     int m_auditPageSize = 0;
+    QList<QJsonObject> m_devices;
+    QSet<QString> m_wipeOrdered;
+    QStringList m_wipeAcks;
 };
 
 // The same server on a thread of its own, for measurements: the client on the caller's thread is

@@ -143,7 +143,7 @@ QWidget *AppEntryPoint::buildScreen(Route route)
     case Route::ServerSetup:
         return new ServerSetupPage(m_container, this);
     case Route::DeviceWiped:
-        return new DeviceWipedPage(this);
+        return new DeviceWipedPage(m_container, this);
     case Route::LockScreen:
         return new LockScreen(m_container, this);
     case Route::Vault:

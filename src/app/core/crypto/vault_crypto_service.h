@@ -82,6 +82,11 @@ public:
     quint64 session() const { return m_session; }
     bool hasMasterKey() const { return m_masterKey.has_value(); }
     bool isUnlocked() const { return m_encKey.has_value() && m_macKey.has_value(); }
+    // Any key at all: master, user, private or organisation key.
+    bool holdsAnyKey() const
+    {
+        return m_masterKey || m_encKey || m_macKey || !m_rsaPrivateKey.isNull() || !m_orgKeys.isEmpty();
+    }
     bool hasOrgKey(const QString &organizationId) const { return m_orgKeys.contains(organizationId); }
 
     // Attachments and key wrapping.

@@ -12,6 +12,15 @@ QJsonValue present(const QJsonObject &json, const char *key)
     return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
 }
 
+// The value under the first key, else under the second; null counts as absent.
+QJsonValue firstPresent(const QJsonObject &json, const QString &first, const QString &second)
+{
+    QJsonValue value = json.value(first);
+    if (value.isUndefined() || value.isNull())
+        value = json.value(second);
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
 [[noreturn]] void wrongType(const char *key, const char *expected)
 {
     throw JsonTypeError(QStringLiteral("%1 is not %2").arg(QLatin1String(key), QLatin1String(expected)));
@@ -60,13 +69,16 @@ QJsonObject object(const QJsonValue &value, const char *what)
 
 QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey)
 {
-    QJsonValue value = json.value(pascalKey);
-    if (value.isUndefined() || value.isNull()) {
-        QString camel = pascalKey;
-        camel[0] = camel[0].toLower();
-        value = json.value(camel);
-    }
-    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+    QString camel = pascalKey;
+    camel[0] = camel[0].toLower();
+    return firstPresent(json, pascalKey, camel);
+}
+
+QJsonValue camelOrPascal(const QJsonObject &json, const QString &camelKey)
+{
+    QString pascal = camelKey;
+    pascal[0] = pascal[0].toUpper();
+    return firstPresent(json, camelKey, pascal);
 }
 
 QString idText(const QJsonValue &value)

@@ -21,6 +21,8 @@ QJsonObject object(const QJsonValue &value, const char *what); // the value itse
 // The value under the PascalCase key, else under the same key in camelCase; null counts as
 // absent (undefined), as the product's own routes spell their keys either way.
 QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey);
+// The same, camelCase first.
+QJsonValue camelOrPascal(const QJsonObject &json, const QString &camelKey);
 
 // An identifier in its text form: servers send some ids as numbers. Undefined gives "".
 QString idText(const QJsonValue &value);

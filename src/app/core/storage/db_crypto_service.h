@@ -32,6 +32,9 @@ public:
     static QByteArray sealUtf8With(const SecureBytes &key, QByteArrayView utf8, QByteArray buffer = {});
     static QString decryptWith(const SecureBytes &key, const QString &blob);
     SecureBytes keyCopy() const { return m_key; }
+    bool hasKey() const { return !m_key.isEmpty(); }
+    // Zero-fills and drops the key; every later use fails until init() runs again.
+    void clearKey() { m_key.clear(); }
 
 private:
     void requireKey() const;

@@ -1,5 +1,6 @@
 #include "core/storage/secure_storage_service.h"
 
+#include "core/storage/owned_storage_registry.h"
 #include "platform/keychain/secret_service_keychain.h"
 #include "platform/platform_error.h"
 
@@ -44,6 +45,24 @@ const QString appPathKeyPrefix = QStringLiteral("app_path_");
 
 const QStringList secretKeys = {accessTokenKey, refreshTokenKey, savedPasswordKey, dbKeyKey,
                                 emailAliasApiKeyKey};
+
+QStringList stored(const QStringList &keys)
+{
+    QStringList names;
+    for (const QString &key : keys)
+        names << prefix + key;
+    return names;
+}
+
+const OwnedStorageRegistration ownedBySettingsStore({
+    stored(secretKeys),
+    stored({userEmailKey, vaultProfileKeyKey, kdfInfoKey, rememberPasswordKey, deviceIdentifierKey, vaultModeKey,
+            standaloneSaltKey, standaloneVerifierKey, autoLockMinutesKey, internalUrlKey, externalUrlKey,
+            pinnedCertKey, allowSelfSignedKey, connectTimeoutKey, onboardingDoneKey, vaultProfilesKey,
+            activeProfileKey, trayEnabledKey, preferredLocaleKey, themeModeKey, compactViewKey,
+            emailAliasProviderKey, breachRangeApiUrlKey}),
+    stored({appPathKeyPrefix}),
+});
 
 bool isSecret(const QString &key)
 {
@@ -263,6 +282,33 @@ QCoro::Task<> SecureStorageService::deleteAll()
     }
     for (const QString &key : secretKeys)
         co_await m_keychain->remove(prefix + key);
+}
+
+QCoro::Task<> SecureStorageService::deleteRegisteredEntries()
+{
+    const OwnedStorageKeys owned = OwnedStorageRegistry::all();
+    std::exception_ptr failure;
+    for (const QString &key : owned.keychainKeys) {
+        try {
+            co_await m_keychain->remove(key);
+        } catch (...) {
+            // The other entries still go; the first failure is reported once all were tried.
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    try {
+        const QStringList keys = m_preferences->keys();
+        for (const QString &key : keys) {
+            if (OwnedStorageRegistry::ownsPreference(key))
+                m_preferences->remove(key);
+        }
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService()

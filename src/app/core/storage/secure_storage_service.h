@@ -112,6 +112,10 @@ public:
     // Removes every "sv_" preference and every secret of this store; entries that other
     // code keeps under its own names stay.
     QCoro::Task<> deleteAll();
+    // Removes every keychain entry and preference in the application's registry of what it
+    // keeps (OwnedStorageRegistry), whichever part wrote it, whether or not it exists. Tries
+    // them all and then throws the first failure.
+    QCoro::Task<> deleteRegisteredEntries();
 
 private:
     QCoro::Task<std::optional<QString>> read(QString key);

@@ -123,8 +123,21 @@ sqlite3 *openHandle(const QString &path)
 
 } // namespace
 
+QCoro::Task<void> VaultCacheService::shutDown()
+{
+    m_shutDown = true;
+    // Queued jobs use the handles: they are closed after them, on the same thread.
+    QCoro::Task<void> closing = m_workers.run([this] {
+        sqlite3_close_v2(std::exchange(m_answerDb, nullptr));
+        sqlite3_close_v2(std::exchange(m_db, nullptr));
+    });
+    co_await closing;
+}
+
 sqlite3 *VaultCacheService::db()
 {
+    if (m_shutDown)
+        throw StateError(QStringLiteral("Vault cache closed"));
     if (m_db)
         return m_db;
     const QString path = databasePath();

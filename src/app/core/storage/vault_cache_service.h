@@ -65,6 +65,11 @@ public:
     QCoro::Task<void> removeQueuedWrite(qint64 id);
     QCoro::Task<int> countPendingWrites();
 
+    // Closes the database for good, once the jobs already queued have ended, so that its files
+    // can be erased: every later call fails with StateError "Vault cache closed" instead of
+    // creating the file again.
+    QCoro::Task<void> shutDown();
+
 private:
     sqlite3 *db();
     void clearSyncCache();
@@ -77,6 +82,7 @@ private:
     sqlite3 *m_db = nullptr;
     // Writes the answer only; see db().
     sqlite3 *m_answerDb = nullptr;
+    bool m_shutDown = false;
     // The last blob written, kept for the next one: megabytes of memory already touched, which
     // fresh memory is slow to be the first time. Used on the cache's thread only.
     QByteArray m_spareBlob;

@@ -4,6 +4,7 @@
 #include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
 #include "features/emergency_access/presentation/invite_contact_dialog.h"
+#include "support/dialog_driver.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -14,25 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-// Runs `act` on the next modal dialog of that object name once it is shown.
-void whenDialogShows(const QString &objectName, std::function<void(QDialog *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, act] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QDialog *>(widget);
-            if (dialog && dialog->isVisible() && (objectName.isEmpty() || dialog->objectName() == objectName)) {
-                poll->stop();
-                poll->deleteLater();
-                act(dialog);
-                return;
-            }
-        }
-    });
-    poll->start();
-}
 
 struct PageFixture : EmergencyAccessEnv
 {

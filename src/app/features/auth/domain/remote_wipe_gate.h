@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 // The device's remote-wipe check: asks the server whether a wipe is pending and, if so,
 // acknowledges it and erases the local data. True when a wipe was carried out.
 class RemoteWipeGate
@@ -13,12 +15,8 @@ public:
     virtual QCoro::Task<bool> checkAndExecute() = 0;
 };
 
-// Until the device service exists no wipe is ever found pending.
-class NoRemoteWipeGate : public RemoteWipeGate
-{
-public:
-    QCoro::Task<bool> checkAndExecute() override { co_return false; }
-};
+// The erasure sits above sign-in (it locks the vaults), so sign-in and start-up reach it only
+// through this seam; the application layer supplies the device feature's check.
+std::shared_ptr<RemoteWipeGate> makeRemoteWipeGate(Ref &ref);
 
-inline const Provider<RemoteWipeGate> remoteWipeGateProvider{
-    [](Ref &) -> std::shared_ptr<RemoteWipeGate> { return std::make_shared<NoRemoteWipeGate>(); }};
+inline const Provider<RemoteWipeGate> remoteWipeGateProvider{makeRemoteWipeGate};

@@ -1,49 +1,92 @@
 #include "features/devices/presentation/device_wiped_page.h"
 
+#include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
+#include "features/devices/domain/remote_wipe_service.h"
+#include "platform/process/process_exit.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DeviceWipedPage::DeviceWipedPage(QWidget *parent) : QWidget(parent)
+namespace {
+
+QCoro::Task<> wipeAgain(RemoteWipeService &service)
 {
+    co_await service.executeFullWipe();
+}
+
+} // namespace
+
+DeviceWipedPage::DeviceWipedPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("deviceWipedPage"));
+    // The theme's plain surface, no backdrop: nothing of the vault is left to frame.
+    setAutoFillBackground(true);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setSpacing(16);
-    auto *icon = new QLabel;
+    m_icon = new QLabel;
     column->addSpacing(48);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel;
-    title->setFont(AppTheme::headlineFont(24));
-    title->setAlignment(Qt::AlignHCenter);
-    title->setWordWrap(true);
-    column->addWidget(title);
-    auto *message = new QLabel;
-    message->setProperty(AppTheme::kRoleProperty, "muted");
-    message->setAlignment(Qt::AlignHCenter);
-    message->setWordWrap(true);
-    column->addWidget(message);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("wipedTitle"));
+    m_title->setFont(AppTheme::headlineFont(24));
+    m_title->setAlignment(Qt::AlignHCenter);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("wipedMessage"));
+    m_message->setProperty(AppTheme::kRoleProperty, "muted");
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setWordWrap(true);
+    column->addWidget(m_message);
     column->addSpacing(16);
-    auto *quit = new QPushButton;
-    quit->setObjectName(QStringLiteral("quitButton"));
-    column->addWidget(quit);
-    connect(quit, &QPushButton::clicked, qApp, [] { QCoreApplication::exit(0); });
+    m_retry = new QPushButton;
+    m_retry->setObjectName(QStringLiteral("retryWipeButton"));
+    m_retry->setProperty(AppTheme::kVariantProperty, "outlined");
+    column->addWidget(m_retry);
+    m_quit = new QPushButton;
+    m_quit->setObjectName(QStringLiteral("quitButton"));
+    m_quit->setProperty(AppTheme::kVariantProperty, "danger");
+    column->addWidget(m_quit);
+    column->addStretch();
+
+    connect(m_quit, &QPushButton::clicked, this, [] { exitProcessNow(0); });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        launchReported(wipeAgain(m_container.read(remoteWipeServiceProvider.notifier)), QStringLiteral("remote wipe"));
+    });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ThemedBackground(new CenteredScrollLayout(content)));
+    outer->addWidget(new CenteredScrollLayout(content, nullptr, 480));
 
-    bindLocalizations(this, [=, this](const AppLocalizations &l10n) {
-        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), AppTheme::scheme(this).error, 64,
-                                        devicePixelRatioF()));
-        title->setText(l10n.deviceWipedTitle());
-        message->setText(l10n.deviceWipedMessage());
-        quit->setText(l10n.deviceWipedQuit());
+    m_watch = m_container.listen(remoteWipeServiceProvider, [this](RemoteWipeOutcome) { render(); });
+    bindLocalizations(this, [this](const AppLocalizations &l10n) {
+        m_l = &l10n;
+        render();
     });
+}
+
+void DeviceWipedPage::render()
+{
+    if (!m_l)
+        return;
+    const RemoteWipeOutcome outcome = m_container.read(remoteWipeServiceProvider);
+    const bool wiped = outcome == RemoteWipeOutcome::succeeded;
+    m_icon->setPixmap(SvgIcon::pixmap(wiped ? QStringLiteral("trash-sweep") : QStringLiteral("warning"), AppTheme::scheme(this).error,
+                                      64, devicePixelRatioF()));
+    m_title->setText(wiped ? m_l->deviceWipedTitle() : m_l->deviceWipeFailedTitle());
+    m_message->setText(wiped ? m_l->deviceWipedMessage() : m_l->deviceWipeFailedMessage());
+    m_retry->setVisible(!wiped);
+    m_retry->setEnabled(outcome != RemoteWipeOutcome::running);
+    m_retry->setText(m_l->deviceWipeRetry());
+    m_retry->setAccessibleName(m_l->deviceWipeRetry());
+    m_quit->setText(m_l->deviceWipedQuit());
+    m_quit->setAccessibleName(m_l->deviceWipedQuit());
+    m_quit->setIcon(SvgIcon::icon(QStringLiteral("logout"), AppTheme::scheme(this).onError));
 }

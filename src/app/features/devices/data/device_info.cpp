@@ -1,0 +1,150 @@
+#include "features/devices/data/device_info.h"
+
+#include "core/network/http_response.h"
+#include "core/network/json_read.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct Kind
+{
+    DeviceType type;
+    int code;
+    const char *label;
+};
+
+// The edge extension's code is 15: 13 and 14 are not used.
+constexpr std::array<Kind, 15> kinds{{
+    {DeviceType::android, 0, "Android"},
+    {DeviceType::iOS, 1, "iOS"},
+    {DeviceType::chromeBrowser, 2, "Chrome browser"},
+    {DeviceType::firefoxBrowser, 3, "Firefox browser"},
+    {DeviceType::operaBrowser, 4, "Opera browser"},
+    {DeviceType::edgeBrowser, 5, "Edge browser"},
+    {DeviceType::webVault, 6, "Web vault"},
+    {DeviceType::ie, 7, "Internet Explorer"},
+    {DeviceType::windowsDesktop, 8, "Windows desktop"},
+    {DeviceType::macOsDesktop, 9, "macOS desktop"},
+    {DeviceType::linuxDesktop, 10, "Linux desktop"},
+    {DeviceType::chromeExtension, 11, "Chrome extension"},
+    {DeviceType::firefoxExtension, 12, "Firefox extension"},
+    {DeviceType::edgeExtension, 15, "Edge extension"},
+    {DeviceType::unknown, -1, "Unknown"},
+}};
+
+const Kind &kindOf(DeviceType type)
+{
+    for (const Kind &kind : kinds) {
+        if (kind.type == type)
+            return kind;
+    }
+    return kinds.back();
+}
+
+QJsonValue lookUp(const QJsonObject &json, const char *camelKey)
+{
+    return JsonRead::camelOrPascal(json, QLatin1String(camelKey));
+}
+
+[[noreturn]] void wrongType(const char *key, const char *expected)
+{
+    throw JsonTypeError(QStringLiteral("%1 is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+}
+
+QString requiredText(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = lookUp(json, key);
+    if (!value.isString())
+        wrongType(key, "a text");
+    return value.toString();
+}
+
+std::optional<QString> optionalText(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = lookUp(json, key);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        wrongType(key, "a text");
+    return value.toString();
+}
+
+// Text that does not parse counts as absent; a value that is no text is a type failure.
+std::optional<QDateTime> optionalDate(const QJsonObject &json, const char *key)
+{
+    const std::optional<QString> text = optionalText(json, key);
+    if (!text)
+        return std::nullopt;
+    QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(*text, Qt::ISODate);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed.toUTC();
+}
+
+int typeCode(const QJsonObject &json)
+{
+    const QJsonValue value = lookUp(json, "type");
+    if (value.isUndefined())
+        return -1;
+    const double number = value.toDouble();
+    if (!value.isDouble() || !std::isfinite(number) || number != std::floor(number) || std::fabs(number) > 1e9)
+        wrongType("type", "an integer");
+    return int(number);
+}
+
+} // namespace
+
+namespace DeviceTypes {
+
+DeviceType fromCode(int code)
+{
+    for (const Kind &kind : kinds) {
+        if (kind.code == code)
+            return kind.type;
+    }
+    return DeviceType::unknown;
+}
+
+int code(DeviceType type)
+{
+    return kindOf(type).code;
+}
+
+QString label(DeviceType type)
+{
+    return QString::fromLatin1(kindOf(type).label);
+}
+
+} // namespace DeviceTypes
+
+DeviceInfo DeviceInfo::fromJson(const QJsonObject &json)
+{
+    DeviceInfo device;
+    device.id = requiredText(json, "id");
+    device.name = requiredText(json, "name");
+    requiredText(json, "deviceIdentifier"); // must be there; not kept
+    optionalDate(json, "createdAt");        // read for its type only
+    device.type = DeviceTypes::fromCode(typeCode(json));
+    device.lastSeenAt = optionalDate(json, "lastSeenAt").value_or(QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    device.lastIpAddress = optionalText(json, "lastIpAddress");
+    device.wipeRequestedAt = optionalDate(json, "wipeRequestedAt");
+    device.wipeAcknowledgedAt = optionalDate(json, "wipeAcknowledgedAt");
+    const QJsonValue current = lookUp(json, "isCurrent");
+    if (!current.isUndefined() && !current.isBool())
+        wrongType("isCurrent", "a flag");
+    device.isCurrent = current.toBool(false);
+    return device;
+}
+
+DeviceStatus DeviceStatus::fromJson(const QJsonObject &json)
+{
+    const QJsonValue required = lookUp(json, "wipeRequired");
+    if (!required.isUndefined() && !required.isBool())
+        wrongType("wipeRequired", "a flag");
+    optionalDate(json, "wipeRequestedAt"); // read for its type only
+    return DeviceStatus{required.toBool(false)};
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/state/notifier.h"
+
+#include <qcoro/qcorotask.h>
+
+// How the last erasure of this device's data went.
+enum class RemoteWipeOutcome { notRun, running, succeeded, failed };
+
+// Erases this device's local data after a remote wipe: drops every key in memory and locks both
+// vaults, closes and securely deletes both vault databases with their side files, cleans the
+// private temporary directory, and deletes every setting, secret and feature entry the
+// application keeps. Each step runs on its own, so one failure does not stop the next. The
+// state is the outcome of the last erasure, which the device-wiped page shows.
+class RemoteWipeService : public Notifier<RemoteWipeOutcome>
+{
+    Q_OBJECT
+public:
+    // True only when every step succeeded; never fails to its caller. A call while an
+    // erasure runs does nothing and gives false.
+    QCoro::Task<bool> executeFullWipe();
+
+protected:
+    RemoteWipeOutcome build() override { return RemoteWipeOutcome::notRun; }
+
+private:
+    bool dropKeys();
+    QCoro::Task<bool> deleteDatabases();
+    QCoro::Task<bool> deleteSettings();
+};
+
+inline const NotifierProvider<RemoteWipeService> remoteWipeServiceProvider;

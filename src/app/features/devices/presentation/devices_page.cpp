@@ -1,0 +1,350 @@
+#include "features/devices/presentation/devices_page.h"
+
+#include "core/error_reporter.h"
+#include "core/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/badge.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/first_frame.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "core/widgets/themed_background.h"
+#include "features/devices/domain/devices_notifier.h"
+#include "features/devices/presentation/device_date.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+QString iconOf(DeviceType type)
+{
+    switch (type) {
+    case DeviceType::iOS:
+    case DeviceType::android:
+        return QStringLiteral("phone");
+    case DeviceType::macOsDesktop:
+    case DeviceType::windowsDesktop:
+    case DeviceType::linuxDesktop:
+        return QStringLiteral("computer");
+    case DeviceType::chromeBrowser:
+    case DeviceType::firefoxBrowser:
+    case DeviceType::edgeBrowser:
+    case DeviceType::operaBrowser:
+    case DeviceType::ie:
+    case DeviceType::webVault:
+        return QStringLiteral("globe");
+    case DeviceType::chromeExtension:
+    case DeviceType::firefoxExtension:
+    case DeviceType::edgeExtension:
+        return QStringLiteral("puzzle");
+    case DeviceType::unknown:
+        break;
+    }
+    return QStringLiteral("devices");
+}
+
+QLabel *plainLabel(const QString &text, const char *name = nullptr)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// A small outlined chip: an icon and a text, in the secondary text colour unless given one.
+QWidget *infoChip(QWidget *context, const QString &icon, const QString &text, const char *name,
+                  std::optional<QColor> color = std::nullopt)
+{
+    const ColorScheme scheme = AppTheme::scheme(context);
+    const QColor tint = color.value_or(scheme.onSurfaceVariant);
+    auto *chip = new QFrame;
+    chip->setObjectName(QString::fromLatin1(name));
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
+                            .arg(chip->objectName(), scheme.outlineVariant.name()));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 2, 8, 2);
+    row->setSpacing(4);
+    auto *glyph = new QLabel;
+    glyph->setPixmap(SvgIcon::pixmap(icon, tint, 14, context->devicePixelRatioF()));
+    auto *label = plainLabel(text, "chipText");
+    label->setWordWrap(false);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, tint);
+    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name()));
+    row->addWidget(glyph);
+    row->addWidget(label);
+    return chip;
+}
+
+QPushButton *actionButton(const QString &text, const QString &icon, const char *variant, const char *name,
+                          const QColor &iconColor)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    button->setProperty(AppTheme::kVariantProperty, variant);
+    button->setIcon(SvgIcon::icon(icon, iconColor));
+    return button;
+}
+
+} // namespace
+
+DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container)
+    : OverlayPage(host), m_container(container)
+{
+    setObjectName(QStringLiteral("devicesPage"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_bar = new PageAppBar(this);
+    m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
+    page->addWidget(m_bar);
+
+    auto *stackHost = new QWidget;
+    m_stack = new QStackedLayout(stackHost);
+    m_spinner = BusyIndicator::centredPage();
+    m_stack->addWidget(m_spinner);
+    auto *content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    m_stack->addWidget(new CenteredScrollLayout(content, nullptr, 640));
+    page->addWidget(new ThemedBackground(stackHost, this), 1);
+
+    connect(m_refresh, &QToolButton::clicked, this, &DevicesPage::refresh);
+    m_watch = m_container.listen(devicesNotifierProvider, [this](const DevicesState &) { render(); });
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_l = &l;
+        m_bar->setTexts(l.devicesPageTitle(), l.commonBack());
+        PageAppBar::setActionText(m_refresh, l.devicesRefresh());
+        render();
+    });
+    QPointer<DevicesPage> self(this);
+    callAfterNextFrame(this, [self] {
+        if (self)
+            self->refresh();
+    });
+}
+
+void DevicesPage::refresh()
+{
+    m_refreshStarted = true;
+    launchReported(m_container.read(devicesNotifierProvider.notifier).refresh(), QStringLiteral("devices refresh"));
+}
+
+bool DevicesPage::showsDevice(const QString &id) const
+{
+    const QList<QWidget *> cards = findChildren<QWidget *>(QStringLiteral("deviceCard"));
+    return std::any_of(cards.cbegin(), cards.cend(),
+                       [&id](const QWidget *card) { return card->property("deviceId").toString() == id; });
+}
+
+DevicesPage *DevicesPage::open(QWidget *host, ProviderContainer &container)
+{
+    auto *page = new DevicesPage(host, container);
+    page->OverlayPage::open();
+    return page;
+}
+
+void DevicesPage::render()
+{
+    if (!m_l)
+        return;
+    const AppLocalizations &l = *m_l;
+    const DevicesState state = m_container.read(devicesNotifierProvider);
+    m_refresh->setEnabled(!state.isLoading);
+    if ((state.isLoading || !m_refreshStarted) && state.devices.isEmpty()) {
+        m_stack->setCurrentWidget(m_spinner);
+        return;
+    }
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ColorScheme scheme = AppTheme::scheme(this);
+
+    auto *intro = new QFrame;
+    intro->setObjectName(QStringLiteral("devicesIntro"));
+    intro->setProperty(AppTheme::kRoleProperty, "card");
+    auto *introRow = new QHBoxLayout(intro);
+    auto *shield = new QLabel;
+    shield->setPixmap(SvgIcon::pixmap(QStringLiteral("shield"), scheme.primary, 28, devicePixelRatioF()));
+    introRow->addWidget(shield, 0, Qt::AlignTop);
+    introRow->addWidget(plainLabel(l.devicesIntro()), 1);
+    m_column->addWidget(intro);
+
+    if (state.error) {
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("devicesErrorCard"));
+        card->setStyleSheet(QStringLiteral("QFrame#devicesErrorCard { background: %1; border-radius: 12px; }")
+                                .arg(scheme.errorContainer.name()));
+        auto *row = new QHBoxLayout(card);
+        auto *text = plainLabel(l.devicesError(displayTextOf(state.error)), "devicesErrorText");
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onErrorContainer.name()));
+        row->addWidget(text);
+        m_column->addWidget(card);
+    }
+
+    if (state.devices.isEmpty() && !state.error) {
+        auto *icon = new QLabel;
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("devices"), scheme.onSurfaceVariant, 64, devicePixelRatioF()));
+        auto *empty = plainLabel(l.devicesEmpty(), "devicesEmpty");
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setProperty(AppTheme::kRoleProperty, "muted");
+        m_column->addSpacing(32);
+        m_column->addWidget(icon);
+        m_column->addWidget(empty);
+    }
+    for (const DeviceInfo &device : state.devices)
+        m_column->addWidget(deviceCard(device, l));
+    m_column->addStretch();
+    m_stack->setCurrentIndex(1);
+}
+
+QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalizations &l)
+{
+    const ColorScheme scheme = AppTheme::scheme(this);
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("deviceCard"));
+    card->setProperty("deviceId", device.id);
+    card->setProperty(AppTheme::kRoleProperty, "card");
+    auto *row = new QHBoxLayout(card);
+    row->setSpacing(12);
+
+    auto *avatar = new QLabel;
+    avatar->setFixedSize(44, 44);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(scheme.primaryContainer.name()));
+    avatar->setPixmap(SvgIcon::pixmap(iconOf(device.type), scheme.onPrimaryContainer, 24, devicePixelRatioF()));
+    row->addWidget(avatar, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto *titleRow = new QHBoxLayout;
+    auto *name = plainLabel(device.name, "deviceName");
+    name->setFont(AppTheme::titleFont());
+    titleRow->addWidget(name);
+    if (device.isCurrent) {
+        auto *badge = new Badge(l.devicesCurrentDevice(), scheme.primary, scheme.dark);
+        badge->setObjectName(QStringLiteral("currentBadge"));
+        titleRow->addWidget(badge);
+    }
+    titleRow->addStretch();
+    column->addLayout(titleRow);
+    auto *kind = plainLabel(DeviceTypes::label(device.type), "deviceKind");
+    kind->setProperty(AppTheme::kRoleProperty, "muted");
+    column->addWidget(kind);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    chips->addWidget(infoChip(this, QStringLiteral("clock"), l.devicesLastSeen(formatDeviceDate(device.lastSeenAt)),
+                              "lastSeenChip"));
+    if (device.lastIpAddress)
+        chips->addWidget(infoChip(this, QStringLiteral("lan"), *device.lastIpAddress, "addressChip"));
+    if (device.isWipePending())
+        chips->addWidget(infoChip(this, QStringLiteral("trash-sweep"),
+                                  l.devicesWipePending(formatDeviceDate(*device.wipeRequestedAt)), "wipePendingChip",
+                                  scheme.error));
+    chips->addStretch();
+    column->addLayout(chips);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    if (device.isWipePending()) {
+        auto *cancel = actionButton(l.devicesActionCancelWipe(), QStringLiteral("restore"), "outlined",
+                                    "cancelWipeButton", scheme.primary);
+        connect(cancel, &QPushButton::clicked, this, [this, id = device.id] { cancelWipe(id); });
+        actions->addWidget(cancel);
+    } else if (!device.isCurrent) {
+        auto *wipe = actionButton(l.devicesActionWipe(), QStringLiteral("delete-forever"), "danger", "wipeButton",
+                                  scheme.onError);
+        connect(wipe, &QPushButton::clicked, this, [this, device] { confirmAndWipe(device); });
+        actions->addWidget(wipe);
+    }
+    if (!device.isCurrent) {
+        auto *revoke = actionButton(l.devicesActionRevoke(), QStringLiteral("logout"), "text", "revokeButton",
+                                    scheme.error);
+        revoke->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+        connect(revoke, &QPushButton::clicked, this, [this, device] { confirmAndRevoke(device); });
+        actions->addWidget(revoke);
+    }
+    if (actions->count() > 0) {
+        actions->addStretch();
+        column->addLayout(actions);
+    } else {
+        delete actions;
+    }
+    row->addLayout(column, 1);
+    return card;
+}
+
+namespace {
+
+// Runs one action of a card; its end is reported only while the page still shows that device.
+QCoro::Task<> runCardAction(QPointer<DevicesPage> page, QString id, QCoro::Task<> action, QString doneText)
+{
+    QString failure;
+    try {
+        co_await action;
+    } catch (...) {
+        failure = displayTextOf(std::current_exception());
+    }
+    if (!page || !page->showsDevice(id))
+        co_return;
+    if (!failure.isEmpty())
+        SnackBar::show(page, AppLocalizations::of(page)->devicesError(failure), true);
+    else if (!doneText.isEmpty())
+        SnackBar::show(page, doneText);
+}
+
+} // namespace
+
+void DevicesPage::cancelWipe(const QString &id)
+{
+    DevicesNotifier &notifier = m_container.read(devicesNotifierProvider.notifier);
+    launchReported(runCardAction(this, id, notifier.cancelWipe(id), m_l->devicesActionDone()),
+                   QStringLiteral("devices cancel wipe"));
+}
+
+void DevicesPage::confirmAndRevoke(const DeviceInfo &device)
+{
+    QPointer<DevicesPage> self(this);
+    const bool yes = confirmDestructive(this, m_l->devicesRevokeConfirmTitle(),
+                                        m_l->devicesRevokeConfirmMessage(device.name), m_l->devicesRevokeConfirmButton(),
+                                        QStringLiteral("revokeDialog"));
+    if (!yes || !self || !showsDevice(device.id))
+        return;
+    DevicesNotifier &notifier = m_container.read(devicesNotifierProvider.notifier);
+    launchReported(runCardAction(this, device.id, notifier.revoke(device.id), QString()),
+                   QStringLiteral("devices sign-out"));
+}
+
+void DevicesPage::confirmAndWipe(const DeviceInfo &device)
+{
+    QPointer<DevicesPage> self(this);
+    const bool yes = confirmDestructive(this, m_l->devicesWipeConfirmTitle(), m_l->devicesWipeConfirmMessage(device.name),
+                                        m_l->devicesWipeConfirmButton(), QStringLiteral("wipeDialog"));
+    if (!yes || !self || !showsDevice(device.id))
+        return;
+    DevicesNotifier &notifier = m_container.read(devicesNotifierProvider.notifier);
+    launchReported(runCardAction(this, device.id, notifier.requestWipe(device.id), m_l->devicesWipeRequested()),
+                   QStringLiteral("devices wipe"));
+}

@@ -1,0 +1,10 @@
+#include "platform/process/process_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void exitProcessNow(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

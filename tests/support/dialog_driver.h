@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+
+// Runs `act` on the next visible modal dialog of that object name (any name when empty) once it
+// is shown: the code under test waits in the dialog's own event loop meanwhile.
+inline void whenDialogShows(const QString &objectName, std::function<void(QDialog *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, act] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(widget);
+            if (dialog && dialog->isVisible() && (objectName.isEmpty() || dialog->objectName() == objectName)) {
+                poll->stop();
+                poll->deleteLater();
+                act(dialog);
+                return;
+            }
+        }
+    });
+    poll->start();
+}
