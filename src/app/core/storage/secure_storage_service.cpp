@@ -60,7 +60,8 @@ const OwnedStorageRegistration ownedBySettingsStore({
             standaloneSaltKey, standaloneVerifierKey, autoLockMinutesKey, internalUrlKey, externalUrlKey,
             pinnedCertKey, allowSelfSignedKey, connectTimeoutKey, onboardingDoneKey, vaultProfilesKey,
             activeProfileKey, trayEnabledKey, preferredLocaleKey, themeModeKey, compactViewKey,
-            emailAliasProviderKey, breachRangeApiUrlKey}),
+            emailAliasProviderKey, breachRangeApiUrlKey, faviconServiceUrlKey, simpleLoginApiUrlKey,
+            addyApiUrlKey}),
     stored({appPathKeyPrefix}),
 });
 
