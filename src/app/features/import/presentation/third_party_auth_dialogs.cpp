@@ -25,6 +25,8 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title)
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(10);
+    // Grows when error lines appear, never below what its wrapped texts need.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     auto *heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setFont(AppTheme::titleFont(18));
@@ -169,6 +171,8 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
     QFont small = noteText->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     noteText->setFont(small);
+    // The width the note has in the fixed-width dialog: its margins, the icon and the spacing off.
+    noteText->setMinimumHeight(noteText->heightForWidth(448 - 2 * 24 - 2 * 12 - 18 - 8));
     noteRow->addWidget(noteText, 1);
     layout->addWidget(note);
 

@@ -4,11 +4,13 @@
 #include "features/import/domain/active_vault.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/third_party_vault_service.h"
+#include "features/import/presentation/third_party_auth_dialogs.h"
 #include "features/import/presentation/third_party_provider_tile.h"
 #include "features/import/presentation/third_party_vault_page.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -363,6 +365,52 @@ private slots:
         awaitTask(std::move(held));
         QVERIFY(page->state().busy.isEmpty());
         QVERIFY(button(keepass, "import")->isEnabled());
+    }
+
+    void keepassPasswordDialog()
+    {
+        PageFixture f;
+        const auto l = LocalizationScope::find(f.root.get())->localizations();
+        KeePassAuthDialog dialog(f.root.get(), *l, QStringLiteral("C:\\Users\\ann\\family.kdbx"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("family.kdbx"));
+        QCOMPARE(dialog.field()->echoMode(), QLineEdit::Password);
+        dialog.submit();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("passwordError"))->text(), QStringLiteral("Required field"));
+        dialog.field()->setText(QStringLiteral("  "));
+        dialog.submit();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.password(), QStringLiteral("  ")); // white space is a password too
+    }
+
+    void onePasswordAccountDialog_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("urlError");
+        QTest::addColumn<QString>("emailError");
+        QTest::newRow("blank") << "  " << "" << "Required field" << "Required field";
+        QTest::newRow("no scheme") << "team.example.com" << "a@b.c" << "Invalid URL" << "";
+        QTest::newRow("valid, trimmed") << " https://team.example.com " << " a@b.c " << "" << "";
+    }
+    void onePasswordAccountDialog()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, email);
+        QFETCH(QString, urlError);
+        QFETCH(QString, emailError);
+        PageFixture f;
+        const auto l = LocalizationScope::find(f.root.get())->localizations();
+        OnePasswordAuthDialog dialog(f.root.get(), *l);
+        dialog.urlField()->setText(url);
+        dialog.emailField()->setText(email);
+        dialog.submit();
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("accountUrlError"))->text(), urlError);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("emailError"))->text(), emailError);
+        const bool valid = urlError.isEmpty() && emailError.isEmpty();
+        QCOMPARE(dialog.result(), int(valid ? QDialog::Accepted : QDialog::Rejected));
+        if (valid)
+            QCOMPARE(dialog.account(), std::pair(QStringLiteral("https://team.example.com"), QStringLiteral("a@b.c")));
     }
 };
 
