@@ -83,6 +83,13 @@ QCoro::Task<QList<VaultItem>> ActiveVault::_allServerItems()
     co_return items;
 }
 
+std::unique_ptr<BulkWriteScope> ActiveVault::bulkWrites()
+{
+    if (!m_standalone)
+        return nullptr;
+    return std::make_unique<BulkWriteScope>(m_container.read(standaloneVaultNotifierProvider.notifier));
+}
+
 QCoro::Task<VaultItem> ActiveVault::addItem(VaultItem item)
 {
     if (m_standalone) {
