@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/import/domain/active_vault.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
 
 VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now)
 {
@@ -21,6 +22,8 @@ VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now)
 
 QCoro::Task<int> importThirdPartyItems(ActiveVault &vault, QList<VaultItem> items, QDateTime now)
 {
+    // Local items reach the list together at the end, as with the CSV import.
+    const auto bulk = vault.bulkWrites();
     int saved = 0;
     for (const VaultItem &source : items) {
         // The local vault ignores a save while it is locked; a count of such saves would lie.

@@ -7,6 +7,7 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
@@ -21,9 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QShortcut>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,31 +59,12 @@ ThirdPartyVaultPage *ThirdPartyVaultPage::open(QWidget *host, ProviderContainer 
 
 void ThirdPartyVaultPage::build()
 {
-    const ColorScheme s = AppTheme::scheme(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setAutoRaise(true);
-    m_back->setFocusPolicy(Qt::StrongFocus);
-    m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), s.onSurface, 22));
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_title->setFont(AppTheme::titleFont(18));
-    barRow->addWidget(m_title, 1);
-    page->addWidget(bar);
-    connect(m_back, &QToolButton::clicked, this, &OverlayPage::dismiss);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &OverlayPage::dismiss);
+    m_appBar = new PageAppBar(this);
+    page->addWidget(m_appBar);
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("body"));
@@ -112,7 +92,7 @@ void ThirdPartyVaultPage::build()
     auto *tileColumn = new QVBoxLayout(tiles);
     tileColumn->setContentsMargins(0, 0, 0, 0);
     tileColumn->setSpacing(12);
-    QWidget *previous = m_back;
+    QWidget *previous = m_appBar;
     for (const ThirdPartyProviderType type : kThirdPartyProviderTypes) {
         auto *tile = new ThirdPartyProviderTile(type, tiles);
         m_tiles.insert(type, tile);
@@ -150,9 +130,7 @@ void ThirdPartyVaultPage::render()
 
 void ThirdPartyVaultPage::renderTexts(const AppLocalizations &l)
 {
-    m_back->setAccessibleName(l.commonBack());
-    m_back->setToolTip(l.commonBack());
-    m_title->setText(l.thirdPartyPageTitle());
+    m_appBar->setTexts(l.thirdPartyPageTitle(), l.commonBack());
     m_subtitle->setText(l.thirdPartyPageSubtitle());
     for (ThirdPartyProviderTile *tile : std::as_const(m_tiles))
         tile->renderTexts(l);
@@ -187,12 +165,19 @@ QCoro::Task<> ThirdPartyVaultPage::_connect(ThirdPartyProviderType type)
 {
     if (m_state.busy.contains(type))
         co_return;
+    QCoro::Task<> connecting = _changeConnection(type, true);
+    co_await connecting;
+}
+
+QCoro::Task<> ThirdPartyVaultPage::_changeConnection(ThirdPartyProviderType type, bool connecting)
+{
     QPointer<ThirdPartyVaultPage> self(this);
     mark(type, true);
     std::exception_ptr failure;
     try {
-        QCoro::Task<> connecting = m_container.read(thirdPartyVaultServiceProvider).connect(type, QPointer<QObject>(this));
-        co_await connecting;
+        ThirdPartyVaultService &service = m_container.read(thirdPartyVaultServiceProvider);
+        QCoro::Task<> changing = connecting ? service.connect(type, QPointer<QObject>(this)) : service.disconnect(type);
+        co_await changing;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -201,6 +186,7 @@ QCoro::Task<> ThirdPartyVaultPage::_connect(ThirdPartyProviderType type)
     if (failure && !m_dismissed)
         SnackBar::show(this, displayTextOf(failure), true);
     mark(type, false);
+    // Every source's state is asked again, not only this one's.
     m_container.invalidate(thirdPartyConnectionStatusProvider);
 }
 
@@ -216,20 +202,8 @@ QCoro::Task<> ThirdPartyVaultPage::_disconnect(ThirdPartyProviderType type)
     const bool yes = co_await asking;
     if (!yes || !self)
         co_return;
-    mark(type, true);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> disconnecting = m_container.read(thirdPartyVaultServiceProvider).disconnect(type);
-        co_await disconnecting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure && !m_dismissed)
-        SnackBar::show(this, displayTextOf(failure), true);
-    mark(type, false);
-    m_container.invalidate(thirdPartyConnectionStatusProvider);
+    QCoro::Task<> disconnecting = _changeConnection(type, false);
+    co_await disconnecting;
 }
 
 QCoro::Task<> ThirdPartyVaultPage::_import(ThirdPartyProviderType type)

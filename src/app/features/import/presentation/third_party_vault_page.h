@@ -10,9 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 class AppLocalizations;
+class PageAppBar;
 class QLabel;
 class QStackedWidget;
-class QToolButton;
 class ThirdPartyProviderTile;
 
 // "Other Vaults": one tile per source of the import from other password managers (KeePass,
@@ -44,6 +44,8 @@ private:
     void render();
     void renderTexts(const AppLocalizations &l);
     void mark(ThirdPartyProviderType type, bool busy);
+    // Connects or disconnects the source with the type marked busy, then asks every state again.
+    QCoro::Task<> _changeConnection(ThirdPartyProviderType type, bool connecting);
     QCoro::Task<bool> confirm(const QString &title, const QString &body, const QString &yes, bool destructive);
 
     ProviderContainer &m_container;
@@ -51,8 +53,7 @@ private:
     State m_state;
     bool m_dismissed = false;
 
-    QToolButton *m_back = nullptr;
-    QLabel *m_title = nullptr;
+    PageAppBar *m_appBar = nullptr;
     QLabel *m_subtitle = nullptr;
     QStackedWidget *m_body = nullptr;
     QLabel *m_error = nullptr;

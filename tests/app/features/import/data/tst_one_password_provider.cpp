@@ -3,6 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_program.h"
 #include "support/fake_third_party_prompts.h"
+#include "features/import/data/one_password_items.h"
 #include "features/import/data/one_password_provider.h"
 #include "support/in_memory_keychain.h"
 #include "platform/platform_error.h"
