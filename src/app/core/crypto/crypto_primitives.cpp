@@ -104,6 +104,15 @@ QByteArray sha256(QByteArrayView data)
     return out;
 }
 
+QByteArray sha512(QByteArrayView data)
+{
+    QByteArray out(64, Qt::Uninitialized);
+    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
+                   nullptr, EVP_sha512(), nullptr) != 1)
+        fail("SHA-512 failed");
+    return out;
+}
+
 namespace {
 
 QByteArray hmac(const char *digest, qsizetype size, const char *failure, QByteArrayView key,
@@ -190,6 +199,41 @@ SecureBytes argon2id(QByteArrayView password, QByteArrayView salt, std::uint32_t
     if (rc != ARGON2_OK)
         throw CryptoError(QStringLiteral("Argon2id failed: ") + QString::fromLatin1(argon2_error_message(rc)));
     return out;
+}
+
+SecureBytes argon2(Argon2Type type, std::uint32_t version, QByteArrayView password, QByteArrayView salt,
+                   std::uint32_t iterations, std::uint32_t memoryKiB, std::uint32_t parallelism,
+                   std::size_t length)
+{
+    if (version != ARGON2_VERSION_10 && version != ARGON2_VERSION_13)
+        fail("Unknown Argon2 version");
+    SecureBytes out(length);
+    const int rc = argon2_hash(iterations, memoryKiB, parallelism, password.data(), size_t(password.size()),
+                               salt.data(), size_t(salt.size()), out.data(), length, nullptr, 0,
+                               type == Argon2Type::d ? Argon2_d : Argon2_id, version);
+    if (rc != ARGON2_OK)
+        throw CryptoError(QStringLiteral("Argon2 failed: ") + QString::fromLatin1(argon2_error_message(rc)));
+    return out;
+}
+
+SecureBytes aes256EcbRounds(QByteArrayView key, QByteArrayView data, std::uint64_t rounds)
+{
+    checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
+    if (data.isEmpty() || data.size() % kAesBlockSize != 0)
+        fail("AES data is not a whole number of blocks");
+    CipherCtx c;
+    if (!c.ctx || EVP_EncryptInit_ex2(c.ctx, aes256Ecb(), u8(key), nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_set_padding(c.ctx, 0) != 1)
+        fail("AES setup failed");
+    SecureBytes block = SecureBytes::fromView(data);
+    SecureBytes next(block.size());
+    for (std::uint64_t i = 0; i < rounds; ++i) {
+        int written = 0;
+        if (EVP_EncryptUpdate(c.ctx, next.data(), &written, block.data(), int(block.size())) != 1)
+            fail("AES encryption failed");
+        std::swap(block, next);
+    }
+    return block;
 }
 
 QByteArray aes256CbcEncrypt(QByteArrayView key, QByteArrayView iv, QByteArrayView plaintext)

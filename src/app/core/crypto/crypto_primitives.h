@@ -35,6 +35,7 @@ SecureBytes randomKey(std::size_t count);
 
 QByteArray sha1(QByteArrayView data);
 QByteArray sha256(QByteArrayView data);
+QByteArray sha512(QByteArrayView data);
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);
 // The HMAC variants that one-time password generators use (RFC 4226 / RFC 6238).
 QByteArray hmacSha1(QByteArrayView key, QByteArrayView data);
@@ -52,6 +53,15 @@ SecureBytes pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, int itera
 // memoryKiB is the Argon2 m_cost in KiB.
 SecureBytes argon2id(QByteArrayView password, QByteArrayView salt, std::uint32_t iterations,
                      std::uint32_t memoryKiB, std::uint32_t parallelism, std::size_t length);
+// Argon2 of either kind with an explicit version (0x10 or 0x13), as key files of other programs
+// state it.
+enum class Argon2Type { d, id };
+SecureBytes argon2(Argon2Type type, std::uint32_t version, QByteArrayView password, QByteArrayView salt,
+                   std::uint32_t iterations, std::uint32_t memoryKiB, std::uint32_t parallelism,
+                   std::size_t length);
+// Encrypts `data` (whole 16-byte blocks) with AES-256 as a raw block cipher `rounds` times over:
+// the key stretching of KeePass's AES key derivation.
+SecureBytes aes256EcbRounds(QByteArrayView key, QByteArrayView data, std::uint64_t rounds);
 
 // --- Symmetric encryption ---------------------------------------------------------------
 

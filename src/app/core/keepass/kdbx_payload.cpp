@@ -1,0 +1,163 @@
+#include "core/keepass/kdbx_payload.h"
+
+#include "core/crypto/crypto_primitives.h"
+#include "core/keepass/kdbx_bytes.h"
+#include "core/keepass/kdbx_failure.h"
+
+#include <zlib.h>
+
+namespace {
+
+const QByteArray kAes256 = QByteArray::fromBase64("McHy5r9xQ1C+WAUhavxa/w==");
+const QByteArray kChaCha20 = QByteArray::fromBase64("1gOKK4tvTLWlJDOaMdu1mg==");
+const QByteArray kSalsa20Nonce = QByteArray::fromHex("e830094b97205d2a");
+
+void checkGrowth(qsizetype have, qsizetype adding, qsizetype maxBytes)
+{
+    if (adding > maxBytes - have)
+        KdbxFailure::corrupt(QStringLiteral("content larger than allowed"));
+}
+
+} // namespace
+
+QByteArray kdbxReadHashedBlocks(QByteArrayView data, qsizetype maxBytes)
+{
+    KdbxBytes in(data);
+    QByteArray out;
+    for (std::uint32_t expected = 0;; ++expected) {
+        if (in.u32() != expected)
+            KdbxFailure::corrupt(QStringLiteral("blocks out of order"));
+        const QByteArrayView hash = in.take(32);
+        const std::uint32_t size = in.u32();
+        if (size == 0) {
+            if (hash != QByteArray(32, '\0'))
+                KdbxFailure::corrupt(QStringLiteral("bad final block"));
+            return out;
+        }
+        if (size > std::uint32_t(in.remaining()))
+            KdbxFailure::corrupt(QStringLiteral("block longer than the data"));
+        const QByteArrayView block = in.take(qsizetype(size));
+        if (sha256(block) != hash)
+            KdbxFailure::corrupt(QStringLiteral("block hash mismatch"));
+        checkGrowth(out.size(), block.size(), maxBytes);
+        out.append(block);
+    }
+}
+
+QByteArray kdbxBlockHmacKey(QByteArrayView hmacBaseKey, std::uint64_t index)
+{
+    return sha512(kdbxLe64Bytes(index) + hmacBaseKey.toByteArray());
+}
+
+QByteArray kdbxReadHmacBlocks(QByteArrayView data, QByteArrayView hmacBaseKey, qsizetype maxBytes)
+{
+    KdbxBytes in(data);
+    QByteArray out;
+    for (std::uint64_t index = 0;; ++index) {
+        const QByteArrayView mac = in.take(32);
+        const QByteArrayView sizeBytes = in.take(4);
+        const std::uint32_t size = kdbxLe32(sizeBytes);
+        if (size > std::uint32_t(in.remaining()))
+            KdbxFailure::corrupt(QStringLiteral("block longer than the data"));
+        const QByteArrayView block = in.take(qsizetype(size));
+        const QByteArray signedPart = kdbxLe64Bytes(index) + sizeBytes.toByteArray() + block.toByteArray();
+        if (!constantTimeEquals(hmacSha256(kdbxBlockHmacKey(hmacBaseKey, index), signedPart), mac))
+            KdbxFailure::corrupt(QStringLiteral("block authentication failed"));
+        if (size == 0)
+            return out;
+        checkGrowth(out.size(), block.size(), maxBytes);
+        out.append(block);
+    }
+}
+
+QByteArray kdbxDecrypt(QByteArrayView cipherId, QByteArrayView key, QByteArrayView iv, QByteArrayView data)
+{
+    if (cipherId == kAes256) {
+        if (iv.size() != kAesBlockSize)
+            KdbxFailure::corrupt(QStringLiteral("bad encryption IV"));
+        return aes256CbcDecrypt(key, iv, data);
+    }
+    if (cipherId == kChaCha20) {
+        if (iv.size() != 12)
+            KdbxFailure::corrupt(QStringLiteral("bad encryption IV"));
+        ChaCha20Stream stream(key, iv);
+        return stream.apply(data);
+    }
+    KdbxFailure::unsupported(QStringLiteral("cipher %1").arg(QString::fromLatin1(cipherId.toByteArray().toBase64())));
+}
+
+QByteArray kdbxGunzip(QByteArrayView data, qsizetype maxBytes)
+{
+    z_stream z{};
+    // 16 + MAX_WBITS: a gzip wrapper, not raw deflate or zlib.
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        KdbxFailure::corrupt(QStringLiteral("cannot unpack"));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    z.avail_in = uInt(data.size());
+    QByteArray out;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const qsizetype chunk = 64 * 1024;
+        if (out.size() > maxBytes) {
+            inflateEnd(&z);
+            KdbxFailure::corrupt(QStringLiteral("content larger than allowed"));
+        }
+        const qsizetype had = out.size();
+        out.resize(had + chunk);
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + had);
+        z.avail_out = uInt(chunk);
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(had + chunk - qsizetype(z.avail_out));
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            rc = Z_DATA_ERROR; // the data ended before the stream did
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            inflateEnd(&z);
+            KdbxFailure::corrupt(QStringLiteral("cannot unpack"));
+        }
+    }
+    inflateEnd(&z);
+    if (out.size() > maxBytes)
+        KdbxFailure::corrupt(QStringLiteral("content larger than allowed"));
+    return out;
+}
+
+KdbxInnerHeader parseKdbxInnerHeader(QByteArrayView data)
+{
+    KdbxBytes in(data);
+    KdbxInnerHeader header;
+    for (;;) {
+        const std::uint8_t id = in.u8();
+        const std::uint32_t size = in.u32();
+        if (size > std::uint32_t(in.remaining()))
+            KdbxFailure::corrupt(QStringLiteral("inner header field longer than the data"));
+        const QByteArrayView value = in.take(qsizetype(size));
+        if (id == 0)
+            break;
+        if (id == 1) {
+            if (value.size() != 4)
+                KdbxFailure::corrupt(QStringLiteral("bad inner stream field"));
+            header.streamId = kdbxLe32(value);
+        } else if (id == 2) {
+            header.streamKey = value.toByteArray();
+        }
+        // 3: attachments, which the import does not read.
+    }
+    header.length = in.position();
+    return header;
+}
+
+std::unique_ptr<KeyStream> kdbxInnerStream(std::uint32_t id, QByteArrayView key)
+{
+    switch (id) {
+    case 0:
+        return nullptr;
+    case 2:
+        return std::make_unique<Salsa20Stream>(sha256(key), kSalsa20Nonce);
+    case 3: {
+        const QByteArray hash = sha512(key);
+        return std::make_unique<ChaCha20Stream>(hash.first(32), hash.sliced(32, 12));
+    }
+    default:
+        KdbxFailure::unsupported(QStringLiteral("inner stream %1").arg(id));
+    }
+}

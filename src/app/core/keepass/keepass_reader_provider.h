@@ -1,0 +1,8 @@
+#pragma once
+
+#include "core/keepass/kdbx_reader.h"
+#include "platform/state/provider.h"
+
+// The reader of KeePass database files the import uses.
+inline const Provider<KeePassDatabaseReader> keePassDatabaseReaderProvider{
+    [](Ref &) -> std::shared_ptr<KeePassDatabaseReader> { return std::make_shared<KdbxReader>(); }};

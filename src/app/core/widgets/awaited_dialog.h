@@ -1,0 +1,10 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+class QDialog;
+
+// Opens the dialog unless it is shown already (window-modal, without a nested event loop) and resumes once it is finished,
+// with its result code; QDialog::Rejected when it is destroyed before (its parent went away).
+// The caller resumes on a later turn of the event loop, so the dialog may be deleted meanwhile.
+QCoro::Task<int> awaitDialog(QDialog *dialog);

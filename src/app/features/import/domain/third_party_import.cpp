@@ -1,0 +1,37 @@
+#include "features/import/domain/third_party_import.h"
+
+#include "core/errors.h"
+#include "features/import/domain/active_vault.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+
+VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now)
+{
+    VaultItem item;
+    item.type = source.type;
+    item.name = source.name;
+    item.folderId = source.folderId;
+    item.favorite = source.favorite;
+    item.reprompt = source.reprompt;
+    item.notes = source.notes;
+    item.login = source.login;
+    item.card = source.card;
+    item.identity = source.identity;
+    item.revisionDate = now;
+    return item;
+}
+
+QCoro::Task<int> importThirdPartyItems(ActiveVault &vault, QList<VaultItem> items, QDateTime now)
+{
+    // Local items reach the list together at the end, as with the CSV import.
+    const auto bulk = vault.bulkWrites();
+    int saved = 0;
+    for (const VaultItem &source : items) {
+        // The local vault ignores a save while it is locked; a count of such saves would lie.
+        if (!vault.isLoaded())
+            throw StateError(QStringLiteral("Vault not unlocked"));
+        QCoro::Task<VaultItem> adding = vault.addItem(thirdPartyItemToSave(source, now));
+        co_await adding;
+        ++saved;
+    }
+    co_return saved;
+}

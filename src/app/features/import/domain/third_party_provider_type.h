@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The sources of the import from other password managers, in the order of their tiles.
+enum class ThirdPartyProviderType { keepass, protonPass, onePassword };
+
+inline constexpr std::array<ThirdPartyProviderType, 3> kThirdPartyProviderTypes{
+    ThirdPartyProviderType::keepass, ThirdPartyProviderType::protonPass, ThirdPartyProviderType::onePassword};
+
+// The product name every text about the source uses.
+QString thirdPartyDisplayName(ThirdPartyProviderType type);

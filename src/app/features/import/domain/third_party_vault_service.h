@@ -1,0 +1,44 @@
+#pragma once
+
+#include "features/import/domain/third_party_vault_provider.h"
+#include "platform/state/provider.h"
+
+#include <QMap>
+
+#include <memory>
+
+// Routes each operation to the source of the type asked for. The KeePass source joins the list
+// once it exists (it waits for the preferences store); until then its type has no source. The
+// sources live in the root container, which outlives every service built over them.
+class ThirdPartyVaultService
+{
+public:
+    explicit ThirdPartyVaultService(QList<IThirdPartyVaultProvider *> providers) : m_providers(std::move(providers)) {}
+
+    const QList<IThirdPartyVaultProvider *> &providers() const { return m_providers; }
+
+    QCoro::Task<> connect(ThirdPartyProviderType type, QPointer<QObject> context);
+    QCoro::Task<> disconnect(ThirdPartyProviderType type);
+    QCoro::Task<QList<VaultItem>> loadItems(ThirdPartyProviderType type);
+
+    // Every type in tile order; false for a type whose source is missing or fails to answer.
+    QCoro::Task<QMap<ThirdPartyProviderType, bool>> connectionStatus() const;
+
+    // The first source of the type; fails with StateError "No element" when there is none.
+    IThirdPartyVaultProvider &_providerFor(ThirdPartyProviderType type) const;
+
+private:
+    QList<IThirdPartyVaultProvider *> m_providers;
+};
+
+using ThirdPartyConnectionStatus = QMap<ThirdPartyProviderType, bool>;
+
+// The three sources. The KeePass source is made once the preferences store is ready.
+extern const FutureProvider<std::shared_ptr<IThirdPartyVaultProvider>> keepassProviderInstanceProvider;
+extern const Provider<IThirdPartyVaultProvider> onePasswordProviderProvider;
+extern const Provider<IThirdPartyVaultProvider> protonPassProviderProvider;
+
+// Built from the three source providers and built anew when one of them changes.
+extern const Provider<ThirdPartyVaultService> thirdPartyVaultServiceProvider;
+// Asked again each time the page is shown and after every connect and disconnect.
+extern const FutureProvider<ThirdPartyConnectionStatus> thirdPartyConnectionStatusProvider;

@@ -1,0 +1,68 @@
+#include "core/l10n/localization_scope.h"
+#include "core/widgets/awaited_dialog.h"
+#include "features/import/data/third_party_prompts.h"
+#include "features/import/presentation/third_party_auth_dialogs.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+std::shared_ptr<const AppLocalizations> localizationsOf(const QWidget *widget)
+{
+    const LocalizationScope *scope = widget ? LocalizationScope::find(widget) : nullptr;
+    return scope ? scope->localizations() : nullptr;
+}
+
+// The dialogs of the import sources, each window-modal over the page that asked.
+class QtThirdPartyPrompts : public ThirdPartyPrompts
+{
+public:
+    QCoro::Task<std::optional<QString>> pickKeePassFile(QPointer<QObject> context) override
+    {
+        auto *parent = qobject_cast<QWidget *>(context.data());
+        if (!parent)
+            co_return std::nullopt;
+        const QString path = QFileDialog::getOpenFileName(parent->window());
+        if (path.isEmpty())
+            co_return std::nullopt;
+        co_return path;
+    }
+
+    QCoro::Task<std::optional<QString>> askKeePassPassword(QPointer<QObject> context, QString path) override
+    {
+        auto *parent = qobject_cast<QWidget *>(context.data());
+        const auto l = localizationsOf(parent);
+        if (!l)
+            co_return std::nullopt;
+        QPointer<KeePassAuthDialog> dialog = new KeePassAuthDialog(parent, *l, path);
+        QCoro::Task<int> answering = awaitDialog(dialog);
+        const int answer = co_await answering;
+        std::optional<QString> password;
+        if (dialog && answer == QDialog::Accepted)
+            password = dialog->password();
+        delete dialog.data();
+        co_return password;
+    }
+
+    QCoro::Task<std::optional<std::pair<QString, QString>>> askOnePasswordAccount(QPointer<QObject> context) override
+    {
+        auto *parent = qobject_cast<QWidget *>(context.data());
+        const auto l = localizationsOf(parent);
+        if (!l)
+            co_return std::nullopt;
+        QPointer<OnePasswordAuthDialog> dialog = new OnePasswordAuthDialog(parent, *l);
+        QCoro::Task<int> answering = awaitDialog(dialog);
+        const int answer = co_await answering;
+        std::optional<std::pair<QString, QString>> account;
+        if (dialog && answer == QDialog::Accepted)
+            account = dialog->account();
+        delete dialog.data();
+        co_return account;
+    }
+};
+
+} // namespace
+
+const Provider<ThirdPartyPrompts> thirdPartyPromptsProvider{
+    [](Ref &) -> std::shared_ptr<ThirdPartyPrompts> { return std::make_shared<QtThirdPartyPrompts>(); }};

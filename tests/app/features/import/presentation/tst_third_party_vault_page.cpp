@@ -1,0 +1,418 @@
+#include "../import_test_env.h"
+
+#include "core/widgets/snack_bar.h"
+#include "features/import/domain/active_vault.h"
+#include "features/import/domain/third_party_import.h"
+#include "features/import/domain/third_party_vault_service.h"
+#include "features/import/presentation/third_party_auth_dialogs.h"
+#include "features/import/presentation/third_party_provider_tile.h"
+#include "features/import/presentation/third_party_vault_page.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// A source whose answers a test sets; an action can be held until the gate's name changes.
+class FakeSource : public IThirdPartyVaultProvider
+{
+public:
+    explicit FakeSource(ThirdPartyProviderType type) : m_type(type) {}
+
+    bool connected = false;
+    bool connectSucceeds = true; // false: the user cancels the source's own dialog
+    QList<VaultItem> items;
+    QString loadFailure;
+    QObject gate;
+    bool holdLoads = false;
+    int statusAsked = 0;
+    int loads = 0;
+
+    ThirdPartyProviderType type() const override { return m_type; }
+    QCoro::Task<bool> isConnected() override
+    {
+        ++statusAsked;
+        co_return connected;
+    }
+    QCoro::Task<> connect(QPointer<QObject>) override
+    {
+        if (connectSucceeds)
+            connected = true;
+        co_return;
+    }
+    QCoro::Task<> disconnect() override
+    {
+        connected = false;
+        co_return;
+    }
+    QCoro::Task<QList<VaultItem>> loadItems() override
+    {
+        ++loads;
+        if (holdLoads)
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+        if (!loadFailure.isEmpty())
+            throw CodedException(loadFailure);
+        co_return QList<VaultItem>(items);
+    }
+
+private:
+    ThirdPartyProviderType m_type;
+};
+
+// The KeePass source still waiting for the preferences store.
+QCoro::Task<std::shared_ptr<IThirdPartyVaultProvider>> neverReady(Ref &)
+{
+    co_await qCoro(QCoreApplication::instance(), &QObject::destroyed);
+    co_return std::shared_ptr<IThirdPartyVaultProvider>();
+}
+
+struct Sources
+{
+    std::shared_ptr<FakeSource> keepass = std::make_shared<FakeSource>(ThirdPartyProviderType::keepass);
+    std::shared_ptr<FakeSource> onePassword = std::make_shared<FakeSource>(ThirdPartyProviderType::onePassword);
+    std::shared_ptr<FakeSource> proton = std::make_shared<FakeSource>(ThirdPartyProviderType::protonPass);
+    bool keepassReady = true;
+
+    std::vector<Override> overrides() const
+    {
+        std::shared_ptr<IThirdPartyVaultProvider> kp = keepass;
+        return {keepassReady ? keepassProviderInstanceProvider.overrideWithValue(kp)
+                             : keepassProviderInstanceProvider.overrideWith(neverReady),
+                onePasswordProviderProvider.overrideWithValue(onePassword),
+                protonPassProviderProvider.overrideWithValue(proton)};
+    }
+};
+
+struct PageFixture
+{
+    std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
+    PageFixture()
+    {
+        new LocalizationScope(root.get(), QStringLiteral("en"));
+        root->resize(900, 700);
+        root->show();
+    }
+    QString snack() const
+    {
+        const QList<SnackBar *> bars = root->findChildren<SnackBar *>();
+        return bars.isEmpty() ? QString() : bars.last()->text();
+    }
+};
+
+ThirdPartyVaultPage *openPage(PageFixture &f, ProviderContainer &container)
+{
+    auto *page = ThirdPartyVaultPage::open(f.root.get(), container);
+    if (!QTest::qWaitFor([page] { return page->tile(ThirdPartyProviderType::keepass)->isVisible(); }))
+        qWarning("the tiles did not show");
+    return page;
+}
+
+QPushButton *button(const ThirdPartyProviderTile *tile, const char *name)
+{
+    return tile->findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+QString stateText(const ThirdPartyProviderTile *tile)
+{
+    return tile->findChild<QLabel *>(QStringLiteral("state"))->text();
+}
+
+QDialog *openDialog(const ThirdPartyVaultPage *page)
+{
+    for (QDialog *dialog : page->findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Answers the confirmation the action opened, then waits for the action to end.
+void answer(ThirdPartyVaultPage *page, QCoro::Task<> action, bool yes)
+{
+    QDialog *dialog = openDialog(page);
+    QVERIFY(dialog);
+    dialog->findChild<QPushButton *>(yes ? QStringLiteral("confirm") : QStringLiteral("cancel"))->click();
+    awaitTask(std::move(action));
+}
+
+VaultItem sourceItem(const QString &name)
+{
+    VaultItem item = importTestLogin(QStringLiteral("src-") + name, name, QStringLiteral("user"), QStringLiteral("https://x.example"));
+    item.folderId = QStringLiteral("folder-1");
+    item.favorite = true;
+    item.notes = QStringLiteral("note");
+    item.fields = {CustomField{QStringLiteral("f"), QStringLiteral("v"), CustomFieldType::text, std::nullopt}};
+    item.tags = {QStringLiteral("tag")};
+    item.sshKey = SshKeyDetails{QStringLiteral("priv"), QStringLiteral("pub"), QStringLiteral("fp")};
+    return item;
+}
+
+} // namespace
+
+class TestThirdPartyVaultPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tilesInOrderWithTheirState()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.onePassword->connected = true;
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        const QList<ThirdPartyProviderTile *> tiles = page->findChildren<ThirdPartyProviderTile *>();
+        QCOMPARE(tiles.size(), 3);
+        QStringList names;
+        for (ThirdPartyProviderTile *tile : tiles)
+            names << tile->findChild<QLabel *>(QStringLiteral("name"))->text();
+        QCOMPARE(names, QStringList({"KeePass", "Proton Pass", "1Password"}));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Other Vaults"));
+
+        ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::keepass);
+        QCOMPARE(stateText(keepass), QStringLiteral("Not connected"));
+        QVERIFY(button(keepass, "connect")->isVisible());
+        QVERIFY(!button(keepass, "import")->isVisible());
+        ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::onePassword);
+        QCOMPARE(stateText(op), QStringLiteral("Connected"));
+        QVERIFY(button(op, "disconnect")->isVisible());
+        QVERIFY(button(op, "import")->isVisible());
+        QCOMPARE(button(op, "import")->accessibleName(), QStringLiteral("Import items – 1Password"));
+    }
+
+    // Importing saves every item anew (no de-duplication), keeping only the fields an import
+    // carries, and reports the count saved.
+    void importSavesEveryItemEachTime()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.keepass->connected = true;
+        sources.keepass->items = {sourceItem("a"), sourceItem("b"), sourceItem("c")};
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        const int asked = sources.keepass->statusAsked;
+
+        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        QCOMPARE(f.snack(), QStringLiteral("Imported 3 items from KeePass."));
+        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        QCOMPARE(f.snack(), QStringLiteral("Imported 3 items from KeePass."));
+        QCOMPARE(env.repo->created.size(), 6);
+        QCOMPARE(sources.keepass->statusAsked, asked); // an import does not ask the state again
+        QVERIFY(page->state().busy.isEmpty());
+
+        const VaultItem &saved = env.repo->created.first();
+        QCOMPARE(saved.id, QString());
+        QCOMPARE(saved.name, QStringLiteral("a"));
+        QCOMPARE(saved.folderId, QStringLiteral("folder-1"));
+        QVERIFY(saved.favorite);
+        QCOMPARE(saved.notes, QStringLiteral("note"));
+        QCOMPARE(saved.login->username, QStringLiteral("user"));
+        QVERIFY(saved.fields.isEmpty() && saved.tags.isEmpty() && !saved.sshKey);
+        QCOMPARE(saved.revisionDate, env.container->read(clockProvider).now());
+    }
+
+    void cancelledConfirmationsChangeNothing()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.keepass->connected = true;
+        sources.keepass->items = {sourceItem("a")};
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        answer(page, page->_import(ThirdPartyProviderType::keepass), false);
+        answer(page, page->_disconnect(ThirdPartyProviderType::keepass), false);
+        QCOMPARE(sources.keepass->loads, 0);
+        QVERIFY(sources.keepass->connected);
+        QVERIFY(env.repo->created.isEmpty());
+        QCOMPARE(f.snack(), QString());
+    }
+
+    void importFailures_data()
+    {
+        QTest::addColumn<QString>("loadFailure");
+        QTest::addColumn<QString>("saveFailure");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("load fails") << "op item list failed: expired" << ""
+                                    << "Import failed: Exception: op item list failed: expired" << 0;
+        QTest::newRow("save fails") << "" << "HTTP 500" << "Import failed: Exception: HTTP 500" << 0;
+    }
+    void importFailures()
+    {
+        QFETCH(QString, loadFailure);
+        QFETCH(QString, saveFailure);
+        QFETCH(QString, snack);
+        QFETCH(int, saved);
+        PageFixture f;
+        Sources sources;
+        sources.onePassword->connected = true;
+        sources.onePassword->items = {sourceItem("a"), sourceItem("b")};
+        sources.onePassword->loadFailure = loadFailure;
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        env.repo->failWith = saveFailure;
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        answer(page, page->_import(ThirdPartyProviderType::onePassword), true);
+        QCOMPARE(f.snack(), snack);
+        QCOMPARE(int(env.repo->created.size()), saved);
+    }
+
+    // A locked local vault would ignore every save: the import is refused before loading.
+    void lockedLocalVaultIsRefused()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.keepass->connected = true;
+        sources.keepass->items = {sourceItem("a")};
+        StandaloneImportEnv env(false, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        QCOMPARE(f.snack(), QStringLiteral("Unlock the vault before importing."));
+        QCOMPARE(sources.keepass->loads, 0);
+    }
+
+    void importIntoTheLocalVault()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.keepass->connected = true;
+        sources.keepass->items = {sourceItem("a"), sourceItem("b")};
+        StandaloneImportEnv env(true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        QCOMPARE(f.snack(), QStringLiteral("Imported 2 items from KeePass."));
+        QCOMPARE(env.loaded().totalCount, 2);
+    }
+
+    // The local vault ignores saves once locked: the loop stops instead of counting them.
+    void lockedVaultStopsTheLoop()
+    {
+        StandaloneImportEnv env(true);
+        ActiveVault vault(*env.container);
+        env.container->read(standaloneVaultNotifierProvider.notifier).lock();
+        const QList<VaultItem> items{sourceItem("a"), sourceItem("b")};
+        QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(importThirdPartyItems(vault, items, QDateTime::currentDateTime())));
+    }
+
+    void connectAndDisconnectAskTheStateAgain()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.onePassword->connectSucceeds = false; // the user cancels the source's dialog
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        const int asked = sources.onePassword->statusAsked;
+        awaitTask(page->_connect(ThirdPartyProviderType::onePassword));
+        QTRY_COMPARE(sources.onePassword->statusAsked, asked + 1);
+        QCOMPARE(f.snack(), QString());
+        QCOMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Not connected"));
+
+        sources.onePassword->connectSucceeds = true;
+        awaitTask(page->_connect(ThirdPartyProviderType::onePassword));
+        QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Connected"));
+        answer(page, page->_disconnect(ThirdPartyProviderType::onePassword), true);
+        QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Not connected"));
+    }
+
+    void missingKeePassSourceShowsNotConnectedAndFailsItsActions()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.keepassReady = false;
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        QCOMPARE(stateText(page->tile(ThirdPartyProviderType::keepass)), QStringLiteral("Not connected"));
+        awaitTask(page->_connect(ThirdPartyProviderType::keepass));
+        QCOMPARE(f.snack(), QStringLiteral("Bad state: No element"));
+    }
+
+    void protonPassPlaceholderIsNeverConnected()
+    {
+        PageFixture f;
+        Sources sources;
+        std::vector<Override> overrides = sources.overrides();
+        overrides.pop_back(); // the real Proton Pass source
+        ServerImportEnv env({}, {}, true, overrides);
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        ThirdPartyProviderTile *proton = page->tile(ThirdPartyProviderType::protonPass);
+        QCOMPARE(stateText(proton), QStringLiteral("Not connected"));
+        awaitTask(page->_connect(ThirdPartyProviderType::protonPass));
+        QCOMPARE(f.snack(), QStringLiteral("Bad state: Proton Pass not connected"));
+    }
+
+    void oneBusyTileLeavesTheOthersUsable()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.keepass->connected = true;
+        sources.keepass->holdLoads = true;
+        sources.onePassword->connected = true;
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        QCoro::Task<> held = page->_import(ThirdPartyProviderType::keepass);
+        openDialog(page)->findChild<QPushButton *>(QStringLiteral("confirm"))->click();
+        QTRY_COMPARE(page->state().busy, QSet<ThirdPartyProviderType>{ThirdPartyProviderType::keepass});
+        ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::keepass);
+        QVERIFY(keepass->findChild<QWidget *>(QStringLiteral("busy"))->isVisible());
+        QVERIFY(!button(keepass, "import")->isEnabled());
+        QVERIFY(!button(keepass, "disconnect")->isVisible());
+        ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::onePassword);
+        QVERIFY(button(op, "import")->isEnabled());
+        QVERIFY(button(op, "disconnect")->isVisible());
+
+        sources.keepass->gate.setObjectName(QStringLiteral("go"));
+        awaitTask(std::move(held));
+        QVERIFY(page->state().busy.isEmpty());
+        QVERIFY(button(keepass, "import")->isEnabled());
+    }
+
+    void keepassPasswordDialog()
+    {
+        PageFixture f;
+        const auto l = LocalizationScope::find(f.root.get())->localizations();
+        KeePassAuthDialog dialog(f.root.get(), *l, QStringLiteral("C:\\Users\\ann\\family.kdbx"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("family.kdbx"));
+        QCOMPARE(dialog.field()->echoMode(), QLineEdit::Password);
+        dialog.submit();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("passwordError"))->text(), QStringLiteral("Required field"));
+        dialog.field()->setText(QStringLiteral("  "));
+        dialog.submit();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.password(), QStringLiteral("  ")); // white space is a password too
+    }
+
+    void onePasswordAccountDialog_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("urlError");
+        QTest::addColumn<QString>("emailError");
+        QTest::newRow("blank") << "  " << "" << "Required field" << "Required field";
+        QTest::newRow("no scheme") << "team.example.com" << "a@b.c" << "Invalid URL" << "";
+        QTest::newRow("valid, trimmed") << " https://team.example.com " << " a@b.c " << "" << "";
+    }
+    void onePasswordAccountDialog()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, email);
+        QFETCH(QString, urlError);
+        QFETCH(QString, emailError);
+        PageFixture f;
+        const auto l = LocalizationScope::find(f.root.get())->localizations();
+        OnePasswordAuthDialog dialog(f.root.get(), *l);
+        dialog.urlField()->setText(url);
+        dialog.emailField()->setText(email);
+        dialog.submit();
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("accountUrlError"))->text(), urlError);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("emailError"))->text(), emailError);
+        const bool valid = urlError.isEmpty() && emailError.isEmpty();
+        QCOMPARE(dialog.result(), int(valid ? QDialog::Accepted : QDialog::Rejected));
+        if (valid)
+            QCOMPARE(dialog.account(), std::pair(QStringLiteral("https://team.example.com"), QStringLiteral("a@b.c")));
+    }
+};
+
+QTEST_MAIN(TestThirdPartyVaultPage)
+#include "tst_third_party_vault_page.moc"

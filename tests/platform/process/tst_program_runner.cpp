@@ -1,0 +1,67 @@
+#include "support/await_task.h"
+#include "support/fake_program.h"
+#include "platform/platform_error.h"
+#include "platform/process/program_runner.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString failureCode(QCoro::Task<ProgramResult> task)
+{
+    try {
+        awaitTask(std::move(task), 20000);
+    } catch (const PlatformError &error) {
+        return error.code();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestProgramRunner : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Arguments reach the program one by one as given (no shell sees them), the added variables
+    // join the application's environment, and standard input is closed.
+    void argumentsEnvironmentAndOutput()
+    {
+        FakeProgram tool(QStringLiteral("tool"));
+        tool.answer(QStringLiteral("run"), "out ✓\n", 3, "err text\n");
+        qputenv("OLVARIN_INHERITED", "kept");
+        QProcessProgramRunner runner;
+        const QStringList args{QStringLiteral("run"), QStringLiteral("two words"), QStringLiteral("$HOME;`id`"),
+                               QStringLiteral("")};
+        const ProgramResult result =
+            awaitTask(runner.run(QStringLiteral("tool"), args, {{QStringLiteral("OP_SESSION"), QStringLiteral("t 1")}}, 10s));
+        QCOMPARE(result.exitCode, 3);
+        QCOMPARE(result.standardOutput, QByteArray("out ✓\n"));
+        QCOMPARE(result.standardError, QByteArray("err text\n"));
+        QCOMPARE(tool.argv(QStringLiteral("run")), args);
+        QCOMPARE(tool.env(QStringLiteral("run"), QStringLiteral("OP_SESSION")), QStringLiteral("t 1"));
+        QCOMPARE(tool.env(QStringLiteral("run"), QStringLiteral("OLVARIN_INHERITED")), QStringLiteral("kept"));
+        QCOMPARE(tool.stdinState(QStringLiteral("run")), QStringLiteral("closed"));
+    }
+
+    void failures()
+    {
+        QProcessProgramRunner runner;
+        QCOMPARE(failureCode(runner.run(QStringLiteral("olvarin-no-such-program"), {}, {}, 5s)),
+                 QStringLiteral("process_start_failed"));
+
+        FakeProgram tool(QStringLiteral("tool"));
+        tool.hang(QStringLiteral("wait"), 30);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(failureCode(runner.run(QStringLiteral("tool"), {QStringLiteral("wait")}, {}, 300ms)),
+                 QStringLiteral("process_timeout"));
+        QVERIFY2(clock.elapsed() < 5000, "the hanging program was not ended at its limit");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramRunner)
+#include "tst_program_runner.moc"
