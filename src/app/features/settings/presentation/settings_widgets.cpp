@@ -150,8 +150,8 @@ void SettingsLinkRow::setTexts(const QString &title, const QString &subtitle)
 void SettingsLinkRow::setBusy(bool busy)
 {
     m_busy = busy;
-    m_chevron->setVisible(!busy);
     m_busyIndicator->setVisible(busy);
+    paintIcons();
 }
 
 QString SettingsLinkRow::title() const
@@ -194,6 +194,8 @@ void SettingsLinkRow::paintIcons()
     const QColor colour = isEnabled() ? s.primary : s.onSurfaceVariant;
     m_icon->setPixmap(SvgIcon::pixmap(m_iconName, colour, kIconSize, devicePixelRatioF()));
     m_chevron->setPixmap(SvgIcon::pixmap(QStringLiteral("chevron-right"), s.onSurfaceVariant, 18, devicePixelRatioF()));
+    // A row that leads nowhere yet shows no way forward.
+    m_chevron->setVisible(isEnabled() && !m_busy);
 }
 
 SettingsSwitchRow::SettingsSwitchRow(const QString &icon, const QString &objectName, QWidget *parent)
