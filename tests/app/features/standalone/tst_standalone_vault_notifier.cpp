@@ -82,6 +82,8 @@ private slots:
     void unreadableRowsNeverDuplicate();
     void saveNewAndChangedItems();
     void saveRequiresLoadedVault();
+    void bulkWritePublishesOnceAtTheEnd();
+    void bulkWriteEndedByLockPublishesNothing();
     void everythingTheEditorKeepsSurvivesUnlock();
     void deleteItems();
     void foldersAndFilters();
@@ -191,6 +193,62 @@ void TestStandaloneVaultNotifier::saveNewAndChangedItems()
     relock(env);
     QCOMPARE(env.loaded().items.first().id, middle.id);
     QCOMPARE(env.loaded().items.size(), 4);
+}
+
+void TestStandaloneVaultNotifier::bulkWritePublishesOnceAtTheEnd()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 2);
+    relock(env);
+    const QString selected = env.loaded().items.last().id;
+    env.vault().selectItem(selected);
+    int publications = 0;
+    const auto subscription = env.container->listen(standaloneVaultNotifierProvider,
+                                                    [&](const StandaloneVaultState &) { ++publications; });
+    {
+        BulkWriteScope outer(env.vault());
+        {
+            BulkWriteScope inner(env.vault());
+            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("a"))));
+        }
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("b"))));
+        // A change to a listed item is not held back.
+        const VaultItem changed = env.loaded().items.first().copyWith({.notes = QStringLiteral("n")});
+        awaitTask(env.vault().saveItem(changed));
+        const int changePublications = publications;
+        QCOMPARE(env.loaded().items.size(), 2);
+        QCOMPARE(env.loaded().totalCount, 2);
+        QVERIFY(changePublications > 0);
+        publications = 0;
+    }
+    QCOMPARE(publications, 1);
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(names(s.items).mid(0, 2), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QCOMPARE(s.items.size(), 4);
+    QCOMPARE(s.totalCount, 4);
+    QVERIFY(s.selectedItemId.has_value()); // the last single save selected its item; bulk saves select none
+    QVERIFY(s.selectedItemId != s.items.first().id);
+
+    // The page boundary moved with the rows written in front of it: reading on finds no repeat.
+    relock(env);
+    awaitTask(env.vault().ensureAllLoaded());
+    QCOMPARE(distinctNames(env.loaded().items), 4);
+}
+
+void TestStandaloneVaultNotifier::bulkWriteEndedByLockPublishesNothing()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 0);
+    {
+        BulkWriteScope bulk(env.vault());
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("held"))));
+        env.vault().lock();
+        awaitTask(env.auth().login(kPassword), 30000);
+        QCOMPARE(env.loaded().items.size(), 1); // written before the lock, read back from the file
+    }
+    // Nothing of the ended session is published on top of the new one.
+    QCOMPARE(env.loaded().items.size(), 1);
+    QCOMPARE(env.loaded().totalCount, 1);
 }
 
 void TestStandaloneVaultNotifier::saveRequiresLoadedVault()

@@ -106,6 +106,13 @@ QCoro::Task<ActiveVault::DecryptedItems> ActiveVault::_allServerItems(Progress p
     co_return result;
 }
 
+std::unique_ptr<BulkWriteScope> ActiveVault::bulkWrites()
+{
+    if (!m_standalone)
+        return nullptr;
+    return std::make_unique<BulkWriteScope>(m_container.read(standaloneVaultNotifierProvider.notifier));
+}
+
 QCoro::Task<VaultItem> ActiveVault::addItem(VaultItem item)
 {
     if (m_standalone) {

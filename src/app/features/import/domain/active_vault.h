@@ -7,7 +7,9 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
+class BulkWriteScope;
 class ProviderContainer;
 
 // The vault that imports write into and exports read from: the local vault in local vault
@@ -46,6 +48,10 @@ public:
     // Saves a new item (empty id): gives the item the server returned, or in local mode the one
     // given (the local vault stores its values unchanged).
     QCoro::Task<VaultItem> addItem(VaultItem item);
+
+    // While the returned scope lives, items added to the local vault reach its list together at
+    // the end (see StandaloneVaultNotifier::beginBulkWrite); the server vault is not affected.
+    std::unique_ptr<BulkWriteScope> bulkWrites();
 
 private:
     QCoro::Task<QList<VaultItem>> _allStandaloneItems();

@@ -2,6 +2,7 @@
 
 #include "features/import/domain/active_vault.h"
 #include "features/import/domain/vault_import_dedup.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
 
 #include <QSet>
 
@@ -15,6 +16,7 @@ QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<Vaul
     for (const VaultItem &item : present)
         known.insert(vaultImportDedupKey(item));
 
+    const auto bulk = vault.bulkWrites();
     CsvVaultImportCounts counts;
     const int total = int(items.size());
     for (int i = 0; i < total; ++i) {

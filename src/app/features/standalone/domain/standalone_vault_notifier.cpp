@@ -50,6 +50,7 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
 {
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = ++m_generation;
+    m_bulkWritten.clear();
     setState(StandaloneVaultLoading{});
     StandaloneCrypto &crypto = _crypto();
     StandaloneVaultDb &db = _db();
@@ -140,6 +141,19 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
 
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
+    if (isNew && m_bulkDepth > 0) {
+        co_await _db().upsertItem(item, _crypto());
+        if (!self || !_stillLoaded(generation))
+            co_return;
+        m_bulkWritten.append(item);
+        if (m_bulkDepth == 0)
+            _publishBulkWritten(); // the bulk write ended while this item was being written
+        if (item.type == CipherType::login) {
+            _scheduleAutofillPush();
+            _scheduleWidgetPush();
+        }
+        co_return;
+    }
     setState(current->copyWith({.isSaving = true}));
     try {
         co_await _db().upsertItem(item, _crypto());
@@ -179,6 +193,33 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
         _scheduleAutofillPush();
         _scheduleWidgetPush();
     }
+}
+
+void StandaloneVaultNotifier::beginBulkWrite()
+{
+    ++m_bulkDepth;
+}
+
+void StandaloneVaultNotifier::endBulkWrite()
+{
+    if (m_bulkDepth > 0 && --m_bulkDepth == 0)
+        _publishBulkWritten();
+}
+
+void StandaloneVaultNotifier::_publishBulkWritten()
+{
+    const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
+    const auto now = _loaded();
+    if (written.isEmpty() || !now)
+        return;
+    // Newest first, as single saves put each new item in front.
+    QList<VaultItem> items;
+    items.reserve(written.size() + now->items.size());
+    for (auto it = written.crbegin(); it != written.crend(); ++it)
+        items.append(*it);
+    items.append(now->items);
+    const int added = int(written.size());
+    setState(now->copyWith({.items = items, .totalCount = now->totalCount + added, .rowOffset = now->rowOffset + added}));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
@@ -259,6 +300,7 @@ void StandaloneVaultNotifier::setFilterFolder(const std::optional<QString> &fold
 void StandaloneVaultNotifier::lock()
 {
     ++m_generation;
+    m_bulkWritten.clear();
     m_autofillTimer.reset();
     m_widgetTimer.reset();
     _crypto().clearKeys();

@@ -5,6 +5,7 @@
 #include "platform/state/notifier.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include <memory>
 
@@ -30,6 +31,12 @@ public:
     // Stores a new item (empty id) or a changed one. Fails with "vault_not_loaded" while the
     // vault is not loaded, and with the error of the write.
     QCoro::Task<> saveItem(const VaultItem &item);
+    // Between these calls (nested calls count), new items are still written one per transaction,
+    // but reach the list together when the last end comes: a republished list is a copy of every
+    // loaded item and a redraw of the page, which per item made a large import quadratic. An item
+    // saved meanwhile is not selected. Prefer BulkWriteScope.
+    void beginBulkWrite();
+    void endBulkWrite();
     QCoro::Task<> deleteItem(const QString &id);
     QCoro::Task<> createFolder(const QString &name);
     void selectItem(const std::optional<QString> &id);
@@ -50,6 +57,7 @@ private:
     void _scheduleWidgetPush();
     QCoro::Task<> _pushNativeAutofillCache();
     QCoro::Task<> _pushWidgetCache();
+    void _publishBulkWritten();
     StandaloneCrypto &_crypto();
     StandaloneVaultDb &_db();
 
@@ -57,6 +65,27 @@ private:
     std::unique_ptr<ClockTimer> m_widgetTimer;
     // Bumped by every unlock and lock, so work of an ended session never publishes.
     quint64 m_generation = 0;
+    int m_bulkDepth = 0;
+    // New items written during a bulk write, oldest first, not yet in the published list.
+    QList<VaultItem> m_bulkWritten;
+};
+
+// Holds a bulk write of the local vault for its lifetime (a coroutine frame that is destroyed
+// early ends it too).
+class BulkWriteScope
+{
+public:
+    explicit BulkWriteScope(StandaloneVaultNotifier &notifier) : m_notifier(&notifier) { notifier.beginBulkWrite(); }
+    ~BulkWriteScope()
+    {
+        if (m_notifier)
+            m_notifier->endBulkWrite();
+    }
+    BulkWriteScope(const BulkWriteScope &) = delete;
+    BulkWriteScope &operator=(const BulkWriteScope &) = delete;
+
+private:
+    QPointer<StandaloneVaultNotifier> m_notifier;
 };
 
 inline const NotifierProvider<StandaloneVaultNotifier> standaloneVaultNotifierProvider;
