@@ -18,3 +18,16 @@ QCoro::Task<ConnectivityResult> checkConnectivityAndChoose(ProviderContainer &co
         guarded->read(serverConfigProvider.notifier).setActiveUrl(*active);
     co_return result;
 }
+
+void startConnectivityCheck(QObject *screen, ProviderContainer &container, QString internalUrl, QString externalUrl,
+                            std::function<void(const ConnectivityResult &)> done)
+{
+    [](QPointer<QObject> screen, ProviderContainer *container, QString internalUrl, QString externalUrl,
+       std::function<void(const ConnectivityResult &)> done) -> QCoro::Task<> {
+        QCoro::Task<ConnectivityResult> checking = checkConnectivityAndChoose(
+            *container, internalUrl, externalUrl, [screen] { return !screen.isNull(); });
+        const ConnectivityResult result = co_await checking;
+        if (screen)
+            done(result);
+    }(QPointer<QObject>(screen), &container, std::move(internalUrl), std::move(externalUrl), std::move(done));
+}

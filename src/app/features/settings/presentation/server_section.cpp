@@ -95,18 +95,12 @@ void ServerSection::testConnectivity()
     m_testing = true;
     m_result.reset();
     render();
-    QPointer<ServerSection> self(this);
-    [](QPointer<ServerSection> self, ProviderContainer *container, QString internalUrl,
-       QString externalUrl) -> QCoro::Task<> {
-        QCoro::Task<ConnectivityResult> checking =
-            checkConnectivityAndChoose(*container, internalUrl, externalUrl, [self] { return !self.isNull(); });
-        const ConnectivityResult result = co_await checking;
-        if (!self)
-            co_return;
-        self->m_result = result;
-        self->m_testing = false;
-        self->render();
-    }(self, &m_container, m_internalUrl->trimmedText(), m_externalUrl->trimmedText());
+    startConnectivityCheck(this, m_container, m_internalUrl->trimmedText(), m_externalUrl->trimmedText(),
+                           [this](const ConnectivityResult &result) {
+                               m_result = result;
+                               m_testing = false;
+                               render();
+                           });
 }
 
 void ServerSection::saveServer()
