@@ -26,7 +26,8 @@ build() {
     export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
     local options=()
     # CI treats every compiler warning as an error; developers are not blocked by one.
-    [ "${CI:-}" = true ] && options+=(-DOLVARIN_WERROR=ON)
+    # CI builds once from nothing: batched libraries and -Og keep that build short.
+    [ "${CI:-}" = true ] && options+=(-DOLVARIN_WERROR=ON -DOLVARIN_ONE_OFF_BUILD=ON)
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }

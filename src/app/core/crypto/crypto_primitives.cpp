@@ -18,12 +18,6 @@ const unsigned char *u8(QByteArrayView v)
     return reinterpret_cast<const unsigned char *>(v.data());
 }
 
-[[noreturn]] void fail(const char *what)
-{
-    ERR_clear_error();
-    throw CryptoError(QString::fromLatin1(what));
-}
-
 // Fetched once per process: implicit fetches on every init cost a lock and a lookup.
 EVP_CIPHER *aes256Cbc()
 {
@@ -56,25 +50,31 @@ struct CipherCtx
     ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-struct PkeyCtx
+struct ScopedPkeyCtx
 {
     EVP_PKEY_CTX *ctx;
-    ~PkeyCtx() { EVP_PKEY_CTX_free(ctx); }
+    ~ScopedPkeyCtx() { EVP_PKEY_CTX_free(ctx); }
 };
 
 void checkLength(QByteArrayView v, qsizetype expected, const char *what)
 {
     if (v.size() != expected)
-        fail(what);
+        throwCryptoError(what);
 }
 
 } // namespace
+
+void throwCryptoError(const char *what)
+{
+    ERR_clear_error();
+    throw CryptoError(QString::fromLatin1(what));
+}
 
 QByteArray randomBytes(qsizetype count)
 {
     QByteArray out(count, Qt::Uninitialized);
     if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), int(count)) != 1)
-        fail("Random generator failed");
+        throwCryptoError("Random generator failed");
     return out;
 }
 
@@ -82,7 +82,7 @@ SecureBytes randomKey(std::size_t count)
 {
     SecureBytes out(count);
     if (count > 0 && RAND_bytes(out.data(), int(count)) != 1)
-        fail("Random generator failed");
+        throwCryptoError("Random generator failed");
     return out;
 }
 
@@ -91,7 +91,7 @@ QByteArray sha1(QByteArrayView data)
     QByteArray out(20, Qt::Uninitialized);
     if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
                    nullptr, EVP_sha1(), nullptr) != 1)
-        fail("SHA-1 failed");
+        throwCryptoError("SHA-1 failed");
     return out;
 }
 
@@ -100,7 +100,7 @@ QByteArray sha256(QByteArrayView data)
     QByteArray out(32, Qt::Uninitialized);
     if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
                    nullptr, EVP_sha256(), nullptr) != 1)
-        fail("SHA-256 failed");
+        throwCryptoError("SHA-256 failed");
     return out;
 }
 
@@ -114,7 +114,7 @@ QByteArray hmac(const char *digest, qsizetype size, const char *failure, QByteAr
     if (!EVP_Q_mac(nullptr, "HMAC", nullptr, digest, nullptr, key.data(), size_t(key.size()),
                    u8(data), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
                    size_t(out.size()), &outLen))
-        fail(failure);
+        throwCryptoError(failure);
     return out;
 }
 
@@ -148,7 +148,7 @@ SecureBytes hkdfExpandSha256(QByteArrayView prk, QByteArrayView info, std::size_
     EVP_KDF_CTX *ctx = kdf ? EVP_KDF_CTX_new(kdf) : nullptr;
     EVP_KDF_free(kdf);
     if (!ctx)
-        fail("HKDF unavailable");
+        throwCryptoError("HKDF unavailable");
     int mode = EVP_KDF_HKDF_MODE_EXPAND_ONLY;
     char digest[] = "SHA256";
     const OSSL_PARAM params[] = {
@@ -164,7 +164,7 @@ SecureBytes hkdfExpandSha256(QByteArrayView prk, QByteArrayView info, std::size_
     const int ok = EVP_KDF_derive(ctx, out.data(), length, params);
     EVP_KDF_CTX_free(ctx);
     if (ok != 1)
-        fail("HKDF-Expand failed");
+        throwCryptoError("HKDF-Expand failed");
     return out;
 }
 
@@ -172,11 +172,11 @@ SecureBytes pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, int itera
                          std::size_t length)
 {
     if (iterations < 1)
-        fail("PBKDF2 needs at least one iteration");
+        throwCryptoError("PBKDF2 needs at least one iteration");
     SecureBytes out(length);
     if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), u8(salt), int(salt.size()),
                           iterations, EVP_sha256(), int(length), out.data()) != 1)
-        fail("PBKDF2 failed");
+        throwCryptoError("PBKDF2 failed");
     return out;
 }
 
@@ -203,7 +203,7 @@ QByteArray aes256CbcEncrypt(QByteArrayView key, QByteArrayView iv, QByteArrayVie
     if (!c.ctx || EVP_EncryptInit_ex2(c.ctx, aes256Cbc(), u8(key), u8(iv), nullptr) != 1
         || EVP_EncryptUpdate(c.ctx, o, &len, u8(plaintext), int(plaintext.size())) != 1
         || EVP_EncryptFinal_ex(c.ctx, o + len, &fin) != 1)
-        fail("AES-CBC encryption failed");
+        throwCryptoError("AES-CBC encryption failed");
     out.truncate(len + fin);
     return out;
 }
@@ -213,17 +213,17 @@ QByteArray aes256CbcDecrypt(QByteArrayView key, QByteArrayView iv, QByteArrayVie
     checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
     checkLength(iv, kAesBlockSize, "AES IV must be 16 bytes");
     if (ciphertext.isEmpty() || ciphertext.size() % kAesBlockSize != 0)
-        fail("AES ciphertext is not a whole number of blocks");
+        throwCryptoError("AES ciphertext is not a whole number of blocks");
     CipherCtx c;
     QByteArray out(ciphertext.size(), Qt::Uninitialized);
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     int len = 0, fin = 0;
     if (!c.ctx || EVP_DecryptInit_ex2(c.ctx, aes256Cbc(), u8(key), u8(iv), nullptr) != 1
         || EVP_DecryptUpdate(c.ctx, o, &len, u8(ciphertext), int(ciphertext.size())) != 1)
-        fail("AES-CBC decryption failed");
+        throwCryptoError("AES-CBC decryption failed");
     if (EVP_DecryptFinal_ex(c.ctx, o + len, &fin) != 1) {
         OPENSSL_cleanse(out.data(), size_t(out.size()));
-        fail("Invalid padding");
+        throwCryptoError("Invalid padding");
     }
     out.truncate(len + fin);
     return out;
@@ -243,7 +243,7 @@ QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayVie
         || EVP_EncryptUpdate(c.ctx, o, &len, u8(plaintext), int(plaintext.size())) != 1
         || EVP_EncryptFinal_ex(c.ctx, o + len, &fin) != 1
         || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_GET_TAG, int(kGcmTagSize), o + len + fin) != 1)
-        fail("AES-GCM encryption failed");
+        throwCryptoError("AES-GCM encryption failed");
     out.truncate(len + fin + kGcmTagSize);
     return out;
 }
@@ -254,7 +254,7 @@ QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
     checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
     checkLength(nonce, kGcmNonceSize, "GCM nonce must be 12 bytes");
     if (ciphertextAndTag.size() < kGcmTagSize)
-        fail("AES-GCM data too short");
+        throwCryptoError("AES-GCM data too short");
     const QByteArrayView ciphertext = ciphertextAndTag.first(ciphertextAndTag.size() - kGcmTagSize);
     const QByteArrayView tag = ciphertextAndTag.last(kGcmTagSize);
     CipherCtx c;
@@ -266,10 +266,10 @@ QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
         || EVP_DecryptUpdate(c.ctx, o, &len, u8(ciphertext), int(ciphertext.size())) != 1
         || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_TAG, int(kGcmTagSize),
                                const_cast<char *>(tag.data())) != 1)
-        fail("AES-GCM decryption failed");
+        throwCryptoError("AES-GCM decryption failed");
     if (EVP_DecryptFinal_ex(c.ctx, o + len, &fin) != 1) {
         OPENSSL_cleanse(out.data(), size_t(out.size()));
-        fail("AES-GCM authentication failed");
+        throwCryptoError("AES-GCM authentication failed");
     }
     out.truncate(len + fin);
     return out;
@@ -282,7 +282,7 @@ Aes256GcmSealer::Aes256GcmSealer(QByteArrayView key, QByteArrayView nonce)
     m_ctx = EVP_CIPHER_CTX_new();
     if (!m_ctx || EVP_EncryptInit_ex2(m_ctx, aes256Gcm(), u8(key), u8(nonce), nullptr) != 1) {
         EVP_CIPHER_CTX_free(m_ctx);
-        fail("AES-GCM encryption failed");
+        throwCryptoError("AES-GCM encryption failed");
     }
 }
 
@@ -297,7 +297,7 @@ void Aes256GcmSealer::update(QByteArrayView plaintext, char *out)
     if (EVP_EncryptUpdate(m_ctx, reinterpret_cast<unsigned char *>(out), &len, u8(plaintext),
                           int(plaintext.size())) != 1
         || len != plaintext.size())
-        fail("AES-GCM encryption failed");
+        throwCryptoError("AES-GCM encryption failed");
 }
 
 QByteArray Aes256GcmSealer::finish()
@@ -307,7 +307,7 @@ QByteArray Aes256GcmSealer::finish()
     QByteArray tag(kGcmTagSize, Qt::Uninitialized);
     if (EVP_EncryptFinal_ex(m_ctx, rest, &fin) != 1 || fin != 0
         || EVP_CIPHER_CTX_ctrl(m_ctx, EVP_CTRL_AEAD_GET_TAG, int(kGcmTagSize), tag.data()) != 1)
-        fail("AES-GCM encryption failed");
+        throwCryptoError("AES-GCM encryption failed");
     return tag;
 }
 
@@ -327,7 +327,7 @@ CbcHmacDecryptor::CbcHmacDecryptor(QByteArrayView encKey, QByteArrayView macKey)
         || EVP_CIPHER_CTX_set_padding(m_cipher, 0) != 1) {
         EVP_MAC_CTX_free(m_mac);
         EVP_CIPHER_CTX_free(m_cipher);
-        fail("Cipher context setup failed");
+        throwCryptoError("Cipher context setup failed");
     }
 }
 
@@ -381,12 +381,12 @@ RsaKey RsaKey::fromPkcs8Der(QByteArrayView der)
     const unsigned char *p = u8(der);
     PKCS8_PRIV_KEY_INFO *info = d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, long(der.size()));
     if (!info)
-        fail("Not a PKCS#8 private key");
+        throwCryptoError("Not a PKCS#8 private key");
     EVP_PKEY *pkey = EVP_PKCS82PKEY(info);
     PKCS8_PRIV_KEY_INFO_free(info);
     if (!pkey || !EVP_PKEY_is_a(pkey, "RSA")) {
         EVP_PKEY_free(pkey);
-        fail("Not an RSA private key");
+        throwCryptoError("Not an RSA private key");
     }
     RsaKey key;
     key.m_key.reset(pkey, EVP_PKEY_free);
@@ -400,7 +400,7 @@ RsaKey RsaKey::fromSpkiDer(QByteArrayView der)
     EVP_PKEY *pkey = d2i_PUBKEY(nullptr, &p, long(der.size()));
     if (!pkey || !EVP_PKEY_is_a(pkey, "RSA")) {
         EVP_PKEY_free(pkey);
-        fail("Not an RSA public key");
+        throwCryptoError("Not an RSA public key");
     }
     RsaKey key;
     key.m_key.reset(pkey, EVP_PKEY_free);
@@ -410,11 +410,11 @@ RsaKey RsaKey::fromSpkiDer(QByteArrayView der)
 QByteArray RsaKey::publicKeySpkiDer() const
 {
     if (!m_key)
-        fail("No RSA key");
+        throwCryptoError("No RSA key");
     unsigned char *der = nullptr;
     const int len = i2d_PUBKEY(m_key.get(), &der);
     if (len <= 0)
-        fail("RSA public key export failed");
+        throwCryptoError("RSA public key export failed");
     QByteArray out(reinterpret_cast<const char *>(der), len);
     OPENSSL_free(der);
     return out;
@@ -427,7 +427,7 @@ void setOaepSha1(EVP_PKEY_CTX *ctx)
     if (EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) != 1
         || EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) != 1
         || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) != 1)
-        fail("RSA-OAEP setup failed");
+        throwCryptoError("RSA-OAEP setup failed");
 }
 
 } // namespace
@@ -435,18 +435,18 @@ void setOaepSha1(EVP_PKEY_CTX *ctx)
 QByteArray rsaOaepSha1Encrypt(const RsaKey &publicKey, QByteArrayView plaintext)
 {
     if (publicKey.isNull())
-        fail("No RSA key");
-    PkeyCtx c{EVP_PKEY_CTX_new_from_pkey(nullptr, publicKey.m_key.get(), nullptr)};
+        throwCryptoError("No RSA key");
+    ScopedPkeyCtx c{EVP_PKEY_CTX_new_from_pkey(nullptr, publicKey.m_key.get(), nullptr)};
     if (!c.ctx || EVP_PKEY_encrypt_init(c.ctx) != 1)
-        fail("RSA-OAEP encryption failed");
+        throwCryptoError("RSA-OAEP encryption failed");
     setOaepSha1(c.ctx);
     size_t len = 0;
     if (EVP_PKEY_encrypt(c.ctx, nullptr, &len, u8(plaintext), size_t(plaintext.size())) != 1)
-        fail("RSA-OAEP encryption failed");
+        throwCryptoError("RSA-OAEP encryption failed");
     QByteArray out(qsizetype(len), Qt::Uninitialized);
     if (EVP_PKEY_encrypt(c.ctx, reinterpret_cast<unsigned char *>(out.data()), &len, u8(plaintext),
                          size_t(plaintext.size())) != 1)
-        fail("RSA-OAEP encryption failed");
+        throwCryptoError("RSA-OAEP encryption failed");
     out.truncate(qsizetype(len));
     return out;
 }
@@ -454,18 +454,18 @@ QByteArray rsaOaepSha1Encrypt(const RsaKey &publicKey, QByteArrayView plaintext)
 QByteArray rsaOaepSha1Decrypt(const RsaKey &privateKey, QByteArrayView ciphertext)
 {
     if (!privateKey.hasPrivate())
-        fail("No RSA private key");
-    PkeyCtx c{EVP_PKEY_CTX_new_from_pkey(nullptr, privateKey.m_key.get(), nullptr)};
+        throwCryptoError("No RSA private key");
+    ScopedPkeyCtx c{EVP_PKEY_CTX_new_from_pkey(nullptr, privateKey.m_key.get(), nullptr)};
     if (!c.ctx || EVP_PKEY_decrypt_init(c.ctx) != 1)
-        fail("RSA-OAEP decryption failed");
+        throwCryptoError("RSA-OAEP decryption failed");
     setOaepSha1(c.ctx);
     size_t len = 0;
     if (EVP_PKEY_decrypt(c.ctx, nullptr, &len, u8(ciphertext), size_t(ciphertext.size())) != 1)
-        fail("RSA-OAEP decryption failed");
+        throwCryptoError("RSA-OAEP decryption failed");
     QByteArray out(qsizetype(len), Qt::Uninitialized);
     if (EVP_PKEY_decrypt(c.ctx, reinterpret_cast<unsigned char *>(out.data()), &len,
                          u8(ciphertext), size_t(ciphertext.size())) != 1)
-        fail("RSA-OAEP decryption failed");
+        throwCryptoError("RSA-OAEP decryption failed");
     out.truncate(qsizetype(len));
     return out;
 }

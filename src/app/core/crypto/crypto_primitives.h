@@ -23,6 +23,10 @@ public:
     using CodedException::CodedException;
 };
 
+// Throws CryptoError(what) and drops OpenSSL's queued errors, so that no later call reports them.
+[[noreturn]] void throwCryptoError(const char *what);
+
+
 // --- Randomness and hashing -------------------------------------------------------------
 
 // Bytes from the operating system's CSPRNG (OpenSSL's DRBG).

@@ -12,12 +12,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const char *what)
-{
-    ERR_clear_error();
-    throw CryptoError(QString::fromLatin1(what));
-}
-
 struct PkeyFree
 {
     void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
@@ -43,7 +37,7 @@ Bn bnParam(const EVP_PKEY *key, const char *name)
 {
     BIGNUM *value = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &value) != 1)
-        fail("Key pair lacks a number");
+        throwCryptoError("Key pair lacks a number");
     return Bn(value);
 }
 
@@ -65,7 +59,7 @@ Pkey generate(PkeyCtx ctx, const char *what)
 {
     EVP_PKEY *key = nullptr;
     if (!ctx || EVP_PKEY_generate(ctx.get(), &key) != 1)
-        fail(what);
+        throwCryptoError(what);
     return Pkey(key);
 }
 
@@ -78,7 +72,7 @@ RsaKeyNumbers generateRsaKeyPair(int modulusBits, std::uint32_t publicExponent)
     if (!ctx || !e || EVP_PKEY_keygen_init(ctx.get()) != 1 || BN_set_word(e.get(), publicExponent) != 1
         || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), modulusBits) != 1
         || EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) != 1)
-        fail("RSA key generation could not start");
+        throwCryptoError("RSA key generation could not start");
     const Pkey key = generate(std::move(ctx), "RSA key generation failed");
 
     Bn p = bnParam(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR1);
@@ -89,7 +83,7 @@ RsaKeyNumbers generateRsaKeyPair(int modulusBits, std::uint32_t publicExponent)
     std::unique_ptr<BN_CTX, BnCtxFree> bnCtx(BN_CTX_secure_new());
     Bn iqmp(BN_new());
     if (!bnCtx || !iqmp || !BN_mod_inverse(iqmp.get(), q.get(), p.get(), bnCtx.get()))
-        fail("RSA key generation failed");
+        throwCryptoError("RSA key generation failed");
 
     RsaKeyNumbers numbers;
     numbers.n = publicMagnitude(bnParam(key.get(), OSSL_PKEY_PARAM_RSA_N).get());
@@ -106,7 +100,7 @@ EcP256KeyNumbers generateEcP256KeyPair()
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1
         || EVP_PKEY_CTX_set_group_name(ctx.get(), "prime256v1") != 1)
-        fail("EC key generation could not start");
+        throwCryptoError("EC key generation could not start");
     const Pkey key = generate(std::move(ctx), "EC key generation failed");
     EcP256KeyNumbers numbers;
     numbers.x = publicMagnitude(bnParam(key.get(), OSSL_PKEY_PARAM_EC_PUB_X).get());
@@ -119,7 +113,7 @@ Ed25519KeyBytes generateEd25519KeyPair()
 {
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "ED25519", nullptr));
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1)
-        fail("Ed25519 key generation could not start");
+        throwCryptoError("Ed25519 key generation could not start");
     const Pkey key = generate(std::move(ctx), "Ed25519 key generation failed");
     std::size_t seedLength = 32, publicLength = 32;
     Ed25519KeyBytes bytes{SecureBytes(seedLength), QByteArray(32, Qt::Uninitialized)};
@@ -127,6 +121,6 @@ Ed25519KeyBytes generateEd25519KeyPair()
         || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char *>(bytes.publicKey.data()),
                                        &publicLength) != 1
         || seedLength != 32 || publicLength != 32)
-        fail("Ed25519 key generation failed");
+        throwCryptoError("Ed25519 key generation failed");
     return bytes;
 }

@@ -335,7 +335,8 @@ QCoro::Task<QByteArray> VaultCryptoService::encryptFileBytes(QByteArray file, QB
     if (!m_runner)
         co_return encryptAttachmentFile(file, key);
     // Locals, not temporaries, across the suspension (GCC 12).
-    auto job = [file, key] { return encryptAttachmentFile(file, key); };
+    // The job takes the bytes over: once encrypted, they go with it.
+    auto job = [file = std::exchange(file, {}), key] { return encryptAttachmentFile(file, key); };
     QCoro::Task<QByteArray> task = m_runner->run(std::move(job));
     QByteArray encrypted = co_await std::move(task);
     co_return encrypted;
@@ -345,7 +346,7 @@ QCoro::Task<QByteArray> VaultCryptoService::decryptFileBytes(QByteArray encrypte
 {
     if (!m_runner)
         co_return decryptAttachmentFile(encrypted, key);
-    auto job = [encrypted, key] { return decryptAttachmentFile(encrypted, key); };
+    auto job = [encrypted = std::exchange(encrypted, {}), key] { return decryptAttachmentFile(encrypted, key); };
     QCoro::Task<QByteArray> task = m_runner->run(std::move(job));
     QByteArray plain = co_await std::move(task);
     co_return plain;

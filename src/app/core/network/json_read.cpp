@@ -1,5 +1,9 @@
 #include "core/network/json_read.h"
 
+#include <QVariant>
+
+#include <cmath>
+
 namespace {
 
 QJsonValue present(const QJsonObject &json, const char *key)
@@ -63,6 +67,16 @@ QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey)
         value = json.value(camel);
     }
     return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+QString idText(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
+            return QString::number(static_cast<qint64>(number));
+    }
+    return value.isUndefined() ? QString() : value.toVariant().toString();
 }
 
 } // namespace JsonRead

@@ -22,4 +22,7 @@ QJsonObject object(const QJsonValue &value, const char *what); // the value itse
 // absent (undefined), as the product's own routes spell their keys either way.
 QJsonValue pascalOrCamel(const QJsonObject &json, const QString &pascalKey);
 
+// An identifier in its text form: servers send some ids as numbers. Undefined gives "".
+QString idText(const QJsonValue &value);
+
 } // namespace JsonRead

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // A multipart/form-data body built in memory, so that the request stays a plain copyable value
 // (it may be sent again on failover or after a token refresh).
 class MultipartBody
@@ -17,6 +19,10 @@ public:
 
     QByteArray contentType() const;  // with the boundary
     QByteArray toBytes() const;
+    // Serialises the body once, on the caller's thread, and drops its parts: a large file is then
+    // held once, and toBytes() gives that one copy without building another. Nothing can be
+    // added afterwards.
+    void freeze();
 
 private:
     struct Part
@@ -28,4 +34,5 @@ private:
     };
     QByteArray m_boundary;
     QList<Part> m_parts;
+    std::optional<QByteArray> m_frozen;
 };

@@ -18,9 +18,10 @@ namespace SvgIcon {
 // "help", "chevron-up", "chevron-down", "chevron-left", "chevron-right", "lock-open", "shield-x",
 // "calendar-x", "globe-off", "globe-search", "login", "person-add", "sync", "plus-circle",
 // "trash-sweep", "history", "send", "receipt", "filter", "upload", "more-vert", "menu",
-// "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "palette",
-// "download", "moon", "sun", "brightness-auto", "bar-chart", "at-sign", "table", "code", "devices",
-// "people", "bolt".
+// "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt",
+// "attachment", "file-pdf", "file-image", "file-video", "file-audio", "folder-zip", "file-text",
+// "table-chart", "article", "download", "keyboard", "palette", "moon", "sun", "brightness-auto",
+// "bar-chart", "at-sign", "table", "code", "devices", "people".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 // In the muted text colour of the widget's theme.

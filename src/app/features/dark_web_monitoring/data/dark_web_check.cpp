@@ -18,7 +18,7 @@ const QRegularExpression &emailPattern()
 }
 
 // A data class in its text form, whatever its JSON type.
-QString textForm(const QJsonValue &value)
+QString dataClassText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::String: return value.toString();
@@ -43,7 +43,7 @@ BreachInfo BreachInfo::fromJson(const QJsonObject &json)
     breach.breachDate = JsonRead::text(json, "breachDate");
     breach.pwnCount = truncatedInt(json.value(QLatin1String("pwnCount")), "pwnCount").value_or(0);
     for (const QJsonValue &dataClass : JsonRead::list(json, "dataClasses"))
-        breach.dataClasses.append(textForm(dataClass));
+        breach.dataClasses.append(dataClassText(dataClass));
     breach.isSensitive = JsonRead::flag(json, "isSensitive", false);
     // Read for their type only.
     JsonRead::text(json, "domain");

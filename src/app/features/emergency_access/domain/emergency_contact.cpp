@@ -58,17 +58,6 @@ QString optionalText(const QJsonObject &json, const QString &key)
     return value.toString();
 }
 
-QString textForm(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (isJsonInteger(value))
-        return QString::number(static_cast<qint64>(value.toDouble()));
-    if (value.isUndefined())
-        return {};
-    return value.toVariant().toString();
-}
-
 } // namespace
 
 QString emergencyAccessTypeWireText(EmergencyAccessType type)
@@ -87,7 +76,7 @@ std::optional<int> EmergencyContact::daysUntilAutoApproval(const QDateTime &now)
 EmergencyContact EmergencyContact::fromJson(const QJsonObject &json)
 {
     EmergencyContact contact;
-    contact.id = textForm(lookUp(json, QStringLiteral("Id")));
+    contact.id = JsonRead::idText(lookUp(json, QStringLiteral("Id")));
     contact.granteeName = optionalText(json, QStringLiteral("GranteeName"));
     contact.granteeEmail = optionalText(json, QStringLiteral("GranteeEmail"));
     contact.accessType = parseInt(lookUp(json, QStringLiteral("AccessType"))) == 1

@@ -22,19 +22,9 @@ std::optional<QString> secretsText(const QJsonObject &json, const char *pascalKe
     return value.toString();
 }
 
-static QString textForm(const QJsonValue &value)
-{
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::floor(number))
-            return QString::number(static_cast<qint64>(number));
-    }
-    return value.isUndefined() ? QString() : value.toVariant().toString();
-}
-
 QString secretsId(const QJsonObject &json)
 {
-    return textForm(secretsField(json, "Id"));
+    return JsonRead::idText(secretsField(json, "Id"));
 }
 
 std::optional<QDateTime> secretsDate(const QJsonObject &json, const char *pascalKey)
@@ -57,7 +47,7 @@ MachineAccount MachineAccount::fromJson(const QJsonObject &json)
     const QJsonValue projects = secretsField(json, "ProjectIds");
     if (projects.isArray())
         for (const QJsonValue &id : projects.toArray())
-            account.projectIds << textForm(id);
+            account.projectIds << JsonRead::idText(id);
     const QJsonValue disabled = secretsField(json, "Disabled");
     if (!disabled.isUndefined() && !disabled.isBool())
         throw JsonTypeError(QStringLiteral("Disabled is not a boolean"));

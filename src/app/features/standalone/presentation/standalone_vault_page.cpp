@@ -156,6 +156,7 @@ VaultDetailPanel *StandaloneVaultPage::makeDetailPanel(QWidget *parent)
     features.fill = false;
     features.trash = false;
     features.totpCode = false;
+    features.attachments = false;
     features.mask = standaloneMaskedValue;
     auto *panel = new VaultDetailPanel(m_container, m_backend, features, parent);
     connect(panel, &VaultDetailPanel::editRequested, this, &StandaloneVaultPage::openEditor);

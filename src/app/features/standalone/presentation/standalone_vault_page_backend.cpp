@@ -54,6 +54,11 @@ public:
         if (m_notifier)
             m_notifier->selectItem(id);
     }
+    void clearSelection() override
+    {
+        if (m_notifier)
+            m_notifier->selectItem(std::nullopt);
+    }
     void loadMore() override
     {
         if (m_notifier)

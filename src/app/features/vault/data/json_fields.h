@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,6 +20,12 @@ class JsonFormatError : public FormatError
 public:
     using FormatError::FormatError;
 };
+
+// The form the server's routes take dates in: UTC with milliseconds.
+inline QString isoUtcText(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
 
 // Typed look-ups under two spellings of a key. The second spelling is tried only when the first
 // is absent or null; null counts as absent. A value of another JSON type throws JsonFormatError.

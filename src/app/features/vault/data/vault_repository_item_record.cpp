@@ -116,11 +116,6 @@ QCoro::Task<OrderedJson> writeDetails(ItemValueWriter &writer, Details values, Q
     co_return object;
 }
 
-QString isoUtc(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
 } // namespace
 
 QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
@@ -204,7 +199,7 @@ QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
         if (item.type == CipherType::login) {
             const std::optional<QDateTime> expiry = item.login ? item.login->passwordExpiresAt : std::nullopt;
             details.insert("uris", std::move(uris));
-            details.insert("passwordExpiresAt", expiry ? OrderedJson(isoUtc(*expiry)) : OrderedJson());
+            details.insert("passwordExpiresAt", expiry ? OrderedJson(isoUtcText(*expiry)) : OrderedJson());
             // Passkeys stored by other clients; this application does not edit them.
             keepStored(details, storedLogin, "fido2Credentials");
         }

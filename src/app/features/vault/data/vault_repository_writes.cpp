@@ -7,18 +7,15 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/ordered_json.h"
+#include "features/vault/data/json_fields.h"
 #include "platform/debug_log.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
 
 namespace {
-
-QString isoUtc(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
 
 QString idText(const QJsonValue &value)
 {
@@ -261,7 +258,7 @@ QCoro::Task<void> VaultRepository::changeItems(const char *method, QString path,
         co_await patched;
     } else {
         const std::optional<QString> deletedDate = change == ItemChange::trash
-            ? std::optional(isoUtc(QDateTime::currentDateTimeUtc()))
+            ? std::optional(isoUtcText(QDateTime::currentDateTimeUtc()))
             : std::nullopt;
         QCoro::Task<void> patched = patchSyncCacheCiphers(ids, deletedDate);
         co_await patched;
@@ -412,12 +409,21 @@ QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray b
     const QString encryptedKey = co_await keyEncryption;
     QCoro::Task<QString> nameEncryption = writer.encrypt(fileName);
     const QString encryptedName = co_await nameEncryption;
-    QCoro::Task<QByteArray> fileEncryption = m_crypto.encryptFileBytes(bytes, key);
-    const QByteArray encryptedFile = co_await fileEncryption;
+    // The clear bytes go with the encryption (the caller handed over its copy), so that a large
+    // file stands in memory at most twice: in clear and encrypted, then encrypted and sent.
+    QCoro::Task<QByteArray> fileEncryption = m_crypto.encryptFileBytes(std::move(bytes), key);
+    QByteArray encryptedFile = co_await fileEncryption;
+    MultipartBody form;
+    form.addField(QStringLiteral("key"), encryptedKey);
+    form.addFile(QStringLiteral("data"), encryptedName, std::exchange(encryptedFile, {}));
+    // Laying out a large body touches as many fresh pages as the file has: off the UI thread.
+    auto layOut = [form = std::move(form)]() mutable {
+        form.freeze();
+        return std::move(form);
+    };
+    QCoro::Task<MultipartBody> layingOut = m_workers.run(std::move(layOut));
+    const MultipartBody body = co_await std::move(layingOut);
     const auto client = buildHttpClient();
-    MultipartBody body;
-    body.addField(QStringLiteral("key"), encryptedKey);
-    body.addFile(QStringLiteral("data"), encryptedName, encryptedFile);
     HttpRequestOptions options;
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
     const QString path = QStringLiteral("/api/ciphers/%1/attachment").arg(itemId);
@@ -454,7 +460,8 @@ QCoro::Task<QByteArray> VaultRepository::downloadAndDecryptAttachment(Attachment
     }
     if (encrypted.isEmpty())
         throw CodedException(QStringLiteral("attachment_empty"));
-    QCoro::Task<QByteArray> decrypted = m_crypto.decryptFileBytes(encrypted, *attachment.keyBytes);
+    // Handed over: the encrypted bytes go once decrypted.
+    QCoro::Task<QByteArray> decrypted = m_crypto.decryptFileBytes(std::move(encrypted), *attachment.keyBytes);
     co_return co_await decrypted;
 }
 

@@ -238,7 +238,9 @@ QCoro::Task<> VaultNotifier::deleteCollection(QString organizationId, QString co
 
 QCoro::Task<> VaultNotifier::uploadAttachment(QString id, QString fileName, QByteArray bytes)
 {
-    co_await repository().uploadAttachment(id, bytes, fileName);
+    // Handed on, not copied: a large file is then held in clear once.
+    QCoro::Task<void> uploading = repository().uploadAttachment(id, std::move(bytes), fileName);
+    co_await std::move(uploading);
     co_await sync();
 }
 

@@ -70,6 +70,11 @@ public:
         if (m_notifier)
             launch(m_notifier->selectItem(id), QStringLiteral("item selection"));
     }
+    void clearSelection() override
+    {
+        if (m_notifier)
+            launch(m_notifier->selectItem(std::nullopt), QStringLiteral("item selection"));
+    }
     void toggleBulkSelection(const QString &id) override { if (m_notifier) m_notifier->toggleBulkSelection(id); }
     void clearBulkSelection() override { if (m_notifier) m_notifier->clearBulkSelection(); }
     void selectAllVisible() override { if (m_notifier) m_notifier->selectAllVisible(); }

@@ -185,7 +185,15 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
             [this](const VaultItem &item) { VaultEditPage::open(this, m_container, item); });
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
     connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
-    new VaultShortcutsWrapper(this, m_search, m_backend);
+    VaultShortcutsWrapper::Actions shortcutActions;
+    shortcutActions.lock = [this] {
+        runReported([this] { m_container.read(lockNotifierProvider.notifier).lock(); }, QStringLiteral("lock"));
+    };
+    // No folder chosen in advance, unlike the sidebar's picker.
+    shortcutActions.newItem = [this](CipherType type) {
+        VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type));
+    };
+    new VaultShortcutsWrapper(this, m_search, m_backend, shortcutActions);
 
     qApp->installEventFilter(this);
     bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });

@@ -125,6 +125,8 @@ public:
     virtual void setTagFilter(QSet<QString> tags) = 0;
     virtual void setShowTrash(bool show) = 0;
     virtual void selectItem(const QString &id) = 0;
+    // No item selected any more; nothing happens unless the vault is loaded.
+    virtual void clearSelection() = 0;
     virtual void toggleBulkSelection(const QString &id) = 0;
     virtual void clearBulkSelection() = 0;
     virtual void selectAllVisible() = 0;

@@ -1,17 +1,56 @@
 #include "features/vault/presentation/vault_shortcuts.h"
 
+#include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
+#include "features/vault/presentation/shortcuts_help_dialog.h"
+#include "features/vault/presentation/vault_dialogs.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QWidget>
 
-VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, VaultPageBackend &backend)
+QList<VaultShortcut> buildVaultShortcutMap()
+{
+    using C = VaultShortcutCommand;
+    return {
+        {QKeySequence(Qt::CTRL | Qt::Key_F), C::focusSearch},
+        {QKeySequence(Qt::META | Qt::Key_F), C::focusSearch},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), C::newItem},
+        {QKeySequence(Qt::META | Qt::Key_N), C::newItem},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), C::sync},
+        {QKeySequence(Qt::META | Qt::Key_R), C::sync},
+        {QKeySequence(Qt::CTRL | Qt::Key_L), C::lock},
+        {QKeySequence(Qt::META | Qt::Key_L), C::lock},
+        {QKeySequence(Qt::Key_Escape), C::clearSelection},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Slash), C::showHelp},
+    };
+}
+
+QDialog *showNewVaultItemDialog(QWidget *parent, std::function<void(CipherType)> chosen)
+{
+    const auto l = AppLocalizations::of(parent);
+    if (!l)
+        return nullptr;
+    static const QList<CipherType> types{CipherType::login, CipherType::secureNote, CipherType::card,
+                                         CipherType::identity};
+    QDialog *dialog = VaultDialogs::choose(parent, l->vaultSelectType(),
+                                           {{QStringLiteral("key"), l->vaultLogins()},
+                                            {QStringLiteral("note"), l->vaultNotes()},
+                                            {QStringLiteral("card"), l->vaultCards()},
+                                            {QStringLiteral("person"), l->vaultIdentities()}},
+                                           [chosen](int index, QDialog *) { chosen(types.value(index)); });
+    dialog->setObjectName(QStringLiteral("newItemDialog"));
+    return dialog;
+}
+
+VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, VaultPageBackend &backend,
+                                             Actions actions)
     : QObject(screen)
 {
-    const auto bind = [screen](QKeySequence keys, auto action) {
+    const auto bind = [screen](QKeySequence keys, std::function<void()> action) {
         auto *shortcut = new QShortcut(keys, screen);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
@@ -21,11 +60,39 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
             shortcut->setEnabled(!OverlayPage::isOnOverlay(screen, now));
         });
     };
-    const auto focusSearch = [searchField] { searchField->setFocus(Qt::ShortcutFocusReason); };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_F), focusSearch);
-    bind(QKeySequence(Qt::META | Qt::Key_F), focusSearch);
-    bind(QKeySequence(Qt::Key_Escape), [&backend] {
-        if (backend.view().isMultiSelectMode())
-            backend.clearBulkSelection();
-    });
+    const auto act = [=, &backend](VaultShortcutCommand command) -> std::function<void()> {
+        switch (command) {
+        case VaultShortcutCommand::focusSearch:
+            return [searchField] { searchField->setFocus(Qt::ShortcutFocusReason); };
+        case VaultShortcutCommand::newItem:
+            return [screen, newItem = actions.newItem] {
+                QPointer<QWidget> alive(screen);
+                showNewVaultItemDialog(screen, [alive, newItem](CipherType type) {
+                    if (alive)
+                        newItem(type);
+                });
+            };
+        case VaultShortcutCommand::sync:
+            return [&backend] { backend.sync(); };
+        case VaultShortcutCommand::lock:
+            return actions.lock;
+        case VaultShortcutCommand::clearSelection:
+            // The multi-selection goes first; the selected item with the next Escape.
+            return [&backend] {
+                if (backend.view().isLoaded() && backend.view().isMultiSelectMode())
+                    backend.clearBulkSelection();
+                else
+                    backend.clearSelection();
+            };
+        case VaultShortcutCommand::showHelp:
+            return [screen] { showShortcutsHelpDialog(screen); };
+        }
+        return {};
+    };
+    for (const VaultShortcut &shortcut : buildVaultShortcutMap()) {
+        bind(shortcut.keys, act(shortcut.command));
+        // Shift with the slash key arrives as Shift+? wherever the layout puts "?" there.
+        if (shortcut.command == VaultShortcutCommand::showHelp)
+            bind(QKeySequence(Qt::SHIFT | Qt::Key_Question), act(shortcut.command));
+    }
 }

@@ -1,16 +1,47 @@
 #pragma once
 
+#include "features/vault/domain/cipher_type.h"
+
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 
+#include <functional>
+
+class QDialog;
 class QLineEdit;
 class QWidget;
 class VaultPageBackend;
 
-// The vault screen's keys, active while the focus is anywhere inside it: Ctrl+F (or Meta+F)
-// moves the focus to the search field, Escape ends the multi-selection.
+// What a key of the vault screen asks for.
+enum class VaultShortcutCommand { focusSearch, newItem, sync, lock, clearSelection, showHelp };
+
+struct VaultShortcut
+{
+    QKeySequence keys;
+    VaultShortcutCommand command;
+};
+
+// The vault screen's keys, in order. The Control and the Meta (Command) forms both work on
+// every platform; a key held down acts again on every repeat.
+QList<VaultShortcut> buildVaultShortcutMap();
+
+// Binds the key table to the vault screen: the keys act while the focus is anywhere inside it,
+// not while a dialog or a page opened over it has the focus. Each action reads the vault as it
+// is when the key is pressed.
 class VaultShortcutsWrapper : public QObject
 {
     Q_OBJECT
 public:
-    VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, VaultPageBackend &backend);
+    struct Actions
+    {
+        std::function<void()> lock;
+        std::function<void(CipherType)> newItem; // opens the item editor on a new item
+    };
+
+    VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, VaultPageBackend &backend, Actions actions);
 };
+
+// "Select type": login, secure note, card, identity (no SSH key); a choice calls `chosen`,
+// dismissing it does nothing.
+QDialog *showNewVaultItemDialog(QWidget *parent, std::function<void(CipherType)> chosen);

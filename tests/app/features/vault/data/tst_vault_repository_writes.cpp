@@ -9,6 +9,7 @@
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
+#include "support/sent_records_check.h"
 #include "support/vault_repository_env.h"
 
 #include <QFile>
@@ -72,28 +73,6 @@ template<typename T>
 QCoro::Task<void> discard(QCoro::Task<T> task)
 {
     co_await task;
-}
-
-// Decrypts what was sent with the independent Python script; empty when it cannot run.
-std::optional<QJsonObject> decryptWithPython(const QJsonObject &input)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-        return std::nullopt;
-    QTemporaryDir dir;
-    QFile file(dir.filePath("sent.json"));
-    if (!file.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    file.write(QJsonDocument(input).toJson());
-    file.close();
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral(OLVARIN_TEST_DATA_DIR "/vault_writes/decrypt_sent_records.py"), file.fileName()});
-    python.waitForFinished(30000);
-    if (python.exitCode() == 3)
-        return std::nullopt;
-    if (python.exitCode() != 0)
-        qWarning("%s", python.readAllStandardError().constData());
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 // JSON text written with single quotes, for readable tables.

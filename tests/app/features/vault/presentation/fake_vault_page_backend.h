@@ -120,6 +120,14 @@ public:
         v.selectedItemId = id;
         publish();
     }
+    void clearSelection() override
+    {
+        calls << QStringLiteral("clearSelection");
+        if (!v.isLoaded())
+            return;
+        v.selectedItemId.reset();
+        publish();
+    }
     void toggleBulkSelection(const QString &id) override
     {
         calls << QStringLiteral("toggle:") + id;

@@ -491,7 +491,7 @@ private slots:
         QCOMPARE(page->searchField()->hasFocus(), focuses);
     }
 
-    void escapeEndsMultiSelectOnly()
+    void escapeEndsMultiSelectThenSelection()
     {
         makePage(1000);
         f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
@@ -506,10 +506,10 @@ private slots:
         QTest::keyClick(list, Qt::Key_Escape);
         QCOMPARE(f->backend->v.bulkSelectedIds, QStringList());
         QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("3"));
-        // Without a multi-selection it has nothing to end.
-        const QStringList before = f->backend->calls;
+        // Without a multi-selection the next one ends the selection.
         QTest::keyClick(list, Qt::Key_Escape);
-        QCOMPARE(f->backend->calls, before);
+        QCOMPARE(f->backend->v.selectedItemId, std::nullopt);
+        QCOMPARE(f->backend->calls.last(), QStringLiteral("clearSelection"));
     }
 
     void profileSwitcher()

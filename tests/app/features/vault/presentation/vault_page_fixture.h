@@ -4,6 +4,7 @@
 #include "features/lock/domain/lock_notifier.h"
 #include "fake_vault_page_backend.h"
 
+#include "support/await_task.h"
 #include "support/sign_in_fixture.h"
 
 #include <QWidget>

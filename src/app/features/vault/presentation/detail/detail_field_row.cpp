@@ -18,6 +18,16 @@ QFont monospaceFont(int pixelSize)
     return f;
 }
 
+QLabel *styleSmallText(QLabel *label, const QColor &color, int pixelSize)
+{
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return label;
+}
+
 QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color,
                             const QString &tooltip, QWidget *parent, int size)
 {

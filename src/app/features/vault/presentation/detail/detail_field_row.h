@@ -37,3 +37,6 @@ class QToolButton;
 QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color,
                             const QString &tooltip, QWidget *parent, int size = 18);
 QFont monospaceFont(int pixelSize = 0);
+// Plain text of the given size and colour on the label; gives the label.
+class QLabel;
+QLabel *styleSmallText(QLabel *label, const QColor &color, int pixelSize = 12);

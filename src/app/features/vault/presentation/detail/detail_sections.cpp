@@ -42,13 +42,7 @@ QWidget *section(const QString &name, QWidget *parent)
 
 QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent, int pixelSize = 12)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return label;
+    return styleSmallText(new QLabel(text, parent), color, pixelSize);
 }
 
 QLabel *iconLabel(const QString &glyph, const QColor &color, int size, QWidget *parent)

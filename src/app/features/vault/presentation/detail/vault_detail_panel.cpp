@@ -7,6 +7,7 @@
 #include "core/widgets/svg_icon.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
 #include "features/totp/presentation/totp_widget.h"
+#include "features/vault/presentation/detail/attachment_section.h"
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
@@ -85,6 +86,11 @@ VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, VaultPageBacken
 }
 
 VaultDetailPanel::~VaultDetailPanel() = default;
+
+AttachmentSection *VaultDetailPanel::attachmentSection() const
+{
+    return m_attachments;
+}
 
 void VaultDetailPanel::setItem(const VaultItem &item)
 {
@@ -261,6 +267,8 @@ void VaultDetailPanel::render()
     const int scrolled = m_scroll->verticalScrollBar()->value();
     if (m_totp)
         m_totp->setParent(nullptr);
+    if (m_attachments)
+        m_attachments->setParent(this);
     // The old content may hold the button whose click led here: it goes once the click is done.
     if (QWidget *old = m_scroll->takeWidget()) {
         old->hide();
@@ -386,12 +394,15 @@ QWidget *VaultDetailPanel::buildContent()
         column->addWidget(makeTagsSection(item.tags, c, content));
     if (!item.fields.isEmpty())
         column->addWidget(makeCustomFieldsSection(item.fields, c, content));
-    // The attachment list goes here, for every item.
-    auto *attachments = new QWidget(content);
-    attachments->setObjectName(QStringLiteral("attachmentSlot"));
-    new QVBoxLayout(attachments);
-    attachments->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(attachments);
+    if (m_features.attachments) {
+        // Shown under the panel, which holds the catalogue, before it moves into the new content.
+        if (!m_attachments)
+            m_attachments = new AttachmentSection(m_container, this);
+        m_attachments->setItem(item);
+        m_attachments->setParent(content);
+        column->addWidget(m_attachments);
+        m_attachments->show();
+    }
     column->addStretch();
     return content;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class AttachmentSection;
 class ClockTimer;
 class ProviderContainer;
 class QScrollArea;
@@ -38,6 +39,7 @@ public:
         bool fill = true;     // open URL and quick fill
         bool trash = true;    // delete moves to the trash; else it deletes for good after a question
         bool totpCode = true; // a login's TOTP shows its current code; else the secret as stored
+        bool attachments = true; // the attachment section under the other sections
         // How a hidden value shows; none: a fixed mask.
         std::function<QString(const QString &)> mask;
     };
@@ -50,6 +52,7 @@ public:
     // Another item (by id) resets the reveal and re-prompt state; the same item again keeps it.
     void setItem(const VaultItem &item);
     const VaultItem &item() const { return m_item; }
+    AttachmentSection *attachmentSection() const;
 
     bool isRevealed(const QString &key) const { return m_revealed.contains(key); }
     bool isBannerShown() const { return m_copiedField.has_value(); }
@@ -100,5 +103,7 @@ private:
     QScrollArea *m_scroll;
     QPointer<QWidget> m_content;
     QPointer<TotpWidget> m_totp;
+    // Lives as long as the panel: it owns the files its downloads wrote.
+    QPointer<AttachmentSection> m_attachments;
     DetailHeader::Context m_renderedContext;
 };

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/totp/presentation/totp_widget.h"
+#include "features/vault/presentation/detail/attachment_section.h"
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
@@ -646,6 +647,32 @@ private slots:
         QCOMPARE(dialog->findChild<QPushButton *>("repromptCancel")->text(), QStringLiteral("Abbrechen"));
         dialog->findChild<QPushButton *>("repromptCancel")->click();
         QTRY_COMPARE(answer, std::optional<bool>(false));
+    }
+
+    // One section for the panel's life: it follows the item shown, after every render.
+    void attachmentSectionFollowsTheItem()
+    {
+        VaultItem withFiles = login("1");
+        withFiles.attachments = {{"a1", "report.pdf", 3, "3 B", QByteArray(64, 'k')}};
+        show(withFiles);
+        AttachmentSection *section = panel->attachmentSection();
+        QVERIFY(section && section->isVisibleTo(panel));
+        QVERIFY(section->findChild<QWidget *>("attachment_a1"));
+        QVERIFY(!section->findChild<QLabel *>("noAttachments"));
+
+        show(login("2"));
+        QCOMPARE(panel->attachmentSection(), section);
+        QVERIFY(section->isVisibleTo(panel));
+        QVERIFY(!section->findChild<QWidget *>("attachment_a1"));
+        QCOMPARE(section->findChild<QLabel *>("noAttachments")->text(), QStringLiteral("—"));
+        click("password", "reveal");
+        QCOMPARE(panel->attachmentSection(), section);
+
+        VaultDetailPanel::Features local;
+        local.attachments = false;
+        auto *without = new VaultDetailPanel(*env->container, *backend, local, env->root.get());
+        without->setItem(withFiles);
+        QVERIFY(!without->attachmentSection());
     }
 };
 

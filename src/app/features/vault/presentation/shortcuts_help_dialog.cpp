@@ -1,0 +1,107 @@
+#include "features/vault/presentation/shortcuts_help_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
+#include "features/vault/presentation/detail/detail_field_row.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *keyCap(const QString &label, const ColorScheme &s, QWidget *parent)
+{
+    auto *cap = new QLabel(label, parent);
+    cap->setObjectName(QStringLiteral("keyCap"));
+    cap->setTextFormat(Qt::PlainText);
+    QFont f = monospaceFont(12);
+    f.setWeight(QFont::DemiBold);
+    cap->setFont(f);
+    cap->setAlignment(Qt::AlignCenter);
+    cap->setMinimumWidth(64);
+    cap->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 4px; "
+                                      "padding: 2px 6px;")
+                           .arg(s.onSurface.name(), s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh.name()
+                                                                                     : s.surface.name(),
+                                s.outlineVariant.name()));
+    return cap;
+}
+
+} // namespace
+
+QList<ShortcutHelpRow> shortcutHelpRows(const AppLocalizations &l, bool macOS)
+{
+    const QString sign = macOS ? QStringLiteral("⌘") : QStringLiteral("Ctrl");
+    return {
+        {sign + QStringLiteral("+F"), l.shortcutFocusSearch()},
+        {sign + QStringLiteral("+N"), l.shortcutNewItem()},
+        {sign + QStringLiteral("+R"), l.shortcutSync()},
+        {sign + QStringLiteral("+L"), l.shortcutLock()},
+        {QStringLiteral("Esc"), l.shortcutClearSelection()},
+        {QStringLiteral("⇧+?"), l.shortcutShowHelp()},
+    };
+}
+
+QDialog *showShortcutsHelpDialog(QWidget *parent)
+{
+    const auto l = AppLocalizations::of(parent);
+    if (!l)
+        return nullptr;
+    const ColorScheme s = AppTheme::scheme(parent);
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("shortcutsHelpDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(l->shortcutsTitle());
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(10);
+
+    auto *titleRow = new QHBoxLayout;
+    auto *icon = new QLabel(dialog);
+    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("keyboard"), s.primary, 24, dialog->devicePixelRatioF()));
+    auto *title = new QLabel(l->shortcutsTitle(), dialog);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setFont(AppTheme::titleFont(18));
+    titleRow->addWidget(icon);
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    auto *rows = new QWidget(dialog);
+    rows->setObjectName(QStringLiteral("shortcutRows"));
+    rows->setFixedWidth(360);
+    auto *rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 4, 0, 4);
+    rowsLayout->setSpacing(8);
+#ifdef Q_OS_MACOS
+    constexpr bool macOS = true;
+#else
+    constexpr bool macOS = false;
+#endif
+    for (const ShortcutHelpRow &r : shortcutHelpRows(*l, macOS)) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(keyCap(r.keys, s, rows));
+        auto *description = new QLabel(r.description, rows);
+        description->setObjectName(QStringLiteral("shortcutDescription"));
+        row->addWidget(description, 1);
+        rowsLayout->addLayout(row);
+    }
+    layout->addWidget(rows);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(l->commonCancel(), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->open();
+    cancel->setFocus();
+    return dialog;
+}

@@ -1,0 +1,63 @@
+#include "features/vault/domain/attachment_files.h"
+
+#include "core/errors.h"
+#include "platform/worker/worker_runner.h"
+#include "support/await_task.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestAttachmentFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QStringList files() const
+    {
+        return QDir(m_root.path() + QStringLiteral("/olvarin")).entryList(QDir::Files | QDir::Hidden);
+    }
+    template<typename T>
+    static QString failureOf(QCoro::Task<T> task)
+    {
+        try {
+            awaitTask(std::move(task));
+        } catch (const std::exception &e) {
+            return displayTextOf(e);
+        }
+        return QStringLiteral("(no failure)");
+    }
+
+private Q_SLOTS:
+    void init() { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_root.path())); }
+    void cleanup() { QDir(m_root.path() + QStringLiteral("/olvarin")).removeRecursively(); }
+
+    // Files of a session that ended are wiped, and a write begun in it leaves nothing behind.
+    void sessionEndWipesAndRefuses()
+    {
+        ThreadPoolWorkerRunner runner;
+        AttachmentFiles store(runner);
+        const quint64 session = store.session();
+        const QString a = awaitTask(store.write(QStringLiteral("dir/a.txt"), "alpha", session));
+        const QString b = awaitTask(store.write(QStringLiteral("b.txt"), "beta", session));
+        QCOMPARE(files(), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(failureOf(store.write(QStringLiteral(".."), "x", session)),
+                 QStringLiteral("Exception: invalid_file_name"));
+
+        store.discard({a});
+        QTRY_COMPARE(files(), QStringList{"b.txt"});
+        QCOMPARE(store.paths(), QStringList{b});
+
+        // The session ends while a write is under way.
+        QCoro::Task<QString> late = store.write(QStringLiteral("late.txt"), QByteArray(4 << 20, 'z'), session);
+        store.endSession();
+        QCOMPARE(failureOf(std::move(late)), QStringLiteral("Exception: vault_locked"));
+        QCOMPARE(failureOf(store.write(QStringLiteral("after.txt"), "x", session)),
+                 QStringLiteral("Exception: vault_locked"));
+        QTRY_COMPARE(files(), QStringList());
+        QCOMPARE(store.paths(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAttachmentFiles)
+#include "tst_attachment_files.moc"

@@ -1,0 +1,212 @@
+#include "features/vault/presentation/edit/edit_field.h"
+#include "features/vault/presentation/edit/vault_edit_page.h"
+#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/shortcuts_help_dialog.h"
+#include "features/vault/presentation/vault_page.h"
+#include "features/vault/presentation/vault_shortcuts.h"
+#include "vault_page_fixture.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using F = FakeVaultPageBackend;
+
+class TestVaultShortcuts : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<VaultPageFixture> f;
+    VaultPage *page = nullptr;
+
+    // The page in a wide window with the focus in its item list.
+    QWidget *focusedPage()
+    {
+        page = new VaultPage(*f->container, f->root.get());
+        auto *layout = new QVBoxLayout(f->root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        f->root->resize(1000, 700);
+        f->root->show();
+        f->root->activateWindow();
+        if (!QTest::qWaitForWindowActive(f->root.get()))
+            return nullptr;
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        QListView *list = page->listPanel()->listView();
+        list->setFocus();
+        return list->hasFocus() ? list : nullptr;
+    }
+    QDialog *openDialog() const
+    {
+        QDialog *found = nullptr;
+        for (QDialog *d : page->findChildren<QDialog *>())
+            found = d->isVisible() ? d : found;
+        return found;
+    }
+    static QStringList choiceTexts(QDialog *dialog)
+    {
+        QStringList out;
+        for (int i = 0; auto *b = dialog->findChild<QPushButton *>(QStringLiteral("choice%1").arg(i)); ++i)
+            out << b->text();
+        return out;
+    }
+    int syncCalls() const { return int(f->backend->calls.count(QStringLiteral("sync"))); }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<VaultPageFixture>(); }
+    void cleanup()
+    {
+        f.reset();
+        page = nullptr;
+    }
+
+    // Exactly the modifiers named: a further one means no match.
+    void keysAct_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier) << "sync";
+        QTest::newRow("Meta+R") << int(Qt::Key_R) << int(Qt::MetaModifier) << "sync";
+        QTest::newRow("Ctrl+Shift+R") << int(Qt::Key_R) << int(Qt::ControlModifier | Qt::ShiftModifier) << "";
+        QTest::newRow("Ctrl+L") << int(Qt::Key_L) << int(Qt::ControlModifier) << "lock";
+        QTest::newRow("Meta+L") << int(Qt::Key_L) << int(Qt::MetaModifier) << "lock";
+        QTest::newRow("Ctrl+Alt+L") << int(Qt::Key_L) << int(Qt::ControlModifier | Qt::AltModifier) << "";
+        QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier) << "newItemDialog";
+        QTest::newRow("Meta+N") << int(Qt::Key_N) << int(Qt::MetaModifier) << "newItemDialog";
+        QTest::newRow("Shift+?") << int(Qt::Key_Question) << int(Qt::ShiftModifier) << "shortcutsHelpDialog";
+        QTest::newRow("Shift+/") << int(Qt::Key_Slash) << int(Qt::ShiftModifier) << "shortcutsHelpDialog";
+    }
+    void keysAct()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, effect);
+        f->unlock(0);
+        QWidget *focus = focusedPage();
+        QVERIFY(focus);
+        f->backend->calls.clear();
+        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(syncCalls(), effect == "sync" ? 1 : 0);
+        QCOMPARE(f->lockState(), effect == "lock" ? LockState::Locked : LockState::Unlocked);
+        QDialog *dialog = openDialog();
+        QCOMPARE(dialog ? dialog->objectName() : QString(), effect.endsWith("Dialog") ? effect : QString());
+    }
+
+    void escapeOutsideLoadedVaultChangesNothing()
+    {
+        QWidget *focus = focusedPage();
+        QVERIFY(focus);
+        f->backend->selectItem("2");
+        f->backend->v.status = VaultPageView::Status::Loading;
+        f->backend->publish();
+        QTest::keyClick(page, Qt::Key_Escape);
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("2"));
+    }
+
+    void newItemPickerOffersFourTypes()
+    {
+        f->backend->v.hasActiveProfile = true;
+        f->backend->v.folders = {VaultFolder{"a", "Alpha"}};
+        f->backend->v.activeProfileFolderIds = {"a"};
+        QWidget *focus = focusedPage();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Select type"));
+        QCOMPARE(choiceTexts(dialog), (QStringList{"Logins", "Secure notes", "Cards", "Identities"}));
+        // Dismissed: nothing opens.
+        dialog->reject();
+        QTRY_VERIFY(!openDialog());
+        QVERIFY(!page->findChild<VaultEditPage *>());
+
+        QTest::keyClick(focus, Qt::Key_N, Qt::MetaModifier);
+        openDialog()->findChild<QPushButton *>("choice2")->click();
+        auto *editor = page->findChild<VaultEditPage *>();
+        QVERIFY(editor);
+        const VaultItem item = editor->buildItem();
+        QVERIFY(item.id.isEmpty());
+        QCOMPARE(item.type, CipherType::card);
+        QVERIFY(item.card.has_value());
+        QCOMPARE(item.folderId, std::nullopt); // unlike the sidebar's picker
+    }
+
+    void helpDialogListsTheKeys()
+    {
+        QWidget *focus = focusedPage();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Question, Qt::ShiftModifier);
+        QDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Keyboard shortcuts"));
+        QStringList caps;
+        for (QLabel *cap : dialog->findChildren<QLabel *>("keyCap"))
+            caps << cap->text();
+        QCOMPARE(caps, (QStringList{"Ctrl+F", "Ctrl+N", "Ctrl+R", "Ctrl+L", "Esc", "⇧+?"}));
+        QStringList descriptions;
+        for (QLabel *d : dialog->findChildren<QLabel *>("shortcutDescription"))
+            descriptions << d->text();
+        QCOMPARE(descriptions, (QStringList{"Focus search bar", "New item", "Sync vault", "Lock vault",
+                                            "Clear selection / deselect", "Show shortcuts"}));
+        QCOMPARE(dialog->findChild<QWidget *>("shortcutRows")->width(), 360);
+        auto *cancel = dialog->findChild<QPushButton *>("cancel");
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(!cancel->accessibleName().isEmpty() || !cancel->text().isEmpty());
+        cancel->click();
+        QTRY_VERIFY(!openDialog());
+
+        const auto l = AppLocalizations::of(page);
+        QCOMPARE(shortcutHelpRows(*l, true).first().keys, QStringLiteral("⌘+F"));
+        QCOMPARE(shortcutHelpRows(*l, true).last().keys, QStringLiteral("⇧+?"));
+    }
+
+    // The keys belong to the vault screen alone: a dialog or a page over it keeps them.
+    void keysDoNotActOverDialogsAndPages()
+    {
+        f->unlock(0);
+        QWidget *focus = focusedPage();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Question, Qt::ShiftModifier);
+        QDialog *help = openDialog();
+        QVERIFY(help);
+        QTRY_VERIFY(help->isActiveWindow());
+        f->backend->selectItem("1");
+        f->backend->calls.clear();
+        QWidget *inDialog = QApplication::focusWidget();
+        QVERIFY(inDialog && help->isAncestorOf(inDialog));
+        QTest::keyClick(inDialog, Qt::Key_Question, Qt::ShiftModifier);
+        QTest::keyClick(inDialog, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(inDialog, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(inDialog, Qt::Key_L, Qt::ControlModifier);
+        int dialogs = 0;
+        for (QDialog *d : page->findChildren<QDialog *>())
+            dialogs += d->isVisible();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(syncCalls(), 0);
+        QCOMPARE(f->lockState(), LockState::Unlocked);
+        help->reject();
+        QTRY_VERIFY(!openDialog());
+
+        // The item editor opened over the page.
+        emit page->newItemRequested(CipherType::login, std::nullopt);
+        auto *editor = page->findChild<VaultEditPage *>();
+        QTRY_VERIFY(editor && editor->isVisible());
+        QWidget *field = editor->findChild<EditField *>("name")->lineEdit();
+        f->root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(syncCalls(), 0);
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("1"));
+    }
+};
+
+QTEST_MAIN(TestVaultShortcuts)
+#include "tst_vault_shortcuts.moc"
