@@ -13,6 +13,7 @@
 #include "features/onboarding/domain/onboarding_done_provider.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "features/server_config/presentation/server_setup_page.h"
+#include "features/settings/presentation/settings_page.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
@@ -26,6 +27,18 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
+
+namespace {
+
+// The settings page opens over the screen that asks for it, and closes with it.
+template<typename Page, typename Signal>
+Page *withSettings(Page *page, Signal settingsRequested, ProviderContainer &container)
+{
+    QObject::connect(page, settingsRequested, page, [page, &container] { SettingsPage::open(page, container); });
+    return page;
+}
+
+} // namespace
 
 template<typename P>
 auto AppEntryPoint::watch(const P &provider)
@@ -135,7 +148,8 @@ QWidget *AppEntryPoint::buildScreen(Route route)
     case Route::Onboarding:
         return new OnboardingPage(m_container, this);
     case Route::StandaloneVault:
-        return new StandaloneVaultPage(m_container, this);
+        return withSettings(new StandaloneVaultPage(m_container, this), &StandaloneVaultPage::settingsRequested,
+                            m_container);
     case Route::StandaloneAuthGate:
         return new StandaloneAuthGate(m_container, this);
     case Route::ModePicker:
@@ -147,13 +161,13 @@ QWidget *AppEntryPoint::buildScreen(Route route)
     case Route::LockScreen:
         return new LockScreen(m_container, this);
     case Route::Vault:
-        return new VaultPage(m_container, this);
+        return withSettings(new VaultPage(m_container, this), &VaultPage::settingsRequested, m_container);
     case Route::TwoFactor: {
         const AsyncValue<AuthState> auth = m_container.read(authNotifierProvider);
         return new TwoFactorPage(m_container, std::get<AuthStateTwoFactorRequired>(auth.value()), this);
     }
     case Route::Login:
-        return new LoginPage(m_container, this);
+        return withSettings(new LoginPage(m_container, this), &LoginPage::settingsRequested, m_container);
     }
     return BusyIndicator::centredPage(this);
 }

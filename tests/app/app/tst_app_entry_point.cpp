@@ -5,11 +5,14 @@
 #include "features/lock/presentation/lock_screen.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "features/server_config/presentation/server_setup_page.h"
+#include "features/settings/presentation/settings_page.h"
 #include "features/standalone/presentation/mode_picker_page.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
 
+#include <QDialog>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Route)
@@ -90,6 +93,26 @@ private slots:
             QVERIFY(qobject_cast<LoginPage *>(h.router->screen()));
         if (expected == Route::LockScreen)
             QVERIFY(qobject_cast<LockScreen *>(h.router->screen()));
+    }
+
+    void settingsFromTheLoginPageResetToTheServerSetup()
+    {
+        Harness h;
+        h.store.setSetting("onboarding_done", "true");
+        h.store.setSetting("vault_mode", "server");
+        h.store.setSetting("server_internal_url", "https://a.example");
+        h.start();
+        QTRY_COMPARE(h.router->route(), Route::Login);
+        h.router->screen()->findChild<QToolButton *>(QStringLiteral("settingsButton"))->click();
+        QPointer<SettingsPage> settings = h.router->screen()->findChild<SettingsPage *>();
+        QVERIFY(settings && !settings->isHidden());
+        settings->findChild<QPushButton *>(QStringLiteral("resetButton"))->click();
+        QDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = settings->findChild<QDialog *>(QStringLiteral("resetConfirm"))) != nullptr);
+        confirm->findChild<QPushButton *>(QStringLiteral("confirm"))->click();
+        QTRY_COMPARE(h.router->route(), Route::ServerSetup);
+        QVERIFY(!settings);
+        QCOMPARE(h.store.setting("server_internal_url"), std::optional<QString>());
     }
 };
 

@@ -20,7 +20,8 @@ namespace SvgIcon {
 // "trash-sweep", "history", "send", "receipt", "filter", "upload", "more-vert", "menu",
 // "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt",
 // "attachment", "file-pdf", "file-image", "file-video", "file-audio", "folder-zip", "file-text",
-// "table-chart", "article", "download", "keyboard", "at-sign", "save",
+// "table-chart", "article", "download", "keyboard", "at-sign", "save", "palette", "moon", "sun",
+// "brightness-auto", "bar-chart", "table", "code", "devices",
 // "chip", "insights", "hourglass", "timer", "list", "badge", "people", "folder-off", and the
 // glyphs of the vault profiles: "briefcase", "house", "school", "gamepad", "shopping-bag",
 // "family", "medical", "savings", "flight", "pets", "volunteer".

@@ -31,10 +31,24 @@ bool ActiveVault::isLoaded() const
 
 QCoro::Task<QList<VaultItem>> ActiveVault::allItems()
 {
+    QCoro::Task<DecryptedItems> all = decryptAll();
+    DecryptedItems decrypted = co_await all;
+    co_return decrypted.items;
+}
+
+QCoro::Task<ActiveVault::DecryptedItems> ActiveVault::decryptAll(Progress progress)
+{
     if (!isLoaded())
         throw notUnlocked();
-    QCoro::Task<QList<VaultItem>> items = m_standalone ? _allStandaloneItems() : _allServerItems();
-    co_return co_await items;
+    if (!m_standalone) {
+        QCoro::Task<DecryptedItems> server = _allServerItems(std::move(progress));
+        co_return co_await server;
+    }
+    // The local vault keeps every item readable once it is open: only its pages remain to load.
+    QCoro::Task<QList<VaultItem>> local = _allStandaloneItems();
+    DecryptedItems decrypted;
+    decrypted.items = co_await local;
+    co_return decrypted;
 }
 
 QCoro::Task<QList<VaultItem>> ActiveVault::_allStandaloneItems()
@@ -48,13 +62,15 @@ QCoro::Task<QList<VaultItem>> ActiveVault::_allStandaloneItems()
     co_return now->items;
 }
 
-QCoro::Task<QList<VaultItem>> ActiveVault::_allServerItems()
+QCoro::Task<ActiveVault::DecryptedItems> ActiveVault::_allServerItems(Progress progress)
 {
     VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
     QStringList missing;
+    int total = 0;
     {
         const VaultState state = m_container.read(vaultNotifierProvider);
         const VaultStateLoaded &loaded = std::get<VaultStateLoaded>(state);
+        total = int(loaded.shells().size());
         for (const VaultItemShell &shell : loaded.shells()) {
             if (!loaded.fullItems().contains(shell.id))
                 missing.append(shell.id);
@@ -62,25 +78,32 @@ QCoro::Task<QList<VaultItem>> ActiveVault::_allServerItems()
     }
     // Usually the background pass is done and nothing is missing; otherwise the rest is
     // decrypted now instead of being judged by an incomplete picture.
+    int done = total - int(missing.size());
+    if (progress)
+        progress(done, total);
     for (const QString &id : missing) {
         QCoro::Task<std::optional<VaultItem>> decrypted = notifier.ensureFullyDecrypted(id);
         co_await decrypted;
         if (!std::holds_alternative<VaultStateLoaded>(m_container.read(vaultNotifierProvider)))
             throw notUnlocked();
+        if (progress)
+            progress(++done, total);
     }
     const VaultState state = m_container.read(vaultNotifierProvider);
     const auto *loaded = std::get_if<VaultStateLoaded>(&state);
     if (!loaded)
         throw notUnlocked();
     // In the order of the vault's list, which a hash of decrypted items does not keep.
-    QList<VaultItem> items;
-    items.reserve(loaded->shells().size());
+    DecryptedItems result;
+    result.items.reserve(loaded->shells().size());
     for (const VaultItemShell &shell : loaded->shells()) {
         const auto it = loaded->fullItems().constFind(shell.id);
         if (it != loaded->fullItems().cend())
-            items.append(*it);
+            result.items.append(*it);
+        else
+            result.undecryptable.append(shell);
     }
-    co_return items;
+    co_return result;
 }
 
 std::unique_ptr<BulkWriteScope> ActiveVault::bulkWrites()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_item_shell.h"
 
 #include <QCoroTask>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class BulkWriteScope;
@@ -16,6 +18,17 @@ class ProviderContainer;
 class ActiveVault
 {
 public:
+    // Items decrypted so far and how many remain to be decrypted, counted over the vault's list.
+    using Progress = std::function<void(int done, int total)>;
+
+    struct DecryptedItems
+    {
+        QList<VaultItem> items;
+        // The list entries of items that could not be decrypted and are therefore missing from
+        // `items`.
+        QList<VaultItemShell> undecryptable;
+    };
+
     explicit ActiveVault(ProviderContainer &container);
 
     bool isStandalone() const { return m_standalone; }
@@ -28,6 +41,9 @@ public:
     // included. Fails with StateError "Vault not unlocked" when the vault is not loaded, before
     // or after the wait.
     QCoro::Task<QList<VaultItem>> allItems();
+    // The same, reporting the progress of the decryption while it runs and how many items could
+    // not be decrypted; `progress` is called only while the vault stays loaded.
+    QCoro::Task<DecryptedItems> decryptAll(Progress progress = {});
 
     // Saves a new item (empty id): gives the item the server returned, or in local mode the one
     // given (the local vault stores its values unchanged).
@@ -39,7 +55,7 @@ public:
 
 private:
     QCoro::Task<QList<VaultItem>> _allStandaloneItems();
-    QCoro::Task<QList<VaultItem>> _allServerItems();
+    QCoro::Task<DecryptedItems> _allServerItems(Progress progress);
 
     ProviderContainer &m_container;
     bool m_standalone = false;

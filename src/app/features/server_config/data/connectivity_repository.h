@@ -30,7 +30,7 @@ public:
     ~ConnectivityRepository() override;
 
     // Both probes run at the same time. Never fails for an unreachable server.
-    QCoro::Task<ConnectivityResult> testUrls(const QString &internalUrl, const QString &externalUrl);
+    virtual QCoro::Task<ConnectivityResult> testUrls(const QString &internalUrl, const QString &externalUrl);
 
     struct Probe
     {

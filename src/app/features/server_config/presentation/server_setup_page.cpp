@@ -1,6 +1,7 @@
 #include "features/server_config/presentation/server_setup_page.h"
 
 #include "core/config/server_config_notifier.h"
+#include "core/errors.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/initial_focus.h"
@@ -8,7 +9,9 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
-#include "features/server_config/data/connectivity_repository.h"
+#include "features/server_config/data/connectivity_check.h"
+#include "features/server_config/presentation/connectivity_panel.h"
+#include "features/server_config/presentation/server_url_field.h"
 #include "features/server_config/presentation/server_setup_validation.h"
 #include "l10n/app_localizations.h"
 
@@ -26,9 +29,7 @@
 
 namespace {
 
-const QColor kReachable(0x2e, 0x7d, 0x32);
 const QColor kUnreachable(0xd3, 0x2f, 0x2f);
-const QColor kWarning(0xef, 0x6c, 0x00);
 
 QLabel *errorLabel(const char *objectName, QWidget *parent)
 {
@@ -47,39 +48,6 @@ void showError(QLabel *label, bool invalid, const QString &message)
 }
 
 } // namespace
-
-// A chip with a URL's reachability: green with its latency, else red with "N/A".
-class LatencyBadge : public QFrame
-{
-public:
-    LatencyBadge(const QString &objectName, QWidget *parent) : QFrame(parent)
-    {
-        setObjectName(objectName);
-        auto layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8, 2, 8, 2);
-        m_icon = new QLabel(this);
-        layout->addWidget(m_icon);
-        m_text = new QLabel(this);
-        m_text->setObjectName(objectName + QStringLiteral("Text"));
-        layout->addWidget(m_text);
-    }
-
-    void render(const QString &label, bool reachable, std::optional<int> latencyMs, const AppLocalizations &l10n)
-    {
-        const bool ok = reachable && latencyMs.has_value();
-        const QColor colour = ok ? kReachable : kUnreachable;
-        m_icon->setPixmap((ok ? SvgIcon::icon(QStringLiteral("check-circle"), this)
-                              : SvgIcon::icon(QStringLiteral("error-circle"), this))
-                              .pixmap(14, 14));
-        m_text->setText(ok ? l10n.connectivityLatency(label, *latencyMs) : l10n.connectivityUnavailable(label));
-        m_text->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-        setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; }").arg(objectName(), colour.name()));
-    }
-
-private:
-    QLabel *m_icon;
-    QLabel *m_text;
-};
 
 ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_container(container)
@@ -106,25 +74,14 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
     heading->addWidget(m_sectionLabel, 1);
     column->addLayout(heading);
 
-    const auto urlField = [&](const char *name, QLabel *&label, QLineEdit *&edit, QLabel *&error,
-                              const char *errorName) {
-        label = new QLabel(form);
-        edit = new QLineEdit(form);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->addAction(SvgIcon::icon(QStringLiteral("link"), this), QLineEdit::LeadingPosition);
-        edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-        error = errorLabel(errorName, form);
-        label->setBuddy(edit);
-        column->addWidget(label);
-        column->addWidget(edit);
-        column->addWidget(error);
-    };
-    urlField("internalUrlField", m_internalLabel, m_internalUrl, m_internalError, "internalUrlError");
+    m_internalUrl = new ServerUrlField(QStringLiteral("internalUrl"), form);
+    column->addWidget(m_internalUrl);
 
     column->addWidget(new LanDiscoveryTile(
         m_container, [this](const QString &url) { m_internalUrl->setText(url); }, form));
 
-    urlField("externalUrlField", m_externalLabel, m_externalUrl, m_externalError, "externalUrlError");
+    m_externalUrl = new ServerUrlField(QStringLiteral("externalUrl"), form);
+    column->addWidget(m_externalUrl);
 
     m_pinLabel = new QLabel(form);
     column->addWidget(m_pinLabel);
@@ -166,27 +123,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
     connect(m_testButton, &QPushButton::clicked, this, &ServerSetupPage::testConnectivity);
     column->addWidget(m_testButton);
 
-    m_panel = new QWidget(form);
-    m_panel->setObjectName(QStringLiteral("connectivityPanel"));
-    auto panelLayout = new QVBoxLayout(m_panel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    auto badges = new QHBoxLayout;
-    m_internalBadge = new LatencyBadge(QStringLiteral("internalBadge"), m_panel);
-    m_externalBadge = new LatencyBadge(QStringLiteral("externalBadge"), m_panel);
-    badges->addWidget(m_internalBadge);
-    badges->addWidget(m_externalBadge);
-    badges->addStretch();
-    panelLayout->addLayout(badges);
-    auto recommendationRow = new QHBoxLayout;
-    m_recommendationIcon = new QLabel(m_panel);
-    recommendationRow->addWidget(m_recommendationIcon, 0, Qt::AlignTop);
-    m_recommendation = new QLabel(m_panel);
-    m_recommendation->setObjectName(QStringLiteral("recommendation"));
-    m_recommendation->setWordWrap(true);
-    m_recommendation->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    recommendationRow->addWidget(m_recommendation, 1);
-    panelLayout->addLayout(recommendationRow);
-    m_panel->hide();
+    m_panel = new ConnectivityPanel(form);
     column->addWidget(m_panel);
 
     m_saveButton = new QPushButton(form);
@@ -211,7 +148,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent)
         }
     }
 
-    focusOnShow(this, [this] { return m_internalUrl; });
+    focusOnShow(this, [this] { return m_internalUrl->edit(); });
     bindLocalizations(this, [this](const AppLocalizations &) { render(); });
     render();
 }
@@ -222,8 +159,9 @@ bool ServerSetupPage::validate()
 {
     m_validated = true;
     render();
-    return isValidServerUrl(m_internalUrl->text()) && isValidServerUrl(m_externalUrl->text())
-           && isValidCertificatePin(m_pin->toPlainText());
+    const bool internalValid = m_internalUrl->validate(AppLocalizations::of(this)->serverUrlInvalid());
+    const bool externalValid = m_externalUrl->validate(AppLocalizations::of(this)->serverUrlInvalid());
+    return internalValid && externalValid && isValidCertificatePin(m_pin->toPlainText());
 }
 
 void ServerSetupPage::testConnectivity()
@@ -234,22 +172,12 @@ void ServerSetupPage::testConnectivity()
     m_result.reset();
     render();
 
-    const QString internalUrl = m_internalUrl->text().trimmed();
-    const QString externalUrl = m_externalUrl->text().trimmed();
-    ConnectivityRepository &repository = m_container.read(connectivityRepositoryProvider);
-    QPointer<ServerSetupPage> self(this);
-    ProviderContainer *container = &m_container;
-    [](QPointer<ServerSetupPage> self, ProviderContainer *container, ConnectivityRepository *repository,
-       QString internalUrl, QString externalUrl) -> QCoro::Task<> {
-        const ConnectivityResult result = co_await repository->testUrls(internalUrl, externalUrl);
-        if (const std::optional<QString> active = chooseActiveUrl(result, internalUrl, externalUrl))
-            container->read(serverConfigProvider.notifier).setActiveUrl(*active);
-        if (!self)
-            co_return;
-        self->m_result = result;
-        self->m_testing = false;
-        self->render();
-    }(self, container, &repository, internalUrl, externalUrl);
+    startConnectivityCheck(this, m_container, m_internalUrl->trimmedText(), m_externalUrl->trimmedText(),
+                           [this](const ConnectivityResult &result) {
+                               m_result = result;
+                               m_testing = false;
+                               render();
+                           });
 }
 
 void ServerSetupPage::save()
@@ -278,8 +206,7 @@ void ServerSetupPage::save()
         self->m_saving = false;
         self->m_saveError = failure;
         self->render();
-    }(QPointer<ServerSetupPage>(this), &notifier, m_internalUrl->text().trimmed(), m_externalUrl->text().trimmed(),
-      pin);
+    }(QPointer<ServerSetupPage>(this), &notifier, m_internalUrl->trimmedText(), m_externalUrl->trimmedText(), pin);
 }
 
 void ServerSetupPage::render()
@@ -287,27 +214,17 @@ void ServerSetupPage::render()
     const auto l10n = AppLocalizations::of(this);
     m_title->setText(l10n->serverSetupTitle());
     m_sectionLabel->setText(l10n->serverSectionLabel());
-    m_internalLabel->setText(l10n->serverInternalUrlLabel());
-    m_internalUrl->setPlaceholderText(l10n->serverInternalUrlHint());
-    m_externalLabel->setText(l10n->serverExternalUrlLabel());
-    m_externalUrl->setPlaceholderText(l10n->serverExternalUrlHint());
+    m_internalUrl->setTexts(l10n->serverInternalUrlLabel(), l10n->serverInternalUrlHint());
+    m_externalUrl->setTexts(l10n->serverExternalUrlLabel(), l10n->serverExternalUrlHint());
     m_pinLabel->setText(l10n->certPinningLabel());
     m_pin->setPlaceholderText(l10n->certPinningHint());
     m_pinHelp->setText(l10n->certPinningHelp());
     m_pin->setAccessibleName(l10n->certPinningLabel());
-    // The link pictures at the start of the address fields are buttons to assistive tools.
-    for (QLineEdit *field : {m_internalUrl, m_externalUrl}) {
-        if (!field->actions().isEmpty())
-            field->actions().constFirst()->setText(field == m_internalUrl ? l10n->serverInternalUrlLabel()
-                                                                          : l10n->serverExternalUrlLabel());
-    }
     m_pinClear->setToolTip(l10n->commonClear());
     m_pinClear->setAccessibleName(l10n->commonClear());
 
     // The messages of the last validation stay until the next one.
     if (m_validated) {
-        showError(m_internalError, !isValidServerUrl(m_internalUrl->text()), l10n->serverUrlInvalid());
-        showError(m_externalError, !isValidServerUrl(m_externalUrl->text()), l10n->serverUrlInvalid());
         showError(m_pinError, !isValidCertificatePin(m_pin->toPlainText()), l10n->certPinningInvalid());
         m_validated = false;
     }
@@ -326,24 +243,6 @@ void ServerSetupPage::render()
 
 void ServerSetupPage::renderPanel()
 {
-    m_panel->setVisible(m_result.has_value());
-    if (!m_result)
-        return;
-    const auto l10n = AppLocalizations::of(this);
-    m_internalBadge->render(l10n->connectivityInternal(), m_result->internalReachable, m_result->internalLatencyMs,
-                            *l10n);
-    m_externalBadge->render(l10n->connectivityExternal(), m_result->externalReachable, m_result->externalLatencyMs,
-                            *l10n);
-
-    const std::optional<QString> best =
-        chooseActiveUrl(*m_result, m_internalUrl->text().trimmed(), m_externalUrl->text().trimmed());
-    if (best) {
-        m_recommendationIcon->setPixmap(SvgIcon::icon(QStringLiteral("bolt"), this).pixmap(16, 16));
-        m_recommendation->setText(l10n->connectivityBestUrl(*best));
-        m_recommendation->setStyleSheet(QString());
-    } else {
-        m_recommendationIcon->setPixmap(SvgIcon::icon(QStringLiteral("warning"), this).pixmap(16, 16));
-        m_recommendation->setText(l10n->connectivityNoServer());
-        m_recommendation->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
-    }
+    m_panel->render(m_result, m_internalUrl->trimmedText(), m_externalUrl->trimmedText(),
+                    *AppLocalizations::of(this));
 }

@@ -7,7 +7,8 @@
 
 #include <optional>
 
-class LatencyBadge;
+class ConnectivityPanel;
+class ServerUrlField;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -41,23 +42,15 @@ private:
 
     QLabel *m_title;
     QLabel *m_sectionLabel;
-    QLabel *m_internalLabel;
-    QLineEdit *m_internalUrl;
-    QLabel *m_internalError;
-    QLabel *m_externalLabel;
-    QLineEdit *m_externalUrl;
-    QLabel *m_externalError;
+    ServerUrlField *m_internalUrl;
+    ServerUrlField *m_externalUrl;
     QLabel *m_pinLabel;
     QPlainTextEdit *m_pin;
     QToolButton *m_pinClear;
     QLabel *m_pinError;
     QLabel *m_pinHelp;
     QPushButton *m_testButton;
-    QWidget *m_panel;
-    LatencyBadge *m_internalBadge;
-    LatencyBadge *m_externalBadge;
-    QLabel *m_recommendationIcon;
-    QLabel *m_recommendation;
+    ConnectivityPanel *m_panel;
     QPushButton *m_saveButton;
     QLabel *m_saveErrorLabel;
 };

@@ -7,7 +7,6 @@
 #include "core/widgets/themed_background.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/presentation/standalone_item_editor.h"
-#include "features/standalone/presentation/standalone_vault_menu.h"
 #include "features/standalone/presentation/standalone_vault_page_backend.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
@@ -171,7 +170,6 @@ QWidget *StandaloneVaultPage::buildWide()
     auto *body = new QWidget(layout);
     QHBoxLayout *row = buildPanes(body, true);
     m_sidebar->setFixedWidth(kSidebarWidth);
-    m_sidebar->addHeaderWidget(standaloneVaultMenuButton(m_container, m_sidebar));
     m_list->setFixedWidth(kListWidth);
 
     m_detailPane = new QStackedWidget(body);
@@ -219,7 +217,6 @@ QWidget *StandaloneVaultPage::buildNarrow()
     barRow->addWidget(drawerButton);
     barRow->addWidget(title, 1);
     barRow->addWidget(newItem);
-    barRow->addWidget(standaloneVaultMenuButton(m_container, bar));
     barRow->addWidget(settings);
     listColumn->addWidget(bar);
 

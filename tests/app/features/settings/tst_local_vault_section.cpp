@@ -1,18 +1,20 @@
-#include "migration_test_server.h"
-#include "scripted_backup_dialogs.h"
-#include "standalone_test_env.h"
+#include "../standalone/migration_test_server.h"
+#include "../standalone/scripted_backup_dialogs.h"
+#include "../standalone/standalone_test_env.h"
 
+#include "core/config/server_config_notifier.h"
 #include "core/l10n/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/widgets/snack_bar.h"
+#include "features/settings/presentation/local_vault_section.h"
+#include "features/settings/presentation/settings_page.h"
 #include "features/standalone/data/standalone_backup_service.h"
+#include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/standalone_migration_dialog.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -20,32 +22,40 @@ namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
 
-// The local vault page over a vault holding "alpha" and "beta", with scripted file choices.
-struct MenuFixture
+// The settings page over the local vault page of a vault holding "alpha" and "beta", with
+// scripted file choices; `serverUrl` is stored as the configured server when given.
+struct SectionFixture
 {
-    MenuFixture()
+    explicit SectionFixture(const QString &serverUrl = QString())
         : dialogs(std::make_shared<ScriptedBackupDialogs>())
         , env({standaloneBackupDialogsProvider.overrideWithValue(dialogs),
                dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())})
         , scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
+        env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+        if (!serverUrl.isEmpty())
+            env.preferences->setValue("sv_server_internal_url", serverUrl);
         awaitTask(env.auth().createVault(kPassword), 30000);
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
-        page = new StandaloneVaultPage(*env.container, &root);
-        root.resize(900, 700);
-        page->resize(900, 700);
+        vaultPage = new StandaloneVaultPage(*env.container, &root);
+        root.resize(900, 900);
+        vaultPage->resize(900, 900);
         root.show();
         if (!QTest::qWaitForWindowExposed(&root))
             qWarning("page window was not exposed");
+        awaitTask(env.container->future(vaultModeProvider));
+        awaitTask(env.container->future(serverConfigProvider));
+        settings = SettingsPage::open(vaultPage, *env.container, SettingsPageLinks{});
+        section = settings->findChild<LocalVaultSection *>();
     }
 
-    void trigger(const char *action) { page->findChild<QAction *>(QLatin1String(action))->trigger(); }
+    void press(const char *row) { settings->findChild<SettingsLinkRow *>(QLatin1String(row))->press(); }
 
     // The text of the snack bar once one is shown.
-    QString snack()
+    QString snack(int timeoutMs = 30000)
     {
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(timeoutMs);
         while (!root.findChild<SnackBar *>() && !deadline.hasExpired())
             QTest::qWait(20);
         const SnackBar *bar = root.findChild<SnackBar *>();
@@ -65,20 +75,22 @@ struct MenuFixture
     StandaloneTestEnv env;
     QWidget root;
     LocalizationScope scope;
-    StandaloneVaultPage *page = nullptr;
+    StandaloneVaultPage *vaultPage = nullptr;
+    QPointer<SettingsPage> settings;
+    LocalVaultSection *section = nullptr;
 };
 
 void confirmRestore(QWidget &root)
 {
-    QMessageBox *box = nullptr;
-    QTRY_VERIFY((box = root.findChild<QMessageBox *>("restoreConfirm")) != nullptr);
+    QDialog *box = nullptr;
+    QTRY_VERIFY((box = root.findChild<QDialog *>("restoreConfirm")) != nullptr);
     QCOMPARE(box->windowTitle(), QStringLiteral("Restore vault?"));
-    box->findChild<QPushButton *>("restoreConfirmButton")->click();
+    box->findChild<QPushButton *>("confirm")->click();
 }
 
 } // namespace
 
-class TestStandaloneVaultMenu : public QObject
+class TestLocalVaultSection : public QObject
 {
     Q_OBJECT
 
@@ -87,24 +99,26 @@ private slots:
     void restoreOfANonVaultShowsTheErrorAndKeepsTheVault_data();
     void restoreOfANonVaultShowsTheErrorAndKeepsTheVault();
     void cancelledChoicesShowNothing();
-    void migrationAsksForAServerAndAccount_data();
-    void migrationAsksForAServerAndAccount();
+    void migrationWithoutAServerSaysSo();
+    void migrationAsksForTheAccount_data();
+    void migrationAsksForTheAccount();
     void migrationOutcome_data();
     void migrationOutcome();
+    void switchToServerModeClosesThePageAndKeepsTheVault();
 };
 
-void TestStandaloneVaultMenu::backupThenRestoreLocksTheVault()
+void TestLocalVaultSection::backupThenRestoreLocksTheVault()
 {
-    MenuFixture f;
+    SectionFixture f;
     const QString path = f.env.dir.filePath("olvarin_backup.db");
     f.dialogs->target = path;
-    f.trigger("backupAction");
+    f.press("backupRow");
     QCOMPARE(f.snack(), QStringLiteral("Backup saved to ") + path);
 
     awaitTask(f.env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
     delete f.root.findChild<SnackBar *>();
     f.dialogs->source = path;
-    f.trigger("restoreAction");
+    f.press("restoreRow");
     confirmRestore(f.root);
     QCOMPARE(f.snack(), QStringLiteral("Vault restored successfully. Please unlock it."));
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(f.env.vaultState()));
@@ -114,17 +128,17 @@ void TestStandaloneVaultMenu::backupThenRestoreLocksTheVault()
     QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
 }
 
-void TestStandaloneVaultMenu::restoreOfANonVaultShowsTheErrorAndKeepsTheVault_data()
+void TestLocalVaultSection::restoreOfANonVaultShowsTheErrorAndKeepsTheVault_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("text file") << QByteArray("not a vault\n");
     QTest::newRow("truncated database") << QByteArray("SQLite format 3\0\x10\0", 19);
 }
 
-void TestStandaloneVaultMenu::restoreOfANonVaultShowsTheErrorAndKeepsTheVault()
+void TestLocalVaultSection::restoreOfANonVaultShowsTheErrorAndKeepsTheVault()
 {
     QFETCH(QByteArray, content);
-    MenuFixture f;
+    SectionFixture f;
     const QString chosen = f.env.dir.filePath("chosen.db");
     QFile file(chosen);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -132,7 +146,7 @@ void TestStandaloneVaultMenu::restoreOfANonVaultShowsTheErrorAndKeepsTheVault()
     file.close();
     f.dialogs->source = chosen;
 
-    f.trigger("restoreAction");
+    f.press("restoreRow");
     confirmRestore(f.root);
     SnackBar *bar = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((bar = f.root.findChild<SnackBar *>()) != nullptr, 30000);
@@ -144,40 +158,49 @@ void TestStandaloneVaultMenu::restoreOfANonVaultShowsTheErrorAndKeepsTheVault()
     QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
 }
 
-void TestStandaloneVaultMenu::cancelledChoicesShowNothing()
+void TestLocalVaultSection::cancelledChoicesShowNothing()
 {
-    MenuFixture f;
-    f.trigger("backupAction");
-    f.trigger("restoreAction");
+    SectionFixture f;
+    f.press("backupRow");
+    f.press("restoreRow");
     confirmRestore(f.root);
     QTest::qWait(300);
     QVERIFY(!f.root.findChild<SnackBar *>());
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(f.env.vaultState()));
 }
 
-void TestStandaloneVaultMenu::migrationAsksForAServerAndAccount_data()
+void TestLocalVaultSection::migrationWithoutAServerSaysSo()
+{
+    SectionFixture f;
+    f.press("migrateRow");
+    QCOMPARE(f.snack(), QStringLiteral("No server configured. Set up a server first."));
+    QVERIFY(!f.root.findChild<StandaloneMigrationDialog *>());
+}
+
+void TestLocalVaultSection::migrationAsksForTheAccount_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no server") << "" << "a@example.com" << "pw" << "No server configured. Set up a server first.";
     QTest::newRow("not a URL") << "vault example" << "a@example.com" << "pw" << "Invalid URL";
     QTest::newRow("no e-mail") << "https://vault.example" << " " << "pw" << "Enter your email";
     QTest::newRow("no password") << "https://vault.example" << "a@example.com" << "" << "Enter your password";
 }
 
-void TestStandaloneVaultMenu::migrationAsksForAServerAndAccount()
+void TestLocalVaultSection::migrationAsksForTheAccount()
 {
     QFETCH(QString, url);
     QFETCH(QString, email);
     QFETCH(QString, password);
     QFETCH(QString, error);
-    MenuFixture f;
-    f.trigger("migrateAction");
+    SectionFixture f(QStringLiteral("https://vault.example"));
+    f.press("migrateRow");
     StandaloneMigrationDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = f.root.findChild<StandaloneMigrationDialog *>()) != nullptr);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Migrate to server?"));
+    QCOMPARE(dialog->findChild<QLineEdit *>("serverUrlField")->text(), QStringLiteral("https://vault.example"));
+    QVERIFY(f.section->migrateRow()->isBusy());
     dialog->findChild<QLineEdit *>("serverUrlField")->setText(url);
     dialog->findChild<QLineEdit *>("emailField")->setText(email);
     dialog->findChild<QLineEdit *>("passwordField")->setText(password);
@@ -187,28 +210,27 @@ void TestStandaloneVaultMenu::migrationAsksForAServerAndAccount()
     QTRY_COMPARE(label->text(), error);
     QVERIFY(!dialog->isRunning());
     QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
-    QCOMPARE(f.env.setting("server_internal_url"), std::optional<QString>());
+    dialog->reject();
+    QTRY_VERIFY(!f.section->migrateRow()->isBusy());
 }
 
-void TestStandaloneVaultMenu::migrationOutcome_data()
+void TestLocalVaultSection::migrationOutcome_data()
 {
     QTest::addColumn<int>("failItem");
     QTest::newRow("every item uploaded") << 0;
     QTest::newRow("second item refused") << 2;
 }
 
-void TestStandaloneVaultMenu::migrationOutcome()
+void TestLocalVaultSection::migrationOutcome()
 {
     QFETCH(int, failItem);
     MigrationTestServer server;
     QVERIFY(server.start());
     server.failItemNumber = failItem;
-    MenuFixture f;
-    f.trigger("migrateAction");
+    SectionFixture f(server.baseUrl());
+    f.press("migrateRow");
     QPointer<StandaloneMigrationDialog> dialog;
     QTRY_VERIFY(dialog = f.root.findChild<StandaloneMigrationDialog *>());
-    // The typed server becomes the configured one.
-    dialog->findChild<QLineEdit *>("serverUrlField")->setText(server.baseUrl());
     dialog->findChild<QLineEdit *>("emailField")->setText(migrationTestAccount()["email"].toString());
     dialog->findChild<QLineEdit *>("passwordField")->setText(migrationTestAccount()["password"].toString());
     dialog->findChild<QPushButton *>("migrateButton")->click();
@@ -221,15 +243,30 @@ void TestStandaloneVaultMenu::migrationOutcome()
         QTRY_VERIFY(!dialog);
         QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
         QCOMPARE(server.items, 2);
+        QTRY_VERIFY(!f.settings); // the page closes once the mode has changed
     } else {
         auto *error = dialog->findChild<QLabel *>("errorText");
         QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 30000);
         QCOMPARE(error->text(), QStringLiteral("Migration failed: Exception: HTTP 500: {\"message\":\"disk full\"} (1/2)"));
         QVERIFY(!dialog->isRunning());
         QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
+        QVERIFY(f.settings);
     }
     QCOMPARE(f.env.setting("server_internal_url"), std::optional<QString>(server.baseUrl()));
 }
 
-QTEST_MAIN(TestStandaloneVaultMenu)
-#include "tst_standalone_vault_menu.moc"
+void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()
+{
+    SectionFixture f;
+    QCOMPARE(f.section->switchRow()->title(), QStringLiteral("Switch to server mode"));
+    QVERIFY(!f.section->cloudBackupRow()->isEnabled()); // no cloud backup page yet
+    f.press("switchToServerRow");
+    QTRY_VERIFY(!f.settings);
+    QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
+    QCOMPARE(awaitTask(f.env.container->future(vaultModeProvider)), std::optional<QString>(kVaultModeServer));
+    QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(f.env.vaultState()));
+    QVERIFY(QFile::exists(f.env.dbPath()));
+}
+
+QTEST_MAIN(TestLocalVaultSection)
+#include "tst_local_vault_section.moc"

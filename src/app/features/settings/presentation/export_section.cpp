@@ -1,0 +1,106 @@
+#include "features/settings/presentation/export_section.h"
+
+#include "core/errors.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
+#include "features/export/data/vault_export_service.h"
+#include "features/export/domain/vault_export_items.h"
+#include "features/import/domain/active_vault.h"
+#include "features/vault/presentation/vault_dialogs.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kExportCancelled = QStringLiteral("Exception: export_cancelled");
+
+} // namespace
+
+ExportSection::ExportSection(ProviderContainer &container, QWidget *parent)
+    : SettingsSection(QStringLiteral("download"), QStringLiteral("exportSection"), parent), m_container(container)
+{
+    m_csv = new SettingsLinkRow(QStringLiteral("table"), QStringLiteral("exportCsvRow"), card());
+    m_json = new SettingsLinkRow(QStringLiteral("code"), QStringLiteral("exportJsonRow"), card());
+    card()->addRow(m_csv);
+    card()->addRow(m_json);
+    connect(m_csv, &SettingsLinkRow::activated, this, [this] { confirmAndExport(Format::Csv); });
+    connect(m_json, &SettingsLinkRow::activated, this, [this] { confirmAndExport(Format::Json); });
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        header()->setTitle(l.settingsExportSection());
+        m_csv->setTexts(l.exportCsvLabel(), m_csv->subtitle());
+        m_json->setTexts(l.exportJsonLabel(), m_json->subtitle());
+    });
+}
+
+void ExportSection::confirmAndExport(Format format)
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l || m_exporting)
+        return;
+    QDialog *dialog = VaultDialogs::confirm(this, l->exportWarningTitle(), l->exportWarningMessage(), l->commonCancel(),
+                                            l->exportConfirmButton(), true, [this, format] { exportItems(format); });
+    dialog->setObjectName(QStringLiteral("exportWarning"));
+}
+
+QCoro::Task<> ExportSection::exportItems(Format format)
+{
+    const auto l = AppLocalizations::of(this);
+    // With no vault open there is nothing to write, and nothing to say.
+    if (!l || m_exporting || !ActiveVault(m_container).isLoaded())
+        co_return;
+    QPointer<ExportSection> self(this);
+    ProviderContainer &container = m_container;
+    m_format = format;
+    setExporting(true);
+
+    std::optional<QString> failure;
+    QString path;
+    VaultExportItems items;
+    try {
+        QCoro::Task<VaultExportItems> decrypting = activeVaultItemsForExport(container, [self](int done, int total) {
+            if (self)
+                self->showProgress(done, total);
+        });
+        items = co_await decrypting;
+        if (self) // the decryption is over; the file dialog follows
+            self->showProgress(0, 0);
+        IVaultExportService &service = container.read(vaultExportServiceProvider);
+        QCoro::Task<QString> writing =
+            format == Format::Csv ? service.exportCsv(items.items) : service.exportJson(items.items);
+        path = co_await writing;
+    } catch (...) {
+        failure = displayTextOf(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    self->setExporting(false);
+    if (failure == kExportCancelled)
+        co_return;
+    if (failure) {
+        SnackBar::show(self, l->exportErrorMessage(*failure), true);
+        co_return;
+    }
+    QString message = l->exportSuccessMessage(path) + QLatin1Char('\n') + l->exportItemCount(int(items.items.size()));
+    if (items.undecryptable > 0)
+        message += QLatin1Char('\n') + l->exportUndecryptableCount(items.undecryptable);
+    SnackBar::show(self, message, items.undecryptable > 0, 6000);
+}
+
+void ExportSection::setExporting(bool exporting)
+{
+    m_exporting = exporting;
+    m_csv->setBusy(exporting);
+    m_json->setBusy(exporting);
+    if (!exporting)
+        showProgress(0, 0);
+}
+
+void ExportSection::showProgress(int done, int total)
+{
+    const auto l = AppLocalizations::of(this);
+    const QString text = l && total > 0 && done < total ? l->exportDecryptProgress(done, total) : QString();
+    // Under the row of the export that runs; both rows are busy meanwhile.
+    SettingsLinkRow *running = m_format == Format::Csv ? m_csv : m_json;
+    for (SettingsLinkRow *row : {m_csv, m_json})
+        row->setTexts(row->title(), row == running && m_exporting ? text : QString());
+}

@@ -1,0 +1,163 @@
+#include "features/settings/presentation/local_vault_section.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/error_reporter.h"
+#include "core/errors.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
+#include "features/standalone/data/standalone_backup_service.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/standalone/presentation/standalone_migration_dialog.h"
+#include "features/vault/presentation/vault_dialogs.h"
+
+#include <QDialog>
+#include <QPointer>
+
+namespace {
+
+const QString kBackupCancelled = QStringLiteral("Exception: backup_cancelled");
+const QString kRestoreCancelled = QStringLiteral("Exception: restore_cancelled");
+
+} // namespace
+
+LocalVaultSection::LocalVaultSection(ProviderContainer &container, SettingsPageLinks::Opener cloudBackup,
+                                     QWidget *host, std::function<void()> closePage, QWidget *parent)
+    : SettingsSection(QStringLiteral("lock"), QStringLiteral("localVaultSection"), parent)
+    , m_container(container)
+    , m_host(host)
+    , m_closePage(std::move(closePage))
+{
+    m_backup = new SettingsLinkRow(QStringLiteral("download"), QStringLiteral("backupRow"), card());
+    m_restore = new SettingsLinkRow(QStringLiteral("restore"), QStringLiteral("restoreRow"), card());
+    m_cloudBackup = new SettingsLinkRow(QStringLiteral("cloud"), QStringLiteral("cloudBackupRow"), card());
+    m_migrate = new SettingsLinkRow(QStringLiteral("upload"), QStringLiteral("migrateRow"), card());
+    m_switch = new SettingsLinkRow(QStringLiteral("server"), QStringLiteral("switchToServerRow"), card());
+    for (SettingsLinkRow *row : {m_backup, m_restore, m_cloudBackup, m_migrate, m_switch})
+        card()->addRow(row);
+
+    m_cloudBackup->setEnabled(bool(cloudBackup));
+    QPointer<QWidget> guardedHost(host);
+    connect(m_cloudBackup, &SettingsLinkRow::activated, this, [cloudBackup, guardedHost, &container] {
+        if (cloudBackup && guardedHost)
+            cloudBackup(guardedHost, container);
+    });
+    connect(m_backup, &SettingsLinkRow::activated, this, [this] { backup(); });
+    connect(m_restore, &SettingsLinkRow::activated, this, &LocalVaultSection::confirmRestore);
+    connect(m_migrate, &SettingsLinkRow::activated, this, &LocalVaultSection::migrate);
+    connect(m_switch, &SettingsLinkRow::activated, this,
+            [this] { launchReported(switchToServer(), QStringLiteral("switch to server mode")); });
+
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        header()->setTitle(l.standaloneSectionTitle());
+        m_backup->setTexts(l.standaloneBackupLabel());
+        m_restore->setTexts(l.standaloneRestoreLabel());
+        m_cloudBackup->setTexts(l.cloudBackupTitle());
+        m_migrate->setTexts(l.standaloneMigrateLabel());
+        m_switch->setTexts(l.standaloneSwitchToServer());
+    });
+}
+
+QCoro::Task<> LocalVaultSection::backup()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l || m_backup->isBusy())
+        co_return;
+    QPointer<LocalVaultSection> self(this);
+    m_backup->setBusy(true);
+    std::optional<QString> failure;
+    QString path;
+    try {
+        QCoro::Task<QString> copying = m_container.read(standaloneBackupServiceProvider).backup();
+        path = co_await copying;
+    } catch (...) {
+        failure = displayTextOf(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    self->m_backup->setBusy(false);
+    if (failure == kBackupCancelled)
+        co_return;
+    if (failure)
+        SnackBar::show(self, l->standaloneBackupError(*failure), true);
+    else
+        SnackBar::show(self, l->standaloneBackupSuccess(path));
+}
+
+void LocalVaultSection::confirmRestore()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l || m_restore->isBusy())
+        return;
+    QDialog *dialog =
+        VaultDialogs::confirm(this, l->standaloneRestoreConfirmTitle(), l->standaloneRestoreConfirmMessage(),
+                              l->commonCancel(), l->standaloneRestoreConfirmButton(), true, [this] { restore(); });
+    dialog->setObjectName(QStringLiteral("restoreConfirm"));
+}
+
+QCoro::Task<> LocalVaultSection::restore()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l || m_restore->isBusy())
+        co_return;
+    QPointer<LocalVaultSection> self(this);
+    // The lock after a restore replaces the local vault page, and this page with it: the
+    // outcome is shown on the window.
+    QPointer<QWidget> window = this->window();
+    ProviderContainer &container = m_container;
+    m_restore->setBusy(true);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> replacing = container.read(standaloneBackupServiceProvider).restore();
+        co_await replacing;
+    } catch (...) {
+        failure = displayTextOf(std::current_exception());
+    }
+    if (!failure)
+        container.read(standaloneVaultNotifierProvider.notifier).lock();
+    if (self)
+        self->m_restore->setBusy(false);
+    if (failure == kRestoreCancelled || !window)
+        co_return;
+    if (failure)
+        SnackBar::show(window, l->standaloneRestoreError(*failure), true);
+    else
+        SnackBar::show(window, l->standaloneRestoreSuccess());
+}
+
+void LocalVaultSection::migrate()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l || m_migrate->isBusy())
+        return;
+    // A stored address counts even when it is empty.
+    const std::optional<ServerConfig> config = m_container.read(serverConfigProvider).valueOrNull();
+    if (!config || !config->hasAnyUrl()) {
+        SnackBar::show(this, l->standaloneMigrateNoServer());
+        return;
+    }
+    // The dialog asks for the account the vault moves to (the migration signs in to the server
+    // with it), confirms, and shows the upload's progress. It lives on the page: the change of
+    // mode at its end takes this section away.
+    auto *dialog = new StandaloneMigrationDialog(m_container, m_host ? m_host.data() : this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_migrate->setBusy(true);
+    QPointer<LocalVaultSection> self(this);
+    connect(dialog, &QDialog::finished, this, [self] {
+        if (self)
+            self->m_migrate->setBusy(false);
+    });
+    connect(dialog, &StandaloneMigrationDialog::migrated, dialog, m_closePage);
+    dialog->open();
+}
+
+QCoro::Task<> LocalVaultSection::switchToServer()
+{
+    ProviderContainer &container = m_container;
+    const std::function<void()> closePage = m_closePage;
+    QCoro::Task<> saving = container.read(secureStorageProvider).saveVaultMode(kVaultModeServer);
+    co_await saving;
+    container.invalidate(vaultModeProvider);
+    closePage();
+}

@@ -1,0 +1,97 @@
+#include "features/settings/presentation/reset_section.h"
+
+#include "core/errors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/svg_icon.h"
+#include "features/settings/domain/app_reset.h"
+#include "features/vault/presentation/vault_dialogs.h"
+#include "platform/debug_log.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels labels,
+                       std::function<void()> closePage)
+{
+    try {
+        QCoro::Task<> resetting = resetApplication(container, standalone, labels);
+        co_await resetting;
+    } catch (...) {
+        // The vaults are locked by then; the settings stay, and so does the page.
+        debugLog(QStringLiteral("[Settings] reset failed: ") + displayTextOf(std::current_exception()));
+        co_return;
+    }
+    closePage();
+}
+
+} // namespace
+
+ResetSection::ResetSection(ProviderContainer &container, bool standalone, std::function<void()> closePage,
+                           QWidget *parent)
+    : QWidget(parent), m_container(container), m_standalone(standalone), m_closePage(std::move(closePage))
+{
+    setObjectName(QStringLiteral("resetSection"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(12);
+    m_divider = new QWidget(this);
+    m_divider->setFixedHeight(1);
+    m_divider->setAttribute(Qt::WA_StyledBackground);
+    column->addWidget(m_divider);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(18, 18);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("resetTitle"));
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("resetButton"));
+    m_button->setProperty(AppTheme::kVariantProperty, "outlined");
+    row->addWidget(m_icon);
+    row->addWidget(m_title, 1);
+    row->addWidget(m_button);
+    column->addLayout(row);
+    connect(m_button, &QPushButton::clicked, this, &ResetSection::confirmReset);
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_title->setText(l.resetTitle());
+        m_button->setText(l.resetButton());
+        m_button->setAccessibleName(l.resetTitle());
+        paint();
+    });
+}
+
+void ResetSection::paint()
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    QColor faint = s.error;
+    faint.setAlphaF(0.33);
+    QColor border = s.error;
+    border.setAlphaF(0.5);
+    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(faint.name(QColor::HexArgb)));
+    m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), s.error, 18, devicePixelRatioF()));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
+    m_button->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 18));
+    m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background: transparent; }")
+                                .arg(s.error.name(), border.name(QColor::HexArgb)));
+}
+
+void ResetSection::confirmReset()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    const QString message = m_standalone ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessageCacheKept();
+    QDialog *dialog = VaultDialogs::confirm(this, l->resetConfirmTitle(), message, l->commonCancel(),
+                                            l->resetConfirmButton(), true, [this, l] {
+                                                runReset(m_container, m_standalone, TrayLabels::from(*l),
+                                                         m_closePage);
+                                            });
+    dialog->setObjectName(QStringLiteral("resetConfirm"));
+}

@@ -1,0 +1,170 @@
+#include "features/settings/presentation/settings_page.h"
+
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/themed_background.h"
+#include "features/settings/presentation/appearance_section.h"
+#include "features/settings/presentation/export_section.h"
+#include "features/settings/presentation/language_section.h"
+#include "features/settings/presentation/link_section.h"
+#include "features/settings/presentation/local_vault_section.h"
+#include "features/settings/presentation/reset_section.h"
+#include "features/settings/presentation/server_section.h"
+#include "features/settings/presentation/tray_section.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSectionGap = 24;
+
+} // namespace
+
+SettingsPage::SettingsPage(QWidget *host, ProviderContainer &container, SettingsPageLinks links)
+    : OverlayPage(host), m_container(container), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("settingsPage"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_bar = new PageAppBar(this);
+    page->addWidget(m_bar);
+
+    // Parented at once, so that the sections find the catalogue while they are built.
+    auto *body = new QWidget(this);
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new ThemedBackground(new CenteredScrollLayout(body, nullptr, 460, QMargins(16, 16, 16, 32)), this),
+                    1);
+
+    m_standalone = readStandalone();
+    build();
+    // The sections follow the mode (a migration or a switch changes it while the page is open).
+    m_modeSubscription = m_container.listen(vaultModeProvider, [this](const auto &) {
+        if (readStandalone() != m_standalone) {
+            m_standalone = !m_standalone;
+            build();
+        }
+    });
+    bindLocalizations(this, [this](const AppLocalizations &l) { m_bar->setTexts(l.settingsTitle(), l.commonBack()); });
+}
+
+SettingsPage *SettingsPage::open(QWidget *host, ProviderContainer &container, SettingsPageLinks links)
+{
+    auto *page = new SettingsPage(host, container, std::move(links));
+    page->OverlayPage::open();
+    return page;
+}
+
+bool SettingsPage::readStandalone() const
+{
+    const std::optional<std::optional<QString>> mode = m_container.read(vaultModeProvider).valueOrNull();
+    return mode && *mode == kVaultModeStandalone;
+}
+
+void SettingsPage::build()
+{
+    delete m_sections;
+    m_sections = new QWidget(m_column->parentWidget());
+    m_sections->setObjectName(QStringLiteral("sections"));
+    auto *sections = new QVBoxLayout(m_sections);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(kSectionGap);
+    m_column->addWidget(m_sections);
+    ProviderContainer &c = m_container;
+    const SettingsPageLinks &links = m_links;
+
+    if (!m_standalone)
+        sections->addWidget(new ServerSection(c, m_sections));
+    sections->addWidget(new AppearanceSection(c, m_sections));
+    sections->addWidget(new LanguageSection(c, m_sections));
+    addLink(QStringLiteral("legalSection"), QStringLiteral("shield-check"), QStringLiteral("shield-check"),
+            links.privacyPolicy, [](const AppLocalizations &l) -> LinkSection::Texts {
+                return {l.privacyPolicyLegalSectionTitle(), l.privacyPolicySettingsTileTitle(),
+                        l.privacyPolicySettingsTileSubtitle()};
+            });
+    sections->addWidget(new TraySection(c, m_sections));
+    addCard(QStringLiteral("remoteControlAppsSection"), QStringLiteral("computer"), links.remoteControlApps,
+            [](const AppLocalizations &l) { return l.settingsAppsSection(); });
+    addLink(QStringLiteral("otherVaultsSection"), QStringLiteral("swap"), QStringLiteral("lock-open"),
+            links.thirdPartyVaults, [](const AppLocalizations &l) -> LinkSection::Texts {
+                return {l.thirdPartyPageTitle(), l.thirdPartyPageTitle(), l.thirdPartyPageSubtitle()};
+            });
+    addLink(QStringLiteral("healthSection"), QStringLiteral("shield"), QStringLiteral("shield"), links.passwordHealth,
+            [](const AppLocalizations &l) -> LinkSection::Texts {
+                return {l.healthSettingsTitle(), l.healthSettingsTitle(), l.healthSettingsSubtitle()};
+            });
+    addLink(QStringLiteral("profilesSection"), QStringLiteral("people"), QStringLiteral("person"), links.profiles,
+            [](const AppLocalizations &l) -> LinkSection::Texts {
+                return {l.profilesSettingsTitle(), l.profilesSettingsTitle(), l.profilesSettingsSubtitle()};
+            });
+    addLink(QStringLiteral("statisticsSection"), QStringLiteral("bar-chart"), QStringLiteral("bar-chart"),
+            links.statistics, [](const AppLocalizations &l) -> LinkSection::Texts {
+                return {l.statsSettingsTitle(), l.statsSettingsTitle(), l.statsSettingsSubtitle()};
+            });
+    addLink(QStringLiteral("auditLogSection"), QStringLiteral("receipt"), QStringLiteral("receipt"), links.auditLog,
+            [](const AppLocalizations &l) -> LinkSection::Texts {
+                return {l.auditLogSettingsTitle(), l.auditLogSettingsTitle(), l.auditLogSettingsSubtitle()};
+            });
+    // Emergency access, devices and the secrets manager work through the server account.
+    if (!m_standalone) {
+        addLink(QStringLiteral("emergencyAccessSection"), QStringLiteral("people"), QStringLiteral("shield"),
+                links.emergencyAccess, [](const AppLocalizations &l) -> LinkSection::Texts {
+                    return {l.emergencyAccessSettingsTitle(), l.emergencyAccessSettingsTitle(),
+                            l.emergencyAccessSettingsSubtitle()};
+                });
+        addLink(QStringLiteral("devicesSection"), QStringLiteral("devices"), QStringLiteral("devices"), links.devices,
+                [](const AppLocalizations &l) -> LinkSection::Texts {
+                    return {l.devicesSettingsTitle(), l.devicesSettingsTitle(), l.devicesSettingsSubtitle()};
+                });
+        // Without its subtitle, which calls it a feature of local vault mode.
+        addLink(QStringLiteral("secretsManagerSection"), QStringLiteral("terminal"), QStringLiteral("terminal"),
+                links.secretsManager, [](const AppLocalizations &l) -> LinkSection::Texts {
+                    return {l.secretsManagerTitle(), l.secretsManagerTitle(), QString()};
+                });
+    }
+    addCard(QStringLiteral("emailAliasSection"), QStringLiteral("at-sign"), links.emailAlias,
+            [](const AppLocalizations &l) { return l.emailAliasSettingsTitle(); });
+    addCard(QStringLiteral("passkeysSection"), QStringLiteral("fingerprint"), links.passkeys,
+            [](const AppLocalizations &l) { return l.passkeySettingsTitle(); });
+    sections->addWidget(new ExportSection(c, m_sections));
+    addLink(QStringLiteral("importSection"), QStringLiteral("upload"), QStringLiteral("table"), links.csvImport,
+            [](const AppLocalizations &l) -> LinkSection::Texts {
+                return {l.csvImportSectionTitle(), l.csvImportTileTitle(), l.csvImportTileSubtitle()};
+            });
+    // The sections that change the mode close the page from outside: a new mode rebuilds the
+    // sections and takes them away.
+    QPointer<SettingsPage> self(this);
+    const auto closePage = [self] {
+        if (self)
+            self->dismiss();
+    };
+    if (m_standalone)
+        sections->addWidget(new LocalVaultSection(c, links.cloudBackup, this, closePage, m_sections));
+    sections->addWidget(new ResetSection(c, m_standalone, closePage, m_sections));
+    sections->addStretch();
+}
+
+void SettingsPage::addLink(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
+                           const SettingsPageLinks::Opener &opener,
+                           LinkSection::TextsOf texts)
+{
+    m_sections->layout()->addWidget(
+        new LinkSection(objectName, headerIcon, rowIcon, std::move(texts), m_container, opener, this, m_sections));
+}
+
+void SettingsPage::addCard(const QString &objectName, const QString &icon,
+                           const SettingsPageLinks::CardBuilder &builder,
+                           std::function<QString(const AppLocalizations &)> title)
+{
+    if (!builder)
+        return;
+    auto *section = new SettingsSection(icon, objectName, m_sections);
+    section->card()->addRow(builder(m_container, section->card()));
+    bindLocalizations(section, [section, title](const AppLocalizations &l) { section->header()->setTitle(title(l)); });
+    m_sections->layout()->addWidget(section);
+}

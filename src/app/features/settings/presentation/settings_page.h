@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "features/settings/presentation/link_section.h"
+#include "features/settings/presentation/settings_page_links.h"
+#include "platform/state/provider_container.h"
+
+class PageAppBar;
+class QVBoxLayout;
+
+// The one settings screen: a column of sections, each a header and a card, chosen by the vault
+// mode ("standalone" is local vault mode; any other value, none or one still loading included,
+// counts as server mode). Opened over the page that asked for it; the back arrow closes it.
+class SettingsPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    SettingsPage(QWidget *host, ProviderContainer &container, SettingsPageLinks links = defaultSettingsPageLinks());
+
+    static SettingsPage *open(QWidget *host, ProviderContainer &container,
+                              SettingsPageLinks links = defaultSettingsPageLinks());
+
+    bool isStandalone() const { return m_standalone; }
+
+private:
+    bool readStandalone() const;
+    void build();
+    void addLink(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
+                 const SettingsPageLinks::Opener &opener, LinkSection::TextsOf texts);
+    void addCard(const QString &objectName, const QString &icon, const SettingsPageLinks::CardBuilder &builder,
+                 std::function<QString(const AppLocalizations &)> title);
+
+    ProviderContainer &m_container;
+    SettingsPageLinks m_links;
+    PageAppBar *m_bar;
+    QVBoxLayout *m_column;
+    QWidget *m_sections = nullptr;
+    bool m_standalone = false;
+    ProviderSubscription m_modeSubscription;
+};

@@ -1,0 +1,324 @@
+#include "features/settings/presentation/settings_widgets.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/svg_icon.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kIconSize = 22;
+
+bool isThemeChange(const QEvent *event)
+{
+    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
+}
+
+QPixmap primaryIcon(const QString &name, const QWidget *widget, int size = kIconSize)
+{
+    return SvgIcon::pixmap(name, AppTheme::scheme(widget).primary, size, widget->devicePixelRatioF());
+}
+
+QLabel *iconLabel(QWidget *parent, int size = kIconSize)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel *subtitleLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setProperty(AppTheme::kRoleProperty, "muted");
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    label->setFont(small);
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+SettingsSectionHeader::SettingsSectionHeader(const QString &icon, QWidget *parent)
+    : QWidget(parent), m_iconName(icon)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(8);
+    m_icon = iconLabel(this, 20);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("sectionTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont font = m_title->font();
+    font.setWeight(QFont::DemiBold);
+    m_title->setFont(font);
+    row->addWidget(m_icon);
+    row->addWidget(m_title, 1);
+    paintIcon();
+}
+
+void SettingsSectionHeader::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString SettingsSectionHeader::title() const
+{
+    return m_title->text();
+}
+
+void SettingsSectionHeader::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (isThemeChange(event))
+        paintIcon();
+}
+
+void SettingsSectionHeader::paintIcon()
+{
+    m_icon->setPixmap(primaryIcon(m_iconName, this, 20));
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::scheme(this).primary.name()));
+}
+
+SettingsCard::SettingsCard(QWidget *parent) : QFrame(parent)
+{
+    setProperty(AppTheme::kRoleProperty, "card");
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 4, 0, 4);
+    m_layout->setSpacing(0);
+}
+
+void SettingsCard::addRow(QWidget *row)
+{
+    if (m_rows++ > 0) {
+        auto *divider = new QFrame(this);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setObjectName(QStringLiteral("rowDivider"));
+        divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::scheme(this).outlineVariant.name()));
+        m_layout->addWidget(divider);
+    }
+    m_layout->addWidget(row);
+}
+
+SettingsLinkRow::SettingsLinkRow(const QString &icon, const QString &objectName, QWidget *parent)
+    : PressableRow(parent), m_iconName(icon)
+{
+    setObjectName(objectName);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(14);
+    m_icon = iconLabel(this);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("rowTitle"));
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
+    m_subtitle = subtitleLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    m_chevron = iconLabel(this, 18);
+    m_busyIndicator = new BusyIndicator(18, this);
+    m_busyIndicator->setObjectName(QStringLiteral("rowBusy"));
+    m_busyIndicator->hide();
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    row->addWidget(m_busyIndicator, 0, Qt::AlignVCenter);
+    paintIcons();
+}
+
+void SettingsLinkRow::setTexts(const QString &title, const QString &subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void SettingsLinkRow::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_busyIndicator->setVisible(busy);
+    paintIcons();
+}
+
+QString SettingsLinkRow::title() const
+{
+    return m_title->text();
+}
+
+QString SettingsLinkRow::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+void SettingsLinkRow::press()
+{
+    if (isEnabled() && !m_busy)
+        emit activated();
+}
+
+QString SettingsLinkRow::accessibleText() const
+{
+    return m_title->text();
+}
+
+void SettingsLinkRow::changeEvent(QEvent *event)
+{
+    PressableRow::changeEvent(event);
+    if (isThemeChange(event) || event->type() == QEvent::EnabledChange)
+        paintIcons();
+}
+
+void SettingsLinkRow::paintEvent(QPaintEvent *event)
+{
+    PressableRow::paintEvent(event);
+    paintFocusRing();
+}
+
+void SettingsLinkRow::paintIcons()
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    const QColor colour = isEnabled() ? s.primary : s.onSurfaceVariant;
+    m_icon->setPixmap(SvgIcon::pixmap(m_iconName, colour, kIconSize, devicePixelRatioF()));
+    m_chevron->setPixmap(SvgIcon::pixmap(QStringLiteral("chevron-right"), s.onSurfaceVariant, 18, devicePixelRatioF()));
+    // A row that leads nowhere yet shows no way forward.
+    m_chevron->setVisible(isEnabled() && !m_busy);
+}
+
+SettingsSwitchRow::SettingsSwitchRow(const QString &icon, const QString &objectName, QWidget *parent)
+    : QWidget(parent), m_iconName(icon)
+{
+    setObjectName(objectName);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(14);
+    m_icon = iconLabel(this);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setWordWrap(true);
+    m_title->setTextFormat(Qt::PlainText);
+    m_subtitle = subtitleLabel(this);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    m_switch = new QCheckBox(this);
+    m_switch->setObjectName(QStringLiteral("switch"));
+    m_title->setBuddy(m_switch);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+    connect(m_switch, &QCheckBox::clicked, this, &SettingsSwitchRow::toggled);
+    m_icon->setPixmap(primaryIcon(m_iconName, this));
+}
+
+void SettingsSwitchRow::setTexts(const QString &title, const QString &subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    m_switch->setAccessibleName(title);
+    m_switch->setAccessibleDescription(subtitle);
+}
+
+void SettingsSwitchRow::setChecked(bool checked)
+{
+    m_switch->setChecked(checked);
+}
+
+bool SettingsSwitchRow::isChecked() const
+{
+    return m_switch->isChecked();
+}
+
+void SettingsSwitchRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (isThemeChange(event))
+        m_icon->setPixmap(primaryIcon(m_iconName, this));
+}
+
+SettingsSection::SettingsSection(const QString &icon, const QString &objectName, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_header = new SettingsSectionHeader(icon, this);
+    m_card = new SettingsCard(this);
+    column->addWidget(m_header);
+    column->addWidget(m_card);
+}
+
+SettingsChoiceList::SettingsChoiceList(QWidget *parent) : QWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(16, 8, 16, 8);
+    m_layout->setSpacing(4);
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::idClicked, this, &SettingsChoiceList::chosen);
+}
+
+void SettingsChoiceList::addChoice(const QString &icon, const QString &objectName)
+{
+    auto *button = new QRadioButton(this);
+    button->setObjectName(objectName);
+    button->setIconSize(QSize(20, 20));
+    button->setMinimumHeight(36);
+    m_group->addButton(button, int(m_icons.size()));
+    m_icons.append(icon);
+    m_layout->addWidget(button);
+    paintIcons();
+}
+
+void SettingsChoiceList::setChoiceText(int index, const QString &text)
+{
+    if (QRadioButton *button = choice(index)) {
+        button->setText(text);
+        button->setAccessibleName(text);
+    }
+}
+
+void SettingsChoiceList::setCurrent(int index)
+{
+    if (QRadioButton *button = choice(index))
+        button->setChecked(true);
+}
+
+int SettingsChoiceList::current() const
+{
+    return m_group->checkedId();
+}
+
+QRadioButton *SettingsChoiceList::choice(int index) const
+{
+    return qobject_cast<QRadioButton *>(m_group->button(index));
+}
+
+void SettingsChoiceList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (isThemeChange(event))
+        paintIcons();
+}
+
+void SettingsChoiceList::paintIcons()
+{
+    const QColor primary = AppTheme::scheme(this).primary;
+    for (int i = 0; i < m_icons.size(); ++i)
+        choice(i)->setIcon(SvgIcon::icon(m_icons[i], primary, 20));
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/widgets/pressable_row.h"
+
+#include <QFrame>
+#include <QWidget>
+
+class BusyIndicator;
+class QCheckBox;
+class QLabel;
+class QVBoxLayout;
+
+// The header that opens every section of the settings page: an icon and a semi-bold title,
+// both in the primary colour.
+class SettingsSectionHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsSectionHeader(const QString &icon, QWidget *parent = nullptr);
+    void setTitle(const QString &title);
+    QString title() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void paintIcon();
+
+    QString m_iconName;
+    QLabel *m_icon;
+    QLabel *m_title;
+};
+
+// The card under a section header; rows added to it are separated by thin dividers.
+class SettingsCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit SettingsCard(QWidget *parent = nullptr);
+    void addRow(QWidget *row);
+
+private:
+    QVBoxLayout *m_layout;
+    int m_rows = 0;
+};
+
+// A row that leads somewhere or starts something: an icon in the primary colour, a title, an
+// optional subtitle and a chevron, or a small progress circle while busy (it then does nothing).
+class SettingsLinkRow : public PressableRow
+{
+    Q_OBJECT
+public:
+    SettingsLinkRow(const QString &icon, const QString &objectName, QWidget *parent = nullptr);
+
+    void setTexts(const QString &title, const QString &subtitle = QString());
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    QString title() const;
+    QString subtitle() const;
+
+    void press() override;
+    QString accessibleText() const override;
+
+Q_SIGNALS:
+    void activated();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void paintIcons();
+
+    QString m_iconName;
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QLabel *m_chevron;
+    BusyIndicator *m_busyIndicator;
+    bool m_busy = false;
+};
+
+// A row with a switch at its end: an icon, a title and a subtitle. The switch carries the
+// row's title as its accessible name.
+class SettingsSwitchRow : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsSwitchRow(const QString &icon, const QString &objectName, QWidget *parent = nullptr);
+
+    void setTexts(const QString &title, const QString &subtitle);
+    // Shows the value without reporting it as a change.
+    void setChecked(bool checked);
+    bool isChecked() const;
+    QCheckBox *toggle() const { return m_switch; }
+
+Q_SIGNALS:
+    void toggled(bool checked);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_iconName;
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QCheckBox *m_switch;
+};
+
+// A section of the page: its header and one card.
+class SettingsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    SettingsSection(const QString &icon, const QString &objectName, QWidget *parent = nullptr);
+
+    SettingsSectionHeader *header() const { return m_header; }
+    SettingsCard *card() const { return m_card; }
+
+private:
+    SettingsSectionHeader *m_header;
+    SettingsCard *m_card;
+};
+
+class QButtonGroup;
+class QRadioButton;
+
+// A group of exclusive choices, one radio row each with an icon in the primary colour.
+// Choosing a row reports its index; showing the current choice reports nothing.
+class SettingsChoiceList : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingsChoiceList(QWidget *parent = nullptr);
+
+    void addChoice(const QString &icon, const QString &objectName);
+    void setChoiceText(int index, const QString &text);
+    void setCurrent(int index);
+    int current() const;
+    QRadioButton *choice(int index) const;
+
+Q_SIGNALS:
+    void chosen(int index);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void paintIcons();
+
+    QVBoxLayout *m_layout;
+    QButtonGroup *m_group;
+    QStringList m_icons;
+};

@@ -1,0 +1,139 @@
+#include "settings_test_env.h"
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/config/server_config_notifier.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "features/settings/presentation/reset_section.h"
+#include "features/standalone/data/standalone_vault_files.h"
+#include "features/tray/domain/tray_menu.h"
+
+#include <QLabel>
+
+namespace {
+
+const QStringList kLockedTray{"open", "-", "-", "quit"};
+
+QStringList storedKeys(const SettingsTestEnv &env)
+{
+    QStringList keys = env.store.preferences->keys();
+    keys.sort();
+    return keys;
+}
+
+VaultItem favourite()
+{
+    VaultItem item = importTestLogin("f", "Favourite", "ann", "https://f.example");
+    item.favorite = true;
+    return item;
+}
+
+// A server session: signed in with a token, the vault key in memory and the tray showing a
+// favourite; settings of every kind stored, and one preference that is not the store's.
+void startServerSession(SettingsTestEnv &env)
+{
+    env.store.setSetting("server_internal_url", "https://vault.example");
+    env.store.setSetting("theme_mode", "light");
+    env.store.setSetting("app_path_anydesk", "/opt/anydesk");
+    env.store.preferences->setValue("window/geometry", "kept");
+    awaitTask(env.store.storage->saveTokens("access", "refresh"));
+    env.container->read(vaultCryptoServiceProvider).setMasterKey(SecureBytes::fromByteArray(QByteArray(32, 'k')));
+    env.container->read(lockNotifierProvider.notifier).unlockAfterLogin();
+    TrayService &tray = env.container->read(trayServiceProvider);
+    tray.init();
+    tray.updateFavorites({favourite()}, TrayLabels{});
+    QVERIFY(env.trayIcon->keys() != kLockedTray);
+}
+
+} // namespace
+
+class TestSettingsReset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serverResetLocksFirstThenErasesTheStore()
+    {
+        SettingsTestEnv env(QStringLiteral("server"));
+        startServerSession(env);
+        SettingsPage *page = env.open();
+        QPointer<SettingsPage> guard(page);
+        page->findChild<QPushButton *>("resetButton")->click();
+        QDialog *confirm = env.dialog("Reset app?");
+        QVERIFY(confirm);
+        QVERIFY(confirm->findChild<QLabel *>("dialogText")->text().contains("The local cache file of the vault is kept."));
+        QCOMPARE(confirm->findChild<QPushButton *>("confirm")->text(), QStringLiteral("Reset"));
+        confirm->findChild<QPushButton *>("confirm")->click();
+
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedKeys(env), QStringList{"window/geometry"});
+        QVERIFY(env.store.keychain->entries().isEmpty());
+        QVERIFY(!env.container->read(vaultCryptoServiceProvider).hasMasterKey());
+        QCOMPARE(env.container->read(lockNotifierProvider), LockState::Locked);
+        QCOMPARE(env.trayIcon->keys(), kLockedTray);
+        // Read again from the emptied store: no server address, signed out.
+        QTRY_VERIFY(!env.container->read(serverConfigProvider).isLoading());
+        QVERIFY(!env.container->read(serverConfigProvider).value().hasAnyUrl());
+        QTRY_VERIFY(env.container->read(authNotifierProvider).hasValue());
+        QVERIFY(!std::holds_alternative<AuthStateAuthenticated>(env.container->read(authNotifierProvider).value()));
+    }
+
+    void cancelledResetKeepsEverything()
+    {
+        SettingsTestEnv env(QStringLiteral("server"));
+        startServerSession(env);
+        const QStringList before = storedKeys(env);
+        SettingsPage *page = env.open();
+        page->findChild<QPushButton *>("resetButton")->click();
+        QVERIFY(env.answer("Reset app?", false));
+        QTest::qWait(50);
+        QCOMPARE(storedKeys(env), before);
+        QVERIFY(env.container->read(vaultCryptoServiceProvider).hasMasterKey());
+        QVERIFY(page->isVisible());
+    }
+
+    void localResetDeletesTheLocalVaultFiles()
+    {
+        QTemporaryDir vaultDir;
+        const QString dbPath = vaultDir.filePath("standalone_vault.db");
+        auto db = std::make_shared<StandaloneVaultDb>(dbPath);
+        SettingsTestEnv env(QStringLiteral("standalone"), {}, {},
+                            {standaloneVaultDbProvider.overrideWithValue(db),
+                             standaloneCacheTargetsProvider.overrideWithValue(std::make_shared<RecordingCacheTargets>())});
+        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"), 30000);
+        awaitTask(env.container->read(standaloneVaultNotifierProvider.notifier).saveItem(login()));
+        QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.container->read(standaloneVaultNotifierProvider)));
+        for (const QString &companion : {dbPath + "-journal", dbPath + ".bak"}) {
+            QFile file(companion);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("vault data");
+        }
+        const QString unrelated = vaultDir.filePath("other.db");
+        QFile(unrelated).open(QIODevice::WriteOnly);
+        QVERIFY(env.store.setting("standalone_salt").has_value());
+
+        SettingsPage *page = env.open();
+        QPointer<SettingsPage> guard(page);
+        QVERIFY(page->isStandalone());
+        page->findChild<QPushButton *>("resetButton")->click();
+        QDialog *confirm = env.dialog("Reset app?");
+        QVERIFY(confirm);
+        QVERIFY(confirm->findChild<QLabel *>("dialogText")->text().contains("the local vault with all its items"));
+        confirm->findChild<QPushButton *>("confirm")->click();
+
+        QTRY_VERIFY(!guard);
+        for (const QString &file : standaloneVaultFiles(dbPath))
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        QVERIFY(QFile::exists(unrelated));
+        QCOMPARE(storedKeys(env), QStringList());
+        QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.container->read(standaloneVaultNotifierProvider)));
+        // The mode is gone with the vault: the mode choice follows.
+        QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<QString>());
+    }
+
+private:
+    static VaultItem login() { return standaloneTestItem(QStringLiteral("alpha")); }
+};
+
+QTEST_MAIN(TestSettingsReset)
+#include "tst_settings_reset.moc"
