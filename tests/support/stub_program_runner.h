@@ -11,7 +11,8 @@ public:
     ProgramResult result; // not started unless a test says otherwise
     QList<QStringList> runs; // program first, then its arguments
 
-    QCoro::Task<ProgramResult> run(QString program, QStringList arguments, std::chrono::milliseconds) override
+    QCoro::Task<ProgramResult> run(QString program, QStringList arguments, std::chrono::milliseconds,
+                                   QHash<QString, QString>) override
     {
         runs.append(QStringList{program} + arguments);
         co_return result;

@@ -1,7 +1,12 @@
 #include "platform/program/program_runner.h"
 
+#include "platform/platform_error.h"
+
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <qcoro/qcoroprocess.h>
 
@@ -10,8 +15,8 @@
 
 namespace {
 
-// What a program may print before the rest is dropped: the callers read a path or a name.
-constexpr qsizetype kMaxOutput = 64 * 1024;
+// What a program may print before the rest is dropped: an item list of a large vault fits.
+constexpr qsizetype kMaxOutput = 64 * 1024 * 1024;
 
 void prepare(QProcess &process)
 {
@@ -22,18 +27,34 @@ void prepare(QProcess &process)
 } // namespace
 
 QCoro::Task<ProgramResult> SystemProgramRunner::run(QString program, QStringList arguments,
-                                                    std::chrono::milliseconds limit)
+                                                    std::chrono::milliseconds limit,
+                                                    QHash<QString, QString> addedEnvironment)
 {
     ProgramResult result;
     auto process = std::make_unique<QProcess>();
     prepare(*process);
-    process->setStandardErrorFile(QProcess::nullDevice());
+    if (!addedEnvironment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = addedEnvironment.cbegin(); it != addedEnvironment.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        process->setProcessEnvironment(environment);
+    }
+    // A program that cannot start is answered at once: the start's wait would otherwise only
+    // end at the time limit.
+    const QString found = program.contains(QLatin1Char('/')) ? (QFileInfo(program).isExecutable() ? program : QString())
+                                                             : QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) {
+        result.startError = QStringLiteral("%1: no such program").arg(program);
+        co_return result;
+    }
     QElapsedTimer clock;
     clock.start();
     auto starting = qCoro(*process).start(program, arguments, QIODevice::ReadOnly, limit);
     result.started = co_await starting;
-    if (!result.started)
+    if (!result.started) {
+        result.startError = process->errorString();
         co_return result;
+    }
     // The limit covers the whole run, the start included.
     const auto left = std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
     // A quick program may have ended already, which the wait would report as a failure.
@@ -54,6 +75,22 @@ QCoro::Task<ProgramResult> SystemProgramRunner::run(QString program, QStringList
     result.crashed = process->exitStatus() == QProcess::CrashExit;
     result.exitCode = process->exitCode();
     result.standardOutput = process->readAllStandardOutput().left(kMaxOutput);
+    result.standardError = process->readAllStandardError().left(kMaxOutput);
+    co_return result;
+}
+
+QCoro::Task<ProgramResult> runToCompletion(ProgramRunner &runner, QString program, QStringList arguments,
+                                           std::chrono::milliseconds limit, QHash<QString, QString> addedEnvironment)
+{
+    QCoro::Task<ProgramResult> running = runner.run(program, arguments, limit, addedEnvironment);
+    ProgramResult result = co_await running;
+    if (!result.started)
+        throw PlatformError(QStringLiteral("process_start_failed"), result.startError);
+    if (result.timedOut)
+        throw PlatformError(QStringLiteral("process_timeout"),
+                            QStringLiteral("%1 did not end within %2 s").arg(program).arg((limit.count() + 999) / 1000));
+    if (result.crashed)
+        throw PlatformError(QStringLiteral("process_crashed"), QStringLiteral("%1 ended abnormally").arg(program));
     co_return result;
 }
 

@@ -109,7 +109,7 @@ QByteArray sha512(QByteArrayView data)
     QByteArray out(64, Qt::Uninitialized);
     if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
                    nullptr, EVP_sha512(), nullptr) != 1)
-        fail("SHA-512 failed");
+        throwCryptoError("SHA-512 failed");
     return out;
 }
 
@@ -206,7 +206,7 @@ SecureBytes argon2(Argon2Type type, std::uint32_t version, QByteArrayView passwo
                    std::size_t length)
 {
     if (version != ARGON2_VERSION_10 && version != ARGON2_VERSION_13)
-        fail("Unknown Argon2 version");
+        throwCryptoError("Unknown Argon2 version");
     SecureBytes out(length);
     const int rc = argon2_hash(iterations, memoryKiB, parallelism, password.data(), size_t(password.size()),
                                salt.data(), size_t(salt.size()), out.data(), length, nullptr, 0,
@@ -220,17 +220,17 @@ SecureBytes aes256EcbRounds(QByteArrayView key, QByteArrayView data, std::uint64
 {
     checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
     if (data.isEmpty() || data.size() % kAesBlockSize != 0)
-        fail("AES data is not a whole number of blocks");
+        throwCryptoError("AES data is not a whole number of blocks");
     CipherCtx c;
     if (!c.ctx || EVP_EncryptInit_ex2(c.ctx, aes256Ecb(), u8(key), nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(c.ctx, 0) != 1)
-        fail("AES setup failed");
+        throwCryptoError("AES setup failed");
     SecureBytes block = SecureBytes::fromView(data);
     SecureBytes next(block.size());
     for (std::uint64_t i = 0; i < rounds; ++i) {
         int written = 0;
         if (EVP_EncryptUpdate(c.ctx, next.data(), &written, block.data(), int(block.size())) != 1)
-            fail("AES encryption failed");
+            throwCryptoError("AES encryption failed");
         std::swap(block, next);
     }
     return block;

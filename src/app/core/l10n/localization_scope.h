@@ -27,6 +27,12 @@ public:
 
     // The nearest scope owned by context or one of its ancestors, or null.
     static LocalizationScope *find(const QObject *context);
+    // The catalogue of that scope; none outside every scope (where AppLocalizations::of throws).
+    static std::shared_ptr<const AppLocalizations> localizationsNear(const QObject *context)
+    {
+        const LocalizationScope *scope = find(context);
+        return scope ? scope->localizations() : nullptr;
+    }
 
     std::shared_ptr<const AppLocalizations> localizations() const { return m_localizations; }
     QString locale() const { return m_locale; }

@@ -20,12 +20,13 @@ namespace {
 
 const QStringList kServerSections{
     "serverSection",     "appearanceSection",     "languageSection",  "legalSection",   "traySection",
-    "otherVaultsSection", "healthSection",        "profilesSection",  "statisticsSection", "auditLogSection",
-    "emergencyAccessSection", "devicesSection",   "secretsManagerSection", "exportSection", "importSection",
+    "remoteControlAppsSection", "otherVaultsSection", "healthSection",        "profilesSection",  "statisticsSection", "auditLogSection",
+    "emergencyAccessSection", "devicesSection",   "secretsManagerSection", "emailAliasSection", "exportSection", "importSection",
     "resetSection"};
 const QStringList kLocalSections{
-    "appearanceSection", "languageSection",  "legalSection",   "traySection",    "otherVaultsSection",
-    "healthSection",     "profilesSection",  "statisticsSection", "auditLogSection", "exportSection",
+    "appearanceSection", "languageSection",  "legalSection",   "traySection",    "remoteControlAppsSection",
+    "otherVaultsSection", "healthSection",   "profilesSection",  "statisticsSection", "auditLogSection",
+    "emailAliasSection", "exportSection",
     "importSection",     "localVaultSection", "resetSection"};
 
 SettingsLinkRow *row(QWidget *page, const QString &name)
@@ -169,6 +170,8 @@ private slots:
         links.passkeys = [](ProviderContainer &, QWidget *parent) { return new QLabel("passkeys", parent); };
         SettingsPage *page = env.open(links);
         QStringList expected = kLocalSections;
+        expected.removeAll("remoteControlAppsSection");
+        expected.removeAll("emailAliasSection");
         expected.insert(expected.indexOf("traySection") + 1, "remoteControlAppsSection");
         expected.insert(expected.indexOf("exportSection"), "emailAliasSection");
         expected.insert(expected.indexOf("exportSection"), "passkeysSection");

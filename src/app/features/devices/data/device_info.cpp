@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Kind
+struct DeviceKind
 {
     DeviceType type;
     int code;
@@ -16,7 +16,7 @@ struct Kind
 };
 
 // The edge extension's code is 15: 13 and 14 are not used.
-constexpr std::array<Kind, 15> kinds{{
+constexpr std::array<DeviceKind, 15> deviceKinds{{
     {DeviceType::android, 0, "Android"},
     {DeviceType::iOS, 1, "iOS"},
     {DeviceType::chromeBrowser, 2, "Chrome browser"},
@@ -34,13 +34,13 @@ constexpr std::array<Kind, 15> kinds{{
     {DeviceType::unknown, -1, "Unknown"},
 }};
 
-const Kind &kindOf(DeviceType type)
+const DeviceKind &kindOf(DeviceType type)
 {
-    for (const Kind &kind : kinds) {
+    for (const DeviceKind &kind : deviceKinds) {
         if (kind.type == type)
             return kind;
     }
-    return kinds.back();
+    return deviceKinds.back();
 }
 
 QJsonValue lookUp(const QJsonObject &json, const char *camelKey)
@@ -102,7 +102,7 @@ namespace DeviceTypes {
 
 DeviceType fromCode(int code)
 {
-    for (const Kind &kind : kinds) {
+    for (const DeviceKind &kind : deviceKinds) {
         if (kind.code == code)
             return kind.type;
     }

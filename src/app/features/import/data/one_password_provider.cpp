@@ -6,7 +6,7 @@
 #include "features/import/domain/third_party_vault_service.h"
 #include "platform/clock/clock.h"
 #include "platform/keychain/secret_service_keychain.h"
-#include "platform/process/program_runner.h"
+#include "platform/program/program_runner.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ QCoro::Task<bool> OnePasswordProvider::isConnected()
         if (!token || token->isEmpty())
             co_return false;
         QCoro::Task<ProgramResult> checking =
-            m_d.runner->run(kOp, {QStringLiteral("whoami")}, {{QStringLiteral("OP_SESSION"), *token}}, m_d.signInLimit);
+            runToCompletion(*m_d.runner, kOp, {QStringLiteral("whoami")}, m_d.signInLimit,
+                            {{QStringLiteral("OP_SESSION"), *token}});
         const ProgramResult result = co_await checking;
         co_return result.exitCode == 0;
     } catch (...) {
@@ -46,8 +47,8 @@ QCoro::Task<> OnePasswordProvider::connect(QPointer<QObject> context)
     const QString url = account->first.trimmed();
     const QString email = account->second.trimmed();
     QCoro::Task<ProgramResult> signingIn =
-        m_d.runner->run(kOp, {QStringLiteral("signin"), QStringLiteral("--account"), url, QStringLiteral("--raw")},
-                        {{QStringLiteral("OP_ACCOUNT"), email}}, m_d.signInLimit);
+        runToCompletion(*m_d.runner, kOp, {QStringLiteral("signin"), QStringLiteral("--account"), url, QStringLiteral("--raw")},
+                        m_d.signInLimit, {{QStringLiteral("OP_ACCOUNT"), email}});
     const ProgramResult result = co_await signingIn;
     if (result.exitCode != 0)
         throw CodedException(QStringLiteral("op signin failed: ") + trimmedText(result.standardError));
@@ -82,8 +83,8 @@ QCoro::Task<QList<VaultItem>> OnePasswordProvider::loadItems()
     QCoro::Task<QString> gettingToken = _sessionToken();
     const QString token = co_await gettingToken;
     QCoro::Task<ProgramResult> listing =
-        m_d.runner->run(kOp, {QStringLiteral("item"), QStringLiteral("list"), QStringLiteral("--format=json")},
-                        {{QStringLiteral("OP_SESSION"), token}}, m_d.listLimit);
+        runToCompletion(*m_d.runner, kOp, {QStringLiteral("item"), QStringLiteral("list"), QStringLiteral("--format=json")},
+                        m_d.listLimit, {{QStringLiteral("OP_SESSION"), token}});
     const ProgramResult result = co_await listing;
     if (result.exitCode != 0)
         throw CodedException(QStringLiteral("op item list failed: ") + trimmedText(result.standardError));

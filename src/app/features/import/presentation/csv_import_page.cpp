@@ -35,12 +35,6 @@ struct UnreadableCsvFile
 {
 };
 
-std::shared_ptr<const AppLocalizations> localizationsOf(const QWidget *widget)
-{
-    const LocalizationScope *scope = LocalizationScope::find(widget);
-    return scope ? scope->localizations() : nullptr;
-}
-
 QLabel *wrappingLabel(const char *objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -222,7 +216,7 @@ void CsvImportPage::setState(State state)
 
 void CsvImportPage::render()
 {
-    if (const auto l = localizationsOf(this))
+    if (const auto l = LocalizationScope::localizationsNear(this))
         renderTexts(*l);
     m_pick->setEnabled(!m_state.busy);
     m_fileName->setVisible(m_state.fileName.has_value());
@@ -311,7 +305,7 @@ QCoro::Task<> CsvImportPage::_pickAndParse()
     State parsed;
     parsed.fileName = picked->name;
     if (failure) {
-        const auto l = localizationsOf(this);
+        const auto l = LocalizationScope::localizationsNear(this);
         parsed.error = l ? errorTextOf(failure, *l) : displayTextOf(failure);
     } else {
         parsed.result = std::move(result);
@@ -324,7 +318,7 @@ QCoro::Task<> CsvImportPage::_import()
     if (m_state.busy || !m_state.result || m_state.result->items.isEmpty())
         co_return;
     ActiveVault vault(m_container);
-    const auto l = localizationsOf(this);
+    const auto l = LocalizationScope::localizationsNear(this);
     if (!vault.isLoaded()) {
         if (l)
             SnackBar::show(this, l->csvImportErrorNotLoaded());

@@ -8,12 +8,6 @@
 
 namespace {
 
-std::shared_ptr<const AppLocalizations> localizationsOf(const QWidget *widget)
-{
-    const LocalizationScope *scope = widget ? LocalizationScope::find(widget) : nullptr;
-    return scope ? scope->localizations() : nullptr;
-}
-
 // The dialogs of the import sources, each window-modal over the page that asked.
 class QtThirdPartyPrompts : public ThirdPartyPrompts
 {
@@ -32,7 +26,7 @@ public:
     QCoro::Task<std::optional<QString>> askKeePassPassword(QPointer<QObject> context, QString path) override
     {
         auto *parent = qobject_cast<QWidget *>(context.data());
-        const auto l = localizationsOf(parent);
+        const auto l = LocalizationScope::localizationsNear(parent);
         if (!l)
             co_return std::nullopt;
         QPointer<KeePassAuthDialog> dialog = new KeePassAuthDialog(parent, *l, path);
@@ -48,7 +42,7 @@ public:
     QCoro::Task<std::optional<std::pair<QString, QString>>> askOnePasswordAccount(QPointer<QObject> context) override
     {
         auto *parent = qobject_cast<QWidget *>(context.data());
-        const auto l = localizationsOf(parent);
+        const auto l = LocalizationScope::localizationsNear(parent);
         if (!l)
             co_return std::nullopt;
         QPointer<OnePasswordAuthDialog> dialog = new OnePasswordAuthDialog(parent, *l);

@@ -15,7 +15,7 @@
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/import/presentation/third_party_provider_tile.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 #include "platform/clock/clock.h"
 
 #include <QDialog>
@@ -26,12 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-std::shared_ptr<const AppLocalizations> localizationsOf(const QWidget *widget)
-{
-    const LocalizationScope *scope = LocalizationScope::find(widget);
-    return scope ? scope->localizations() : nullptr;
-}
 
 enum BodyPage { loadingPage, errorPage, tilesPage };
 
@@ -150,7 +144,7 @@ void ThirdPartyVaultPage::mark(ThirdPartyProviderType type, bool busy)
 QCoro::Task<bool> ThirdPartyVaultPage::confirm(const QString &title, const QString &body, const QString &yes,
                                                bool destructive)
 {
-    const auto l = localizationsOf(this);
+    const auto l = LocalizationScope::localizationsNear(this);
     if (!l)
         co_return false;
     QPointer<ThirdPartyVaultPage> self(this);
@@ -192,7 +186,7 @@ QCoro::Task<> ThirdPartyVaultPage::_changeConnection(ThirdPartyProviderType type
 
 QCoro::Task<> ThirdPartyVaultPage::_disconnect(ThirdPartyProviderType type)
 {
-    const auto l = localizationsOf(this);
+    const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)
         co_return;
     const QString name = thirdPartyDisplayName(type);
@@ -208,7 +202,7 @@ QCoro::Task<> ThirdPartyVaultPage::_disconnect(ThirdPartyProviderType type)
 
 QCoro::Task<> ThirdPartyVaultPage::_import(ThirdPartyProviderType type)
 {
-    const auto l = localizationsOf(this);
+    const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)
         co_return;
     const QString name = thirdPartyDisplayName(type);

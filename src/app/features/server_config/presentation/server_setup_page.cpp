@@ -29,13 +29,13 @@
 
 namespace {
 
-const QColor kUnreachable(0xd3, 0x2f, 0x2f);
+const QColor kUnreachableRed(0xd3, 0x2f, 0x2f);
 
 QLabel *errorLabel(const char *objectName, QWidget *parent)
 {
     auto label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(objectName));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(kUnreachable.name()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(kUnreachableRed.name()));
     label->setWordWrap(true);
     label->hide();
     return label;

@@ -6,7 +6,7 @@
 #include "features/export/data/vault_export_service.h"
 #include "features/export/domain/vault_export_items.h"
 #include "features/import/domain/active_vault.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 
 #include <QPointer>
 

@@ -10,7 +10,7 @@
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/standalone_migration_dialog.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 
 #include <QDialog>
 #include <QPointer>

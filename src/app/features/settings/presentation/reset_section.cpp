@@ -5,7 +5,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/settings/domain/app_reset.h"
-#include "features/vault/presentation/vault_dialogs.h"
+#include "core/widgets/vault_dialogs.h"
 #include "platform/debug_log.h"
 
 #include <QDialog>

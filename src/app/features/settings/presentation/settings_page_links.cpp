@@ -2,10 +2,17 @@
 
 #include "core/widgets/overlay_page.h"
 #include "features/audit_log/presentation/audit_log_page.h"
+#include "features/devices/presentation/devices_page.h"
+#include "features/email_alias/presentation/email_alias_settings_tile.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
 #include "features/import/presentation/csv_import_page.h"
+#include "features/import/presentation/third_party_vault_page.h"
 #include "features/password_health/presentation/password_health_page.h"
+#include "features/secrets_manager/presentation/secrets_manager_page.h"
 #include "features/settings/presentation/privacy_policy_page.h"
+#include "features/settings/presentation/remote_control_apps_card.h"
+#include "features/vault/presentation/vault_profile_folders.h"
+#include "features/vault/presentation/vault_statistics_page.h"
 
 #include <QVBoxLayout>
 
@@ -36,16 +43,19 @@ SettingsPageLinks defaultSettingsPageLinks()
     links.emergencyAccess = openEmergencyAccess;
     links.csvImport = [](QWidget *host, ProviderContainer &c) { CsvImportPage::open(host, c); };
 
+    links.thirdPartyVaults = [](QWidget *host, ProviderContainer &c) { ThirdPartyVaultPage::open(host, c); };
+    links.profiles = [](QWidget *host, ProviderContainer &c) { openVaultProfiles(host, c); };
+    links.statistics = [](QWidget *host, ProviderContainer &c) { VaultStatisticsPage::open(host, c); };
+    links.devices = [](QWidget *host, ProviderContainer &c) { DevicesPage::open(host, c); };
+    links.secretsManager = [](QWidget *host, ProviderContainer &c) { SecretsManagerPage::open(host, c); };
+    links.remoteControlApps = [](ProviderContainer &c, QWidget *parent) -> QWidget * {
+        return new RemoteControlAppsCard(c, parent);
+    };
+    links.emailAlias = [](ProviderContainer &c, QWidget *parent) -> QWidget * { return new EmailAliasSettingsTile(c, parent); };
+
     // Still to come from their features; their rows are shown disabled until then, and the
     // sections of the empty card builders are left out:
-    //   links.thirdPartyVaults  import from other password managers
-    //   links.profiles          profile management
-    //   links.statistics        vault statistics
-    //   links.devices           devices and remote wipe
-    //   links.secretsManager    secrets manager
     //   links.cloudBackup       cloud backup
-    //   links.remoteControlApps installed remote-control applications and their paths
-    //   links.emailAlias        e-mail alias settings card
     //   links.passkeys          passkey settings card
     return links;
 }

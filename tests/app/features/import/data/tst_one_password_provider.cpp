@@ -7,7 +7,7 @@
 #include "features/import/data/one_password_provider.h"
 #include "support/in_memory_keychain.h"
 #include "platform/platform_error.h"
-#include "platform/process/program_runner.h"
+#include "platform/program/program_runner.h"
 
 #include <QtTest>
 
@@ -20,7 +20,7 @@ struct OpFixture
 {
     FakeProgram op{QStringLiteral("op")};
     InMemoryKeychain keychain;
-    QProcessProgramRunner runner;
+    SystemProgramRunner runner;
     FakeThirdPartyPrompts prompts;
     FakeClock clock;
     QObject page;

@@ -1,7 +1,7 @@
 #include "support/await_task.h"
 #include "support/fake_program.h"
 #include "platform/platform_error.h"
-#include "platform/process/program_runner.h"
+#include "platform/program/program_runner.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -22,7 +22,7 @@ QString failureCode(QCoro::Task<ProgramResult> task)
 
 } // namespace
 
-class TestProgramRunner : public QObject
+class TestProgramRunToCompletion : public QObject
 {
     Q_OBJECT
 private slots:
@@ -33,11 +33,11 @@ private slots:
         FakeProgram tool(QStringLiteral("tool"));
         tool.answer(QStringLiteral("run"), "out ✓\n", 3, "err text\n");
         qputenv("OLVARIN_INHERITED", "kept");
-        QProcessProgramRunner runner;
+        SystemProgramRunner runner;
         const QStringList args{QStringLiteral("run"), QStringLiteral("two words"), QStringLiteral("$HOME;`id`"),
                                QStringLiteral("")};
         const ProgramResult result =
-            awaitTask(runner.run(QStringLiteral("tool"), args, {{QStringLiteral("OP_SESSION"), QStringLiteral("t 1")}}, 10s));
+            awaitTask(runToCompletion(runner, QStringLiteral("tool"), args, 10s, {{QStringLiteral("OP_SESSION"), QStringLiteral("t 1")}}));
         QCOMPARE(result.exitCode, 3);
         QCOMPARE(result.standardOutput, QByteArray("out ✓\n"));
         QCOMPARE(result.standardError, QByteArray("err text\n"));
@@ -49,19 +49,19 @@ private slots:
 
     void failures()
     {
-        QProcessProgramRunner runner;
-        QCOMPARE(failureCode(runner.run(QStringLiteral("olvarin-no-such-program"), {}, {}, 5s)),
+        SystemProgramRunner runner;
+        QCOMPARE(failureCode(runToCompletion(runner, QStringLiteral("olvarin-no-such-program"), {}, 5s)),
                  QStringLiteral("process_start_failed"));
 
         FakeProgram tool(QStringLiteral("tool"));
         tool.hang(QStringLiteral("wait"), 30);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(failureCode(runner.run(QStringLiteral("tool"), {QStringLiteral("wait")}, {}, 300ms)),
+        QCOMPARE(failureCode(runToCompletion(runner, QStringLiteral("tool"), {QStringLiteral("wait")}, 300ms)),
                  QStringLiteral("process_timeout"));
         QVERIFY2(clock.elapsed() < 5000, "the hanging program was not ended at its limit");
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgramRunner)
-#include "tst_program_runner.moc"
+QTEST_GUILESS_MAIN(TestProgramRunToCompletion)
+#include "tst_program_run_to_completion.moc"
