@@ -3,6 +3,8 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 
+#include <QPointer>
+
 QCoro::Task<QList<EmergencyContact>> EmergencyAccessNotifier::build()
 {
     return ref().read(emergencyAccessRepositoryProvider).listContacts();
@@ -12,20 +14,26 @@ QCoro::Task<> EmergencyAccessNotifier::refresh()
 {
     setState(AsyncValue<QList<EmergencyContact>>::loading());
     EmergencyAccessRepository &repository = ref().read(emergencyAccessRepositoryProvider);
+    // A page that opens invalidates the list: this notifier may be gone when the answer comes.
+    QPointer<EmergencyAccessNotifier> self(this);
     try {
         QList<EmergencyContact> contacts = co_await repository.listContacts();
-        setState(AsyncValue<QList<EmergencyContact>>::data(std::move(contacts)));
+        if (self)
+            setState(AsyncValue<QList<EmergencyContact>>::data(std::move(contacts)));
     } catch (...) {
-        setState(AsyncValue<QList<EmergencyContact>>::error(std::current_exception()));
+        if (self)
+            setState(AsyncValue<QList<EmergencyContact>>::error(std::current_exception()));
     }
 }
 
 QCoro::Task<EmergencyInvitationResult> EmergencyAccessNotifier::invite(
     EmergencyAccessType type, QString email, QString name, int waitDays)
 {
+    QPointer<EmergencyAccessNotifier> self(this);
     EmergencyInvitationResult result = co_await ref().read(emergencyAccessRepositoryProvider)
                                            .invite(type, email, name, waitDays);
-    co_await refresh();
+    if (self)
+        co_await refresh();
     co_return result;
 }
 
@@ -42,24 +50,32 @@ QCoro::Task<> EmergencyAccessNotifier::confirmContact(EmergencyContact contact)
     if (spki.isEmpty())
         throw CodedException(QStringLiteral("invalid_public_key"));
     const QString envelope = crypto.wrapVaultKeyWithPublicKey(spki);
+    QPointer<EmergencyAccessNotifier> self(this);
     co_await ref().read(emergencyAccessRepositoryProvider).confirm(contact.id, envelope);
-    co_await refresh();
+    if (self)
+        co_await refresh();
 }
 
 QCoro::Task<> EmergencyAccessNotifier::approve(QString id)
 {
+    QPointer<EmergencyAccessNotifier> self(this);
     co_await ref().read(emergencyAccessRepositoryProvider).approve(id);
-    co_await refresh();
+    if (self)
+        co_await refresh();
 }
 
 QCoro::Task<> EmergencyAccessNotifier::reject(QString id)
 {
+    QPointer<EmergencyAccessNotifier> self(this);
     co_await ref().read(emergencyAccessRepositoryProvider).reject(id);
-    co_await refresh();
+    if (self)
+        co_await refresh();
 }
 
 QCoro::Task<> EmergencyAccessNotifier::remove(QString id)
 {
+    QPointer<EmergencyAccessNotifier> self(this);
     co_await ref().read(emergencyAccessRepositoryProvider).remove(id);
-    co_await refresh();
+    if (self)
+        co_await refresh();
 }
