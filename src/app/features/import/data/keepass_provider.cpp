@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/keepass/keepass_reader_provider.h"
+#include "core/storage/owned_storage_registry.h"
 #include "features/import/data/third_party_prompts.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "platform/clock/clock.h"
@@ -12,6 +13,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Erased with everything else of this device when a remote wipe comes.
+const OwnedStorageRegistration ownedByKeePass({.keychainKeys = {kKeePassPasswordKey}, .preferenceKeys = {kKeePassFilePathKey}});
+
+} // namespace
 
 namespace {
 

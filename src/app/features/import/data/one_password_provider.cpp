@@ -1,12 +1,20 @@
 #include "features/import/data/one_password_provider.h"
 
 #include "core/errors.h"
+#include "core/storage/owned_storage_registry.h"
 #include "features/import/data/one_password_items.h"
 #include "features/import/data/third_party_prompts.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "platform/clock/clock.h"
 #include "platform/keychain/secret_service_keychain.h"
 #include "platform/program/program_runner.h"
+
+namespace {
+
+// Erased with everything else of this device when a remote wipe comes.
+const OwnedStorageRegistration ownedByOnePassword({.keychainKeys = {kOpSessionTokenKey, kOpAccountUrlKey}, .preferenceKeys = {}});
+
+} // namespace
 
 namespace {
 
