@@ -110,8 +110,11 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
 
     QLabel *colorHeading = sectionHeading(column);
     layout->addWidget(colorHeading);
-    auto *colors = new QHBoxLayout;
+    // Rows of six, like the icons: one row of every colour is wider than the page's column.
+    auto *colors = new QGridLayout;
     colors->setSpacing(10);
+    colors->setAlignment(Qt::AlignLeft);
+    int colorIndex = 0;
     for (qint64 value : kProfileColors) {
         auto *dot = new QToolButton(column);
         dot->setObjectName(QStringLiteral("colorDot"));
@@ -120,10 +123,10 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
         dot->setFixedSize(34, 34);
         dot->setIconSize(QSize(18, 18));
         connect(dot, &QToolButton::clicked, this, [this, value] { setColorValue(value); });
-        colors->addWidget(dot);
+        colors->addWidget(dot, colorIndex / 6, colorIndex % 6);
+        ++colorIndex;
         m_colorDots << dot;
     }
-    colors->addStretch();
     layout->addLayout(colors);
 
     QLabel *optionsHeading = sectionHeading(column);

@@ -157,6 +157,8 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
     more->setAutoRaise(true);
     more->setIcon(SvgIcon::icon(QStringLiteral("more-vert"), s.onSurfaceVariant, 20));
     more->setPopupMode(QToolButton::InstantPopup);
+    // The three dots say that a menu opens; Qt's extra arrow beside them would say it twice.
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
     const QString scheme = status.scheme;
     QAction *set = menu->addAction(SvgIcon::icon(QStringLiteral("folder-open"), s.onSurface, 18), l->settingsAppSetPath());
