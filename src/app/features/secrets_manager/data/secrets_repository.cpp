@@ -36,25 +36,41 @@ QString SecretsRepository::expiryText(const QDateTime &expiry)
     return expiry.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
+namespace {
+
+void requireAlive(const std::weak_ptr<char> &lifetime)
+{
+    if (lifetime.expired())
+        throw StateError(QStringLiteral("secrets_repository_closed"));
+}
+
+} // namespace
+
 QCoro::Task<QJsonObject> SecretsRepository::send(QByteArray method, QString path, QJsonObject body)
 {
     auto client = m_client;
+    const std::weak_ptr<char> lifetime = m_lifetime;
     HttpRequestOptions options = co_await accountRequestOptions(m_storage);
+    requireAlive(lifetime);
     const QJsonDocument document(body);
     HttpResponse response;
     if (method == "POST")
         response = co_await client->postJson(path, document, options);
     else
         response = co_await client->putJson(path, document, options);
+    requireAlive(lifetime);
     co_return response.jsonObject(); // an empty answer is a failure
 }
 
 QCoro::Task<QJsonArray> SecretsRepository::fetchList(QString path, QUrlQuery query)
 {
     auto client = m_client;
+    const std::weak_ptr<char> lifetime = m_lifetime;
     HttpRequestOptions options = co_await accountRequestOptions(m_storage);
+    requireAlive(lifetime);
     options.query = query;
     const HttpResponse response = co_await client->get(path, options);
+    requireAlive(lifetime);
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         co_return QJsonArray();
@@ -150,7 +166,9 @@ QCoro::Task<Secret> SecretsRepository::updateSecret(QString id, QString key, std
 QCoro::Task<> SecretsRepository::deleteSecret(QString id)
 {
     auto client = m_client;
+    const std::weak_ptr<char> lifetime = m_lifetime;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
+    requireAlive(lifetime);
     co_await client->deleteJson(itemPath(kSecrets, id), {}, options);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/crypto/vault_crypto_service.h"
 #include "core/network/http_client_provider.h"
 #include "core/storage/secure_storage_service.h"
@@ -46,6 +48,9 @@ private:
     std::shared_ptr<HttpClient> m_client;
     SecureStorageService &m_storage;
     VaultCryptoService &m_crypto;
+    // Expires with the repository: a request still running when its container is dropped must not
+    // come back into it (the answer is then refused instead of decrypted with freed keys).
+    std::shared_ptr<char> m_lifetime = std::make_shared<char>();
 };
 
 inline const Provider<SecretsRepository> secretsRepositoryProvider{[](Ref &ref) {
