@@ -34,8 +34,8 @@ private:
     EVP_CIPHER_CTX *m_ctx = nullptr;
 };
 
-// Salsa20/20 with a 32-byte key and an 8-byte nonce, block counter from 0, after Bernstein's
-// published specification. OpenSSL 3 has no Salsa20, and KeePass databases of version 3 protect
+// Salsa20/20 with a 32-byte key and an 8-byte nonce, block counter from 0, as Bernstein
+// defined it. OpenSSL 3 has no Salsa20, and KeePass databases of version 3 protect
 // their passwords with it.
 class Salsa20Stream : public KeyStream
 {
