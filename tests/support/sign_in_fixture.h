@@ -12,7 +12,7 @@
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/vault_session.h"
-#include "features/auth/domain/web_authn_service.h"
+#include "features/webauthn/domain/web_authn_service.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/state/state.h"
 #include "support/fake_clock.h"

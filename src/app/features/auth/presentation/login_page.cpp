@@ -12,7 +12,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/themed_background.h"
 #include "features/auth/domain/auth_notifier.h"
-#include "features/auth/domain/web_authn_service.h"
+#include "features/webauthn/domain/web_authn_service.h"
 
 #include <QCheckBox>
 #include <QLabel>
