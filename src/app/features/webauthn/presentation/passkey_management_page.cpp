@@ -264,11 +264,14 @@ QCoro::Task<> PasskeyManagementPage::addPasskey()
     QPointer<PasskeyManagementPage> self(this);
     QLineEdit *field = nullptr;
     QDialog *dialog = passkeyNameDialog(this, *m_l, &field);
-    QPointer<QLineEdit> nameField(field);
+    // Taken when "Create" closes the dialog: the dialog and its field are gone by the time the
+    // wait below ends.
+    auto typed = std::make_shared<QString>();
+    connect(dialog, &QDialog::accepted, dialog, [field, typed] { *typed = field->text().trimmed(); });
     const int result = co_await awaitDialog(dialog);
-    if (!self || result != QDialog::Accepted || !nameField)
+    if (!self || result != QDialog::Accepted)
         co_return;
-    const QString name = nameField->text().trimmed();
+    const QString name = *typed;
     if (name.isEmpty())
         co_return;
     PasskeyListNotifier &notifier = m_container.read(passkeyListProvider.notifier);
