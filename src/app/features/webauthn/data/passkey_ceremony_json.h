@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/passkey/passkey_authenticator.h"
+#include "platform/passkey/passkey_ceremony_types.h"
 
 #include <QByteArray>
 #include <QString>

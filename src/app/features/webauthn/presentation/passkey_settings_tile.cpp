@@ -103,6 +103,8 @@ void PasskeySettingsTile::render()
     m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("fingerprint"), m_count >= 1 ? s.primary : s.onSurfaceVariant,
                                       kPasskeyTileIconSize, devicePixelRatioF()));
     m_chevron->setPixmap(SvgIcon::pixmap(QStringLiteral("chevron-right"), s.onSurfaceVariant, 18, devicePixelRatioF()));
+    // A tile that leads nowhere shows no way forward.
+    m_chevron->setVisible(m_supported);
 }
 
 void PasskeySettingsTile::changeEvent(QEvent *event)
