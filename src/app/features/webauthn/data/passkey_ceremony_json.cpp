@@ -133,6 +133,18 @@ QString relyingPartyId(const QString &named, const QString &serverHost)
     return rpId;
 }
 
+// The public-key credential around an authenticator's response, as JSON text.
+QString passkeyCredentialJson(const QByteArray &credentialId, const QJsonObject &response)
+{
+    const QString id = passkeyBase64Url(credentialId);
+    const QJsonObject answer{{QStringLiteral("id"), id},
+                             {QStringLiteral("rawId"), id},
+                             {QStringLiteral("type"), QStringLiteral("public-key")},
+                             {QStringLiteral("response"), response},
+                             {QStringLiteral("clientExtensionResults"), QJsonObject()}};
+    return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
 
 PasskeyCreationOptions parsePasskeyCreationOptions(const QString &optionsJson, const QString &serverHost)
@@ -204,13 +216,7 @@ QString serialisedPasskeyAttestation(const PasskeyAttestation &attestation, cons
                          {QStringLiteral("attestationObject"), passkeyBase64Url(attestation.attestationObject)}};
     if (!attestation.transports.isEmpty())
         response.insert(QStringLiteral("transports"), QJsonArray::fromStringList(attestation.transports));
-    const QString id = passkeyBase64Url(attestation.credentialId);
-    const QJsonObject answer{{QStringLiteral("id"), id},
-                             {QStringLiteral("rawId"), id},
-                             {QStringLiteral("type"), QStringLiteral("public-key")},
-                             {QStringLiteral("response"), response},
-                             {QStringLiteral("clientExtensionResults"), QJsonObject()}};
-    return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    return passkeyCredentialJson(attestation.credentialId, response);
 }
 
 QString serialisedPasskeyAssertion(const PasskeyAssertion &assertion, const QByteArray &clientDataJson)
@@ -220,11 +226,5 @@ QString serialisedPasskeyAssertion(const PasskeyAssertion &assertion, const QByt
                          {QStringLiteral("signature"), passkeyBase64Url(assertion.signature)}};
     if (!assertion.userHandle.isEmpty())
         response.insert(QStringLiteral("userHandle"), passkeyBase64Url(assertion.userHandle));
-    const QString id = passkeyBase64Url(assertion.credentialId);
-    const QJsonObject answer{{QStringLiteral("id"), id},
-                             {QStringLiteral("rawId"), id},
-                             {QStringLiteral("type"), QStringLiteral("public-key")},
-                             {QStringLiteral("response"), response},
-                             {QStringLiteral("clientExtensionResults"), QJsonObject()}};
-    return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    return passkeyCredentialJson(assertion.credentialId, response);
 }

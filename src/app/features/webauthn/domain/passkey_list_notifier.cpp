@@ -35,11 +35,11 @@ QCoro::Task<> PasskeyListNotifier::refresh()
     }
 }
 
-QCoro::Task<bool> PasskeyListNotifier::registerNew(QString name)
+QCoro::Task<bool> PasskeyListNotifier::refreshAfter(QCoro::Task<> action)
 {
     QPointer<PasskeyListNotifier> self(this);
     try {
-        co_await ref().read(webAuthnServiceProvider).registerPasskey(name);
+        co_await action;
     } catch (...) {
         co_return false;
     }
@@ -49,16 +49,15 @@ QCoro::Task<bool> PasskeyListNotifier::registerNew(QString name)
     co_return true;
 }
 
+QCoro::Task<bool> PasskeyListNotifier::registerNew(QString name)
+{
+    auto ceremony = [](WebAuthnService &service, QString passkeyName) -> QCoro::Task<> {
+        co_await service.registerPasskey(passkeyName);
+    };
+    return refreshAfter(ceremony(ref().read(webAuthnServiceProvider), name));
+}
+
 QCoro::Task<bool> PasskeyListNotifier::remove(QString credentialId)
 {
-    QPointer<PasskeyListNotifier> self(this);
-    try {
-        co_await ref().read(webAuthnServiceProvider).remove(credentialId);
-    } catch (...) {
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    co_await refresh();
-    co_return true;
+    return refreshAfter(ref().read(webAuthnServiceProvider).remove(credentialId));
 }

@@ -22,6 +22,8 @@ protected:
     QCoro::Task<QList<PasskeyCredential>> build() override;
 
 private:
+    // Runs the action, then reloads the list; false when the action fails.
+    QCoro::Task<bool> refreshAfter(QCoro::Task<> action);
     void publishList(AsyncValue<QList<PasskeyCredential>> state);
 
     int m_lastLoadedCount = 0;
