@@ -84,6 +84,12 @@ run_app() {
     OLVARIN_KEEP_HOME=1 with_keyring "${app[@]}"
 }
 
+# The independent peers some tests run with Node.js; without npm those tests skip.
+install_test_peers() {
+    command -v npm >/dev/null || { echo "npm not found: the tests that need an npm peer will skip."; return 0; }
+    npm ci --prefix tests/data/passkeys --no-audit --no-fund
+}
+
 run_tests() {
     export QT_QPA_PLATFORM=offscreen
     local jobs
@@ -93,7 +99,7 @@ run_tests() {
 
 case "${1:-}" in
     run)  install_packages; build; run_app ;;
-    test) install_packages; build; run_tests ;;
+    test) install_packages; install_test_peers; build; run_tests ;;
     build) build ;;
     *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
 esac

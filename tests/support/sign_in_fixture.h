@@ -12,11 +12,12 @@
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/vault_session.h"
-#include "features/auth/domain/web_authn_service.h"
+#include "features/webauthn/domain/web_authn_service.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/state/state.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_keychain.h"
+#include "support/software_passkey_authenticator.h"
 
 #include <QTemporaryDir>
 
@@ -131,11 +132,18 @@ struct SignInFixture
     std::shared_ptr<CountingVaultSession> session = std::make_shared<CountingVaultSession>();
     std::shared_ptr<ScriptedRemoteWipeGate> wipeGate = std::make_shared<ScriptedRemoteWipeGate>();
     std::shared_ptr<ScriptedWebAuthnService> webAuthn = std::make_shared<ScriptedWebAuthnService>();
+    // Behind the real passkey service when no scripted one replaces it: unavailable unless a
+    // test says otherwise, so no test reaches for a security key.
+    std::shared_ptr<SoftwarePasskeyAuthenticator> authenticator = [] {
+        auto software = std::make_shared<SoftwarePasskeyAuthenticator>();
+        software->available = false;
+        return software;
+    }();
     std::unique_ptr<ProviderContainer> container;
 
     enum Repository { Scripted, Real };
 
-    explicit SignInFixture(bool passkeys = false, Repository kind = Scripted)
+    explicit SignInFixture(bool passkeys = false, Repository kind = Scripted, std::vector<Override> more = {})
     {
         qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
         pointOutsideServicesAtClosedPort(*prefs);
@@ -144,7 +152,9 @@ struct SignInFixture
             clockProvider.overrideWithValue(clock),
             vaultSessionProvider.overrideWithValue(session),
             remoteWipeGateProvider.overrideWithValue(wipeGate),
+            passkeyAuthenticatorProvider.overrideWithValue(authenticator),
         };
+        overrides.insert(overrides.end(), more.begin(), more.end());
         if (kind == Scripted)
             overrides.push_back(authRepositoryProvider.overrideWithValue(repository));
         if (passkeys)

@@ -6,6 +6,9 @@
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/params.h>
+#include <openssl/crypto.h>
 #include <openssl/rsa.h>
 
 #include <memory>
@@ -123,4 +126,47 @@ Ed25519KeyBytes generateEd25519KeyPair()
         || seedLength != 32 || publicLength != 32)
         throwCryptoError("Ed25519 key generation failed");
     return bytes;
+}
+
+QByteArray ecdsaP256Sha256Sign(const EcP256KeyNumbers &key, QByteArrayView message)
+{
+    constexpr int kCoordinate = 32;
+    if (key.x.size() > kCoordinate || key.y.size() > kCoordinate || key.d.size() == 0)
+        throwCryptoError("Malformed P-256 key");
+    QByteArray point(1 + 2 * kCoordinate, '\0');
+    point[0] = 0x04;
+    std::copy(key.x.cbegin(), key.x.cend(), point.begin() + 1 + kCoordinate - key.x.size());
+    std::copy(key.y.cbegin(), key.y.cend(), point.end() - key.y.size());
+    Bn scalar(BN_bin2bn(key.d.data(), int(key.d.size()), nullptr));
+    std::unique_ptr<OSSL_PARAM_BLD, void (*)(OSSL_PARAM_BLD *)> builder(OSSL_PARAM_BLD_new(), OSSL_PARAM_BLD_free);
+    if (!scalar || !builder
+        || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1
+        || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(),
+                                            size_t(point.size())) != 1
+        || OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, scalar.get()) != 1)
+        throwCryptoError("Cannot describe the P-256 key");
+    // The private scalar's copy in the parameters is wiped before they are freed.
+    std::unique_ptr<OSSL_PARAM, void (*)(OSSL_PARAM *)> params(OSSL_PARAM_BLD_to_param(builder.get()), [](OSSL_PARAM *p) {
+        if (OSSL_PARAM *secret = OSSL_PARAM_locate(p, OSSL_PKEY_PARAM_PRIV_KEY))
+            OPENSSL_cleanse(secret->data, secret->data_size);
+        OSSL_PARAM_free(p);
+    });
+    PkeyCtx fromData(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    EVP_PKEY *raw = nullptr;
+    if (!params || !fromData || EVP_PKEY_fromdata_init(fromData.get()) != 1
+        || EVP_PKEY_fromdata(fromData.get(), &raw, EVP_PKEY_KEYPAIR, params.get()) != 1)
+        throwCryptoError("Cannot load the P-256 key");
+    Pkey pkey(raw);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    size_t length = 0;
+    if (!digest || EVP_DigestSignInit_ex(digest.get(), nullptr, "SHA256", nullptr, nullptr, pkey.get(), nullptr) != 1
+        || EVP_DigestSign(digest.get(), nullptr, &length,
+                          reinterpret_cast<const unsigned char *>(message.data()), size_t(message.size())) != 1)
+        throwCryptoError("ECDSA signing failed");
+    QByteArray signature(qsizetype(length), Qt::Uninitialized);
+    if (EVP_DigestSign(digest.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char *>(message.data()), size_t(message.size())) != 1)
+        throwCryptoError("ECDSA signing failed");
+    signature.truncate(qsizetype(length));
+    return signature;
 }

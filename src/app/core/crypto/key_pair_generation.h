@@ -36,3 +36,7 @@ struct Ed25519KeyBytes
 };
 
 Ed25519KeyBytes generateEd25519KeyPair();
+
+// An ECDSA signature with SHA-256 over `message` by the P-256 key, DER-encoded (the form
+// WebAuthn's ES256 and X.509 carry).
+QByteArray ecdsaP256Sha256Sign(const EcP256KeyNumbers &key, QByteArrayView message);

@@ -21,12 +21,12 @@ namespace {
 const QStringList kServerSections{
     "serverSection",     "appearanceSection",     "languageSection",  "legalSection",   "traySection",
     "remoteControlAppsSection", "otherVaultsSection", "healthSection",        "profilesSection",  "statisticsSection", "auditLogSection",
-    "emergencyAccessSection", "devicesSection",   "secretsManagerSection", "emailAliasSection", "exportSection", "importSection",
+    "emergencyAccessSection", "devicesSection",   "secretsManagerSection", "emailAliasSection", "passkeysSection", "exportSection", "importSection",
     "resetSection"};
 const QStringList kLocalSections{
     "appearanceSection", "languageSection",  "legalSection",   "traySection",    "remoteControlAppsSection",
     "otherVaultsSection", "healthSection",   "profilesSection",  "statisticsSection", "auditLogSection",
-    "emailAliasSection", "exportSection",
+    "emailAliasSection", "passkeysSection", "exportSection",
     "importSection",     "localVaultSection", "resetSection"};
 
 SettingsLinkRow *row(QWidget *page, const QString &name)
@@ -172,6 +172,7 @@ private slots:
         QStringList expected = kLocalSections;
         expected.removeAll("remoteControlAppsSection");
         expected.removeAll("emailAliasSection");
+        expected.removeAll("passkeysSection");
         expected.insert(expected.indexOf("traySection") + 1, "remoteControlAppsSection");
         expected.insert(expected.indexOf("exportSection"), "emailAliasSection");
         expected.insert(expected.indexOf("exportSection"), "passkeysSection");

@@ -10,7 +10,7 @@
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/session_lock.h"
-#include "features/auth/domain/web_authn_service.h"
+#include "features/webauthn/domain/web_authn_service.h"
 #include "platform/debug_log.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/themed_background.h"
 #include "features/auth/domain/auth_notifier.h"
-#include "features/auth/domain/web_authn_service.h"
+#include "features/webauthn/domain/web_authn_service.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -125,6 +125,7 @@ void LoginPage::retranslate(const AppLocalizations &l)
     m_rememberBox->setText(l.loginRememberPassword());
     const ColorScheme s = AppTheme::scheme(this);
     m_passkeyButton->setText(l.loginWithPasskey());
+    m_passkeyButton->setAccessibleName(l.loginWithPasskey());
     m_passkeyButton->setIcon(SvgIcon::icon(QStringLiteral("fingerprint"), s.primary, 20));
     m_settingsButton->setIcon(SvgIcon::icon(QStringLiteral("settings"), s.onSurfaceVariant, 22));
     m_settingsButton->setToolTip(l.settingsTitle());

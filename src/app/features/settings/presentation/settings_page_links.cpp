@@ -13,6 +13,7 @@
 #include "features/settings/presentation/remote_control_apps_card.h"
 #include "features/vault/presentation/vault_profile_folders.h"
 #include "features/vault/presentation/vault_statistics_page.h"
+#include "features/webauthn/presentation/passkey_settings_tile.h"
 
 #include <QVBoxLayout>
 
@@ -52,10 +53,9 @@ SettingsPageLinks defaultSettingsPageLinks()
         return new RemoteControlAppsCard(c, parent);
     };
     links.emailAlias = [](ProviderContainer &c, QWidget *parent) -> QWidget * { return new EmailAliasSettingsTile(c, parent); };
+    links.passkeys = [](ProviderContainer &c, QWidget *parent) -> QWidget * { return new PasskeySettingsTile(c, parent); };
 
-    // Still to come from their features; their rows are shown disabled until then, and the
-    // sections of the empty card builders are left out:
+    // Still to come from its feature; its row is shown disabled until then:
     //   links.cloudBackup       cloud backup
-    //   links.passkeys          passkey settings card
     return links;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QString>
+
+// The user cancelled the authenticator's prompt.
+class PasskeyCancelledException : public CodedException
+{
+public:
+    PasskeyCancelledException() : CodedException(QStringLiteral("passkey_cancelled")) {}
+    QString displayText() const override { return QStringLiteral("Passkey ceremony cancelled by user"); }
+};
+
+// No passkey authenticator is usable on this device.
+class PasskeyNotSupportedException : public CodedException
+{
+public:
+    PasskeyNotSupportedException() : CodedException(QStringLiteral("passkey_not_supported")) {}
+    QString displayText() const override { return QStringLiteral("Passkey not supported on this platform"); }
+};
+
+// The server refused a ceremony (or the authenticator had no credential for a sign-in); the
+// message says why.
+class PasskeyServerException : public CodedException
+{
+public:
+    explicit PasskeyServerException(const QString &message) : CodedException(message) {}
+    const QString &message() const { return code(); }
+    QString displayText() const override { return QStringLiteral("Passkey server error: ") + code(); }
+};

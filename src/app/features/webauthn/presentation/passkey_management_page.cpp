@@ -1,0 +1,302 @@
+#include "features/webauthn/presentation/passkey_management_page.h"
+
+#include "core/error_reporter.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
+#include "core/widgets/themed_background.h"
+#include "features/webauthn/domain/passkey_list_notifier.h"
+#include "l10n/app_localizations.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *passkeyLabel(const QString &text, const char *name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFont passkeyScaledFont(const QFont &base, double factor, bool italic = false)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * factor);
+    font.setItalic(italic);
+    return font;
+}
+
+// The add dialog: a name for the new passkey. Accepted with "Create", whatever the field holds.
+QDialog *passkeyNameDialog(QWidget *parent, const AppLocalizations &l, QLineEdit **field)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("passkeyAddDialog"));
+    dialog->setWindowTitle(l.passkeyAddNew());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    auto *title = passkeyLabel(l.passkeyAddNew(), "passkeyAddTitle");
+    title->setFont(AppTheme::titleFont());
+    column->addWidget(title);
+    auto *label = passkeyLabel(l.passkeyNameLabel(), "passkeyNameLabel");
+    *field = new QLineEdit(dialog);
+    (*field)->setObjectName(QStringLiteral("passkeyNameField"));
+    (*field)->setAccessibleName(l.passkeyNameLabel());
+    label->setBuddy(*field);
+    column->addWidget(label);
+    column->addWidget(*field);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(l.passkeyCancel(), dialog);
+    cancel->setObjectName(QStringLiteral("passkeyCancelButton"));
+    cancel->setAccessibleName(l.passkeyCancel());
+    cancel->setProperty(AppTheme::kVariantProperty, "text");
+    cancel->setAutoDefault(false);
+    auto *create = new QPushButton(l.passkeyConfirm(), dialog);
+    create->setObjectName(QStringLiteral("passkeyCreateButton"));
+    create->setAccessibleName(l.passkeyConfirm());
+    create->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(create);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(create, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->setMinimumWidth(360);
+    (*field)->setFocus();
+    return dialog;
+}
+
+} // namespace
+
+PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &container)
+    : OverlayPage(host), m_container(container)
+{
+    setObjectName(QStringLiteral("passkeyManagementPage"));
+    m_supported = container.read(webAuthnServiceProvider).isPlatformSupported();
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_bar = new PageAppBar(this);
+    page->addWidget(m_bar);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    const ColorScheme s = AppTheme::scheme(this);
+    if (m_supported) {
+        auto *add = new QPushButton;
+        add->setObjectName(QStringLiteral("passkeyAddButton"));
+        add->setIcon(SvgIcon::icon(QStringLiteral("fingerprint"), s.onPrimary, 20));
+        connect(add, &QPushButton::clicked, this, [this] { launchReported(addPasskey(), QStringLiteral("passkey registration")); });
+        column->addWidget(add);
+        m_addButton = add;
+    } else {
+        auto *banner = new QFrame;
+        banner->setObjectName(QStringLiteral("passkeyUnsupportedBanner"));
+        banner->setProperty(AppTheme::kRoleProperty, "card");
+        auto *row = new QHBoxLayout(banner);
+        auto *icon = new QLabel;
+        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("info"), s.onSurfaceVariant, 22, devicePixelRatioF()));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        row->addWidget(passkeyLabel(QString(), "passkeyUnsupportedText"), 1);
+        column->addWidget(banner);
+        m_unsupportedBanner = banner;
+    }
+    auto *listHost = new QWidget;
+    listHost->setObjectName(QStringLiteral("passkeyList"));
+    m_listArea = new QVBoxLayout(listHost);
+    m_listArea->setContentsMargins(0, 0, 0, 0);
+    m_listArea->setSpacing(10);
+    column->addWidget(listHost);
+    column->addStretch();
+    page->addWidget(new ThemedBackground(new CenteredScrollLayout(content, nullptr, 460, QMargins(16, 16, 16, 32)), this),
+                    1);
+
+    m_listWatch = container.listen(passkeyListProvider, [this](const auto &) { render(); });
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_l = &l;
+        m_bar->setTexts(l.passkeyManagementTitle(), l.commonBack());
+        if (auto *add = qobject_cast<QPushButton *>(m_addButton)) {
+            add->setText(l.passkeyAddNew());
+            add->setAccessibleName(l.passkeyAddNew());
+        }
+        if (m_unsupportedBanner)
+            m_unsupportedBanner->findChild<QLabel *>(QStringLiteral("passkeyUnsupportedText"))
+                ->setText(l.passkeyUnsupportedPlatform());
+        render();
+    });
+}
+
+PasskeyManagementPage *PasskeyManagementPage::open(QWidget *host, ProviderContainer &container)
+{
+    auto *page = new PasskeyManagementPage(host, container);
+    page->OverlayPage::open();
+    return page;
+}
+
+QString PasskeyManagementPage::passkeyDateText(const QDateTime &date)
+{
+    return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void PasskeyManagementPage::render()
+{
+    if (!m_l)
+        return;
+    const AppLocalizations &l = *m_l;
+    // Later, not now: a card's own delete button may be what led here.
+    while (QLayoutItem *item = m_listArea->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const AsyncValue<QList<PasskeyCredential>> state = m_container.read(passkeyListProvider);
+    if (state.isLoading()) {
+        auto *spinner = new BusyIndicator(32);
+        spinner->setObjectName(QStringLiteral("passkeyListLoading"));
+        m_listArea->addWidget(spinner, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (state.hasError()) {
+        auto *text = passkeyLabel(l.passkeyLoadError(), "passkeyLoadError");
+        text->setAlignment(Qt::AlignCenter);
+        auto *retry = new QPushButton(l.passkeyRetry());
+        retry->setObjectName(QStringLiteral("passkeyRetryButton"));
+        retry->setAccessibleName(l.passkeyRetry());
+        retry->setProperty(AppTheme::kVariantProperty, "outlined");
+        retry->setIcon(SvgIcon::icon(QStringLiteral("refresh"), AppTheme::scheme(this).primary, 18));
+        connect(retry, &QPushButton::clicked, this, [this] {
+            launchReported(m_container.read(passkeyListProvider.notifier).refresh(), QStringLiteral("passkey list"));
+        });
+        m_listArea->addWidget(text);
+        m_listArea->addWidget(retry, 0, Qt::AlignHCenter);
+        return;
+    }
+    const QList<PasskeyCredential> &credentials = state.value();
+    if (credentials.isEmpty()) {
+        auto *empty = passkeyLabel(l.passkeyEmpty(), "passkeyEmpty");
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setProperty(AppTheme::kRoleProperty, "muted");
+        m_listArea->addWidget(empty);
+        return;
+    }
+    for (const PasskeyCredential &credential : credentials)
+        m_listArea->addWidget(passkeyCard(credential, l));
+}
+
+QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential, const AppLocalizations &l)
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("passkeyCard"));
+    card->setProperty("credentialId", credential.id);
+    card->setProperty(AppTheme::kRoleProperty, "card");
+    auto *row = new QHBoxLayout(card);
+    row->setSpacing(12);
+    auto *icon = new QLabel;
+    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("key"), s.primary, 24, devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = passkeyLabel(credential.name, "passkeyName");
+    name->setFont(AppTheme::titleFont());
+    texts->addWidget(name);
+    auto *created = passkeyLabel(l.passkeyCreatedAt() + QStringLiteral(": ") + passkeyDateText(credential.createdAt),
+                                 "passkeyCreated");
+    created->setFont(passkeyScaledFont(font(), 0.9));
+    created->setProperty(AppTheme::kRoleProperty, "muted");
+    texts->addWidget(created);
+    if (credential.lastUsedAt) {
+        auto *used = passkeyLabel(l.passkeyLastUsed() + QStringLiteral(": ") + passkeyDateText(*credential.lastUsedAt),
+                                  "passkeyLastUsed");
+        used->setFont(passkeyScaledFont(font(), 0.9));
+        used->setProperty(AppTheme::kRoleProperty, "muted");
+        texts->addWidget(used);
+    }
+    if (credential.backupState) {
+        auto *synced = passkeyLabel(l.passkeySynced(), "passkeySynced");
+        synced->setFont(passkeyScaledFont(font(), 0.8, true));
+        synced->setProperty(AppTheme::kRoleProperty, "muted");
+        texts->addWidget(synced);
+    }
+    row->addLayout(texts, 1);
+
+    auto *remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("passkeyDeleteButton"));
+    remove->setIcon(SvgIcon::icon(QStringLiteral("trash"), s.error, 20));
+    remove->setIconSize(QSize(20, 20));
+    remove->setAutoRaise(true);
+    remove->setToolTip(l.commonDelete());
+    remove->setAccessibleName(l.commonDelete() + QStringLiteral(": ") + credential.name);
+    connect(remove, &QToolButton::clicked, this, [this, credential] {
+        launchReported(deletePasskey(credential), QStringLiteral("passkey deletion"));
+    });
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QCoro::Task<> PasskeyManagementPage::addPasskey()
+{
+    if (!m_l)
+        co_return;
+    QPointer<PasskeyManagementPage> self(this);
+    QLineEdit *field = nullptr;
+    QDialog *dialog = passkeyNameDialog(this, *m_l, &field);
+    // Taken when "Create" closes the dialog: the dialog and its field are gone by the time the
+    // wait below ends.
+    auto typed = std::make_shared<QString>();
+    connect(dialog, &QDialog::accepted, dialog, [field, typed] { *typed = field->text().trimmed(); });
+    const int result = co_await awaitDialog(dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    const QString name = *typed;
+    if (name.isEmpty())
+        co_return;
+    PasskeyListNotifier &notifier = m_container.read(passkeyListProvider.notifier);
+    const bool registered = co_await notifier.registerNew(name);
+    if (!self || !m_l)
+        co_return;
+    if (registered)
+        SnackBar::show(this, m_l->passkeyRegisteredSuccess());
+    else
+        SnackBar::show(this, m_l->passkeyRegisteredError(), true);
+}
+
+QCoro::Task<> PasskeyManagementPage::deletePasskey(PasskeyCredential credential)
+{
+    if (!m_l)
+        co_return;
+    QPointer<PasskeyManagementPage> self(this);
+    const bool yes = confirmDestructive(this, m_l->passkeyDeleteTitle(), m_l->passkeyDeleteMessage(credential.name),
+                                        m_l->commonDelete(), QStringLiteral("passkeyDeleteDialog"));
+    if (!yes || !self)
+        co_return;
+    PasskeyListNotifier &notifier = m_container.read(passkeyListProvider.notifier);
+    const bool removed = co_await notifier.remove(credential.id);
+    if (!self || !m_l)
+        co_return;
+    if (!removed)
+        SnackBar::show(this, m_l->passkeyDeleteError(), true);
+}

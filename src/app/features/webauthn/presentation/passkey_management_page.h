@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "platform/state/provider_container.h"
+
+#include <qcoro/qcorotask.h>
+
+class AppLocalizations;
+class PageAppBar;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+struct PasskeyCredential;
+
+// "Manage passkeys": the account's passkeys, one card each, with a way to add one through the
+// platform's authenticator and to delete one. Opened over another page without arguments; the
+// list lives on in its holder, so a reopened page shows it at once without reloading.
+class PasskeyManagementPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    PasskeyManagementPage(QWidget *host, ProviderContainer &container);
+
+    static PasskeyManagementPage *open(QWidget *host, ProviderContainer &container);
+
+    // The creation date as the cards show it: local time, year-month-day.
+    static QString passkeyDateText(const QDateTime &date);
+
+private:
+    void render();
+    QWidget *passkeyCard(const PasskeyCredential &credential, const AppLocalizations &l);
+    QCoro::Task<> addPasskey();
+    QCoro::Task<> deletePasskey(PasskeyCredential credential);
+
+    ProviderContainer &m_container;
+    bool m_supported = false;
+    PageAppBar *m_bar;
+    QWidget *m_addButton = nullptr;
+    QWidget *m_unsupportedBanner = nullptr;
+    QVBoxLayout *m_listArea;
+    const AppLocalizations *m_l = nullptr;
+    ProviderSubscription m_listWatch;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+// What passes between the application and a passkey authenticator.
+
+// A credential the relying party names: one it already knows (excluded when creating) or one it
+// accepts (allowed when signing).
+struct PasskeyCredentialDescriptor
+{
+    QByteArray id;
+    QStringList transports;
+};
+
+// What the authenticator needs to create a credential. The caller has built the client data
+// and hands over only its SHA-256.
+struct PasskeyCreationRequest
+{
+    QString rpId;
+    QString rpName;
+    QByteArray userId;
+    QString userName;
+    QString userDisplayName;
+    QByteArray clientDataHash;
+    QList<int> algorithms; // COSE algorithm numbers, the relying party's preference first
+    QList<PasskeyCredentialDescriptor> excludeCredentials;
+    bool residentKey = false; // a discoverable credential is required
+    QString userVerification; // "required", "preferred" or "discouraged"
+    int timeoutMs = 0;        // 0: the authenticator's own
+};
+
+struct PasskeyAttestation
+{
+    QByteArray credentialId;
+    QByteArray attestationObject; // CBOR: {"fmt", "attStmt", "authData"}
+    QStringList transports;
+};
+
+struct PasskeyAssertionRequest
+{
+    QString rpId;
+    QByteArray clientDataHash;
+    QList<PasskeyCredentialDescriptor> allowCredentials; // empty: any discoverable credential
+    QString userVerification;
+    int timeoutMs = 0;
+};
+
+struct PasskeyAssertion
+{
+    QByteArray credentialId;
+    QByteArray authenticatorData;
+    QByteArray signature;
+    QByteArray userHandle; // empty when the authenticator gives none
+};
+
+// How a ceremony failed, in the kinds the callers tell apart.
+class PasskeyAuthenticatorError : public std::runtime_error
+{
+public:
+    enum class Kind {
+        Cancelled,          // the user declined or let the prompt time out
+        NoCredentials,      // no credential of this relying party on the authenticator
+        DeviceNotSupported, // no usable device, or it cannot do what was asked
+        Unsupported,        // passkeys are not available at all
+        Other,
+    };
+
+    PasskeyAuthenticatorError(Kind kind, const QString &detail)
+        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail) {}
+    Kind kind() const { return m_kind; }
+    const QString &detail() const { return m_detail; }
+
+private:
+    Kind m_kind;
+    QString m_detail;
+};

@@ -1,0 +1,313 @@
+#include "support/passkey_env.h"
+
+#include "core/l10n/localization_scope.h"
+#include "core/widgets/busy_indicator.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/auth/presentation/login_page.h"
+#include "features/webauthn/domain/passkey_list_notifier.h"
+#include "features/webauthn/presentation/passkey_management_page.h"
+#include "features/webauthn/presentation/passkey_settings_tile.h"
+#include "support/accessible_tree.h"
+#include "support/dialog_driver.h"
+#include "support/sign_in_fixture.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+QJsonObject passkeyRecord(const QString &id, std::initializer_list<QPair<QString, QJsonValue>> extra = {})
+{
+    QJsonObject record{{"id", id}, {"name", "Key " + id}, {"createdAt", "2024-03-07T10:00:00Z"}};
+    for (const auto &[key, value] : extra)
+        record.insert(key, value);
+    return record;
+}
+
+QJsonArray passkeyRecords(int count)
+{
+    QJsonArray records;
+    for (int i = 0; i < count; ++i)
+        records.append(passkeyRecord(QString::number(i)));
+    return records;
+}
+
+struct PageFixture : PasskeyEnv
+{
+    QWidget root;
+    QWidget *host = new QWidget(&root);
+
+    explicit PageFixture(QJsonArray records = {}, bool supported = true)
+    {
+        new LocalizationScope(&root, QStringLiteral("en"));
+        server.credentials = records;
+        authenticator->available = supported;
+        root.resize(600, 800);
+        host->resize(600, 800);
+        root.show();
+    }
+    AsyncValue<QList<PasskeyCredential>> list() { return container->read(passkeyListProvider); }
+    PasskeyManagementPage *openPage()
+    {
+        auto *page = PasskeyManagementPage::open(host, *container);
+        QTest::qWaitFor([this] { return !list().isLoading(); }, 5000);
+        return page;
+    }
+    QString snackText()
+    {
+        SnackBar *bar = root.findChild<SnackBar *>();
+        return bar ? bar->text() : QString();
+    }
+    QStringList shownTexts(QWidget *page, const char *name)
+    {
+        QStringList texts;
+        for (QLabel *label : page->findChildren<QLabel *>(QLatin1String(name)))
+            if (label->isVisibleTo(page))
+                texts << label->text();
+        return texts;
+    }
+    int sent(const QByteArray &method, const QString &path) { return int(server.requestsTo(method, path).size()); }
+};
+
+const QString kCredentials = QStringLiteral("/api/webauthn/credentials");
+const QString kRegisterBegin = QStringLiteral("/api/webauthn/register/begin");
+
+} // namespace
+
+class TestPasskeyPages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // East of Greenwich: a passkey made late in the UTC evening shows the next day.
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+    }
+
+    void tileCountsThePasskeys_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("supported");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("none") << 0 << true << "Use a passkey to sign in passwordlessly";
+        QTest::newRow("one") << 1 << true << "1 passkey registered";
+        QTest::newRow("two") << 2 << true << "2 passkeys registered";
+        QTest::newRow("many, in the compact form") << 1200 << true << "1.2K passkeys registered";
+        QTest::newRow("no authenticator layer") << 3 << false << "Passkeys are not available on this platform.";
+    }
+    void tileCountsThePasskeys()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, supported);
+        QFETCH(QString, subtitle);
+        PageFixture f(passkeyRecords(count), supported);
+        auto *tile = new PasskeySettingsTile(*f.container, f.host);
+        tile->show();
+        if (supported)
+            QTRY_VERIFY(f.list().hasValue());
+        QTRY_COMPARE(tile->subtitle(), subtitle);
+        QCOMPARE(tile->isEnabled(), supported);
+        QCOMPARE(tile->accessibleText(), QStringLiteral("Passkeys"));
+        // Without an authenticator the account's list is not even asked for.
+        QCOMPARE(f.sent("GET", kCredentials), supported ? 1 : 0);
+
+        tile->press();
+        QCOMPARE(f.root.findChildren<PasskeyManagementPage *>().size(), supported ? 1 : 0);
+    }
+
+    void tileKeepsTheLastCountWhileAReloadRuns()
+    {
+        PageFixture f(passkeyRecords(2));
+        auto *tile = new PasskeySettingsTile(*f.container, f.host);
+        QTRY_COMPARE(tile->subtitle(), QStringLiteral("2 passkeys registered"));
+
+        TestHttpResponse slowFailure = TestHttpResponse::json(500, "{}");
+        slowFailure.delayMs = 300;
+        f.server.canned.insert("GET " + kCredentials, slowFailure);
+        auto reload = f.container->read(passkeyListProvider.notifier).refresh();
+        QVERIFY(f.list().isLoading());
+        QCOMPARE(tile->subtitle(), QStringLiteral("2 passkeys registered"));
+        awaitTask(std::move(reload));
+        QVERIFY(f.list().hasError());
+        QCOMPARE(tile->subtitle(), QStringLiteral("Use a passkey to sign in passwordlessly"));
+    }
+
+    void pageShowsTheListByItsState()
+    {
+        PageFixture f({passkeyRecord("a", {{"lastUsedAt", "2024-04-01T12:00:00Z"}, {"backupState", true}}),
+                       passkeyRecord("b", {{"createdAt", "2024-03-06T23:30:00Z"}})});
+        f.server.canned.insert("GET " + kCredentials, TestHttpResponse::json(503, "{}"));
+        auto *page = f.openPage();
+        QTRY_COMPARE(f.shownTexts(page, "passkeyLoadError"), QStringList{"Couldn't load passkeys"});
+        auto *retry = page->findChild<QPushButton *>("passkeyRetryButton");
+        QTRY_VERIFY(retry && retry->isVisibleTo(page));
+
+        TestHttpResponse slow;
+        slow = TestHttpResponse::json(QJsonDocument(QJsonObject{
+            {"success", true}, {"data", QJsonObject{{"credentials", f.server.credentials}}}}));
+        slow.delayMs = 200;
+        f.server.canned.insert("GET " + kCredentials, slow);
+        retry->click();
+        QTRY_VERIFY(page->findChild<BusyIndicator *>("passkeyListLoading"));
+        QTRY_COMPARE(f.shownTexts(page, "passkeyName"), (QStringList{"Key a", "Key b"}));
+        QCOMPARE(f.shownTexts(page, "passkeyCreated"), (QStringList{"Created: 2024-03-07", "Created: 2024-03-07"}));
+        QCOMPARE(f.shownTexts(page, "passkeyLastUsed"), QStringList{"Last used: 2024-04-01"});
+        QCOMPARE(f.shownTexts(page, "passkeySynced"), QStringList{"Synced across devices"});
+        QCOMPARE(unnamedInteractiveElements(page), QStringList());
+        QCOMPARE(page->findChild<QPushButton *>("passkeyAddButton")->text(), QStringLiteral("Add new passkey"));
+    }
+
+    void pageWithoutPasskeysOrWithoutAnAuthenticator_data()
+    {
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("supported, empty") << true;
+        QTest::newRow("no authenticator layer") << false;
+    }
+    void pageWithoutPasskeysOrWithoutAnAuthenticator()
+    {
+        QFETCH(bool, supported);
+        PageFixture f({}, supported);
+        auto *page = f.openPage();
+        QCOMPARE(bool(page->findChild<QPushButton *>("passkeyAddButton")), supported);
+        QTRY_COMPARE(f.shownTexts(page, "passkeyUnsupportedText"),
+                 supported ? QStringList() : QStringList{"Passkeys are not available on this platform."});
+        QTRY_COMPARE(f.shownTexts(page, "passkeyEmpty"),
+                     QStringList{"No passkeys registered yet. Add one to sign in without a password."});
+    }
+
+    void addingAPasskey_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("cancelPrompt");
+        QTest::addColumn<QString>("registeredName"); // empty: nothing is sent
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("create") << "passkeyCreateButton" << "  YubiKey 5 " << false << "YubiKey 5"
+                                << "Passkey registered successfully";
+        QTest::newRow("create with a blank name") << "passkeyCreateButton" << "   " << false << "" << "";
+        QTest::newRow("cancel") << "passkeyCancelButton" << "YubiKey" << false << "" << "";
+        QTest::newRow("prompt cancelled") << "passkeyCreateButton" << "YubiKey" << true << "YubiKey"
+                                          << "Passkey registration failed";
+    }
+    void addingAPasskey()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QFETCH(bool, cancelPrompt);
+        QFETCH(QString, registeredName);
+        QFETCH(QString, snack);
+        PageFixture f;
+        if (cancelPrompt)
+            f.authenticator->failWith = PasskeyAuthenticatorError::Kind::Cancelled;
+        auto *page = f.openPage();
+        const int listed = f.sent("GET", kCredentials);
+        bool named = false;
+        whenDialogShows(QStringLiteral("passkeyAddDialog"), [&](QDialog *dialog) {
+            auto *field = dialog->findChild<QLineEdit *>("passkeyNameField");
+            named = unnamedInteractiveElements(dialog).isEmpty() && field->hasFocus();
+            field->setText(typed);
+            dialog->findChild<QPushButton *>(button)->click();
+        });
+        page->findChild<QPushButton *>("passkeyAddButton")->click();
+        QTRY_VERIFY(named);
+        if (registeredName.isEmpty()) {
+            QTest::qWait(100);
+            QCOMPARE(f.sent("POST", kRegisterBegin), 0);
+            QVERIFY(f.authenticator->creations.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(f.snackText(), snack);
+        QCOMPARE(f.server.requestsTo("POST", kRegisterBegin).first().json().object().value("name").toString(),
+                 registeredName);
+        // Only a registration that went through reloads the list.
+        QCOMPARE(f.sent("GET", kCredentials), listed + (cancelPrompt ? 0 : 1));
+    }
+
+    void deletingAPasskey_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("dismissed") << false << 200 << "";
+        QTest::newRow("confirmed") << true << 200 << "";
+        QTest::newRow("refused by the server") << true << 500 << "Failed to delete passkey";
+    }
+    void deletingAPasskey()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(int, status);
+        QFETCH(QString, snack);
+        PageFixture f({passkeyRecord("a")});
+        if (status != 200)
+            f.server.canned.insert("DELETE " + kCredentials + "/a", TestHttpResponse::json(status, "{}"));
+        auto *page = f.openPage();
+        QString message;
+        whenDialogShows(QStringLiteral("passkeyDeleteDialog"), [&](QDialog *dialog) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                message += label->text() + QLatin1Char('|');
+            if (confirm)
+                dialog->findChild<QPushButton *>("confirmButton")->click();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTRY_VERIFY(page->findChild<QToolButton *>("passkeyDeleteButton"));
+        auto *remove = page->findChild<QToolButton *>("passkeyDeleteButton");
+        QCOMPARE(remove->accessibleName(), QStringLiteral("Delete: Key a"));
+        remove->click();
+        QVERIFY2(message.contains(QStringLiteral("The passkey \"Key a\" will no longer be usable to sign in.")),
+                 qPrintable(message));
+        if (!confirm) {
+            QTest::qWait(100);
+            QCOMPARE(f.sent("DELETE", kCredentials + "/a"), 0);
+            return;
+        }
+        QTRY_COMPARE(f.sent("DELETE", kCredentials + "/a"), 1);
+        if (snack.isEmpty())
+            QTRY_COMPARE(f.sent("GET", kCredentials), 2);
+        else
+            QTRY_COMPARE(f.snackText(), snack);
+    }
+
+    // The login page's passkey button, through the real service to the server's routes.
+    void loginPageSignsInWithAPasskey()
+    {
+        FakePasskeyServer server;
+        HttpClientOptions options;
+        options.baseUrl = server.http.baseUrl();
+        SignInFixture f(false, SignInFixture::Scripted,
+                        {httpClientProvider.overrideWithValue(HttpClient::create(options))});
+        f.authenticator->available = true;
+        awaitTask(f.storage->saveTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh")));
+        awaitTask(f.container->read(webAuthnServiceProvider).registerPasskey(QStringLiteral("k")));
+        awaitTask(f.container->future(authNotifierProvider));
+
+        QWidget root;
+        new LocalizationScope(&root, QStringLiteral("en"));
+        auto *page = new LoginPage(*f.container, &root);
+        root.resize(480, 800);
+        root.show();
+        auto *button = page->findChild<QPushButton *>("passkeyButton");
+        QVERIFY(button->isVisibleTo(&root));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Sign in with passkey"));
+        QCOMPARE(unnamedInteractiveElements(page), QStringList());
+        button->click();
+        QTRY_COMPARE(awaitTask(f.storage->getAccessToken()), std::optional<QString>(QStringLiteral("pk-access")));
+        const TestHttpRequest begin = server.requestsTo("POST", "/api/webauthn/login/begin").first();
+        QCOMPARE(begin.body, QByteArray("{}"));
+        QVERIFY(!begin.headers.contains("authorization"));
+        QVERIFY(!server.requestsTo("POST", "/api/webauthn/login/complete").first().headers.contains("authorization"));
+    }
+};
+
+QTEST_MAIN(TestPasskeyPages)
+#include "tst_passkey_pages.moc"
