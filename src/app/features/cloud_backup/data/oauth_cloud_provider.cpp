@@ -44,6 +44,7 @@ QCoro::Task<> OAuthCloudProvider::authenticate()
     const OAuthTokens tokens{grant.accessToken, grant.refreshToken, now().addSecs(*grant.expiresInSeconds)};
     QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, tokens);
     co_await storing;
+    debugLog(QStringLiteral("[CloudBackup] signed in to %1").arg(service));
 }
 
 QCoro::Task<> OAuthCloudProvider::signOut()
@@ -86,8 +87,8 @@ std::shared_ptr<HttpClient> OAuthCloudProvider::apiClient(const QString &baseUrl
     if (!client) {
         HttpClientOptions options;
         options.baseUrl = baseUrl;
-        options.connectTimeoutMs = 15000;
-        options.receiveTimeoutMs = 60000;
+        options.connectTimeoutMs = m_settings.connectTimeoutMs;
+        options.receiveTimeoutMs = m_settings.receiveTimeoutMs;
         client = HttpClient::create(options);
     }
     return client;

@@ -16,8 +16,7 @@ class Clock;
 class HttpClient;
 
 // What the three OAuth drives share: the sign-in in the browser, the stored tokens, the lazy
-// refresh of an expired access token, and API clients with a connect time-out of 15 s and a
-// receive time-out of 60 s.
+// refresh of an expired access token, and API clients with the settings' time-outs.
 class OAuthCloudProvider : public ICloudBackupProvider
 {
 public:

@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "core/network/http_client.h"
 #include "core/network/json_read.h"
-#include "platform/debug_log.h"
 
 #include <QHostAddress>
 #include <QOAuthHttpServerReplyHandler>
@@ -41,8 +40,8 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
         failSignIn(QStringLiteral("no client id is configured for %1").arg(config.serviceName));
 
     // Listens on 127.0.0.1 only, on a port the system picks, for this one sign-in.
-    QOAuthHttpServerReplyHandler listener;
-    if (!listener.listen(QHostAddress::LocalHost, 0))
+    QOAuthHttpServerReplyHandler listener(QHostAddress(QHostAddress::LocalHost), 0);
+    if (!listener.isListening())
         failSignIn(QStringLiteral("cannot listen for the browser's answer"));
     const QString redirectUri = listener.callback();
 
@@ -84,9 +83,7 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
         {QStringLiteral("client_id"), config.clientId},
         {QStringLiteral("code_verifier"), pkce.verifier},
     });
-    const OAuthGrant grant = co_await exchanging;
-    debugLog(QStringLiteral("[CloudBackup] signed in to %1").arg(config.serviceName));
-    co_return grant;
+    co_return co_await exchanging;
 }
 
 QCoro::Task<OAuthGrant> OAuthSignIn::refresh(OAuthClientConfig config, QString refreshToken)
