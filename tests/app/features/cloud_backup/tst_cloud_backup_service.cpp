@@ -1,3 +1,4 @@
+#include "app/features/cloud_backup/cloud_failure_text.h"
 #include "core/errors.h"
 #include "core/storage/owned_storage_registry.h"
 #include "features/cloud_backup/data/cloud_backup_providers.h"
@@ -39,17 +40,6 @@ struct CloudContainer
         return awaitTask(container->future(cloudAuthStatusProvider));
     }
 };
-
-template<typename T>
-QString failureText(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const std::exception &e) {
-        return displayTextOf(e);
-    }
-    return QStringLiteral("<no failure>");
-}
 
 // Answers isAuthenticated only when the test opens the gate; counts the questions.
 class GatedProvider : public QObject, public ICloudBackupProvider
@@ -213,7 +203,7 @@ void TestCloudBackupService::statusFailsWhenTheKeychainFails()
     CloudContainer c;
     c.keychain->setFailing(true);
     c.container->invalidate(cloudAuthStatusProvider);
-    QCOMPARE(failureText(c.container->future(cloudAuthStatusProvider)), QStringLiteral("keychain_error: keychain unavailable"));
+    QCOMPARE(cloudFailureText(c.container->future(cloudAuthStatusProvider)), QStringLiteral("keychain_error: keychain unavailable"));
 }
 
 void TestCloudBackupService::statusAsksAllFiveAtOnce()
@@ -235,7 +225,7 @@ void TestCloudBackupService::statusAsksAllFiveAtOnce()
         for (auto it = gated.rbegin(); it != gated.rend(); ++it)
             emit it->opened();
         if (oneFails) {
-            QCOMPARE(failureText(std::move(asking)), QStringLiteral("Exception: gated failure"));
+            QCOMPARE(cloudFailureText(std::move(asking)), QStringLiteral("Exception: gated failure"));
         } else {
             const CloudAuthStatus status = awaitTask(std::move(asking));
             QCOMPARE(status.values(), (QList<bool>{false, false, false, true, false}));
@@ -267,10 +257,10 @@ void TestCloudBackupService::iCloudDriveIsNotAvailableHere()
     const QString unavailable = QStringLiteral(
         "Exception: iCloud non disponibile. Verifica che iCloud Drive sia attivo nelle preferenze di sistema.");
     QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::iCloud)));
-    QCOMPARE(failureText(c.service().authenticate(CloudProviderType::iCloud)), unavailable);
-    QCOMPARE(failureText(c.service().listBackups(CloudProviderType::iCloud)), unavailable);
-    QCOMPARE(failureText(c.service().uploadBackup(CloudProviderType::iCloud, c.dir.filePath("x.db"))), unavailable);
-    QCOMPARE(failureText(c.service().downloadBackup(CloudProviderType::iCloud, "olvarin_backup_x.db", c.dir.filePath("x.db"))),
+    QCOMPARE(cloudFailureText(c.service().authenticate(CloudProviderType::iCloud)), unavailable);
+    QCOMPARE(cloudFailureText(c.service().listBackups(CloudProviderType::iCloud)), unavailable);
+    QCOMPARE(cloudFailureText(c.service().uploadBackup(CloudProviderType::iCloud, c.dir.filePath("x.db"))), unavailable);
+    QCOMPARE(cloudFailureText(c.service().downloadBackup(CloudProviderType::iCloud, "olvarin_backup_x.db", c.dir.filePath("x.db"))),
              unavailable);
     // Disconnecting it changes nothing, not even a stray entry under its key.
     awaitTask(c.keychain->write(QStringLiteral("cloud_icloud"), QStringLiteral("left by someone")));

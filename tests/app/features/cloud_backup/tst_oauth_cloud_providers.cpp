@@ -1,3 +1,4 @@
+#include "app/features/cloud_backup/cloud_failure_text.h"
 #include "core/errors.h"
 #include "features/cloud_backup/data/cloud_credentials_store.h"
 #include "features/cloud_backup/data/dropbox_provider.h"
@@ -123,17 +124,6 @@ struct CloudFixture
     }
     int requestsSent() const { return int(auth.requests().size() + api.requests().size() + content.requests().size()); }
 };
-
-template<typename T>
-QString failureText(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task), 20000);
-    } catch (const std::exception &e) {
-        return displayTextOf(e);
-    }
-    return QStringLiteral("<no failure>");
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -287,7 +277,7 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing()
     f.tokenAnswer = TestHttpResponse::json(tokenStatus, tokenBody);
     auto provider = f.provider(CloudProviderType::dropbox);
 
-    const QString failed = failureText(provider->authenticate());
+    const QString failed = cloudFailureText(provider->authenticate());
     QVERIFY2(failed.startsWith(failure), qPrintable(failed));
     QVERIFY(f.keychain.entries().isEmpty());
     if (AuthorizeAnswer(answer) != AuthorizeAnswer::code) {
@@ -303,7 +293,7 @@ void TestOAuthCloudProviders::withoutClientIdNoBrowserOpens()
     OAuthProviderSettings settings = f.settings(CloudProviderType::oneDrive);
     settings.clientId.clear();
     auto provider = f.provider(CloudProviderType::oneDrive, settings);
-    QCOMPARE(failureText(provider->authenticate()),
+    QCOMPARE(cloudFailureText(provider->authenticate()),
              QStringLiteral("Exception: OAuth sign-in failed: no client id is configured for OneDrive"));
     QVERIFY(f.browser.opened.isEmpty());
     QCOMPARE(f.requestsSent(), 0);
@@ -332,11 +322,11 @@ void TestOAuthCloudProviders::notSignedInSendsNothing()
     const QString destination = f.dir.filePath("restored.db");
     QString failed;
     if (operation == "upload")
-        failed = failureText(provider->uploadBackup(f.localFile("vault")));
+        failed = cloudFailureText(provider->uploadBackup(f.localFile("vault")));
     else if (operation == "list")
-        failed = failureText(provider->listBackups());
+        failed = cloudFailureText(provider->listBackups());
     else
-        failed = failureText(provider->downloadBackup(QStringLiteral("some-id"), destination));
+        failed = cloudFailureText(provider->downloadBackup(QStringLiteral("some-id"), destination));
     QCOMPARE(failed, QStringLiteral("Exception: Not authenticated with ") + cloudProviderDisplayName(type));
     QCOMPARE(f.requestsSent(), 0);
     QVERIFY(!QFileInfo::exists(destination));
@@ -431,7 +421,7 @@ void TestOAuthCloudProviders::dropboxListingStopsOnOtherFailures()
         return TestHttpResponse::json(200, listing);
     });
     auto provider = f.provider(CloudProviderType::dropbox);
-    const QString failed = failureText(provider->listBackups());
+    const QString failed = cloudFailureText(provider->listBackups());
     QVERIFY2(failed.startsWith(failure), qPrintable(failed));
     QCOMPARE(f.api.requests().size(), folderStatus == 200 ? 2 : 1);
 }
@@ -477,7 +467,7 @@ void TestOAuthCloudProviders::expiredTokensAreRefreshedOnce()
     auto provider = f.provider(type);
 
     if (lifetime < 0) {
-        QVERIFY(failureText(provider->listBackups()).contains("the token refresh did not grant"));
+        QVERIFY(cloudFailureText(provider->listBackups()).contains("the token refresh did not grant"));
         QCOMPARE(f.stored(type)->accessToken, QStringLiteral("at-stored"));
         QCOMPARE(f.api.requests().size(), 0);
         return;
@@ -515,7 +505,7 @@ void TestOAuthCloudProviders::failedRefreshKeepsTheStoredSignIn()
     const QString before = f.keychain.entries().value("cloud_dropbox");
     f.tokenAnswer = TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
     auto provider = f.provider(CloudProviderType::dropbox);
-    QVERIFY(failureText(provider->uploadBackup(f.localFile("vault"))).startsWith("Exception: HTTP 400"));
+    QVERIFY(cloudFailureText(provider->uploadBackup(f.localFile("vault"))).startsWith("Exception: HTTP 400"));
     QCOMPARE(f.keychain.entries().value("cloud_dropbox"), before);
     QCOMPARE(f.content.requests().size(), 0);
 }
@@ -553,7 +543,7 @@ void TestOAuthCloudProviders::downloadsReplaceTheDestinationOnlyWhenComplete()
     QCOMPARE(QJsonDocument::fromJson(request.header("dropbox-api-arg")).object().value("path").toString(), id);
 
     fail = true;
-    QVERIFY(failureText(provider->downloadBackup(id, destination)).startsWith("Exception: HTTP 500"));
+    QVERIFY(cloudFailureText(provider->downloadBackup(id, destination)).startsWith("Exception: HTTP 500"));
     QCOMPARE(readAll(destination), backup);
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"download.db"});
 }
@@ -674,7 +664,7 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
     f.api.setHandler([](const TestHttpRequest &) {
         return TestHttpResponse::json(200, R"({"value":[{"id":"i","name":"olvarin_backup_x.db","lastModifiedDateTime":"yesterday"}]})");
     });
-    QCOMPARE(failureText(provider->listBackups()),
+    QCOMPARE(cloudFailureText(provider->listBackups()),
              QStringLiteral(R"(Exception: OneDrive: unexpected answer (no "lastModifiedDateTime"))"));
 }
 
@@ -694,7 +684,7 @@ void TestOAuthCloudProviders::stalledServiceTimesOut()
     auto provider = f.provider(CloudProviderType::oneDrive, settings);
     QElapsedTimer timer;
     timer.start();
-    const QString failed = failureText(provider->listBackups());
+    const QString failed = cloudFailureText(provider->listBackups());
     QVERIFY2(failed.startsWith("Exception: receive timeout"), qPrintable(failed));
     QVERIFY(timer.elapsed() < 5000);
 }

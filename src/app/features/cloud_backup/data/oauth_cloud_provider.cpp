@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QSaveFile>
 
 OAuthCloudProvider::OAuthCloudProvider(Service service, Dependencies dependencies, OAuthProviderSettings settings)
@@ -111,47 +110,3 @@ void OAuthCloudProvider::writeDownloadedFile(const QString &destination, const Q
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw CodedException(QStringLiteral("Cannot write %1").arg(QFileInfo(destination).fileName()));
 }
-
-namespace CloudAnswer {
-
-namespace {
-
-[[noreturn]] void failUnexpectedAnswer(const char *member, const QString &service)
-{
-    throw CodedException(QStringLiteral("%1: unexpected answer (no \"%2\")").arg(service, QLatin1String(member)));
-}
-
-} // namespace
-
-QString requiredText(const QJsonObject &json, const char *member, const QString &service)
-{
-    const QJsonValue value = json.value(QLatin1String(member));
-    if (!value.isString())
-        failUnexpectedAnswer(member, service);
-    return value.toString();
-}
-
-QJsonArray requiredArray(const QJsonObject &json, const char *member, const QString &service)
-{
-    const QJsonValue value = json.value(QLatin1String(member));
-    if (!value.isArray())
-        failUnexpectedAnswer(member, service);
-    return value.toArray();
-}
-
-QJsonObject object(const QJsonValue &value, const char *what, const QString &service)
-{
-    if (!value.isObject())
-        failUnexpectedAnswer(what, service);
-    return value.toObject();
-}
-
-QDateTime requiredDateTime(const QJsonObject &json, const char *member, const QString &service)
-{
-    const QDateTime time = QDateTime::fromString(requiredText(json, member, service), Qt::ISODateWithMs);
-    if (!time.isValid())
-        failUnexpectedAnswer(member, service);
-    return time.toLocalTime();
-}
-
-} // namespace CloudAnswer
