@@ -537,6 +537,8 @@ void TestOAuthCloudProviders::downloadsReplaceTheDestinationOnlyWhenComplete()
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, QStringLiteral("/2/files/download"));
     QVERIFY(request.body.isEmpty());
+    // Dropbox refuses a download that declares a body type.
+    QCOMPARE(request.header("content-type"), QByteArray());
     // The header is ASCII; the path's other characters are escaped in the JSON.
     QCOMPARE(request.header("dropbox-api-arg"),
              QByteArray(R"({"path":"/olvarin_backups/olvarin_backup_2025-03-01_09-05 \u00e9.db"})"));

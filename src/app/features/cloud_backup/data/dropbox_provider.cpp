@@ -100,13 +100,11 @@ QCoro::Task<> DropboxProvider::downloadBackup(QString id, QString destination)
 {
     QCoro::Task<QString> authorizing = _accessToken();
     const QString token = co_await authorizing;
-    HttpRequestOptions options;
-    options.headers = _authHeaders(token);
-    options.headers.append({QByteArrayLiteral("Dropbox-API-Arg"), apiArg({{QStringLiteral("path"), id}})});
     HttpRequest request;
-    static_cast<HttpRequestOptions &>(request) = options;
     request.method = "POST";
     request.path = QStringLiteral("/files/download");
+    request.headers = _authHeaders(token);
+    request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), id}}));
     QCoro::Task<HttpResponse> downloading = apiClient(settings().contentBaseUrl)->send(std::move(request));
     const HttpResponse response = co_await downloading;
     writeDownloadedFile(destination, response.body);
