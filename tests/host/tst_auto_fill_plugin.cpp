@@ -183,7 +183,8 @@ private slots:
     }
 
     // The password goes only into a password field: when the Tab lands on another kind of
-    // field, the password field found in the window is clicked instead; without one, nothing.
+    // field, the password field found in the window is clicked instead; without one, nothing
+    // is typed at all.
     void typesThePasswordOnlyIntoAPasswordField_data()
     {
         QTest::addColumn<bool>("withPasswordField");
@@ -195,8 +196,8 @@ private slots:
         QTest::newRow("the Tab lands on a text field")
             << true << true << "ok"
             << QStringList{"click user", "select all", "type ann", "tab", "click pass", "select all", "type pw"} << "pw";
-        QTest::newRow("no password field") << false << true << "NO_FIELDS no_fields"
-                                           << QStringList{"click user", "select all", "type ann", "tab"} << "<missing>";
+        QTest::newRow("no password field: nothing typed") << false << true << "NO_FIELDS no_fields" << QStringList()
+                                                          << "<missing>";
         QTest::newRow("the password field refuses the focus")
             << true << false << "NO_FIELDS no_fields"
             << QStringList{"click user", "select all", "type ann", "tab", "click pass"} << "";
@@ -217,7 +218,7 @@ private slots:
         });
         QCOMPARE(call("fillCredentials", credentials("ann", "pw")), reply);
         QCOMPARE(m_desktop->input->log, log);
-        QCOMPARE(textOf(window, "user"), QStringLiteral("ann"));
+        QCOMPARE(textOf(window, "user"), log.isEmpty() ? QString() : QStringLiteral("ann"));
         QCOMPARE(textOf(window, "note"), QString());
         QCOMPARE(textOf(window, "pass"), password);
     }

@@ -237,6 +237,9 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
     const bool typesPassword = targets.password && credentials.password;
     if (!typesUser && !typesPassword)
         co_return errorReply(FillError::noFields());
+    // A password with nowhere safe to go: the user name alone would leave a half-filled form.
+    if (credentials.password && !targets.password)
+        co_return errorReply(FillError::noFields());
 
     if (!shared->parts.windows->activate(target->window))
         co_return errorReply(FillError::noTarget());
