@@ -94,6 +94,7 @@ public:
         for (const QLineEdit *field : findChildren<QLineEdit *>())
             fields.insert(field->objectName(), field->text());
         fields.insert(QStringLiteral("tabs"), m_tabs);
+        fields.insert(QStringLiteral("focus"), QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
     }
 
@@ -354,21 +355,25 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("fields"); // the window's report, without the Tab count
         QTest::addColumn<int>("tabs");
+        QTest::addColumn<QString>("focus"); // the field with the focus at the end
 
         // Characters that no key of the test keyboard gives, one above U+FFFF among them.
         const QString unusual = QStringLiteral("P@ss wörd€ß😀");
         QTest::newRow("both fields") << "both" << QVariant("ann.lee") << QVariant(unusual) << "ok"
-                                     << QStringLiteral(R"({"password":"%1","user":"ann.lee"})").arg(unusual) << 1;
+                                     << QStringLiteral(R"({"password":"%1","user":"ann.lee"})").arg(unusual) << 1
+                                     << "password";
         QTest::newRow("a disabled field first") << "disabled" << QVariant("bob") << QVariant("s3cret!") << "ok"
-                                                << R"({"old":"","password":"s3cret!","user":"bob"})" << 1;
+                                                << R"({"old":"","password":"s3cret!","user":"bob"})" << 1 << "password";
         QTest::newRow("nested boxes") << "nested" << QVariant("carl") << QVariant("x Y z") << "ok"
-                                      << R"({"password":"x Y z","user":"carl"})" << 1;
+                                      << R"({"password":"x Y z","user":"carl"})" << 1 << "password";
         QTest::newRow("only a password field: selected and replaced")
-            << "password-only" << QVariant("dora") << QVariant("new-pw") << "ok" << R"({"password":"new-pw"})" << 0;
+            << "password-only" << QVariant("dora") << QVariant("new-pw") << "ok" << R"({"password":"new-pw"})" << 0
+            << "password";
         QTest::newRow("no password field: nothing typed")
-            << "no-password" << QVariant("erin") << QVariant("pw") << "NO_FIELDS no_fields" << R"({"user":""})" << 0;
+            << "no-password" << QVariant("erin") << QVariant("pw") << "NO_FIELDS no_fields" << R"({"user":""})" << 0
+            << ""; // never brought to the front
         QTest::newRow("only a user name") << "both" << QVariant("fay") << QVariant() << "ok"
-                                          << R"({"password":"stale","user":"fay"})" << 0;
+                                          << R"({"password":"stale","user":"fay"})" << 0 << "user";
     }
 
     void fillsTheLoginWindow()
@@ -379,6 +384,7 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(QString, fields);
         QFETCH(int, tabs);
+        QFETCH(QString, focus);
         if (call("checkPermission") != QLatin1String("ok true"))
             QCOMPARE(call("requestPermission"), QStringLiteral("ok"));
         startTarget(variant);
@@ -386,6 +392,7 @@ private slots:
         // Asked at once: the reply came only after the last key had reached the X server.
         QJsonObject arrived = targetFields();
         QCOMPARE(arrived.take(QStringLiteral("tabs")).toInt(), tabs);
+        QCOMPARE(arrived.take(QStringLiteral("focus")).toString(), focus);
         QCOMPARE(QString::fromUtf8(QJsonDocument(arrived).toJson(QJsonDocument::Compact)), fields);
 
         // The independent reader sees the user name in the user field, and the focus where
@@ -397,7 +404,7 @@ private slots:
                 QCOMPARE(f.value("text").toString(), arrived.value("user").toString());
             if (reply == QLatin1String("ok") && password.isValid() && f.value("name") == QLatin1String("password")) {
                 QCOMPARE(f.value("role").toString(), QStringLiteral("password text"));
-                QVERIFY(f.value("focused").toBool());
+                QVERIFY2(f.value("focused").toBool(), QJsonDocument(seen).toJson(QJsonDocument::Compact).constData());
             }
         }
         QVERIFY(!seen.isEmpty());

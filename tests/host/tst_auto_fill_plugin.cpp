@@ -175,16 +175,27 @@ private slots:
         QCOMPARE(call("fillCredentials", credentials("ann", "pä€😀"), &elapsed), QStringLiteral("ok"));
         QCOMPARE(m_desktop->windows->log, QStringList{QStringLiteral("activate %1").arg(targetWindow)});
         QCOMPARE(m_desktop->input->log,
-                 (QStringList{"click user", "select all", "type ann", "tab", "type pä€😀"}));
+                 (QStringList{"focus user", "select all", "type ann", "tab", "type pä€😀"}));
         QCOMPARE(textOf(window, "user"), QStringLiteral("ann"));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pä€😀"));
-        // Activation, click, select-all, 3 + 4 characters, the pauses around the Tab.
+        // Activation, focus, select-all, 3 + 4 characters, the pauses around the Tab.
         QVERIFY2(elapsed >= 200 + 150 + 50 + 7 * 12 + 200, qPrintable(QString::number(elapsed)));
     }
 
     // The password goes only into a password field: when the Tab lands on another kind of
-    // field, the password field found in the window is clicked instead; without one, nothing
+    // field, the password field found in the window is focused instead; without one, nothing
     // is typed at all.
+    // Fields are focused by asking their application; a click only where it refuses.
+    void aFieldThatRefusesTheRequestIsClicked()
+    {
+        const FakeElementPtr window = target(loginForm);
+        for (const auto &f : window->kids.front()->kids)
+            f->refusesFocusRequest = true;
+        QCOMPARE(call("fillCredentials", credentials(QVariant(), "pw")), QStringLiteral("ok"));
+        QCOMPARE(m_desktop->input->log, (QStringList{"focus pass", "click pass", "select all", "type pw"}));
+        QCOMPARE(textOf(window, "pass"), QStringLiteral("pw"));
+    }
+
     void typesThePasswordOnlyIntoAPasswordField_data()
     {
         QTest::addColumn<bool>("withPasswordField");
@@ -195,12 +206,12 @@ private slots:
 
         QTest::newRow("the Tab lands on a text field")
             << true << true << "ok"
-            << QStringList{"click user", "select all", "type ann", "tab", "click pass", "select all", "type pw"} << "pw";
+            << QStringList{"focus user", "select all", "type ann", "tab", "focus pass", "select all", "type pw"} << "pw";
         QTest::newRow("no password field: nothing typed") << false << true << "NO_FIELDS no_fields" << QStringList()
                                                           << "<missing>";
         QTest::newRow("the password field refuses the focus")
             << true << false << "NO_FIELDS no_fields"
-            << QStringList{"click user", "select all", "type ann", "tab", "click pass"} << "";
+            << QStringList{"focus user", "select all", "type ann", "tab", "focus pass", "click pass"} << "";
     }
 
     void typesThePasswordOnlyIntoAPasswordField()
@@ -228,7 +239,7 @@ private slots:
         const FakeElementPtr window = target(loginForm);
         window->kids.front()->kids.back()->text = QStringLiteral("stale");
         QCOMPARE(call("fillCredentials", credentials(QVariant(), "pw")), QStringLiteral("ok"));
-        QCOMPARE(m_desktop->input->log, (QStringList{"click pass", "select all", "type pw"}));
+        QCOMPARE(m_desktop->input->log, (QStringList{"focus pass", "select all", "type pw"}));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pw"));
         QCOMPARE(textOf(window, "user"), QString());
     }
@@ -237,7 +248,7 @@ private slots:
     {
         const FakeElementPtr window = target(loginForm);
         QCOMPARE(call("fillCredentials", credentials("ann", QVariant())), QStringLiteral("ok"));
-        QCOMPARE(m_desktop->input->log, (QStringList{"click user", "select all", "type ann"}));
+        QCOMPARE(m_desktop->input->log, (QStringList{"focus user", "select all", "type ann"}));
     }
 
     void aWindowThatDoesNotComeForwardGetsNoKeys()

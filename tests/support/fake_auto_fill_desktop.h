@@ -23,7 +23,10 @@ public:
     QString name;
     AccessibleKind role;
     bool enabled = true;
-    bool refusesFocus = false; // neither a click nor a request gives it the focus
+    bool refusesFocus = false;        // neither a click nor a request gives it the focus
+    bool refusesFocusRequest = false; // only a click gives it the focus
+    QStringList *log = nullptr;       // where requests for the focus are written down
+    bool active = true;        // a window: its application has taken the activation
     std::optional<QRect> place;
     QString text;
     bool selected = false; // all its text is selected: the next key replaces it
@@ -56,10 +59,16 @@ public:
     AccessibleKind kind() const override { return role; }
     bool isEnabled() const override { return enabled; }
     bool isFocused() const override { return focus && focus->lock().get() == this; }
+    bool isActive() const override { return active; }
     std::vector<AccessibleElementPtr> children() const override { return {kids.begin(), kids.end()}; }
     AccessibleElementPtr parent() const override { return parentElement.lock(); }
     std::optional<QRect> extents() const override { return place; }
-    bool grabFocus() override { return takeFocus(); }
+    bool grabFocus() override
+    {
+        if (log)
+            log->append(QStringLiteral("focus ") + name);
+        return !refusesFocusRequest && takeFocus();
+    }
 
     // Every element below, in pre-order.
     void walk(const std::function<void(FakeElement &)> &visit)
@@ -153,7 +162,8 @@ public:
 };
 
 // Keys and clicks delivered to the fake window that is active, and written down in order:
-// "click <field>", "select all", "tab", "type <text>" (consecutive characters joined).
+// "click <field>", "select all", "tab", "type <text>" (consecutive characters joined); the
+// fields add "focus <field>" when asked for the focus.
 class FakeSyntheticInput : public SyntheticInput
 {
 public:
@@ -262,6 +272,7 @@ struct FakeAutoFillDesktop
     {
         accessibility->windows[pid] = window;
         input->windowPids[windowId] = pid;
+        window->walk([this](FakeElement &e) { e.log = &input->log; });
         return WindowOwner{windowId, pid, QStringLiteral("app%1").arg(pid), QStringLiteral("App%1").arg(pid)};
     }
 };

@@ -26,6 +26,8 @@ public:
     // True also when the state cannot be read: an unreadable state does not hide a field.
     virtual bool isEnabled() const = 0;
     virtual bool isFocused() const = 0;
+    // For a window: whether its application treats it as the active window.
+    virtual bool isActive() const = 0;
     virtual std::vector<std::shared_ptr<AccessibleElement>> children() const = 0;
     virtual std::shared_ptr<AccessibleElement> parent() const = 0;
     // Screen coordinates; none when the element has no readable place.

@@ -71,6 +71,12 @@ public:
         return focused;
     }
 
+    bool isActive() const override
+    {
+        atspi_accessible_clear_cache(m_object);
+        return hasState(ATSPI_STATE_ACTIVE);
+    }
+
     std::vector<AccessibleElementPtr> children() const override
     {
         std::vector<AccessibleElementPtr> list;

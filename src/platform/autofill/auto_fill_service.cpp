@@ -126,28 +126,27 @@ QCoro::Task<bool> clickField(std::shared_ptr<Shared> shared, AccessibleElementPt
     co_return clicked;
 }
 
-// Gives the field the keyboard focus, by a click and, when that does not do it, by asking its
-// application; true once the field reports the focus.
+// Gives the field the keyboard focus; true once the field reports it. Asking its application
+// comes first: a click can be held back by the window manager (a synchronous pointer grab)
+// while keys typed after it arrive, and then move the focus in the middle of the typing.
 QCoro::Task<bool> focusField(std::shared_ptr<Shared> shared, AccessibleElementPtr field)
 {
-    auto clicking = clickField(shared, field);
-    const bool clicked = co_await clicking;
     const auto focused = [field] { return field->isFocused(); };
-    if (clicked) {
-        auto waiting = pollUntil(shared, focused, kFocusLimit);
-        const bool focusedByClick = co_await waiting;
-        if (focusedByClick)
-            co_return true;
-    }
-    if (shared->closed)
-        co_return false;
     auto grabbing = shared->parts.accessibilityThread->run([field] { return field->grabFocus(); });
     const bool granted = co_await grabbing;
-    if (!granted)
+    if (granted) {
+        auto waiting = pollUntil(shared, focused, kFocusLimit);
+        const bool focusedOnRequest = co_await waiting;
+        if (focusedOnRequest || shared->closed)
+            co_return focusedOnRequest;
+    }
+    auto clicking = clickField(shared, field);
+    const bool clicked = co_await clicking;
+    if (!clicked)
         co_return false;
     auto waiting = pollUntil(shared, focused, kFocusLimit);
-    const bool focusedOnRequest = co_await waiting;
-    co_return focusedOnRequest;
+    const bool focusedByClick = co_await waiting;
+    co_return focusedByClick;
 }
 
 // After the Tab from the user-name field: whether the focus landed on a password field.
@@ -249,6 +248,11 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
         co_return errorReply(FillError::closed());
     if (!active)
         co_return errorReply(FillError::noTarget());
+    // The window manager has raised the window; the toolkit may take a moment longer to treat
+    // it as active, and until it does a click's focus can be undone by its late activation.
+    const AccessibleElementPtr window = targets.window;
+    auto settling = pollUntil(shared, [window] { return window->isActive(); }, kActivationLimit);
+    co_await settling;
 
     SyntheticInput &input = *shared->parts.input;
     if (credentials.username)
@@ -259,8 +263,9 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
     bool passwordTyped = true;
     if (typesUser) {
         // A field without a place on the screen is typed into as it is.
-        auto clicking = clickField(shared, targets.user);
-        co_await clicking;
+        // A field that takes no focus is typed into as it is.
+        auto focusing = focusField(shared, targets.user);
+        co_await focusing;
         co_await shared->parts.clock->sleep(kAfterClick);
         if (shared->closed)
             co_return errorReply(FillError::closed());
