@@ -9,6 +9,7 @@
 #include "platform/autofill/x11_window_system.h"
 
 #include "support/await_task.h"
+#include "support/method_result_text.h"
 #include "support/private_display_session.h"
 
 #include <QApplication>
@@ -216,20 +217,6 @@ struct AutoFillDesktopSession
 AutoFillDesktopSession *session = nullptr;
 const char *selfPath = nullptr;
 
-QString describeReply(const std::function<QCoro::Task<MethodResult>()> &call)
-{
-    const MethodResult result = awaitTask(call(), 30000);
-    switch (result.kind()) {
-    case MethodResult::Kind::Success:
-        return result.value().isValid() ? QStringLiteral("ok ") + result.value().toString() : QStringLiteral("ok");
-    case MethodResult::Kind::Error:
-        return result.code() + QLatin1Char(' ') + result.message();
-    case MethodResult::Kind::NotImplemented:
-        return QStringLiteral("not implemented");
-    }
-    return {};
-}
-
 } // namespace
 
 class TestAutoFillDesktop : public QObject
@@ -244,7 +231,7 @@ private:
 
     QString call(const QString &method, const QVariant &arguments = {})
     {
-        return describeReply([&] { return m_plugin->handle(MethodCall{method, arguments}); });
+        return methodResultText(awaitTask(m_plugin->handle(MethodCall{method, arguments}), 30000));
     }
 
     qint64 previousPid()

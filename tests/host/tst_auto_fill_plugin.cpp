@@ -2,6 +2,7 @@
 #include "host/auto_fill_plugin.cpp"
 
 #include "support/fake_auto_fill_desktop.h"
+#include "support/method_result_text.h"
 
 #include <QtTest>
 
@@ -16,20 +17,6 @@ constexpr quint64 targetWindow = 0x400001;
 QVariantMap credentials(const QVariant &username, const QVariant &password)
 {
     return QVariantMap{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
-}
-
-// A reply as one line: "ok", "ok <value>", "CODE message" or "not implemented".
-QString describe(const MethodResult &result)
-{
-    switch (result.kind()) {
-    case MethodResult::Kind::Success:
-        return result.value().isValid() ? QStringLiteral("ok ") + result.value().toString() : QStringLiteral("ok");
-    case MethodResult::Kind::Error:
-        return result.code() + QLatin1Char(' ') + result.message();
-    case MethodResult::Kind::NotImplemented:
-        return QStringLiteral("not implemented");
-    }
-    return {};
 }
 
 } // namespace
@@ -59,7 +46,7 @@ private:
         }
         if (elapsedMs)
             *elapsedMs = start.msecsTo(m_desktop->clock->now());
-        return reply ? describe(*reply) : QStringLiteral("<no reply>");
+        return reply ? methodResultText(*reply) : QStringLiteral("<no reply>");
     }
 
     // The target application with a window built by `build`, made active by the user and then
@@ -273,7 +260,7 @@ private slots:
         for (int step = 0; !first && step < 1000; ++step)
             m_desktop->clock->advance(std::chrono::milliseconds(5));
         QVERIFY(first);
-        QCOMPARE(describe(*first), QStringLiteral("ok"));
+        QCOMPARE(methodResultText(*first), QStringLiteral("ok"));
         QCOMPARE(textOf(window, "user"), QStringLiteral("ann"));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pw"));
         // Done: the next request runs.
@@ -305,7 +292,7 @@ private slots:
         for (int step = 0; !reply && step < 1000; ++step)
             m_desktop->clock->advance(std::chrono::milliseconds(5));
         QVERIFY(reply);
-        QCOMPARE(describe(*reply), QStringLiteral("PLUGIN_CLOSED plugin_closed"));
+        QCOMPARE(methodResultText(*reply), QStringLiteral("PLUGIN_CLOSED plugin_closed"));
         QCOMPARE(m_desktop->input->log, QStringList());
     }
 

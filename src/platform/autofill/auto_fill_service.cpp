@@ -18,7 +18,7 @@ namespace AutoFillSteps {
 // The pauses between the steps: each gives the target application time to act on the last.
 constexpr auto kAfterActivation = 200ms;
 constexpr auto kActivationLimit = 2000ms; // a window manager under load may be slow to raise
-constexpr auto kAfterClick = 150ms;
+constexpr auto kAfterFocus = 150ms;
 constexpr auto kAfterSelectAll = 50ms;
 constexpr auto kPerCharacter = 12ms;
 constexpr auto kAroundTab = 100ms;
@@ -86,6 +86,8 @@ private:
 QCoro::Task<> typeText(std::shared_ptr<Shared> shared, QString text)
 {
     for (const char32_t character : text.toUcs4()) {
+        if (shared->closed)
+            co_return;
         shared->parts.input->typeCharacter(character);
         shared->parts.input->flush();
         co_await shared->parts.clock->sleep(kPerCharacter);
@@ -181,7 +183,7 @@ QCoro::Task<bool> typePassword(std::shared_ptr<Shared> shared, FillTargets targe
     const bool focused = co_await focusing;
     if (!focused)
         co_return false;
-    co_await shared->parts.clock->sleep(kAfterClick);
+    co_await shared->parts.clock->sleep(kAfterFocus);
     auto typing = selectAllAndType(shared, password);
     co_await typing;
     co_return true;
@@ -262,11 +264,10 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
 
     bool passwordTyped = true;
     if (typesUser) {
-        // A field without a place on the screen is typed into as it is.
         // A field that takes no focus is typed into as it is.
         auto focusing = focusField(shared, targets.user);
         co_await focusing;
-        co_await shared->parts.clock->sleep(kAfterClick);
+        co_await shared->parts.clock->sleep(kAfterFocus);
         if (shared->closed)
             co_return errorReply(FillError::closed());
         auto typing = selectAllAndType(shared, *credentials.username);
