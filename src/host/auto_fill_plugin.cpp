@@ -1,6 +1,12 @@
 #include "host/auto_fill_plugin.h"
 
+#include "platform/autofill/auto_fill_service.h"
+
 const QString AutoFillPlugin::channelName = QStringLiteral("com.olvarin/autofill");
+
+AutoFillPlugin::AutoFillPlugin() : AutoFillPlugin(linuxAutoFillParts()) {}
+
+AutoFillPlugin::AutoFillPlugin(AutoFillParts parts) : m_service(std::make_unique<AutoFillService>(std::move(parts))) {}
 
 AutoFillPlugin::~AutoFillPlugin()
 {
@@ -16,6 +22,5 @@ void AutoFillPlugin::setup(const std::shared_ptr<MethodChannelRegistry> &registr
 
 QCoro::Task<MethodResult> AutoFillPlugin::handle(MethodCall call)
 {
-    Q_UNUSED(call)
-    co_return MethodResult::notImplemented();
+    return m_service->handle(std::move(call));
 }

@@ -38,10 +38,11 @@ private slots:
 
         QVERIFY(registry->hasHandler("com.olvarin/autofill"));
 
-        // The fill behaviour is not there yet: every method answers not-implemented.
+        // The plug-in answers on the channel the library calls.
         MethodChannel autofill(registry, "com.olvarin/autofill");
-        for (const char *method : {"fillCredentials", "checkPermission", "requestPermission"})
-            QVERIFY_THROWS_EXCEPTION(MethodNotImplemented, awaitTask(autofill.invokeMethod(method, QVariantMap{})));
+        QCOMPARE(awaitTask(autofill.invokeMethod("previousApplication")), QVariant());
+        QVERIFY_THROWS_EXCEPTION(MethodChannelError, awaitTask(autofill.invokeMethod("fillCredentials", QVariantList{})));
+        QVERIFY_THROWS_EXCEPTION(MethodNotImplemented, awaitTask(autofill.invokeMethod("fillCredential", QVariantMap{})));
     }
 
     void pluginLeavesTheRegistryWithTheWindow()

@@ -6,6 +6,8 @@
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/system_tray_icon.h"
 
+#include "support/private_display_session.h"
+
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -20,15 +22,8 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -209,110 +204,20 @@ int runWatcher(int argc, char **argv)
 
 // ---- The desktop session the test starts ---------------------------------------------------
 
-// A child process with its standard output (and, when asked, input) on pipes.
-struct Child
-{
-    pid_t pid = 0;
-    int out = -1;
-    int in = -1;
-
-    bool start(const QList<QByteArray> &argv, bool withInput)
-    {
-        int outPipe[2], inPipe[2] = {-1, -1};
-        if (pipe(outPipe) != 0 || (withInput && pipe(inPipe) != 0))
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-        if (withInput)
-            posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
-        else
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-        if (withInput)
-            posix_spawn_file_actions_addclose(&actions, inPipe[1]);
-        std::vector<char *> args;
-        for (const QByteArray &arg : argv)
-            args.push_back(const_cast<char *>(arg.constData()));
-        args.push_back(nullptr);
-        const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(outPipe[1]);
-        out = outPipe[0];
-        if (withInput) {
-            close(inPipe[0]);
-            in = inPipe[1];
-        }
-        return rc == 0;
-    }
-    // One line of output within the time, without its line end; empty when none came.
-    QByteArray readLine(int timeoutMs) const
-    {
-        QByteArray line;
-        char c = 0;
-        while (true) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, timeoutMs) <= 0 || read(out, &c, 1) != 1)
-                return line;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-    }
-    void write(const QByteArray &line) const { [[maybe_unused]] auto n = ::write(in, line.constData(), line.size()); }
-    void stop()
-    {
-        if (in >= 0)
-            close(in);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
-        pid = 0;
-        in = out = -1;
-    }
-};
+using Child = ChildProcess;
 
 struct DesktopSession
 {
-    Child xvfb, bus, watcher;
+    PrivateDisplaySession display;
+    Child watcher;
     QString skipReason;
 
     bool start(const char *self)
     {
-        for (const char *program : {"Xvfb", "dbus-daemon"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
-                skipReason = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program));
-                return false;
-            }
-        }
-        if (!xvfb.start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, false)) {
-            skipReason = QStringLiteral("Xvfb could not be started");
+        if (!display.start()) {
+            skipReason = display.skipReason;
             return false;
         }
-        const QByteArray display = xvfb.readLine(15000).trimmed();
-        if (display.isEmpty()) {
-            skipReason = QStringLiteral("Xvfb did not report a display");
-            return false;
-        }
-        if (!bus.start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog", "--print-address=1"}, false)) {
-            skipReason = QStringLiteral("dbus-daemon could not be started");
-            return false;
-        }
-        const QByteArray address = bus.readLine(10000).trimmed();
-        if (address.isEmpty()) {
-            skipReason = QStringLiteral("dbus-daemon did not report an address");
-            return false;
-        }
-        qputenv("DISPLAY", ":" + display);
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        // The generic desktop: no desktop's own platform theme steps in.
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("DESKTOP_SESSION");
-        qunsetenv("QT_QPA_PLATFORMTHEME");
         if (!watcher.start({self, kWatcherFlag}, true) || watcher.readLine(10000) != "ready") {
             skipReason = QStringLiteral("the StatusNotifierWatcher stand-in did not start");
             return false;
@@ -322,8 +227,7 @@ struct DesktopSession
     void stop()
     {
         watcher.stop();
-        bus.stop();
-        xvfb.stop();
+        display.stop();
     }
     // Sends a command to the watcher and gives its answer, the event loop running meanwhile
     // (the watcher calls back into this process).

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/autofill/window_system.h"
+
+#include <QVariant>
+
+#include <optional>
+
+// The application other than this one that was active last: filling types into it, and
+// launch-and-fill watches it change.
+class PreviousApplicationRecord
+{
+public:
+    explicit PreviousApplicationRecord(qint64 ownPid) : m_ownPid(ownPid) {}
+
+    // Our own windows and "no window active" leave the record as it is.
+    void activated(const WindowOwner &owner);
+
+    const std::optional<WindowOwner> &last() const { return m_last; }
+    quint64 activations() const { return m_activations; }
+    // {"activation", "pid", "executable", "windowClass"}, or no value before the first.
+    QVariant channelValue() const;
+
+private:
+    qint64 m_ownPid;
+    std::optional<WindowOwner> m_last;
+    quint64 m_activations = 0;
+};

@@ -1,0 +1,423 @@
+// Filling a real application's login form on a real desktop stack: an X server (Xvfb), an EWMH
+// window manager (openbox), a private session bus with the accessibility bus, and a small Qt
+// login window (this program started again with --target-window) that reports what arrived in
+// its fields. An independent accessibility client (python3-pyatspi) reads the fields as well.
+// Skipped, saying why, when any part of that stack cannot start.
+
+#include "host/auto_fill_plugin.cpp"
+
+#include "platform/autofill/x11_window_system.h"
+
+#include "support/await_task.h"
+#include "support/method_result_text.h"
+#include "support/private_display_session.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+// Xlib's macros that clash with Qt's names.
+constexpr int kXSuccess = Success;
+#undef Success
+#undef KeyPress
+
+#include <cstdio>
+
+namespace {
+
+const char kTargetFlag[] = "--target-window";
+
+// ---- The login window the test fills ------------------------------------------------------
+
+// Counts the Tab presses the window receives and answers "dump" on standard input with what
+// its fields hold, once every X event sent before the question has been handled.
+class TargetWindow : public QWidget
+{
+public:
+    explicit TargetWindow(const QString &variant)
+    {
+        setWindowTitle(QStringLiteral("Sign in"));
+        auto *layout = new QVBoxLayout(this);
+        QWidget *holder = this;
+        QVBoxLayout *holderLayout = layout;
+        if (variant == QLatin1String("nested")) {
+            // Boxes in boxes, as a settings dialog has them.
+            for (int level = 0; level < 6; ++level) {
+                auto *box = new QGroupBox(QStringLiteral("Level %1").arg(level), holder);
+                holderLayout->addWidget(box);
+                holderLayout = new QVBoxLayout(box);
+                holder = box;
+            }
+        }
+        const auto addField = [&](const QString &name, QLineEdit::EchoMode echo) {
+            auto *field = new QLineEdit(holder);
+            field->setObjectName(name);
+            field->setAccessibleName(name);
+            field->setEchoMode(echo);
+            holderLayout->addWidget(field);
+            return field;
+        };
+        if (variant == QLatin1String("disabled"))
+            addField(QStringLiteral("old"), QLineEdit::Normal)->setEnabled(false);
+        if (variant != QLatin1String("password-only"))
+            addField(QStringLiteral("user"), QLineEdit::Normal);
+        if (variant != QLatin1String("no-password"))
+            addField(QStringLiteral("password"), QLineEdit::Password)->setText(QStringLiteral("stale"));
+        resize(400, 300);
+        qApp->installEventFilter(this);
+    }
+
+    QString dump() const
+    {
+        // The round trip brings every event the server sent before it; then they are handled.
+        if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+            XSync(x11->display(), False);
+        QDeadlineTimer settle(300);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QJsonObject fields;
+        for (const QLineEdit *field : findChildren<QLineEdit *>())
+            fields.insert(field->objectName(), field->text());
+        fields.insert(QStringLiteral("tabs"), m_tabs);
+        fields.insert(QStringLiteral("focus"), QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+            && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+            ++m_tabs;
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    int m_tabs = 0;
+};
+
+int runTargetWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TargetWindow window(QString::fromLatin1(argv[2]));
+    window.show();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QFile input;
+    input.open(stdin, QIODevice::ReadOnly);
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        const QByteArray line = input.readLine();
+        if (line.isEmpty()) {
+            app.quit(); // the test went away
+            return;
+        }
+        if (line.trimmed() == "dump") {
+            std::printf("%s\n", qPrintable(window.dump()));
+            std::fflush(stdout);
+        }
+    });
+    return app.exec();
+}
+
+// ---- The desktop the test starts -----------------------------------------------------------
+
+QString accessibilityBusLauncher()
+{
+    for (const char *path : {"/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"}) {
+        if (QFileInfo(QString::fromLatin1(path)).isExecutable())
+            return QString::fromLatin1(path);
+    }
+    return {};
+}
+
+struct AutoFillDesktopSession
+{
+    PrivateDisplaySession display;
+    ChildProcess windowManager;
+    ChildProcess accessibilityBus;
+    QString skipReason;
+
+    bool start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            skipReason = QStringLiteral("openbox is not installed");
+            return false;
+        }
+        const QString launcher = accessibilityBusLauncher();
+        if (launcher.isEmpty()) {
+            skipReason = QStringLiteral("at-spi-bus-launcher (at-spi2-core) is not installed");
+            return false;
+        }
+        // The bus launcher keeps the accessibility switch in GSettings: in memory, so that the
+        // test starts with it off and changes nothing on disk.
+        qputenv("GSETTINGS_BACKEND", "memory");
+        if (!display.start()) {
+            skipReason = display.skipReason;
+            return false;
+        }
+        if (!windowManager.start({"openbox", "--sm-disable"}, false) || !windowManagerRunning()) {
+            skipReason = QStringLiteral("openbox did not start on the test's X server");
+            return false;
+        }
+        if (!accessibilityBus.start({launcher.toLocal8Bit(), "--launch-immediately"}, false)) {
+            skipReason = QStringLiteral("at-spi-bus-launcher could not be started");
+            return false;
+        }
+        return true;
+    }
+
+    // The window manager says it is there through _NET_SUPPORTING_WM_CHECK on the root window.
+    static bool windowManagerRunning()
+    {
+        Display *display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        bool running = false;
+        for (QDeadlineTimer deadline(15000); !running && !deadline.hasExpired(); QThread::msleep(50)) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                   &count, &remaining, &data) == kXSuccess && data) {
+                running = count == 1;
+                XFree(data);
+            }
+        }
+        XCloseDisplay(display);
+        return running;
+    }
+
+    void stop()
+    {
+        accessibilityBus.stop();
+        windowManager.stop();
+        display.stop();
+    }
+};
+
+AutoFillDesktopSession *session = nullptr;
+const char *selfPath = nullptr;
+
+} // namespace
+
+class TestAutoFillDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AutoFillPlugin> m_plugin;
+    std::unique_ptr<QWidget> m_ownWindow; // Olvarin's window, where the user asks for a fill
+    std::unique_ptr<X11WindowSystem> m_windows;
+    ChildProcess m_target;
+
+    QString call(const QString &method, const QVariant &arguments = {})
+    {
+        return methodResultText(awaitTask(m_plugin->handle(MethodCall{method, arguments}), 30000));
+    }
+
+    qint64 previousPid()
+    {
+        const MethodResult result = awaitTask(m_plugin->handle(MethodCall{QStringLiteral("previousApplication"), {}}));
+        return result.value().toMap().value(QStringLiteral("pid")).toLongLong();
+    }
+
+    // What the independent reader sees of the target's fields; null while it is not on the bus.
+    QJsonValue readFields(qint64 pid)
+    {
+        ChildProcess reader;
+        const QByteArray script = QByteArrayLiteral(OLVARIN_TEST_DATA_DIR) + "/autofill/read_fields.py";
+        if (!reader.start({"/usr/bin/python3", script, QByteArray::number(pid)}, false))
+            return QJsonValue();
+        QByteArray line;
+        // The reader blocks on this process's own accessibility answers: keep the loop running.
+        for (QDeadlineTimer deadline(15000); line.isEmpty() && !deadline.hasExpired();) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            pollfd p{reader.out, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0)
+                line = reader.readLine(5000);
+        }
+        reader.stop();
+        return QJsonDocument::fromJson("[" + line + "]").array().at(0);
+    }
+
+    // Starts the login window and waits until it is on the accessibility bus and has been the
+    // active window; then Olvarin's window becomes active, as when the user clicks a fill button.
+    void startTarget(const QString &variant)
+    {
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        const bool started = m_target.start({selfPath, kTargetFlag, variant.toLatin1()}, true);
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        QVERIFY(started);
+        QCOMPARE(m_target.readLine(15000), QByteArray("ready"));
+        QTRY_COMPARE_WITH_TIMEOUT(previousPid(), qint64(m_target.pid), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFields(m_target.pid).isArray(), 15000);
+        activateOwnWindow();
+    }
+
+    void activateOwnWindow()
+    {
+        const quint64 own = m_ownWindow->winId();
+        QTRY_VERIFY_WITH_TIMEOUT(m_windows->activate(own) && m_windows->isActive(own), 10000);
+    }
+
+    QJsonObject targetFields()
+    {
+        m_target.write("dump\n");
+        return QJsonDocument::fromJson(m_target.readLine(10000)).object();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!session->skipReason.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no private desktop: ") + session->skipReason));
+        if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()
+            || !QFileInfo::exists(QStringLiteral("/usr/lib/python3/dist-packages/pyatspi")))
+            QSKIP("python3-pyatspi, the independent reader, is not installed");
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")),
+                                 15000);
+        m_windows = std::make_unique<X11WindowSystem>();
+        QVERIFY(m_windows->isAvailable());
+        m_plugin = std::make_unique<AutoFillPlugin>();
+        m_ownWindow = std::make_unique<QWidget>();
+        m_ownWindow->setWindowTitle(QStringLiteral("Olvarin"));
+        m_ownWindow->resize(300, 200);
+        m_ownWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_ownWindow.get()));
+    }
+
+    void cleanup() { m_target.stop(); }
+
+    void cleanupTestCase()
+    {
+        m_plugin.reset();
+        m_ownWindow.reset();
+    }
+
+    void beforeAnyOtherApplication()
+    {
+        activateOwnWindow();
+        QCOMPARE(call("fillCredentials", QVariantMap{{"username", "ann"}, {"password", "pw"}}),
+                 QStringLiteral("NO_TARGET no_target"));
+        QCOMPARE(call("fillCredentials", QVariantList{"ann", "pw"}), QStringLiteral("INVALID_ARGS Expected map"));
+        QCOMPARE(call("fillCredential"), QStringLiteral("not implemented"));
+    }
+
+    // The desktop's accessibility starts off: the request is refused until it is turned on.
+    void permissionFirst()
+    {
+        startTarget(QStringLiteral("both"));
+        QCOMPARE(call("checkPermission"), QStringLiteral("ok false"));
+        QCOMPARE(call("fillCredentials", QVariantMap{{"username", "ann"}, {"password", "pw"}}),
+                 QStringLiteral("NO_PERMISSION no_permission"));
+        QCOMPARE(call("requestPermission"), QStringLiteral("ok"));
+        QCOMPARE(call("checkPermission"), QStringLiteral("ok true"));
+        QCOMPARE(targetFields().value("user").toString(), QString());
+    }
+
+    void fillsTheLoginWindow_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QVariant>("username");
+        QTest::addColumn<QVariant>("password");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("fields"); // the window's report, without the Tab count
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<QString>("focus"); // the field with the focus at the end
+
+        // Characters that no key of the test keyboard gives, one above U+FFFF among them.
+        const QString unusual = QStringLiteral("P@ss wörd€ß😀");
+        QTest::newRow("both fields") << "both" << QVariant("ann.lee") << QVariant(unusual) << "ok"
+                                     << QStringLiteral(R"({"password":"%1","user":"ann.lee"})").arg(unusual) << 1
+                                     << "password";
+        QTest::newRow("a disabled field first") << "disabled" << QVariant("bob") << QVariant("s3cret!") << "ok"
+                                                << R"({"old":"","password":"s3cret!","user":"bob"})" << 1 << "password";
+        QTest::newRow("nested boxes") << "nested" << QVariant("carl") << QVariant("x Y z") << "ok"
+                                      << R"({"password":"x Y z","user":"carl"})" << 1 << "password";
+        QTest::newRow("only a password field: selected and replaced")
+            << "password-only" << QVariant("dora") << QVariant("new-pw") << "ok" << R"({"password":"new-pw"})" << 0
+            << "password";
+        QTest::newRow("no password field: nothing typed")
+            << "no-password" << QVariant("erin") << QVariant("pw") << "NO_FIELDS no_fields" << R"({"user":""})" << 0
+            << ""; // never brought to the front
+        QTest::newRow("only a user name") << "both" << QVariant("fay") << QVariant() << "ok"
+                                          << R"({"password":"stale","user":"fay"})" << 0 << "user";
+    }
+
+    void fillsTheLoginWindow()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QVariant, username);
+        QFETCH(QVariant, password);
+        QFETCH(QString, reply);
+        QFETCH(QString, fields);
+        QFETCH(int, tabs);
+        QFETCH(QString, focus);
+        if (call("checkPermission") != QLatin1String("ok true"))
+            QCOMPARE(call("requestPermission"), QStringLiteral("ok"));
+        startTarget(variant);
+        QCOMPARE(call("fillCredentials", QVariantMap{{"username", username}, {"password", password}}), reply);
+        // Asked at once: the reply came only after the last key had reached the X server.
+        QJsonObject arrived = targetFields();
+        QCOMPARE(arrived.take(QStringLiteral("tabs")).toInt(), tabs);
+        QCOMPARE(arrived.take(QStringLiteral("focus")).toString(), focus);
+        QCOMPARE(QString::fromUtf8(QJsonDocument(arrived).toJson(QJsonDocument::Compact)), fields);
+
+        // The independent reader sees the user name in the user field, and the focus where
+        // the typing ended.
+        const QJsonArray seen = readFields(m_target.pid).toArray();
+        for (const QJsonValue &field : seen) {
+            const QJsonObject f = field.toObject();
+            if (f.value("name") == QLatin1String("user"))
+                QCOMPARE(f.value("text").toString(), arrived.value("user").toString());
+            if (reply == QLatin1String("ok") && password.isValid() && f.value("name") == QLatin1String("password")) {
+                QCOMPARE(f.value("role").toString(), QStringLiteral("password text"));
+                QVERIFY2(f.value("focused").toBool(), QJsonDocument(seen).toJson(QJsonDocument::Compact).constData());
+            }
+        }
+        QVERIFY(!seen.isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && qstrcmp(argv[1], kTargetFlag) == 0)
+        return runTargetWindow(argc, argv);
+    selfPath = argv[0];
+    AutoFillDesktopSession desktop;
+    session = &desktop;
+    if (!desktop.start()) {
+        std::printf("Skipping: %s\n", qPrintable(desktop.skipReason));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        TestAutoFillDesktop test;
+        rc = QTest::qExec(&test, argc, argv);
+    }
+    // The X server goes after the application's connection to it.
+    desktop.stop();
+    return rc;
+}
+
+#include "tst_auto_fill_desktop.moc"
