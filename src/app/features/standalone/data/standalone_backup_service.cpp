@@ -151,7 +151,31 @@ QCoro::Task<> StandaloneBackupService::restore()
     const std::optional<QString> chosen = m_dialogs.chooseRestoreSource();
     if (!chosen)
         throw CodedException(QStringLiteral("restore_cancelled"));
-    const QString source = *chosen;
+    QCoro::Task<> restoring = restoreFromFile(*chosen);
+    co_await restoring;
+}
+
+QCoro::Task<QString> StandaloneBackupService::snapshotForUpload()
+{
+    const QString source = m_db.dbPath();
+    if (!QFileInfo::exists(source))
+        throw CodedException(QStringLiteral("Local vault database not found"));
+    const QString snapshot = siblingTempPath(source);
+    auto copy = [source, snapshot] { copyDatabase(source, snapshot); };
+    auto copying = m_workers.run(std::move(copy));
+    co_await copying;
+    co_return snapshot;
+}
+
+QString StandaloneBackupService::downloadTargetPath() const
+{
+    const QString dbPath = m_db.dbPath();
+    QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    return siblingTempPath(dbPath);
+}
+
+QCoro::Task<> StandaloneBackupService::restoreFromFile(QString source)
+{
     const QString dbPath = m_db.dbPath();
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
     const QString candidate = siblingTempPath(dbPath);

@@ -25,6 +25,18 @@ public:
     // this version can open (nothing is changed then), or the error of the file system.
     QCoro::Task<> restore();
 
+    // For backups that leave the device (cloud storage): a consistent copy of the vault in a new
+    // file beside it, readable by this user only. Answers its path; the caller removes the file
+    // when done. Fails with "Local vault database not found" or the error of the copy.
+    QCoro::Task<QString> snapshotForUpload();
+    // A new path beside the vault where a downloaded backup can be written before restoring it;
+    // nothing is created there.
+    QString downloadTargetPath() const;
+    // Replaces the vault with the backup at `source` (e.g. a downloaded one) through the same
+    // checks and atomic replacement as restore(); `source` itself is left in place. Fails with
+    // "restore_invalid_file" (nothing changed) or the error of the file system.
+    QCoro::Task<> restoreFromFile(QString source);
+
     // The checks a file must pass before it may replace the database; throws
     // "restore_invalid_file".
     static void checkVaultFile(const QString &path);

@@ -1,0 +1,51 @@
+#include "features/cloud_backup/data/cloud_backup_providers.h"
+
+#include "platform/clock/clock.h"
+#include "platform/preferences/preferences_store_provider.h"
+
+namespace {
+
+OAuthCloudProvider::Dependencies oauthCloudDependencies(Ref &ref)
+{
+    OAuthCloudProvider::Dependencies d;
+    d.store = &ref.read(cloudCredentialsStoreProvider);
+    d.signIn = &ref.read(oauthSignInProvider);
+    d.clock = &ref.read(clockProvider);
+    return d;
+}
+
+template<typename P>
+std::shared_ptr<P> makeOAuthCloudProvider(Ref &ref, CloudProviderType type)
+{
+    return std::make_shared<P>(oauthCloudDependencies(ref),
+                               OAuthProviderSettings::fromPreferences(type, ref.read(preferencesStoreProvider)));
+}
+
+QCoro::Task<CloudAuthStatus> readCloudAuthStatus(Ref &ref)
+{
+    CloudBackupService &service = ref.watch(cloudBackupServiceProvider);
+    QCoro::Task<CloudAuthStatus> asking = service.authStatus();
+    co_return co_await asking;
+}
+
+} // namespace
+
+const Provider<DropboxProvider> dropboxProviderProvider{
+    [](Ref &ref) { return makeOAuthCloudProvider<DropboxProvider>(ref, CloudProviderType::dropbox); }};
+const Provider<GoogleDriveProvider> googleDriveProviderProvider{
+    [](Ref &ref) { return makeOAuthCloudProvider<GoogleDriveProvider>(ref, CloudProviderType::googleDrive); }};
+const Provider<OneDriveProvider> oneDriveProviderProvider{
+    [](Ref &ref) { return makeOAuthCloudProvider<OneDriveProvider>(ref, CloudProviderType::oneDrive); }};
+
+const Provider<CloudBackupService> cloudBackupServiceProvider{[](Ref &ref) {
+    QMap<CloudProviderType, ICloudBackupProvider *> providers{
+        {CloudProviderType::googleDrive, &ref.read(googleDriveProviderProvider)},
+        {CloudProviderType::oneDrive, &ref.read(oneDriveProviderProvider)},
+        {CloudProviderType::dropbox, &ref.read(dropboxProviderProvider)},
+        {CloudProviderType::mega, &ref.read(megaProviderProvider)},
+        {CloudProviderType::iCloud, &ref.read(iCloudProviderProvider)},
+    };
+    return std::make_shared<CloudBackupService>(std::move(providers));
+}};
+
+const FutureProvider<CloudAuthStatus> cloudAuthStatusProvider{readCloudAuthStatus};

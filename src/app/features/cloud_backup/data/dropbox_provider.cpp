@@ -1,0 +1,123 @@
+#include "features/cloud_backup/data/dropbox_provider.h"
+
+#include "core/network/http_client.h"
+#include "features/cloud_backup/domain/cloud_backup_naming.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QString kDropboxFolder = QStringLiteral("/olvarin_backups");
+const QString kDropboxName = QStringLiteral("Dropbox");
+
+QByteArray dropboxJsonValue(const QJsonValue &value)
+{
+    // A one-element array is the shortest way to QJsonDocument's encoding of a lone value.
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+QByteArray asciiOnlyJson(const QByteArray &utf8Json)
+{
+    QByteArray out;
+    for (const QChar c : QString::fromUtf8(utf8Json)) {
+        if (c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
+    }
+    return out;
+}
+
+} // namespace
+
+DropboxProvider::DropboxProvider(Dependencies dependencies, OAuthProviderSettings settings)
+    : OAuthCloudProvider(Service{CloudProviderType::dropbox,
+                                 {QStringLiteral("files.content.write"), QStringLiteral("files.content.read"),
+                                  QStringLiteral("files.metadata.read")},
+                                 {{QStringLiteral("token_access_type"), QStringLiteral("offline")}},
+                                 qint64(14400)},
+                         dependencies, std::move(settings))
+{
+}
+
+QByteArray DropboxProvider::apiArg(const QList<QPair<QString, QJsonValue>> &members)
+{
+    QByteArray json = "{";
+    for (const auto &[name, value] : members) {
+        if (json.size() > 1)
+            json += ',';
+        json += dropboxJsonValue(name) + ':' + dropboxJsonValue(value);
+    }
+    json += '}';
+    return asciiOnlyJson(json);
+}
+
+QCoro::Task<QString> DropboxProvider::uploadBackup(QString localFile)
+{
+    QCoro::Task<QString> authorizing = _accessToken();
+    const QString token = co_await authorizing;
+    const QString name = cloudBackupName(now());
+    HttpRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/files/upload");
+    request.body = readLocalFile(localFile);
+    request.headers = _authHeaders(token);
+    request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), kDropboxFolder + QLatin1Char('/') + name},
+                                                 {QStringLiteral("mode"), QStringLiteral("add")},
+                                                 {QStringLiteral("autorename"), true}}));
+    request.setHeader("Content-Type", "application/octet-stream");
+    QCoro::Task<HttpResponse> uploading = apiClient(settings().contentBaseUrl)->send(std::move(request));
+    const HttpResponse response = co_await uploading;
+    co_return CloudAnswer::requiredText(response.jsonObject(), "id", kDropboxName);
+}
+
+QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
+{
+    QCoro::Task<QString> authorizing = _accessToken();
+    const QString token = co_await authorizing;
+    const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
+    HttpRequestOptions options;
+    options.headers = _authHeaders(token);
+    try {
+        const QJsonObject folder{{QStringLiteral("path"), kDropboxFolder}, {QStringLiteral("autorename"), false}};
+        QCoro::Task<HttpResponse> creating = api->postJson(QStringLiteral("/files/create_folder_v2"), QJsonDocument(folder), options);
+        co_await creating;
+    } catch (const HttpException &e) {
+        // 409: the folder is there already.
+        if (e.kind() != HttpException::Kind::BadResponse || e.status() != 409)
+            throw;
+    }
+    const QJsonObject listing{{QStringLiteral("path"), kDropboxFolder}};
+    QCoro::Task<HttpResponse> listingRequest = api->postJson(QStringLiteral("/files/list_folder"), QJsonDocument(listing), options);
+    const HttpResponse response = co_await listingRequest;
+    QList<CloudBackupFile> files;
+    for (const QJsonValue &value : CloudAnswer::requiredArray(response.jsonObject(), "entries", kDropboxName)) {
+        const QJsonObject entry = CloudAnswer::object(value, "entries", kDropboxName);
+        const QString name = entry.value(QStringLiteral("name")).toString();
+        if (!name.startsWith(kCloudBackupPrefix))
+            continue;
+        QDateTime modified = QDateTime::fromString(entry.value(QStringLiteral("client_modified")).toString(), Qt::ISODateWithMs);
+        modified = modified.isValid() ? modified.toLocalTime() : now();
+        files.append({CloudAnswer::requiredText(entry, "path_lower", kDropboxName), name, modified});
+    }
+    sortCloudBackupsNewestFirst(files);
+    co_return files;
+}
+
+QCoro::Task<> DropboxProvider::downloadBackup(QString id, QString destination)
+{
+    QCoro::Task<QString> authorizing = _accessToken();
+    const QString token = co_await authorizing;
+    HttpRequestOptions options;
+    options.headers = _authHeaders(token);
+    options.headers.append({QByteArrayLiteral("Dropbox-API-Arg"), apiArg({{QStringLiteral("path"), id}})});
+    HttpRequest request;
+    static_cast<HttpRequestOptions &>(request) = options;
+    request.method = "POST";
+    request.path = QStringLiteral("/files/download");
+    QCoro::Task<HttpResponse> downloading = apiClient(settings().contentBaseUrl)->send(std::move(request));
+    const HttpResponse response = co_await downloading;
+    writeDownloadedFile(destination, response.body);
+}

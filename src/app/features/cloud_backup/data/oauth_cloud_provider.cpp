@@ -1,0 +1,156 @@
+#include "features/cloud_backup/data/oauth_cloud_provider.h"
+
+#include "core/errors.h"
+#include "core/network/http_client.h"
+#include "features/cloud_backup/data/cloud_credentials_store.h"
+#include "platform/clock/clock.h"
+#include "platform/debug_log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSaveFile>
+
+OAuthCloudProvider::OAuthCloudProvider(Service service, Dependencies dependencies, OAuthProviderSettings settings)
+    : m_service(std::move(service)), m_d(dependencies), m_settings(std::move(settings))
+{
+}
+
+OAuthClientConfig OAuthCloudProvider::clientConfig() const
+{
+    return OAuthClientConfig{cloudProviderDisplayName(m_service.type), m_settings.clientId, m_settings.authorizeUrl,
+                             m_settings.tokenUrl, m_service.scopes, m_service.authorizeExtras};
+}
+
+QDateTime OAuthCloudProvider::now() const
+{
+    return m_d.clock->now().toLocalTime();
+}
+
+QCoro::Task<bool> OAuthCloudProvider::isAuthenticated()
+{
+    QCoro::Task<std::optional<OAuthTokens>> loading = m_d.store->loadTokens(m_service.type);
+    const std::optional<OAuthTokens> tokens = co_await loading;
+    co_return tokens.has_value();
+}
+
+QCoro::Task<> OAuthCloudProvider::authenticate()
+{
+    QCoro::Task<OAuthGrant> signingIn = m_d.signIn->authorize(clientConfig());
+    const OAuthGrant grant = co_await signingIn;
+    const QString service = cloudProviderDisplayName(m_service.type);
+    if (grant.accessToken.isEmpty() || grant.refreshToken.isEmpty() || !grant.expiresInSeconds)
+        throw CodedException(QStringLiteral("OAuth sign-in failed: %1 did not grant an access token, a refresh token and their lifetime").arg(service));
+    const OAuthTokens tokens{grant.accessToken, grant.refreshToken, now().addSecs(*grant.expiresInSeconds)};
+    QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, tokens);
+    co_await storing;
+}
+
+QCoro::Task<> OAuthCloudProvider::signOut()
+{
+    QCoro::Task<> clearing = m_d.store->clear(m_service.type);
+    co_await clearing;
+}
+
+QCoro::Task<QString> OAuthCloudProvider::_accessToken()
+{
+    QCoro::Task<std::optional<OAuthTokens>> loading = m_d.store->loadTokens(m_service.type);
+    const std::optional<OAuthTokens> stored = co_await loading;
+    const QString service = cloudProviderDisplayName(m_service.type);
+    if (!stored)
+        throw CodedException(QStringLiteral("Not authenticated with ") + service);
+    if (!stored->isExpired(now()))
+        co_return stored->accessToken;
+
+    QCoro::Task<OAuthGrant> refreshing = m_d.signIn->refresh(clientConfig(), stored->refreshToken);
+    const OAuthGrant grant = co_await refreshing;
+    const std::optional<qint64> lifetime = grant.expiresInSeconds ? grant.expiresInSeconds : m_service.defaultRefreshLifetime;
+    if (grant.accessToken.isEmpty() || !lifetime)
+        throw CodedException(QStringLiteral("%1: the token refresh did not grant an access token and its lifetime").arg(service));
+    // The stored refresh token stays: a new one in the answer is not used.
+    const OAuthTokens renewed{grant.accessToken, stored->refreshToken, now().addSecs(*lifetime)};
+    QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, renewed);
+    co_await storing;
+    debugLog(QStringLiteral("[CloudBackup] %1 access renewed").arg(service));
+    co_return renewed.accessToken;
+}
+
+HttpHeaders OAuthCloudProvider::_authHeaders(const QString &token)
+{
+    return {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
+}
+
+std::shared_ptr<HttpClient> OAuthCloudProvider::apiClient(const QString &baseUrl)
+{
+    std::shared_ptr<HttpClient> &client = m_clients[baseUrl];
+    if (!client) {
+        HttpClientOptions options;
+        options.baseUrl = baseUrl;
+        options.connectTimeoutMs = 15000;
+        options.receiveTimeoutMs = 60000;
+        client = HttpClient::create(options);
+    }
+    return client;
+}
+
+QByteArray OAuthCloudProvider::readLocalFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CodedException(QStringLiteral("Cannot read %1").arg(QFileInfo(path).fileName()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw CodedException(QStringLiteral("Cannot read %1").arg(QFileInfo(path).fileName()));
+    return bytes;
+}
+
+void OAuthCloudProvider::writeDownloadedFile(const QString &destination, const QByteArray &bytes)
+{
+    QSaveFile file(destination);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw CodedException(QStringLiteral("Cannot write %1").arg(QFileInfo(destination).fileName()));
+}
+
+namespace CloudAnswer {
+
+namespace {
+
+[[noreturn]] void failUnexpectedAnswer(const char *member, const QString &service)
+{
+    throw CodedException(QStringLiteral("%1: unexpected answer (no \"%2\")").arg(service, QLatin1String(member)));
+}
+
+} // namespace
+
+QString requiredText(const QJsonObject &json, const char *member, const QString &service)
+{
+    const QJsonValue value = json.value(QLatin1String(member));
+    if (!value.isString())
+        failUnexpectedAnswer(member, service);
+    return value.toString();
+}
+
+QJsonArray requiredArray(const QJsonObject &json, const char *member, const QString &service)
+{
+    const QJsonValue value = json.value(QLatin1String(member));
+    if (!value.isArray())
+        failUnexpectedAnswer(member, service);
+    return value.toArray();
+}
+
+QJsonObject object(const QJsonValue &value, const char *what, const QString &service)
+{
+    if (!value.isObject())
+        failUnexpectedAnswer(what, service);
+    return value.toObject();
+}
+
+QDateTime requiredDateTime(const QJsonObject &json, const char *member, const QString &service)
+{
+    const QDateTime time = QDateTime::fromString(requiredText(json, member, service), Qt::ISODateWithMs);
+    if (!time.isValid())
+        failUnexpectedAnswer(member, service);
+    return time.toLocalTime();
+}
+
+} // namespace CloudAnswer

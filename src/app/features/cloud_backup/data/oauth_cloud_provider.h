@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/network/http_request.h"
+#include "features/cloud_backup/data/oauth_provider_settings.h"
+#include "features/cloud_backup/data/oauth_sign_in.h"
+#include "features/cloud_backup/domain/cloud_backup_provider.h"
+#include "features/cloud_backup/domain/cloud_provider_type.h"
+
+#include <QJsonObject>
+
+#include <memory>
+#include <optional>
+
+class CloudCredentialsStore;
+class Clock;
+class HttpClient;
+
+// What the three OAuth drives share: the sign-in in the browser, the stored tokens, the lazy
+// refresh of an expired access token, and API clients with a connect time-out of 15 s and a
+// receive time-out of 60 s.
+class OAuthCloudProvider : public ICloudBackupProvider
+{
+public:
+    // Services of the root container, which outlives the provider.
+    struct Dependencies
+    {
+        CloudCredentialsStore *store = nullptr;
+        OAuthSignIn *signIn = nullptr;
+        const Clock *clock = nullptr;
+    };
+
+    QCoro::Task<bool> isAuthenticated() override;
+    QCoro::Task<> authenticate() override;
+    QCoro::Task<> signOut() override;
+
+protected:
+    struct Service
+    {
+        CloudProviderType type;
+        QStringList scopes;
+        QList<QPair<QString, QString>> authorizeExtras;
+        // The lifetime of a refreshed token whose answer does not say; none: such an answer fails.
+        std::optional<qint64> defaultRefreshLifetime;
+    };
+    OAuthCloudProvider(Service service, Dependencies dependencies, OAuthProviderSettings settings);
+
+    // A valid access token: the stored one, or a refreshed one when it has expired. Fails with
+    // "Not authenticated with <service>" when there is no sign-in; nothing is sent then.
+    QCoro::Task<QString> _accessToken();
+    static HttpHeaders _authHeaders(const QString &token);
+    // A client for one of the service's bases, made on first use and kept.
+    std::shared_ptr<HttpClient> apiClient(const QString &baseUrl);
+
+    const OAuthProviderSettings &settings() const { return m_settings; }
+    QDateTime now() const;
+    // Reads the whole local file; fails with "Cannot read <name>".
+    static QByteArray readLocalFile(const QString &path);
+    // Replaces the destination's content with `bytes` in one step.
+    static void writeDownloadedFile(const QString &destination, const QByteArray &bytes);
+
+private:
+    OAuthClientConfig clientConfig() const;
+
+    Service m_service;
+    Dependencies m_d;
+    OAuthProviderSettings m_settings;
+    QMap<QString, std::shared_ptr<HttpClient>> m_clients;
+};
+
+// Typed reads of the members a service's answer must carry; a missing member or one of another
+// type fails the operation with "<service>: unexpected answer (no "<member>")".
+namespace CloudAnswer {
+QString requiredText(const QJsonObject &json, const char *member, const QString &service);
+QJsonArray requiredArray(const QJsonObject &json, const char *member, const QString &service);
+QJsonObject object(const QJsonValue &value, const char *what, const QString &service);
+// An ISO-8601 date-time as local time; fails like the reads above when unreadable.
+QDateTime requiredDateTime(const QJsonObject &json, const char *member, const QString &service);
+} // namespace CloudAnswer

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/state/provider.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class UrlOpener;
+
+// What identifies this application at one OAuth service. A public client: there is no secret.
+struct OAuthClientConfig
+{
+    QString serviceName; // for failure texts ("Dropbox")
+    QString clientId;
+    QUrl authorizeUrl;
+    QUrl tokenUrl;
+    QStringList scopes;
+    QList<QPair<QString, QString>> authorizeExtras; // further parameters of the authorization request
+};
+
+// What a token endpoint granted. Members the answer lacked are empty / absent.
+struct OAuthGrant
+{
+    QString accessToken;
+    QString refreshToken;
+    std::optional<qint64> expiresInSeconds;
+};
+
+struct OAuthSignInLimits
+{
+    std::chrono::milliseconds browserWait{std::chrono::minutes(5)}; // for the user to finish in the browser
+    int connectTimeoutMs = 15000;
+    int receiveTimeoutMs = 60000;
+};
+
+// OAuth 2.0 for native applications: the authorization code flow in the system browser with a
+// redirect to a loopback listener on an ephemeral port, PKCE (S256) and a state check; and the
+// refresh-token grant. Fails with "OAuth sign-in failed: <reason>" when the browser flow goes
+// wrong, and with the HTTP failure of a token request.
+class OAuthSignIn
+{
+public:
+    OAuthSignIn(UrlOpener &browser, OAuthSignInLimits limits = {}) : m_browser(browser), m_limits(limits) {}
+
+    QCoro::Task<OAuthGrant> authorize(OAuthClientConfig config);
+    QCoro::Task<OAuthGrant> refresh(OAuthClientConfig config, QString refreshToken);
+
+private:
+    QCoro::Task<OAuthGrant> requestTokens(QUrl tokenUrl, QList<QPair<QString, QString>> fields);
+
+    UrlOpener &m_browser;
+    OAuthSignInLimits m_limits;
+};
+
+// The PKCE pair of one sign-in: a random verifier and its S256 challenge, both base64url
+// without padding.
+struct PkcePair
+{
+    QString verifier;
+    QString challenge;
+    static PkcePair generate();
+    static QString challengeFor(const QString &verifier);
+};
+
+#include "platform/url_opener/url_opener.h"
+
+inline const Provider<OAuthSignIn> oauthSignInProvider{
+    [](Ref &ref) { return std::make_shared<OAuthSignIn>(ref.read(urlOpenerProvider)); }};

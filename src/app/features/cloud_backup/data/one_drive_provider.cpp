@@ -1,0 +1,79 @@
+#include "features/cloud_backup/data/one_drive_provider.h"
+
+#include "core/network/http_client.h"
+#include "features/cloud_backup/domain/cloud_backup_naming.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kOneDriveName = QStringLiteral("OneDrive");
+
+QString oneDrivePathSegment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+OneDriveProvider::OneDriveProvider(Dependencies dependencies, OAuthProviderSettings settings)
+    : OAuthCloudProvider(Service{CloudProviderType::oneDrive,
+                                 {QStringLiteral("Files.ReadWrite.AppFolder"), QStringLiteral("offline_access")},
+                                 {},
+                                 std::nullopt},
+                         dependencies, std::move(settings))
+{
+}
+
+QCoro::Task<QString> OneDriveProvider::uploadBackup(QString localFile)
+{
+    QCoro::Task<QString> authorizing = _accessToken();
+    const QString token = co_await authorizing;
+    const QString name = cloudBackupName(now());
+    HttpRequest request;
+    request.method = "PUT";
+    request.path = QStringLiteral("/me/drive/special/approot:/") + oneDrivePathSegment(name) + QStringLiteral(":/content");
+    request.body = readLocalFile(localFile);
+    request.headers = _authHeaders(token);
+    request.setHeader("Content-Type", "application/octet-stream");
+    QCoro::Task<HttpResponse> uploading = apiClient(settings().apiBaseUrl)->send(std::move(request));
+    const HttpResponse response = co_await uploading;
+    co_return CloudAnswer::requiredText(response.jsonObject(), "id", kOneDriveName);
+}
+
+QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
+{
+    QCoro::Task<QString> authorizing = _accessToken();
+    const QString token = co_await authorizing;
+    HttpRequestOptions options;
+    options.headers = _authHeaders(token);
+    options.query.addQueryItem(QStringLiteral("$filter"), QStringLiteral("startswith(name,'%1')").arg(kCloudBackupPrefix));
+    options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("id,name,lastModifiedDateTime,size"));
+    options.query.addQueryItem(QStringLiteral("$orderby"), QStringLiteral("lastModifiedDateTime desc"));
+    QCoro::Task<HttpResponse> listing = apiClient(settings().apiBaseUrl)->get(QStringLiteral("/me/drive/special/approot/children"), options);
+    const HttpResponse response = co_await listing;
+    QList<CloudBackupFile> files;
+    for (const QJsonValue &value : CloudAnswer::requiredArray(response.jsonObject(), "value", kOneDriveName)) {
+        const QJsonObject entry = CloudAnswer::object(value, "value", kOneDriveName);
+        files.append({CloudAnswer::requiredText(entry, "id", kOneDriveName), CloudAnswer::requiredText(entry, "name", kOneDriveName),
+                      CloudAnswer::requiredDateTime(entry, "lastModifiedDateTime", kOneDriveName)});
+    }
+    co_return files;
+}
+
+QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)
+{
+    QCoro::Task<QString> authorizing = _accessToken();
+    const QString token = co_await authorizing;
+    HttpRequestOptions options;
+    options.headers = _authHeaders(token);
+    options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("@microsoft.graph.downloadUrl"));
+    const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
+    QCoro::Task<HttpResponse> locating = api->get(QStringLiteral("/me/drive/items/") + oneDrivePathSegment(id), options);
+    const HttpResponse located = co_await locating;
+    const QString link = CloudAnswer::requiredText(located.jsonObject(), "@microsoft.graph.downloadUrl", kOneDriveName);
+    // The link carries its own short-lived authorisation: no bearer token goes with it.
+    QCoro::Task<QByteArray> downloading = api->download(link);
+    const QByteArray bytes = co_await downloading;
+    writeDownloadedFile(destination, bytes);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The backup targets, in the order of their tiles and of the status queries.
+enum class CloudProviderType { googleDrive, oneDrive, dropbox, mega, iCloud };
+
+inline constexpr std::array<CloudProviderType, 5> kCloudProviderTypes{
+    CloudProviderType::googleDrive, CloudProviderType::oneDrive, CloudProviderType::dropbox,
+    CloudProviderType::mega, CloudProviderType::iCloud};
+
+// The product name on the tile and in messages; never translated.
+QString cloudProviderDisplayName(CloudProviderType type);
+// The keychain entry that holds the type's sign-in.
+QString cloudProviderKeychainKey(CloudProviderType type);
