@@ -75,8 +75,8 @@ function runLogin() {
           seen.uh = command.uh;
           const pw = prepareKey(Buffer.from(loginPassword));
           const enc = crypto.createCipheriv('aes-128-ecb', pw, Buffer.alloc(0)).setAutoPadding(false);
-          const k = enc.update(d64(session.master_key));
-          answer = { k: e64(k), privk: session.privk, csid: session.csid };
+          seen.k = e64(enc.update(d64(session.master_key)));
+          answer = { k: seen.k, privk: session.privk, csid: session.csid };
         } else if (command.a === 'ug') {
           seen.sid = url.searchParams.get('sid');
           answer = { u: 'handle', name: 'Test' };
@@ -107,6 +107,8 @@ runLogin().then((seen) => {
     login: {
       email: loginEmail, password: loginPassword,
       sent_user: seen.user, sent_uh: seen.uh, session_id: seen.sid,
+      // The master key of session.json wrapped under this password's key.
+      k: seen.k,
     },
   };
   fs.writeFileSync(path.join(__dirname, 'passwords.json'), JSON.stringify(out, null, 1) + '\n');
