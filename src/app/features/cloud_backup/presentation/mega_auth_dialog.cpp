@@ -8,6 +8,7 @@
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +30,9 @@ MegaAuthDialog::MegaAuthDialog(QWidget *parent, const AppLocalizations &l, Login
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_email->addAction(SvgIcon::icon(QStringLiteral("mail"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    // The leading icons are buttons to assistive tools: they carry their field's name.
+    m_email->addAction(SvgIcon::icon(QStringLiteral("mail"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition)
+        ->setText(l.cloudBackupMegaEmail());
     m_email->setAccessibleName(l.cloudBackupMegaEmail());
     layout->addWidget(FormDialogParts::fieldLabel(this, l.cloudBackupMegaEmail(), m_email));
     layout->addWidget(m_email);
@@ -38,7 +41,8 @@ MegaAuthDialog::MegaAuthDialog(QWidget *parent, const AppLocalizations &l, Login
 
     m_password = new PasswordField(this);
     m_password->setObjectName(QStringLiteral("password"));
-    m_password->addAction(SvgIcon::icon(QStringLiteral("lock"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    m_password->addAction(SvgIcon::icon(QStringLiteral("lock"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition)
+        ->setText(l.cloudBackupMegaPassword());
     m_password->setAccessibleName(l.cloudBackupMegaPassword());
     layout->addWidget(FormDialogParts::fieldLabel(this, l.cloudBackupMegaPassword(), m_password));
     layout->addWidget(m_password);
