@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -20,6 +21,9 @@ QVBoxLayout *frame(QDialog *dialog, const QString &title, int width)
     layout->setSpacing(10);
     // Grows when error lines appear, never below what its wrapped texts need.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // The layout's minimum size wins over the fixed width: a strut of the inner width keeps the
+    // dialog as wide as asked.
+    layout->addSpacerItem(new QSpacerItem(width - 2 * 24, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     auto *heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setFont(AppTheme::titleFont(18));

@@ -19,9 +19,12 @@ namespace {
     throw CodedException(QStringLiteral("MEGA: unexpected answer (no \"%1\")").arg(QLatin1String(member)));
 }
 
+// MEGA's codes are small whole numbers; anything else is shown as JSON writes it.
 QString megaErrorNumber(double value)
 {
-    return QString::number(qint64(value));
+    if (std::isfinite(value) && std::abs(value) < 1.0e15 && std::floor(value) == value)
+        return QString::number(qint64(value));
+    return QString::number(value);
 }
 
 // The AES-128 key that wraps node keys: the master key's first 16 bytes.

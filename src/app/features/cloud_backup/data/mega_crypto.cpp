@@ -4,7 +4,6 @@
 #include "core/crypto/big_unsigned.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
-#include "core/storage/secure_file_deleter.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -79,7 +78,7 @@ A32 strToA32(const QString &text)
 {
     QByteArray utf8 = text.toUtf8();
     A32 words = bytesToA32(utf8);
-    SecureFileDeleter::zeroBytes(utf8);
+    cleanseBytes(utf8);
     return words;
 }
 
@@ -147,7 +146,7 @@ SecureBytes decryptMasterKey(const QString &k, QByteArrayView passwordKey)
 {
     QByteArray wrapped = megaBase64Decode(k);
     SecureBytes key = aes128EcbDecrypt(passwordKey, wrapped);
-    SecureFileDeleter::zeroBytes(wrapped);
+    cleanseBytes(wrapped);
     return key;
 }
 
@@ -157,7 +156,7 @@ SecureBytes decryptPrivateKey(const QString &privk, QByteArrayView masterKey)
         throw CryptoError(QStringLiteral("AES-128 key must be 16 bytes"));
     QByteArray wrapped = megaBase64Decode(privk);
     SecureBytes key = aes128EcbDecrypt(masterKey.first(kAes128KeySize), wrapped);
-    SecureFileDeleter::zeroBytes(wrapped);
+    cleanseBytes(wrapped);
     return key;
 }
 
@@ -187,7 +186,7 @@ QString decryptSessionId(const QString &csid, QByteArrayView privateKey)
 
     QByteArray challenge = megaBase64Decode(csid);
     const SecureBytes m = bigUnsignedModPow(readMpi(challenge, 0).value, d, n);
-    SecureFileDeleter::zeroBytes(challenge);
+    cleanseBytes(challenge);
 
     const qsizetype frameSize = std::max(p.size() + q.size() - 2, qsizetype(m.size()));
     SecureBytes frame{std::size_t(frameSize)};

@@ -161,6 +161,7 @@ private slots:
         QTest::newRow("wrong password") << QByteArray() << "wrong" << "Exception: MEGA login error: -9";
         QTest::newRow("error member") << QByteArray("[{\"e\":-16}]") << "" << "Exception: MEGA login error: -16";
         QTest::newRow("bare error number") << QByteArray("[-9]") << "" << "Exception: MEGA login error: -9";
+        QTest::newRow("code beyond whole numbers") << QByteArray("[{\"e\":1e99}]") << "" << "Exception: MEGA login error: 1e+99";
         QTest::newRow("whole answer an error") << QByteArray("-3") << "" << "Exception: MEGA error: -3";
         QTest::newRow("not an array") << QByteArray("{}") << "" << "Exception: MEGA: unexpected answer";
         QTest::newRow("members missing") << QByteArray("[{}]") << "" << "Exception: MEGA: unexpected answer (no \"k\")";
