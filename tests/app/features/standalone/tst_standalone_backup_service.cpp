@@ -121,6 +121,7 @@ private slots:
     void restoreRefusesFilesThatAreNotAVault();
     void backupOpensWithItsPasswordAlone();
     void cancelledOrImpossibleBackups();
+    void snapshotForUploadRestoresFromADownloadedFile();
 };
 
 void TestStandaloneBackupService::backupThenRestoreGivesBackTheBackedUpItems()
@@ -274,6 +275,39 @@ void TestStandaloneBackupService::cancelledOrImpossibleBackups()
     QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"settings.ini", "standalone_vault.db"}));
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
+}
+
+void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
+{
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
+    QCOMPARE(failureOf(service.snapshotForUpload()), QStringLiteral("Local vault database not found"));
+    createVault(env);
+
+    const QString snapshot = awaitTask(service.snapshotForUpload(), 30000);
+    QCOMPARE(QFileInfo(snapshot).absolutePath(), QFileInfo(env.dbPath()).absolutePath());
+    QVERIFY(snapshot != env.dbPath());
+    QCOMPARE(QFile::permissions(snapshot) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    StandaloneBackupService::checkVaultFile(snapshot);
+
+    // The vault changes after the snapshot went up; the copy "comes back" as a download.
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
+    const QString downloaded = service.downloadTargetPath();
+    QVERIFY(!QFileInfo::exists(downloaded));
+    QVERIFY(downloaded != snapshot);
+    QVERIFY(QFile::rename(snapshot, downloaded));
+
+    awaitTask(service.restoreFromFile(downloaded), 30000);
+    QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
+    QVERIFY(QFileInfo::exists(downloaded)); // the caller removes it
+
+    // A download that is not a vault changes nothing.
+    writeFile(downloaded, "<html>not found</html>");
+    const QByteArray before = digest(env.dbPath());
+    QCOMPARE(failureOf(service.restoreFromFile(downloaded)), QStringLiteral("restore_invalid_file"));
+    QCOMPARE(digest(env.dbPath()), before);
+    QVERIFY(QFile::remove(downloaded));
+    QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestStandaloneBackupService)

@@ -23,7 +23,8 @@ std::shared_ptr<P> makeOAuthCloudProvider(Ref &ref, CloudProviderType type)
 
 QCoro::Task<CloudAuthStatus> readCloudAuthStatus(Ref &ref)
 {
-    CloudBackupService &service = ref.watch(cloudBackupServiceProvider);
+    // A copy of the router: the container may build the service anew while the answers come in.
+    CloudBackupService service = ref.watch(cloudBackupServiceProvider);
     QCoro::Task<CloudAuthStatus> asking = service.authStatus();
     co_return co_await asking;
 }

@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/dropbox_provider.h"
 
 #include "core/network/http_client.h"
+#include "features/cloud_backup/data/cloud_answers.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
 
 #include <QJsonArray>
@@ -18,7 +19,7 @@ QByteArray dropboxJsonValue(const QJsonValue &value)
     return array.mid(1, array.size() - 2);
 }
 
-QByteArray asciiOnlyJson(const QByteArray &utf8Json)
+QByteArray dropboxAsciiJson(const QByteArray &utf8Json)
 {
     QByteArray out;
     for (const QChar c : QString::fromUtf8(utf8Json)) {
@@ -51,7 +52,7 @@ QByteArray DropboxProvider::apiArg(const QList<QPair<QString, QJsonValue>> &memb
         json += dropboxJsonValue(name) + ':' + dropboxJsonValue(value);
     }
     json += '}';
-    return asciiOnlyJson(json);
+    return dropboxAsciiJson(json);
 }
 
 QCoro::Task<QString> DropboxProvider::uploadBackup(QString localFile)
@@ -70,7 +71,7 @@ QCoro::Task<QString> DropboxProvider::uploadBackup(QString localFile)
     request.setHeader("Content-Type", "application/octet-stream");
     QCoro::Task<HttpResponse> uploading = apiClient(settings().contentBaseUrl)->send(std::move(request));
     const HttpResponse response = co_await uploading;
-    co_return CloudAnswer::requiredText(response.jsonObject(), "id", kDropboxName);
+    co_return CloudAnswer::requiredText(CloudAnswer::objectOf(response.body, kDropboxName), "id", kDropboxName);
 }
 
 QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
@@ -92,31 +93,18 @@ QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
     const QJsonObject listing{{QStringLiteral("path"), kDropboxFolder}};
     QCoro::Task<HttpResponse> listingRequest = api->postJson(QStringLiteral("/files/list_folder"), QJsonDocument(listing), options);
     const HttpResponse response = co_await listingRequest;
-    QList<CloudBackupFile> files;
-    for (const QJsonValue &value : CloudAnswer::requiredArray(response.jsonObject(), "entries", kDropboxName)) {
-        const QJsonObject entry = CloudAnswer::object(value, "entries", kDropboxName);
-        const QString name = entry.value(QStringLiteral("name")).toString();
-        if (!name.startsWith(kCloudBackupPrefix))
-            continue;
-        QDateTime modified = QDateTime::fromString(entry.value(QStringLiteral("client_modified")).toString(), Qt::ISODateWithMs);
-        modified = modified.isValid() ? modified.toLocalTime() : now();
-        files.append({CloudAnswer::requiredText(entry, "path_lower", kDropboxName), name, modified});
-    }
-    sortCloudBackupsNewestFirst(files);
-    co_return files;
+    co_return CloudAnswer::dropboxBackups(response.body, now());
 }
 
 QCoro::Task<> DropboxProvider::downloadBackup(QString id, QString destination)
 {
     QCoro::Task<QString> authorizing = _accessToken();
     const QString token = co_await authorizing;
-    HttpRequestOptions options;
-    options.headers = _authHeaders(token);
-    options.headers.append({QByteArrayLiteral("Dropbox-API-Arg"), apiArg({{QStringLiteral("path"), id}})});
     HttpRequest request;
-    static_cast<HttpRequestOptions &>(request) = options;
     request.method = "POST";
     request.path = QStringLiteral("/files/download");
+    request.headers = _authHeaders(token);
+    request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), id}}));
     QCoro::Task<HttpResponse> downloading = apiClient(settings().contentBaseUrl)->send(std::move(request));
     const HttpResponse response = co_await downloading;
     writeDownloadedFile(destination, response.body);

@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/google_drive_provider.h"
 
 #include "core/network/http_client.h"
+#include "features/cloud_backup/data/cloud_answers.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
 
 #include <QJsonArray>
@@ -42,7 +43,7 @@ QCoro::Task<QString> GoogleDriveProvider::_ensureBackupFolder(QString token)
     finding.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id)"));
     QCoro::Task<HttpResponse> searching = api->get(QStringLiteral("/drive/v3/files"), finding);
     const HttpResponse found = co_await searching;
-    const QJsonArray folders = CloudAnswer::requiredArray(found.jsonObject(), "files", kGoogleDriveName);
+    const QJsonArray folders = CloudAnswer::requiredArray(CloudAnswer::objectOf(found.body, kGoogleDriveName), "files", kGoogleDriveName);
     if (!folders.isEmpty())
         co_return CloudAnswer::requiredText(CloudAnswer::object(folders.first(), "files", kGoogleDriveName), "id", kGoogleDriveName);
 
@@ -51,7 +52,7 @@ QCoro::Task<QString> GoogleDriveProvider::_ensureBackupFolder(QString token)
     const QJsonObject folder{{QStringLiteral("name"), kGoogleFolderName}, {QStringLiteral("mimeType"), kGoogleFolderType}};
     QCoro::Task<HttpResponse> making = api->postJson(QStringLiteral("/drive/v3/files"), QJsonDocument(folder), creating);
     const HttpResponse made = co_await making;
-    co_return CloudAnswer::requiredText(made.jsonObject(), "id", kGoogleDriveName);
+    co_return CloudAnswer::requiredText(CloudAnswer::objectOf(made.body, kGoogleDriveName), "id", kGoogleDriveName);
 }
 
 QCoro::Task<QString> GoogleDriveProvider::uploadBackup(QString localFile)
@@ -72,7 +73,7 @@ QCoro::Task<QString> GoogleDriveProvider::uploadBackup(QString localFile)
     options.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("id"));
     QCoro::Task<HttpResponse> uploading = apiClient(settings().apiBaseUrl)->postMultipart(QStringLiteral("/upload/drive/v3/files"), body, options);
     const HttpResponse response = co_await uploading;
-    co_return CloudAnswer::requiredText(response.jsonObject(), "id", kGoogleDriveName);
+    co_return CloudAnswer::requiredText(CloudAnswer::objectOf(response.body, kGoogleDriveName), "id", kGoogleDriveName);
 }
 
 QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
@@ -89,13 +90,7 @@ QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
     options.query.addQueryItem(QStringLiteral("orderBy"), QStringLiteral("modifiedTime desc"));
     QCoro::Task<HttpResponse> listing = apiClient(settings().apiBaseUrl)->get(QStringLiteral("/drive/v3/files"), options);
     const HttpResponse response = co_await listing;
-    QList<CloudBackupFile> files;
-    for (const QJsonValue &value : CloudAnswer::requiredArray(response.jsonObject(), "files", kGoogleDriveName)) {
-        const QJsonObject entry = CloudAnswer::object(value, "files", kGoogleDriveName);
-        files.append({CloudAnswer::requiredText(entry, "id", kGoogleDriveName), CloudAnswer::requiredText(entry, "name", kGoogleDriveName),
-                      CloudAnswer::requiredDateTime(entry, "modifiedTime", kGoogleDriveName)});
-    }
-    co_return files;
+    co_return CloudAnswer::driveBackups(response.body, "files", "modifiedTime", kGoogleDriveName);
 }
 
 QCoro::Task<> GoogleDriveProvider::downloadBackup(QString id, QString destination)

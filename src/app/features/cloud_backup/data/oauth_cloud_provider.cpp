@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QSaveFile>
 
 OAuthCloudProvider::OAuthCloudProvider(Service service, Dependencies dependencies, OAuthProviderSettings settings)
@@ -44,6 +43,7 @@ QCoro::Task<> OAuthCloudProvider::authenticate()
     const OAuthTokens tokens{grant.accessToken, grant.refreshToken, now().addSecs(*grant.expiresInSeconds)};
     QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, tokens);
     co_await storing;
+    debugLog(QStringLiteral("[CloudBackup] signed in to %1").arg(service));
 }
 
 QCoro::Task<> OAuthCloudProvider::signOut()
@@ -86,8 +86,8 @@ std::shared_ptr<HttpClient> OAuthCloudProvider::apiClient(const QString &baseUrl
     if (!client) {
         HttpClientOptions options;
         options.baseUrl = baseUrl;
-        options.connectTimeoutMs = 15000;
-        options.receiveTimeoutMs = 60000;
+        options.connectTimeoutMs = m_settings.connectTimeoutMs;
+        options.receiveTimeoutMs = m_settings.receiveTimeoutMs;
         client = HttpClient::create(options);
     }
     return client;
@@ -110,47 +110,3 @@ void OAuthCloudProvider::writeDownloadedFile(const QString &destination, const Q
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw CodedException(QStringLiteral("Cannot write %1").arg(QFileInfo(destination).fileName()));
 }
-
-namespace CloudAnswer {
-
-namespace {
-
-[[noreturn]] void failUnexpectedAnswer(const char *member, const QString &service)
-{
-    throw CodedException(QStringLiteral("%1: unexpected answer (no \"%2\")").arg(service, QLatin1String(member)));
-}
-
-} // namespace
-
-QString requiredText(const QJsonObject &json, const char *member, const QString &service)
-{
-    const QJsonValue value = json.value(QLatin1String(member));
-    if (!value.isString())
-        failUnexpectedAnswer(member, service);
-    return value.toString();
-}
-
-QJsonArray requiredArray(const QJsonObject &json, const char *member, const QString &service)
-{
-    const QJsonValue value = json.value(QLatin1String(member));
-    if (!value.isArray())
-        failUnexpectedAnswer(member, service);
-    return value.toArray();
-}
-
-QJsonObject object(const QJsonValue &value, const char *what, const QString &service)
-{
-    if (!value.isObject())
-        failUnexpectedAnswer(what, service);
-    return value.toObject();
-}
-
-QDateTime requiredDateTime(const QJsonObject &json, const char *member, const QString &service)
-{
-    const QDateTime time = QDateTime::fromString(requiredText(json, member, service), Qt::ISODateWithMs);
-    if (!time.isValid())
-        failUnexpectedAnswer(member, service);
-    return time.toLocalTime();
-}
-
-} // namespace CloudAnswer

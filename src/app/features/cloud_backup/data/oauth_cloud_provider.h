@@ -6,7 +6,6 @@
 #include "features/cloud_backup/domain/cloud_backup_provider.h"
 #include "features/cloud_backup/domain/cloud_provider_type.h"
 
-#include <QJsonObject>
 
 #include <memory>
 #include <optional>
@@ -16,8 +15,7 @@ class Clock;
 class HttpClient;
 
 // What the three OAuth drives share: the sign-in in the browser, the stored tokens, the lazy
-// refresh of an expired access token, and API clients with a connect time-out of 15 s and a
-// receive time-out of 60 s.
+// refresh of an expired access token, and API clients with the settings' time-outs.
 class OAuthCloudProvider : public ICloudBackupProvider
 {
 public:
@@ -66,13 +64,3 @@ private:
     OAuthProviderSettings m_settings;
     QMap<QString, std::shared_ptr<HttpClient>> m_clients;
 };
-
-// Typed reads of the members a service's answer must carry; a missing member or one of another
-// type fails the operation with "<service>: unexpected answer (no "<member>")".
-namespace CloudAnswer {
-QString requiredText(const QJsonObject &json, const char *member, const QString &service);
-QJsonArray requiredArray(const QJsonObject &json, const char *member, const QString &service);
-QJsonObject object(const QJsonValue &value, const char *what, const QString &service);
-// An ISO-8601 date-time as local time; fails like the reads above when unreadable.
-QDateTime requiredDateTime(const QJsonObject &json, const char *member, const QString &service);
-} // namespace CloudAnswer

@@ -14,17 +14,17 @@ QString cloudSettingsPrefix(CloudProviderType type)
     }
 }
 
-const QString kClientIdField = QStringLiteral("client_id");
-const QString kAuthorizeUrlField = QStringLiteral("authorize_url");
-const QString kTokenUrlField = QStringLiteral("token_url");
-const QString kApiUrlField = QStringLiteral("api_url");
-const QString kContentUrlField = QStringLiteral("content_url");
+const QString kCloudClientIdField = QStringLiteral("client_id");
+const QString kCloudAuthorizeUrlField = QStringLiteral("authorize_url");
+const QString kCloudTokenUrlField = QStringLiteral("token_url");
+const QString kCloudApiUrlField = QStringLiteral("api_url");
+const QString kCloudContentUrlField = QStringLiteral("content_url");
 
 QStringList cloudSettingsKeys()
 {
     QStringList keys;
     for (const CloudProviderType type : {CloudProviderType::googleDrive, CloudProviderType::oneDrive, CloudProviderType::dropbox}) {
-        for (const QString &field : {kClientIdField, kAuthorizeUrlField, kTokenUrlField, kApiUrlField, kContentUrlField})
+        for (const QString &field : {kCloudClientIdField, kCloudAuthorizeUrlField, kCloudTokenUrlField, kCloudApiUrlField, kCloudContentUrlField})
             keys.append(cloudSettingsPrefix(type) + field);
     }
     return keys;
@@ -58,15 +58,15 @@ OAuthProviderSettings OAuthProviderSettings::fromPreferences(CloudProviderType t
     const auto read = [&](const QString &field) {
         return preferences.value(cloudSettingsPrefix(type) + field).value_or(QString()).trimmed();
     };
-    if (const QString v = read(kClientIdField); !v.isEmpty())
+    if (const QString v = read(kCloudClientIdField); !v.isEmpty())
         settings.clientId = v;
-    if (const QString v = read(kAuthorizeUrlField); !v.isEmpty())
+    if (const QString v = read(kCloudAuthorizeUrlField); !v.isEmpty())
         settings.authorizeUrl = QUrl(v);
-    if (const QString v = read(kTokenUrlField); !v.isEmpty())
+    if (const QString v = read(kCloudTokenUrlField); !v.isEmpty())
         settings.tokenUrl = QUrl(v);
-    if (const QString v = read(kApiUrlField); !v.isEmpty())
+    if (const QString v = read(kCloudApiUrlField); !v.isEmpty())
         settings.apiBaseUrl = v;
-    if (const QString v = read(kContentUrlField); !v.isEmpty())
+    if (const QString v = read(kCloudContentUrlField); !v.isEmpty())
         settings.contentBaseUrl = v;
     return settings;
 }

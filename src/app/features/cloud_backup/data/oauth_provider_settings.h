@@ -18,6 +18,8 @@ struct OAuthProviderSettings
     QUrl tokenUrl;
     QString apiBaseUrl;     // Dropbox's API host, Google's API host, Microsoft Graph
     QString contentBaseUrl; // Dropbox's content host; empty for the others
+    int connectTimeoutMs = 15000;
+    int receiveTimeoutMs = 60000; // for the first byte of an answer and between its bytes
 
     // The public defaults of googleDrive, oneDrive or dropbox.
     static OAuthProviderSettings defaults(CloudProviderType type);

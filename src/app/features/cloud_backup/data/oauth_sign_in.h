@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/cloud_backup/data/oauth_grant.h"
 #include "platform/state/provider.h"
 
 #include <QList>
@@ -24,14 +25,6 @@ struct OAuthClientConfig
     QUrl tokenUrl;
     QStringList scopes;
     QList<QPair<QString, QString>> authorizeExtras; // further parameters of the authorization request
-};
-
-// What a token endpoint granted. Members the answer lacked are empty / absent.
-struct OAuthGrant
-{
-    QString accessToken;
-    QString refreshToken;
-    std::optional<qint64> expiresInSeconds;
 };
 
 struct OAuthSignInLimits

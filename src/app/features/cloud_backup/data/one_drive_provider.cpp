@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/one_drive_provider.h"
 
 #include "core/network/http_client.h"
+#include "features/cloud_backup/data/cloud_answers.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
 
 #include <QJsonArray>
@@ -38,7 +39,7 @@ QCoro::Task<QString> OneDriveProvider::uploadBackup(QString localFile)
     request.setHeader("Content-Type", "application/octet-stream");
     QCoro::Task<HttpResponse> uploading = apiClient(settings().apiBaseUrl)->send(std::move(request));
     const HttpResponse response = co_await uploading;
-    co_return CloudAnswer::requiredText(response.jsonObject(), "id", kOneDriveName);
+    co_return CloudAnswer::requiredText(CloudAnswer::objectOf(response.body, kOneDriveName), "id", kOneDriveName);
 }
 
 QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
@@ -52,13 +53,7 @@ QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
     options.query.addQueryItem(QStringLiteral("$orderby"), QStringLiteral("lastModifiedDateTime desc"));
     QCoro::Task<HttpResponse> listing = apiClient(settings().apiBaseUrl)->get(QStringLiteral("/me/drive/special/approot/children"), options);
     const HttpResponse response = co_await listing;
-    QList<CloudBackupFile> files;
-    for (const QJsonValue &value : CloudAnswer::requiredArray(response.jsonObject(), "value", kOneDriveName)) {
-        const QJsonObject entry = CloudAnswer::object(value, "value", kOneDriveName);
-        files.append({CloudAnswer::requiredText(entry, "id", kOneDriveName), CloudAnswer::requiredText(entry, "name", kOneDriveName),
-                      CloudAnswer::requiredDateTime(entry, "lastModifiedDateTime", kOneDriveName)});
-    }
-    co_return files;
+    co_return CloudAnswer::driveBackups(response.body, "value", "lastModifiedDateTime", kOneDriveName);
 }
 
 QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)
@@ -71,7 +66,7 @@ QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)
     const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
     QCoro::Task<HttpResponse> locating = api->get(QStringLiteral("/me/drive/items/") + oneDrivePathSegment(id), options);
     const HttpResponse located = co_await locating;
-    const QString link = CloudAnswer::requiredText(located.jsonObject(), "@microsoft.graph.downloadUrl", kOneDriveName);
+    const QString link = CloudAnswer::requiredText(CloudAnswer::objectOf(located.body, kOneDriveName), "@microsoft.graph.downloadUrl", kOneDriveName);
     // The link carries its own short-lived authorisation: no bearer token goes with it.
     QCoro::Task<QByteArray> downloading = api->download(link);
     const QByteArray bytes = co_await downloading;
