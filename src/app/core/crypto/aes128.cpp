@@ -104,26 +104,29 @@ SecureBytes aes128EcbDecrypt(QByteArrayView key, QByteArrayView blocks)
     return out;
 }
 
-QByteArray aes128CbcEncryptBlocks(QByteArrayView key, QByteArrayView iv, QByteArrayView blocks)
+namespace {
+
+QByteArray aes128CbcBlocks(bool encrypt, QByteArrayView key, QByteArrayView iv, QByteArrayView blocks)
 {
     checkAes128Key(key);
     checkWholeBlocks(blocks);
     if (iv.size() != kAesBlockSize)
         throwCryptoError("AES IV must be 16 bytes");
     QByteArray out(blocks.size(), Qt::Uninitialized);
-    aes128Run(Aes128Mode::cbc, true, key, iv, blocks, reinterpret_cast<unsigned char *>(out.data()));
+    aes128Run(Aes128Mode::cbc, encrypt, key, iv, blocks, reinterpret_cast<unsigned char *>(out.data()));
     return out;
+}
+
+} // namespace
+
+QByteArray aes128CbcEncryptBlocks(QByteArrayView key, QByteArrayView iv, QByteArrayView blocks)
+{
+    return aes128CbcBlocks(true, key, iv, blocks);
 }
 
 QByteArray aes128CbcDecryptBlocks(QByteArrayView key, QByteArrayView iv, QByteArrayView blocks)
 {
-    checkAes128Key(key);
-    checkWholeBlocks(blocks);
-    if (iv.size() != kAesBlockSize)
-        throwCryptoError("AES IV must be 16 bytes");
-    QByteArray out(blocks.size(), Qt::Uninitialized);
-    aes128Run(Aes128Mode::cbc, false, key, iv, blocks, reinterpret_cast<unsigned char *>(out.data()));
-    return out;
+    return aes128CbcBlocks(false, key, iv, blocks);
 }
 
 QByteArray aes128Ctr(QByteArrayView key, QByteArrayView firstCounterBlock, QByteArrayView data)
