@@ -93,7 +93,7 @@ struct RoundTripFixture
     }
     QString snack(const QString &expected) const
     {
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             const auto bars = root.findChildren<SnackBar *>();
             return !bars.isEmpty() && bars.last()->text() == expected;
         }, 30000);

@@ -19,8 +19,6 @@
 #include <QSaveFile>
 #include <QUrl>
 
-using namespace MegaCrypto;
-
 namespace {
 
 const QString kMegaBackupFolder = QStringLiteral("Olvarin Backups");
@@ -123,10 +121,10 @@ QCoro::Task<QJsonValue> MegaProvider::_apiCall(QByteArray command, QString sessi
 QCoro::Task<> MegaProvider::login(QString email, QString password)
 {
     WorkerRunner &worker = *m_d.worker;
-    QCoro::Task<SecureBytes> deriving = worker.run([password] { return prepareKey(password); });
+    QCoro::Task<SecureBytes> deriving = worker.run([password] { return MegaCrypto::prepareKey(password); });
     const SecureBytes passwordKey = co_await deriving;
     QCoro::Task<QString> hashing = worker.run([lowered = email.toLower(), key = passwordKey] {
-        return stringHash(lowered, key.view());
+        return MegaCrypto::stringHash(lowered, key.view());
     });
     const QString userHash = co_await hashing;
 
@@ -138,10 +136,10 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
     if (const std::optional<QString> code = MegaAnswer::loginErrorCode(result))
         throw CodedException(QStringLiteral("MEGA login error: ") + *code);
     const QJsonObject answer = MegaAnswer::resultObject(result);
-    const SecureBytes masterKey = decryptMasterKey(MegaAnswer::requiredText(answer, "k"), passwordKey.view());
-    const SecureBytes privateKey = decryptPrivateKey(MegaAnswer::requiredText(answer, "privk"), masterKey.view());
-    const QString sessionId = decryptSessionId(MegaAnswer::requiredText(answer, "csid"), privateKey.view());
-    QCoro::Task<> saving = m_d.store->saveMegaSession(email, megaBase64Encode(masterKey.view()), sessionId);
+    const SecureBytes masterKey = MegaCrypto::decryptMasterKey(MegaAnswer::requiredText(answer, "k"), passwordKey.view());
+    const SecureBytes privateKey = MegaCrypto::decryptPrivateKey(MegaAnswer::requiredText(answer, "privk"), masterKey.view());
+    const QString sessionId = MegaCrypto::decryptSessionId(MegaAnswer::requiredText(answer, "csid"), privateKey.view());
+    QCoro::Task<> saving = m_d.store->saveMegaSession(email, MegaCrypto::megaBase64Encode(masterKey.view()), sessionId);
     co_await saving;
 }
 
@@ -152,7 +150,7 @@ QCoro::Task<MegaProvider::Session> MegaProvider::_session()
     Session session;
     if (stored) {
         try {
-            QByteArray key = megaBase64Decode(stored->value(QStringLiteral("master_key")));
+            QByteArray key = MegaCrypto::megaBase64Decode(stored->value(QStringLiteral("master_key")));
             session.masterKey = SecureBytes::fromByteArray(key);
             SecureFileDeleter::zeroBytes(key);
         } catch (const FormatError &) {
@@ -178,12 +176,12 @@ QCoro::Task<QString> MegaProvider::_ensureBackupFolder(const Session &session)
     if (const auto folder = MegaAnswer::findFolder(nodes, *root, kMegaBackupFolder, session.masterKey.view()))
         co_return *folder;
 
-    const SecureBytes folderKey = generateFileKey();
-    const QByteArray attributes = encryptAttributes({{QStringLiteral("n"), kMegaBackupFolder}}, folderKey.view());
+    const SecureBytes folderKey = MegaCrypto::generateFileKey();
+    const QByteArray attributes = MegaCrypto::encryptAttributes({{QStringLiteral("n"), kMegaBackupFolder}}, folderKey.view());
     const QByteArray node = megaJsonObject(
         {{QStringLiteral("t"), megaJsonValue(1)},
-         {QStringLiteral("a"), megaJsonValue(megaBase64Encode(attributes))},
-         {QStringLiteral("k"), megaJsonValue(megaBase64Encode(encryptNodeKey(folderKey.view(), session.masterKey.view())))}});
+         {QStringLiteral("a"), megaJsonValue(MegaCrypto::megaBase64Encode(attributes))},
+         {QStringLiteral("k"), megaJsonValue(MegaCrypto::megaBase64Encode(MegaCrypto::encryptNodeKey(folderKey.view(), session.masterKey.view())))}});
     const QByteArray put = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("p"))},
                                            {QStringLiteral("t"), megaJsonValue(*root)},
                                            {QStringLiteral("n"), '[' + node + ']'}});
@@ -218,11 +216,11 @@ QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
     QCoro::Task<QString> finding = _ensureBackupFolder(session);
     const QString folder = co_await finding;
 
-    const SecureBytes fileKey = generateFileKey();
-    const QByteArray nonce = generateNonce();
+    const SecureBytes fileKey = MegaCrypto::generateFileKey();
+    const QByteArray nonce = MegaCrypto::generateNonce();
     QCoro::Task<QByteArray> encrypting = m_d.worker->run([localFile, key = fileKey, nonce] {
         QByteArray content = readMegaUploadFile(localFile);
-        QByteArray encrypted = aesCtrEncrypt(key.view(), nonce, content);
+        QByteArray encrypted = MegaCrypto::aesCtrEncrypt(key.view(), nonce, content);
         SecureFileDeleter::zeroBytes(content);
         return encrypted;
     });
@@ -247,12 +245,12 @@ QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
         throw CodedException(QStringLiteral("MEGA: unexpected answer (no upload handle)"));
 
     const QByteArray nodeKey = MegaAnswer::wrapFileKey(fileKey.view(), nonce, session.masterKey.view());
-    const QByteArray attributes = encryptAttributes({{QStringLiteral("n"), cloudBackupName(m_d.clock->now())}},
+    const QByteArray attributes = MegaCrypto::encryptAttributes({{QStringLiteral("n"), cloudBackupName(m_d.clock->now())}},
                                                     fileKey.view());
     const QByteArray node = megaJsonObject({{QStringLiteral("h"), megaJsonValue(uploadHandle)},
                                             {QStringLiteral("t"), megaJsonValue(0)},
-                                            {QStringLiteral("a"), megaJsonValue(megaBase64Encode(attributes))},
-                                            {QStringLiteral("k"), megaJsonValue(megaBase64Encode(nodeKey))}});
+                                            {QStringLiteral("a"), megaJsonValue(MegaCrypto::megaBase64Encode(attributes))},
+                                            {QStringLiteral("k"), megaJsonValue(MegaCrypto::megaBase64Encode(nodeKey))}});
     const QByteArray put = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("p"))},
                                            {QStringLiteral("t"), megaJsonValue(folder)},
                                            {QStringLiteral("n"), '[' + node + ']'}});
@@ -312,7 +310,7 @@ QCoro::Task<> MegaProvider::downloadBackup(QString id, QString destination)
                                  .arg(*expectedSize));
 
     QCoro::Task<QByteArray> decrypting = m_d.worker->run([key = fileKey.key, nonce = fileKey.nonce, encrypted] {
-        return aesCtrEncrypt(key.view(), nonce, encrypted);
+        return MegaCrypto::aesCtrEncrypt(key.view(), nonce, encrypted);
     });
     QByteArray content = co_await decrypting;
     try {
