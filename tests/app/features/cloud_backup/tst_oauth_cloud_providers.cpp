@@ -30,12 +30,15 @@ public:
     bool open(const QUrl &url) override
     {
         opened.append(url);
+        if (refuses)
+            return false;
         QNetworkReply *reply = m_network.get(QNetworkRequest(url));
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         return true;
     }
 
     QList<QUrl> opened;
+    bool refuses = false; // as a desktop without a browser
 
 private:
     QNetworkAccessManager m_network;
@@ -144,7 +147,7 @@ private slots:
     void signInUsesPkceAndNoSecret();
     void incompleteOrRefusedSignInsStoreNothing_data();
     void incompleteOrRefusedSignInsStoreNothing();
-    void withoutClientIdNoBrowserOpens();
+    void signInNeedsAClientIdAndABrowser();
     void notSignedInSendsNothing_data();
     void notSignedInSendsNothing();
     void dropboxUploadNamesTheBackupInItsFolder();
@@ -287,7 +290,7 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing()
     }
 }
 
-void TestOAuthCloudProviders::withoutClientIdNoBrowserOpens()
+void TestOAuthCloudProviders::signInNeedsAClientIdAndABrowser()
 {
     CloudFixture f;
     OAuthProviderSettings settings = f.settings(CloudProviderType::oneDrive);
@@ -297,6 +300,14 @@ void TestOAuthCloudProviders::withoutClientIdNoBrowserOpens()
              QStringLiteral("Exception: OAuth sign-in failed: no client id is configured for OneDrive"));
     QVERIFY(f.browser.opened.isEmpty());
     QCOMPARE(f.requestsSent(), 0);
+
+    f.browser.refuses = true;
+    auto dropbox = f.provider(CloudProviderType::dropbox);
+    QCOMPARE(cloudFailureText(dropbox->authenticate()),
+             QStringLiteral("Exception: OAuth sign-in failed: the browser could not be opened"));
+    QCOMPARE(f.browser.opened.size(), 1);
+    QCOMPARE(f.requestsSent(), 0);
+    QVERIFY(f.keychain.entries().isEmpty());
 }
 
 void TestOAuthCloudProviders::notSignedInSendsNothing_data()

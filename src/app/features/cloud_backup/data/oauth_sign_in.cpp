@@ -60,9 +60,11 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
     QUrl url = config.authorizeUrl;
     url.setQuery(QString::fromLatin1(HttpClient::encodeForm(parameters)), QUrl::StrictMode);
 
-    auto callback = qCoro(&listener, &QAbstractOAuthReplyHandler::callbackReceived, m_limits.browserWait);
     if (!m_browser.open(url))
         failOAuthSignIn(QStringLiteral("the browser could not be opened"));
+    // The listener answers only from the event loop, which has not run since the browser was
+    // asked: the wait below cannot miss the answer.
+    auto callback = qCoro(&listener, &QAbstractOAuthReplyHandler::callbackReceived, m_limits.browserWait);
     const std::optional<QVariantMap> answer = co_await callback;
     listener.close();
     if (!answer)
