@@ -144,6 +144,12 @@ QByteArray hmacSha512(QByteArrayView key, QByteArrayView data)
     return hmac("SHA512", 64, "HMAC-SHA512 failed", key, data);
 }
 
+void cleanseBytes(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+}
+
 bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())

@@ -41,6 +41,10 @@ QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);
 QByteArray hmacSha1(QByteArrayView key, QByteArrayView data);
 QByteArray hmacSha512(QByteArrayView key, QByteArrayView data);
 
+// Overwrites the bytes with zeros where they are (the only copy: a shared array is detached
+// first), in a way the compiler does not drop.
+void cleanseBytes(QByteArray &bytes);
+
 // Equal lengths and equal bytes; the time taken does not depend on where a difference lies.
 bool constantTimeEquals(QByteArrayView a, QByteArrayView b);
 

@@ -39,6 +39,9 @@ struct DialogAwaiter
 
 QCoro::Task<int> awaitDialog(QDialog *dialog)
 {
-    const int result = co_await DialogAwaiter{dialog};
+    // A named awaiter: GCC 12 destroys a temporary one whose members own memory twice, which
+    // freed the result while the dialog's connection still held it.
+    DialogAwaiter awaiter{dialog};
+    const int result = co_await awaiter;
     co_return result;
 }

@@ -79,6 +79,9 @@ QString pathData(const QString &name)
         {"more-vert", "M12 5.5h.01 M12 12h.01 M12 18.5h.01"},
         {"menu", "M4 6.5h16 M4 12h16 M4 17.5h16"},
         {"cloud", "M7 18.5h10.5a4 4 0 0 0 .6-8A6 6 0 0 0 6.6 9.2 4.7 4.7 0 0 0 7 18.5z"},
+        {"cloud-upload", "M7 18.5h10.5a4 4 0 0 0 .6-8A6 6 0 0 0 6.6 9.2 4.7 4.7 0 0 0 7 18.5z M12 16.5v-5.5 M9.7 13.2 12 11l2.3 2.2"},
+        {"cloud-download", "M7 18.5h10.5a4 4 0 0 0 .6-8A6 6 0 0 0 6.6 9.2 4.7 4.7 0 0 0 7 18.5z M12 11v5.5 M9.7 14.3 12 16.5l2.3-2.2"},
+        {"backup", "M12 21a9 9 0 1 0-9-9 M3 7v5h5 M12 7.5V12l3 2"},
         {"phone", "M8 3h8v18H8z M11 17.5h2"},
         {"clock", "M12 21a9 9 0 1 0 0-18 9 9 0 0 0 0 18z M12 7v5l3.5 2"},
         {"puzzle", "M5 7.5h3.5a2 2 0 1 1 4 0H16V11a2 2 0 1 1 0 4v3.5h-3.5a2 2 0 1 0-4 0H5V15a2 2 0 1 0 0-4z"},
@@ -134,12 +137,14 @@ QString pathData(const QString &name)
     return paths.value(name);
 }
 
-QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+namespace {
+
+QPixmap renderGlyph(const QString &name, const QColor &color, const QString &fill, int size, qreal devicePixelRatio)
 {
     const QString svg = QStringLiteral(
-        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='%1' "
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='%3' stroke='%1' "
         "stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round'><path d='%2'/></svg>")
-                            .arg(color.name(), pathData(name));
+                            .arg(color.name(), pathData(name), fill);
     QPixmap result(QSize(size, size) * devicePixelRatio);
     result.fill(Qt::transparent);
     QSvgRenderer renderer(svg.toUtf8());
@@ -149,6 +154,18 @@ QPixmap pixmap(const QString &name, const QColor &color, int size, qreal deviceP
     painter.end();
     result.setDevicePixelRatio(devicePixelRatio);
     return result;
+}
+
+} // namespace
+
+QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    return renderGlyph(name, color, QStringLiteral("none"), size, devicePixelRatio);
+}
+
+QPixmap filledPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    return renderGlyph(name, color, color.name(), size, devicePixelRatio);
 }
 
 QIcon icon(const QString &name, const QColor &color, int size)

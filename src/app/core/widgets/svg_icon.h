@@ -18,7 +18,7 @@ namespace SvgIcon {
 // "help", "chevron-up", "chevron-down", "chevron-left", "chevron-right", "lock-open", "shield-x",
 // "calendar-x", "globe-off", "globe-search", "login", "person-add", "sync", "plus-circle",
 // "trash-sweep", "history", "send", "receipt", "filter", "upload", "more-vert", "menu",
-// "cloud", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt",
+// "cloud", "cloud-upload", "cloud-download", "backup", "phone", "mail", "usb-key", "fingerprint", "wifi", "info", "error-circle", "stop", "bolt",
 // "attachment", "file-pdf", "file-image", "file-video", "file-audio", "folder-zip", "file-text",
 // "table-chart", "article", "download", "keyboard", "at-sign", "save", "palette", "moon", "sun",
 // "brightness-auto", "bar-chart", "table", "code", "devices",
@@ -26,6 +26,8 @@ namespace SvgIcon {
 // glyphs of the vault profiles: "briefcase", "house", "school", "gamepad", "shopping-bag",
 // "family", "medical", "savings", "flight", "pets", "volunteer".
 QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
+// The glyph's closed shapes filled with the colour as well (a solid cloud, say).
+QPixmap filledPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 // In the muted text colour of the widget's theme.
 QIcon icon(const QString &name, const QWidget *widget, int size = 24);

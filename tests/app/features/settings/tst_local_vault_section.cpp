@@ -259,7 +259,7 @@ void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()
 {
     SectionFixture f;
     QCOMPARE(f.section->switchRow()->title(), QStringLiteral("Switch to server mode"));
-    QVERIFY(!f.section->cloudBackupRow()->isEnabled()); // no cloud backup page yet
+    QVERIFY(!f.section->cloudBackupRow()->isEnabled()); // no page linked in this fixture
     f.press("switchToServerRow");
     QTRY_VERIFY(!f.settings);
     QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/password_field.h"
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
@@ -20,43 +21,7 @@ namespace {
 
 QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title)
 {
-    dialog->setWindowTitle(title);
-    dialog->setFixedWidth(448);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(10);
-    // Grows when error lines appear, never below what its wrapped texts need.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    auto *heading = new QLabel(title, dialog);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setFont(AppTheme::titleFont(18));
-    layout->addWidget(heading);
-    return layout;
-}
-
-QLabel *fieldLabel(QWidget *parent, const QString &text, QWidget *buddy)
-{
-    auto *label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
-QLabel *errorLine(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
-    label->hide();
-    return label;
-}
-
-void setFieldError(QLineEdit *field, QLabel *line, const QString &text)
-{
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
-    field->setProperty("error", !text.isEmpty());
-    field->style()->unpolish(field);
-    field->style()->polish(field);
+    return FormDialogParts::frame(dialog, title, 448);
 }
 
 void addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const AppLocalizations &l, std::function<void()> submit)
@@ -117,9 +82,9 @@ KeePassAuthDialog::KeePassAuthDialog(QWidget *parent, const AppLocalizations &l,
     m_password->setObjectName(QStringLiteral("password"));
     m_password->addAction(SvgIcon::icon(QStringLiteral("lock"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
     m_password->setAccessibleName(l.thirdPartyKeePassPassword());
-    layout->addWidget(fieldLabel(this, l.thirdPartyKeePassPassword(), m_password));
+    layout->addWidget(FormDialogParts::fieldLabel(this, l.thirdPartyKeePassPassword(), m_password));
     layout->addWidget(m_password);
-    m_error = errorLine(this, "passwordError");
+    m_error = FormDialogParts::errorLine(this, "passwordError");
     layout->addWidget(m_error);
     addDialogButtons(this, layout, l, [this] { submit(); });
     connect(m_password, &QLineEdit::returnPressed, this, &KeePassAuthDialog::submit);
@@ -139,11 +104,11 @@ QLineEdit *KeePassAuthDialog::field() const
 void KeePassAuthDialog::submit()
 {
     if (m_password->text().isEmpty()) {
-        setFieldError(m_password, m_error, m_requiredText);
+        FormDialogParts::setFieldError(m_password, m_error, m_requiredText);
         m_password->setFocus();
         return;
     }
-    setFieldError(m_password, m_error, QString());
+    FormDialogParts::setFieldError(m_password, m_error, QString());
     accept();
 }
 
@@ -182,9 +147,9 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
     m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     m_url->addAction(SvgIcon::icon(QStringLiteral("link"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
     m_url->setAccessibleName(l.thirdPartyOpAccountUrl());
-    layout->addWidget(fieldLabel(this, l.thirdPartyOpAccountUrl(), m_url));
+    layout->addWidget(FormDialogParts::fieldLabel(this, l.thirdPartyOpAccountUrl(), m_url));
     layout->addWidget(m_url);
-    m_urlError = errorLine(this, "accountUrlError");
+    m_urlError = FormDialogParts::errorLine(this, "accountUrlError");
     layout->addWidget(m_urlError);
 
     m_email = new QLineEdit(this);
@@ -192,9 +157,9 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_email->addAction(SvgIcon::icon(QStringLiteral("mail"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
     m_email->setAccessibleName(l.thirdPartyOpEmail());
-    layout->addWidget(fieldLabel(this, l.thirdPartyOpEmail(), m_email));
+    layout->addWidget(FormDialogParts::fieldLabel(this, l.thirdPartyOpEmail(), m_email));
     layout->addWidget(m_email);
-    m_emailError = errorLine(this, "emailError");
+    m_emailError = FormDialogParts::errorLine(this, "emailError");
     layout->addWidget(m_emailError);
     addDialogButtons(this, layout, l, [this] { submit(); });
     connect(m_url, &QLineEdit::returnPressed, m_email, qOverload<>(&QWidget::setFocus));
@@ -212,8 +177,8 @@ void OnePasswordAuthDialog::submit()
     const QString url = m_url->text().trimmed();
     const QString urlError = url.isEmpty() ? m_requiredText : !isAccountUrlValid(url) ? m_invalidUrlText : QString();
     const QString emailError = m_email->text().trimmed().isEmpty() ? m_requiredText : QString();
-    setFieldError(m_url, m_urlError, urlError);
-    setFieldError(m_email, m_emailError, emailError);
+    FormDialogParts::setFieldError(m_url, m_urlError, urlError);
+    FormDialogParts::setFieldError(m_email, m_emailError, emailError);
     if (!urlError.isEmpty()) {
         m_url->setFocus();
         return;

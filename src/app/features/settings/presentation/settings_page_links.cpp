@@ -2,6 +2,7 @@
 
 #include "core/widgets/overlay_page.h"
 #include "features/audit_log/presentation/audit_log_page.h"
+#include "features/cloud_backup/presentation/cloud_backup_page.h"
 #include "features/devices/presentation/devices_page.h"
 #include "features/email_alias/presentation/email_alias_settings_tile.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
@@ -43,6 +44,7 @@ SettingsPageLinks defaultSettingsPageLinks()
     links.auditLog = [](QWidget *host, ProviderContainer &c) { AuditLogPage::open(host, c); };
     links.emergencyAccess = openEmergencyAccess;
     links.csvImport = [](QWidget *host, ProviderContainer &c) { CsvImportPage::open(host, c); };
+    links.cloudBackup = [](QWidget *host, ProviderContainer &c) { CloudBackupPage::open(host, c); };
 
     links.thirdPartyVaults = [](QWidget *host, ProviderContainer &c) { ThirdPartyVaultPage::open(host, c); };
     links.profiles = [](QWidget *host, ProviderContainer &c) { openVaultProfiles(host, c); };
@@ -55,7 +57,5 @@ SettingsPageLinks defaultSettingsPageLinks()
     links.emailAlias = [](ProviderContainer &c, QWidget *parent) -> QWidget * { return new EmailAliasSettingsTile(c, parent); };
     links.passkeys = [](ProviderContainer &c, QWidget *parent) -> QWidget * { return new PasskeySettingsTile(c, parent); };
 
-    // Still to come from its feature; its row is shown disabled until then:
-    //   links.cloudBackup       cloud backup
     return links;
 }

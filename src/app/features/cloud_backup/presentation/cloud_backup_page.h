@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/widgets/overlay_page.h"
+#include "features/cloud_backup/domain/cloud_provider_type.h"
+#include "platform/state/provider_container.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class AppLocalizations;
+class CloudBackupPageBackend;
+class CloudProviderTile;
+class PageAppBar;
+class QLabel;
+class QStackedWidget;
+
+// "Cloud Backup": one tile per cloud storage service with its connection state, connect and
+// disconnect, and the backup of the local vault's database to it and the restore from it.
+// Opened full-screen over its host without arguments.
+class CloudBackupPage : public OverlayPage
+{
+    Q_OBJECT
+public:
+    struct State
+    {
+        // The types with an operation under way.
+        QSet<CloudProviderType> busy;
+    };
+
+    CloudBackupPage(QWidget *host, ProviderContainer &container);
+    // The entry the settings page links to.
+    static CloudBackupPage *open(QWidget *host, ProviderContainer &container);
+
+    const State &state() const { return m_state; }
+    CloudProviderTile *tile(CloudProviderType type) const { return m_tiles.value(type); }
+
+    QCoro::Task<> _connect(CloudProviderType type);
+    QCoro::Task<> _disconnect(CloudProviderType type);
+    QCoro::Task<> _backup(CloudProviderType type);
+    QCoro::Task<> _restore(CloudProviderType type);
+
+private:
+    void build();
+    void render();
+    void renderTexts(const AppLocalizations &l);
+    void mark(CloudProviderType type, bool busy);
+    bool isShown() const;
+    // A snack bar on this page, while it is shown.
+    void showMessage(const QString &text, bool error = false);
+    QCoro::Task<bool> confirm(const QString &title, const QString &body, const QString &yes, bool destructive);
+
+    // Lives in the root container, which outlives the page and its operations.
+    CloudBackupPageBackend *m_backend;
+    State m_state;
+    bool m_dismissed = false;
+
+    PageAppBar *m_appBar = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QLabel *m_error = nullptr;
+    QMap<CloudProviderType, CloudProviderTile *> m_tiles;
+};

@@ -1,0 +1,120 @@
+#include "features/cloud_backup/presentation/cloud_backup_page_backend.h"
+
+#include "core/errors.h"
+#include "core/storage/secure_file_deleter.h"
+#include "features/cloud_backup/data/cloud_backup_providers.h"
+#include "features/cloud_backup/data/mega_provider.h"
+#include "features/standalone/data/standalone_backup_service.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+
+#include <QFileInfo>
+
+namespace {
+
+class CloudBackupServicePageBackend : public CloudBackupPageBackend
+{
+public:
+    explicit CloudBackupServicePageBackend(ProviderContainer &container) : m_container(container)
+    {
+        m_subscription = m_container.listen(cloudAuthStatusProvider, [this](const auto &) { emit statusChanged(); });
+    }
+
+    CloudBackupStatusView status() const override
+    {
+        const AsyncValue<CloudAuthStatus> value = m_container.read(cloudAuthStatusProvider);
+        CloudBackupStatusView view;
+        if (value.hasValue()) {
+            view.status = CloudBackupStatusView::Status::Loaded;
+            view.connected = value.value();
+        } else if (value.hasError()) {
+            view.status = CloudBackupStatusView::Status::Error;
+            view.errorText = displayTextOf(value.exception());
+        }
+        return view;
+    }
+
+    void refreshStatus() override { m_container.invalidate(cloudAuthStatusProvider); }
+
+    QCoro::Task<> authenticate(CloudProviderType type) override
+    {
+        QCoro::Task<> signingIn = service().authenticate(type);
+        co_await signingIn;
+    }
+
+    QCoro::Task<> signOut(CloudProviderType type) override
+    {
+        QCoro::Task<> signingOut = service().signOut(type);
+        co_await signingOut;
+    }
+
+    QCoro::Task<> megaLogin(QString email, QString password) override
+    {
+        QCoro::Task<> signingIn = m_container.read(megaProviderProvider).login(email, password);
+        co_await signingIn;
+    }
+
+    bool hasVaultDatabase() const override
+    {
+        return QFileInfo::exists(m_container.read(standaloneVaultDbProvider).dbPath());
+    }
+
+    QCoro::Task<> uploadBackup(CloudProviderType type) override
+    {
+        QCoro::Task<QString> copying = m_container.read(standaloneBackupServiceProvider).snapshotForUpload();
+        const QString snapshot = co_await copying;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<QString> uploading = service().uploadBackup(type, snapshot);
+            co_await uploading;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QCoro::Task<bool> deleting = SecureFileDeleter::deleteFile(snapshot);
+        co_await deleting;
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    QCoro::Task<QList<CloudBackupFile>> listBackups(CloudProviderType type) override
+    {
+        QCoro::Task<QList<CloudBackupFile>> listing = service().listBackups(type);
+        const QList<CloudBackupFile> files = co_await listing;
+        co_return files;
+    }
+
+    QCoro::Task<> restoreBackup(CloudProviderType type, QString id) override
+    {
+        StandaloneBackupService &backups = m_container.read(standaloneBackupServiceProvider);
+        const QString download = backups.downloadTargetPath();
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> downloading = service().downloadBackup(type, id, download);
+            co_await downloading;
+            QCoro::Task<> restoring = backups.restoreFromFile(download);
+            co_await restoring;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The download is a plain copy of a vault: it goes the way of every file with secrets.
+        QCoro::Task<bool> deleting = SecureFileDeleter::deleteFile(download);
+        co_await deleting;
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    void lockVault() override { m_container.read(standaloneVaultNotifierProvider.notifier).lock(); }
+
+private:
+    CloudBackupService &service() const { return m_container.read(cloudBackupServiceProvider); }
+
+    ProviderContainer &m_container;
+    ProviderSubscription m_subscription;
+};
+
+} // namespace
+
+std::shared_ptr<CloudBackupPageBackend> makeCloudBackupServicePageBackend(Ref &ref)
+{
+    return std::make_shared<CloudBackupServicePageBackend>(ref.container());
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "features/cloud_backup/domain/cloud_backup_file.h"
+#include "features/cloud_backup/domain/cloud_backup_service.h"
+#include "features/cloud_backup/domain/cloud_provider_type.h"
+#include "platform/state/provider.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+// What the cloud backup page shows of the connection status.
+struct CloudBackupStatusView
+{
+    enum class Status { Loading, Error, Loaded };
+    Status status = Status::Loading;
+    QString errorText;
+    CloudAuthStatus connected;
+};
+
+// The operations of the cloud backup page. The application binds them to the cloud backup
+// service, the local vault and its backup service; tests bind a fake. Failures are thrown with
+// the texts the page shows.
+class CloudBackupPageBackend : public QObject
+{
+    Q_OBJECT
+public:
+    virtual CloudBackupStatusView status() const = 0;
+    // Asks every provider again: the status loads, then changes.
+    virtual void refreshStatus() = 0;
+
+    virtual QCoro::Task<> authenticate(CloudProviderType type) = 0;
+    virtual QCoro::Task<> signOut(CloudProviderType type) = 0;
+    // MEGA's sign-in with the account's e-mail (already trimmed) and password.
+    virtual QCoro::Task<> megaLogin(QString email, QString password) = 0;
+
+    // Whether the local vault's database file exists.
+    virtual bool hasVaultDatabase() const = 0;
+    // Uploads a consistent copy of the vault database; the copy is deleted afterwards.
+    virtual QCoro::Task<> uploadBackup(CloudProviderType type) = 0;
+    virtual QCoro::Task<QList<CloudBackupFile>> listBackups(CloudProviderType type) = 0;
+    // Downloads the backup into a private file beside the vault and replaces the vault with it
+    // once it has passed the checks of a restore; the download is deleted afterwards. A failure
+    // leaves the vault as it was.
+    virtual QCoro::Task<> restoreBackup(CloudProviderType type, QString id) = 0;
+    // Locks the local vault, so that the user signs in again against the restored file.
+    virtual void lockVault() = 0;
+
+Q_SIGNALS:
+    void statusChanged();
+};
+
+std::shared_ptr<CloudBackupPageBackend> makeCloudBackupServicePageBackend(Ref &ref);
+
+inline const Provider<CloudBackupPageBackend> cloudBackupPageBackendProvider{makeCloudBackupServicePageBackend};

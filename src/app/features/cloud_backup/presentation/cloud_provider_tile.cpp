@@ -1,0 +1,84 @@
+#include "features/cloud_backup/presentation/cloud_provider_tile.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/svg_icon.h"
+#include "l10n/app_localizations.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// The services' own colours for their marks.
+struct CloudMark
+{
+    QString letter; // empty: a cloud glyph
+    QColor color;
+    bool filled = false;
+};
+
+CloudMark cloudMarkOf(CloudProviderType type)
+{
+    switch (type) {
+    case CloudProviderType::googleDrive:
+        return {QStringLiteral("G"), QColor(0xFF4285F4)};
+    case CloudProviderType::oneDrive:
+        return {QString(), QColor(0xFF0A84FF), true};
+    case CloudProviderType::dropbox:
+        return {QStringLiteral("D"), QColor(0xFF0061FF)};
+    case CloudProviderType::mega:
+        return {QStringLiteral("M"), QColor(0xFFD9272E)};
+    case CloudProviderType::iCloud:
+        break;
+    }
+    return {QString(), QColor(0xFF5AC8FA)};
+}
+
+} // namespace
+
+CloudProviderTile::CloudProviderTile(CloudProviderType type, QWidget *parent)
+    : ConnectionTile(cloudProviderDisplayName(type), QFont::DemiBold, parent), m_type(type)
+{
+    m_backup = addAction(QStringLiteral("backup"));
+    m_restore = addAction(QStringLiteral("restore"));
+    connect(m_backup, &QPushButton::clicked, this, &CloudProviderTile::backupRequested);
+    connect(m_restore, &QPushButton::clicked, this, &CloudProviderTile::restoreRequested);
+    const CloudMark mark = cloudMarkOf(type);
+    if (!mark.letter.isEmpty()) {
+        QFont bold = font();
+        bold.setPointSize(20);
+        bold.setBold(true);
+        this->mark()->setFont(bold);
+        this->mark()->setText(mark.letter);
+    }
+    renderColours();
+}
+
+void CloudProviderTile::renderTexts(const AppLocalizations &l)
+{
+    const QString name = cloudProviderDisplayName(m_type);
+    setTexts(l.cloudBackupConnected(), l.cloudBackupNotConnected(), l.cloudBackupConnect(), l.cloudBackupDisconnect());
+    nameAction(m_backup, l.cloudBackupUpload(), name);
+    nameAction(m_restore, l.cloudBackupRestore(), name);
+}
+
+void CloudProviderTile::renderColours()
+{
+    ConnectionTile::renderColours();
+    const ColorScheme s = AppTheme::scheme(this);
+    const CloudMark mark = cloudMarkOf(m_type);
+    QColor tint = s.primary;
+    tint.setAlpha(26);
+    this->mark()->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 10px; color: %5;")
+                                    .arg(tint.red())
+                                    .arg(tint.green())
+                                    .arg(tint.blue())
+                                    .arg(tint.alpha())
+                                    .arg(mark.color.name()));
+    if (mark.letter.isEmpty())
+        this->mark()->setPixmap(mark.filled
+                                    ? SvgIcon::filledPixmap(QStringLiteral("cloud"), mark.color, 24, devicePixelRatioF())
+                                    : SvgIcon::pixmap(QStringLiteral("cloud"), mark.color, 24, devicePixelRatioF()));
+    m_backup->setIcon(SvgIcon::icon(QStringLiteral("cloud-upload"), s.primary, 18));
+    m_restore->setIcon(SvgIcon::icon(QStringLiteral("cloud-download"), s.primary, 18));
+}

@@ -1,0 +1,48 @@
+#include "core/widgets/awaited_dialog.h"
+#include "support/await_task.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QtTest>
+
+class TestAwaitedDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void resultOfTheDialog_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("accepted, deleted after the caller resumed") << "accept" << int(QDialog::Accepted);
+        QTest::newRow("rejected, deleted after the caller resumed") << "reject" << int(QDialog::Rejected);
+        QTest::newRow("other code") << "done 7" << 7;
+        QTest::newRow("deleted while open") << "delete" << int(QDialog::Rejected);
+    }
+
+    // Many rounds: a connection of the dialog that outlives the wait must still own what it
+    // refers to when the dialog goes, or the heap is damaged (and a later free aborts).
+    void resultOfTheDialog()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, expected);
+        for (int round = 0; round < 50; ++round) {
+            QWidget parent;
+            QPointer<QDialog> dialog = new QDialog(&parent);
+            QCoro::Task<int> waiting = awaitDialog(dialog);
+            QVERIFY(dialog->isVisible());
+            if (ending == "accept")
+                dialog->accept();
+            else if (ending == "reject")
+                dialog->reject();
+            else if (ending == "delete")
+                delete dialog;
+            else
+                dialog->done(7);
+            QCOMPARE(awaitTask(std::move(waiting)), expected);
+            delete dialog;
+        }
+    }
+};
+
+QTEST_MAIN(TestAwaitedDialog)
+#include "tst_awaited_dialog.moc"

@@ -1,0 +1,1 @@
+#include "support/fake_cloud_backup_page_backend.h"

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/errors.h"
+#include "features/cloud_backup/presentation/cloud_backup_page_backend.h"
+
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+#include <qcoro/qcorosignal.h>
+
+// The cloud backup page's operations with answers a test sets. Failures are thrown as coded
+// failures with the text given; an operation can be held until release() is called.
+class FakeCloudBackupPageBackend : public CloudBackupPageBackend
+{
+    Q_OBJECT
+public:
+    CloudBackupStatusView view{CloudBackupStatusView::Status::Loaded, {},
+                               {{CloudProviderType::googleDrive, false}, {CloudProviderType::oneDrive, false},
+                                {CloudProviderType::dropbox, false}, {CloudProviderType::mega, false},
+                                {CloudProviderType::iCloud, false}}};
+    int refreshes = 0;
+    QStringList calls; // "authenticate dropbox", "megaLogin a@b.c", "upload mega", "list mega", "restore mega H1", "lock"
+    QMap<CloudProviderType, QList<CloudBackupFile>> backups;
+    bool vaultExists = true;
+    QString authFailure, megaFailure, uploadFailure, listFailure, restoreFailure, signOutFailure;
+    // Operations of these kinds wait for release(): "list", "upload", "restore", "megaLogin".
+    QStringList held;
+
+    void release() { emit released(); }
+
+    CloudBackupStatusView status() const override { return view; }
+    void refreshStatus() override
+    {
+        ++refreshes;
+        emit statusChanged();
+    }
+    QCoro::Task<> authenticate(CloudProviderType type) override
+    {
+        calls << QStringLiteral("authenticate ") + cloudProviderDisplayName(type);
+        failIf(authFailure);
+        co_return;
+    }
+    QCoro::Task<> signOut(CloudProviderType type) override
+    {
+        calls << QStringLiteral("signOut ") + cloudProviderDisplayName(type);
+        failIf(signOutFailure);
+        view.connected[type] = false;
+        co_return;
+    }
+    QCoro::Task<> megaLogin(QString email, QString password) override
+    {
+        calls << QStringLiteral("megaLogin ") + email + QLatin1Char(' ') + password;
+        co_await hold(QStringLiteral("megaLogin"));
+        failIf(megaFailure);
+        view.connected[CloudProviderType::mega] = true;
+    }
+    bool hasVaultDatabase() const override { return vaultExists; }
+    QCoro::Task<> uploadBackup(CloudProviderType type) override
+    {
+        calls << QStringLiteral("upload ") + cloudProviderDisplayName(type);
+        co_await hold(QStringLiteral("upload"));
+        failIf(uploadFailure);
+    }
+    QCoro::Task<QList<CloudBackupFile>> listBackups(CloudProviderType type) override
+    {
+        calls << QStringLiteral("list ") + cloudProviderDisplayName(type);
+        co_await hold(QStringLiteral("list"));
+        failIf(listFailure);
+        co_return QList<CloudBackupFile>(backups.value(type));
+    }
+    QCoro::Task<> restoreBackup(CloudProviderType type, QString id) override
+    {
+        calls << QStringLiteral("restore ") + cloudProviderDisplayName(type) + QLatin1Char(' ') + id;
+        co_await hold(QStringLiteral("restore"));
+        failIf(restoreFailure);
+    }
+    void lockVault() override { calls << QStringLiteral("lock"); }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    static void failIf(const QString &failure)
+    {
+        if (!failure.isEmpty())
+            throw CodedException(failure);
+    }
+    QCoro::Task<> hold(QString kind)
+    {
+        if (held.contains(kind))
+            co_await qCoro(this, &FakeCloudBackupPageBackend::released);
+    }
+};
