@@ -4,7 +4,7 @@ key passphrase by the `bcrypt` library, item contents encoded by protoc and seal
 AES-256-GCM by the `cryptography` package.
 
 Run once from this directory with Debian's interpreter (python3-bcrypt, python3-cryptography,
-gnupg, protobuf-compiler):  /usr/bin/python3 make_fixtures.py
+gnupg, protobuf-compiler, openssl):  /usr/bin/python3 make_fixtures.py
 It writes manifest.json, the armored keys, the binary messages and the item files beside itself.
 Every run makes new keys; commit what it wrote.
 """
@@ -137,6 +137,12 @@ def item_fixtures(vault_key: bytes):
     return items
 
 
+def srp_modulus() -> str:
+    """A 2048-bit prime for the SRP group of the fake service (g = 2)."""
+    return subprocess.run(["openssl", "prime", "-generate", "-bits", "2048", "-hex"], check=True,
+                          capture_output=True, text=True).stdout.strip().lower()
+
+
 def main():
     key_salt = base64.b64encode(os.urandom(16)).decode()
     passphrase = key_passphrase(PASSWORD, key_salt)
@@ -144,7 +150,7 @@ def main():
     keys, messages = pgp_fixtures(passphrase, vault_key)
     manifest = {"password": PASSWORD, "keySalt": key_salt, "passphrase": passphrase,
                 "vaultKey": vault_key.hex(), "keys": keys, "messages": messages,
-                "bcrypt": bcrypt_vectors(), "items": item_fixtures(vault_key)}
+                "bcrypt": bcrypt_vectors(), "items": item_fixtures(vault_key), "srpModulus": srp_modulus()}
     write("manifest.json", json.dumps(manifest, indent=2, ensure_ascii=False) + "\n")
 
 

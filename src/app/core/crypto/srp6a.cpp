@@ -129,3 +129,16 @@ SrpClientResult srp6aClient(const SrpClientInput &input)
     ERR_clear_error();
     return result;
 }
+
+int srpModulusBits(QByteArrayView modulus)
+{
+    qsizetype first = 0;
+    while (first < modulus.size() && modulus[first] == '\0')
+        ++first;
+    if (first == modulus.size())
+        return 0;
+    int bits = int(modulus.size() - first - 1) * 8;
+    for (std::uint8_t top = std::uint8_t(modulus[first]); top != 0; top >>= 1)
+        ++bits;
+    return bits;
+}

@@ -37,3 +37,6 @@ struct SrpClientResult
 // when u is 0, and "srp_invalid_group" for a modulus below 3 or a generator not below it:
 // each would give away the password or let the server fix the key.
 SrpClientResult srp6aClient(const SrpClientInput &input);
+
+// The number of significant bits of a big-endian number (leading zeros do not count).
+int srpModulusBits(QByteArrayView modulus);

@@ -54,6 +54,22 @@ public:
         delete dialog.data();
         co_return account;
     }
+
+    QCoro::Task<std::optional<std::pair<QString, QString>>> askProtonPassAccount(QPointer<QObject> context) override
+    {
+        auto *parent = qobject_cast<QWidget *>(context.data());
+        const auto l = LocalizationScope::localizationsNear(parent);
+        if (!l)
+            co_return std::nullopt;
+        QPointer<ProtonPassAuthDialog> dialog = new ProtonPassAuthDialog(parent, *l);
+        QCoro::Task<int> answering = awaitDialog(dialog);
+        const int answer = co_await answering;
+        std::optional<std::pair<QString, QString>> account;
+        if (dialog && answer == QDialog::Accepted)
+            account = dialog->account();
+        delete dialog.data();
+        co_return account;
+    }
 };
 
 } // namespace
