@@ -148,7 +148,7 @@ QByteArray pgpKeyId(QByteArrayView publicPart)
     return pgpV4Fingerprint(publicPart).last(8);
 }
 
-std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const SecureBytes &passphrase)
+std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const SecureBytes &passphrase, qint64 maxS2kCount)
 {
     PgpReader reader(body);
     if (reader.octet() != 4)
@@ -190,6 +190,8 @@ std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const Se
         const int symmetric = reader.octet();
         const int keySize = pgpSymmetricKeySize(symmetric);
         const PgpS2k s2k = parsePgpS2k(reader);
+        if (s2k.count > maxS2kCount)
+            throw FormatError(QStringLiteral("S2K count too large"));
         const QByteArrayView iv = reader.take(16);
         const SecureBytes cipherKey = derivePgpS2kKey(s2k, passphrase, keySize);
         secretData = aesCfbDecrypt(cipherKey.view(), iv, reader.take(reader.remaining()));
@@ -211,14 +213,14 @@ std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const Se
     }
 }
 
-QList<PgpSecretKey> unlockPgpSecretKeys(const QString &armored, const SecureBytes &passphrase)
+QList<PgpSecretKey> unlockPgpSecretKeys(const QString &armored, const SecureBytes &passphrase, qint64 maxS2kCount)
 {
     QList<PgpSecretKey> keys;
     const QByteArray bytes = pgpDearmor(armored);
     for (const PgpPacketSpan &span : pgpPacketSpans(bytes)) {
         if (span.tag != PgpTag::secretKey && span.tag != PgpTag::secretSubkey)
             continue;
-        std::optional<PgpSecretKey> key = decryptSecretKeyPacket(QByteArrayView(bytes).sliced(span.offset, span.length), passphrase);
+        std::optional<PgpSecretKey> key = decryptSecretKeyPacket(QByteArrayView(bytes).sliced(span.offset, span.length), passphrase, maxS2kCount);
         if (key)
             keys.append(std::move(*key));
     }

@@ -47,8 +47,13 @@ QByteArray pgpKeyId(QByteArrayView publicPart);
 // protection other than none (0) and CFB (254, 255). A wrong passphrase is not detected here: it
 // gives a key whose numbers open nothing. Throws FormatError "Unsupported sym algo <id>",
 // "S2K unsupported hash algo <id>", "S2K unsupported type <id>" or "Data ends early".
-std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const SecureBytes &passphrase);
+// `maxS2kCount` bounds the octets a type-3 string-to-key hashes (the format allows about 65
+// million); a packet asking for more throws FormatError "S2K count too large".
+inline constexpr qint64 kPgpMaxS2kCount = qint64(31) << 21;
+std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const SecureBytes &passphrase,
+                                                   qint64 maxS2kCount = kPgpMaxS2kCount);
 
 // Every key that the secret-key and secret-subkey packets of an armored block give, in order.
 // Throws as pgpDearmor, parsePgpPackets and decryptSecretKeyPacket do.
-QList<PgpSecretKey> unlockPgpSecretKeys(const QString &armored, const SecureBytes &passphrase);
+QList<PgpSecretKey> unlockPgpSecretKeys(const QString &armored, const SecureBytes &passphrase,
+                                        qint64 maxS2kCount = kPgpMaxS2kCount);
