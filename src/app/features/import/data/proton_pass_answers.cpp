@@ -21,7 +21,7 @@ int protonInteger(const QJsonObject &json, const char *key, int absent)
     return int(number);
 }
 
-QString requiredText(const QJsonObject &json, const char *key)
+QString protonRequiredText(const QJsonObject &json, const char *key)
 {
     const std::optional<QString> text = JsonRead::optText(json, key);
     if (!text)
@@ -75,10 +75,10 @@ QByteArray protonBase64Field(const QString &text, const char *what)
 ProtonSrpChallenge protonSrpChallenge(const QJsonObject &answer)
 {
     ProtonSrpChallenge challenge;
-    const QString modulus = requiredText(answer, "Modulus");
-    const QString serverEphemeral = requiredText(answer, "ServerEphemeral");
-    const QString salt = requiredText(answer, "Salt");
-    challenge.session = requiredText(answer, "SRPSession");
+    const QString modulus = protonRequiredText(answer, "Modulus");
+    const QString serverEphemeral = protonRequiredText(answer, "ServerEphemeral");
+    const QString salt = protonRequiredText(answer, "Salt");
+    challenge.session = protonRequiredText(answer, "SRPSession");
     protonInteger(answer, "Version", 0);
     challenge.modulus = protonBase64Field(modulus, "Modulus");
     challenge.serverEphemeral = protonBase64Field(serverEphemeral, "ServerEphemeral");
@@ -121,7 +121,7 @@ QStringList protonShareIds(const QJsonObject &answer)
     QStringList ids;
     const QJsonArray shares = JsonRead::list(answer, "Shares");
     for (qsizetype i = 0; i < shares.size(); ++i)
-        ids.append(requiredText(protonObjectAt(shares, i, "Shares"), "ShareID"));
+        ids.append(protonRequiredText(protonObjectAt(shares, i, "Shares"), "ShareID"));
     return ids;
 }
 

@@ -1,6 +1,7 @@
 #include "features/import/presentation/third_party_auth_dialogs.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/auth_page_frame.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/password_field.h"
 #include "core/widgets/svg_icon.h"
@@ -48,15 +49,6 @@ QLabel *errorLine(QWidget *parent, const char *name)
     label->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
     label->hide();
     return label;
-}
-
-void setFieldError(QLineEdit *field, QLabel *line, const QString &text)
-{
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
-    field->setProperty("error", !text.isEmpty());
-    field->style()->unpolish(field);
-    field->style()->polish(field);
 }
 
 void addDialogButtons(QDialog *dialog, QVBoxLayout *layout, const AppLocalizations &l, std::function<void()> submit)

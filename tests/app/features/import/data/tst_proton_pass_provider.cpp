@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/storage/owned_storage_registry.h"
 #include "features/import/data/proton_pass_provider.h"
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
@@ -128,6 +129,9 @@ private slots:
         QCOMPARE(f.stored().value(kProtonKeyPassphraseKey), ProtonFixtures::passphrase());
         QCOMPARE(f.stored().value(kProtonPrivateKeyKey), ProtonFixtures::text(QStringLiteral("rsa_key.asc")));
         QVERIFY(awaitTask(f.provider->isConnected()));
+        // A remote wipe erases every entry the sign-in wrote.
+        for (const QString &key : f.stored().keys())
+            QVERIFY2(OwnedStorageRegistry::all().keychainKeys.contains(key), qPrintable(key));
 
         awaitTask(f.provider->disconnect());
         QVERIFY(f.stored().isEmpty());
