@@ -12,8 +12,10 @@ public:
     QList<std::optional<QString>> files;
     QList<std::optional<QString>> passwords;
     QList<std::optional<std::pair<QString, QString>>> accounts;
+    QList<std::optional<std::pair<QString, QString>>> protonAccounts;
     QStringList passwordAskedFor;
     int accountAsked = 0;
+    int protonAccountAsked = 0;
 
     QCoro::Task<std::optional<QString>> pickKeePassFile(QPointer<QObject>) override
     {
@@ -28,5 +30,10 @@ public:
     {
         ++accountAsked;
         co_return accounts.isEmpty() ? std::nullopt : accounts.takeFirst();
+    }
+    QCoro::Task<std::optional<std::pair<QString, QString>>> askProtonPassAccount(QPointer<QObject>) override
+    {
+        ++protonAccountAsked;
+        co_return protonAccounts.isEmpty() ? std::nullopt : protonAccounts.takeFirst();
     }
 };

@@ -1,6 +1,7 @@
 #include "core/crypto/key_pair_generation.h"
 
 #include "core/crypto/crypto_primitives.h"
+#include "core/crypto/openssl_handles.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -15,26 +16,9 @@
 
 namespace {
 
-struct PkeyFree
-{
-    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxFree
-{
-    void operator()(EVP_PKEY_CTX *ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-// Private numbers are cleared when freed.
-struct BnClearFree
-{
-    void operator()(BIGNUM *bn) const { BN_clear_free(bn); }
-};
-struct BnCtxFree
-{
-    void operator()(BN_CTX *ctx) const { BN_CTX_free(ctx); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-using Bn = std::unique_ptr<BIGNUM, BnClearFree>;
+using Pkey = OpenSslPkey;
+using PkeyCtx = OpenSslPkeyCtx;
+using Bn = OpenSslBn;
 
 Bn bnParam(const EVP_PKEY *key, const char *name)
 {
@@ -83,7 +67,7 @@ RsaKeyNumbers generateRsaKeyPair(int modulusBits, std::uint32_t publicExponent)
     if (BN_cmp(p.get(), q.get()) < 0)
         std::swap(p, q);
     // Computed here rather than read, so that it matches the order of p and q above.
-    std::unique_ptr<BN_CTX, BnCtxFree> bnCtx(BN_CTX_secure_new());
+    OpenSslBnCtx bnCtx(BN_CTX_secure_new());
     Bn iqmp(BN_new());
     if (!bnCtx || !iqmp || !BN_mod_inverse(iqmp.get(), q.get(), p.get(), bnCtx.get()))
         throwCryptoError("RSA key generation failed");

@@ -1,5 +1,7 @@
 #include "core/widgets/form_dialog_parts.h"
 
+#include "core/widgets/auth_page_frame.h"
+
 #include "core/theme/app_theme.h"
 
 #include <QDialog>
@@ -49,11 +51,7 @@ QLabel *errorLine(QWidget *parent, const char *objectName)
 
 void setFieldError(QLineEdit *field, QLabel *line, const QString &text)
 {
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
-    field->setProperty(AppTheme::kErrorProperty, !text.isEmpty());
-    field->style()->unpolish(field);
-    field->style()->polish(field);
+    ::setFieldError(field, line, text);
 }
 
 } // namespace FormDialogParts

@@ -25,4 +25,7 @@ public:
     virtual QCoro::Task<> connect(QPointer<QObject> context) = 0;
     virtual QCoro::Task<> disconnect() = 0;
     virtual QCoro::Task<QList<VaultItem>> loadItems() = 0;
+    // How many items the last load found but could not read (they are not among its items, or
+    // only as far as their plain fields go); the page reports them.
+    virtual int unreadableInLastLoad() const { return 0; }
 };

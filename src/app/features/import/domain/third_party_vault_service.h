@@ -20,6 +20,8 @@ public:
     QCoro::Task<> connect(ThirdPartyProviderType type, QPointer<QObject> context);
     QCoro::Task<> disconnect(ThirdPartyProviderType type);
     QCoro::Task<QList<VaultItem>> loadItems(ThirdPartyProviderType type);
+    // What the source's last load could not read.
+    int unreadableInLastLoad(ThirdPartyProviderType type) const { return _providerFor(type).unreadableInLastLoad(); }
 
     // Every type in tile order; false for a type whose source is missing or fails to answer.
     QCoro::Task<QMap<ThirdPartyProviderType, bool>> connectionStatus() const;

@@ -41,11 +41,26 @@ public:
 
     QCoro::Task<std::optional<std::pair<QString, QString>>> askOnePasswordAccount(QPointer<QObject> context) override
     {
+        QCoro::Task<std::optional<std::pair<QString, QString>>> asking = askAccount<OnePasswordAuthDialog>(context);
+        co_return co_await asking;
+    }
+
+    QCoro::Task<std::optional<std::pair<QString, QString>>> askProtonPassAccount(QPointer<QObject> context) override
+    {
+        QCoro::Task<std::optional<std::pair<QString, QString>>> asking = askAccount<ProtonPassAuthDialog>(context);
+        co_return co_await asking;
+    }
+
+private:
+    // A dialog of two texts over the page; its account() when accepted.
+    template<typename Dialog>
+    static QCoro::Task<std::optional<std::pair<QString, QString>>> askAccount(QPointer<QObject> context)
+    {
         auto *parent = qobject_cast<QWidget *>(context.data());
         const auto l = LocalizationScope::localizationsNear(parent);
         if (!l)
             co_return std::nullopt;
-        QPointer<OnePasswordAuthDialog> dialog = new OnePasswordAuthDialog(parent, *l);
+        QPointer<Dialog> dialog = new Dialog(parent, *l);
         QCoro::Task<int> answering = awaitDialog(dialog);
         const int answer = co_await answering;
         std::optional<std::pair<QString, QString>> account;

@@ -189,3 +189,56 @@ void OnePasswordAuthDialog::submit()
     }
     accept();
 }
+
+ProtonPassAuthDialog::ProtonPassAuthDialog(QWidget *parent, const AppLocalizations &l)
+    : QDialog(parent), m_requiredText(l.thirdPartyFieldRequired())
+{
+    setObjectName(QStringLiteral("protonPassAuthDialog"));
+    QVBoxLayout *layout = dialogFrame(this, QStringLiteral("Proton Pass"));
+    const ColorScheme s = AppTheme::scheme(parent);
+
+    m_email = new QLineEdit(this);
+    m_email->setObjectName(QStringLiteral("email"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_email->addAction(SvgIcon::icon(QStringLiteral("mail"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    m_email->setAccessibleName(l.thirdPartyProtonEmail());
+    layout->addWidget(FormDialogParts::fieldLabel(this, l.thirdPartyProtonEmail(), m_email));
+    layout->addWidget(m_email);
+    m_emailError = FormDialogParts::errorLine(this, "emailError");
+    layout->addWidget(m_emailError);
+
+    m_password = new PasswordField(this);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->addAction(SvgIcon::icon(QStringLiteral("lock"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    m_password->setAccessibleName(l.thirdPartyProtonPassword());
+    layout->addWidget(FormDialogParts::fieldLabel(this, l.thirdPartyProtonPassword(), m_password));
+    layout->addWidget(m_password);
+    m_passwordError = FormDialogParts::errorLine(this, "passwordError");
+    layout->addWidget(m_passwordError);
+    addDialogButtons(this, layout, l, [this] { submit(); });
+    connect(m_email, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
+    connect(m_password, &QLineEdit::returnPressed, this, &ProtonPassAuthDialog::submit);
+    m_email->setFocus();
+}
+
+std::pair<QString, QString> ProtonPassAuthDialog::account() const
+{
+    return {m_email->text().trimmed(), m_password->text()};
+}
+
+void ProtonPassAuthDialog::submit()
+{
+    const QString emailError = m_email->text().trimmed().isEmpty() ? m_requiredText : QString();
+    const QString passwordError = m_password->text().isEmpty() ? m_requiredText : QString();
+    FormDialogParts::setFieldError(m_email, m_emailError, emailError);
+    FormDialogParts::setFieldError(m_password, m_passwordError, passwordError);
+    if (!emailError.isEmpty()) {
+        m_email->setFocus();
+        return;
+    }
+    if (!passwordError.isEmpty()) {
+        m_password->setFocus();
+        return;
+    }
+    accept();
+}

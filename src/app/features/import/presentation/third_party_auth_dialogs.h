@@ -52,6 +52,28 @@ private:
     QString m_invalidUrlText;
 };
 
+// The Proton account e-mail and password; accepted only when the e-mail (trimmed) is not blank
+// and the password is not empty (white space counts).
+class ProtonPassAuthDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ProtonPassAuthDialog(QWidget *parent, const AppLocalizations &l);
+
+    // The e-mail trimmed, the password as typed.
+    std::pair<QString, QString> account() const;
+    QLineEdit *emailField() const { return m_email; }
+    PasswordField *passwordField() const { return m_password; }
+    void submit();
+
+private:
+    QLineEdit *m_email;
+    QLabel *m_emailError;
+    PasswordField *m_password;
+    QLabel *m_passwordError;
+    QString m_requiredText;
+};
+
 // The file name part of a path, after its last "/" or "\".
 QString keepassFileNameOf(const QString &path);
 // Whether the trimmed text parses as a URI with a scheme.

@@ -221,10 +221,12 @@ QCoro::Task<> ThirdPartyVaultPage::_import(ThirdPartyProviderType type)
     }
     mark(type, true);
     int saved = 0;
+    int unreadable = 0;
     std::exception_ptr failure;
     try {
         QCoro::Task<QList<VaultItem>> loading = m_container.read(thirdPartyVaultServiceProvider).loadItems(type);
         const QList<VaultItem> items = co_await loading;
+        unreadable = m_container.read(thirdPartyVaultServiceProvider).unreadableInLastLoad(type);
         QCoro::Task<int> importing = importThirdPartyItems(vault, items, m_container.read(clockProvider).now());
         saved = co_await importing;
     } catch (...) {
@@ -235,6 +237,9 @@ QCoro::Task<> ThirdPartyVaultPage::_import(ThirdPartyProviderType type)
     if (!m_dismissed) {
         if (failure)
             SnackBar::show(this, l->thirdPartyImportError(displayTextOf(failure)), true);
+        else if (unreadable > 0)
+            SnackBar::show(this, l->thirdPartyImportSuccess(saved, name) + QLatin1Char(' ')
+                                     + l->thirdPartyImportUnreadable(unreadable), true);
         else
             SnackBar::show(this, l->thirdPartyImportSuccess(saved, name));
     }

@@ -8,6 +8,11 @@
 #include "features/import/presentation/third_party_provider_tile.h"
 #include "features/import/presentation/third_party_vault_page.h"
 
+#include "core/widgets/password_field.h"
+#include "platform/keychain/secret_service_keychain.h"
+#include "support/fake_third_party_prompts.h"
+#include "support/in_memory_keychain.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +35,7 @@ public:
     bool holdLoads = false;
     int statusAsked = 0;
     int loads = 0;
+    int unreadable = 0;
 
     ThirdPartyProviderType type() const override { return m_type; }
     QCoro::Task<bool> isConnected() override
@@ -57,6 +63,7 @@ public:
             throw CodedException(loadFailure);
         co_return QList<VaultItem>(items);
     }
+    int unreadableInLastLoad() const override { return unreadable; }
 
 private:
     ThirdPartyProviderType m_type;
@@ -327,18 +334,39 @@ private slots:
         QCOMPARE(f.snack(), QStringLiteral("Bad state: No element"));
     }
 
-    void protonPassPlaceholderIsNeverConnected()
+    // The real Proton Pass source with nothing in the keychain.
+    void protonPassWithNothingStoredIsNotConnected()
     {
         PageFixture f;
         Sources sources;
         std::vector<Override> overrides = sources.overrides();
         overrides.pop_back(); // the real Proton Pass source
+        auto prompts = std::make_shared<FakeThirdPartyPrompts>();
+        overrides.push_back(keychainProvider.overrideWithValue(std::make_shared<InMemoryKeychain>()));
+        overrides.push_back(thirdPartyPromptsProvider.overrideWithValue(prompts));
         ServerImportEnv env({}, {}, true, overrides);
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         ThirdPartyProviderTile *proton = page->tile(ThirdPartyProviderType::protonPass);
         QCOMPARE(stateText(proton), QStringLiteral("Not connected"));
-        awaitTask(page->_connect(ThirdPartyProviderType::protonPass));
-        QCOMPARE(f.snack(), QStringLiteral("Bad state: Proton Pass not connected"));
+        awaitTask(page->_connect(ThirdPartyProviderType::protonPass)); // the dialog is cancelled
+        QCOMPARE(prompts->protonAccountAsked, 1);
+        QCOMPARE(f.snack(), QString());
+        answer(page, page->_import(ThirdPartyProviderType::protonPass), true);
+        QCOMPARE(f.snack(), QStringLiteral("Import failed: Bad state: Proton Pass not connected"));
+    }
+
+    void unreadableItemsAreReported()
+    {
+        PageFixture f;
+        Sources sources;
+        sources.proton->connected = true;
+        sources.proton->items = {sourceItem("a"), sourceItem("b")};
+        sources.proton->unreadable = 3;
+        ServerImportEnv env({}, {}, true, sources.overrides());
+        ThirdPartyVaultPage *page = openPage(f, *env.container);
+        answer(page, page->_import(ThirdPartyProviderType::protonPass), true);
+        QCOMPARE(f.snack(), QStringLiteral("Imported 2 items from Proton Pass. 3 items could not be decrypted."));
+        QCOMPARE(env.repo->created.size(), 2);
     }
 
     void oneBusyTileLeavesTheOthersUsable()
@@ -411,6 +439,43 @@ private slots:
         QCOMPARE(dialog.result(), int(valid ? QDialog::Accepted : QDialog::Rejected));
         if (valid)
             QCOMPARE(dialog.account(), std::pair(QStringLiteral("https://team.example.com"), QStringLiteral("a@b.c")));
+    }
+
+    void protonPassAccountDialog_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::newRow("blank") << "   " << "" << "Required field" << "Required field";
+        QTest::newRow("e-mail of spaces") << "  " << "pw" << "Required field" << "";
+        QTest::newRow("password of spaces") << " Ann@Example.com " << "  " << "" << "";
+    }
+    void protonPassAccountDialog()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        PageFixture f;
+        const auto l = LocalizationScope::find(f.root.get())->localizations();
+        ProtonPassAuthDialog dialog(f.root.get(), *l);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Proton Pass"));
+        QCOMPARE(dialog.emailField()->accessibleName(), QStringLiteral("Proton account email"));
+        QCOMPARE(dialog.passwordField()->accessibleName(), QStringLiteral("Proton account password"));
+        QVERIFY(dialog.passwordField()->isObscured());
+        dialog.emailField()->setText(email);
+        dialog.passwordField()->setText(password);
+        // Enter in the e-mail moves on; Enter in the password submits.
+        QTest::keyClick(dialog.emailField(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QTest::keyClick(dialog.passwordField(), Qt::Key_Return);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("emailError"))->text(), emailError);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("passwordError"))->text(), passwordError);
+        const bool valid = emailError.isEmpty() && passwordError.isEmpty();
+        QCOMPARE(dialog.result(), int(valid ? QDialog::Accepted : QDialog::Rejected));
+        if (valid)
+            QCOMPARE(dialog.account(), std::pair(QStringLiteral("Ann@Example.com"), QStringLiteral("  ")));
     }
 };
 
