@@ -1,8 +1,7 @@
 #include "core/widgets/form_dialog_parts.h"
 
-#include "core/widgets/auth_page_frame.h"
-
 #include "core/theme/app_theme.h"
+#include "core/widgets/auth_page_frame.h"
 
 #include <QDialog>
 #include <QLabel>
