@@ -8,7 +8,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QSpacerItem>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace FormDialogParts {
