@@ -58,7 +58,9 @@ struct PageFixture : PasskeyEnv
     PasskeyManagementPage *openPage()
     {
         auto *page = PasskeyManagementPage::open(host, *container);
-        QTest::qWaitFor([this] { return !list().isLoading(); }, 5000);
+        // The tests' own checks then fail on the page's state; this says why.
+        if (!QTest::qWaitFor([this] { return !list().isLoading(); }, 5000))
+            qWarning("the passkey list did not finish loading");
         return page;
     }
     QString snackText()
