@@ -32,7 +32,8 @@ QString bcryptHash(QByteArrayView password, const QString &setting)
     std::memset(work.get(), 0, sizeof(crypt_data));
     // The password must end with a NUL for the library: copied into its own work area.
     const std::size_t length = std::min<std::size_t>(std::size_t(password.size()), sizeof(work->input) - 1);
-    std::memcpy(work->input, password.data(), length);
+    if (length > 0) // an empty view may have no data pointer at all
+        std::memcpy(work->input, password.data(), length);
     work->input[length] = '\0';
     const char *hash = crypt_rn(work->input, settingBytes.constData(), work.get(), int(sizeof(crypt_data)));
     if (!hash || hash[0] == '*')

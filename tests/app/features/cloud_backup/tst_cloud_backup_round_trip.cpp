@@ -76,6 +76,9 @@ struct RoundTripFixture
     ~RoundTripFixture()
     {
         delete page;
+        // The vault page's widgets hold parts of the container (the favicon feed's images):
+        // they go before it.
+        qDeleteAll(root.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
         env.reset();
     }
 

@@ -21,7 +21,18 @@
 
 namespace {
 
-// A source whose answers a test sets; an action can be held until the gate's name changes.
+// Holds an action until a test opens it. Its own signal: Qt's private signals hand a null tag
+// to a coroutine that awaits them.
+class LoadGate : public QObject
+{
+    Q_OBJECT
+public:
+    void open() { emit opened(); }
+signals:
+    void opened();
+};
+
+// A source whose answers a test sets; an action can be held until its gate opens.
 class FakeSource : public IThirdPartyVaultProvider
 {
 public:
@@ -31,7 +42,7 @@ public:
     bool connectSucceeds = true; // false: the user cancels the source's own dialog
     QList<VaultItem> items;
     QString loadFailure;
-    QObject gate;
+    LoadGate gate;
     bool holdLoads = false;
     int statusAsked = 0;
     int loads = 0;
@@ -58,7 +69,7 @@ public:
     {
         ++loads;
         if (holdLoads)
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_await qCoro(&gate, &LoadGate::opened);
         if (!loadFailure.isEmpty())
             throw CodedException(loadFailure);
         co_return QList<VaultItem>(items);
@@ -389,7 +400,7 @@ private slots:
         QVERIFY(button(op, "import")->isEnabled());
         QVERIFY(button(op, "disconnect")->isVisible());
 
-        sources.keepass->gate.setObjectName(QStringLiteral("go"));
+        sources.keepass->gate.open();
         awaitTask(std::move(held));
         QVERIFY(page->state().busy.isEmpty());
         QVERIFY(button(keepass, "import")->isEnabled());
