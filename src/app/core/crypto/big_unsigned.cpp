@@ -1,23 +1,13 @@
 #include "core/crypto/big_unsigned.h"
 
 #include "core/crypto/crypto_primitives.h"
+#include "core/crypto/openssl_handles.h"
 
 #include <openssl/bn.h>
 
-#include <memory>
-
 namespace {
 
-struct BigNumFree
-{
-    void operator()(BIGNUM *n) const { BN_clear_free(n); }
-};
-using BigNum = std::unique_ptr<BIGNUM, BigNumFree>;
-
-struct BigNumCtxFree
-{
-    void operator()(BN_CTX *c) const { BN_CTX_free(c); }
-};
+using BigNum = OpenSslBn;
 
 BigNum bigNumFrom(QByteArrayView bytes)
 {
@@ -35,9 +25,9 @@ BigNum newBigNum()
     return n;
 }
 
-std::unique_ptr<BN_CTX, BigNumCtxFree> newBigNumCtx()
+OpenSslBnCtx newBigNumCtx()
 {
-    std::unique_ptr<BN_CTX, BigNumCtxFree> ctx(BN_CTX_secure_new());
+    OpenSslBnCtx ctx(BN_CTX_secure_new());
     if (!ctx)
         throwCryptoError("Big number setup failed");
     return ctx;
