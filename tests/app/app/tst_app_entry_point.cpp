@@ -15,8 +15,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Route)
-
 class TestAppEntryPoint : public QObject
 {
     Q_OBJECT

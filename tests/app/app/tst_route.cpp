@@ -3,13 +3,6 @@
 #include <QSet>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Route)
-Q_DECLARE_METATYPE(OnboardingInput)
-Q_DECLARE_METATYPE(VaultModeInput)
-Q_DECLARE_METATYPE(StandaloneVaultInput)
-Q_DECLARE_METATYPE(ServerConfigInput)
-Q_DECLARE_METATYPE(AuthInput)
-
 class TestRoute : public QObject
 {
     Q_OBJECT

@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ThemeMode)
-
 class TestPreferencesNotifiers : public QObject
 {
     Q_OBJECT

@@ -10,8 +10,6 @@
 
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(AutoFillResult)
-
 namespace {
 
 // The host's side of the channel as a test sets it: one reply for every call, and the calls.

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UriLaunchResult)
-
 namespace {
 
 QString kindOf(const UriLaunchResult &result)

@@ -33,8 +33,6 @@ bool anyOf(const QString &password, const QString &set)
 
 } // namespace
 
-Q_DECLARE_METATYPE(PasswordOptions)
-
 class TestPasswordGenerator : public QObject
 {
     Q_OBJECT

@@ -136,8 +136,6 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(CloudProviderType)
-
 class TestOAuthCloudProviders : public QObject
 {
     Q_OBJECT

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QJsonObject)
-
 class TestEmergencyAccessData : public QObject
 {
     Q_OBJECT

@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-Q_DECLARE_METATYPE(ConnectivityResult)
-
 namespace {
 
 const QStringList kServerSections{

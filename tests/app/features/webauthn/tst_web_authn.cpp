@@ -9,9 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QJsonObject)
-Q_DECLARE_METATYPE(TestHttpResponse)
-
 namespace {
 
 const QString kBase = QStringLiteral("/api/webauthn");

@@ -6,10 +6,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::function<void()>)
-Q_DECLARE_METATYPE(std::function<PasskeyTokens()>)
-Q_DECLARE_METATYPE(AuthState)
-
 namespace {
 
 AuthState stateOf(SignInFixture &f)

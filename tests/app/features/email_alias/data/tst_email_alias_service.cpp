@@ -9,9 +9,6 @@
 #include <QJsonObject>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::optional<EmailAliasProvider>)
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace {
 
 // What a call ended with: the alias, or the failure's kind and code.

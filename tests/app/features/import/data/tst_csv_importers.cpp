@@ -4,8 +4,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::optional<DetectedCsvFormat>)
-
 namespace {
 
 // The format error's code, or the empty text when parsing succeeded.

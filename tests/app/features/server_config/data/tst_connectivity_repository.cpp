@@ -7,7 +7,6 @@
 #include <QtTest>
 
 using Probe = ConnectivityRepository::Probe;
-Q_DECLARE_METATYPE(ConnectivityResult)
 
 namespace {
 

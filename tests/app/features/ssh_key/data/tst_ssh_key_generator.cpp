@@ -92,8 +92,6 @@ const QString kComment = QStringLiteral("deploy@test");
 
 } // namespace
 
-Q_DECLARE_METATYPE(SshKeyType)
-
 class TestSshKeyGenerator : public QObject
 {
     Q_OBJECT

@@ -21,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(VaultItem)
-
 namespace {
 
 template<typename T>

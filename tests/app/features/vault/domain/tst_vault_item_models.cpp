@@ -5,8 +5,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(VaultItem)
-
 namespace {
 
 VaultItem fullLogin()

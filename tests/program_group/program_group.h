@@ -1,0 +1,29 @@
+#pragma once
+
+// Included after every header of a grouped test program (see tests/CMakeLists.txt). Each test
+// file sits in a namespace of its own there, so its QTEST_MAIN defines a main() in that namespace;
+// this makes the macro also enter that main in the program's table under the file's name.
+
+#include <QTest>
+
+namespace olvarin::program_group {
+
+using TestMain = int (*)(int, char **);
+
+// Returns its argument, so that a namespace-scope constant can call it.
+bool registerTest(const char *sourceFile, TestMain main);
+
+} // namespace olvarin::program_group
+
+#undef QTEST_MAIN_WRAPPER
+#define QTEST_MAIN_WRAPPER(TestObject, ...) \
+    int main(int argc, char *argv[]) \
+    { \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>(); \
+        __VA_ARGS__ \
+        TestObject tc; \
+        QTEST_SET_MAIN_SOURCE_PATH \
+        return QTest::qExec(&tc, argc, argv); \
+    } \
+    [[maybe_unused]] const bool registeredInProgramGroup = \
+        ::olvarin::program_group::registerTest(__FILE__, &main);
