@@ -2,39 +2,31 @@
 
 #include "core/errors.h"
 #include "core/l10n/localization_scope.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
-#include "core/widgets/busy_indicator.h"
-#include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
-#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
-#include "core/widgets/themed_background.h"
-#include "core/widgets/vault_dialogs.h"
 #include "features/cloud_backup/presentation/backup_picker_dialog.h"
 #include "features/cloud_backup/presentation/cloud_backup_page_backend.h"
 #include "features/cloud_backup/presentation/cloud_provider_tile.h"
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QVBoxLayout>
-
-namespace {
-
-enum CloudBackupBodyPage { cloudLoadingPage, cloudErrorPage, cloudTilesPage };
-
-} // namespace
 
 CloudBackupPage::CloudBackupPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_backend(&container.read(cloudBackupPageBackendProvider))
+    : ServiceTilesPage(host, {.maxWidth = 520, .subtitleOverTilesOnly = true, .errorAlignment = Qt::AlignCenter})
+    , m_backend(&container.read(cloudBackupPageBackendProvider))
 {
     setObjectName(QStringLiteral("cloudBackupPage"));
-    build();
-    connect(this, &OverlayPage::dismissed, this, [this] { m_dismissed = true; });
+    for (const CloudProviderType type : kCloudProviderTypes) {
+        auto *tile = new CloudProviderTile(type, tilesParent());
+        m_tiles.insert(type, tile);
+        addTile(tile);
+        connect(tile, &CloudProviderTile::connectRequested, this, [this, type] { _connect(type); });
+        connect(tile, &CloudProviderTile::disconnectRequested, this, [this, type] { _disconnect(type); });
+        connect(tile, &CloudProviderTile::backupRequested, this, [this, type] { _backup(type); });
+        connect(tile, &CloudProviderTile::restoreRequested, this, [this, type] { _restore(type); });
+    }
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
     connect(m_backend, &CloudBackupPageBackend::statusChanged, this, &CloudBackupPage::render);
     // The status is read anew each time the page opens.
@@ -49,127 +41,41 @@ CloudBackupPage *CloudBackupPage::open(QWidget *host, ProviderContainer &contain
     return page;
 }
 
-void CloudBackupPage::build()
-{
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    m_appBar = new PageAppBar(this);
-    page->addWidget(m_appBar);
-
-    auto *column = new QWidget;
-    column->setObjectName(QStringLiteral("body"));
-    auto *body = new QVBoxLayout(column);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(16);
-
-    m_body = new QStackedWidget(column);
-    m_body->setObjectName(QStringLiteral("status"));
-    auto *loading = new QWidget(m_body);
-    auto *loadingRow = new QHBoxLayout(loading);
-    loadingRow->addWidget(new BusyIndicator(32, loading), 0, Qt::AlignCenter);
-    m_body->insertWidget(cloudLoadingPage, loading);
-    m_error = new QLabel(m_body);
-    m_error->setObjectName(QStringLiteral("statusError"));
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
-    m_body->insertWidget(cloudErrorPage, m_error);
-
-    auto *tiles = new QWidget(m_body);
-    auto *tileColumn = new QVBoxLayout(tiles);
-    tileColumn->setContentsMargins(0, 0, 0, 0);
-    tileColumn->setSpacing(12);
-    m_subtitle = new QLabel(tiles);
-    m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
-    tileColumn->addWidget(m_subtitle);
-    QWidget *previous = m_appBar;
-    for (const CloudProviderType type : kCloudProviderTypes) {
-        auto *tile = new CloudProviderTile(type, tiles);
-        m_tiles.insert(type, tile);
-        tileColumn->addWidget(tile);
-        connect(tile, &CloudProviderTile::connectRequested, this, [this, type] { _connect(type); });
-        connect(tile, &CloudProviderTile::disconnectRequested, this, [this, type] { _disconnect(type); });
-        connect(tile, &CloudProviderTile::backupRequested, this, [this, type] { _backup(type); });
-        connect(tile, &CloudProviderTile::restoreRequested, this, [this, type] { _restore(type); });
-        setTabOrder(previous, tile);
-        previous = tile;
-    }
-    tileColumn->addStretch(1);
-    m_body->insertWidget(cloudTilesPage, tiles);
-    body->addWidget(m_body);
-    body->addStretch(1);
-
-    auto *scroll = new CenteredScrollLayout(column, nullptr, 520);
-    scroll->setObjectName(QStringLiteral("scroll"));
-    page->addWidget(new ThemedBackground(scroll, this), 1);
-}
-
 void CloudBackupPage::render()
 {
     const CloudBackupStatusView status = m_backend->status();
     switch (status.status) {
     case CloudBackupStatusView::Status::Loaded:
-        m_body->setCurrentIndex(cloudTilesPage);
+        showTiles();
         for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
             it.value()->render(status.connected.value(it.key(), false), m_state.busy.contains(it.key()));
         break;
     case CloudBackupStatusView::Status::Error:
-        m_error->setText(status.errorText);
-        m_body->setCurrentIndex(cloudErrorPage);
+        showError(status.errorText);
         break;
     case CloudBackupStatusView::Status::Loading:
-        m_body->setCurrentIndex(cloudLoadingPage);
+        showLoading();
         break;
     }
 }
 
 void CloudBackupPage::renderTexts(const AppLocalizations &l)
 {
-    m_appBar->setTexts(l.cloudBackupTitle(), l.commonBack());
-    m_subtitle->setText(l.cloudBackupSubtitle());
+    setTexts(l.cloudBackupTitle(), l.commonBack(), l.cloudBackupSubtitle());
     for (CloudProviderTile *tile : std::as_const(m_tiles))
         tile->renderTexts(l);
 }
 
 void CloudBackupPage::mark(CloudProviderType type, bool busy)
 {
-    State next = m_state;
-    if (busy)
-        next.busy.insert(type);
-    else
-        next.busy.remove(type);
-    m_state = next;
+    m_state = State{.busy = withBusy(m_state.busy, type, busy)};
     render();
-}
-
-bool CloudBackupPage::isShown() const
-{
-    return !m_dismissed;
-}
-
-void CloudBackupPage::showMessage(const QString &text, bool error)
-{
-    if (isShown())
-        SnackBar::show(this, text, error);
 }
 
 QCoro::Task<bool> CloudBackupPage::confirm(const QString &title, const QString &body, const QString &yes,
                                            bool destructive)
 {
-    const auto l = LocalizationScope::localizationsNear(this);
-    if (!l)
-        co_return false;
-    QPointer<CloudBackupPage> self(this);
-    QDialog *dialog = VaultDialogs::confirm(this, title, body, l->commonCancel(), yes, destructive, [] {});
-    dialog->setObjectName(QStringLiteral("cloudConfirm"));
-    QCoro::Task<int> answering = awaitDialog(dialog);
-    const int answer = co_await answering;
-    // Only a yes given while the page is still shown counts.
-    co_return answer == QDialog::Accepted && self && isShown();
+    return ServiceTilesPage::confirm(QStringLiteral("cloudConfirm"), title, body, yes, destructive);
 }
 
 QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)

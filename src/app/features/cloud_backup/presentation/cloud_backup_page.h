@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/service_tiles_page.h"
 #include "features/cloud_backup/domain/cloud_provider_type.h"
 #include "platform/state/provider_container.h"
 
@@ -14,14 +14,11 @@
 class AppLocalizations;
 class CloudBackupPageBackend;
 class CloudProviderTile;
-class PageAppBar;
-class QLabel;
-class QStackedWidget;
 
 // "Cloud Backup": one tile per cloud storage service with its connection state, connect and
 // disconnect, and the backup of the local vault's database to it and the restore from it.
 // Opened full-screen over its host without arguments.
-class CloudBackupPage : public OverlayPage
+class CloudBackupPage : public ServiceTilesPage
 {
     Q_OBJECT
 public:
@@ -44,23 +41,13 @@ public:
     QCoro::Task<> _restore(CloudProviderType type);
 
 private:
-    void build();
     void render();
     void renderTexts(const AppLocalizations &l);
     void mark(CloudProviderType type, bool busy);
-    bool isShown() const;
-    // A snack bar on this page, while it is shown.
-    void showMessage(const QString &text, bool error = false);
     QCoro::Task<bool> confirm(const QString &title, const QString &body, const QString &yes, bool destructive);
 
     // Lives in the root container, which outlives the page and its operations.
     CloudBackupPageBackend *m_backend;
     State m_state;
-    bool m_dismissed = false;
-
-    PageAppBar *m_appBar = nullptr;
-    QLabel *m_subtitle = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QLabel *m_error = nullptr;
     QMap<CloudProviderType, CloudProviderTile *> m_tiles;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/service_tiles_page.h"
 #include "features/import/domain/third_party_provider_type.h"
 #include "platform/state/provider_container.h"
 
@@ -10,15 +10,12 @@
 #include <qcoro/qcorotask.h>
 
 class AppLocalizations;
-class PageAppBar;
-class QLabel;
-class QStackedWidget;
 class ThirdPartyProviderTile;
 
 // "Other Vaults": one tile per source of the import from other password managers (KeePass,
 // Proton Pass, 1Password) with its connection state, connect and disconnect, and the import of
 // its items into the active vault. Opened full-screen over its host without arguments.
-class ThirdPartyVaultPage : public OverlayPage
+class ThirdPartyVaultPage : public ServiceTilesPage
 {
     Q_OBJECT
 public:
@@ -40,22 +37,14 @@ public:
     QCoro::Task<> _import(ThirdPartyProviderType type);
 
 private:
-    void build();
     void render();
     void renderTexts(const AppLocalizations &l);
     void mark(ThirdPartyProviderType type, bool busy);
     // Connects or disconnects the source with the type marked busy, then asks every state again.
     QCoro::Task<> _changeConnection(ThirdPartyProviderType type, bool connecting);
-    QCoro::Task<bool> confirm(const QString &title, const QString &body, const QString &yes, bool destructive);
 
     ProviderContainer &m_container;
     ProviderSubscription m_status;
     State m_state;
-    bool m_dismissed = false;
-
-    PageAppBar *m_appBar = nullptr;
-    QLabel *m_subtitle = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QLabel *m_error = nullptr;
     QMap<ThirdPartyProviderType, ThirdPartyProviderTile *> m_tiles;
 };
