@@ -3,6 +3,10 @@
 // Included after every header of a grouped test program (see tests/CMakeLists.txt). Each test
 // file sits in a namespace of its own there, so its QTEST_MAIN defines a main() in that namespace;
 // this makes the macro also enter that main in the program's table under the file's name.
+//
+// A test file built so must not specialise templates of other namespaces at its top level
+// (Q_DECLARE_METATYPE, std::hash, QTest::toString): that is only legal in their own namespace.
+// Qt 6 knows a data column's type without Q_DECLARE_METATYPE.
 
 #include <QTest>
 
