@@ -14,7 +14,7 @@ namespace olvarin::program_group {
 
 using TestMain = int (*)(int, char **);
 
-// Returns its argument, so that a namespace-scope constant can call it.
+// Always true: a namespace-scope constant makes the call, at start-up.
 bool registerTest(const char *sourceFile, TestMain main);
 
 } // namespace olvarin::program_group
