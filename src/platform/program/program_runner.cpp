@@ -10,7 +10,6 @@
 
 #include <qcoro/qcoroprocess.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -55,11 +54,12 @@ QCoro::Task<ProgramResult> SystemProgramRunner::run(QString program, QStringList
         result.startError = process->errorString();
         co_return result;
     }
-    // The limit covers the whole run, the start included.
-    const auto left = std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
-    // A quick program may have ended already, which the wait would report as a failure.
+    // The limit covers the whole run, the start included. A quick program may have ended already,
+    // which the wait would report as a failure. The wait's timer is a coarse one that may end up
+    // to 5 % early, so what is left of the limit is waited for again.
     bool finished = process->state() == QProcess::NotRunning;
-    if (!finished) {
+    for (auto left = limit - std::chrono::milliseconds(clock.elapsed()); !finished && left.count() > 0;
+         left = limit - std::chrono::milliseconds(clock.elapsed())) {
         auto finishing = qCoro(*process).waitForFinished(left);
         finished = co_await finishing;
         finished = finished || process->state() == QProcess::NotRunning;
