@@ -1,10 +1,9 @@
 #include "core/keepass/kdbx_payload.h"
 
+#include "core/compression/capped_inflate.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/keepass/kdbx_bytes.h"
 #include "core/keepass/kdbx_failure.h"
-
-#include <zlib.h>
 
 namespace {
 
@@ -88,37 +87,12 @@ QByteArray kdbxDecrypt(QByteArrayView cipherId, QByteArrayView key, QByteArrayVi
 
 QByteArray kdbxGunzip(QByteArrayView data, qsizetype maxBytes)
 {
-    z_stream z{};
-    // 16 + MAX_WBITS: a gzip wrapper, not raw deflate or zlib.
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
-        KdbxFailure::corrupt(QStringLiteral("cannot unpack"));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = uInt(data.size());
-    QByteArray out;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        const qsizetype chunk = 64 * 1024;
-        if (out.size() > maxBytes) {
-            inflateEnd(&z);
-            KdbxFailure::corrupt(QStringLiteral("content larger than allowed"));
-        }
-        const qsizetype had = out.size();
-        out.resize(had + chunk);
-        z.next_out = reinterpret_cast<Bytef *>(out.data() + had);
-        z.avail_out = uInt(chunk);
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.resize(had + chunk - qsizetype(z.avail_out));
-        if (rc == Z_BUF_ERROR && z.avail_in == 0)
-            rc = Z_DATA_ERROR; // the data ended before the stream did
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&z);
-            KdbxFailure::corrupt(QStringLiteral("cannot unpack"));
-        }
-    }
-    inflateEnd(&z);
-    if (out.size() > maxBytes)
+    const InflateResult unpacked = inflateCapped(data, DeflateFraming::Gzip, maxBytes);
+    if (unpacked.status == InflateResult::Status::TooLarge)
         KdbxFailure::corrupt(QStringLiteral("content larger than allowed"));
-    return out;
+    if (unpacked.status != InflateResult::Status::Complete)
+        KdbxFailure::corrupt(QStringLiteral("cannot unpack"));
+    return unpacked.bytes.toByteArray();
 }
 
 KdbxInnerHeader parseKdbxInnerHeader(QByteArrayView data)

@@ -1,12 +1,11 @@
 #include "core/openpgp/pgp_message.h"
 
+#include "core/compression/capped_inflate.h"
 #include "core/crypto/aes_modes.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/message_digest.h"
 #include "core/crypto/public_key_decrypt.h"
 #include "core/openpgp/pgp_packets.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -122,39 +121,12 @@ bool expandCompressed(int algorithm, QByteArrayView data, qsizetype maxExpanded,
     }
     if (algorithm != 1 && algorithm != 2)
         return false; // BZip2 and others are not read
-    z_stream stream{};
     // ZIP is a raw deflate stream, ZLIB the same with its header and checksum.
-    if (inflateInit2(&stream, algorithm == 1 ? -MAX_WBITS : MAX_WBITS) != Z_OK)
+    InflateResult unpacked = inflateCapped(data, algorithm == 1 ? DeflateFraming::Raw : DeflateFraming::Zlib,
+                                           maxExpanded);
+    if (unpacked.status != InflateResult::Status::Complete)
         return false;
-    SecureBytes buffer(std::size_t(std::min<qsizetype>(4096, maxExpanded + 1)));
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    stream.avail_in = uInt(data.size());
-    std::size_t produced = 0;
-    bool ended = false;
-    for (;;) {
-        if (produced == buffer.size()) {
-            if (qsizetype(buffer.size()) > maxExpanded)
-                break;
-            SecureBytes bigger(std::min<std::size_t>(buffer.size() * 2, std::size_t(maxExpanded) + 1));
-            std::copy(buffer.data(), buffer.data() + produced, bigger.data());
-            buffer = std::move(bigger);
-        }
-        stream.next_out = buffer.data() + produced;
-        stream.avail_out = uInt(buffer.size() - produced);
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        produced = buffer.size() - stream.avail_out;
-        if (status == Z_STREAM_END) {
-            ended = true;
-            break;
-        }
-        // No progress with room left means the input ended before the stream did.
-        if ((status != Z_OK && status != Z_BUF_ERROR) || (status == Z_BUF_ERROR && stream.avail_out > 0))
-            break;
-    }
-    inflateEnd(&stream);
-    if (!ended || qsizetype(produced) > maxExpanded)
-        return false;
-    out = buffer.mid(0, produced);
+    out = std::move(unpacked.bytes);
     return true;
 }
 
