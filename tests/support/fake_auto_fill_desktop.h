@@ -173,6 +173,9 @@ public:
     std::map<quint64, qint64> windowPids; // which application a window belongs to
     bool changesKeyboard = false;         // pretend characters had to be put on spare keys
     int restores = 0;
+    // Runs after each typed character with the count so far: where a test moves the focus in
+    // the middle of the typing, as a notification or a click would.
+    std::function<void(int typed)> afterCharacter;
 
     bool click(QPoint at) override
     {
@@ -225,6 +228,9 @@ public:
             focused->selected = false;
             focused->text += typed;
         }
+        ++m_typed;
+        if (afterCharacter)
+            afterCharacter(m_typed);
     }
     void restoreKeyboard() override
     {
@@ -253,6 +259,7 @@ private:
     FakeWindowSystem &m_windows;
     FakeAccessibilityDesktop &m_desktop;
     bool m_changed = false;
+    int m_typed = 0;
 };
 
 // The parts on fakes, with a clock that moves when the test says.

@@ -70,6 +70,14 @@ struct FillTargets
     AccessibleElementPtr password;
 };
 
+// Where the keys of one stretch of typing must land: the target window and, once it has taken
+// the focus, the field. A field that takes no focus is typed into as it is (no field here).
+struct KeyTarget
+{
+    quint64 window = 0;
+    AccessibleElementPtr field;
+};
+
 // Marks the plug-in busy for one request.
 class FillingGuard
 {
@@ -83,24 +91,46 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-QCoro::Task<> typeText(std::shared_ptr<Shared> shared, QString text)
+// Asked before every key: a notification, a dialog or a click may take the focus at any moment
+// of the typing, and every key after that would go to whatever took it.
+QCoro::Task<bool> stillOnTarget(std::shared_ptr<Shared> shared, KeyTarget target)
+{
+    if (shared->closed || !shared->parts.windows->isActive(target.window))
+        co_return false;
+    if (!target.field)
+        co_return true;
+    const AccessibleElementPtr field = target.field;
+    auto asking = shared->parts.accessibilityThread->run([field] { return field->isFocused(); });
+    const bool focused = co_await asking;
+    co_return focused && !shared->closed && shared->parts.windows->isActive(target.window);
+}
+
+// False when it stopped because the focus moved; nothing more is typed then.
+QCoro::Task<bool> typeText(std::shared_ptr<Shared> shared, KeyTarget target, QString text)
 {
     for (const char32_t character : text.toUcs4()) {
-        if (shared->closed)
-            co_return;
+        auto checking = stillOnTarget(shared, target);
+        const bool onTarget = co_await checking;
+        if (!onTarget)
+            co_return false;
         shared->parts.input->typeCharacter(character);
         shared->parts.input->flush();
         co_await shared->parts.clock->sleep(kPerCharacter);
     }
+    co_return true;
 }
 
-QCoro::Task<> selectAllAndType(std::shared_ptr<Shared> shared, QString text)
+QCoro::Task<bool> selectAllAndType(std::shared_ptr<Shared> shared, KeyTarget target, QString text)
 {
+    auto checking = stillOnTarget(shared, target);
+    const bool onTarget = co_await checking;
+    if (!onTarget)
+        co_return false;
     shared->parts.input->pressSelectAll();
     shared->parts.input->flush();
     co_await shared->parts.clock->sleep(kAfterSelectAll);
-    auto typing = typeText(shared, text);
-    co_await typing;
+    auto typing = typeText(shared, target, text);
+    co_return co_await typing;
 }
 
 // Polls `check` on the accessibility thread until it holds or `limit` has passed.
@@ -151,42 +181,48 @@ QCoro::Task<bool> focusField(std::shared_ptr<Shared> shared, AccessibleElementPt
     co_return focusedByClick;
 }
 
-// After the Tab from the user-name field: whether the focus landed on a password field.
-QCoro::Task<bool> tabReachedPasswordField(std::shared_ptr<Shared> shared, AccessibleElementPtr window)
+// After the Tab from the user-name field: the password field the focus landed on, if any.
+QCoro::Task<AccessibleElementPtr> tabReachedPasswordField(std::shared_ptr<Shared> shared, AccessibleElementPtr window)
 {
-    const auto check = [window] {
+    auto reached = std::make_shared<AccessibleElementPtr>();
+    const auto check = [window, reached] {
         const AccessibleElementPtr focused = LoginFieldSearch::findFocused(window);
-        return focused && focused->kind() == AccessibleKind::passwordField;
+        if (!focused || focused->kind() != AccessibleKind::passwordField)
+            return false;
+        *reached = focused;
+        return true;
     };
     auto waiting = pollUntil(shared, check, kFocusLimit);
-    const bool reached = co_await waiting;
-    co_return reached;
+    const bool found = co_await waiting;
+    co_return found ? *reached : nullptr;
 }
+
+enum class PasswordOutcome { typed, noField, focusLost };
 
 // Types the password only into a field that is a password field: the one the Tab reached, or
 // else the one found in the window. Never into a plain text field, where it would show.
-QCoro::Task<bool> typePassword(std::shared_ptr<Shared> shared, FillTargets targets, QString password,
-                               bool afterTab)
+QCoro::Task<PasswordOutcome> typePassword(std::shared_ptr<Shared> shared, FillTargets targets, quint64 window,
+                                          QString password, bool afterTab)
 {
     if (afterTab) {
         auto checking = tabReachedPasswordField(shared, targets.window);
-        const bool reached = co_await checking;
+        const AccessibleElementPtr reached = co_await checking;
         if (reached) {
-            auto typing = typeText(shared, password);
-            co_await typing;
-            co_return true;
+            auto typing = typeText(shared, KeyTarget{window, reached}, password);
+            const bool typed = co_await typing;
+            co_return typed ? PasswordOutcome::typed : PasswordOutcome::focusLost;
         }
     }
     if (!targets.password || shared->closed)
-        co_return false;
+        co_return PasswordOutcome::noField;
     auto focusing = focusField(shared, targets.password);
     const bool focused = co_await focusing;
     if (!focused)
-        co_return false;
+        co_return PasswordOutcome::noField;
     co_await shared->parts.clock->sleep(kAfterFocus);
-    auto typing = selectAllAndType(shared, password);
-    co_await typing;
-    co_return true;
+    auto typing = selectAllAndType(shared, KeyTarget{window, targets.password}, password);
+    const bool typed = co_await typing;
+    co_return typed ? PasswordOutcome::typed : PasswordOutcome::focusLost;
 }
 
 QCoro::Task<bool> waitForActivation(std::shared_ptr<Shared> shared, quint64 window)
@@ -254,7 +290,11 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
     // it as active, and until it does a click's focus can be undone by its late activation.
     const AccessibleElementPtr window = targets.window;
     auto settling = pollUntil(shared, [window] { return window->isActive(); }, kActivationLimit);
-    co_await settling;
+    const bool settled = co_await settling;
+    if (shared->closed)
+        co_return errorReply(FillError::closed());
+    if (!settled)
+        co_return errorReply(FillError::noTarget());
 
     SyntheticInput &input = *shared->parts.input;
     if (credentials.username)
@@ -262,27 +302,36 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
     if (credentials.password)
         input.prepareText(*credentials.password);
 
-    bool passwordTyped = true;
+    PasswordOutcome passwordOutcome = PasswordOutcome::typed;
     if (typesUser) {
         // A field that takes no focus is typed into as it is.
         auto focusing = focusField(shared, targets.user);
-        co_await focusing;
+        const bool focused = co_await focusing;
         co_await shared->parts.clock->sleep(kAfterFocus);
         if (shared->closed)
             co_return errorReply(FillError::closed());
-        auto typing = selectAllAndType(shared, *credentials.username);
-        co_await typing;
-        if (credentials.password && !shared->closed) {
+        const KeyTarget userTarget{target->window, focused ? targets.user : nullptr};
+        auto typing = selectAllAndType(shared, userTarget, *credentials.username);
+        const bool userTyped = co_await typing;
+        if (!userTyped) {
+            passwordOutcome = PasswordOutcome::focusLost;
+        } else if (credentials.password && !shared->closed) {
             co_await shared->parts.clock->sleep(kAroundTab);
-            input.pressTab();
-            input.flush();
-            co_await shared->parts.clock->sleep(kAroundTab);
-            auto typingPassword = typePassword(shared, targets, *credentials.password, true);
-            passwordTyped = co_await typingPassword;
+            auto checking = stillOnTarget(shared, userTarget);
+            const bool onTarget = co_await checking;
+            if (onTarget) {
+                input.pressTab();
+                input.flush();
+                co_await shared->parts.clock->sleep(kAroundTab);
+                auto typingPassword = typePassword(shared, targets, target->window, *credentials.password, true);
+                passwordOutcome = co_await typingPassword;
+            } else {
+                passwordOutcome = PasswordOutcome::focusLost;
+            }
         }
     } else {
-        auto typingPassword = typePassword(shared, targets, *credentials.password, false);
-        passwordTyped = co_await typingPassword;
+        auto typingPassword = typePassword(shared, targets, target->window, *credentials.password, false);
+        passwordOutcome = co_await typingPassword;
     }
     input.flush();
     if (input.keyboardChanged() && !shared->closed) {
@@ -294,7 +343,9 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
     }
     if (shared->closed)
         co_return errorReply(FillError::closed());
-    if (!passwordTyped)
+    if (passwordOutcome == PasswordOutcome::focusLost)
+        co_return errorReply(FillError::focusLost());
+    if (passwordOutcome == PasswordOutcome::noField)
         co_return errorReply(FillError::noFields());
     co_return MethodResult::success();
 }

@@ -30,6 +30,8 @@ struct FillError
     static FillError noFields() { return {QStringLiteral("NO_FIELDS"), QStringLiteral("no_fields")}; }
     // A second request while one is typing: its keys would mix with the first one's.
     static FillError busy() { return {QStringLiteral("FILL_IN_PROGRESS"), QStringLiteral("fill_in_progress")}; }
+    // The target window or field lost the focus in the middle of the typing; the rest was not typed.
+    static FillError focusLost() { return {QStringLiteral("FOCUS_LOST"), QStringLiteral("focus_lost")}; }
     // The host is shutting down under a running request.
     static FillError closed() { return {QStringLiteral("PLUGIN_CLOSED"), QStringLiteral("plugin_closed")}; }
 };

@@ -7,13 +7,19 @@
 
 QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::onError(const HttpException &error, HttpClient &)
 {
-    if (!error.isConnectionFailure() || error.request().extra.value(retryMark).toBool() || !m_container)
+    if (!error.isConnectionFailure() || !isReplayable(error.request().method)
+        || error.request().extra.value(retryMark).toBool() || !m_container)
         co_return std::nullopt;
     // The configuration of the moment of the failure, not of the request.
     const std::optional<ServerConfig> config = m_container->read(serverConfigProvider).valueOrNull();
     if (!config || !config->externalUrl() || config->externalUrl()->isEmpty())
         co_return std::nullopt;
     co_return co_await retryOnExternal(error.request(), *config->externalUrl());
+}
+
+bool DualUrlInterceptor::isReplayable(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD";
 }
 
 QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::retryOnExternal(HttpRequest request,

@@ -95,46 +95,121 @@ private slots:
         }
     }
 
+    // The internal server as each row wants it: refusing, silent (a TLS handshake that never
+    // ends: connect time-out) or taking the request and never answering (receive time-out).
+    struct Unreachable
+    {
+        QTcpServer silent;
+        TestHttpServer stalling;
+        QString url;
+
+        explicit Unreachable(const QString &kind)
+        {
+            if (kind == "refused") {
+                url = QString("http://127.0.0.1:%1").arg(closedLoopbackPort());
+            } else if (kind == "silent") {
+                silent.listen(QHostAddress::LocalHost);
+                url = QString("https://127.0.0.1:%1").arg(silent.serverPort());
+            } else {
+                stalling.listen();
+                stalling.setHandler([](const TestHttpRequest &) {
+                    TestHttpResponse never;
+                    never.stall = true;
+                    return never;
+                });
+                url = stalling.baseUrl();
+            }
+        }
+    };
+
+    // That internal address, and an external one that answers every request.
+    struct Failover
+    {
+        Unreachable down;
+        TestHttpServer external;
+        TestStorage storage;
+        std::unique_ptr<ProviderContainer> container;
+
+        explicit Failover(const QString &internal) : down(internal)
+        {
+            external.listen();
+            external.setHandler([](const TestHttpRequest &) { return answerWith("external"); });
+            container = configured(storage, down.url, external.baseUrl());
+        }
+    };
+
+    // With a bearer token, and a short wait for the answer the stalling server never gives.
+    static HttpRequest bearerRequest(const QByteArray &method, const QString &path)
+    {
+        HttpRequest request;
+        request.headers = {{"Authorization", "Bearer token"}};
+        request.receiveTimeoutMs = 300;
+        request.method = method;
+        request.path = path;
+        return request;
+    }
+
     void unreachableInternalFailsOverOnce_data()
     {
         QTest::addColumn<QString>("internal");
-        QTest::newRow("refused connection") << "refused";
-        QTest::newRow("connect time-out") << "silent";
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("refused connection") << "refused" << QByteArray("GET");
+        QTest::newRow("connect time-out") << "silent" << QByteArray("GET");
+        QTest::newRow("answer timed out") << "stalled" << QByteArray("GET");
+        QTest::newRow("HEAD, refused connection") << "refused" << QByteArray("HEAD");
     }
 
     void unreachableInternalFailsOverOnce()
     {
         QFETCH(QString, internal);
-        TestHttpServer external;
-        QVERIFY(external.listen());
-        external.setHandler([](const TestHttpRequest &) { return answerWith("external"); });
-        // Accepts connections and never speaks TLS: the handshake runs into the connect time-out.
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const QString internalUrl = internal == "refused"
-                                        ? QString("http://127.0.0.1:%1").arg(closedLoopbackPort())
-                                        : QString("https://127.0.0.1:%1").arg(silent.serverPort());
+        QFETCH(QByteArray, method);
+        Failover f(internal);
+        const auto client = f.container->read(httpClientProvider).shared_from_this();
+        QCOMPARE(client->options().baseUrl, f.down.url);
 
-        TestStorage storage;
-        auto container = configured(storage, internalUrl, external.baseUrl());
-        const auto client = container->read(httpClientProvider).shared_from_this();
-        QCOMPARE(client->options().baseUrl, internalUrl);
-
-        HttpRequestOptions options;
-        options.headers = {{"Authorization", "Bearer token"}};
-        const HttpResponse answer = awaitTask(client->postJson("/api/devices", QJsonDocument(QJsonObject{{"a", 1}}),
-                                                               options));
-        QCOMPARE(answer.jsonObject().value("server").toString(), QString("external"));
-        QCOMPARE(external.requests().size(), 1);
-        const TestHttpRequest &retried = external.requests().first();
-        QCOMPARE(retried.method, QByteArray("POST"));
+        const HttpResponse answer = awaitTask(client->send(bearerRequest(method, "/api/devices")));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(f.external.requests().size(), 1);
+        const TestHttpRequest &retried = f.external.requests().first();
+        QCOMPARE(retried.method, method);
         QCOMPARE(retried.path, QString("/api/devices"));
         QCOMPARE(retried.header("authorization"), QByteArray("Bearer token"));
-        QCOMPARE(retried.json().object().value("a").toInt(), 1);
 
-        QCOMPARE(awaitTask(container->future(serverConfigProvider)).activeUrl(),
-                 std::optional<QString>(external.baseUrl()));
-        QCOMPARE(container->read(httpClientProvider).options().baseUrl, external.baseUrl());
+        QCOMPARE(awaitTask(f.container->future(serverConfigProvider)).activeUrl(),
+                 std::optional<QString>(f.external.baseUrl()));
+        QCOMPARE(f.container->read(httpClientProvider).options().baseUrl, f.external.baseUrl());
+    }
+
+    // A write whose answer never came may have been carried out: sent again elsewhere it would
+    // create a second item. It fails, and the other URL hears nothing of it.
+    void writesAreNeverSentTwice_data()
+    {
+        QTest::addColumn<QString>("internal");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<Kind>("failure");
+        QTest::newRow("POST, answer timed out") << "stalled" << QByteArray("POST") << Kind::ReceiveTimeout;
+        QTest::newRow("PUT, answer timed out") << "stalled" << QByteArray("PUT") << Kind::ReceiveTimeout;
+        QTest::newRow("DELETE, answer timed out") << "stalled" << QByteArray("DELETE") << Kind::ReceiveTimeout;
+        QTest::newRow("POST, refused connection") << "refused" << QByteArray("POST") << Kind::ConnectionError;
+    }
+
+    void writesAreNeverSentTwice()
+    {
+        QFETCH(QString, internal);
+        QFETCH(QByteArray, method);
+        QFETCH(Kind, failure);
+        Failover f(internal);
+        HttpRequest request = bearerRequest(method, "/api/secrets/items");
+        request.body = R"({"Key":"2.x|y|z"})";
+        const auto error = httpFailureOf(f.container->read(httpClientProvider).send(request));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), failure);
+        if (internal == "stalled") {
+            QCOMPARE(f.down.stalling.requests().size(), 1);
+            QCOMPARE(f.down.stalling.requests().first().method, method);
+        }
+        QVERIFY(f.external.requests().isEmpty());
+        QVERIFY(!awaitTask(f.container->future(serverConfigProvider)).activeUrl());
     }
 
     void errorStatusIsNeverRetried()

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
 #include "support/sent_records_check.h"
+#include "support/test_http_server.h"
 #include "support/vault_repository_env.h"
 
 #include <QFile>
@@ -396,6 +397,37 @@ private slots:
         const QJsonObject login = flushed.json().object().value("login").toObject();
         QCOMPARE(await(m_env.crypto->decryptString(login.value("password").toString())), std::optional<QString>("new-pw"));
         QCOMPARE(m_env.server->requests().at(1).path, QStringLiteral("/api/sync"));
+    }
+
+    // An update that reached the server but whose answer never came may or may not be stored:
+    // it is kept in the queue and sent again, to the same address, by the next sync; the other
+    // address hears nothing of it.
+    void anUpdateWhoseAnswerNeverCameIsQueuedNotSentElsewhere()
+    {
+        await(m_repo->sync());
+        TestHttpServer external;
+        QVERIFY(external.listen());
+        const ServerConfig config(m_env.server->baseUrl(), external.baseUrl(), 3, 1);
+        auto repo = std::make_unique<VaultRepository>([config] { return config; }, *m_env.storage, *m_env.crypto,
+                                                      *m_env.cache, *m_env.workers, *m_env.workers);
+        bool answering = false;
+        m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&answering](const TestHttpRequest &) {
+            TestHttpResponse answer = TestHttpResponse::json(200, "{}");
+            answer.stall = !answering;
+            return answer;
+        });
+        m_env.server->clearRequests();
+        await(repo->saveCipher(baseItem(CipherType::secureNote, "Sent once, answered never")));
+        QCOMPARE(m_env.server->requests().size(), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QVERIFY(external.requests().isEmpty());
+
+        answering = true;
+        m_env.server->clearRequests();
+        await(repo->sync());
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(m_env.server->requests().first().method, QByteArray("PUT"));
+        QVERIFY(external.requests().isEmpty());
     }
 
     void rejectedWritesFailWithTheServersAnswer()
