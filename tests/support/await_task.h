@@ -11,8 +11,14 @@
 #include <stdexcept>
 #include <type_traits>
 
+// For a task that cannot hang (a computation, a local server whose client has deadlines of its
+// own), whose time depends only on how loaded the machine is: awaitTask then waits as long as it
+// takes, and the test runner's own time limit stays the net for a real fault.
+inline constexpr int kNoTimeLimit = -1;
+
 // Runs the event loop until `task` ends and gives its result or rethrows its exception
-// (QCoro::waitFor of QCoro 0.8 hangs on exceptions). Throws after `timeoutMs`.
+// (QCoro::waitFor of QCoro 0.8 hangs on exceptions). Throws after `timeoutMs` (kNoTimeLimit:
+// never).
 template<typename T>
 T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
@@ -38,8 +44,10 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
     // The wait sleeps until an event comes; this one ends it at the deadline.
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(timeoutMs);
-    QDeadlineTimer deadline(timeoutMs);
+    if (timeoutMs != kNoTimeLimit)
+        wake.start(timeoutMs);
+    const QDeadlineTimer deadline = timeoutMs == kNoTimeLimit ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                              : QDeadlineTimer(timeoutMs);
     while (!done) {
         if (deadline.hasExpired())
             throw std::runtime_error("awaitTask: timed out");

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <qcoro/qcorosignal.h>
@@ -20,11 +21,16 @@ public:
                                 {CloudProviderType::dropbox, false}, {CloudProviderType::mega, false},
                                 {CloudProviderType::iCloud, false}}};
     int refreshes = 0;
-    QStringList calls; // "authenticate dropbox", "megaLogin a@b.c", "upload mega", "list mega", "restore mega H1", "lock"
+    // The OAuth services' client ids; a service missing here has none.
+    QMap<CloudProviderType, QString> clientIds{{CloudProviderType::googleDrive, QStringLiteral("google-client")},
+                                               {CloudProviderType::oneDrive, QStringLiteral("onedrive-client")},
+                                               {CloudProviderType::dropbox, QStringLiteral("dropbox-client")}};
+    QStringList calls; // "authenticate dropbox", "clientId Dropbox = abc", "cancel Dropbox", "megaLogin a@b.c", "upload mega", "list mega", "restore mega H1", "lock"
     QMap<CloudProviderType, QList<CloudBackupFile>> backups;
     bool vaultExists = true;
     QString authFailure, megaFailure, uploadFailure, listFailure, restoreFailure, signOutFailure;
-    // Operations of these kinds wait for release(): "list", "upload", "restore", "megaLogin".
+    // Operations of these kinds wait for release(): "authenticate", "list", "upload", "restore",
+    // "megaLogin". A held sign-in also ends when it is cancelled, failing as cancelled.
     QStringList held;
 
     void release() { emit released(); }
@@ -35,11 +41,28 @@ public:
         ++refreshes;
         emit statusChanged();
     }
+    QString clientId(CloudProviderType type) const override { return clientIds.value(type); }
+    void setClientId(CloudProviderType type, QString clientId) override
+    {
+        calls << QStringLiteral("clientId ") + cloudProviderDisplayName(type) + QStringLiteral(" = ") + clientId;
+        if (clientId.trimmed().isEmpty())
+            clientIds.remove(type);
+        else
+            clientIds[type] = clientId.trimmed();
+    }
     QCoro::Task<> authenticate(CloudProviderType type) override
     {
         calls << QStringLiteral("authenticate ") + cloudProviderDisplayName(type);
+        co_await hold(QStringLiteral("authenticate"));
+        if (m_cancelled.remove(type))
+            throw CodedException(QStringLiteral("OAuth sign-in failed: cancelled"));
         failIf(authFailure);
-        co_return;
+    }
+    void cancelSignIn(CloudProviderType type) override
+    {
+        calls << QStringLiteral("cancel ") + cloudProviderDisplayName(type);
+        m_cancelled.insert(type);
+        release();
     }
     QCoro::Task<> signOut(CloudProviderType type) override
     {
@@ -81,6 +104,8 @@ Q_SIGNALS:
     void released();
 
 private:
+    QSet<CloudProviderType> m_cancelled;
+
     static void failIf(const QString &failure)
     {
         if (!failure.isEmpty())

@@ -5,7 +5,10 @@
 FakeSecretsServer::FakeSecretsServer(TestHttpServer &http)
 {
     http.setHandler([this](const TestHttpRequest &request) {
-        TestHttpResponse response = answer(request);
+        TestHttpResponse response = refusal && request.method == refusal->method
+                                            && request.path.startsWith(refusal->pathPrefix)
+                                        ? TestHttpResponse::json(refusal->status, R"({"message":"refused"})")
+                                        : answer(request);
         for (const Delay &delay : m_delays)
             if (request.method == delay.method && request.path.startsWith(delay.pathPrefix))
                 response.delayMs = delay.ms;

@@ -36,11 +36,29 @@ QByteArray SoftwarePasskeyAuthenticator::coseKey(const EcP256KeyNumbers &key)
     return cose.data();
 }
 
+void SoftwarePasskeyAuthenticator::checkPin(const SecureBytes &given)
+{
+    using Kind = PasskeyAuthenticatorError::Kind;
+    if (!pin)
+        return;
+    if (pinRetries == 0)
+        throw PasskeyAuthenticatorError(Kind::PinBlocked, QStringLiteral("pin_blocked"));
+    if (given.isEmpty())
+        throw PasskeyAuthenticatorError(Kind::PinRequired, QStringLiteral("pin_required"), pinRetries);
+    if (given.toByteArray() != *pin) {
+        if (--pinRetries == 0)
+            throw PasskeyAuthenticatorError(Kind::PinBlocked, QStringLiteral("pin_blocked"));
+        throw PasskeyAuthenticatorError(Kind::PinInvalid, QStringLiteral("pin_invalid"), pinRetries);
+    }
+    pinRetries = 8;
+}
+
 QCoro::Task<PasskeyAttestation> SoftwarePasskeyAuthenticator::makeCredential(PasskeyCreationRequest request)
 {
     creations.append(request);
     if (failWith)
         throw PasskeyAuthenticatorError(*failWith, QStringLiteral("scripted failure"));
+    checkPin(request.pin);
     if (!request.algorithms.isEmpty() && !request.algorithms.contains(-7))
         throw PasskeyAuthenticatorError(PasskeyAuthenticatorError::Kind::DeviceNotSupported,
                                         QStringLiteral("unsupported_algorithm"));
@@ -73,6 +91,7 @@ QCoro::Task<PasskeyAssertion> SoftwarePasskeyAuthenticator::getAssertion(Passkey
     assertions.append(request);
     if (failWith)
         throw PasskeyAuthenticatorError(*failWith, QStringLiteral("scripted failure"));
+    checkPin(request.pin);
     for (Credential &credential : credentials) {
         if (credential.rpId != request.rpId)
             continue;

@@ -5,6 +5,7 @@
 
 #include <fido.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -28,8 +29,12 @@ constexpr size_t kMaxDevices = 16;
     case FIDO_ERR_UNSUPPORTED_EXTENSION:
         throw PasskeyAuthenticatorError(Kind::DeviceNotSupported, QString::fromLatin1(fido_strerr(code)));
     case FIDO_ERR_PIN_REQUIRED:
-    case FIDO_ERR_UV_BLOCKED:
-        throw PasskeyAuthenticatorError(Kind::Other, QStringLiteral("pin_required"));
+    case FIDO_ERR_UV_BLOCKED: // the built-in verification is locked: the PIN stands in
+        throw PasskeyAuthenticatorError(Kind::PinRequired, QStringLiteral("pin_required"));
+    case FIDO_ERR_PIN_INVALID:
+        throw PasskeyAuthenticatorError(Kind::PinInvalid, QStringLiteral("pin_invalid"));
+    case FIDO_ERR_PIN_BLOCKED:
+        throw PasskeyAuthenticatorError(Kind::PinBlocked, QStringLiteral("pin_blocked"));
     default:
         throw PasskeyAuthenticatorError(Kind::Other, QString::fromLatin1(fido_strerr(code)));
     }
@@ -39,6 +44,46 @@ void checkFido2(int code)
 {
     if (code != FIDO_OK)
         throwFido2Failure(code);
+}
+
+// A PIN failure of the ceremony also tells how many tries the key has left; none left is a
+// blocked PIN, whatever the key answered.
+void checkFido2Ceremony(fido_dev_t *device, int code)
+{
+    if (code != FIDO_ERR_PIN_REQUIRED && code != FIDO_ERR_UV_BLOCKED && code != FIDO_ERR_PIN_INVALID) {
+        checkFido2(code);
+        return;
+    }
+    int retries = -1;
+    if (fido_dev_get_retry_count(device, &retries) != FIDO_OK)
+        retries = -1;
+    using Kind = PasskeyAuthenticatorError::Kind;
+    if (retries == 0)
+        throw PasskeyAuthenticatorError(Kind::PinBlocked, QStringLiteral("pin_blocked"));
+    throw PasskeyAuthenticatorError(code == FIDO_ERR_PIN_INVALID ? Kind::PinInvalid : Kind::PinRequired,
+                                    QString::fromLatin1(fido_strerr(code)), retries);
+}
+
+// Without a PIN, a key that has one and no verification of its own cannot verify the user: ask
+// for the PIN before the key is touched (it would answer only "unsupported option").
+void requirePinForVerification(fido_dev_t *device, const SecureBytes &pin, const QString &userVerification)
+{
+    if (pin.isEmpty() && userVerification == QLatin1String("required") && fido_dev_has_pin(device)
+        && !fido_dev_has_uv(device))
+        checkFido2Ceremony(device, FIDO_ERR_PIN_REQUIRED);
+}
+
+// libfido2 takes the PIN as a C string.
+SecureBytes nulTerminated(const SecureBytes &pin)
+{
+    SecureBytes text(pin.size() + 1);
+    std::copy(pin.data(), pin.data() + pin.size(), text.data());
+    return text;
+}
+
+const char *pinOrNull(const SecureBytes &pin, const SecureBytes &text)
+{
+    return pin.isEmpty() ? nullptr : reinterpret_cast<const char *>(text.data());
 }
 
 struct DeviceClose
@@ -145,7 +190,9 @@ PasskeyAttestation Fido2Authenticator::makeCredentialNow(const PasskeyCreationRe
     checkFido2(fido_cred_set_uv(cred.get(), verificationOption(request.userVerification)));
     for (const PasskeyCredentialDescriptor &excluded : request.excludeCredentials)
         checkFido2(fido_cred_exclude(cred.get(), unsignedData(excluded.id), size_t(excluded.id.size())));
-    checkFido2(fido_dev_make_cred(device.get(), cred.get(), nullptr));
+    requirePinForVerification(device.get(), request.pin, request.userVerification);
+    const SecureBytes pin = nulTerminated(request.pin);
+    checkFido2Ceremony(device.get(), fido_dev_make_cred(device.get(), cred.get(), pinOrNull(request.pin, pin)));
 
     const char *format = fido_cred_fmt(cred.get());
     const QByteArray statement = bytesOf(fido_cred_attstmt_ptr(cred.get()), fido_cred_attstmt_len(cred.get()));
@@ -179,7 +226,9 @@ PasskeyAssertion Fido2Authenticator::getAssertionNow(const PasskeyAssertionReque
     checkFido2(fido_assert_set_uv(assertion.get(), verificationOption(request.userVerification)));
     for (const PasskeyCredentialDescriptor &allowed : request.allowCredentials)
         checkFido2(fido_assert_allow_cred(assertion.get(), unsignedData(allowed.id), size_t(allowed.id.size())));
-    checkFido2(fido_dev_get_assert(device.get(), assertion.get(), nullptr));
+    requirePinForVerification(device.get(), request.pin, request.userVerification);
+    const SecureBytes pin = nulTerminated(request.pin);
+    checkFido2Ceremony(device.get(), fido_dev_get_assert(device.get(), assertion.get(), pinOrNull(request.pin, pin)));
     if (fido_assert_count(assertion.get()) == 0)
         throw PasskeyAuthenticatorError(PasskeyAuthenticatorError::Kind::NoCredentials, QStringLiteral("no_credentials"));
 

@@ -4,7 +4,8 @@
 
 // Security keys on USB (HID) through libfido2. The first key found runs the ceremony; with none
 // plugged in a ceremony fails as "device not supported". The blocking device calls run on a
-// worker thread. Keys that insist on a PIN are refused ("pin_required"): there is no PIN prompt.
+// worker thread. A key that has a PIN and gets none fails as PinRequired, with the tries it has
+// left; the caller asks the user and runs the ceremony again with the PIN.
 class Fido2Authenticator : public PasskeyAuthenticator
 {
 public:

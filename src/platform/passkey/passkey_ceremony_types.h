@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/memory/secure_bytes.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -32,6 +34,7 @@ struct PasskeyCreationRequest
     bool residentKey = false; // a discoverable credential is required
     QString userVerification; // "required", "preferred" or "discouraged"
     int timeoutMs = 0;        // 0: the authenticator's own
+    SecureBytes pin;          // the security key's PIN in UTF-8, once the user gave it; empty: none
 };
 
 struct PasskeyAttestation
@@ -48,6 +51,7 @@ struct PasskeyAssertionRequest
     QList<PasskeyCredentialDescriptor> allowCredentials; // empty: any discoverable credential
     QString userVerification;
     int timeoutMs = 0;
+    SecureBytes pin; // as in PasskeyCreationRequest
 };
 
 struct PasskeyAssertion
@@ -67,15 +71,22 @@ public:
         NoCredentials,      // no credential of this relying party on the authenticator
         DeviceNotSupported, // no usable device, or it cannot do what was asked
         Unsupported,        // passkeys are not available at all
+        PinRequired,        // the key has a PIN and none was given
+        PinInvalid,         // the PIN given was wrong
+        PinBlocked,         // too many wrong PINs: the key refuses every PIN until it is reset
         Other,
     };
 
-    PasskeyAuthenticatorError(Kind kind, const QString &detail)
-        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail) {}
+    // retriesLeft: the PIN tries the key reports left, for PinRequired and PinInvalid; -1 when
+    // it did not say.
+    PasskeyAuthenticatorError(Kind kind, const QString &detail, int retriesLeft = -1)
+        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail), m_retriesLeft(retriesLeft) {}
     Kind kind() const { return m_kind; }
     const QString &detail() const { return m_detail; }
+    int retriesLeft() const { return m_retriesLeft; }
 
 private:
     Kind m_kind;
     QString m_detail;
+    int m_retriesLeft;
 };

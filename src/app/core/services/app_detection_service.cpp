@@ -1,5 +1,6 @@
 #include "core/services/app_detection_service.h"
 
+#include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
 #include "platform/program/program_runner.h"
 
@@ -16,6 +17,18 @@ bool existsAt(const QString &path)
 }
 
 } // namespace
+
+std::optional<QString> appPathRejection(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return kAppPathMissing;
+    if (!file.isFile())
+        return kAppPathNotAFile;
+    if (!file.isExecutable())
+        return kAppPathNotExecutable;
+    return std::nullopt;
+}
 
 QHash<QString, QStringList> AppDetectionService::linuxLocations()
 {
@@ -40,9 +53,10 @@ QCoro::Task<AppInstallStatus> AppDetectionService::detect(QString scheme)
     auto reading = m_storage.getAppCustomPath(scheme);
     const std::optional<QString> custom = co_await reading;
     if (custom && !custom->isEmpty()) {
-        // The user's choice stands alone: nothing else is searched, even when it is gone.
+        // The user's choice stands alone: nothing else is searched, even when it is gone. It counts
+        // as installed only while the launcher can start it.
         status.customPath = custom;
-        status.installed = existsAt(*custom);
+        status.installed = !appPathRejection(*custom);
         co_return status;
     }
     for (const QString &location : m_knownLocations.value(scheme)) {
@@ -69,6 +83,8 @@ QCoro::Task<> AppDetectionService::setCustomPath(QString scheme, std::optional<Q
         auto removing = m_storage.deleteAppCustomPath(scheme);
         co_await removing;
     } else {
+        if (const std::optional<QString> rejection = appPathRejection(trimmed))
+            throw CodedException(*rejection);
         auto saving = m_storage.saveAppCustomPath(scheme, trimmed);
         co_await saving;
     }

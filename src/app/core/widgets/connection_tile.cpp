@@ -60,6 +60,7 @@ ConnectionTile::ConnectionTile(const QString &name, QFont::Weight nameWeight, QW
     m_disconnect->setAutoDefault(false);
     row->addWidget(m_disconnect);
     column->addLayout(row);
+    m_headerRow = row;
 
     m_divider = new QFrame(this);
     m_divider->setFrameShape(QFrame::HLine);

@@ -25,6 +25,8 @@ protected:
     ConnectionTile(const QString &name, QFont::Weight nameWeight, QWidget *parent);
 
     QLabel *mark() const { return m_mark; }
+    // The top row; controls a subclass appends come after Connect and Disconnect.
+    QHBoxLayout *headerRow() const { return m_headerRow; }
     QHBoxLayout *actionRow() const { return m_actionRow; }
     // An outlined button in the action row; it is unavailable while the tile is busy.
     QPushButton *addAction(const QString &objectName);
@@ -42,6 +44,7 @@ private:
     QString m_name;
     bool m_connected = false;
     bool m_busy = false;
+    QHBoxLayout *m_headerRow;
     QLabel *m_mark;
     QLabel *m_stateIcon;
     QLabel *m_stateText;

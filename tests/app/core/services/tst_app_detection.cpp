@@ -1,3 +1,4 @@
+#include "core/errors.h"
 #include "core/services/app_detection_service.h"
 #include "core/services/app_install_notifier.h"
 #include "platform/program/program_runner.h"
@@ -39,6 +40,8 @@ struct DetectionEnv
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         file.open(QIODevice::WriteOnly);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
 };
@@ -134,9 +137,9 @@ private slots:
         which.script("echo /from/which\nexit 0");
         DetectionEnv env;
         env.install(QStringLiteral("usr/bin/anydesk"));
+        // Chosen when the program was there; it has moved since.
         const QString gone = env.installs.filePath(QStringLiteral("moved/AnyDesk"));
-        awaitTask(env.detection.setCustomPath(QStringLiteral("anydesk"), QStringLiteral("  ") + gone + QStringLiteral(" ")));
-        QCOMPARE(env.storage.setting(QStringLiteral("app_path_anydesk")), std::optional<QString>(gone));
+        env.storage.setSetting(QStringLiteral("app_path_anydesk"), gone);
 
         AppInstallStatus status = env.detect(QStringLiteral("anydesk"));
         QVERIFY(!status.installed); // the known location is not looked at
@@ -147,6 +150,41 @@ private slots:
 
         env.install(QStringLiteral("moved/AnyDesk"));
         QVERIFY(env.detect(QStringLiteral("anydesk")).installed);
+        // A file that the launcher would not start is no installed program.
+        QVERIFY(QFile::setPermissions(gone, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(!env.detect(QStringLiteral("anydesk")).installed);
+    }
+
+    void onlyAnExecutableFileIsStored_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("program, typed with spaces") << " bin/anydesk  " << "";
+        QTest::newRow("missing") << "bin/gone" << "app_path_missing";
+        QTest::newRow("folder") << "bin" << "app_path_not_a_file";
+        QTest::newRow("not executable") << "bin/readme" << "app_path_not_executable";
+    }
+    void onlyAnExecutableFileIsStored()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, code);
+        DetectionEnv env;
+        const QString before = env.install(QStringLiteral("before/anydesk"));
+        awaitTask(env.detection.setCustomPath(QStringLiteral("anydesk"), before));
+        const QString program = env.install(QStringLiteral("bin/anydesk"));
+        QVERIFY(QFile::setPermissions(env.install(QStringLiteral("bin/readme")), QFile::ReadOwner));
+        const QString path = chosen.startsWith(QLatin1Char(' '))
+                                 ? QLatin1Char(' ') + env.installs.filePath(chosen.trimmed()) + QStringLiteral("  ")
+                                 : env.installs.filePath(chosen);
+        QString failure;
+        try {
+            awaitTask(env.detection.setCustomPath(QStringLiteral("anydesk"), path));
+        } catch (const CodedException &e) {
+            failure = e.code();
+        }
+        QCOMPARE(failure, code);
+        QCOMPARE(env.storage.setting(QStringLiteral("app_path_anydesk")),
+                 std::optional<QString>(code.isEmpty() ? program : before));
     }
 
     void blankCustomPathDeletesTheKey_data()
@@ -163,7 +201,7 @@ private slots:
         which.script("exit 1");
         DetectionEnv env;
         const QString known = env.install(QStringLiteral("usr/bin/anydesk"));
-        awaitTask(env.detection.setCustomPath(QStringLiteral("anydesk"), QStringLiteral("/nowhere")));
+        env.storage.setSetting(QStringLiteral("app_path_anydesk"), QStringLiteral("/nowhere"));
         QVERIFY(!env.detect(QStringLiteral("anydesk")).installed);
         awaitTask(env.detection.setCustomPath(QStringLiteral("anydesk"), path));
         QCOMPARE(env.storage.setting(QStringLiteral("app_path_anydesk")), std::nullopt);

@@ -186,7 +186,7 @@ private slots:
     {
         LauncherEnv env;
         QTemporaryDir dir;
-        awaitTask(env.detection.setCustomPath(QStringLiteral("anydesk"), dir.path())); // a directory
+        env.storage.setSetting(QStringLiteral("app_path_anydesk"), dir.path()); // a directory
         QCOMPARE(kindOf(env.launch(QStringLiteral("anydesk://1"))), QStringLiteral("notInstalled"));
         QVERIFY(env.opener.openedWith.isEmpty());
     }

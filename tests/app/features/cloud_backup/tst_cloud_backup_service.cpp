@@ -3,14 +3,19 @@
 #include "core/storage/owned_storage_registry.h"
 #include "features/cloud_backup/data/cloud_backup_providers.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
+#include "features/cloud_backup/presentation/cloud_backup_page_backend.h"
 #include "platform/clock/clock.h"
 #include "platform/preferences/preferences_store_provider.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_url_opener.h"
 #include "support/in_memory_keychain.h"
+#include "support/scoped_time_zone.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -89,6 +94,7 @@ private slots:
     void iCloudDriveIsNotAvailableHere();
     void signingOutForgetsOnlyThatProvider();
     void cloudSignInsAreErasedByRemoteWipe();
+    void clientIdIsKeptAndAnAbandonedSignInStopsAtOnce();
 };
 
 void TestCloudBackupService::backupNamesFollowTheLocalStartTime_data()
@@ -101,12 +107,20 @@ void TestCloudBackupService::backupNamesFollowTheLocalStartTime_data()
     QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 1), QTime(0, 0)) << "olvarin_backup_2026-01-01_00-00.db";
     QTest::newRow("year without leading zeros") << QDateTime(QDate(987, 6, 7), QTime(8, 9))
                                                 << "olvarin_backup_987-06-07_08-09.db";
+    // Clocks give instants in UTC: the name is still in local time (Tokyo, nine hours east).
+    QTest::newRow("instant in UTC") << QDateTime(QDate(2025, 3, 1), QTime(0, 5), Qt::UTC)
+                                    << "olvarin_backup_2025-03-01_09-05.db";
+    QTest::newRow("instant in UTC, the previous day there")
+        << QDateTime(QDate(2025, 12, 31), QTime(15, 30), Qt::UTC) << "olvarin_backup_2026-01-01_00-30.db";
+    QTest::newRow("instant with an offset") << QDateTime(QDate(2025, 2, 28), QTime(19, 5), QTimeZone(-5 * 3600))
+                                            << "olvarin_backup_2025-03-01_09-05.db";
 }
 
 void TestCloudBackupService::backupNamesFollowTheLocalStartTime()
 {
     QFETCH(QDateTime, start);
     QFETCH(QString, name);
+    const ScopedTimeZone tokyo("Asia/Tokyo");
     QCOMPARE(cloudBackupName(start), name);
 }
 
@@ -289,4 +303,46 @@ void TestCloudBackupService::cloudSignInsAreErasedByRemoteWipe()
 }
 
 QTEST_GUILESS_MAIN(TestCloudBackupService)
+// The page's backend over the real wiring: a client id entered on the page is the preference the
+// providers read, used by the next sign-in; an abandoned browser sign-in is cancelled at once and
+// its loopback listener stops taking connections.
+void TestCloudBackupService::clientIdIsKeptAndAnAbandonedSignInStopsAtOnce()
+{
+    CloudContainer c;
+    CloudBackupPageBackend &backend = c.container->read(cloudBackupPageBackendProvider);
+    PreferencesStore &preferences = c.container->read(preferencesStoreProvider);
+    QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QString());
+    QCOMPARE(cloudFailureText(backend.authenticate(CloudProviderType::googleDrive)),
+             QStringLiteral("Exception: OAuth sign-in failed: no client id is configured for Google Drive"));
+
+    backend.setClientId(CloudProviderType::googleDrive, QStringLiteral("  my-desktop-app "));
+    QCOMPARE(preferences.value(QStringLiteral("cloud_google_client_id")), std::optional<QString>("my-desktop-app"));
+    QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QStringLiteral("my-desktop-app"));
+    QCOMPARE(backend.clientId(CloudProviderType::dropbox), QString());
+
+    QCoro::Task<> signingIn = backend.authenticate(CloudProviderType::googleDrive);
+    QCOMPARE(c.browser->opened.size(), 1);
+    const QUrlQuery asked(c.browser->opened.first());
+    QCOMPARE(asked.queryItemValue(QStringLiteral("client_id")), QStringLiteral("my-desktop-app"));
+    const QUrl redirect(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
+    // Another service's cancel leaves this sign-in waiting.
+    backend.cancelSignIn(CloudProviderType::dropbox);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+    QVERIFY(probe.waitForConnected(5000));
+    probe.abort();
+
+    backend.cancelSignIn(CloudProviderType::googleDrive);
+    QCOMPARE(cloudFailureText(std::move(signingIn)), QStringLiteral("Exception: OAuth sign-in failed: cancelled"));
+    probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
+    QVERIFY(!probe.waitForConnected(5000));
+    QCOMPARE(probe.error(), QAbstractSocket::ConnectionRefusedError);
+    QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::googleDrive)));
+
+    backend.setClientId(CloudProviderType::googleDrive, QStringLiteral("   "));
+    QCOMPARE(preferences.value(QStringLiteral("cloud_google_client_id")), std::nullopt);
+    QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QString());
+}
+
 #include "tst_cloud_backup_service.moc"

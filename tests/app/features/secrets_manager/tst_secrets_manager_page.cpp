@@ -381,6 +381,49 @@ private Q_SLOTS:
                  QJsonValue(QJsonArray()));
     }
 
+    // A project list that cannot be loaded: the dialog says so and offers a retry, and an
+    // account for all projects can still be made after the usual confirmation.
+    void failedProjectListOffersRetryAndAnUnrestrictedAccount()
+    {
+        PageFixture f;
+        f.open();
+        f.server.projects = {QJsonObject{{"Id", "A"}, {"Name", f.env.encrypt("Alpha")}}};
+        f.server.refusal = FakeSecretsServer::Refusal{"GET", "/api/secrets/projects", 500};
+        f.page->machineAccountsTab()->showNewAccountDialog();
+        auto *dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
+        auto *create = dialog->findChild<QPushButton *>("createButton");
+        auto *retry = dialog->findChild<QPushButton *>("retryProjectsButton");
+        QTRY_VERIFY(retry->isVisibleTo(dialog));
+        QVERIFY(!dialog->findChild<QLabel *>("projectsError")->text().isEmpty());
+        QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
+        QVERIFY(create->isEnabled());
+
+        // Retried while the server still refuses, then once it answers: the projects appear.
+        retry->click();
+        QVERIFY(!create->isEnabled());
+        QTRY_VERIFY(retry->isVisibleTo(dialog));
+        f.server.refusal.reset();
+        retry->click();
+        QTRY_COMPARE(dialog->findChildren<QCheckBox *>("projectCheck").size(), 1);
+        QVERIFY(!retry->isVisibleTo(dialog));
+        QVERIFY(create->isEnabled());
+        dialog->reject();
+
+        // Failing again in a new dialog: "Create" asks first, then makes an account without a project.
+        f.server.refusal = FakeSecretsServer::Refusal{"GET", "/api/secrets/projects", 500};
+        f.page->machineAccountsTab()->showNewAccountDialog();
+        dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
+        create = dialog->findChild<QPushButton *>("createButton");
+        QTRY_VERIFY(create->isEnabled());
+        dialog->findChild<QLineEdit *>("accountNameField")->setText("ci");
+        create->click();
+        openDialog<QDialog>("unrestrictedDialog")->findChild<QPushButton *>("confirm")->click();
+        auto *token = openDialog<MachineTokenDialog>("machineTokenDialog");
+        QCOMPARE(f.sent("POST", "/api/secrets/machine-accounts").first().json().object().value("ProjectIds"),
+                 QJsonValue(QJsonArray()));
+        token->findChild<QPushButton *>("understoodButton")->click();
+    }
+
     void answerWithoutTokenDeletesTheAccountAgain()
     {
         PageFixture f;

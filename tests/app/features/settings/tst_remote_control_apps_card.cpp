@@ -2,6 +2,7 @@
 #include "core/services/app_detection_service.h"
 #include "core/services/app_install_notifier.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/snack_bar.h"
 #include "features/settings/presentation/remote_control_apps_card.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "platform/program/program_runner.h"
@@ -9,6 +10,7 @@
 #include "support/fake_which.h"
 #include "support/test_storage.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -53,6 +55,21 @@ struct CardEnv
         const auto *label = row(scheme)->findChild<ElidedLabel *>("appPath");
         return label ? label->fullText() : QString();
     }
+    QString snack() const
+    {
+        const QList<SnackBar *> bars = root.findChildren<SnackBar *>();
+        return bars.isEmpty() ? QString() : bars.constLast()->text();
+    }
+    QString makeFile(const QString &name, QFile::Permissions permissions) const
+    {
+        QFile file(installs.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(permissions);
+        return file.fileName();
+    }
     QStringList menuEntries(const QString &scheme) const
     {
         QStringList names;
@@ -92,27 +109,59 @@ private slots:
         env.card->pickPath(QStringLiteral("supremo"));
         QVERIFY(!env.storage.setting(QStringLiteral("app_path_supremo")));
 
-        // A path that does not exist: shown with "Not found", and clearable.
-        env.picker->answer = QStringLiteral("/nowhere/supremo");
+        // An existing program: "Installed" with its path, clearable.
+        const QString program = env.makeFile("my-supremo", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.picker->answer = program;
         env.card->pickPath(QStringLiteral("supremo"));
-        QTRY_COMPARE(env.storage.setting(QStringLiteral("app_path_supremo")), std::optional<QString>("/nowhere/supremo"));
-        QTRY_COMPARE(env.path("supremo"), QStringLiteral("/nowhere/supremo"));
-        QCOMPARE(env.status("supremo"), QStringLiteral("Not found"));
+        QTRY_COMPARE(env.status("supremo"), QStringLiteral("Installed"));
+        QCOMPARE(env.path("supremo"), program);
         QCOMPARE(env.menuEntries("supremo"), (QStringList{"setPath", "clearPath"}));
 
-        // An existing program: "Installed" with its path.
-        QFile program(env.installs.filePath("my-anydesk"));
-        QVERIFY(program.open(QIODevice::WriteOnly));
-        program.close();
-        env.picker->answer = program.fileName();
-        env.card->pickPath(QStringLiteral("anydesk"));
-        QTRY_COMPARE(env.status("anydesk"), QStringLiteral("Installed"));
-        QCOMPARE(env.path("anydesk"), program.fileName());
+        // The program goes away later: "Not found", still shown and still clearable.
+        QVERIFY(QFile::remove(program));
+        env.card->refresh();
+        QTRY_COMPARE(env.status("supremo"), QStringLiteral("Not found"));
+        QCOMPARE(env.path("supremo"), program);
+        QCOMPARE(env.menuEntries("supremo"), (QStringList{"setPath", "clearPath"}));
 
         env.card->clearPath(QStringLiteral("supremo"));
         QTRY_VERIFY(!env.storage.setting(QStringLiteral("app_path_supremo")));
         QTRY_COMPARE(env.path("supremo"), QString());
         QCOMPARE(env.menuEntries("supremo"), QStringList{"setPath"});
+    }
+
+    void onlyAnExecutableFileIsAccepted_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "gone" << "The chosen file does not exist. The previous path is kept.";
+        QTest::newRow("folder") << "folder" << "The chosen item is not a file. The previous path is kept.";
+        QTest::newRow("not executable") << "notes.txt"
+                                        << "The chosen file is not an executable program. The previous path is kept.";
+    }
+
+    // The launcher would refuse these: the card says why and keeps the program chosen before.
+    void onlyAnExecutableFileIsAccepted()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, message);
+        CardEnv env;
+        env.root.show();
+        env.settle();
+        const QString program = env.makeFile("anydesk-1", QFile::ReadOwner | QFile::ExeOwner);
+        env.picker->answer = program;
+        env.card->pickPath(QStringLiteral("anydesk"));
+        QTRY_COMPARE(env.path("anydesk"), program);
+
+        env.makeFile("notes.txt", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(QDir(env.installs.path()).mkdir(QStringLiteral("folder")));
+        env.picker->answer = env.installs.filePath(chosen);
+        env.card->pickPath(QStringLiteral("anydesk"));
+        QTRY_COMPARE(env.snack(), message);
+        QVERIFY(env.root.findChildren<SnackBar *>().constLast()->isError());
+        QCOMPARE(env.storage.setting(QStringLiteral("app_path_anydesk")), std::optional<QString>(program));
+        QCOMPARE(env.path("anydesk"), program);
+        QCOMPARE(env.status("anydesk"), QStringLiteral("Installed"));
     }
 };
 

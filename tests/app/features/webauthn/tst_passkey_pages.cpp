@@ -79,6 +79,63 @@ struct PageFixture : PasskeyEnv
     int sent(const QByteArray &method, const QString &path) { return int(server.requestsTo(method, path).size()); }
 };
 
+// Answers the PIN dialogs as they come, one answer each ("" cancels); notes what each showed
+// under its field, and whether it was masked and fully named.
+struct PinAnswers
+{
+    QStringList answers;
+    QStringList shownErrors;
+    bool maskedAndNamed = true;
+
+    void start()
+    {
+        whenDialogShows(QStringLiteral("passkeyPinDialog"), [this](QDialog *dialog) {
+            auto *field = dialog->findChild<QLineEdit *>("passkeyPinField");
+            auto *error = dialog->findChild<QLabel *>("passkeyPinError");
+            maskedAndNamed = maskedAndNamed && field->echoMode() == QLineEdit::Password && field->hasFocus()
+                             && unnamedInteractiveElements(dialog).isEmpty();
+            shownErrors << (error->isVisibleTo(dialog) ? error->text() : QString());
+            const QString answer = answers.takeFirst();
+            if (answer.isEmpty()) {
+                dialog->findChild<QPushButton *>("passkeyPinCancel")->click();
+                return;
+            }
+            QTest::keyClicks(field, answer);
+            QTest::keyClick(field, Qt::Key_Return);
+            if (!answers.isEmpty())
+                start();
+        });
+    }
+};
+
+// The login page over the real passkey service and the server's routes, with one passkey
+// registered on the software key and an old sign-in stored.
+struct LoginFixture
+{
+    FakePasskeyServer server;
+    SignInFixture f{false, SignInFixture::Scripted, {httpClientProvider.overrideWithValue(clientFor(server))}};
+    QWidget root;
+    LoginPage *page = nullptr;
+
+    LoginFixture()
+    {
+        f.authenticator->available = true;
+        awaitTask(f.storage->saveTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh")));
+        awaitTask(f.container->read(webAuthnServiceProvider).registerPasskey(QStringLiteral("k")));
+        awaitTask(f.container->future(authNotifierProvider));
+        new LocalizationScope(&root, QStringLiteral("en"));
+        page = new LoginPage(*f.container, &root);
+        root.resize(480, 800);
+        root.show();
+    }
+    static std::shared_ptr<HttpClient> clientFor(FakePasskeyServer &server)
+    {
+        HttpClientOptions options;
+        options.baseUrl = server.http.baseUrl();
+        return HttpClient::create(options);
+    }
+};
+
 const QString kCredentials = QStringLiteral("/api/webauthn/credentials");
 const QString kRegisterBegin = QStringLiteral("/api/webauthn/register/begin");
 
@@ -235,6 +292,56 @@ private Q_SLOTS:
         QCOMPARE(f.sent("GET", kCredentials), listed + (cancelPrompt ? 0 : 1));
     }
 
+    void registeringWithAKeyThatHasAPin_data()
+    {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QStringList>("answers"); // "" cancels the PIN dialog
+        QTest::addColumn<QStringList>("shownErrors");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("right PIN") << 8 << QStringList{"1234"} << QStringList{""} << "Passkey registered successfully";
+        QTest::newRow("wrong, then right") << 8 << QStringList{"9999", "1234"}
+                                           << QStringList{"", "Wrong PIN. 7 tries left before the key blocks its PIN."}
+                                           << "Passkey registered successfully";
+        QTest::newRow("last try") << 2 << QStringList{"9999", "1234"}
+                                  << QStringList{"", "Wrong PIN. 1 try left before the key blocks its PIN."}
+                                  << "Passkey registered successfully";
+        QTest::newRow("cancelled") << 8 << QStringList{""} << QStringList{""} << "Passkey registration failed";
+        QTest::newRow("blocked by the last wrong PIN")
+            << 1 << QStringList{"9999"} << QStringList{""}
+            << "This security key's PIN is blocked after too many wrong tries. Reset the key to use it again.";
+    }
+
+    // Most security keys have a PIN: the page asks for it, masked, and the ceremony goes on with
+    // it; a wrong PIN says how many tries the key has left.
+    void registeringWithAKeyThatHasAPin()
+    {
+        QFETCH(int, retries);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, shownErrors);
+        QFETCH(QString, snack);
+        PageFixture f;
+        f.authenticator->pin = QByteArray("1234");
+        f.authenticator->pinRetries = retries;
+        auto *page = f.openPage();
+        whenDialogShows(QStringLiteral("passkeyAddDialog"), [](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>("passkeyNameField")->setText("YubiKey");
+            dialog->findChild<QPushButton *>("passkeyCreateButton")->click();
+        });
+        PinAnswers pins{answers};
+        pins.start();
+        page->findChild<QPushButton *>("passkeyAddButton")->click();
+        QTRY_COMPARE(f.snackText(), snack);
+        QCOMPARE(pins.shownErrors, shownErrors);
+        QVERIFY(pins.maskedAndNamed);
+        // The first try goes without a PIN; each try after it carries what was typed.
+        QCOMPARE(f.authenticator->creations.first().pin.isEmpty(), true);
+        QCOMPARE(f.authenticator->creations.size(), qsizetype(1 + answers.size() - answers.count(QString())));
+        const bool registered = snack == QLatin1String("Passkey registered successfully");
+        if (registered)
+            QCOMPARE(f.authenticator->creations.last().pin.toByteArray(), QByteArray("1234"));
+        QCOMPARE(f.sent("POST", "/api/webauthn/register/complete"), registered ? 1 : 0);
+    }
+
     void deletingAPasskey_data()
     {
         QTest::addColumn<bool>("confirm");
@@ -283,21 +390,11 @@ private Q_SLOTS:
     // The login page's passkey button, through the real service to the server's routes.
     void loginPageSignsInWithAPasskey()
     {
-        FakePasskeyServer server;
-        HttpClientOptions options;
-        options.baseUrl = server.http.baseUrl();
-        SignInFixture f(false, SignInFixture::Scripted,
-                        {httpClientProvider.overrideWithValue(HttpClient::create(options))});
-        f.authenticator->available = true;
-        awaitTask(f.storage->saveTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh")));
-        awaitTask(f.container->read(webAuthnServiceProvider).registerPasskey(QStringLiteral("k")));
-        awaitTask(f.container->future(authNotifierProvider));
-
-        QWidget root;
-        new LocalizationScope(&root, QStringLiteral("en"));
-        auto *page = new LoginPage(*f.container, &root);
-        root.resize(480, 800);
-        root.show();
+        LoginFixture login;
+        SignInFixture &f = login.f;
+        FakePasskeyServer &server = login.server;
+        QWidget &root = login.root;
+        LoginPage *page = login.page;
         auto *button = page->findChild<QPushButton *>("passkeyButton");
         QVERIFY(button->isVisibleTo(&root));
         QCOMPARE(button->accessibleName(), QStringLiteral("Sign in with passkey"));
@@ -308,6 +405,46 @@ private Q_SLOTS:
         QCOMPARE(begin.body, QByteArray("{}"));
         QVERIFY(!begin.headers.contains("authorization"));
         QVERIFY(!server.requestsTo("POST", "/api/webauthn/login/complete").first().headers.contains("authorization"));
+    }
+
+    void loginPageAsksForTheKeysPin_data()
+    {
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("PIN given") << 8 << true << "";
+        QTest::newRow("PIN blocked")
+            << 0 << false << "This security key's PIN is blocked after too many wrong tries. Reset the key to use it again.";
+    }
+
+    // Signing in with a key that has a PIN: the dialog over the login page, then the sign-in.
+    void loginPageAsksForTheKeysPin()
+    {
+        QFETCH(int, retries);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, snack);
+        LoginFixture login;
+        SignInFixture &f = login.f;
+        FakePasskeyServer &server = login.server;
+        QWidget &root = login.root;
+        LoginPage *page = login.page;
+        f.authenticator->pin = QByteArray("2580");
+        f.authenticator->pinRetries = retries;
+        PinAnswers pins{{"2580"}};
+        if (signedIn)
+            pins.start();
+        page->findChild<QPushButton *>("passkeyButton")->click();
+        if (signedIn) {
+            QTRY_COMPARE(awaitTask(f.storage->getAccessToken()), std::optional<QString>(QStringLiteral("pk-access")));
+            QCOMPARE(pins.shownErrors, QStringList{""});
+            QVERIFY(pins.maskedAndNamed);
+            QCOMPARE(f.authenticator->assertions.last().pin.toByteArray(), QByteArray("2580"));
+        } else {
+            QTRY_VERIFY(root.findChild<SnackBar *>());
+            QCOMPARE(root.findChild<SnackBar *>()->text(), snack);
+            QVERIFY(server.requestsTo("POST", "/api/webauthn/login/complete").isEmpty());
+            QCOMPARE(awaitTask(f.storage->getAccessToken()), std::optional<QString>(QStringLiteral("old-access")));
+        }
     }
 };
 

@@ -162,6 +162,9 @@ QCoro::Task<> AuthNotifier::loginWithPasskey(std::optional<QString> email)
     } catch (const PasskeyNotSupportedException &) {
         publish(AuthStateError{QStringLiteral("passkey_unsupported"), QString(), false});
         co_return;
+    } catch (const PasskeyPinBlockedException &) {
+        publish(AuthStateError{QStringLiteral("passkey_pin_blocked"), QString(), false});
+        co_return;
     } catch (const PasskeyServerException &e) {
         publish(AuthStateError{QStringLiteral("passkey_failed"), e.message(), false});
         co_return;

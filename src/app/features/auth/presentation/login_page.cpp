@@ -110,6 +110,8 @@ QString LoginPage::localizeError(const AppLocalizations &l, const AuthStateError
         return l.passkeyUnsupportedPlatform();
     if (error.code == QLatin1String("passkey_failed"))
         return l.loginErrorPasskey();
+    if (error.code == QLatin1String("passkey_pin_blocked"))
+        return l.passkeyPinBlocked();
     if (error.code == QLatin1String("kdf_out_of_range"))
         return l.loginErrorUnsafeKdf();
     if (error.code == QLatin1String("bad_certificate"))

@@ -33,6 +33,10 @@ public:
     QCoro::Task<> authenticate() override;
     QCoro::Task<> signOut() override;
 
+    // The client id the next sign-in and token refresh use; empty: none, and signing in fails.
+    const QString &clientId() const { return m_settings.clientId; }
+    void setClientId(const QString &clientId) { m_settings.clientId = clientId; }
+
 protected:
     struct Service
     {

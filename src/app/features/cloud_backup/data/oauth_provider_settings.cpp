@@ -52,6 +52,11 @@ OAuthProviderSettings OAuthProviderSettings::defaults(CloudProviderType type)
     }
 }
 
+QString OAuthProviderSettings::clientIdKey(CloudProviderType type)
+{
+    return cloudSettingsPrefix(type) + kCloudClientIdField;
+}
+
 OAuthProviderSettings OAuthProviderSettings::fromPreferences(CloudProviderType type, const PreferencesStore &preferences)
 {
     OAuthProviderSettings settings = defaults(type);

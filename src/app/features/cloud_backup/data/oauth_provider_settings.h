@@ -25,4 +25,6 @@ struct OAuthProviderSettings
     static OAuthProviderSettings defaults(CloudProviderType type);
     // The defaults with what the preferences store names instead.
     static OAuthProviderSettings fromPreferences(CloudProviderType type, const PreferencesStore &preferences);
+    // The preference that holds the service's client id: "cloud_google_client_id", …
+    static QString clientIdKey(CloudProviderType type);
 };

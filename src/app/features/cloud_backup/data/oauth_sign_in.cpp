@@ -6,7 +6,6 @@
 #include "features/cloud_backup/data/cloud_answers.h"
 
 #include <QHostAddress>
-#include <QOAuthHttpServerReplyHandler>
 #include <QUrlQuery>
 
 #include <qcoro/qcorosignal.h>
@@ -64,9 +63,15 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
         failOAuthSignIn(QStringLiteral("the browser could not be opened"));
     // The listener answers only from the event loop, which has not run since the browser was
     // asked: the wait below cannot miss the answer.
+    const auto cancelled = std::make_shared<bool>(false);
+    m_browserWaits.insert(config.serviceName, BrowserWait{&listener, cancelled});
     auto callback = qCoro(&listener, &QAbstractOAuthReplyHandler::callbackReceived, m_limits.browserWait);
     const std::optional<QVariantMap> answer = co_await callback;
     listener.close();
+    if (m_browserWaits.value(config.serviceName).cancelled == cancelled)
+        m_browserWaits.remove(config.serviceName);
+    if (*cancelled)
+        failOAuthSignIn(QStringLiteral("cancelled"));
     if (!answer)
         failOAuthSignIn(QStringLiteral("no answer from the browser in time"));
     if (answer->value(QStringLiteral("state")).toString() != state)
@@ -86,6 +91,17 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
         {QStringLiteral("code_verifier"), pkce.verifier},
     });
     co_return co_await exchanging;
+}
+
+void OAuthSignIn::cancel(const QString &serviceName)
+{
+    const BrowserWait wait = m_browserWaits.take(serviceName);
+    if (!wait.listener)
+        return;
+    *wait.cancelled = true;
+    wait.listener->close();
+    // Wakes the waiting sign-in with no answer of the browser's; it sees the flag.
+    emit wait.listener->callbackReceived(QVariantMap());
 }
 
 QCoro::Task<OAuthGrant> OAuthSignIn::refresh(OAuthClientConfig config, QString refreshToken)

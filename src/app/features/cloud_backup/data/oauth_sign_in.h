@@ -3,7 +3,10 @@
 #include "features/cloud_backup/data/oauth_grant.h"
 #include "platform/state/provider.h"
 
+#include <QOAuthHttpServerReplyHandler>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -12,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class UrlOpener;
@@ -45,12 +49,24 @@ public:
 
     QCoro::Task<OAuthGrant> authorize(OAuthClientConfig config);
     QCoro::Task<OAuthGrant> refresh(OAuthClientConfig config, QString refreshToken);
+    // Ends the sign-in of the service (by its serviceName) that waits for the browser, at once:
+    // its loopback listener closes and authorize fails with "OAuth sign-in failed: cancelled".
+    // Does nothing when none waits.
+    void cancel(const QString &serviceName);
 
 private:
     QCoro::Task<OAuthGrant> requestTokens(QUrl tokenUrl, QList<QPair<QString, QString>> fields);
 
+    // A sign-in that waits for the browser: its listener, and whether it was cancelled.
+    struct BrowserWait
+    {
+        QPointer<QOAuthHttpServerReplyHandler> listener;
+        std::shared_ptr<bool> cancelled;
+    };
+
     UrlOpener &m_browser;
     OAuthSignInLimits m_limits;
+    QHash<QString, BrowserWait> m_browserWaits;
 };
 
 // The PKCE pair of one sign-in: a random verifier and its S256 challenge, both base64url

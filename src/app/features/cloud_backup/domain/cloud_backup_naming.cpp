@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-QString cloudBackupName(const QDateTime &localTime)
+QString cloudBackupName(const QDateTime &startedAt)
 {
+    const QDateTime localTime = startedAt.toLocalTime();
     const QDate date = localTime.date();
     const QTime time = localTime.time();
     const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };

@@ -13,5 +13,11 @@ inline constexpr std::array<CloudProviderType, 5> kCloudProviderTypes{
 
 // The product name on the tile and in messages; never translated.
 QString cloudProviderDisplayName(CloudProviderType type);
+// Google Drive, OneDrive and Dropbox: signed in through the browser with a client id of their own.
+inline constexpr bool isOAuthCloudProvider(CloudProviderType type)
+{
+    return type == CloudProviderType::googleDrive || type == CloudProviderType::oneDrive
+           || type == CloudProviderType::dropbox;
+}
 // The keychain entry that holds the type's sign-in.
 QString cloudProviderKeychainKey(CloudProviderType type);

@@ -5,8 +5,10 @@
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
+#include "features/cloud_backup/data/icloud_provider.h"
 #include "features/cloud_backup/presentation/backup_picker_dialog.h"
 #include "features/cloud_backup/presentation/cloud_backup_page_backend.h"
+#include "features/cloud_backup/presentation/cloud_client_id_dialog.h"
 #include "features/cloud_backup/presentation/cloud_provider_tile.h"
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 
@@ -26,6 +28,8 @@ CloudBackupPage::CloudBackupPage(QWidget *host, ProviderContainer &container)
         connect(tile, &CloudProviderTile::disconnectRequested, this, [this, type] { _disconnect(type); });
         connect(tile, &CloudProviderTile::backupRequested, this, [this, type] { _backup(type); });
         connect(tile, &CloudProviderTile::restoreRequested, this, [this, type] { _restore(type); });
+        connect(tile, &CloudProviderTile::clientIdRequested, this, [this, type] { _editClientId(type); });
+        connect(tile, &CloudProviderTile::cancelSignInRequested, this, [this, type] { _cancelSignIn(type); });
     }
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
     connect(m_backend, &CloudBackupPageBackend::statusChanged, this, &CloudBackupPage::render);
@@ -48,7 +52,8 @@ void CloudBackupPage::render()
     case CloudBackupStatusView::Status::Loaded:
         showTiles();
         for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
-            it.value()->render(status.connected.value(it.key(), false), m_state.busy.contains(it.key()));
+            it.value()->render(status.connected.value(it.key(), false), m_state.busy.contains(it.key()),
+                               m_state.signingIn.contains(it.key()));
         break;
     case CloudBackupStatusView::Status::Error:
         showError(status.errorText);
@@ -66,9 +71,10 @@ void CloudBackupPage::renderTexts(const AppLocalizations &l)
         tile->renderTexts(l);
 }
 
-void CloudBackupPage::mark(CloudProviderType type, bool busy)
+void CloudBackupPage::mark(CloudProviderType type, bool busy, bool signingIn)
 {
-    m_state = State{.busy = withBusy(m_state.busy, type, busy)};
+    m_state = State{.busy = withBusy(m_state.busy, type, busy),
+                    .signingIn = withBusy(m_state.signingIn, type, busy && signingIn)};
     render();
 }
 
@@ -97,11 +103,20 @@ QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
         co_return;
     }
     if (type == CloudProviderType::iCloud) {
-        // Nothing to sign in: the tile follows whether the container answers.
+        // Nothing to sign in, and no iCloud Drive on this platform: say so rather than let the
+        // tile only blink.
+        showMessage(kICloudUnavailableMessage, true);
         m_backend->refreshStatus();
         co_return;
     }
-    mark(type, true);
+    // No client id is built in: without one of the user's, the sign-in could only fail.
+    if (backend->clientId(type).isEmpty()) {
+        QCoro::Task<bool> registering = _editClientId(type);
+        const bool saved = co_await registering;
+        if (!saved || !self || backend->clientId(type).isEmpty() || m_state.busy.contains(type))
+            co_return;
+    }
+    mark(type, true, true);
     std::exception_ptr failure;
     try {
         QCoro::Task<> signingIn = backend->authenticate(type);
@@ -111,10 +126,42 @@ QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
     }
     if (!self)
         co_return;
-    if (failure)
+    const bool cancelled = m_cancelledSignIns.remove(type);
+    if (failure && !cancelled)
         showMessage(displayTextOf(failure), true);
     mark(type, false);
     m_backend->refreshStatus();
+}
+
+QCoro::Task<bool> CloudBackupPage::_editClientId(CloudProviderType type)
+{
+    const auto l = LocalizationScope::localizationsNear(this);
+    if (!isOAuthCloudProvider(type) || m_state.busy.contains(type) || !l)
+        co_return false;
+    QPointer<CloudBackupPage> self(this);
+    CloudBackupPageBackend *backend = m_backend;
+    QPointer<CloudClientIdDialog> dialog = new CloudClientIdDialog(this, *l, type, backend->clientId(type));
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int answer = co_await answering;
+    // The text is read before the dialog goes (it goes with the page otherwise).
+    std::optional<QString> clientId;
+    if (dialog) {
+        if (answer == QDialog::Accepted)
+            clientId = dialog->clientId();
+        dialog->deleteLater();
+    }
+    if (!clientId || !self)
+        co_return false;
+    backend->setClientId(type, *clientId);
+    co_return true;
+}
+
+void CloudBackupPage::_cancelSignIn(CloudProviderType type)
+{
+    if (!m_state.signingIn.contains(type))
+        return;
+    m_cancelledSignIns.insert(type);
+    m_backend->cancelSignIn(type);
 }
 
 QCoro::Task<> CloudBackupPage::_disconnect(CloudProviderType type)

@@ -26,6 +26,8 @@ public:
     {
         // The types with an operation under way.
         QSet<CloudProviderType> busy;
+        // Those of them whose operation is a browser sign-in, which the user may cancel.
+        QSet<CloudProviderType> signingIn;
     };
 
     CloudBackupPage(QWidget *host, ProviderContainer &container);
@@ -36,6 +38,10 @@ public:
     CloudProviderTile *tile(CloudProviderType type) const { return m_tiles.value(type); }
 
     QCoro::Task<> _connect(CloudProviderType type);
+    // The app registration dialog of an OAuth service; true when its client id was saved.
+    QCoro::Task<bool> _editClientId(CloudProviderType type);
+    // Stops the type's browser sign-in at once; its tile becomes available again.
+    void _cancelSignIn(CloudProviderType type);
     QCoro::Task<> _disconnect(CloudProviderType type);
     QCoro::Task<> _backup(CloudProviderType type);
     QCoro::Task<> _restore(CloudProviderType type);
@@ -43,11 +49,13 @@ public:
 private:
     void render();
     void renderTexts(const AppLocalizations &l);
-    void mark(CloudProviderType type, bool busy);
+    void mark(CloudProviderType type, bool busy, bool signingIn = false);
     QCoro::Task<bool> confirm(const QString &title, const QString &body, const QString &yes, bool destructive);
 
     // Lives in the root container, which outlives the page and its operations.
     CloudBackupPageBackend *m_backend;
     State m_state;
     QMap<CloudProviderType, CloudProviderTile *> m_tiles;
+    // Sign-ins the user cancelled: their failure is no news to them.
+    QSet<CloudProviderType> m_cancelledSignIns;
 };

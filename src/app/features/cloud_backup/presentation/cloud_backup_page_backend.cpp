@@ -7,6 +7,7 @@
 #include "features/standalone/data/standalone_backup_service.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
+#include "platform/preferences/preferences_store_provider.h"
 
 #include <QFileInfo>
 
@@ -35,6 +36,31 @@ public:
     }
 
     void refreshStatus() override { m_container.invalidate(cloudAuthStatusProvider); }
+
+    QString clientId(CloudProviderType type) const override
+    {
+        const OAuthCloudProvider *provider = oauthProvider(type);
+        return provider ? provider->clientId() : QString();
+    }
+
+    void setClientId(CloudProviderType type, QString clientId) override
+    {
+        OAuthCloudProvider *provider = oauthProvider(type);
+        if (!provider)
+            return;
+        const QString trimmed = clientId.trimmed();
+        PreferencesStore &preferences = m_container.read(preferencesStoreProvider);
+        if (trimmed.isEmpty())
+            preferences.remove(OAuthProviderSettings::clientIdKey(type));
+        else
+            preferences.setValue(OAuthProviderSettings::clientIdKey(type), trimmed);
+        provider->setClientId(trimmed);
+    }
+
+    void cancelSignIn(CloudProviderType type) override
+    {
+        m_container.read(oauthSignInProvider).cancel(cloudProviderDisplayName(type));
+    }
 
     QCoro::Task<> authenticate(CloudProviderType type) override
     {
@@ -106,6 +132,19 @@ public:
     void lockVault() override { m_container.read(standaloneVaultNotifierProvider.notifier).lock(); }
 
 private:
+    // The provider of an OAuth service; none for MEGA and iCloud Drive.
+    OAuthCloudProvider *oauthProvider(CloudProviderType type) const
+    {
+        switch (type) {
+        case CloudProviderType::googleDrive: return &m_container.read(googleDriveProviderProvider);
+        case CloudProviderType::oneDrive: return &m_container.read(oneDriveProviderProvider);
+        case CloudProviderType::dropbox: return &m_container.read(dropboxProviderProvider);
+        case CloudProviderType::mega:
+        case CloudProviderType::iCloud: break;
+        }
+        return nullptr;
+    }
+
     CloudBackupService &service() const { return m_container.read(cloudBackupServiceProvider); }
 
     ProviderContainer &m_container;

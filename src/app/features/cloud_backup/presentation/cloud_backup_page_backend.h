@@ -33,7 +33,16 @@ public:
     // Asks every provider again: the status loads, then changes.
     virtual void refreshStatus() = 0;
 
+    // The client id this application uses at an OAuth service (Google Drive, OneDrive,
+    // Dropbox); empty when none is set, and then signing in there cannot work.
+    virtual QString clientId(CloudProviderType type) const = 0;
+    // Keeps the client id (trimmed) for the next sign-in; blank removes it.
+    virtual void setClientId(CloudProviderType type, QString clientId) = 0;
+
     virtual QCoro::Task<> authenticate(CloudProviderType type) = 0;
+    // Stops a browser sign-in of the type at once (its loopback listener closes); authenticate
+    // then fails. Nothing happens when none runs.
+    virtual void cancelSignIn(CloudProviderType type) = 0;
     virtual QCoro::Task<> signOut(CloudProviderType type) = 0;
     // MEGA's sign-in with the account's e-mail (already trimmed) and password.
     virtual QCoro::Task<> megaLogin(QString email, QString password) = 0;

@@ -4,8 +4,10 @@
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -43,6 +45,21 @@ CloudProviderTile::CloudProviderTile(CloudProviderType type, QWidget *parent)
     m_restore = addAction(QStringLiteral("restore"));
     connect(m_backup, &QPushButton::clicked, this, &CloudProviderTile::backupRequested);
     connect(m_restore, &QPushButton::clicked, this, &CloudProviderTile::restoreRequested);
+    m_cancelSignIn = new QPushButton(this);
+    m_cancelSignIn->setObjectName(QStringLiteral("cancelSignIn"));
+    m_cancelSignIn->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    m_cancelSignIn->setAutoDefault(false);
+    m_cancelSignIn->hide();
+    headerRow()->addWidget(m_cancelSignIn);
+    connect(m_cancelSignIn, &QPushButton::clicked, this, &CloudProviderTile::cancelSignInRequested);
+    if (isOAuthCloudProvider(type)) {
+        m_clientId = new QToolButton(this);
+        m_clientId->setObjectName(QStringLiteral("clientIdButton"));
+        m_clientId->setAutoRaise(true);
+        m_clientId->setIconSize(QSize(20, 20));
+        headerRow()->addWidget(m_clientId);
+        connect(m_clientId, &QToolButton::clicked, this, &CloudProviderTile::clientIdRequested);
+    }
     const CloudMark mark = cloudMarkOf(type);
     if (!mark.letter.isEmpty()) {
         QFont bold = font();
@@ -60,6 +77,19 @@ void CloudProviderTile::renderTexts(const AppLocalizations &l)
     setTexts(l.cloudBackupConnected(), l.cloudBackupNotConnected(), l.cloudBackupConnect(), l.cloudBackupDisconnect());
     nameAction(m_backup, l.cloudBackupUpload(), name);
     nameAction(m_restore, l.cloudBackupRestore(), name);
+    nameAction(m_cancelSignIn, l.cloudBackupCancelSignIn(), name);
+    if (m_clientId) {
+        m_clientId->setToolTip(l.cloudBackupClientIdButton());
+        m_clientId->setAccessibleName(l.cloudBackupClientIdButton() + QStringLiteral(" – ") + name);
+    }
+}
+
+void CloudProviderTile::render(bool connected, bool busy, bool signingIn)
+{
+    ConnectionTile::render(connected, busy);
+    m_cancelSignIn->setVisible(busy && signingIn);
+    if (m_clientId)
+        m_clientId->setVisible(!busy);
 }
 
 void CloudProviderTile::renderColours()
@@ -81,4 +111,6 @@ void CloudProviderTile::renderColours()
                                     : SvgIcon::pixmap(QStringLiteral("cloud"), mark.color, 24, devicePixelRatioF()));
     m_backup->setIcon(SvgIcon::icon(QStringLiteral("cloud-upload"), s.primary, 18));
     m_restore->setIcon(SvgIcon::icon(QStringLiteral("cloud-download"), s.primary, 18));
+    if (m_clientId)
+        m_clientId->setIcon(SvgIcon::icon(QStringLiteral("settings"), s.onSurfaceVariant, 20));
 }

@@ -73,13 +73,22 @@ NewMachineAccountDialog::NewMachineAccountDialog(ProviderContainer &container, Q
     m_projectsStack = new QStackedLayout(projectsHost);
     m_projectsLoading = wrapped("projectsLoading");
     m_projectsLoading->setProperty(AppTheme::kRoleProperty, "muted");
+    m_projectsFailure = new QWidget;
+    auto *failureRow = new QHBoxLayout(m_projectsFailure);
+    failureRow->setContentsMargins(0, 0, 0, 0);
     m_projectsError = wrapped("projectsError");
     m_projectsError->setProperty(AppTheme::kRoleProperty, "error-text");
+    m_retryProjects = new QPushButton;
+    m_retryProjects->setObjectName(QStringLiteral("retryProjectsButton"));
+    m_retryProjects->setProperty(AppTheme::kVariantProperty, "text");
+    m_retryProjects->setAutoDefault(false);
+    failureRow->addWidget(m_projectsError, 1);
+    failureRow->addWidget(m_retryProjects, 0, Qt::AlignTop);
     m_allProjects = wrapped("allProjectsText");
     m_checks = new QWidget;
     m_checksLayout = new QVBoxLayout(m_checks);
     m_checksLayout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_projectsLoading, m_projectsError, m_allProjects, m_checks})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_projectsLoading, m_projectsFailure, m_allProjects, m_checks})
         m_projectsStack->addWidget(w);
     column->addWidget(projectsHost);
 
@@ -102,6 +111,8 @@ NewMachineAccountDialog::NewMachineAccountDialog(ProviderContainer &container, Q
     connect(m_frame.confirm, &QPushButton::clicked, this, &NewMachineAccountDialog::create);
     connect(m_pickExpiry, &QPushButton::clicked, this, &NewMachineAccountDialog::pickExpiry);
     connect(m_clearExpiry, &QToolButton::clicked, this, [this] { setExpiryDay(std::nullopt); });
+    connect(m_retryProjects, &QPushButton::clicked, this,
+            [this] { launchReported(loadProjects(), QStringLiteral("machine account projects")); });
 
     bindLocalizations(this, parent, [=, this](const AppLocalizations &l) {
         setWindowTitle(l.secretsNewMachineAccount());
@@ -110,6 +121,9 @@ NewMachineAccountDialog::NewMachineAccountDialog(ProviderContainer &container, Q
         m_name->setAccessibleName(l.secretsMachineAccountName());
         allowed->setText(l.secretsAllowedProjects());
         m_projectsLoading->setText(l.secretsLoadingProjects());
+        m_retryProjects->setText(l.secretsRetryProjects());
+        m_retryProjects->setAccessibleName(l.secretsRetryProjects());
+        m_retryProjects->setIcon(SvgIcon::icon(QStringLiteral("refresh"), AppTheme::scheme(this).primary, 18));
         m_allProjects->setText(l.secretsMachineAccountAllProjects());
         m_pickExpiry->setText(l.secretsChooseExpiry());
         m_pickExpiry->setIcon(SvgIcon::icon(QStringLiteral("calendar"), AppTheme::scheme(this).primary, 18));
@@ -131,6 +145,9 @@ QCoro::Task<> NewMachineAccountDialog::loadProjects()
 {
     QPointer<NewMachineAccountDialog> self(this);
     ProviderContainer &container = m_container;
+    m_projectsSettled = false;
+    m_projectsStack->setCurrentWidget(m_projectsLoading);
+    renderState();
     co_await container.read(secretsProjectsProvider.notifier).refresh();
     if (!self)
         co_return;
@@ -138,14 +155,24 @@ QCoro::Task<> NewMachineAccountDialog::loadProjects()
     if (projects.hasValue()) {
         showProjects(projects.value());
     } else if (projects.hasError()) {
+        // No project can be offered; an account for all of them is still possible, after the
+        // confirmation that any account without a project gets.
         m_projectsError->setText(secretsFailureText(*AppLocalizations::of(this), projects.exception()));
-        m_projectsStack->setCurrentWidget(m_projectsError);
+        m_projectsStack->setCurrentWidget(m_projectsFailure);
+        m_projectsSettled = true;
+        renderState();
     }
 }
 
 void NewMachineAccountDialog::showProjects(const QList<SecretsProject> &projects)
 {
     const auto l = AppLocalizations::of(this);
+    // A retry lists them anew.
+    m_chosen.clear();
+    while (QLayoutItem *item = m_checksLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     for (const SecretsProject &project : projects) {
         auto *check = new QCheckBox(project.name.isEmpty() ? l->secretsProjectUnnamed() : project.name, m_checks);
         check->setObjectName(QStringLiteral("projectCheck"));
@@ -158,13 +185,13 @@ void NewMachineAccountDialog::showProjects(const QList<SecretsProject> &projects
         m_checksLayout->addWidget(check);
     }
     m_projectsStack->setCurrentWidget(projects.isEmpty() ? static_cast<QWidget *>(m_allProjects) : m_checks);
-    m_projectsLoaded = true;
+    m_projectsSettled = true;
     renderState();
 }
 
 void NewMachineAccountDialog::renderState()
 {
-    m_frame.setBusy(m_busy, m_projectsLoaded);
+    m_frame.setBusy(m_busy, m_projectsSettled);
 }
 
 void NewMachineAccountDialog::setExpiryDay(std::optional<QDate> day)
@@ -220,7 +247,7 @@ void NewMachineAccountDialog::pickExpiry()
 
 void NewMachineAccountDialog::create()
 {
-    if (m_busy || !m_projectsLoaded)
+    if (m_busy || !m_projectsSettled)
         return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty())

@@ -16,8 +16,9 @@ class QToolButton;
 class QVBoxLayout;
 
 // Creates a machine account: name, allowed projects and an optional expiry. It loads the
-// projects first and offers "Create" only once they are there, so that an account is never made
-// unrestricted because the list had not arrived; with no project ticked it asks before making an
+// projects first and offers "Create" only once they are there or their loading failed, so that
+// an account is never made unrestricted because the list had not arrived; a failed load says so
+// and offers a retry. With no project ticked (none offered included) it asks before making an
 // unrestricted one. One request at a time. Accepted with the new account's token.
 class NewMachineAccountDialog : public QDialog
 {
@@ -48,13 +49,16 @@ private:
     ProviderContainer &m_container;
     QStringList m_chosen;
     std::optional<QDateTime> m_expiry;
-    bool m_projectsLoaded = false;
+    // The list arrived or failed: either way nothing more is waited for before "Create".
+    bool m_projectsSettled = false;
     bool m_busy = false;
     std::optional<MachineAccountWithToken> m_result;
     QLineEdit *m_name;
     QStackedLayout *m_projectsStack;
     QLabel *m_projectsLoading;
+    QWidget *m_projectsFailure;
     QLabel *m_projectsError;
+    QPushButton *m_retryProjects;
     QLabel *m_allProjects;
     QWidget *m_checks;
     QVBoxLayout *m_checksLayout;

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/l10n/localization_scope.h"
 #include "core/services/app_install_notifier.h"
 #include "core/services/uri_scheme_info.h"
 #include "core/theme/app_theme.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,8 +79,31 @@ void RemoteControlAppsCard::pickPath(const QString &scheme)
     const std::optional<QString> path = m_container.read(attachmentFilePickerProvider).pickFile(window());
     if (!path || path->isEmpty())
         return;
-    launchReported(m_container.read(appInstallStatusProvider.notifier).setCustomPath(scheme, *path),
-                   QStringLiteral("app path"));
+    launchReported(storePath(scheme, *path), QStringLiteral("app path"));
+}
+
+QCoro::Task<> RemoteControlAppsCard::storePath(QString scheme, QString path)
+{
+    QPointer<RemoteControlAppsCard> self(this);
+    std::optional<QString> rejection;
+    try {
+        QCoro::Task<> storing = m_container.read(appInstallStatusProvider.notifier).setCustomPath(scheme, path);
+        co_await storing;
+    } catch (const CodedException &failure) {
+        if (failure.code() != kAppPathMissing && failure.code() != kAppPathNotAFile
+            && failure.code() != kAppPathNotExecutable)
+            throw;
+        rejection = failure.code();
+    }
+    if (!rejection || !self)
+        co_return;
+    const auto l = LocalizationScope::localizationsNear(self);
+    if (!l)
+        co_return;
+    const QString text = *rejection == kAppPathMissing  ? l->settingsAppPathMissing()
+                         : *rejection == kAppPathNotAFile ? l->settingsAppPathNotAFile()
+                                                          : l->settingsAppPathNotExecutable();
+    SnackBar::show(self, text, true);
 }
 
 void RemoteControlAppsCard::clearPath(const QString &scheme)

@@ -5,6 +5,8 @@
 
 #include <QFrame>
 
+#include <qcoro/qcorotask.h>
+
 class QVBoxLayout;
 
 // The card of the remote-control applications section: one row per application with where it
@@ -16,12 +18,14 @@ class RemoteControlAppsCard : public QFrame
 public:
     explicit RemoteControlAppsCard(ProviderContainer &container, QWidget *parent = nullptr);
 
-    // Asks for a program and stores it as the scheme's path; a cancelled dialog stores nothing.
+    // Asks for a program and stores it as the scheme's path; a cancelled dialog stores nothing,
+    // and a file the launcher could not start is refused with a message saying why.
     void pickPath(const QString &scheme);
     void clearPath(const QString &scheme);
     void refresh();
 
 private:
+    QCoro::Task<> storePath(QString scheme, QString path);
     void render();
     QWidget *statusRow(const AppInstallStatus &status);
 

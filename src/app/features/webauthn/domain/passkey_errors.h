@@ -20,6 +20,14 @@ public:
     QString displayText() const override { return QStringLiteral("Passkey not supported on this platform"); }
 };
 
+// The security key refuses every PIN after too many wrong ones; only resetting it helps.
+class PasskeyPinBlockedException : public CodedException
+{
+public:
+    PasskeyPinBlockedException() : CodedException(QStringLiteral("passkey_pin_blocked")) {}
+    QString displayText() const override { return QStringLiteral("Security key PIN blocked"); }
+};
+
 // The server refused a ceremony (or the authenticator had no credential for a sign-in); the
 // message says why.
 class PasskeyServerException : public CodedException

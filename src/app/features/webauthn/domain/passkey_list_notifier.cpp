@@ -49,12 +49,22 @@ QCoro::Task<bool> PasskeyListNotifier::refreshAfter(QCoro::Task<> action)
     co_return true;
 }
 
-QCoro::Task<bool> PasskeyListNotifier::registerNew(QString name)
+QCoro::Task<PasskeyRegistrationResult> PasskeyListNotifier::registerNew(QString name)
 {
-    auto ceremony = [](WebAuthnService &service, QString passkeyName) -> QCoro::Task<> {
-        co_await service.registerPasskey(passkeyName);
+    const auto pinBlocked = std::make_shared<bool>(false);
+    auto ceremony = [](WebAuthnService &service, QString passkeyName, std::shared_ptr<bool> blocked) -> QCoro::Task<> {
+        try {
+            co_await service.registerPasskey(passkeyName);
+        } catch (const PasskeyPinBlockedException &) {
+            *blocked = true;
+            throw;
+        }
     };
-    return refreshAfter(ceremony(ref().read(webAuthnServiceProvider), name));
+    QCoro::Task<bool> registering = refreshAfter(ceremony(ref().read(webAuthnServiceProvider), name, pinBlocked));
+    const bool registered = co_await registering;
+    if (registered)
+        co_return PasskeyRegistrationResult::registered;
+    co_return *pinBlocked ? PasskeyRegistrationResult::pinBlocked : PasskeyRegistrationResult::failed;
 }
 
 QCoro::Task<bool> PasskeyListNotifier::remove(QString credentialId)

@@ -3,6 +3,10 @@
 #include "features/webauthn/domain/web_authn_service.h"
 #include "platform/state/state.h"
 
+// How a registration ended: a blocked security-key PIN is told apart, since only resetting the
+// key helps.
+enum class PasskeyRegistrationResult { registered, failed, pinBlocked };
+
 // The account's passkeys. Loaded when first watched and kept for the rest of the process; loaded
 // again only by refresh (after a registration or a deletion, and on the user's retry).
 class PasskeyListNotifier : public AsyncNotifier<QList<PasskeyCredential>>
@@ -10,9 +14,9 @@ class PasskeyListNotifier : public AsyncNotifier<QList<PasskeyCredential>>
 public:
     // Loading, then the list or the failure; never fails to its caller.
     QCoro::Task<> refresh();
-    // A ceremony through the platform's authenticator, then a reload. False when either fails
-    // (a cancelled prompt included); the state is then left as the failure found it.
-    QCoro::Task<bool> registerNew(QString name);
+    // A ceremony through the platform's authenticator, then a reload. Not registered when either
+    // fails (a cancelled prompt included); the state is then left as the failure found it.
+    QCoro::Task<PasskeyRegistrationResult> registerNew(QString name);
     QCoro::Task<bool> remove(QString credentialId);
 
     // The length of the list last loaded, kept while a reload runs; 0 after a failed load.

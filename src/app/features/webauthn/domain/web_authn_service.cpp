@@ -3,9 +3,45 @@
 #include "core/crypto/crypto_primitives.h"
 #include "features/webauthn/data/passkey_ceremony_json.h"
 
+namespace {
+
+// One call of the authenticator; while the key wants its PIN and the user gives one, the call
+// runs again with it. A blocked PIN, or a PIN wanted where nobody can be asked, ends the
+// ceremony; so does a cancelled prompt.
+template<typename Result, typename Request>
+QCoro::Task<Result> callAskingForPin(std::shared_ptr<PasskeyAuthenticator> authenticator,
+                                     std::shared_ptr<PasskeyPinPrompt> prompt, Request request,
+                                     QCoro::Task<Result> (PasskeyAuthenticator::*call)(Request))
+{
+    using Kind = PasskeyAuthenticatorError::Kind;
+    for (;;) {
+        PasskeyPinQuestion question;
+        try {
+            QCoro::Task<Result> calling = ((*authenticator).*call)(request);
+            Result result = co_await calling;
+            co_return result;
+        } catch (const PasskeyAuthenticatorError &failure) {
+            if (failure.kind() == Kind::PinBlocked)
+                throw PasskeyPinBlockedException();
+            if (!prompt || (failure.kind() != Kind::PinRequired && failure.kind() != Kind::PinInvalid))
+                throw;
+            question = PasskeyPinQuestion{failure.kind() == Kind::PinInvalid, failure.retriesLeft()};
+        }
+        QCoro::Task<std::optional<SecureBytes>> asking = prompt->askPin(question);
+        std::optional<SecureBytes> pin = co_await asking;
+        if (!pin || pin->isEmpty())
+            throw PasskeyCancelledException();
+        // The wrong PIN before it is zero-filled as it is replaced.
+        request.pin = std::move(*pin);
+    }
+}
+
+} // namespace
+
 WebAuthnService::WebAuthnService(std::shared_ptr<WebAuthnRepository> repository,
-                                 std::shared_ptr<PasskeyAuthenticator> authenticator)
-    : m_repository(std::move(repository)), m_authenticator(std::move(authenticator))
+                                 std::shared_ptr<PasskeyAuthenticator> authenticator,
+                                 std::shared_ptr<PasskeyPinPrompt> pinPrompt)
+    : m_repository(std::move(repository)), m_authenticator(std::move(authenticator)), m_pinPrompt(std::move(pinPrompt))
 {
 }
 
@@ -21,6 +57,7 @@ QCoro::Task<QString> WebAuthnService::registerPasskey(QString name)
     // Copies: the ceremony keeps its parts alive for as long as it runs.
     const auto repository = m_repository;
     const auto authenticator = m_authenticator;
+    const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginRegistration(name);
     PasskeyCreationOptions options = parsePasskeyCreationOptions(begun.optionsJson, repository->serverHost());
     const QByteArray clientData =
@@ -28,7 +65,9 @@ QCoro::Task<QString> WebAuthnService::registerPasskey(QString name)
     options.request.clientDataHash = sha256(clientData);
     std::optional<PasskeyAttestation> attestation;
     try {
-        attestation = co_await authenticator->makeCredential(options.request);
+        QCoro::Task<PasskeyAttestation> creating = callAskingForPin<PasskeyAttestation, PasskeyCreationRequest>(
+            authenticator, pinPrompt, options.request, &PasskeyAuthenticator::makeCredential);
+        attestation = co_await creating;
     } catch (const PasskeyAuthenticatorError &failure) {
         using Kind = PasskeyAuthenticatorError::Kind;
         if (failure.kind() == Kind::Cancelled)
@@ -48,6 +87,7 @@ QCoro::Task<PasskeyTokens> WebAuthnService::loginWithPasskey(std::optional<QStri
         throw PasskeyNotSupportedException();
     const auto repository = m_repository;
     const auto authenticator = m_authenticator;
+    const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginLogin(email);
     PasskeyRequestOptions options = parsePasskeyRequestOptions(begun.optionsJson, repository->serverHost());
     const QByteArray clientData =
@@ -55,7 +95,9 @@ QCoro::Task<PasskeyTokens> WebAuthnService::loginWithPasskey(std::optional<QStri
     options.request.clientDataHash = sha256(clientData);
     std::optional<PasskeyAssertion> assertion;
     try {
-        assertion = co_await authenticator->getAssertion(options.request);
+        QCoro::Task<PasskeyAssertion> asserting = callAskingForPin<PasskeyAssertion, PasskeyAssertionRequest>(
+            authenticator, pinPrompt, options.request, &PasskeyAuthenticator::getAssertion);
+        assertion = co_await asserting;
     } catch (const PasskeyAuthenticatorError &failure) {
         using Kind = PasskeyAuthenticatorError::Kind;
         if (failure.kind() == Kind::Cancelled)

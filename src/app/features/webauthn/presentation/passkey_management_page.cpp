@@ -275,11 +275,13 @@ QCoro::Task<> PasskeyManagementPage::addPasskey()
     if (name.isEmpty())
         co_return;
     PasskeyListNotifier &notifier = m_container.read(passkeyListProvider.notifier);
-    const bool registered = co_await notifier.registerNew(name);
+    const PasskeyRegistrationResult outcome = co_await notifier.registerNew(name);
     if (!self || !m_l)
         co_return;
-    if (registered)
+    if (outcome == PasskeyRegistrationResult::registered)
         SnackBar::show(this, m_l->passkeyRegisteredSuccess());
+    else if (outcome == PasskeyRegistrationResult::pinBlocked)
+        SnackBar::show(this, m_l->passkeyPinBlocked(), true);
     else
         SnackBar::show(this, m_l->passkeyRegisteredError(), true);
 }

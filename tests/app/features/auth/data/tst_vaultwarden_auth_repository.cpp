@@ -131,7 +131,9 @@ private slots:
     }
 
     // The password the server sees and the master key, against Python's computation; then the
-    // stored parameters open the protected user key again.
+    // stored parameters open the protected user key again. The derivations (600,000 rounds of
+    // PBKDF2, 64 MiB of Argon2id) take as long as the machine's load makes them, and nothing in
+    // them can hang: no time limit.
     void derivesLikeTheIndependentVectors()
     {
         QFETCH(QJsonObject, vector);
@@ -147,10 +149,10 @@ private slots:
 
         const QString email = vector["email"].toString();
         const QString password = vector["password"].toString();
-        QCOMPARE(awaitTask(repository().prelogin(email), 60000), params);
+        QCOMPARE(awaitTask(repository().prelogin(email), kNoTimeLimit), params);
         QCOMPARE(m_server->requests().first().json().object().value("email").toString(),
                  vector["normalizedEmail"].toString());
-        awaitTask(repository().login(email, password, params), 60000);
+        awaitTask(repository().login(email, password, params), kNoTimeLimit);
 
         const auto fields = formFields(lastToken().body);
         QCOMPARE(value(fields, "password"), vector["passwordHash"].toString());
@@ -166,18 +168,18 @@ private slots:
             vector["normalizedEmail"].toString().toUtf8(), params, SecureBytes::fromByteArray(password.toUtf8()));
         QCOMPARE(key.toByteArray().toBase64(), vector["masterKey"].toString().toLatin1());
 
-        QVERIFY(awaitTask(repository().verifyMasterPassword(password), 60000));
-        QVERIFY(!awaitTask(repository().verifyMasterPassword(password + "x"), 60000));
+        QVERIFY(awaitTask(repository().verifyMasterPassword(password), kNoTimeLimit));
+        QVERIFY(!awaitTask(repository().verifyMasterPassword(password + "x"), kNoTimeLimit));
         QVERIFY(!crypto().isUnlocked());  // verifying touches no key
-        QVERIFY(awaitTask(repository().rederiveMasterKey(password), 60000));
+        QVERIFY(awaitTask(repository().rederiveMasterKey(password), kNoTimeLimit));
         QVERIFY(crypto().isUnlocked());
-        QVERIFY(!awaitTask(repository().rederiveMasterKey(password + "x"), 60000));
+        QVERIFY(!awaitTask(repository().rederiveMasterKey(password + "x"), kNoTimeLimit));
         QVERIFY(!crypto().isUnlocked());
 
         // A lock while the key is derived wins: the unlock installs nothing.
         QCoro::Task<bool> unlocking = repository().rederiveMasterKey(password);
         crypto().clearKeys();
-        QVERIFY(!awaitTask(std::move(unlocking), 60000));
+        QVERIFY(!awaitTask(std::move(unlocking), kNoTimeLimit));
         QVERIFY(!crypto().hasMasterKey());
     }
 

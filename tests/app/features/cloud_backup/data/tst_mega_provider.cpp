@@ -9,6 +9,7 @@
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/scoped_time_zone.h"
 #include "support/fake_mega_server.h"
 #include "support/in_memory_keychain.h"
 #include "support/mega_fixtures.h"
@@ -59,7 +60,10 @@ class TestMegaProvider : public QObject
     InMemoryKeychain m_keychain;
     std::unique_ptr<CloudCredentialsStore> m_store;
     ThreadPoolWorkerRunner m_worker;
-    FakeClock m_clock{QDateTime(QDate(2025, 3, 1), QTime(9, 5))};
+    // Nine hours east of Greenwich, with a clock that gives instants in UTC: the names must still
+    // be in local time, as the other services write them.
+    ScopedTimeZone m_tokyo{"Asia/Tokyo"};
+    FakeClock m_clock{QDateTime(QDate(2025, 3, 1), QTime(0, 5), Qt::UTC)};
     std::unique_ptr<MegaProvider> m_provider;
     QTemporaryDir m_dir;
 
@@ -276,7 +280,6 @@ private slots:
         const QList<CloudBackupFile> listed = awaitTask(m_provider->listBackups());
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed.first().id, id);
-        QCOMPARE(listed.first().name, cloudBackupName(m_clock.now()));
         QCOMPARE(listed.first().name, QStringLiteral("olvarin_backup_2025-03-01_09-05.db"));
 
         writeFile(path("restored.db"), "old content");

@@ -3,6 +3,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/cloud_backup/presentation/backup_picker_dialog.h"
 #include "features/cloud_backup/presentation/cloud_backup_page.h"
+#include "features/cloud_backup/presentation/cloud_client_id_dialog.h"
 #include "features/cloud_backup/presentation/cloud_provider_tile.h"
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 #include "support/await_task.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -244,6 +246,7 @@ private slots:
         QVERIFY(!f.button(CloudProviderType::dropbox, "restore")->isEnabled());
         QVERIFY(!f.button(CloudProviderType::dropbox, "disconnect")->isVisible());
         QVERIFY(f.tile(CloudProviderType::dropbox)->findChild<QWidget *>(QStringLiteral("busy"))->isVisible());
+        QVERIFY(!f.button(CloudProviderType::dropbox, "cancelSignIn")->isVisible()); // only a sign-in can be cancelled
         awaitTask(f.page->_backup(CloudProviderType::mega));
         QCOMPARE(f.snack(), QStringLiteral("Backup saved to MEGA"));
         QVERIFY(f.button(CloudProviderType::mega, "restore")->isEnabled());
@@ -261,10 +264,110 @@ private slots:
         QCOMPARE(f.backend->calls, QStringList{"authenticate Google Drive"});
         QCOMPARE(f.snack(), QStringLiteral("Exception: Sign-in cancelled"));
         QCOMPARE(f.backend->refreshes, 2);
-        // iCloud Drive has nothing to sign in: only the status is asked again.
+        // iCloud Drive has nothing to sign in and is not on this platform: the page says so in
+        // the fixed text, the same in every language, and asks for the status again.
         awaitTask(f.page->_connect(CloudProviderType::iCloud));
         QCOMPARE(f.backend->calls.size(), 1);
+        QCOMPARE(f.snack(), QStringLiteral("iCloud non disponibile. Verifica che iCloud Drive sia attivo nelle "
+                                           "preferenze di sistema."));
         QCOMPARE(f.backend->refreshes, 3);
+    }
+
+    void connectWithoutClientIdAsksForOne_data()
+    {
+        QTest::addColumn<QString>("answer"); // "cancel", or the text saved
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("entered") << "  my-app-key " << QStringList{"clientId Dropbox = my-app-key", "authenticate Dropbox"};
+        QTest::newRow("cancelled") << "cancel" << QStringList{};
+        QTest::newRow("saved empty") << "" << QStringList{"clientId Dropbox = "};
+    }
+
+    // No client id is built in: "Connect" explains the app registration, names the redirect
+    // address to register, and signs in only once a client id was saved.
+    void connectWithoutClientIdAsksForOne()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, calls);
+        CloudPageFixture f;
+        f.backend->clientIds.remove(CloudProviderType::dropbox);
+        f.open();
+        QVERIFY(QTest::qWaitFor([&] { return f.button(CloudProviderType::dropbox, "connect")->isVisible(); }));
+        f.button(CloudProviderType::dropbox, "connect")->click();
+        QVERIFY(QTest::qWaitFor([&] { return f.dialog<CloudClientIdDialog>(QStringLiteral("cloudClientIdDialog")); }));
+        auto *dialog = f.dialog<CloudClientIdDialog>(QStringLiteral("cloudClientIdDialog"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("App registration for Dropbox"));
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("clientIdBody"))->text().contains("Dropbox"));
+        auto *redirect = dialog->findChild<QLineEdit *>(QStringLiteral("redirectAddress"));
+        QCOMPARE(redirect->text(), QStringLiteral("http://127.0.0.1"));
+        QVERIFY(redirect->isReadOnly());
+        QCOMPARE(redirect->accessibleName(), QStringLiteral("Redirect address to register"));
+        QCOMPARE(dialog->clientIdField()->accessibleName(), QStringLiteral("Client id"));
+        QVERIFY(dialog->clientIdField()->text().isEmpty());
+        if (answer == "cancel") {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            QTest::keyClicks(dialog->clientIdField(), answer);
+            QTest::keyClick(dialog->clientIdField(), Qt::Key_Return);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !f.dialog(QStringLiteral("cloudClientIdDialog")); }));
+        QVERIFY(QTest::qWaitFor([&] { return f.page->state().busy.isEmpty() && f.backend->calls.size() == calls.size(); }));
+        QCOMPARE(f.backend->calls, calls);
+        QCOMPARE(f.snack(), QString());
+    }
+
+    // The registration stays reachable from the tile of each OAuth service, to change or clear.
+    void clientIdIsChangedOrClearedFromTheTile()
+    {
+        CloudPageFixture f;
+        f.backend->view.connected[CloudProviderType::googleDrive] = true;
+        f.open();
+        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::googleDrive)->isVisible(); }));
+        for (CloudProviderType type : kCloudProviderTypes) {
+            auto *button = f.tile(type)->findChild<QToolButton *>(QStringLiteral("clientIdButton"));
+            QCOMPARE(button != nullptr, isOAuthCloudProvider(type));
+            if (button)
+                QVERIFY(button->isVisible());
+        }
+        auto *button = f.tile(CloudProviderType::googleDrive)->findChild<QToolButton *>(QStringLiteral("clientIdButton"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("App registration – Google Drive"));
+
+        button->click();
+        QVERIFY(QTest::qWaitFor([&] { return f.dialog<CloudClientIdDialog>(QStringLiteral("cloudClientIdDialog")); }));
+        auto *dialog = f.dialog<CloudClientIdDialog>(QStringLiteral("cloudClientIdDialog"));
+        QCOMPARE(dialog->clientIdField()->text(), QStringLiteral("google-client"));
+        dialog->clientIdField()->clear();
+        dialog->findChild<QPushButton *>(QStringLiteral("save"))->click();
+        QVERIFY(QTest::qWaitFor([&] { return !f.backend->clientIds.contains(CloudProviderType::googleDrive); }));
+        QCOMPARE(f.backend->calls, QStringList{"clientId Google Drive = "});
+        // The sign-in is not touched: connected stays connected.
+        QVERIFY(f.button(CloudProviderType::googleDrive, "disconnect")->isVisible());
+    }
+
+    // An abandoned browser sign-in: the busy tile offers Cancel, which ends it at once and
+    // quietly (the user knows why it ended).
+    void browserSignInIsCancelledFromTheBusyTile()
+    {
+        CloudPageFixture f;
+        f.backend->held = {"authenticate"};
+        f.open();
+        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::oneDrive)->isVisible(); }));
+        QVERIFY(!f.button(CloudProviderType::oneDrive, "cancelSignIn")->isVisible());
+        QCoro::Task<> connecting = f.page->_connect(CloudProviderType::oneDrive);
+        QVERIFY(f.page->state().signingIn.contains(CloudProviderType::oneDrive));
+        auto *cancel = f.button(CloudProviderType::oneDrive, "cancelSignIn");
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel – OneDrive"));
+        QVERIFY(!f.tile(CloudProviderType::oneDrive)->findChild<QToolButton *>(QStringLiteral("clientIdButton"))->isVisible());
+
+        cancel->click();
+        awaitTask(std::move(connecting));
+        QCOMPARE(f.backend->calls, (QStringList{"authenticate OneDrive", "cancel OneDrive"}));
+        QVERIFY(f.page->state().busy.isEmpty());
+        QVERIFY(f.page->state().signingIn.isEmpty());
+        QVERIFY(!cancel->isVisible());
+        QVERIFY(f.button(CloudProviderType::oneDrive, "connect")->isVisible());
+        QCOMPARE(f.snack(), QString());
+        QCOMPARE(f.backend->refreshes, 2);
     }
 
     void disconnectAsksFirst()
