@@ -1,6 +1,7 @@
 #include "features/cloud_backup/presentation/cloud_backup_page.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/localized.h"
@@ -51,7 +52,8 @@ void CloudBackupPage::render()
             it.value()->render(status.connected.value(it.key(), false), m_state.busy.contains(it.key()));
         break;
     case CloudBackupStatusView::Status::Error:
-        showError(status.errorText);
+        if (const auto l = LocalizationScope::localizationsNear(this))
+            showError(failureText(*l, status.error));
         break;
     case CloudBackupStatusView::Status::Loading:
         showLoading();
@@ -111,8 +113,8 @@ QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
     }
     if (!self)
         co_return;
-    if (failure)
-        showMessage(displayTextOf(failure), true);
+    if (const auto l = LocalizationScope::localizationsNear(this); failure && l)
+        showMessage(failureText(*l, failure), true);
     mark(type, false);
     m_backend->refreshStatus();
 }
@@ -164,7 +166,7 @@ QCoro::Task<> CloudBackupPage::_backup(CloudProviderType type)
     if (!self)
         co_return;
     if (failure)
-        showMessage(l->cloudBackupUploadError(displayTextOf(failure)), true);
+        showMessage(l->cloudBackupUploadError(failureText(*l, failure)), true);
     else
         showMessage(l->cloudBackupUploadSuccess(cloudProviderDisplayName(type)));
     mark(type, false);
@@ -183,7 +185,7 @@ QCoro::Task<> CloudBackupPage::_restore(CloudProviderType type)
         QCoro::Task<QList<CloudBackupFile>> listing = backend->listBackups(type);
         files = co_await listing;
     } catch (...) {
-        const QString text = displayTextOf(std::current_exception());
+        const QString text = failureText(*l, std::current_exception());
         if (self) {
             showMessage(text, true);
             mark(type, false);
@@ -232,7 +234,7 @@ QCoro::Task<> CloudBackupPage::_restore(CloudProviderType type)
     }
     if (failure) {
         if (self) {
-            showMessage(l->standaloneRestoreError(displayTextOf(failure)), true);
+            showMessage(l->standaloneRestoreError(failureText(*l, failure)), true);
             mark(type, false);
         }
         co_return;

@@ -1,6 +1,7 @@
 #include "features/vault/presentation/detail/attachment_section.h"
 
 #include "core/error_reporter.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
@@ -8,11 +9,11 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/vault_dialogs.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
-#include "core/widgets/vault_dialogs.h"
 #include "platform/files/file_opener.h"
 #include "platform/worker/worker_runner.h"
 
@@ -217,7 +218,7 @@ QCoro::Task<> AttachmentSection::pickAndUpload()
             co_await std::move(uploading);
         } catch (...) {
             if (self)
-                showError(displayTextOf(std::current_exception()));
+                showError(std::current_exception());
         }
     }
     if (!self)
@@ -254,7 +255,7 @@ QCoro::Task<> AttachmentSection::download(AttachmentItem attachment)
             showError(refusal);
     } catch (...) {
         if (self)
-            showError(displayTextOf(std::current_exception()));
+            showError(std::current_exception());
     }
     if (!self)
         co_return;
@@ -288,7 +289,7 @@ QCoro::Task<> AttachmentSection::deleteAttachment(QString attachmentId)
         co_await std::move(deleting);
     } catch (...) {
         if (self)
-            showError(displayTextOf(std::current_exception()));
+            showError(std::current_exception());
     }
 }
 
@@ -296,4 +297,10 @@ void AttachmentSection::showError(const QString &text)
 {
     if (const auto l = textsOf(this))
         SnackBar::show(this, l->vaultAttachmentOpenError(text), true);
+}
+
+void AttachmentSection::showError(std::exception_ptr failure)
+{
+    if (const auto l = textsOf(this))
+        showError(failureText(*l, failure));
 }

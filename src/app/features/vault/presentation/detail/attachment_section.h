@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 class ProviderContainer;
 
 // The item's file attachments, last in the detail panel: add a file, open one (decrypted into
@@ -39,7 +41,9 @@ private:
     void render();
     QWidget *makeRow(const AttachmentItem &attachment, QWidget *parent);
     QCoro::Task<> deleteAttachment(QString attachmentId);
+    // The operating system's own refusal, or a failure turned into a sentence.
     void showError(const QString &text);
+    void showError(std::exception_ptr failure);
 
     ProviderContainer &m_container;
     VaultItem m_item;
