@@ -363,15 +363,29 @@ FRENCH_RULES = [
 # Words that must not appear in the texts we wrote, per language: one term per concept, and no
 # touch-screen words in a desktop program. (pattern, why, messages where the word is right)
 TERMS = {
+    "de": [(r"\b(?:du|dich|dir|dein|deine[mnrs]?)\b|\b(?:Versuche|Schließe|Entferne|Prüfe|Gib)\b",
+            "the catalogue says \"Sie\", not \"du\"", [])],
     "es": [(r"llave de acceso", "passkey", []), (r"\bemails?\b", "correo", []),
-           (r"\btoque\b|\btoca\b", "desktop word", [])],
-    "fr": [(r"clé d'accès", "passkey", ["csvImportDescription"])],
+           (r"\btoque\b|\btoca\b", "desktop word", []),
+           (r"\b(?:compruebe|introduzca|seleccione|inténtelo|vuelva a)\b",
+            "the catalogue says \"tú\", not \"usted\"", []),
+           # The local vault's restore title is the one place that says "bóveda".
+           (r"\bbóvedas?\b", "the catalogue keeps \"vault\"", ["standaloneRestoreConfirmTitle"])],
+    "fr": [(r"clé d'accès", "passkey", ["csvImportDescription"]),
+           (r"[\u2018\u2019]", "straight apostrophes (')", []),
+           # The macOS dialog's own name stays as macOS gives it.
+           (r"\bréglages?\b", "the settings page is \"Paramètres\"", ["autoFillPermissionMessage"])],
     "it": [(r"\bbreach\b", "violazione di dati", []),
-           (r"\btocc[oa]\b", "desktop word", [])],
+           (r"\btocc[oa]\b", "desktop word", []),
+           (r"\bcasseforti\b|\bcassaforte\b", "the catalogue keeps \"vault\"", []),
+           (r"\beliminat[oaie] di nuovo\b", "reads as a second deletion", [])],
     "pt": [(r"chave de acesso", "passkey", ["csvImportDescription"]),
            (r"\bURL (?:recomendado|inválido|interno|externo)\b|\bURL do servidor inválido\b", "URL is feminine", []),
-           (r"\btoque\b(?! nela)", "desktop word", [])],
-    "en": [(r"\btap\b", "desktop word", [])],
+           (r"\btoque\b(?! nela)", "desktop word", []),
+           (r"\b[Ss]enhas?\b", "European Portuguese says \"palavra-passe\"", []),
+           (r"[Dd]escriptograf|[Cc]riptograf", "European Portuguese says \"desencriptar\"/\"encriptar\"", [])],
+    "en": [(r"\btap\b", "desktop word", []),
+           (r"\bdeleted again\b", "reads as a second deletion", [])],
 }
 
 

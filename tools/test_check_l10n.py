@@ -24,6 +24,17 @@ CASES = [
     ("pt", "serverUrlInvalid", "URL inválido", "URL is feminine"),
     ("it", "autoFillPermissionMessage", "Concedi a Olvarin il permesso con un tocco.", "desktop word"),
     ("en", "vaultSelectItem", "Select one item", "fixed text changed"),
+    ("de", "deviceWipeFailedMessage", "Versuche es erneut oder entferne die Daten von Hand.", "not \"du\""),
+    ("de", "exportWarningTitle", "Prüfe deine Einstellungen.", "not \"du\""),
+    ("es", "loginErrorCertificate", "Compruebe la huella fijada.", "not \"usted\""),
+    ("es", "resetConfirmMessageLocalVault", "Se borrará la bóveda local.", "keeps \"vault\""),
+    ("it", "resetConfirmMessageLocalVault", "Verrà eliminata la cassaforte locale.", "keeps \"vault\""),
+    ("it", "secretsTokenMissing", "Il nuovo account è stato eliminato di nuovo. Riprova.", "second deletion"),
+    ("pt", "passwordGeneratorUse", "Usar senha", "palavra-passe"),
+    ("pt", "exportWarningTitle", "Não foi possível descriptografar", "desencriptar"),
+    ("fr", "csvImportProgress", "Importation de l\u2019élément {1} sur {2}", "straight apostrophes"),
+    ("fr", "loginErrorCertificate", "Vérifiez les réglages du serveur.", "\"Paramètres\""),
+    ("en", "secretsTokenMissing", "The new account was deleted again. Please try again.", "second deletion"),
 ]
 
 

@@ -2,13 +2,14 @@
 
 #include "app/after_first_frame.h"
 #include "app/olvarin_app.h"
+#include "core/failure_text.h"
+#include "core/l10n/localizations_without_scope.h"
 #include "core/widgets/first_frame.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/url_safety/presentation/url_safety_marks_adapter.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "platform/debug_log.h"
-#include "platform/platform_error.h"
 #include "platform/state/state.h"
 
 #include <QApplication>
@@ -21,22 +22,17 @@ namespace {
 
 ProviderContainer *rootContainer = nullptr;
 
-void showStartFailure(QMainWindow *window, const QString &reason)
+void showStartFailure(QMainWindow *window, std::exception_ptr failure)
 {
-    debugLog(QStringLiteral("[Main] start-up failed: ") + reason);
-    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"),
-                                QStringLiteral("Olvarin cannot start."), QMessageBox::Close, window);
-    box->setInformativeText(reason);
+    debugLog(QStringLiteral("[Main] start-up failed: ") + displayTextOf(failure));
+    // No window of the app runs yet: the box speaks the system's language.
+    const auto l = localizationsWithoutScope();
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"), l->appStartFailed(),
+                                QMessageBox::Close, window);
+    box->setInformativeText(failureText(*l, failure));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::exit(1); });
     box->open();
-}
-
-QString failureText(const std::exception &e)
-{
-    if (const auto *platform = dynamic_cast<const PlatformError *>(&e); platform && !platform->detail().isEmpty())
-        return platform->detail() + QLatin1Char('.');
-    return displayTextOf(e);
 }
 
 QCoro::Task<> startApp(QPointer<QMainWindow> window)
@@ -50,9 +46,9 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
             co_return;
         auto buildingCrypto = buildDbCryptoService(*storage);
         dbCrypto = co_await buildingCrypto;
-    } catch (const std::exception &e) {
+    } catch (...) {
         if (window)
-            showStartFailure(window, failureText(e));
+            showStartFailure(window, std::current_exception());
         co_return;
     }
     if (!window)

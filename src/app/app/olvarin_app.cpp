@@ -2,6 +2,7 @@
 
 #include "app/app_entry_point.h"
 #include "core/error_reporter.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/preferences/locale_notifier.h"
 #include "core/preferences/theme_notifier.h"
@@ -36,8 +37,10 @@ OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent)
     layout->addWidget(m_trayController);
 
     // Failures nothing else handled are logged by the reporter and shown here, never dropped.
-    connect(&ErrorReporter::instance(), &ErrorReporter::errorReported, this,
-            [this](const QString &message) { SnackBar::show(this, message, true); });
+    connect(&ErrorReporter::instance(), &ErrorReporter::failureReported, this, [this](std::exception_ptr failure) {
+        if (const auto l = m_scope->localizations())
+            SnackBar::show(this, failureText(*l, failure), true);
+    });
 }
 
 void OlvarinApp::applyTheme()

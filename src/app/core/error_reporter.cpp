@@ -14,6 +14,7 @@ void ErrorReporter::report(std::exception_ptr error, const QString &where)
     const QString text = displayTextOf(error);
     debugLog(QStringLiteral("[Error] ") + where + QStringLiteral(": ") + text);
     Q_EMIT errorReported(text);
+    Q_EMIT failureReported(error);
 }
 
 namespace {

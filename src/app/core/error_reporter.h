@@ -19,11 +19,13 @@ class ErrorReporter : public QObject
 public:
     static ErrorReporter &instance();
 
-    // Logs "[Error] <where>: <text>" and emits errorReported with the text.
+    // Logs "[Error] <where>: <text>" and emits errorReported with that log text and
+    // failureReported with the failure, which the root view turns into a sentence.
     void report(std::exception_ptr error, const QString &where);
 
 Q_SIGNALS:
     void errorReported(const QString &message);
+    void failureReported(std::exception_ptr failure);
 };
 
 // Starts a task without waiting for it; a failure goes to the reporter.

@@ -1,5 +1,6 @@
 #include "core/crypto/attachment_crypto.h"
 
+#include "core/coded_failures.h"
 #include "core/crypto/crypto_primitives.h"
 
 #include <optional>
@@ -102,7 +103,7 @@ QByteArray decryptAttachmentFile(QByteArrayView encrypted, QByteArrayView attach
     if (!macMatches(parts, macKey)) {
         parts = splitCommon(encrypted);
         if (!macMatches(parts, macKey))
-            throw CodedException(QStringLiteral("Attachment HMAC verification failed"));
+            throw DetailedException(QStringLiteral("mac_mismatch"), QStringLiteral("attachment"));
     }
     return aes256CbcDecrypt(encKey, parts->iv, parts->ciphertext);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kHmacFailed = QStringLiteral("HMAC verification failed");
+const QString kHmacFailed = QStringLiteral("mac_mismatch");
 const QString kNotUnlocked = QStringLiteral("Vault not unlocked");
 
 } // namespace
@@ -47,7 +47,7 @@ SecureBytes VaultCryptoService::decryptUserKey(const SecureBytes &masterKey,
     const KeyPair stretched = stretch(masterKey);
     const auto cs = CipherString::tryParse(protectedUserKey);
     if (!cs)
-        throw CodedException(QStringLiteral("Invalid profile key CipherString"));
+        throw CodedException(QStringLiteral("invalid_profile_key"));
     QByteArray plain = aesCbcDecrypt(*cs, stretched.enc.view(), stretched.mac.view());
     SecureBytes userKey = SecureBytes::fromByteArray(plain);
     plain.fill('\0');

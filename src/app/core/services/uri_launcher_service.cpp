@@ -60,7 +60,7 @@ QCoro::Task<UriLaunchResult> UriLauncherService::launch(QString uri)
         if (!opened)
             co_return UriLaunchNotSupported{};
     } catch (const std::exception &e) {
-        co_return UriLaunchError{displayTextOf(e)};
+        co_return UriLaunchError{displayTextOf(e), std::current_exception()};
     }
     QStringList names;
     if (!handler.isEmpty())

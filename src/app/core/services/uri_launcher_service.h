@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <variant>
 
 class AppDetectionService;
@@ -32,7 +33,8 @@ struct UriLaunchNotSupported
 // Opening failed.
 struct UriLaunchError
 {
-    QString message;
+    QString message; // the log text
+    std::exception_ptr failure; // what the screen turns into a sentence
     bool operator==(const UriLaunchError &) const = default;
 };
 using UriLaunchResult = std::variant<UriLaunchSuccess, UriLaunchNotInstalled, UriLaunchNotSupported, UriLaunchError>;

@@ -1,5 +1,6 @@
 #include "core/storage/db_crypto_service.h"
 
+#include "core/coded_failures.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/storage/secure_storage_service.h"
 
@@ -14,7 +15,7 @@ QByteArray base64UrlDecode(const QString &text)
     const auto result = QByteArray::fromBase64Encoding(
         text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
-        throw CodedException(QStringLiteral("Invalid base64url text"));
+        throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("invalid base64url text"));
     return *result;
 }
 
@@ -81,13 +82,13 @@ QString DbCryptoService::decryptWith(const SecureBytes &key, const QString &blob
 {
     const QByteArray bytes = base64UrlDecode(blob);
     if (bytes.size() < kGcmNonceSize + kGcmTagSize)
-        throw CodedException(QStringLiteral("Invalid encrypted blob"));
+        throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("invalid encrypted blob"));
     const QByteArray plain = aes256GcmOpen(view(key), QByteArrayView(bytes).first(kGcmNonceSize),
                                            QByteArrayView(bytes).sliced(kGcmNonceSize));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(plain);
     if (decoder.hasError())
-        throw CodedException(QStringLiteral("Invalid UTF-8 in encrypted blob"));
+        throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("invalid UTF-8 in encrypted blob"));
     return text;
 }
 

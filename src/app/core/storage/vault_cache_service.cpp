@@ -1,6 +1,6 @@
 #include "core/storage/vault_cache_service.h"
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "core/storage/sqlite_statement.h"
 #include "platform/debug_log.h"
 
@@ -115,7 +115,7 @@ sqlite3 *openHandle(const QString &path)
     if (rc != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::number(rc);
         sqlite3_close_v2(handle);
-        throw CodedException(QStringLiteral("DatabaseException(open: %1)").arg(message));
+        throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("open: %1").arg(message));
     }
     sqlite3_busy_timeout(handle, 5000);
     return handle;
@@ -281,7 +281,7 @@ QCoro::Task<void> VaultCacheService::updateRawSync(std::function<void(QJsonObjec
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
-            throw CodedException(QStringLiteral("Cached sync answer is not a JSON object"));
+            throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("cached sync answer is not a JSON object"));
         QJsonObject object = doc.object();
         mutator(object);
         co_await saveRawSync(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));

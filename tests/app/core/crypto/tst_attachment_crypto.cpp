@@ -28,7 +28,7 @@ QString decryptFailure(const QByteArray &file, const QByteArray &key)
     return QStringLiteral("<decrypted>");
 }
 
-const QString kHmacFailed = QStringLiteral("Attachment HMAC verification failed");
+const QString kHmacFailed = QStringLiteral("mac_mismatch");
 
 } // namespace
 
@@ -142,7 +142,7 @@ private slots:
             awaitTask(service->decryptFileBytes(file.chopped(1), key));
             QFAIL("truncated file decrypted");
         } catch (const CodedException &e) {
-            QCOMPARE(e.displayText(), "Exception: " + kHmacFailed);
+            QCOMPARE(e.displayText(), "Exception: " + kHmacFailed + " (attachment)");
         }
     }
 
@@ -172,8 +172,8 @@ private slots:
             QCOMPARE(awaitTask(service->decryptAttachmentKey(org)), std::nullopt);
             QCOMPARE(awaitTask(service->decryptAttachmentKeyWithOrg(mine, "org-a")), std::nullopt);
             QCOMPARE(log.text(), QStringLiteral(
-                "[Crypto] decryptAttachmentKey error: Exception: HMAC verification failed\n"
-                "[Crypto] decryptAttachmentKeyWithOrg error: Exception: HMAC verification failed\n"));
+                "[Crypto] decryptAttachmentKey error: Exception: mac_mismatch\n"
+                "[Crypto] decryptAttachmentKeyWithOrg error: Exception: mac_mismatch\n"));
         }
 
         VaultCryptoService locked;

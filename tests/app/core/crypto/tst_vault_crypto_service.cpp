@@ -87,7 +87,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("debugLine");
         const QString good = cryptoVectors()["strings"][0][QLatin1String("cipher")].toString();
-        const QString hmac = QStringLiteral("[Crypto] decryptString error: Exception: HMAC verification failed");
+        const QString hmac = QStringLiteral("[Crypto] decryptString error: Exception: mac_mismatch");
         QTest::newRow("iv changed") << tamper(good, 0) << hmac;
         QTest::newRow("data changed") << tamper(good, 1) << hmac;
         QTest::newRow("mac changed") << tamper(good, 2) << hmac;
@@ -115,16 +115,16 @@ private slots:
         QTest::addColumn<QString>("masterKeyName");
         QTest::addColumn<QString>("protectedKey");
         QTest::addColumn<QString>("failure");
-        const QString hmac = QStringLiteral("Exception: HMAC verification failed");
+        const QString hmac = QStringLiteral("Exception: mac_mismatch");
         QTest::newRow("wrong master key") << "wrongMasterKey" << str("protectedUserKey") << hmac;
         QTest::newRow("iv changed") << "masterKey" << tamper(str("protectedUserKey"), 0) << hmac;
         QTest::newRow("data changed") << "masterKey" << tamper(str("protectedUserKey"), 1) << hmac;
         QTest::newRow("mac changed") << "masterKey" << tamper(str("protectedUserKey"), 2) << hmac;
         QTest::newRow("no mac") << "masterKey" << str("protectedUserKey").section(u'|', 0, 1) << hmac;
         QTest::newRow("unparsable") << "masterKey" << QString("garbage")
-                                    << QStringLiteral("Exception: Invalid profile key CipherString");
+                                    << QStringLiteral("Exception: invalid_profile_key");
         QTest::newRow("empty") << "masterKey" << QString()
-                               << QStringLiteral("Exception: Invalid profile key CipherString");
+                               << QStringLiteral("Exception: invalid_profile_key");
         QTest::newRow("32-byte user key") << "masterKey" << str("protectedShortUserKey")
                                           << QStringLiteral("Bad state: Vault key too short: 32 bytes");
     }
@@ -238,7 +238,7 @@ private slots:
         LogCapture wrongKey;
         QCOMPARE(await(service->decryptWithOrgKey(longKey["cipher"].toString(), "org-a")), std::nullopt);
         QVERIFY(wrongKey.text().startsWith(
-            "[Crypto] decryptWithOrgKey error for org-a: Exception: HMAC verification failed"));
+            "[Crypto] decryptWithOrgKey error for org-a: Exception: mac_mismatch"));
 
         const QString orgValue = await(service->encryptStringWithOrgKey("org write", "org-a"));
         QCOMPARE(await(service->decryptWithOrgKey(orgValue, "org-a")), std::optional<QString>("org write"));

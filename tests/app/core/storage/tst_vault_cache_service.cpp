@@ -89,7 +89,7 @@ private slots:
             await(c->decrypt(short27));
             QFAIL("a 27-byte blob decrypted");
         } catch (const CodedException &e) {
-            QCOMPARE(e.code(), QStringLiteral("Invalid encrypted blob"));
+            QCOMPARE(e.code(), QStringLiteral("cache_unreadable"));
         }
         QByteArray tampered = bytes;
         tampered[14] = char(tampered[14] ^ 1);

@@ -22,6 +22,7 @@
 #include "platform/worker/worker_runner.h"
 #include "support/accessible_tree.h"
 #include "support/fake_mega_server.h"
+#include "support/log_capture.h"
 #include "support/test_http_server.h"
 
 #include <QLineEdit>
@@ -177,10 +178,12 @@ private slots:
         awaitTask(f.env->vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
 
         f.mega->servedDownloadBytes = 100;
+        LogCapture log;
         f.restoreFirst();
-        const QString expected = QStringLiteral("Restore failed: Exception: MEGA download incomplete: 100 of %1 bytes")
-                                     .arg(f.mega->uploads.first().size());
+        const QString expected = QStringLiteral("Restore failed: The download broke off before the end. Please try again.");
         QCOMPARE(f.snack(expected), expected);
+        // How much came is for the log.
+        QVERIFY(log.text().contains(QStringLiteral("download_incomplete: 100 of %1 bytes").arg(f.mega->uploads.first().size())));
         QCOMPARE(f.names(), (QStringList{"alpha", "beta", "gamma"}));
     }
 };

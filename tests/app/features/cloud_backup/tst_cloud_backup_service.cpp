@@ -268,8 +268,7 @@ void TestCloudBackupService::megaSessionIsStoredAsThreeTexts()
 void TestCloudBackupService::iCloudDriveIsNotAvailableHere()
 {
     CloudContainer c;
-    const QString unavailable = QStringLiteral(
-        "Exception: iCloud non disponibile. Verifica che iCloud Drive sia attivo nelle preferenze di sistema.");
+    const QString unavailable = QStringLiteral("Exception: icloud_unavailable");
     QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::iCloud)));
     QCOMPARE(cloudFailureText(c.service().authenticate(CloudProviderType::iCloud)), unavailable);
     QCOMPARE(cloudFailureText(c.service().listBackups(CloudProviderType::iCloud)), unavailable);

@@ -18,6 +18,7 @@
 namespace {
 
 const QString kClientId = QStringLiteral("olvarin-test-client");
+const QString kCallbackText = QStringLiteral("Anmeldung abgeschlossen. Sie können diese Seite schließen und zu Olvarin zurückkehren.");
 // Characters that a body which is not form-encoded would garble.
 const QString kRefreshToken = QStringLiteral("refresh+/= &token");
 const QDateTime kStart(QDate(2025, 3, 1), QTime(9, 5, 30), Qt::LocalTime);
@@ -33,11 +34,15 @@ public:
         if (refuses)
             return false;
         QNetworkReply *reply = m_network.get(QNetworkRequest(url));
-        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            page = reply->readAll();
+            reply->deleteLater();
+        });
         return true;
     }
 
     QList<QUrl> opened;
+    QByteArray page; // what the browser shows at the end of the redirects
     bool refuses = false; // as a desktop without a browser
 
 private:
@@ -55,7 +60,7 @@ struct CloudFixture
     InMemoryKeychain keychain;
     CloudCredentialsStore store{keychain};
     FollowingBrowser browser;
-    OAuthSignIn signIn{browser, OAuthSignInLimits{std::chrono::seconds(10), 5000, 5000}};
+    OAuthSignIn signIn{browser, OAuthSignInLimits{std::chrono::seconds(10), 5000, 5000}, kCallbackText};
     FakeClock clock{kStart};
     AuthorizeAnswer authorizeAnswer = AuthorizeAnswer::code;
     TestHttpResponse tokenAnswer = TestHttpResponse::json(
@@ -205,6 +210,8 @@ void TestOAuthCloudProviders::signInUsesPkceAndNoSecret()
     QCOMPARE(redirect.scheme(), QStringLiteral("http"));
     QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
     QVERIFY(redirect.port() > 0);
+    // The page the browser ends on speaks the user's language, not Qt's English.
+    QTRY_VERIFY(QString::fromUtf8(f.browser.page).contains(kCallbackText));
 
     const QList<TestHttpRequest> &seen = f.auth.requests();
     QList<TestHttpRequest> tokenRequests;
@@ -254,7 +261,7 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing_data()
     QTest::addColumn<QString>("failure");
     const QByteArray good = R"({"access_token":"at-1","refresh_token":"rt-1","expires_in":3600})";
     const QString incomplete = QStringLiteral(
-        "Exception: OAuth sign-in failed: Dropbox did not grant an access token, a refresh token and their lifetime");
+        "Exception: cloud_no_access (Dropbox)");
     QTest::newRow("no refresh token") << int(AuthorizeAnswer::code) << QByteArray(R"({"access_token":"at-1","expires_in":3600})") << 200
                                       << incomplete;
     QTest::newRow("no lifetime") << int(AuthorizeAnswer::code) << QByteArray(R"({"access_token":"at-1","refresh_token":"rt-1"})") << 200
@@ -264,9 +271,9 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing_data()
     QTest::newRow("code refused") << int(AuthorizeAnswer::code) << QByteArray(R"({"error":"invalid_grant"})") << 400
                                   << QStringLiteral("Exception: HTTP 400");
     QTest::newRow("user denied") << int(AuthorizeAnswer::denied) << good << 200
-                                 << QStringLiteral("Exception: OAuth sign-in failed: access_denied");
+                                 << QStringLiteral("Exception: oauth_sign_in_failed (access_denied)");
     QTest::newRow("answer of another sign-in") << int(AuthorizeAnswer::wrongState) << good << 200
-                                               << QStringLiteral("Exception: OAuth sign-in failed: the answer does not belong to this sign-in");
+                                               << QStringLiteral("Exception: oauth_sign_in_failed (the answer does not belong to this sign-in)");
 }
 
 void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing()
@@ -297,14 +304,14 @@ void TestOAuthCloudProviders::signInNeedsAClientIdAndABrowser()
     settings.clientId.clear();
     auto provider = f.provider(CloudProviderType::oneDrive, settings);
     QCOMPARE(cloudFailureText(provider->authenticate()),
-             QStringLiteral("Exception: OAuth sign-in failed: no client id is configured for OneDrive"));
+             QStringLiteral("Exception: oauth_sign_in_failed (no client id is configured for OneDrive)"));
     QVERIFY(f.browser.opened.isEmpty());
     QCOMPARE(f.requestsSent(), 0);
 
     f.browser.refuses = true;
     auto dropbox = f.provider(CloudProviderType::dropbox);
     QCOMPARE(cloudFailureText(dropbox->authenticate()),
-             QStringLiteral("Exception: OAuth sign-in failed: the browser could not be opened"));
+             QStringLiteral("Exception: oauth_sign_in_failed (the browser could not be opened)"));
     QCOMPARE(f.browser.opened.size(), 1);
     QCOMPARE(f.requestsSent(), 0);
     QVERIFY(f.keychain.entries().isEmpty());
@@ -338,7 +345,7 @@ void TestOAuthCloudProviders::notSignedInSendsNothing()
         failed = cloudFailureText(provider->listBackups());
     else
         failed = cloudFailureText(provider->downloadBackup(QStringLiteral("some-id"), destination));
-    QCOMPARE(failed, QStringLiteral("Exception: Not authenticated with ") + cloudProviderDisplayName(type));
+    QCOMPARE(failed, QStringLiteral("Exception: cloud_not_connected (") + cloudProviderDisplayName(type) + u')');
     QCOMPARE(f.requestsSent(), 0);
     QVERIFY(!QFileInfo::exists(destination));
 }
@@ -412,11 +419,11 @@ void TestOAuthCloudProviders::dropboxListingStopsOnOtherFailures_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("folder creation refused") << 403 << QByteArray(R"({"entries":[]})") << "Exception: HTTP 403";
     QTest::newRow("listing without entries") << 200 << QByteArray(R"({"cursor":"c"})")
-                                             << R"(Exception: Dropbox: unexpected answer (no "entries"))";
+                                             << R"(Exception: cloud_unexpected_answer (Dropbox))";
     QTest::newRow("entries not a list") << 200 << QByteArray(R"({"entries":{}})")
-                                        << R"(Exception: Dropbox: unexpected answer (no "entries"))";
+                                        << R"(Exception: cloud_unexpected_answer (Dropbox))";
     QTest::newRow("backup without a path") << 200 << QByteArray(R"({"entries":[{"name":"olvarin_backup_x.db"}]})")
-                                           << R"(Exception: Dropbox: unexpected answer (no "path_lower"))";
+                                           << R"(Exception: cloud_unexpected_answer (Dropbox))";
 }
 
 void TestOAuthCloudProviders::dropboxListingStopsOnOtherFailures()
@@ -478,7 +485,7 @@ void TestOAuthCloudProviders::expiredTokensAreRefreshedOnce()
     auto provider = f.provider(type);
 
     if (lifetime < 0) {
-        QVERIFY(cloudFailureText(provider->listBackups()).contains("the token refresh did not grant"));
+        QVERIFY(cloudFailureText(provider->listBackups()).contains("Exception: cloud_no_access"));
         QCOMPARE(f.stored(type)->accessToken, QStringLiteral("at-stored"));
         QCOMPARE(f.api.requests().size(), 0);
         return;
@@ -678,7 +685,7 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
         return TestHttpResponse::json(200, R"({"value":[{"id":"i","name":"olvarin_backup_x.db","lastModifiedDateTime":"yesterday"}]})");
     });
     QCOMPARE(cloudFailureText(provider->listBackups()),
-             QStringLiteral(R"(Exception: OneDrive: unexpected answer (no "lastModifiedDateTime"))"));
+             QStringLiteral("Exception: cloud_unexpected_answer (OneDrive)"));
 }
 
 void TestOAuthCloudProviders::stalledServiceTimesOut()

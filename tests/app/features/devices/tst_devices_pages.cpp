@@ -128,7 +128,7 @@ private slots:
         PageFixture f(false);
         f.open();
         QCOMPARE(f.page->findChild<QLabel *>("devicesErrorText")->text(),
-                 QStringLiteral("Error: Bad state: not_authenticated"));
+                 QStringLiteral("Error: You are not signed in. Sign in and try again."));
         QCOMPARE(f.server.count("GET", "/api/devices"), 0);
     }
 

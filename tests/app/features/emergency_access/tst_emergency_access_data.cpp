@@ -145,10 +145,10 @@ private Q_SLOTS:
         auto &notifier = env.container->read(emergencyAccessProvider.notifier);
         EmergencyContact contact = EmergencyContact::fromJson(contactRecord(QStringLiteral("c1"), 1));
         QCOMPARE(failureOf(notifier.confirmContact(contact)),
-                 QStringLiteral("Bad state: Chiave pubblica del fiduciario non ancora disponibile."));
+                 QStringLiteral("Exception: emergency_grantee_key_missing"));
         contact.granteePublicKey = cryptoVectors()["rsaPublicKeySpki"].toString();
         QCOMPARE(failureOf(notifier.confirmContact(contact)),
-                 QStringLiteral("Bad state: Vault non sbloccato: impossibile confermare il fiduciario."));
+                 QStringLiteral("Exception: vault_locked"));
         QVERIFY(env.requestsTo("POST").isEmpty());
     }
 

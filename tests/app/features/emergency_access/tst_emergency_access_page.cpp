@@ -83,7 +83,7 @@ private Q_SLOTS:
         awaitTask(signedOut.store.storage->deleteTokens());
         signedOut.open();
         QCOMPARE(signedOut.page->findChild<QLabel *>("errorText")->text(),
-                 QStringLiteral("Error: Bad state: not_authenticated"));
+                 QStringLiteral("Error: You are not signed in. Sign in and try again."));
         // The invitation stays possible after a failed load.
         QVERIFY(signedOut.page->findChild<QPushButton *>("addContactButton")->isVisible());
     }

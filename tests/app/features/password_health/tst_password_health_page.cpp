@@ -137,7 +137,7 @@ private Q_SLOTS:
         f.page->findChild<ExpandableCard *>("darkWebSection")->setExpanded(true);
         f.button("darkWebCheckButton")->click();
         QTRY_VERIFY(f.page->findChild<QLabel *>("darkWebError"));
-        QVERIFY(f.text(f.page, "darkWebError").startsWith("The check failed: HTTP 500: boom"));
+        QCOMPARE(f.text(f.page, "darkWebError"), "The check failed: The server refused the request (HTTP 500).");
         QVERIFY(f.button("darkWebCheckButton")->isEnabled());
     }
 };

@@ -154,7 +154,7 @@ private Q_SLOTS:
 
         PageFixture signedOut(false);
         signedOut.open();
-        QCOMPARE(labelTexts(signedOut.page->projectsTab(), "listError"), QStringList{"Error: Bad state: not_authenticated"});
+        QCOMPARE(labelTexts(signedOut.page->projectsTab(), "listError"), QStringList{"Error: You are not signed in. Sign in and try again."});
     }
 
     void tileRevealsAndCopiesTheRealValue()

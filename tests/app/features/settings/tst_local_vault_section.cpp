@@ -150,7 +150,7 @@ void TestLocalVaultSection::restoreOfANonVaultShowsTheErrorAndKeepsTheVault()
     confirmRestore(f.root);
     SnackBar *bar = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((bar = f.root.findChild<SnackBar *>()) != nullptr, 30000);
-    QCOMPARE(bar->text(), QStringLiteral("Restore failed: Exception: restore_invalid_file"));
+    QCOMPARE(bar->text(), QStringLiteral("Restore failed: The file is not a local vault backup."));
     QVERIFY(bar->isError());
     QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
     f.env.vault().lock();
@@ -247,7 +247,7 @@ void TestLocalVaultSection::migrationOutcome()
     } else {
         auto *error = dialog->findChild<QLabel *>("errorText");
         QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 30000);
-        QCOMPARE(error->text(), QStringLiteral("Migration failed: Exception: HTTP 500: {\"message\":\"disk full\"} (1/2)"));
+        QCOMPARE(error->text(), QStringLiteral("Migration failed: The server answered: disk full (1/2)"));
         QVERIFY(!dialog->isRunning());
         QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
         QVERIFY(f.settings);

@@ -220,7 +220,7 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
     dialogs.source = chosen;
 
     const QByteArray before = digest(env.dbPath());
-    const QString expected = kind == "missing" ? QStringLiteral("cannot read chosen.db")
+    const QString expected = kind == "missing" ? QStringLiteral("file_unreadable")
                                                : QStringLiteral("restore_invalid_file");
     QCOMPARE(failureOf(service.restore()), expected);
 
@@ -260,7 +260,7 @@ void TestStandaloneBackupService::cancelledOrImpossibleBackups()
     auto &[env, dialogs, workers, service] = f;
     dialogs.target = env.dir.filePath("backup.db");
 
-    QCOMPARE(failureOf(service.backup()), QStringLiteral("Local vault database not found"));
+    QCOMPARE(failureOf(service.backup()), QStringLiteral("local_vault_not_found"));
     QVERIFY(!QFileInfo::exists(env.dir.filePath("backup.db")));
 
     createVault(env);
@@ -281,7 +281,7 @@ void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
 {
     BackupFixture f;
     auto &[env, dialogs, workers, service] = f;
-    QCOMPARE(failureOf(service.snapshotForUpload()), QStringLiteral("Local vault database not found"));
+    QCOMPARE(failureOf(service.snapshotForUpload()), QStringLiteral("local_vault_not_found"));
     createVault(env);
 
     const QString snapshot = awaitTask(service.snapshotForUpload(), 30000);

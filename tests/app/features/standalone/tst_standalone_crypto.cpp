@@ -164,10 +164,10 @@ void TestStandaloneCrypto::tamperedRecordsAreRefused_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("two fields") << 0 << "FormatException: Invalid blob format";
     QTest::newRow("four fields") << 1 << "FormatException: Invalid blob format";
-    QTest::newRow("altered ciphertext byte") << 2 << "Exception: HMAC verification failed";
-    QTest::newRow("altered IV byte") << 3 << "Exception: HMAC verification failed";
-    QTest::newRow("shortened MAC") << 4 << "Exception: HMAC verification failed";
-    QTest::newRow("MAC of another key") << 5 << "Exception: HMAC verification failed";
+    QTest::newRow("altered ciphertext byte") << 2 << "Exception: mac_mismatch";
+    QTest::newRow("altered IV byte") << 3 << "Exception: mac_mismatch";
+    QTest::newRow("shortened MAC") << 4 << "Exception: mac_mismatch";
+    QTest::newRow("MAC of another key") << 5 << "Exception: mac_mismatch";
 }
 
 void TestStandaloneCrypto::tamperedRecordsAreRefused()

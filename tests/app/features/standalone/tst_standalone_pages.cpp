@@ -141,15 +141,14 @@ void TestStandalonePages::setupShowsFailureText()
     StandaloneTestEnv env;
     Shown<StandaloneSetupPage> ui(env);
     QCOMPARE(ui.shownText("authError"), QString());
-    // A settings file that cannot be written makes the creation fail with the store's text.
+    // A settings file that cannot be written makes the creation fail with the local-files message.
     QFile::remove(env.preferences->filePath());
     QVERIFY(QDir().mkpath(env.preferences->filePath()));
     QTest::keyClicks(ui.field("passwordField"), kPassword);
     QTest::keyClicks(ui.field("confirmField"), kPassword);
     ui.button("submitButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthError>(env.authState()), 30000);
-    QVERIFY(!ui.shownText("authError").isEmpty());
-    QCOMPARE(ui.shownText("authError"), std::get<StandaloneAuthError>(env.authState()).message);
+    QCOMPARE(ui.shownText("authError"), QStringLiteral("The app's local files could not be read or written."));
     QVERIFY(ui.button("submitButton")->isEnabled());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/localized.h"
@@ -191,7 +192,7 @@ void AuditLogPage::render()
     if (state.isLoading()) {
         m_stack->setCurrentWidget(m_spinner);
     } else if (state.hasError()) {
-        m_error->setText(m_l->auditLogError(displayTextOf(state.exception())));
+        m_error->setText(m_l->auditLogError(failureText(*m_l, state.exception())));
         m_stack->setCurrentWidget(m_error);
     } else {
         renderPage(state.value(), *m_l);

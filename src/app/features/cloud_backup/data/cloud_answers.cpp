@@ -1,8 +1,9 @@
 #include "features/cloud_backup/data/cloud_answers.h"
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "features/cloud_backup/data/mega_answer.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
+#include "platform/debug_log.h"
 
 #include <QJsonDocument>
 
@@ -12,7 +13,8 @@ namespace {
 
 [[noreturn]] void failUnexpectedAnswer(const QString &what, const QString &service)
 {
-    throw CodedException(QStringLiteral("%1: unexpected answer (%2)").arg(service, what));
+    debugLog(QStringLiteral("[CloudBackup] %1: unexpected answer (%2)").arg(service, what));
+    throw DetailedException(QStringLiteral("cloud_unexpected_answer"), service);
 }
 
 [[noreturn]] void failMissingMember(const char *member, const QString &service)

@@ -3,12 +3,11 @@
 #include "features/cloud_backup/domain/cloud_backup_provider.h"
 #include "platform/state/provider.h"
 
-// The fixed text of an iCloud Drive that does not answer; the same in every interface language.
-inline const QString kICloudUnavailableMessage = QStringLiteral(
-    "iCloud non disponibile. Verifica che iCloud Drive sia attivo nelle preferenze di sistema.");
+// The code of an iCloud Drive that does not answer; its message comes from the catalogue.
+inline const QString kICloudUnavailableMessage = QStringLiteral("icloud_unavailable");
 
 // iCloud Drive. There is no iCloud container on this platform: the provider never counts as
-// connected, and signing in or any transfer fails with the fixed unavailability text.
+// connected, and signing in or any transfer fails with "icloud_unavailable".
 class ICloudProvider : public ICloudBackupProvider
 {
 public:

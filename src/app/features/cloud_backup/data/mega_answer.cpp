@@ -1,9 +1,10 @@
 #include "features/cloud_backup/data/mega_answer.h"
 
+#include "core/coded_failures.h"
 #include "core/crypto/aes128.h"
 #include "core/crypto/crypto_primitives.h"
-#include "core/errors.h"
 #include "features/cloud_backup/data/mega_crypto.h"
+#include "platform/debug_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +17,8 @@ namespace {
 
 [[noreturn]] void failMegaAnswer(const char *member)
 {
-    throw CodedException(QStringLiteral("MEGA: unexpected answer (no \"%1\")").arg(QLatin1String(member)));
+    debugLog(QStringLiteral("[MEGA] unexpected answer (no \"%1\")").arg(QLatin1String(member)));
+    throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
 }
 
 // MEGA's codes are small whole numbers; anything else is shown as JSON writes it.
@@ -45,8 +47,8 @@ QJsonValue firstResult(const QByteArray &body)
         bool isNumber = false;
         const double code = body.trimmed().toDouble(&isNumber);
         if (isNumber && code < 0 && std::isfinite(code))
-            throw CodedException(QStringLiteral("MEGA error: ") + megaErrorNumber(code));
-        throw CodedException(QStringLiteral("MEGA: unexpected answer"));
+            throw ServiceAnswerException(QStringLiteral("mega_error"), QStringLiteral("MEGA"), megaErrorNumber(code));
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     }
     return json.array().first();
 }
@@ -54,9 +56,9 @@ QJsonValue firstResult(const QByteArray &body)
 QJsonObject resultObject(const QJsonValue &result)
 {
     if (result.isDouble() && result.toDouble() < 0)
-        throw CodedException(QStringLiteral("MEGA error: ") + megaErrorNumber(result.toDouble()));
+        throw ServiceAnswerException(QStringLiteral("mega_error"), QStringLiteral("MEGA"), megaErrorNumber(result.toDouble()));
     if (!result.isObject())
-        throw CodedException(QStringLiteral("MEGA: unexpected answer"));
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     return result.toObject();
 }
 
@@ -193,7 +195,7 @@ QByteArray wrapFileKey(QByteArrayView fileKey, QByteArrayView nonce, QByteArrayV
 MegaFileKey unwrapFileKey(QByteArrayView nodeKey, QByteArrayView masterKey)
 {
     if (nodeKey.size() < kAes128KeySize)
-        throw CodedException(QStringLiteral("MEGA: unexpected answer (no \"k\")"));
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     MegaFileKey out;
     out.key = MegaCrypto::aesEcbDecrypt(masterKeyBlock(masterKey), nodeKey.first(kAes128KeySize));
     if (nodeKey.size() >= 2 * kAes128KeySize)

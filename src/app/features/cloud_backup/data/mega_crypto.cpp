@@ -3,7 +3,7 @@
 #include "core/crypto/aes128.h"
 #include "core/crypto/big_unsigned.h"
 #include "core/crypto/crypto_primitives.h"
-#include "core/errors.h"
+#include "core/coded_failures.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -180,7 +180,7 @@ QString decryptSessionId(const QString &csid, QByteArrayView privateKey)
         position += mpi.bytesRead;
     }
     if (numbers.size() < 3)
-        throw CodedException(QStringLiteral("Invalid MEGA private key format"));
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     const QByteArrayView p = numbers[0], q = numbers[1], d = numbers[2];
     const QByteArray n = bigUnsignedProduct(p, q);
 

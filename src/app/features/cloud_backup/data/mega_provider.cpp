@@ -1,6 +1,6 @@
 #include "features/cloud_backup/data/mega_provider.h"
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "core/network/http_client.h"
 #include "core/network/service_http_client.h"
 #include "core/storage/secure_file_deleter.h"
@@ -53,11 +53,11 @@ QByteArray readMegaUploadFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CodedException(QStringLiteral("Cannot read %1").arg(QFileInfo(path).fileName()));
+        throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(path).fileName());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         SecureFileDeleter::zeroBytes(bytes);
-        throw CodedException(QStringLiteral("Cannot read %1").arg(QFileInfo(path).fileName()));
+        throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(path).fileName());
     }
     return bytes;
 }
@@ -66,7 +66,7 @@ void writeMegaDownload(const QString &destination, const QByteArray &bytes)
 {
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw CodedException(QStringLiteral("Cannot write %1").arg(QFileInfo(destination).fileName()));
+        throw DetailedException(QStringLiteral("file_unwritable"), QFileInfo(destination).fileName());
 }
 
 } // namespace
@@ -97,7 +97,7 @@ QString MegaProvider::transferUrl(const QString &url) const
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.isRelative() || parsed.host().isEmpty()
         || parsed.scheme() != QUrl(m_apiBaseUrl).scheme())
-        throw CodedException(QStringLiteral("MEGA: unexpected answer (transfer address)"));
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     return url;
 }
 
@@ -134,7 +134,7 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
     QCoro::Task<QJsonValue> calling = _apiCall(command);
     const QJsonValue result = co_await calling;
     if (const std::optional<QString> code = MegaAnswer::loginErrorCode(result))
-        throw CodedException(QStringLiteral("MEGA login error: ") + *code);
+        throw DetailedException(QStringLiteral("mega_sign_in_refused"), *code);
     const QJsonObject answer = MegaAnswer::resultObject(result);
     const SecureBytes masterKey = MegaCrypto::decryptMasterKey(MegaAnswer::requiredText(answer, "k"), passwordKey.view());
     const SecureBytes privateKey = MegaCrypto::decryptPrivateKey(MegaAnswer::requiredText(answer, "privk"), masterKey.view());
@@ -159,7 +159,7 @@ QCoro::Task<MegaProvider::Session> MegaProvider::_session()
     }
     // A stored sign-in without a usable key is no sign-in.
     if (session.masterKey.size() < 16 || session.sessionId.isEmpty())
-        throw CodedException(QStringLiteral("Not authenticated with MEGA"));
+        throw DetailedException(QStringLiteral("cloud_not_connected"), QStringLiteral("MEGA"));
     co_return session;
 }
 
@@ -172,7 +172,7 @@ QCoro::Task<QString> MegaProvider::_ensureBackupFolder(const Session &session)
     const std::vector<MegaAnswer::MegaNode> nodes = MegaAnswer::nodes(MegaAnswer::resultObject(fetched));
     const std::optional<QString> root = MegaAnswer::rootHandle(nodes);
     if (!root)
-        throw CodedException(QStringLiteral("MEGA root folder not found"));
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     if (const auto folder = MegaAnswer::findFolder(nodes, *root, kMegaBackupFolder, session.masterKey.view()))
         co_return *folder;
 
@@ -242,7 +242,7 @@ QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
     const HttpResponse uploaded = co_await uploading;
     const QString uploadHandle = QString::fromUtf8(uploaded.body).trimmed();
     if (uploadHandle.isEmpty())
-        throw CodedException(QStringLiteral("MEGA: unexpected answer (no upload handle)"));
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
 
     const QByteArray nodeKey = MegaAnswer::wrapFileKey(fileKey.view(), nonce, session.masterKey.view());
     const QByteArray attributes = MegaCrypto::encryptAttributes({{QStringLiteral("n"), cloudBackupName(m_d.clock->now())}},
@@ -305,7 +305,7 @@ QCoro::Task<> MegaProvider::downloadBackup(QString id, QString destination)
     // A cut-off or padded transfer decrypts to a damaged database without any error: refuse it
     // before it is written.
     if (expectedSize && encrypted.size() != *expectedSize)
-        throw CodedException(QStringLiteral("MEGA download incomplete: %1 of %2 bytes")
+        throw DetailedException(QStringLiteral("download_incomplete"), QStringLiteral("%1 of %2 bytes")
                                  .arg(encrypted.size())
                                  .arg(*expectedSize));
 

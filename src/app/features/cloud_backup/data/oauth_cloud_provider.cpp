@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/oauth_cloud_provider.h"
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
+#include "core/network/http_client.h"
 #include "core/network/service_http_client.h"
 #include "features/cloud_backup/data/cloud_credentials_store.h"
 #include "platform/clock/clock.h"
@@ -39,7 +40,7 @@ QCoro::Task<> OAuthCloudProvider::authenticate()
     const OAuthGrant grant = co_await signingIn;
     const QString service = cloudProviderDisplayName(m_service.type);
     if (grant.accessToken.isEmpty() || grant.refreshToken.isEmpty() || !grant.expiresInSeconds)
-        throw CodedException(QStringLiteral("OAuth sign-in failed: %1 did not grant an access token, a refresh token and their lifetime").arg(service));
+        throw DetailedException(QStringLiteral("cloud_no_access"), service);
     const OAuthTokens tokens{grant.accessToken, grant.refreshToken, now().addSecs(*grant.expiresInSeconds)};
     QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, tokens);
     co_await storing;
@@ -58,7 +59,7 @@ QCoro::Task<QString> OAuthCloudProvider::_accessToken()
     const std::optional<OAuthTokens> stored = co_await loading;
     const QString service = cloudProviderDisplayName(m_service.type);
     if (!stored)
-        throw CodedException(QStringLiteral("Not authenticated with ") + service);
+        throw DetailedException(QStringLiteral("cloud_not_connected"), service);
     if (!stored->isExpired(now()))
         co_return stored->accessToken;
 
@@ -66,7 +67,7 @@ QCoro::Task<QString> OAuthCloudProvider::_accessToken()
     const OAuthGrant grant = co_await refreshing;
     const std::optional<qint64> lifetime = grant.expiresInSeconds ? grant.expiresInSeconds : m_service.defaultRefreshLifetime;
     if (grant.accessToken.isEmpty() || !lifetime)
-        throw CodedException(QStringLiteral("%1: the token refresh did not grant an access token and its lifetime").arg(service));
+        throw DetailedException(QStringLiteral("cloud_no_access"), service);
     // The stored refresh token stays: a new one in the answer is not used.
     const OAuthTokens renewed{grant.accessToken, stored->refreshToken, now().addSecs(*lifetime)};
     QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, renewed);
@@ -118,10 +119,10 @@ QByteArray OAuthCloudProvider::readLocalFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CodedException(QStringLiteral("Cannot read %1").arg(QFileInfo(path).fileName()));
+        throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(path).fileName());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw CodedException(QStringLiteral("Cannot read %1").arg(QFileInfo(path).fileName()));
+        throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(path).fileName());
     return bytes;
 }
 
@@ -129,5 +130,5 @@ void OAuthCloudProvider::writeDownloadedFile(const QString &destination, const Q
 {
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw CodedException(QStringLiteral("Cannot write %1").arg(QFileInfo(destination).fileName()));
+        throw DetailedException(QStringLiteral("file_unwritable"), QFileInfo(destination).fileName());
 }

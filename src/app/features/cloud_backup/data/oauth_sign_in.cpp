@@ -1,7 +1,7 @@
 #include "features/cloud_backup/data/oauth_sign_in.h"
 
 #include "core/crypto/crypto_primitives.h"
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "core/network/http_client.h"
 #include "features/cloud_backup/data/cloud_answers.h"
 
@@ -16,7 +16,7 @@ const QByteArray::Base64Options kPkceBase64Options = QByteArray::Base64UrlEncodi
 
 [[noreturn]] void failOAuthSignIn(const QString &reason)
 {
-    throw CodedException(QStringLiteral("OAuth sign-in failed: ") + reason);
+    throw DetailedException(QStringLiteral("oauth_sign_in_failed"), reason);
 }
 
 } // namespace
@@ -42,6 +42,8 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
     QOAuthHttpServerReplyHandler listener(QHostAddress(QHostAddress::LocalHost), 0);
     if (!listener.isListening())
         failOAuthSignIn(QStringLiteral("cannot listen for the browser's answer"));
+    if (!m_callbackText.isEmpty())
+        listener.setCallbackText(m_callbackText);
     const QString redirectUri = listener.callback();
 
     const PkcePair pkce = PkcePair::generate();

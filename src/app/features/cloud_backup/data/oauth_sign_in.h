@@ -40,12 +40,14 @@ struct OAuthSignInLimits
 
 // OAuth 2.0 for native applications: the authorization code flow in the system browser with a
 // redirect to a loopback listener on an ephemeral port, PKCE (S256) and a state check; and the
-// refresh-token grant. Fails with "OAuth sign-in failed: <reason>" when the browser flow goes
-// wrong, and with the HTTP failure of a token request.
+// refresh-token grant. Fails with "oauth_sign_in_failed" (the reason in its detail) when the
+// browser flow goes wrong, and with the HTTP failure of a token request. The browser's page
+// after the redirect shows callbackText (Qt's own English page when empty).
 class OAuthSignIn
 {
 public:
-    OAuthSignIn(UrlOpener &browser, OAuthSignInLimits limits = {}) : m_browser(browser), m_limits(limits) {}
+    OAuthSignIn(UrlOpener &browser, OAuthSignInLimits limits = {}, QString callbackText = {})
+        : m_browser(browser), m_limits(limits), m_callbackText(std::move(callbackText)) {}
 
     QCoro::Task<OAuthGrant> authorize(OAuthClientConfig config);
     QCoro::Task<OAuthGrant> refresh(OAuthClientConfig config, QString refreshToken);
@@ -67,6 +69,7 @@ private:
     UrlOpener &m_browser;
     OAuthSignInLimits m_limits;
     QHash<QString, BrowserWait> m_browserWaits;
+    QString m_callbackText;
 };
 
 // The PKCE pair of one sign-in: a random verifier and its S256 challenge, both base64url
@@ -79,7 +82,14 @@ struct PkcePair
     static QString challengeFor(const QString &verifier);
 };
 
+#include "core/l10n/localizations_without_scope.h"
+#include "core/preferences/locale_notifier.h"
 #include "platform/url_opener/url_opener.h"
 
-inline const Provider<OAuthSignIn> oauthSignInProvider{
-    [](Ref &ref) { return std::make_shared<OAuthSignIn>(ref.read(urlOpenerProvider)); }};
+// Built anew when the language changes, so that the browser's page speaks the chosen language.
+inline const Provider<OAuthSignIn> oauthSignInProvider{[](Ref &ref) {
+    const AsyncValue<std::optional<QString>> chosen = ref.watch(localeProvider);
+    const QString preferred = chosen.hasValue() ? chosen.value().value_or(QString()) : QString();
+    return std::make_shared<OAuthSignIn>(ref.read(urlOpenerProvider), OAuthSignInLimits{},
+                                         localizationsWithoutScope(preferred)->cloudBackupBrowserDone());
+}};

@@ -1,6 +1,7 @@
 #include "features/cloud_backup/presentation/cloud_backup_page.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/localized.h"
@@ -56,7 +57,8 @@ void CloudBackupPage::render()
                                m_state.signingIn.contains(it.key()));
         break;
     case CloudBackupStatusView::Status::Error:
-        showError(status.errorText);
+        if (const auto l = LocalizationScope::localizationsNear(this))
+            showError(failureText(*l, status.error));
         break;
     case CloudBackupStatusView::Status::Loading:
         showLoading();
@@ -127,8 +129,8 @@ QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
     if (!self)
         co_return;
     const bool cancelled = m_cancelledSignIns.remove(type);
-    if (failure && !cancelled)
-        showMessage(displayTextOf(failure), true);
+    if (const auto l = LocalizationScope::localizationsNear(this); failure && !cancelled && l)
+        showMessage(failureText(*l, failure), true);
     mark(type, false);
     m_backend->refreshStatus();
 }
@@ -211,7 +213,7 @@ QCoro::Task<> CloudBackupPage::_backup(CloudProviderType type)
     if (!self)
         co_return;
     if (failure)
-        showMessage(l->cloudBackupUploadError(displayTextOf(failure)), true);
+        showMessage(l->cloudBackupUploadError(failureText(*l, failure)), true);
     else
         showMessage(l->cloudBackupUploadSuccess(cloudProviderDisplayName(type)));
     mark(type, false);
@@ -230,7 +232,7 @@ QCoro::Task<> CloudBackupPage::_restore(CloudProviderType type)
         QCoro::Task<QList<CloudBackupFile>> listing = backend->listBackups(type);
         files = co_await listing;
     } catch (...) {
-        const QString text = displayTextOf(std::current_exception());
+        const QString text = failureText(*l, std::current_exception());
         if (self) {
             showMessage(text, true);
             mark(type, false);
@@ -279,7 +281,7 @@ QCoro::Task<> CloudBackupPage::_restore(CloudProviderType type)
     }
     if (failure) {
         if (self) {
-            showMessage(l->standaloneRestoreError(displayTextOf(failure)), true);
+            showMessage(l->standaloneRestoreError(failureText(*l, failure)), true);
             mark(type, false);
         }
         co_return;

@@ -30,7 +30,7 @@ public:
             view.connected = value.value();
         } else if (value.hasError()) {
             view.status = CloudBackupStatusView::Status::Error;
-            view.errorText = displayTextOf(value.exception());
+            view.error = value.exception();
         }
         return view;
     }

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
 
 // What the cloud backup page shows of the connection status.
@@ -18,7 +19,7 @@ struct CloudBackupStatusView
 {
     enum class Status { Loading, Error, Loaded };
     Status status = Status::Loading;
-    QString errorText;
+    std::exception_ptr error;
     CloudAuthStatus connected;
 };
 

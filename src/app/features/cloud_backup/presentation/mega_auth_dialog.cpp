@@ -1,6 +1,7 @@
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 
-#include "core/errors.h"
+#include "core/failure_text.h"
+#include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/form_dialog_parts.h"
@@ -113,12 +114,12 @@ QCoro::Task<> MegaAuthDialog::_login()
     setBusy(true);
     m_error->clear();
     m_error->hide();
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         QCoro::Task<> signingIn = m_login(email, password);
         co_await signingIn;
     } catch (...) {
-        failure = displayTextOf(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self || !isVisible())
         co_return;
@@ -126,7 +127,8 @@ QCoro::Task<> MegaAuthDialog::_login()
         accept();
         co_return;
     }
-    m_error->setText(*failure);
+    const auto l = LocalizationScope::localizationsNear(this);
+    m_error->setText(l ? failureText(*l, failure) : QString());
     m_error->show();
     setBusy(false);
 }

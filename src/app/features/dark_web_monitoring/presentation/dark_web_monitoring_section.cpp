@@ -1,5 +1,6 @@
 #include "features/dark_web_monitoring/presentation/dark_web_monitoring_section.h"
 
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/badge.h"
@@ -103,7 +104,7 @@ ExpandableCard *makeDarkWebMonitoringSection(const AsyncValue<DarkWebMonitoringR
     CheckSectionContent content{QStringLiteral("darkWeb"), l.darkWebMonitoringCheckButton(), QStringLiteral("globe-search"),
                                 l.darkWebMonitoringChecking(), l.darkWebMonitoringNoCompromised(), report.checked, checking,
                                 found,
-                                state.hasError() ? std::optional(l.securityCheckError(state.errorMessage())) : std::nullopt};
+                                state.hasError() ? std::optional(l.securityCheckError(failureText(l, state.exception()))) : std::nullopt};
     fillCheckSection(card, content, std::move(check), [&](QVBoxLayout *findings) {
         for (const DarkWebMonitoringVaultItem &entry : report.items)
             findings->addWidget(breachTile(entry, l, card));

@@ -1,7 +1,7 @@
 #include "features/devices/domain/remote_wipe_service.h"
 
 #include "core/crypto/vault_crypto_service.h"
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
@@ -41,7 +41,7 @@ QCoro::Task<bool> deleteDatabaseFiles(QString path)
         deleted = deleted && sideDeleted;
     }
     if (!deleted)
-        throw CodedException(QStringLiteral("not deleted: ") + QFileInfo(path).fileName());
+        throw DetailedException(QStringLiteral("wipe_incomplete"), QStringLiteral("not deleted: ") + QFileInfo(path).fileName());
     co_return true;
 }
 
@@ -60,7 +60,7 @@ QCoro::Task<bool> cleanTemporaryFiles()
         if (filesLeftInTempDir().isEmpty())
             co_return true;
     }
-    throw CodedException(QStringLiteral("%1 file(s) left").arg(filesLeftInTempDir().size()));
+    throw DetailedException(QStringLiteral("wipe_incomplete"), QStringLiteral("%1 file(s) left").arg(filesLeftInTempDir().size()));
 }
 
 } // namespace

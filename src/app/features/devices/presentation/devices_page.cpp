@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/busy_indicator.h"
@@ -196,7 +197,7 @@ void DevicesPage::render()
         card->setStyleSheet(QStringLiteral("QFrame#devicesErrorCard { background: %1; border-radius: 12px; }")
                                 .arg(scheme.errorContainer.name()));
         auto *row = new QHBoxLayout(card);
-        auto *text = plainLabel(l.devicesError(displayTextOf(state.error)), "devicesErrorText");
+        auto *text = plainLabel(l.devicesError(failureText(l, state.error)), "devicesErrorText");
         text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onErrorContainer.name()));
         row->addWidget(text);
         m_column->addWidget(card);
@@ -301,18 +302,20 @@ namespace {
 // Runs one action of a card; its end is reported only while the page still shows that device.
 QCoro::Task<> runCardAction(QPointer<DevicesPage> page, QString id, QCoro::Task<> action, QString doneText)
 {
-    QString failure;
+    std::exception_ptr failure;
     try {
         co_await action;
     } catch (...) {
-        failure = displayTextOf(std::current_exception());
+        failure = std::current_exception();
     }
     if (!page || !page->showsDevice(id))
         co_return;
-    if (!failure.isEmpty())
-        SnackBar::show(page, AppLocalizations::of(page)->devicesError(failure), true);
-    else if (!doneText.isEmpty())
+    if (failure) {
+        const auto l = AppLocalizations::of(page);
+        SnackBar::show(page, l->devicesError(failureText(*l, failure)), true);
+    } else if (!doneText.isEmpty()) {
         SnackBar::show(page, doneText);
+    }
 }
 
 } // namespace

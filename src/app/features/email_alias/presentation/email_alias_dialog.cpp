@@ -1,6 +1,7 @@
 #include "features/email_alias/presentation/email_alias_dialog.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/first_frame.h"
@@ -231,14 +232,14 @@ QCoro::Task<> EmailAliasDialog::generate()
     m_error = ErrorKind::none;
     render();
     std::optional<GeneratedAlias> made;
-    QString failure;
+    bool notConfigured = false;
     try {
         // A copy: the provider makes a new service when the configuration changes meanwhile.
         auto service = std::make_shared<EmailAliasService>(m_container.read(emailAliasServiceProvider));
         QCoro::Task<GeneratedAlias> making = service->generate();
         made = co_await making;
-    } catch (const std::exception &e) {
-        failure = displayTextOf(e);
+    } catch (...) {
+        notConfigured = hasFailureCode(std::current_exception(), u"email_alias_not_configured");
     }
     if (!self)
         co_return;
@@ -246,7 +247,7 @@ QCoro::Task<> EmailAliasDialog::generate()
     if (made)
         m_alias = made->email;
     else
-        m_error = failure.contains(QLatin1String("not_configured")) ? ErrorKind::notConfigured : ErrorKind::apiError;
+        m_error = notConfigured ? ErrorKind::notConfigured : ErrorKind::apiError;
     render();
 }
 

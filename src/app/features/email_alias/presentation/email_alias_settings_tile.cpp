@@ -1,6 +1,7 @@
 #include "features/email_alias/presentation/email_alias_settings_tile.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
@@ -186,7 +187,8 @@ QCoro::Task<> EmailAliasSettingsTile::save()
     m_saving = false;
     if (failure) {
         // The stored configuration is unchanged; the card says so and may be saved again.
-        SnackBar::show(this, displayTextOf(failure), true);
+        if (const auto l = AppLocalizations::of(this))
+            SnackBar::show(this, failureText(*l, failure), true);
         render();
         co_return;
     }
@@ -211,7 +213,8 @@ QCoro::Task<> EmailAliasSettingsTile::clear()
     if (!self)
         co_return;
     if (failure) {
-        SnackBar::show(this, displayTextOf(failure), true);
+        if (const auto l = AppLocalizations::of(this))
+            SnackBar::show(this, failureText(*l, failure), true);
         co_return;
     }
     m_keyField->clear();

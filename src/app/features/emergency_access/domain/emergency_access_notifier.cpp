@@ -41,10 +41,10 @@ QCoro::Task<> EmergencyAccessNotifier::confirmContact(EmergencyContact contact)
 {
     // The two texts are fixed, not catalogue entries: the page shows them inside its error text.
     if (!contact.hasGranteePublicKey())
-        throw StateError(QStringLiteral("Chiave pubblica del fiduciario non ancora disponibile."));
+        throw CodedException(QStringLiteral("emergency_grantee_key_missing"));
     const VaultCryptoService &crypto = ref().read(vaultCryptoServiceProvider);
     if (!crypto.isUnlocked())
-        throw StateError(QStringLiteral("Vault non sbloccato: impossibile confermare il fiduciario."));
+        throw CodedException(QStringLiteral("vault_locked"));
     const QByteArray spki = QByteArray::fromBase64(contact.granteePublicKey->toLatin1(),
                                                    QByteArray::AbortOnBase64DecodingErrors);
     if (spki.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
@@ -89,7 +90,7 @@ void EmergencyAccessPage::render()
         return;
     }
     if (state.hasError()) {
-        m_error->setText(l10n->emergencyError(displayTextOf(state.exception())));
+        m_error->setText(l10n->emergencyError(failureText(*l10n, state.exception())));
         m_body->setCurrentIndex(1);
         return;
     }
@@ -192,9 +193,11 @@ void EmergencyAccessPage::onAction(EmergencyContactCard *card, EmergencyContactC
             if (page && card)
                 SnackBar::show(page, AppLocalizations::of(page)->emergencyActionDone());
         } catch (...) {
-            const QString text = displayTextOf(std::current_exception());
-            if (page)
-                SnackBar::show(page, AppLocalizations::of(page)->emergencyError(text), true);
+            const std::exception_ptr failure = std::current_exception();
+            if (page) {
+                const auto l = AppLocalizations::of(page);
+                SnackBar::show(page, l->emergencyError(failureText(*l, failure)), true);
+            }
         }
     };
     launchReported(guard(this, card, work()), QStringLiteral("emergency action"));

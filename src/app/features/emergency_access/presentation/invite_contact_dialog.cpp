@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/localized.h"
@@ -180,9 +181,10 @@ void InviteContactDialog::submit()
                 self->accept();
             }
         } catch (...) {
-            const QString text = displayTextOf(std::current_exception());
+            const std::exception_ptr failure = std::current_exception();
             if (self) {
-                SnackBar::show(self, AppLocalizations::of(self)->emergencyError(text), true);
+                const auto l = AppLocalizations::of(self);
+                SnackBar::show(self, l->emergencyError(failureText(*l, failure)), true);
                 self->setBusy(false);
             }
         }

@@ -1,6 +1,6 @@
 #include "features/export/data/vault_export_service.h"
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_format.h"
 #include "features/vault/data/ordered_json.h"
@@ -15,7 +15,7 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 void writeAll(QIODevice &device, const QByteArray &bytes)
 {
     if (device.write(bytes) != bytes.size())
-        throw CodedException(device.errorString());
+        throw DetailedException(QStringLiteral("export_write_failed"), device.errorString());
 }
 
 } // namespace
@@ -67,16 +67,16 @@ QCoro::Task<QString> VaultExportService::_saveFile(const QString &proposedFileNa
     auto job = [path, write = std::move(write)] {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly))
-            throw CodedException(file.errorString());
+            throw DetailedException(QStringLiteral("export_write_failed"), file.errorString());
         // An existing file keeps its mode when opened; narrow it before anything is written.
         if (!file.setPermissions(kOwnerOnly))
-            throw CodedException(file.errorString());
+            throw DetailedException(QStringLiteral("export_write_failed"), file.errorString());
         write(file);
         if (!file.flush())
-            throw CodedException(file.errorString());
+            throw DetailedException(QStringLiteral("export_write_failed"), file.errorString());
         file.close();
         if (file.error() != QFileDevice::NoError)
-            throw CodedException(file.errorString());
+            throw DetailedException(QStringLiteral("export_write_failed"), file.errorString());
     };
     QCoro::Task<void> written = m_worker.run(std::move(job));
     co_await written;

@@ -127,7 +127,7 @@ QCoro::Task<KeePassDatabase> KeePassProvider::_loadFile()
     QCoro::Task<std::optional<QString>> reading = m_d.keychain->read(kKeePassPasswordKey);
     const std::optional<QString> password = co_await reading;
     if (!path || !password)
-        throw StateError(QStringLiteral("KeePass not connected"));
+        throw CodedException(QStringLiteral("import_not_connected"));
     QCoro::Task<KeePassDatabase> opening = _openFile(*path, *password);
     KeePassDatabase database = co_await opening;
     m_cached = database;

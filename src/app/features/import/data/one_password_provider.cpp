@@ -1,6 +1,6 @@
 #include "features/import/data/one_password_provider.h"
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "core/storage/owned_storage_registry.h"
 #include "features/import/data/one_password_items.h"
 #include "features/import/data/third_party_prompts.h"
@@ -59,10 +59,10 @@ QCoro::Task<> OnePasswordProvider::connect(QPointer<QObject> context)
                         m_d.signInLimit, {{QStringLiteral("OP_ACCOUNT"), email}});
     const ProgramResult result = co_await signingIn;
     if (result.exitCode != 0)
-        throw CodedException(QStringLiteral("op signin failed: ") + trimmedText(result.standardError));
+        throw ServiceAnswerException(QStringLiteral("onepassword_refused"), QStringLiteral("1Password CLI"), trimmedText(result.standardError));
     const QString token = trimmedText(result.standardOutput);
     if (token.isEmpty())
-        throw CodedException(QStringLiteral("op signin returned empty token"));
+        throw CodedException(QStringLiteral("onepassword_no_session"));
     QCoro::Task<> storingToken = m_d.keychain->write(kOpSessionTokenKey, token);
     co_await storingToken;
     QCoro::Task<> storingUrl = m_d.keychain->write(kOpAccountUrlKey, url);
@@ -82,7 +82,7 @@ QCoro::Task<QString> OnePasswordProvider::_sessionToken()
     QCoro::Task<std::optional<QString>> reading = m_d.keychain->read(kOpSessionTokenKey);
     const std::optional<QString> token = co_await reading;
     if (!token || token->isEmpty())
-        throw StateError(QStringLiteral("1Password not connected"));
+        throw CodedException(QStringLiteral("import_not_connected"));
     co_return *token;
 }
 
@@ -95,7 +95,7 @@ QCoro::Task<QList<VaultItem>> OnePasswordProvider::loadItems()
                         m_d.listLimit, {{QStringLiteral("OP_SESSION"), token}});
     const ProgramResult result = co_await listing;
     if (result.exitCode != 0)
-        throw CodedException(QStringLiteral("op item list failed: ") + trimmedText(result.standardError));
+        throw ServiceAnswerException(QStringLiteral("onepassword_refused"), QStringLiteral("1Password CLI"), trimmedText(result.standardError));
     co_return onePasswordItemsFromJson(result.standardOutput, m_d.clock->now());
 }
 

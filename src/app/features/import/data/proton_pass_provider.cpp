@@ -2,7 +2,7 @@
 
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/srp6a.h"
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "core/network/json_read.h"
 #include "core/network/service_http_client.h"
 #include "core/openpgp/pgp_message.h"
@@ -95,7 +95,7 @@ QCoro::Task<> ProtonPassProvider::_srpAuth(QString email, QString password)
     const HttpResponse info = co_await asking;
     const ProtonSrpChallenge challenge = protonSrpChallenge(info.jsonObject());
     if (srpModulusBits(challenge.modulus) < kProtonMinimumModulusBits)
-        throw CodedException(QStringLiteral("Authentication failed: SRP modulus too small"));
+        throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("SRP modulus too small"));
 
     SrpClientInput input;
     input.hash = DigestAlgorithm::sha512;
@@ -116,11 +116,11 @@ QCoro::Task<> ProtonPassProvider::_srpAuth(QString email, QString password)
     const HttpResponse auth = co_await authenticating;
     const ProtonAuthAnswer answer = protonAuthAnswer(auth.jsonObject());
     if (!answer.accessToken)
-        throw CodedException(QStringLiteral("Authentication failed: no access token received"));
+        throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("no access token received"));
     // Only a server that knows the password's verifier can give this proof: tokens from any other
     // are not kept.
     if (!answer.serverProof || !constantTimeEquals(*answer.serverProof, proof.expectedServerProof))
-        throw CodedException(QStringLiteral("Authentication failed: server proof mismatch"));
+        throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("server proof mismatch"));
 
     QCoro::Task<> storingAccess = m_d.keychain->write(kProtonAccessTokenKey, *answer.accessToken);
     co_await storingAccess;
@@ -157,7 +157,7 @@ QCoro::Task<QString> ProtonPassProvider::_accessToken()
     QCoro::Task<std::optional<QString>> reading = m_d.keychain->read(kProtonAccessTokenKey);
     const std::optional<QString> token = co_await reading;
     if (!token || token->isEmpty())
-        throw StateError(QStringLiteral("Proton Pass not connected"));
+        throw CodedException(QStringLiteral("import_not_connected"));
     co_return *token;
 }
 
@@ -216,7 +216,7 @@ QCoro::Task<QList<VaultItem>> ProtonPassProvider::loadItems()
         vaultKeys.append(opened);
     }
     if (keyEntries > 0 && !anyKeyOpened)
-        throw CodedException(QStringLiteral("No Proton Pass vault key could be opened; disconnect and connect again"));
+        throw CodedException(QStringLiteral("proton_vault_key_unavailable"));
 
     QList<VaultItem> items;
     int unreadable = 0;

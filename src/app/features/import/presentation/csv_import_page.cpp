@@ -1,6 +1,7 @@
 #include "features/import/presentation/csv_import_page.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
@@ -267,7 +268,7 @@ QString CsvImportPage::errorTextOf(std::exception_ptr failure, const AppLocaliza
             return l.csvImportErrorUnknownFormat();
         return l.csvImportErrorFormat(error.code());
     } catch (...) {
-        return displayTextOf(std::current_exception());
+        return failureText(l, std::current_exception());
     }
 }
 
@@ -306,7 +307,7 @@ QCoro::Task<> CsvImportPage::_pickAndParse()
     parsed.fileName = picked->name;
     if (failure) {
         const auto l = LocalizationScope::localizationsNear(this);
-        parsed.error = l ? errorTextOf(failure, *l) : displayTextOf(failure);
+        parsed.error = l ? errorTextOf(failure, *l) : QString();
     } else {
         parsed.result = std::move(result);
     }
@@ -355,7 +356,7 @@ QCoro::Task<> CsvImportPage::_import()
     if (failure) {
         setState(done);
         if (l)
-            SnackBar::show(this, l->csvImportErrorGeneric(displayTextOf(failure)), true);
+            SnackBar::show(this, l->csvImportErrorGeneric(failureText(*l, failure)), true);
         co_return;
     }
     setState(done);

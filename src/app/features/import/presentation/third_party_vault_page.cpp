@@ -1,6 +1,7 @@
 #include "features/import/presentation/third_party_vault_page.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/localized.h"
 #include "features/import/domain/active_vault.h"
@@ -45,7 +46,8 @@ void ThirdPartyVaultPage::render()
         for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
             it.value()->render(status.value().value(it.key(), false), m_state.busy.contains(it.key()));
     } else if (status.hasError()) {
-        showError(displayTextOf(status.exception()));
+        if (const auto l = LocalizationScope::localizationsNear(this))
+            showError(failureText(*l, status.exception()));
     } else {
         showLoading();
     }
@@ -86,8 +88,8 @@ QCoro::Task<> ThirdPartyVaultPage::_changeConnection(ThirdPartyProviderType type
     }
     if (!self)
         co_return;
-    if (failure)
-        showMessage(displayTextOf(failure), true);
+    if (const auto l = LocalizationScope::localizationsNear(this); failure && l)
+        showMessage(failureText(*l, failure), true);
     mark(type, false);
     // Every source's state is asked again, not only this one's.
     m_container.invalidate(thirdPartyConnectionStatusProvider);
@@ -144,7 +146,7 @@ QCoro::Task<> ThirdPartyVaultPage::_import(ThirdPartyProviderType type)
     if (!self)
         co_return;
     if (failure)
-        showMessage(l->thirdPartyImportError(displayTextOf(failure)), true);
+        showMessage(l->thirdPartyImportError(failureText(*l, failure)), true);
     else if (unreadable > 0)
         showMessage(l->thirdPartyImportSuccess(saved, name) + QLatin1Char(' ') + l->thirdPartyImportUnreadable(unreadable),
                     true);

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
@@ -105,7 +106,7 @@ void PasswordHealthPage::render()
         renderLoading(*m_l);
         m_stack->setCurrentWidget(m_loading);
     } else if (health.hasError()) {
-        m_error->setText(displayTextOf(health.exception()));
+        m_error->setText(failureText(*m_l, health.exception()));
         m_stack->setCurrentWidget(m_error);
     } else {
         renderBody(*m_l);

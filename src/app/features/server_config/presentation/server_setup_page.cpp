@@ -2,6 +2,7 @@
 
 #include "core/config/server_config_notifier.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/initial_focus.h"
@@ -11,8 +12,8 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 #include "features/server_config/data/connectivity_check.h"
 #include "features/server_config/presentation/connectivity_panel.h"
-#include "features/server_config/presentation/server_url_field.h"
 #include "features/server_config/presentation/server_setup_validation.h"
+#include "features/server_config/presentation/server_url_field.h"
 #include "l10n/app_localizations.h"
 
 #include <QAction>
@@ -192,19 +193,20 @@ void ServerSetupPage::save()
     ServerConfigNotifier &notifier = m_container.read(serverConfigProvider.notifier);
     [](QPointer<ServerSetupPage> self, ServerConfigNotifier *notifier, QString internalUrl, QString externalUrl,
        QString pin) -> QCoro::Task<> {
-        QString failure;
+        std::exception_ptr failure;
         try {
             if (pin.isEmpty())
                 co_await notifier->save(internalUrl, externalUrl, std::nullopt, true);
             else
                 co_await notifier->save(internalUrl, externalUrl, pin);
         } catch (...) {
-            failure = displayTextOf(std::current_exception());
+            failure = std::current_exception();
         }
         if (!self)
             co_return;
         self->m_saving = false;
-        self->m_saveError = failure;
+        const auto l = LocalizationScope::localizationsNear(self);
+        self->m_saveError = failure && l ? failureText(*l, failure) : QString();
         self->render();
     }(QPointer<ServerSetupPage>(this), &notifier, m_internalUrl->trimmedText(), m_externalUrl->trimmedText(), pin);
 }

@@ -1,6 +1,6 @@
 #include "features/settings/presentation/export_section.h"
 
-#include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "features/export/data/vault_export_service.h"
@@ -9,12 +9,6 @@
 #include "core/widgets/vault_dialogs.h"
 
 #include <QPointer>
-
-namespace {
-
-const QString kExportCancelled = QStringLiteral("Exception: export_cancelled");
-
-} // namespace
 
 ExportSection::ExportSection(ProviderContainer &container, QWidget *parent)
     : SettingsSection(QStringLiteral("download"), QStringLiteral("exportSection"), parent), m_container(container)
@@ -53,7 +47,7 @@ QCoro::Task<> ExportSection::exportItems(Format format)
     m_format = format;
     setExporting(true);
 
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     QString path;
     VaultExportItems items;
     try {
@@ -69,15 +63,15 @@ QCoro::Task<> ExportSection::exportItems(Format format)
             format == Format::Csv ? service.exportCsv(items.items) : service.exportJson(items.items);
         path = co_await writing;
     } catch (...) {
-        failure = displayTextOf(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
     self->setExporting(false);
-    if (failure == kExportCancelled)
+    if (hasFailureCode(failure, u"export_cancelled"))
         co_return;
     if (failure) {
-        SnackBar::show(self, l->exportErrorMessage(*failure), true);
+        SnackBar::show(self, l->exportErrorMessage(failureText(*l, failure)), true);
         co_return;
     }
     QString message = l->exportSuccessMessage(path) + QLatin1Char('\n') + l->exportItemCount(int(items.items.size()));

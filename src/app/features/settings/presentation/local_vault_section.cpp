@@ -2,7 +2,7 @@
 
 #include "core/config/server_config_notifier.h"
 #include "core/error_reporter.h"
-#include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -14,13 +14,6 @@
 
 #include <QDialog>
 #include <QPointer>
-
-namespace {
-
-const QString kBackupCancelled = QStringLiteral("Exception: backup_cancelled");
-const QString kRestoreCancelled = QStringLiteral("Exception: restore_cancelled");
-
-} // namespace
 
 LocalVaultSection::LocalVaultSection(ProviderContainer &container, SettingsPageLinks::Opener cloudBackup,
                                      QWidget *host, std::function<void()> closePage, QWidget *parent)
@@ -66,21 +59,21 @@ QCoro::Task<> LocalVaultSection::backup()
         co_return;
     QPointer<LocalVaultSection> self(this);
     m_backup->setBusy(true);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     QString path;
     try {
         QCoro::Task<QString> copying = m_container.read(standaloneBackupServiceProvider).backup();
         path = co_await copying;
     } catch (...) {
-        failure = displayTextOf(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
     self->m_backup->setBusy(false);
-    if (failure == kBackupCancelled)
+    if (hasFailureCode(failure, u"backup_cancelled"))
         co_return;
     if (failure)
-        SnackBar::show(self, l->standaloneBackupError(*failure), true);
+        SnackBar::show(self, l->standaloneBackupError(failureText(*l, failure)), true);
     else
         SnackBar::show(self, l->standaloneBackupSuccess(path));
 }
@@ -107,21 +100,21 @@ QCoro::Task<> LocalVaultSection::restore()
     QPointer<QWidget> window = this->window();
     ProviderContainer &container = m_container;
     m_restore->setBusy(true);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         QCoro::Task<> replacing = container.read(standaloneBackupServiceProvider).restore();
         co_await replacing;
     } catch (...) {
-        failure = displayTextOf(std::current_exception());
+        failure = std::current_exception();
     }
     if (!failure)
         container.read(standaloneVaultNotifierProvider.notifier).lock();
     if (self)
         self->m_restore->setBusy(false);
-    if (failure == kRestoreCancelled || !window)
+    if (hasFailureCode(failure, u"restore_cancelled") || !window)
         co_return;
     if (failure)
-        SnackBar::show(window, l->standaloneRestoreError(*failure), true);
+        SnackBar::show(window, l->standaloneRestoreError(failureText(*l, failure)), true);
     else
         SnackBar::show(window, l->standaloneRestoreSuccess());
 }

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/services/app_install_notifier.h"
 #include "core/services/uri_scheme_info.h"
@@ -126,7 +127,8 @@ void RemoteControlAppsCard::render()
         return;
     }
     if (state.hasError()) {
-        auto *error = new QLabel(displayTextOf(state.exception()), m_rows->parentWidget());
+        const auto l = AppLocalizations::of(this);
+        auto *error = new QLabel(l ? failureText(*l, state.exception()) : QString(), m_rows->parentWidget());
         error->setObjectName(QStringLiteral("detectionError"));
         error->setWordWrap(true);
         m_rows->addWidget(error);

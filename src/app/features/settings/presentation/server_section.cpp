@@ -3,6 +3,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -112,12 +113,12 @@ void ServerSection::saveServer()
     QPointer<ServerSection> self(this);
     [](QPointer<ServerSection> self, ProviderContainer *container, QString internalUrl,
        QString externalUrl) -> QCoro::Task<> {
-        std::optional<QString> failure;
+        std::exception_ptr failure;
         try {
             QCoro::Task<> saving = container->read(serverConfigProvider.notifier).save(internalUrl, externalUrl);
             co_await saving;
         } catch (...) {
-            failure = displayTextOf(std::current_exception());
+            failure = std::current_exception();
         }
         if (!self)
             co_return;
@@ -125,8 +126,8 @@ void ServerSection::saveServer()
         self->render();
         // The page has no message of its own for a failed write; the error's text tells what
         // went wrong, and the typed addresses stay for another try.
-        if (failure)
-            SnackBar::show(self, *failure, true);
+        if (const auto l = AppLocalizations::of(self); failure && l)
+            SnackBar::show(self, failureText(*l, failure), true);
     }(self, &m_container, m_internalUrl->trimmedText(), m_externalUrl->trimmedText());
 }
 

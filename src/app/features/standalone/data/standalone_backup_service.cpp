@@ -1,7 +1,7 @@
 #include "features/standalone/data/standalone_backup_service.h"
 
 #include "core/crypto/kdf_bounds.h"
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "platform/debug_log.h"
 
 #include <QDir>
@@ -30,7 +30,7 @@ public:
             const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "cannot open database");
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throw CodedException(message);
+            throw DetailedException(QStringLiteral("local_vault_storage"), message);
         }
         sqlite3_busy_timeout(m_db, 5000);
     }
@@ -44,7 +44,7 @@ public:
     {
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw CodedException(QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throw DetailedException(QStringLiteral("local_vault_storage"), QString::fromUtf8(sqlite3_errmsg(m_db)));
         if (argument) {
             const QByteArray utf8 = argument->toUtf8();
             sqlite3_bind_text(statement, 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
@@ -57,7 +57,7 @@ public:
         }
         sqlite3_finalize(statement);
         if (rc != SQLITE_DONE)
-            throw CodedException(QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throw DetailedException(QStringLiteral("local_vault_storage"), QString::fromUtf8(sqlite3_errmsg(m_db)));
         return values;
     }
 
@@ -75,7 +75,7 @@ QString siblingTempPath(const QString &path)
 void renameOver(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw CodedException(QString::fromLocal8Bit(strerror(errno)));
+        throw DetailedException(QStringLiteral("local_vault_storage"), QString::fromLocal8Bit(strerror(errno)));
 }
 
 // Takes a consistent copy of the live database and puts it at `target`, replacing any file there.
@@ -103,7 +103,7 @@ void replaceDatabase(const QString &candidate, const QString &dbPath)
         QFile::remove(backup);
         if (::link(QFile::encodeName(dbPath).constData(), QFile::encodeName(backup).constData()) != 0
             && !QFile::copy(dbPath, backup))
-            throw CodedException(QStringLiteral("cannot keep the current vault as %1").arg(backup));
+            throw DetailedException(QStringLiteral("backup_keep_failed"), backup);
     }
     renameOver(candidate, dbPath);
     // Journal files of the replaced database would be applied to the restored one.
@@ -131,7 +131,7 @@ QCoro::Task<QString> StandaloneBackupService::backup()
 {
     const QString source = m_db.dbPath();
     if (!QFileInfo::exists(source))
-        throw CodedException(QStringLiteral("Local vault database not found"));
+        throw CodedException(QStringLiteral("local_vault_not_found"));
     const std::optional<QString> target = m_dialogs.chooseBackupTarget();
     if (!target)
         throw CodedException(QStringLiteral("backup_cancelled"));
@@ -159,7 +159,7 @@ QCoro::Task<QString> StandaloneBackupService::snapshotForUpload()
 {
     const QString source = m_db.dbPath();
     if (!QFileInfo::exists(source))
-        throw CodedException(QStringLiteral("Local vault database not found"));
+        throw CodedException(QStringLiteral("local_vault_not_found"));
     const QString snapshot = siblingTempPath(source);
     auto copy = [source, snapshot] { copyDatabase(source, snapshot); };
     auto copying = m_workers.run(std::move(copy));
@@ -182,7 +182,7 @@ QCoro::Task<> StandaloneBackupService::restoreFromFile(QString source)
     try {
         auto prepare = [source, candidate] {
             if (!QFile::copy(source, candidate))
-                throw CodedException(QStringLiteral("cannot read %1").arg(QFileInfo(source).fileName()));
+                throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(source).fileName());
             QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner);
             checkVaultFile(candidate);
         };

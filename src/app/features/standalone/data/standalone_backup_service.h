@@ -18,7 +18,7 @@ class StandaloneBackupService
 public:
     StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs, WorkerRunner &workers);
 
-    // Answers the chosen path. Fails with "Local vault database not found", "backup_cancelled",
+    // Answers the chosen path. Fails with "local_vault_not_found", "backup_cancelled",
     // "backup_target_is_vault" when the chosen file is the vault itself, or the error of the copy.
     QCoro::Task<QString> backup();
     // Fails with "restore_cancelled", "restore_invalid_file" when the file is not a local vault
@@ -27,7 +27,7 @@ public:
 
     // For backups that leave the device (cloud storage): a consistent copy of the vault in a new
     // file beside it, readable by this user only. Answers its path; the caller removes the file
-    // when done. Fails with "Local vault database not found" or the error of the copy.
+    // when done. Fails with "local_vault_not_found" or the error of the copy.
     QCoro::Task<QString> snapshotForUpload();
     // A new path beside the vault where a downloaded backup can be written before restoring it;
     // nothing is created there.

@@ -165,7 +165,7 @@ QString StandaloneCrypto::open(const StandaloneRecordKeys &keys, const QString &
     const QByteArray mac = decodeBase64Field(fields[2]);
     // Nothing is decrypted before the MAC is proven.
     if (!constantTimeEquals(hmacSha256(keys.macKey.view(), iv + ciphertext), mac))
-        throw CodedException(QStringLiteral("HMAC verification failed"));
+        throw CodedException(QStringLiteral("mac_mismatch"));
     QByteArray plain = aes256CbcDecrypt(keys.encryptionKey.view(), iv, ciphertext);
     QString text = decodeStrictUtf8(plain);
     plain.fill('\0');

@@ -67,9 +67,8 @@ QCoro::Task<> StandaloneMigrationService::migrate(QString email, QString masterP
     // The server session starts from its own sign-in screens; its keys are not kept from here.
     m_serverCrypto.clearKeys();
     if (failure) {
-        const QString text = displayTextOf(failure);
         debugLog(QStringLiteral("[Migration] stopped after %1 of %2 items").arg(uploaded).arg(total));
-        throw StandaloneMigrationFailed(uploaded, total, text);
+        throw StandaloneMigrationFailed(uploaded, total, failure);
     }
     debugLog(QStringLiteral("[Migration] %1 items moved to the server").arg(total));
     if (m_container)

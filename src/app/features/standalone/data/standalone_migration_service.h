@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class IAuthRepository;
@@ -16,22 +17,24 @@ class StandaloneCrypto;
 class StandaloneVaultDb;
 class VaultCryptoService;
 
-// A migration that stopped: how many of the items had reached the server before the failure.
-// Its text is that of the failure.
+// A migration that stopped: how many of the items had reached the server before the failure,
+// and the failure itself, which the dialog turns into a sentence. Its log text is the cause's.
 class StandaloneMigrationFailed : public CodedException
 {
 public:
-    StandaloneMigrationFailed(int uploaded, int total, const QString &failureText)
-        : CodedException(failureText), m_uploaded(uploaded), m_total(total)
+    StandaloneMigrationFailed(int uploaded, int total, std::exception_ptr cause)
+        : CodedException(QStringLiteral("migration_failed")), m_uploaded(uploaded), m_total(total), m_cause(cause)
     {
     }
     int uploaded() const { return m_uploaded; }
     int total() const { return m_total; }
-    QString displayText() const override { return code(); }
+    std::exception_ptr cause() const { return m_cause; }
+    QString displayText() const override { return displayTextOf(m_cause); }
 
 private:
     int m_uploaded;
     int m_total;
+    std::exception_ptr m_cause;
 };
 
 // Copies the open local vault into a server account and then switches the application to server

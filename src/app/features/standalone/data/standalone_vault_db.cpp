@@ -1,6 +1,6 @@
 #include "features/standalone/data/standalone_vault_db.h"
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 #include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_item_codec.h"
 #include "platform/debug_log.h"
@@ -152,7 +152,7 @@ sqlite3 *StandaloneVaultDb::_open()
         != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open database");
         sqlite3_close_v2(db);
-        throw CodedException(message);
+        throw DetailedException(QStringLiteral("local_vault_storage"), message);
     }
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     try {

@@ -50,7 +50,7 @@ QCoro::Task<> StandaloneAuthNotifier::createVault(const QString &password)
         co_await _openVault();
     } catch (...) {
         if (self)
-            setState(StandaloneAuthError{displayTextOf(std::current_exception())});
+            setState(StandaloneAuthError{displayTextOf(std::current_exception()), std::current_exception()});
     }
 }
 
@@ -98,6 +98,6 @@ QCoro::Task<> StandaloneAuthNotifier::login(const QString &password)
         co_await _openVault();
     } catch (...) {
         if (self)
-            setState(StandaloneAuthError{displayTextOf(std::current_exception())});
+            setState(StandaloneAuthError{displayTextOf(std::current_exception()), std::current_exception()});
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <variant>
 
 struct StandaloneAuthIdle
@@ -16,6 +17,7 @@ struct StandaloneAuthLoading
 struct StandaloneAuthError
 {
     QString message;
+    std::exception_ptr failure; // for an error's text: what the page turns into a sentence
     bool operator==(const StandaloneAuthError &) const = default;
 };
 // The vault was created or unlocked and its loading has finished.

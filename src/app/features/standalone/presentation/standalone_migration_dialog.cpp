@@ -1,6 +1,7 @@
 #include "features/standalone/presentation/standalone_migration_dialog.h"
 
 #include "core/config/server_config_notifier.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -186,12 +187,12 @@ QCoro::Task<> StandaloneMigrationDialog::_start()
         auto migrating = container.read(standaloneMigrationServiceProvider).migrate(email, password, progress);
         co_await migrating;
     } catch (const StandaloneMigrationFailed &e) {
-        QString text = e.displayText();
+        QString text = failureText(*l, e.cause());
         if (e.total() > 0)
             text += QStringLiteral(" (%1/%2)").arg(e.uploaded()).arg(e.total());
         failure = text;
     } catch (...) {
-        failure = displayTextOf(std::current_exception());
+        failure = failureText(*l, std::current_exception());
     }
     if (!failure && window)
         SnackBar::show(window, l->standaloneMigrateSuccess());

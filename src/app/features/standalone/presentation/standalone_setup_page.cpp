@@ -1,5 +1,7 @@
 #include "features/standalone/presentation/standalone_setup_page.h"
 
+#include "core/failure_text.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/app_logo.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
 
@@ -73,8 +75,14 @@ void StandaloneSetupPage::retranslate(const AppLocalizations &l10n)
 void StandaloneSetupPage::render(const StandaloneAuthState &state)
 {
     const auto *error = std::get_if<StandaloneAuthError>(&state);
-    showError(m_authError,
-              error ? (error->message == kStandaloneVaultUnreadable ? m_unreadable : error->message) : QString());
+    QString text;
+    if (error && error->message == kStandaloneVaultUnreadable)
+        text = m_unreadable;
+    else if (const auto l = LocalizationScope::localizationsNear(this); error && error->failure && l)
+        text = failureText(*l, error->failure);
+    else if (error)
+        text = error->message;
+    showError(m_authError, text);
     setButtonBusy(m_createButton, std::holds_alternative<StandaloneAuthLoading>(state), m_createText);
 }
 

@@ -1,5 +1,6 @@
 #include "features/url_safety/presentation/url_safety_section.h"
 
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/badge.h"
@@ -66,7 +67,7 @@ ExpandableCard *makeUrlSafetySection(const AsyncValue<UrlSafetyReport> &state, c
                     report.checked ? l.urlSafetyCheckedCount(report.checkedCount) : l.urlSafetyNotChecked());
     CheckSectionContent content{QStringLiteral("urlSafety"), l.urlSafetyCheckButton(), QStringLiteral("shield"),
                                 l.urlSafetyChecking(), l.urlSafetyNoFlagged(), report.checked, checking, flagged,
-                                state.hasError() ? std::optional(l.securityCheckError(state.errorMessage())) : std::nullopt};
+                                state.hasError() ? std::optional(l.securityCheckError(failureText(l, state.exception()))) : std::nullopt};
     fillCheckSection(card, content, std::move(check), [&](QVBoxLayout *findings) {
         for (const UrlSafetyVaultItem &item : report.items) {
             for (const UrlCheckEntry &entry : item.entries)

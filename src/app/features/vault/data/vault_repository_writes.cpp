@@ -22,7 +22,7 @@ QString idText(const QJsonValue &value)
     return value.toVariant().toString();
 }
 
-// "HTTP <status>: <message>" for the create and update routes.
+// Logs the refusal of a create or update route and lets the failure go on.
 [[noreturn]] void rethrowHttp(const char *tag, const std::exception_ptr &error)
 {
     try {
@@ -35,7 +35,8 @@ QString idText(const QJsonValue &value)
         if (message.isEmpty())
             message = QStringLiteral("unknown");
         debugLog(QStringLiteral("[%1] HTTP %2 — %3").arg(QLatin1String(tag), status, message));
-        throw CodedException(QStringLiteral("HTTP %1: %2").arg(status, message));
+        // The failure itself goes on: the screens show the server's own words from it.
+        throw;
     }
 }
 

@@ -83,7 +83,7 @@ QCoro::Task<> VaultNotifier::sync()
     if (generation != m_generation)
         co_return;
     if (failure) {
-        setState(VaultStateError{displayTextOf(failure)});
+        setState(VaultStateError{displayTextOf(failure), failure});
         co_return;
     }
     setState(*next);

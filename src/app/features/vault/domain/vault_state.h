@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,7 +149,8 @@ struct VaultStateLoading
 };
 struct VaultStateError
 {
-    QString message; // the failure's text
+    QString message; // the failure's log text
+    std::exception_ptr failure; // what the page turns into a sentence
 };
 
 using VaultState = std::variant<VaultStateInitial, VaultStateLoading, VaultStateLoaded, VaultStateError>;

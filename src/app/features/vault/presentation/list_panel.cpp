@@ -1,16 +1,17 @@
 #include "features/vault/presentation/list_panel.h"
 
 #include "core/error_reporter.h"
+#include "core/failure_text.h"
 #include "core/preferences/compact_view_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/vault_dialogs.h"
 #include "features/favicon/domain/favicon_url.h"
 #include "features/favicon/presentation/favicon_images.h"
 #include "features/favicon/presentation/list_favicon_feed.h"
 #include "features/vault/presentation/item_list_delegate.h"
 #include "features/vault/presentation/item_list_model.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -367,7 +368,7 @@ void ListPanel::render(const VaultPageView &view)
         m_content->setCurrentWidget(m_progress);
         break;
     case VaultPageView::Status::Error:
-        m_errorText->setText(view.errorText);
+        m_errorText->setText(l ? failureText(*l, view.error) : QString());
         m_content->setCurrentIndex(1);
         break;
     case VaultPageView::Status::Initial:

@@ -28,7 +28,7 @@ public:
             v.status = VaultPageView::Status::Loading;
         } else if (const auto *error = std::get_if<VaultStateError>(&state)) {
             v.status = VaultPageView::Status::Error;
-            v.errorText = error->message;
+            v.error = error->failure;
         } else if (const auto *loaded = std::get_if<VaultStateLoaded>(&state)) {
             v.status = VaultPageView::Status::Loaded;
             v.shells = loaded->shells();

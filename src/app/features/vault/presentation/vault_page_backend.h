@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 // The ids present among the decrypted items: the vault state's own item map, taken over
@@ -51,7 +52,7 @@ struct VaultPageView
     enum class Status { NoValue, Initial, Loading, Loaded, Error };
 
     Status status = Status::NoValue;
-    QString errorText;
+    std::exception_ptr error;
     QList<VaultItemShell> shells;          // every item, trashed ones included
     QList<VaultItemShell> filteredShells;  // what the list shows, already filtered and sorted
     DecryptedIds decryptedIds;

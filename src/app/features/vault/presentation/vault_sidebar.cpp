@@ -1,16 +1,17 @@
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include "core/error_reporter.h"
+#include "core/failure_text.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "features/profiles/presentation/profile_switcher.h"
-#include "features/lock/domain/lock_notifier.h"
-#include "features/vault/presentation/vault_categories.h"
 #include "core/widgets/vault_dialogs.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "features/profiles/presentation/profile_switcher.h"
+#include "features/vault/presentation/vault_categories.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -618,7 +619,7 @@ void VaultSidebar::renameFolder(const FolderNode &node)
                                       co_await self->m_backend.renameFolder(id, name);
                                   } catch (...) {
                                       if (self)
-                                          SnackBar::show(self, displayTextOf(std::current_exception()), true);
+                                          SnackBar::show(self, failureText(texts(self), std::current_exception()), true);
                                   }
                               }(self, id, name), QStringLiteral("rename folder"));
                           });
@@ -643,7 +644,7 @@ void VaultSidebar::deleteNode(const FolderNode &node)
                                           co_await self->m_backend.deleteFolder(*node.id);
                                   } catch (...) {
                                       if (self)
-                                          SnackBar::show(self, displayTextOf(std::current_exception()), true);
+                                          SnackBar::show(self, failureText(texts(self), std::current_exception()), true);
                                   }
                               }(self, copy), QStringLiteral("delete folder"));
                           });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 
 #include <QString>
 
@@ -30,10 +30,10 @@ public:
 
 // The server refused a ceremony (or the authenticator had no credential for a sign-in); the
 // message says why.
-class PasskeyServerException : public CodedException
+class PasskeyServerException : public ServiceAnswerException
 {
 public:
-    explicit PasskeyServerException(const QString &message) : CodedException(message) {}
-    const QString &message() const { return code(); }
-    QString displayText() const override { return QStringLiteral("Passkey server error: ") + code(); }
+    explicit PasskeyServerException(const QString &message)
+        : ServiceAnswerException(QStringLiteral("passkey_refused"), QString(), message) {}
+    QString displayText() const override { return QStringLiteral("Passkey server error: ") + message(); }
 };

@@ -294,7 +294,7 @@ private slots:
     {
         const QByteArray p = QByteArray::fromHex("c5");
         QCOMPARE(failureText([&] { decryptSessionId(QStringLiteral("AAgB"), mpiOf(p) + mpiOf(p)); }),
-                 QStringLiteral("Exception: Invalid MEGA private key format"));
+                 QStringLiteral("Exception: cloud_unexpected_answer (MEGA)"));
         // A number whose length runs past the end.
         QVERIFY_THROWS_EXCEPTION(FormatError, readMpi(QByteArray::fromHex("0011ff"), 0));
         QVERIFY_THROWS_EXCEPTION(FormatError, readMpi(QByteArray::fromHex("00"), 0));

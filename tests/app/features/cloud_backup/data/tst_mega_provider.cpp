@@ -162,15 +162,15 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("wrong password") << QByteArray() << "wrong" << "Exception: MEGA login error: -9";
-        QTest::newRow("error member") << QByteArray("[{\"e\":-16}]") << "" << "Exception: MEGA login error: -16";
-        QTest::newRow("bare error number") << QByteArray("[-9]") << "" << "Exception: MEGA login error: -9";
-        QTest::newRow("code beyond whole numbers") << QByteArray("[{\"e\":1e99}]") << "" << "Exception: MEGA login error: 1e+99";
-        QTest::newRow("whole answer an error") << QByteArray("-3") << "" << "Exception: MEGA error: -3";
-        QTest::newRow("not an array") << QByteArray("{}") << "" << "Exception: MEGA: unexpected answer";
-        QTest::newRow("members missing") << QByteArray("[{}]") << "" << "Exception: MEGA: unexpected answer (no \"k\")";
+        QTest::newRow("wrong password") << QByteArray() << "wrong" << "Exception: mega_sign_in_refused (-9)";
+        QTest::newRow("error member") << QByteArray("[{\"e\":-16}]") << "" << "Exception: mega_sign_in_refused (-16)";
+        QTest::newRow("bare error number") << QByteArray("[-9]") << "" << "Exception: mega_sign_in_refused (-9)";
+        QTest::newRow("code beyond whole numbers") << QByteArray("[{\"e\":1e99}]") << "" << "Exception: mega_sign_in_refused (1e+99)";
+        QTest::newRow("whole answer an error") << QByteArray("-3") << "" << "Exception: mega_error (-3)";
+        QTest::newRow("not an array") << QByteArray("{}") << "" << "Exception: cloud_unexpected_answer (MEGA)";
+        QTest::newRow("members missing") << QByteArray("[{}]") << "" << "Exception: cloud_unexpected_answer (MEGA)";
         QTest::newRow("key of another type") << QByteArray("[{\"k\":5,\"privk\":\"\",\"csid\":\"\"}]") << ""
-                                             << "Exception: MEGA: unexpected answer (no \"k\")";
+                                             << "Exception: cloud_unexpected_answer (MEGA)";
     }
 
     void refusedOrBrokenSignIn()
@@ -202,7 +202,7 @@ private slots:
         for (const QString &failure :
              {failureOf(m_provider->uploadBackup(path("vault.db"))), failureOf(m_provider->listBackups()),
               failureOf(m_provider->downloadBackup("H1", path("out.db")))})
-            QCOMPARE(failure, QStringLiteral("Exception: Not authenticated with MEGA"));
+            QCOMPARE(failure, QStringLiteral("Exception: cloud_not_connected (MEGA)"));
         QVERIFY(m_http.requests().isEmpty());
     }
 
@@ -257,7 +257,7 @@ private slots:
     {
         m_mega->nodes.clear();
         signIn();
-        QCOMPARE(failureOf(m_provider->listBackups()), QStringLiteral("Exception: MEGA root folder not found"));
+        QCOMPARE(failureOf(m_provider->listBackups()), QStringLiteral("Exception: cloud_unexpected_answer (MEGA)"));
     }
 
     void uploadThenDownloadGivesTheOriginalBytes()
@@ -313,7 +313,7 @@ private slots:
         QTest::addColumn<qint64>("stated");
         QTest::addColumn<qint64>("served");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("cut off") << qint64(-1) << qint64(100) << "Exception: MEGA download incomplete: 100 of 1000 bytes";
+        QTest::newRow("cut off") << qint64(-1) << qint64(100) << "Exception: download_incomplete (100 of 1000 bytes)";
         QTest::newRow("longer than stated") << qint64(500) << qint64(-1) << "";
         QTest::newRow("no size stated") << qint64(-2) << qint64(-1) << "";
     }
@@ -361,7 +361,7 @@ private slots:
         m_mega->transferAddress = address;
         signIn();
         writeFile(path("vault.db"), "data");
-        const QString refused = QStringLiteral("Exception: MEGA: unexpected answer (transfer address)");
+        const QString refused = QStringLiteral("Exception: cloud_unexpected_answer (MEGA)");
         QCOMPARE(failureOf(m_provider->uploadBackup(path("vault.db"))), refused);
         QCOMPARE(failureOf(m_provider->downloadBackup(id, path("out.db"))), refused);
         QVERIFY(m_mega->uploads.isEmpty());

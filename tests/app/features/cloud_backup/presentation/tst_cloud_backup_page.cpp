@@ -6,6 +6,7 @@
 #include "features/cloud_backup/presentation/cloud_client_id_dialog.h"
 #include "features/cloud_backup/presentation/cloud_provider_tile.h"
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
+#include "platform/platform_error.h"
 #include "support/await_task.h"
 #include "support/fake_cloud_backup_page_backend.h"
 
@@ -106,11 +107,13 @@ private slots:
         QCOMPARE(f.button(CloudProviderType::dropbox, "connect")->accessibleName(), QStringLiteral("Connect – Dropbox"));
 
         auto *status = f.page->findChild<QStackedWidget *>(QStringLiteral("status"));
-        f.backend->view = {CloudBackupStatusView::Status::Error, QStringLiteral("Exception: keychain locked"), {}};
+        f.backend->view = {CloudBackupStatusView::Status::Error,
+                           std::make_exception_ptr(PlatformError(QStringLiteral("keychain_error"), QStringLiteral("locked"))),
+                           {}};
         f.backend->refreshStatus();
         QCOMPARE(status->currentWidget()->objectName(), QStringLiteral("statusError"));
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("statusError"))->text(),
-                 QStringLiteral("Exception: keychain locked"));
+                 QStringLiteral("The system keyring did not answer."));
         f.backend->view = {};
         f.backend->refreshStatus();
         QVERIFY(status->currentWidget()->findChild<QWidget *>() != nullptr);
@@ -160,7 +163,7 @@ private slots:
         CloudPageFixture f;
         connectAll(*f.backend);
         f.backend->backups[CloudProviderType::googleDrive] = {{"F1", "olvarin_backup_2025-03-01_09-05.db", {}}};
-        f.backend->restoreFailure = QStringLiteral("MEGA download incomplete: 100 of 1000 bytes");
+        f.backend->restoreFailure = QStringLiteral("download_incomplete");
         f.open();
         QCoro::Task<> restoring = f.page->_restore(CloudProviderType::googleDrive);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker")); }));
@@ -169,7 +172,7 @@ private slots:
         f.confirm(true);
         awaitTask(std::move(restoring));
         QVERIFY(!f.backend->calls.contains("lock"));
-        QCOMPARE(f.snack(), QStringLiteral("Restore failed: Exception: MEGA download incomplete: 100 of 1000 bytes"));
+        QCOMPARE(f.snack(), QStringLiteral("Restore failed: The download broke off before the end. Please try again."));
         QVERIFY(f.page->state().busy.isEmpty());
     }
 
@@ -203,7 +206,8 @@ private slots:
         }
         awaitTask(std::move(restoring));
         QCOMPARE(f.backend->calls, QStringList{"list OneDrive"});
-        QCOMPARE(f.snack(), step == "list" ? QStringLiteral("Exception: HTTP 500: busy") : QString());
+        // An unknown code reads as the generic sentence.
+        QCOMPARE(f.snack(), step == "list" ? QStringLiteral("Something went wrong. Please try again.") : QString());
     }
 
     void backupOutcomes_data()
@@ -212,8 +216,8 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
         QTest::newRow("saved") << true << "" << "Backup saved to MEGA";
-        QTest::newRow("upload fails") << true << "Not authenticated with MEGA"
-                                      << "Backup failed: Exception: Not authenticated with MEGA";
+        QTest::newRow("upload fails") << true << "mega_sign_in_refused"
+                                      << "Backup failed: MEGA refused the sign-in. Check the e-mail and password.";
         QTest::newRow("no database") << false << "" << "Backup failed: Vault database not found";
     }
 
@@ -258,11 +262,11 @@ private slots:
     void oauthConnectRefreshesAlsoAfterAFailure()
     {
         CloudPageFixture f;
-        f.backend->authFailure = QStringLiteral("Sign-in cancelled");
+        f.backend->authFailure = QStringLiteral("oauth_sign_in_failed");
         f.open();
         awaitTask(f.page->_connect(CloudProviderType::googleDrive));
         QCOMPARE(f.backend->calls, QStringList{"authenticate Google Drive"});
-        QCOMPARE(f.snack(), QStringLiteral("Exception: Sign-in cancelled"));
+        QCOMPARE(f.snack(), QStringLiteral("The sign-in in the browser did not complete. Please try again."));
         QCOMPARE(f.backend->refreshes, 2);
         // iCloud Drive has nothing to sign in and is not on this platform: the page says so in
         // the fixed text, the same in every language, and asks for the status again.
@@ -397,7 +401,7 @@ private slots:
     void megaSignIn()
     {
         CloudPageFixture f;
-        f.backend->megaFailure = QStringLiteral("MEGA login error: -9");
+        f.backend->megaFailure = QStringLiteral("mega_sign_in_refused");
         f.open();
         QCoro::Task<> connecting = f.page->_connect(CloudProviderType::mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<MegaAuthDialog>(QStringLiteral("megaAuthDialog")); }));
@@ -423,7 +427,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !dialog->isBusy(); }));
         QCOMPARE(f.backend->calls, QStringList{"megaLogin User@Example.com secret"});
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->errorText()->text(), QStringLiteral("Exception: MEGA login error: -9"));
+        QCOMPARE(dialog->errorText()->text(), QStringLiteral("MEGA refused the sign-in. Check the e-mail and password."));
         QCOMPARE(f.backend->refreshes, 1);
 
         f.backend->megaFailure.clear();

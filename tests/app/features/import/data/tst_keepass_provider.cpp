@@ -176,7 +176,7 @@ private slots:
     void cacheLivesUntilConnectOrDisconnect()
     {
         KeePassFixture f;
-        QCOMPARE(failureOf(f.provider.loadItems()), QStringLiteral("Bad state: KeePass not connected"));
+        QCOMPARE(failureOf(f.provider.loadItems()), QStringLiteral("Exception: import_not_connected"));
         const QString first = f.copy(QStringLiteral("kdbx3_aeskdf_aes_plain.kdbx"), QStringLiteral("first.kdbx"));
         f.connect(first, kPassword);
         QCOMPARE(awaitTask(f.provider.loadItems(), 30000).size(), 6);
@@ -193,7 +193,7 @@ private slots:
 
         awaitTask(f.provider.disconnect());
         QVERIFY(!f.stored());
-        QCOMPARE(failureOf(f.provider.loadItems()), QStringLiteral("Bad state: KeePass not connected"));
+        QCOMPARE(failureOf(f.provider.loadItems()), QStringLiteral("Exception: import_not_connected"));
     }
 };
 

@@ -1,13 +1,14 @@
-#include "support/await_task.h"
+#include "core/coded_failures.h"
 #include "core/errors.h"
+#include "features/import/data/one_password_items.h"
+#include "features/import/data/one_password_provider.h"
+#include "platform/platform_error.h"
+#include "platform/program/program_runner.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_program.h"
 #include "support/fake_third_party_prompts.h"
-#include "features/import/data/one_password_items.h"
-#include "features/import/data/one_password_provider.h"
 #include "support/in_memory_keychain.h"
-#include "platform/platform_error.h"
-#include "platform/program/program_runner.h"
 
 #include <QtTest>
 
@@ -50,6 +51,8 @@ QString failureOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task), 20000);
+    } catch (const ServiceAnswerException &error) {
+        return error.code() + QStringLiteral(": ") + error.message(); // the tool's own words
     } catch (const CodedException &error) {
         return error.code();
     } catch (...) {
@@ -87,8 +90,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("err");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("tool fails") << QByteArray("ignored") << 1 << QByteArray("boom\n") << "op signin failed: boom";
-        QTest::newRow("empty token") << QByteArray(" \n") << 0 << QByteArray() << "op signin returned empty token";
+        QTest::newRow("tool fails") << QByteArray("ignored") << 1 << QByteArray("boom\n") << "onepassword_refused: boom";
+        QTest::newRow("empty token") << QByteArray(" \n") << 0 << QByteArray() << "onepassword_no_session";
     }
     void signInFailuresStoreNothing()
     {
@@ -157,14 +160,14 @@ private slots:
     void listRunsTheToolWithTheToken()
     {
         OpFixture f;
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Bad state: 1Password not connected"));
+        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("import_not_connected"));
         f.storeToken(QStringLiteral("tok-9"));
         f.op.answer(QStringLiteral("item"), "[]");
         QCOMPARE(awaitTask(f.provider->loadItems()).size(), 0);
         QCOMPARE(f.op.argv(QStringLiteral("item")), QStringList({"item", "list", "--format=json"}));
         QCOMPARE(f.op.env(QStringLiteral("item"), QStringLiteral("OP_SESSION")), QStringLiteral("tok-9"));
         f.op.answer(QStringLiteral("item"), "", 2, "  session expired \n");
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("op item list failed: session expired"));
+        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("onepassword_refused: session expired"));
     }
 
     void itemMapping()

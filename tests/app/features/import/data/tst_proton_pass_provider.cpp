@@ -156,10 +156,10 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("failure");
         QTest::newRow("wrong password") << "password" << "HTTP 422";
-        QTest::newRow("no access token") << "token" << "Exception: Authentication failed: no access token received";
-        QTest::newRow("server proof wrong") << "proof" << "Exception: Authentication failed: server proof mismatch";
-        QTest::newRow("server proof missing") << "no proof" << "Exception: Authentication failed: server proof mismatch";
-        QTest::newRow("1024-bit modulus") << "small" << "Exception: Authentication failed: SRP modulus too small";
+        QTest::newRow("no access token") << "token" << "Exception: proton_sign_in_unverified (no access token received)";
+        QTest::newRow("server proof wrong") << "proof" << "Exception: proton_sign_in_unverified (server proof mismatch)";
+        QTest::newRow("server proof missing") << "no proof" << "Exception: proton_sign_in_unverified (server proof mismatch)";
+        QTest::newRow("1024-bit modulus") << "small" << "Exception: proton_sign_in_unverified (SRP modulus too small)";
         QTest::newRow("B = N") << "B=N" << "Exception: srp_invalid_server_ephemeral";
     }
     void signInFailuresStoreNothing()
@@ -226,10 +226,10 @@ private slots:
     {
         ProtonFixture f;
         QVERIFY(!awaitTask(f.provider->isConnected()));
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Bad state: Proton Pass not connected"));
+        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Exception: import_not_connected"));
         awaitTask(f.keychain.write(kProtonAccessTokenKey, QString()));
         QVERIFY(!awaitTask(f.provider->isConnected()));
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Bad state: Proton Pass not connected"));
+        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Exception: import_not_connected"));
         QVERIFY(f.api.requests().isEmpty());
     }
 
@@ -313,7 +313,7 @@ private slots:
                         {{"ShareKeys", QJsonArray{QJsonObject{{"Key", shareKeyText("msg_rsa_none.gpg")}}}}});
         f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/item"), {{"Items", QJsonArray{itemJson("a", 0, "login_full")}}});
         QCOMPARE(failureOf(f.provider->loadItems()),
-                 QStringLiteral("Exception: No Proton Pass vault key could be opened; disconnect and connect again"));
+                 QStringLiteral("Exception: proton_vault_key_unavailable"));
         QVERIFY(!f.api.trail().contains(QStringLiteral("GET /pass/v1/share/s1/item")));
     }
 

@@ -175,12 +175,12 @@ private slots:
     {
         PageFixture f;
         ServerImportEnv env({}, {}, true, f.overrides());
-        env.repo->failWith = QStringLiteral("HTTP 500");
+        env.repo->failWith = QStringLiteral("vault_not_loaded");
         QPointer<CsvImportPage> page = CsvImportPage::open(f.root.get(), *env.container);
         f.pickNext(kChromeFile);
         pick(page);
         awaitTask(page->_import());
-        QCOMPARE(f.snack(), QStringLiteral("Import failed: Exception: HTTP 500"));
+        QCOMPARE(f.snack(), QStringLiteral("Import failed: The vault is not loaded yet. Sync and try again."));
         QVERIFY(f.snackIsError());
         QVERIFY(page && page->isVisible());
         QVERIFY(page->state().result);

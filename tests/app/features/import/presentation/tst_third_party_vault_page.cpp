@@ -253,9 +253,10 @@ private slots:
         QTest::addColumn<QString>("saveFailure");
         QTest::addColumn<QString>("snack");
         QTest::addColumn<int>("saved");
-        QTest::newRow("load fails") << "op item list failed: expired" << ""
-                                    << "Import failed: Exception: op item list failed: expired" << 0;
-        QTest::newRow("save fails") << "" << "HTTP 500" << "Import failed: Exception: HTTP 500" << 0;
+        QTest::newRow("load fails") << "import_not_connected" << ""
+                                    << "Import failed: Connect first, then import." << 0;
+        QTest::newRow("save fails") << "" << "vault_not_loaded"
+                                    << "Import failed: The vault is not loaded yet. Sync and try again." << 0;
     }
     void importFailures()
     {
@@ -342,7 +343,7 @@ private slots:
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         QCOMPARE(stateText(page->tile(ThirdPartyProviderType::keepass)), QStringLiteral("Not connected"));
         awaitTask(page->_connect(ThirdPartyProviderType::keepass));
-        QCOMPARE(f.snack(), QStringLiteral("Bad state: No element"));
+        QCOMPARE(f.snack(), QStringLiteral("Something went wrong. Please try again."));
     }
 
     // The real Proton Pass source with nothing in the keychain.
@@ -363,7 +364,7 @@ private slots:
         QCOMPARE(prompts->protonAccountAsked, 1);
         QCOMPARE(f.snack(), QString());
         answer(page, page->_import(ThirdPartyProviderType::protonPass), true);
-        QCOMPARE(f.snack(), QStringLiteral("Import failed: Bad state: Proton Pass not connected"));
+        QCOMPARE(f.snack(), QStringLiteral("Import failed: Connect first, then import."));
     }
 
     void unreadableItemsAreReported()

@@ -434,14 +434,15 @@ private slots:
     {
         await(m_repo->sync());
         m_env.server->failNext("PUT", "/api/ciphers/" + kActiveItem, 400, 1, json("{'message':'bad name'}"));
-        QCOMPARE(failureOf(m_repo->saveCipher(baseItem(CipherType::secureNote, "x"))),
-                 QString::fromUtf8(json("HTTP 400: {'message':'bad name'}")));
+        // The server's failure itself, whose words the screens show.
+        const QString refused = failureOf(m_repo->saveCipher(baseItem(CipherType::secureNote, "x")));
+        QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))), qPrintable(refused));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
 
-        // Creation needs the server: no queue, the client's own description.
+        // Creation needs the server: no queue, the client's own failure.
         serverDown();
         const QString failure = failureOf(discard(m_repo->createCipher(baseItem(CipherType::secureNote, "x"))));
-        QVERIFY2(failure.startsWith("HTTP null: ") && failure.size() > 11, qPrintable(failure));
+        QVERIFY2(failure.startsWith("connection error"), qPrintable(failure));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
     }
 

@@ -423,7 +423,7 @@ void TestVaultEditPage::failedSaveKeepsEverything()
     QVERIFY(alive && page->isVisible());
     auto *bar = f.root->findChild<SnackBar *>();
     QVERIFY(bar);
-    QCOMPARE(bar->text(), QStringLiteral("Exception: vault_not_loaded"));
+    QCOMPARE(bar->text(), QStringLiteral("The vault is not loaded yet. Sync and try again."));
     QVERIFY(bar->isError());
     QCOMPARE(VaultEditPage::kErrorMessageMs, 10000);
     QVERIFY(!page->isSaving());
@@ -441,7 +441,8 @@ void TestVaultEditPage::failedSaveKeepsEverything()
     page = g.open(loginItem(), recorder.action());
     alive = page;
     awaitTask(page->save());
-    QCOMPARE(g.root->findChild<SnackBar *>()->text(), QStringLiteral("Exception: disk_full"));
+    // A code without a message of its own reads as the generic sentence.
+    QCOMPARE(g.root->findChild<SnackBar *>()->text(), QStringLiteral("Something went wrong. Please try again."));
     QVERIFY(alive);
     recorder.failWith.reset();
     page->findChild<QPushButton *>("save")->click();

@@ -1,4 +1,5 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "core/errors.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_management_page.h"
 #include "features/profiles/presentation/profile_switcher.h"
@@ -293,10 +294,11 @@ private slots:
         makePage(1000);
         ListPanel *panel = page->listPanel();
         f->backend->v.status = VaultPageView::Status::Error;
-        f->backend->v.errorText = QStringLiteral("Exception: boom");
+        f->backend->v.error = std::make_exception_ptr(CodedException(QStringLiteral("vault_not_loaded")));
         f->backend->publish();
         QVERIFY(panel->findChild<QWidget *>("errorView")->isVisible());
-        QCOMPARE(panel->findChild<QLabel *>("errorText")->text(), QStringLiteral("Exception: boom"));
+        QCOMPARE(panel->findChild<QLabel *>("errorText")->text(),
+                 QStringLiteral("The vault is not loaded yet. Sync and try again."));
         panel->findChild<QPushButton *>("retry")->click();
         QVERIFY(f->backend->calls.contains("sync"));
 

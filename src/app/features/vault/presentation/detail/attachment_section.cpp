@@ -2,6 +2,7 @@
 
 #include "core/crypto/attachment_crypto.h"
 #include "core/error_reporter.h"
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
@@ -9,11 +10,11 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/vault_dialogs.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
-#include "core/widgets/vault_dialogs.h"
 #include "platform/files/file_opener.h"
 #include "platform/worker/worker_runner.h"
 
@@ -309,7 +310,7 @@ void AttachmentSection::showFailure(std::exception_ptr failure)
         }
     } catch (...) {
     }
-    showError(displayTextOf(failure));
+    showError(failure);
 }
 
 void AttachmentSection::showTooLarge()
@@ -322,4 +323,10 @@ void AttachmentSection::showError(const QString &text)
 {
     if (const auto l = textsOf(this))
         SnackBar::show(this, l->vaultAttachmentOpenError(text), true);
+}
+
+void AttachmentSection::showError(std::exception_ptr failure)
+{
+    if (const auto l = textsOf(this))
+        showError(failureText(*l, failure));
 }

@@ -41,10 +41,12 @@ private:
     void render();
     QWidget *makeRow(const AttachmentItem &attachment, QWidget *parent);
     QCoro::Task<> deleteAttachment(QString attachmentId);
+    // The operating system's own refusal, or a failure turned into a sentence.
     void showError(const QString &text);
     // A failure as the snack bar says it: a file too large for an attachment in its own words.
     void showFailure(std::exception_ptr failure);
     void showTooLarge();
+    void showError(std::exception_ptr failure);
 
     ProviderContainer &m_container;
     VaultItem m_item;

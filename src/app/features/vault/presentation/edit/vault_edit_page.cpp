@@ -1,6 +1,7 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
@@ -599,10 +600,10 @@ QCoro::Task<> VaultEditPage::save()
         }
         co_return;
     }
-    const QString text = displayTextOf(failure);
-    debugLog(QStringLiteral("[VaultEdit] save error: ") + text);
+    debugLog(QStringLiteral("[VaultEdit] save error: ") + displayTextOf(failure));
     if (!self)
         co_return;
-    SnackBar::show(this, text, true, kErrorMessageMs);
+    if (const auto l = AppLocalizations::of(this))
+        SnackBar::show(this, failureText(*l, failure), true, kErrorMessageMs);
     setSaving(false);
 }

@@ -1,4 +1,5 @@
 // The generator tools of the item editor: the password generator, e-mail aliases, URI templates
+#include "core/failure_text.h"
 // and help, and SSH key generation.
 
 #include "features/vault/presentation/edit/vault_edit_page.h"
@@ -141,7 +142,8 @@ QCoro::Task<> VaultEditPage::generateSshKey(SshKeyType type)
         m_sshPrivate->setText(pair->privateKey);
         m_sshFingerprint->setText(pair->fingerprint);
     } else {
-        SnackBar::show(this, displayTextOf(failure));
+        if (const auto l = AppLocalizations::of(this))
+            SnackBar::show(this, failureText(*l, failure));
     }
     setSaving(false);
 }

@@ -1,6 +1,7 @@
 #include "features/vault/presentation/fill/fill_actions.h"
 
 #include "core/error_reporter.h"
+#include "core/failure_text.h"
 #include "core/services/platform_auto_fill_service.h"
 #include "core/services/previous_application_tracker.h"
 #include "core/services/uri_launcher_service.h"
@@ -57,7 +58,7 @@ void showLaunchFailure(QWidget *context, const UriLaunchResult &result)
     else if (std::holds_alternative<UriLaunchNotSupported>(result))
         SnackBar::show(context, l->vaultUriNotSupported(), true);
     else if (const auto *error = std::get_if<UriLaunchError>(&result))
-        SnackBar::show(context, l->vaultUriError(error->message), true);
+        SnackBar::show(context, l->vaultUriError(failureText(*l, error->failure)), true);
 }
 
 } // namespace

@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("message");
-        QTest::newRow("name leaves nothing") << "a/.." << "" << "Cannot open file: Exception: invalid_file_name";
+        QTest::newRow("name leaves nothing") << "a/.." << "" << "Cannot open file: The file name is not valid.";
         QTest::newRow("no application") << "a.txt" << "no application" << "Cannot open file: no application";
     }
     void downloadFailuresAreShown()
@@ -266,7 +266,7 @@ private Q_SLOTS:
         rowButton(attachment.id, "download")->click();
         m_container->read(vaultNotifierProvider.notifier).reset();
         QTRY_VERIFY(!m_section->isDownloading(attachment.id));
-        QCOMPARE(snackText(), QStringLiteral("Cannot open file: Exception: vault_locked"));
+        QCOMPARE(snackText(), QStringLiteral("Cannot open file: The vault is locked. Unlock it and try again."));
         QCOMPARE(m_opener->opened, QStringList());
         QTRY_COMPARE(privateFiles(), QStringList());
     }
