@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks message catalogue files (app_<lang>.json) against the translation rules.
 
-Usage: check_l10n.py [-v] [--generate] [DIR ...]
+Usage: check_l10n.py [-v] [--generate] [--src=SRC] [DIR ...]
 
 Every DIR holds app_de.json … app_pt.json; the messages of all DIRs are checked
 together (a name may appear in one DIR only), so parts of the catalogue can be checked
@@ -14,6 +14,9 @@ one, other; optional "compact": true). The other languages give a string, or
 an object of forms for plural messages. A message that is plural in some
 languages only is declared with "text" in English and given as forms where it
 is plural.
+
+The C++ sources under SRC (without DIR: this repository's src/) must not pass a literal
+visible text to a setter such as setText or setToolTip (see check_sources).
 
 With --generate the messages of all DIRs are also written, merged, into a
 temporary directory and run through tools/gen_l10n.py, the build's own
@@ -478,6 +481,102 @@ def check_spots(cat, errors):
             errors.append(f"{lang}/{name}{tuple(args)}: gives {got!r}, expected {expected!r}")
 
 
+# Calls that put a text on the screen or read it to a screen reader. Their string literals must be
+# catalogue texts: a literal there is a text that stays in one language.
+VISIBLE_TEXT_CALL = re.compile(
+    r"\b(?:setText|setWindowTitle|setToolTip|setPlaceholderText|setAccessibleName|setAccessibleDescription"
+    r"|setStatusTip|setWhatsThis|setTitle|setLabelText|setHint|addAction|addTab|setTabText|addItem|showMessage"
+    r"|QMessageBox::(?:information|warning|critical|question|about)|QFileDialog::get\w+|VaultDialogs::\w+|SnackBar::show"
+    r"|new\s+(?:QLabel|QPushButton|QToolButton|QCheckBox|QRadioButton|QGroupBox|QAction|QMenu|QMessageBox|ElidedLabel))\s*\(")
+STRING_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+# A word: two letters in a row. "A–Z", "0–9" and "%1 / %2" are not words.
+WORD = re.compile(r"[^\W\d_]{2,}")
+# Object, icon and property names ("refresh", "saveButton", "lock-open") are not shown.
+IDENTIFIER = re.compile(r"[a-z][A-Za-z0-9_.:-]*")
+# Literals that are no language's words, shown as they are:
+SOURCE_TEXTS_ALLOWED = {
+    "Olvarin",  # the product's name, in every language
+    "OK",  # the same in every language
+    "1Password", "Proton Pass",  # names of other products (the import dialogs' titles)
+    "SHA256:...", "-----BEGIN OPENSSH PRIVATE KEY-----",  # the forms of SSH key fields, as hints
+    # The box shown when start-up fails, before any window or catalogue exists.
+    "Olvarin cannot start.",
+}
+SOURCE_TEXT_PATTERNS_ALLOWED = [
+    re.compile(r"https?://\S*"),  # an example address in a URL field
+    re.compile(r"\*\.\w+"),  # a file dialog's filter
+    re.compile(r"ssh-ed25519 AAAA[^ ]* user@host"),  # an example public key in the SSH key field
+    re.compile(r"(?:GET|POST) /api/\S+\\n[A-Za-z-]+: "),  # an HTTP request shown as code
+]
+
+
+def visible_literal(text):
+    """True when a string literal reads as words a person sees."""
+    if text in SOURCE_TEXTS_ALLOWED or IDENTIFIER.fullmatch(text):
+        return False
+    if any(p.fullmatch(text) for p in SOURCE_TEXT_PATTERNS_ALLOWED):
+        return False
+    plain = re.sub(r"<[^>]*>|%\d+|\\[nt]", " ", text)
+    return bool(WORD.search(plain))
+
+
+def call_arguments(source, start):
+    """The text between the parenthesis that opens at `start` and the one that closes it."""
+    depth, i = 0, start
+    while i < len(source):
+        c = source[i]
+        if c == '"':
+            m = STRING_LITERAL.match(source, i)
+            i = m.end() if m else i + 1
+            continue
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+            if depth == 0:
+                return source[start + 1:i]
+        i += 1
+    return source[start + 1:]
+
+
+def without_blocks(arguments):
+    """The arguments without the bodies of lambdas given among them: what those do is not shown."""
+    out, depth, i = [], 0, 0
+    while i < len(arguments):
+        c = arguments[i]
+        if c == '"':
+            m = STRING_LITERAL.match(arguments, i)
+            end = m.end() if m else i + 1
+            if depth == 0:
+                out.append(arguments[i:end])
+            i = end
+            continue
+        depth += (c == "{") - (c == "}")
+        if depth == 0 and c != "}":
+            out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def strip_comments(source):
+    source = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), source, flags=re.S)
+    return re.sub(r'//[^\n"]*(?:"[^\n"]*"[^\n"]*)*$', "", source, flags=re.M)
+
+
+def check_sources(src, errors):
+    """No literal visible text passed to a setter or a text-bearing widget in the sources."""
+    for path in sorted(Path(src).rglob("*")):
+        if path.suffix not in (".cpp", ".h"):
+            continue
+        source = strip_comments(path.read_text(encoding="utf-8"))
+        for call in VISIBLE_TEXT_CALL.finditer(source):
+            for literal in STRING_LITERAL.finditer(without_blocks(call_arguments(source, call.end() - 1))):
+                if visible_literal(literal.group(1)):
+                    line = source.count("\n", 0, call.start()) + 1
+                    where = f"{path.relative_to(Path(src).parent)}:{line}"
+                    errors.append(f"{where}: literal text {literal.group(0)} shown; take it from the catalogue")
+
+
 def run_generator(cat, errors):
     generator = Path(__file__).resolve().parent / "gen_l10n.py"
     if not generator.exists():
@@ -529,6 +628,10 @@ def main(argv):
     check_typography(cat, fixed, errors, warnings)
     if "--generate" in argv:
         run_generator(cat, errors)
+    sources = [a.split("=", 1)[1] for a in argv[1:] if a.startswith("--src=")]
+    if sources or not [a for a in argv[1:] if not a.startswith("-")]:
+        for src in sources or [str(Path(__file__).resolve().parent.parent / "src")]:
+            check_sources(src, errors)
 
     kinds = {}
     for decl in cat.messages["en"].values():

@@ -54,8 +54,39 @@ def run(case):
         return subprocess.run([sys.executable, str(TOOLS / "check_l10n.py"), tmp], capture_output=True, text=True)
 
 
+# A source with one literal text shown and every kind of literal the check lets through.
+PLANTED_SOURCE = """
+void Page::render(const AppLocalizations &l)
+{
+    m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refreshButton"));
+    m_ok->setText(QStringLiteral("OK"));
+    m_length->setText(QStringLiteral("<b>%1</b>").arg(l.count()));
+    m_chip->setText(QStringLiteral("A–Z"));
+    m_url->setPlaceholderText(QStringLiteral("https://example.com"));
+    // m_title->setText(QStringLiteral("Old title"));
+    VaultDialogs::confirm(this, l.title(), QString(), [] { launchReported(work(), QStringLiteral("log line")); });
+    m_generate->setToolTip(
+        QStringLiteral("Genera password"));
+}
+"""
+
+
+def run_sources():
+    with tempfile.TemporaryDirectory() as tmp:
+        (Path(tmp) / "src").mkdir()
+        (Path(tmp) / "src/page.cpp").write_text(PLANTED_SOURCE, encoding="utf-8")
+        result = subprocess.run([sys.executable, str(TOOLS / "check_l10n.py"), f"--src={tmp}/src", str(CATALOGUE)],
+                                capture_output=True, text=True)
+    errors = [line for line in result.stdout.splitlines() if line.startswith("ERROR")]
+    ok = result.returncode == 1 and len(errors) == 1 and "page.cpp:11:" in errors[0] and "Genera password" in errors[0]
+    print(("PASS " if ok else "FAIL ") + "a literal text passed to a setter is refused, non-words are not")
+    if not ok:
+        print(result.stdout[-2000:])
+    return 0 if ok else 1
+
+
 def main():
-    failures = 0
+    failures = run_sources()
     for case in CASES:
         result = run(case)
         if case is None:
@@ -68,7 +99,7 @@ def main():
         if not ok:
             failures += 1
             print(result.stdout[-2000:])
-    passed = len(CASES) - failures
+    passed = len(CASES) + 1 - failures
     print(f"{passed} passed, {failures} failed")
     return 1 if failures else 0
 

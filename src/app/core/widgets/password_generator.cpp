@@ -1,6 +1,7 @@
 #include "core/widgets/password_generator.h"
 
 #include "core/crypto/secure_random.h"
+#include "l10n/app_localizations.h"
 
 #include <cmath>
 #include <utility>
@@ -89,26 +90,24 @@ Strength strengthOf(double bits)
     return Strength::veryStrong;
 }
 
-// Fixed Italian texts, the same in every interface language.
-QString strengthLabel(Strength strength)
+QString strengthLabel(Strength strength, const AppLocalizations &l)
 {
     switch (strength) {
-    case Strength::veryWeak: return QStringLiteral("Molto debole");
-    case Strength::weak: return QStringLiteral("Debole");
-    case Strength::good: return QStringLiteral("Buona");
-    case Strength::strong: return QStringLiteral("Forte");
-    case Strength::veryStrong: return QStringLiteral("Molto forte");
+    case Strength::veryWeak: return l.passwordGeneratorStrengthVeryWeak();
+    case Strength::weak: return l.passwordGeneratorStrengthWeak();
+    case Strength::good: return l.passwordGeneratorStrengthGood();
+    case Strength::strong: return l.passwordGeneratorStrengthStrong();
+    case Strength::veryStrong: return l.passwordGeneratorStrengthVeryStrong();
     }
     return QString();
 }
 
-QString strengthText(const PasswordOptions &options, const QString &password)
+QString strengthText(const PasswordOptions &options, const QString &password, const AppLocalizations &l)
 {
     if (password.isEmpty())
         return QString();
     const double bits = entropyBits(options, password);
-    return strengthLabel(strengthOf(bits)) + QStringLiteral(" (") + QString::number(std::lround(bits))
-        + QStringLiteral(" bit)");
+    return l.passwordGeneratorStrengthBits(strengthLabel(strengthOf(bits), l), int(std::lround(bits)));
 }
 
 } // namespace PasswordGenerator

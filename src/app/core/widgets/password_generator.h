@@ -23,6 +23,8 @@ struct PasswordOptions
 };
 
 // Random passwords from character classes, and their estimated strength.
+class AppLocalizations;
+
 namespace PasswordGenerator {
 
 // The sets of the classes that are on, in the order capitals, small letters, digits, symbols.
@@ -40,8 +42,8 @@ double entropyBits(const PasswordOptions &options, const QString &password);
 
 enum class Strength { veryWeak, weak, good, strong, veryStrong };
 Strength strengthOf(double bits);
-QString strengthLabel(Strength strength);
-// "<label> (<bits rounded> bit)", or empty for an empty password.
-QString strengthText(const PasswordOptions &options, const QString &password);
+QString strengthLabel(Strength strength, const AppLocalizations &l);
+// "<label> (<bits rounded> bit)" in the catalogue's words, or empty for an empty password.
+QString strengthText(const PasswordOptions &options, const QString &password, const AppLocalizations &l);
 
 } // namespace PasswordGenerator

@@ -59,7 +59,6 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(CopyAction copy, QWidget *paren
     : QDialog(parent), m_copy(std::move(copy))
 {
     setObjectName(QStringLiteral("passwordGeneratorDialog"));
-    setWindowTitle(QStringLiteral("Generatore password"));
     setFixedWidth(kWidth);
     m_copiedTimer = new QTimer(this);
     m_copiedTimer->setSingleShot(true);
@@ -67,7 +66,11 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(CopyAction copy, QWidget *paren
     connect(m_copiedTimer, &QTimer::timeout, this, [this] { setCopied(false); });
     buildUi();
     regenerate();
-    bindLocalizations(this, [this](const AppLocalizations &l) { renderAccessibleNames(l); });
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_l = &l;
+        renderTexts(l);
+        render();
+    });
 }
 
 PasswordGeneratorDialog *PasswordGeneratorDialog::ask(QWidget *parent, CopyAction copy,
@@ -93,10 +96,10 @@ void PasswordGeneratorDialog::buildUi()
     auto *sparkle = new QLabel(this);
     sparkle->setPixmap(SvgIcon::pixmap(QStringLiteral("sparkle"), s.primary, 24, devicePixelRatioF()));
     titleRow->addWidget(sparkle);
-    auto *title = new QLabel(QStringLiteral("Generatore password"), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setFont(AppTheme::titleFont(18));
-    titleRow->addWidget(title, 1);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setFont(AppTheme::titleFont(18));
+    titleRow->addWidget(m_title, 1);
     layout->addLayout(titleRow);
 
     auto *box = new QFrame(this);
@@ -123,7 +126,6 @@ void PasswordGeneratorDialog::buildUi()
     m_regenerateButton = new QToolButton(box);
     m_regenerateButton->setObjectName(QStringLiteral("regenerate"));
     m_regenerateButton->setAutoRaise(true);
-    m_regenerateButton->setToolTip(QStringLiteral("Rigenera"));
     m_regenerateButton->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.onSurfaceVariant, 20));
     boxRow->addWidget(m_regenerateButton, 0, Qt::AlignVCenter);
     layout->addWidget(box);
@@ -169,19 +171,19 @@ void PasswordGeneratorDialog::buildUi()
     chips->addWidget(chip("lower", QStringLiteral("a–z"), &PasswordOptions::lower));
     chips->addWidget(chip("digits", QStringLiteral("0–9"), &PasswordOptions::digits));
     chips->addWidget(chip("symbols", QStringLiteral("!@#…"), &PasswordOptions::symbols));
-    chips->addWidget(chip("avoidAmbiguous", QStringLiteral("No ambigui"), &PasswordOptions::avoidAmbiguous));
+    chips->addWidget(chip("avoidAmbiguous", QString(), &PasswordOptions::avoidAmbiguous));
     chips->addStretch();
     layout->addLayout(chips);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch();
-    m_cancelButton = new QPushButton(QStringLiteral("Annulla"), this);
+    m_cancelButton = new QPushButton(this);
     m_cancelButton->setObjectName(QStringLiteral("cancel"));
     m_cancelButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
     m_cancelButton->setAutoDefault(false);
     actions->addWidget(m_cancelButton);
-    m_useButton = new QPushButton(QStringLiteral("Usa password"), this);
+    m_useButton = new QPushButton(this);
     m_useButton->setObjectName(QStringLiteral("use"));
     m_useButton->setIcon(SvgIcon::icon(QStringLiteral("check"), s.onPrimary, 18));
     m_useButton->setAutoDefault(false);
@@ -213,8 +215,14 @@ QPushButton *PasswordGeneratorDialog::chip(const char *objectName, const QString
     return button;
 }
 
-void PasswordGeneratorDialog::renderAccessibleNames(const AppLocalizations &l)
+void PasswordGeneratorDialog::renderTexts(const AppLocalizations &l)
 {
+    setWindowTitle(l.passwordGeneratorDialog());
+    m_title->setText(l.passwordGeneratorDialog());
+    m_regenerateButton->setToolTip(l.passwordGeneratorRegenerate());
+    m_chips.last().first->setText(l.passwordGeneratorAvoidAmbiguous());
+    m_cancelButton->setText(l.commonCancel());
+    m_useButton->setText(l.passwordGeneratorUse());
     setAccessibleName(l.passwordGeneratorDialog());
     m_passwordText->setAccessibleName(l.passwordGeneratorPassword());
     m_copyButton->setAccessibleName(l.passwordGeneratorCopy());
@@ -269,7 +277,8 @@ void PasswordGeneratorDialog::render()
     }
 
     m_copyButton->setEnabled(!empty);
-    m_copyButton->setToolTip(m_copied ? QStringLiteral("Copiata!") : QStringLiteral("Copia"));
+    if (m_l)
+        m_copyButton->setToolTip(m_copied ? m_l->passwordGeneratorCopied() : m_l->passwordGeneratorCopy());
     m_copyButton->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), strengthColor(Strength::veryStrong, s.dark), 20)
                                    : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 20));
 
@@ -280,10 +289,12 @@ void PasswordGeneratorDialog::render()
         QStringLiteral("QProgressBar { background: %1; border-radius: 3px; max-height: 6px; }"
                        "QProgressBar::chunk { background: %2; border-radius: 3px; }")
             .arg(s.surfaceVariant.name(), color.name()));
-    m_strengthText->setText(PasswordGenerator::strengthText(m_options, m_password));
+    if (m_l)
+        m_strengthText->setText(PasswordGenerator::strengthText(m_options, m_password, *m_l));
     m_strengthText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
 
-    m_lengthText->setText(QStringLiteral("Lunghezza: <b>%1</b>").arg(m_options.length));
+    if (m_l)
+        m_lengthText->setText(m_l->passwordGeneratorLengthValue(QStringLiteral("<b>%1</b>").arg(m_options.length)));
     m_lengthSlider->setToolTip(QString::number(m_options.length));
 
     for (const auto &[button, option] : m_chips) {

@@ -42,7 +42,7 @@ Q_SIGNALS:
 private:
     void buildUi();
     QPushButton *chip(const char *objectName, const QString &label, bool PasswordOptions::*option);
-    void renderAccessibleNames(const AppLocalizations &l);
+    void renderTexts(const AppLocalizations &l);
     void regenerate();
     void copy();
     void setCopied(bool copied);
@@ -58,6 +58,8 @@ private:
     QToolButton *m_regenerateButton = nullptr;
     QProgressBar *m_strengthBar = nullptr;
     QLabel *m_strengthText = nullptr;
+    const AppLocalizations *m_l = nullptr;
+    QLabel *m_title = nullptr;
     QLabel *m_lengthText = nullptr;
     QSlider *m_lengthSlider = nullptr;
     QList<QPair<QPushButton *, bool PasswordOptions::*>> m_chips;

@@ -1,4 +1,5 @@
 #include "core/widgets/password_generator.h"
+#include "l10n/app_localizations.h"
 
 #include <QtTest>
 
@@ -8,6 +9,12 @@
 #include <cmath>
 
 namespace {
+
+// The bands' names as the generator's Italian catalogue gives them.
+std::shared_ptr<const AppLocalizations> italian()
+{
+    return lookupAppLocalizations(QStringLiteral("it"));
+}
 
 using PasswordGenerator::Strength;
 
@@ -52,7 +59,9 @@ private slots:
                 QVERIFY2(anyOf(password, set), qPrintable(password));
             QVERIFY2(!anyOf(password, kAmbiguous), qPrintable(password));
         }
-        QCOMPARE(PasswordGenerator::strengthText(options, QStringLiteral("x")), QStringLiteral("Molto forte (127 bit)"));
+        QCOMPARE(PasswordGenerator::strengthText(options, QStringLiteral("x"), *italian()), QStringLiteral("Molto forte (127 bit)"));
+        QCOMPARE(PasswordGenerator::strengthText(options, QStringLiteral("x"), *lookupAppLocalizations(QStringLiteral("de"))),
+                 QStringLiteral("Sehr stark (127 Bit)"));
     }
 
     void strengthFollowsLengthAndPool_data()
@@ -87,7 +96,7 @@ private slots:
         QFETCH(int, strength);
         const QString password = PasswordGenerator::generate(options);
         QCOMPARE(password.size(), options.length);
-        QCOMPARE(PasswordGenerator::strengthText(options, password), text);
+        QCOMPARE(PasswordGenerator::strengthText(options, password, *italian()), text);
         QCOMPARE(int(PasswordGenerator::strengthOf(PasswordGenerator::entropyBits(options, password))), strength);
     }
 
@@ -107,7 +116,7 @@ private slots:
         QVERIFY(!none.hasClass());
         QVERIFY(PasswordGenerator::generate(none).isEmpty());
         QCOMPARE(PasswordGenerator::entropyBits(none, QString()), 0.0);
-        QCOMPARE(PasswordGenerator::strengthText(none, QString()), QString());
+        QCOMPARE(PasswordGenerator::strengthText(none, QString(), *italian()), QString());
     }
 
     void ambiguousCharactersReturnWhenAllowed()

@@ -177,21 +177,37 @@ private slots:
         QCOMPARE(none.size() + escaped.size(), 0);
     }
 
-    // Visible texts are fixed Italian; what assistive technology reads follows the interface.
-    void accessibleNamesFollowTheLanguage_data()
+    // Every text follows the interface's language, Italian included, and a screen reader reads
+    // what the eye sees.
+    void textsFollowTheLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("copyName");
-        QTest::newRow("en") << "en" << "Copy password";
-        QTest::newRow("de") << "de" << "Passwort kopieren";
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("strength");
+        QTest::addColumn<QString>("length");
+        QTest::newRow("it") << "it" << "Generatore password" << "Usa password" << "Molto forte (127 bit)"
+                            << "Lunghezza: <b>20</b>";
+        QTest::newRow("en") << "en" << "Password generator" << "Use password" << "Very strong (127 bits)"
+                            << "Length: <b>20</b>";
+        QTest::newRow("de") << "de" << "Passwortgenerator" << "Passwort verwenden" << "Sehr stark (127 Bit)"
+                            << "Länge: <b>20</b>";
+        QTest::newRow("fr") << "fr" << "Générateur de mots de passe" << "Utiliser le mot de passe"
+                            << "Très fort (127 bits)" << "Longueur\u00a0: <b>20</b>";
     }
-    void accessibleNamesFollowTheLanguage()
+    void textsFollowTheLanguage()
     {
         QFETCH(QString, language);
-        QFETCH(QString, copyName);
         PasswordGeneratorDialog *d = open(language);
-        QCOMPARE(child(d, "copy")->accessibleName(), copyName);
-        QCOMPARE(child(d, "use")->text(), QStringLiteral("Usa password"));
+        QTEST(d->windowTitle(), "title");
+        QTEST(child<QLabel>(d, "dialogTitle")->text(), "title");
+        QTEST(child(d, "use")->text(), "use");
+        QTEST(strengthOf(d), "strength");
+        QTEST(child<QLabel>(d, "length")->text(), "length");
+        for (const char *name : {"copy", "regenerate"})
+            QCOMPARE(child(d, name)->toolTip(), child(d, name)->accessibleName());
+        for (const char *name : {"use", "cancel", "avoidAmbiguous"})
+            QCOMPARE(child(d, name)->accessibleName(), child(d, name)->text());
         QVERIFY(!d->accessibleName().isEmpty());
         for (QWidget *w : d->findChildren<QWidget *>()) {
             if (w->focusPolicy() != Qt::NoFocus)

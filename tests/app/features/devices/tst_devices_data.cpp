@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "features/devices/data/devices_repository.h"
 #include "features/devices/domain/devices_notifier.h"
-#include "features/devices/presentation/device_date.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -75,24 +74,6 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, DeviceInfo::fromJson(QJsonDocument::fromJson(json).object()));
-    }
-
-    void formatsDatesInLocalTime_data()
-    {
-        QTest::addColumn<QDateTime>("instant");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("padded") << QDateTime(QDate(2024, 3, 7), QTime(9, 5)) << "2024-03-07 09:05";
-        QTest::newRow("five past midnight") << QDateTime(QDate(2024, 12, 31), QTime(0, 5)) << "2024-12-31 00:05";
-        QTest::newRow("from UTC") << QDateTime(QDate(2024, 3, 7), QTime(9, 5), Qt::UTC).toLocalTime() << QString();
-    }
-
-    void formatsDatesInLocalTime()
-    {
-        QFETCH(QDateTime, instant);
-        QFETCH(QString, text);
-        const QDateTime local = instant.toLocalTime();
-        const QString expected = text.isEmpty() ? local.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : text;
-        QCOMPARE(formatDeviceDate(instant.toUTC()), expected);
     }
 
     void listSendsTokenAndDeviceHeader()

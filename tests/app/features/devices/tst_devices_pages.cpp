@@ -1,10 +1,10 @@
 #include "devices_env.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/devices/domain/devices_notifier.h"
 #include "features/devices/domain/remote_wipe_service.h"
-#include "features/devices/presentation/device_date.h"
 #include "features/devices/presentation/device_wiped_page.h"
 #include "features/devices/presentation/devices_page.h"
 #include "l10n/app_localizations.h"
@@ -148,7 +148,8 @@ private slots:
         QVERIFY(f.card("me")->findChild<QWidget *>("wipePendingChip"));
         QVERIFY(!f.card("old")->findChild<QWidget *>("wipePendingChip"));
         QCOMPARE(f.card("old")->findChild<QLabel *>("deviceKind")->text(), QStringLiteral("Edge extension"));
-        const QString seen = formatDeviceDate(QDateTime(QDate(2024, 3, 7), QTime(9, 5), Qt::UTC));
+        const QString seen = LocaleFormat::dateTime(*lookupAppLocalizations(QStringLiteral("en")),
+                                                   QDateTime(QDate(2024, 3, 7), QTime(9, 5), Qt::UTC));
         QCOMPARE(f.card("phone")->findChild<QWidget *>("lastSeenChip")->findChild<QLabel *>("chipText")->text(),
                  QStringLiteral("Seen: ") + seen);
         QCOMPARE(unnamedInteractiveElements(f.page), QStringList());

@@ -1,5 +1,6 @@
 #include "secrets_env.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/secrets_manager/presentation/machine_account_dialogs.h"
@@ -10,6 +11,7 @@
 #include "features/secrets_manager/presentation/secret_tile.h"
 #include "features/secrets_manager/presentation/secrets_list_body.h"
 #include "features/secrets_manager/presentation/secrets_manager_page.h"
+#include "l10n/app_localizations.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 #include "support/fake_clipboard.h"
@@ -27,6 +29,11 @@
 #include <QtTest>
 
 namespace {
+
+std::shared_ptr<const AppLocalizations> english()
+{
+    return lookupAppLocalizations(QStringLiteral("en"));
+}
 
 // The secrets manager opened over a host, signed in, with the vault's keys, on a fake server.
 struct PageFixture
@@ -145,7 +152,7 @@ private Q_SLOTS:
                  (QStringList{"Projects", "All secrets", "Machine accounts"}));
         QCOMPARE(labelTexts(f.page->projectsTab(), "projectName"), (QStringList{"Infra", "(unnamed)"}));
         const QString updated = "Updated: "
-            + QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss.zzz");
+            + LocaleFormat::dateTimeWithSeconds(*english(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC));
         QCOMPARE(labelTexts(f.page->projectsTab(), "projectUpdated").first(), updated);
         QCOMPARE(labelTexts(f.page->allSecretsTab(), "emptyText"), QStringList{"No secrets yet."});
         QCOMPARE(labelTexts(f.page->machineAccountsTab(), "emptyText"), QStringList{"No machine accounts."});
@@ -281,12 +288,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("used");
         QTest::addColumn<QString>("expected");
         const QDateTime when(QDate(2026, 7, 1), QTime(9, 30, 15, 250), Qt::LocalTime);
-        const QString used = "Last used: " + when.toString("yyyy-MM-dd HH:mm:ss.zzz");
+        const QString used = "Last used: " + LocaleFormat::dateTimeWithSeconds(*english(), when);
         QTest::newRow("prefix only") << QStringList{"p1"} << false << false << "Prefix: abc";
         QTest::newRow("unrestricted") << QStringList{} << false << false
                                       << "Prefix: abc · All projects (no restriction)";
         QTest::newRow("all parts") << QStringList{} << true << true
-                                   << "Prefix: abc · Expires on: 2026-07-01 · " + used
+                                   << "Prefix: abc · Expires on: 7/1/2026 · " + used
                                           + " · All projects (no restriction)";
     }
     void accountRowSubtitle()
@@ -475,7 +482,7 @@ private Q_SLOTS:
         auto *dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
         QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("No expiry"));
         dialog->setExpiryDay(QDate(2026, 6, 1));
-        QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("Expires on: 2026-06-01"));
+        QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("Expires on: 6/1/2026"));
         QCOMPARE(dialog->expiry()->toLocalTime().time(), QTime(0, 0));
         dialog->findChild<QToolButton *>("clearExpiryButton")->click();
         QCOMPARE(dialog->expiry(), std::nullopt);

@@ -311,19 +311,20 @@ private slots:
         service.destroy();
     }
 
-    void captionsFollowALanguageChangeAtTheNextVaultChange()
+    // The menu is built in the window's language from its first form on and changes with it at
+    // once, not at the next change of the vault.
+    void captionsFollowALanguageChangeAtOnce()
     {
         Harness h;
+        h.scope->setPreferredLocale(QStringLiteral("fr"));
         h.start();
         h.firstFrame();
+        QCOMPARE(h.icon->menu.first().caption, h.scope->localizations()->trayOpenApp());
         h.unlockWith({favourite("a", "alice", "pw")});
-        const QString english = h.icon->menu.first().caption;
         h.scope->setPreferredLocale(QStringLiteral("de"));
         const QString german = h.scope->localizations()->trayOpenApp();
-        QVERIFY(german != english);
-        QCOMPARE(h.icon->menu.first().caption, english);
-        h.vault().publish(loadedWith({favourite("a", "alice", "pw")}));
         QCOMPARE(h.icon->menu.first().caption, german);
+        QCOMPARE(h.icon->menu.last().caption, h.scope->localizations()->trayQuit());
     }
 };
 

@@ -219,8 +219,8 @@ private Q_SLOTS:
         retry->click();
         QTRY_VERIFY(page->findChild<BusyIndicator *>("passkeyListLoading"));
         QTRY_COMPARE(f.shownTexts(page, "passkeyName"), (QStringList{"Key a", "Key b"}));
-        QCOMPARE(f.shownTexts(page, "passkeyCreated"), (QStringList{"Created: 2024-03-07", "Created: 2024-03-07"}));
-        QCOMPARE(f.shownTexts(page, "passkeyLastUsed"), QStringList{"Last used: 2024-04-01"});
+        QCOMPARE(f.shownTexts(page, "passkeyCreated"), (QStringList{"Created: 3/7/2024", "Created: 3/7/2024"}));
+        QCOMPARE(f.shownTexts(page, "passkeyLastUsed"), QStringList{"Last used: 4/1/2024"});
         QCOMPARE(f.shownTexts(page, "passkeySynced"), QStringList{"Synced across devices"});
         QCOMPARE(unnamedInteractiveElements(page), QStringList());
         QCOMPARE(page->findChild<QPushButton *>("passkeyAddButton")->text(), QStringLiteral("Add new passkey"));

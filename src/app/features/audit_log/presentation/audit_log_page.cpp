@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/failure_text.h"
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/localized.h"
@@ -51,16 +52,6 @@ private:
     QPixmap m_icon;
     QColor m_colour;
 };
-
-// Numeric date with the full year, then hours, minutes and seconds, in the catalogue's locale.
-QString formatTimestamp(const QDateTime &time, const AppLocalizations &l)
-{
-    const QLocale locale(l.catalogueLocale());
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QLatin1String("yyyy")))
-        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return locale.toString(time.date(), dateFormat) + QLatin1Char(' ') + locale.toString(time.time(), QStringLiteral("HH:mm:ss"));
-}
 
 QLabel *plain(const QString &text, const char *name, QWidget *parent)
 {
@@ -250,7 +241,7 @@ QWidget *AuditLogPage::entryTile(const AuditLogEntry &entry, const AppLocalizati
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
     texts->addWidget(title);
-    QLabel *time = plain(formatTimestamp(entry.timestamp, l), "entryTime", tile);
+    QLabel *time = plain(LocaleFormat::dateTimeWithSeconds(l, entry.timestamp), "entryTime", tile);
     time->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
     texts->addWidget(time);
     QStringList spoken{name, time->text()};

@@ -1,5 +1,6 @@
 #include "features/cloud_backup/presentation/backup_picker_dialog.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/pressable_row.h"
@@ -70,7 +71,7 @@ BackupPickerDialog::BackupPickerDialog(QWidget *parent, const AppLocalizations &
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
     for (int i = 0; i < files.size(); ++i)
-        rows->addWidget(new BackupPickerRow(files[i], l.cloudBackupLastBackup(modifiedText(files[i].modified)),
+        rows->addWidget(new BackupPickerRow(files[i], l.cloudBackupLastBackup(LocaleFormat::dateTime(l, files[i].modified)),
                                             [this, i] { choose(i); }, list));
     rows->addStretch(1);
     auto *scroll = new QScrollArea(this);
@@ -101,9 +102,4 @@ void BackupPickerDialog::choose(int index)
         return;
     m_chosen = m_files[index];
     accept();
-}
-
-QString BackupPickerDialog::modifiedText(const QDateTime &modified)
-{
-    return modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }

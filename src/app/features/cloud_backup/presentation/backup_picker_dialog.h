@@ -21,8 +21,6 @@ public:
     const std::optional<CloudBackupFile> &chosen() const { return m_chosen; }
     void choose(int index);
 
-    // The time a backup was written as the picker shows it: local "yyyy-MM-dd HH:mm".
-    static QString modifiedText(const QDateTime &modified);
 
 private:
     QList<CloudBackupFile> m_files;

@@ -199,7 +199,7 @@ QCoro::Task<> CloudBackupPage::_backup(CloudProviderType type)
     CloudBackupPageBackend *backend = m_backend;
     mark(type, true);
     if (!backend->hasVaultDatabase()) {
-        showMessage(l->standaloneBackupError(QStringLiteral("Vault database not found")), true);
+        showMessage(l->standaloneBackupError(l->cloudBackupDatabaseMissing()), true);
         mark(type, false);
         co_return;
     }

@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/failure_text.h"
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/busy_indicator.h"
@@ -15,7 +16,7 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/devices/domain/devices_notifier.h"
-#include "features/devices/presentation/device_date.h"
+#include "features/devices/presentation/device_kind_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -250,19 +251,19 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     }
     titleRow->addStretch();
     column->addLayout(titleRow);
-    auto *kind = plainLabel(DeviceTypes::label(device.type), "deviceKind");
+    auto *kind = plainLabel(deviceKindText(device.type, l), "deviceKind");
     kind->setProperty(AppTheme::kRoleProperty, "muted");
     column->addWidget(kind);
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
-    chips->addWidget(infoChip(this, QStringLiteral("clock"), l.devicesLastSeen(formatDeviceDate(device.lastSeenAt)),
+    chips->addWidget(infoChip(this, QStringLiteral("clock"), l.devicesLastSeen(LocaleFormat::dateTime(l, device.lastSeenAt)),
                               "lastSeenChip"));
     if (device.lastIpAddress)
         chips->addWidget(infoChip(this, QStringLiteral("lan"), *device.lastIpAddress, "addressChip"));
     if (device.isWipePending())
         chips->addWidget(infoChip(this, QStringLiteral("trash-sweep"),
-                                  l.devicesWipePending(formatDeviceDate(*device.wipeRequestedAt)), "wipePendingChip",
+                                  l.devicesWipePending(LocaleFormat::dateTime(l, *device.wipeRequestedAt)), "wipePendingChip",
                                   scheme.error));
     chips->addStretch();
     column->addLayout(chips);

@@ -14,7 +14,8 @@ public:
     virtual std::optional<QString> chooseTarget(const QString &proposedFileName) = 0;
 };
 
-// The platform's save dialog, titled "Save export", without a file filter.
+// The platform's save dialog, titled "Save export" in the active window's language, without a file
+// filter.
 class QtExportSaveDialog : public ExportSaveDialog
 {
 public:

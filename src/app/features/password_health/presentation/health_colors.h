@@ -12,8 +12,3 @@ struct ScoreBand
     QString (*label)(const AppLocalizations &);
 };
 ScoreBand scoreBand(int score);
-
-// The badges of an item row, in their order, with their fixed texts.
-inline constexpr char kWeakBadge[] = "Weak";
-inline constexpr char kReusedBadge[] = "Reused";
-inline constexpr char kPwnedBadge[] = "Pwned";

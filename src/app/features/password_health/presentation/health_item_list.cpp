@@ -4,20 +4,12 @@
 #include "core/theme/tone_colors.h"
 #include "core/widgets/svg_icon.h"
 #include "features/password_health/presentation/health_colors.h"
+#include "l10n/app_localizations.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
-
-Tone badgeTone(const QString &badge)
-{
-    if (badge == QLatin1String(kWeakBadge))
-        return Tone::orange;
-    if (badge == QLatin1String(kReusedBadge))
-        return Tone::amber;
-    return Tone::red;
-}
 
 class HealthItemDelegate : public QStyledItemDelegate
 {
@@ -50,16 +42,18 @@ public:
         const QFontMetrics bm(badgeFont);
         int right = r.right();
         const QStringList badges = index.data(HealthItemModel::BadgesRole).toStringList();
-        for (auto it = badges.crbegin(); it != badges.crend(); ++it) {
-            const int w = bm.horizontalAdvance(*it) + 12;
+        const QVariantList tones = index.data(HealthItemModel::BadgeTonesRole).toList();
+        for (qsizetype i = badges.size() - 1; i >= 0; --i) {
+            const QString &text = badges[i];
+            const int w = bm.horizontalAdvance(text) + 12;
             const QRect box(right - w, r.center().y() - 10, w, 20);
-            const QColor colour = toneColor(badgeTone(*it), dark);
+            const QColor colour = toneColor(Tone(tones.value(i).toInt()), dark);
             p->setPen(Qt::NoPen);
             p->setBrush(toneTint(colour, dark));
             p->drawRoundedRect(box, 6, 6);
             p->setPen(colour);
             p->setFont(badgeFont);
-            p->drawText(box, Qt::AlignCenter, *it);
+            p->drawText(box, Qt::AlignCenter, text);
             right -= w + 6;
         }
         r.setRight(right - 6);
@@ -89,8 +83,9 @@ public:
 
 } // namespace
 
-HealthItemModel::HealthItemModel(QList<PasswordHealthItem> items, QObject *parent)
-    : QAbstractListModel(parent), m_items(std::move(items))
+HealthItemModel::HealthItemModel(QList<PasswordHealthItem> items, const AppLocalizations &l, QObject *parent)
+    : QAbstractListModel(parent), m_items(std::move(items)), m_weak(l.healthBadgeWeak()),
+      m_reused(l.healthBadgeReused()), m_pwned(l.healthBadgePwned())
 {
 }
 
@@ -99,15 +94,27 @@ int HealthItemModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_items.size());
 }
 
-QStringList HealthItemModel::badges(const PasswordHealthItem &entry)
+QStringList HealthItemModel::badges(const PasswordHealthItem &entry) const
 {
     QStringList result;
     if (entry.isWeak)
-        result << QString::fromLatin1(kWeakBadge);
+        result << m_weak;
     if (entry.isReused)
-        result << QString::fromLatin1(kReusedBadge);
+        result << m_reused;
     if (entry.isCompromised)
-        result << QString::fromLatin1(kPwnedBadge);
+        result << m_pwned;
+    return result;
+}
+
+QVariantList HealthItemModel::badgeTones(const PasswordHealthItem &entry)
+{
+    QVariantList result;
+    if (entry.isWeak)
+        result << int(Tone::orange);
+    if (entry.isReused)
+        result << int(Tone::amber);
+    if (entry.isCompromised)
+        result << int(Tone::red);
     return result;
 }
 
@@ -121,6 +128,7 @@ QVariant HealthItemModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: return entry.item.name;
     case UsernameRole: return username;
     case BadgesRole: return badges(entry);
+    case BadgeTonesRole: return badgeTones(entry);
     case Qt::AccessibleTextRole: {
         QStringList parts{entry.item.name};
         if (!username.isEmpty())
@@ -132,12 +140,12 @@ QVariant HealthItemModel::data(const QModelIndex &index, int role) const
     }
 }
 
-HealthItemList::HealthItemList(QList<PasswordHealthItem> items, QWidget *parent)
+HealthItemList::HealthItemList(QList<PasswordHealthItem> items, const AppLocalizations &l, QWidget *parent)
     : QListView(parent)
 {
     setObjectName(QStringLiteral("healthItemList"));
     const int rows = int(items.size());
-    setModel(new HealthItemModel(std::move(items), this));
+    setModel(new HealthItemModel(std::move(items), l, this));
     setItemDelegate(new HealthItemDelegate(this));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);

@@ -3,6 +3,8 @@
 #include "features/password_health/domain/vault_health_report.h"
 
 #include <QAbstractListModel>
+
+class AppLocalizations;
 #include <QListView>
 
 // The rows of one issue section: a key, the item's name, its user name below when it has one,
@@ -12,17 +14,21 @@ class HealthItemModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { UsernameRole = Qt::UserRole + 1, BadgesRole };
+    enum Role { UsernameRole = Qt::UserRole + 1, BadgesRole, BadgeTonesRole };
 
-    explicit HealthItemModel(QList<PasswordHealthItem> items, QObject *parent = nullptr);
+    HealthItemModel(QList<PasswordHealthItem> items, const AppLocalizations &l, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    // The badge texts of an entry, in their order.
-    static QStringList badges(const PasswordHealthItem &entry);
+    // The badges of an entry, in their order: their texts and (as ints) their tones.
+    QStringList badges(const PasswordHealthItem &entry) const;
+    static QVariantList badgeTones(const PasswordHealthItem &entry);
 
 private:
     QList<PasswordHealthItem> m_items;
+    QString m_weak;
+    QString m_reused;
+    QString m_pwned;
 };
 
 class HealthItemList : public QListView
@@ -32,5 +38,5 @@ public:
     static constexpr int kRowHeight = 48;
     static constexpr int kVisibleRows = 8;
 
-    HealthItemList(QList<PasswordHealthItem> items, QWidget *parent = nullptr);
+    HealthItemList(QList<PasswordHealthItem> items, const AppLocalizations &l, QWidget *parent = nullptr);
 };

@@ -88,7 +88,7 @@ QWidget *makeStatsRow(const QList<IssueKind> &kinds, QWidget *parent)
     return row;
 }
 
-ExpandableCard *makeIssueSection(const IssueKind &kind, QWidget *parent)
+ExpandableCard *makeIssueSection(const IssueKind &kind, const AppLocalizations &l, QWidget *parent)
 {
     auto *card = new ExpandableCard(parent);
     card->setObjectName(kind.name + QStringLiteral("Section"));
@@ -98,7 +98,7 @@ ExpandableCard *makeIssueSection(const IssueKind &kind, QWidget *parent)
     card->setHeader(kind.icon, colour, QStringLiteral("%1 (%2)").arg(kind.title).arg(kind.items.size()),
                     active ? colour : s.onSurface, kind.subtitle);
     if (active) {
-        auto *list = new HealthItemList(kind.items, card);
+        auto *list = new HealthItemList(kind.items, l, card);
         list->setAccessibleName(kind.title);
         card->content()->addWidget(list);
     } else {

@@ -29,4 +29,4 @@ QList<IssueKind> issueKinds(const VaultHealthReport &report, const AppLocalizati
 // Four chips of equal width with the counts.
 QWidget *makeStatsRow(const QList<IssueKind> &kinds, QWidget *parent);
 // The expandable card of one kind: open when it has items.
-ExpandableCard *makeIssueSection(const IssueKind &kind, QWidget *parent);
+ExpandableCard *makeIssueSection(const IssueKind &kind, const AppLocalizations &l, QWidget *parent);

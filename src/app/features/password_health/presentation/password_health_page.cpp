@@ -157,7 +157,7 @@ void PasswordHealthPage::renderBody(const AppLocalizations &l)
         column->addWidget(check);
     }
     for (const IssueKind &kind : kinds)
-        remember(makeIssueSection(kind, body));
+        remember(makeIssueSection(kind, l, body));
     remember(makeUrlSafetySection(m_container.read(urlSafetyProvider), l, [this] {
         launchReported(m_container.read(urlSafetyProvider.notifier).checkUrls(), QStringLiteral("URL check"));
     }, body));

@@ -1,6 +1,7 @@
 #include "features/secrets_manager/presentation/machine_account_dialogs.h"
 
 #include "core/error_reporter.h"
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -206,7 +207,7 @@ void NewMachineAccountDialog::renderExpiry()
     if (!l)
         return;
     m_expiryText->setText(m_expiry ? l->secretsExpiresOn() + QStringLiteral(": ")
-                                         + m_expiry->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"))
+                                         + LocaleFormat::date(*l, m_expiry->toLocalTime().date())
                                    : l->secretsNoExpiry());
     m_clearExpiry->setVisible(m_expiry.has_value());
 }

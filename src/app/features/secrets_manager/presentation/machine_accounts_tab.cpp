@@ -1,6 +1,7 @@
 #include "features/secrets_manager/presentation/machine_accounts_tab.h"
 
 #include "core/error_reporter.h"
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
@@ -108,9 +109,9 @@ QString MachineAccountsTab::subtitle(const MachineAccount &account, const AppLoc
 {
     QStringList parts{l.secretsPrefix() + QStringLiteral(": ") + account.tokenPrefix};
     if (account.expiresAt)
-        parts << l.secretsExpiresOn() + QStringLiteral(": ") + secretsTimestamp(*account.expiresAt).left(10);
+        parts << l.secretsExpiresOn() + QStringLiteral(": ") + LocaleFormat::date(l, account.expiresAt->toLocalTime().date());
     if (account.lastAccessedAt)
-        parts << l.secretsLastUsed() + QStringLiteral(": ") + secretsTimestamp(*account.lastAccessedAt);
+        parts << l.secretsLastUsed() + QStringLiteral(": ") + LocaleFormat::dateTimeWithSeconds(l, *account.lastAccessedAt);
     if (account.projectIds.isEmpty())
         parts << l.secretsMachineAccountAllProjects();
     return parts.join(QStringLiteral(" \u00B7 "));

@@ -1,6 +1,7 @@
 #include "features/secrets_manager/presentation/projects_tab.h"
 
 #include "core/error_reporter.h"
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
@@ -45,7 +46,7 @@ public:
         QFont bold = name->font();
         bold.setWeight(QFont::DemiBold);
         name->setFont(bold);
-        auto *updated = new QLabel(l.secretsUpdated() + QStringLiteral(": ") + secretsTimestamp(project.updatedAt), this);
+        auto *updated = new QLabel(l.secretsUpdated() + QStringLiteral(": ") + LocaleFormat::dateTimeWithSeconds(l, project.updatedAt), this);
         updated->setObjectName(QStringLiteral("projectUpdated"));
         updated->setProperty(AppTheme::kRoleProperty, "muted");
         QFont small = updated->font();

@@ -44,8 +44,3 @@ void SecretsListBody::render()
                                return new SecretTile(m_container, secret, m_projectId);
                            });
 }
-
-QString secretsTimestamp(const QDateTime &time)
-{
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}

@@ -25,6 +25,3 @@ private:
     SecretsListView *m_view;
     ProviderSubscription m_watch;
 };
-
-// "Year-month-day hours:minutes:seconds.mmm" in local time, as the secrets manager shows times.
-QString secretsTimestamp(const QDateTime &time);

@@ -1,5 +1,8 @@
 #include "features/standalone/data/standalone_backup_dialogs.h"
 
+#include "core/l10n/localization_scope.h"
+
+#include <QApplication>
 #include <QFileDialog>
 
 namespace {
@@ -15,7 +18,8 @@ std::optional<QString> chosen(const QString &path)
 
 std::optional<QString> QtBackupDialogs::chooseBackupTarget()
 {
-    return chosen(QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save vault backup"),
+    const auto l = LocalizationScope::localizationsNear(QApplication::activeWindow());
+    return chosen(QFileDialog::getSaveFileName(nullptr, l ? l->standaloneBackupSaveTitle() : QString(),
                                                QStringLiteral("olvarin_backup.db"), kFilter));
 }
 

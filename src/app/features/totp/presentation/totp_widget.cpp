@@ -26,7 +26,7 @@ TotpWidget::TotpWidget(ProviderContainer &container, const QString &totp, QWidge
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(4);
-    m_heading = new QLabel(QStringLiteral("TOTP"), this);
+    m_heading = new QLabel(this);
     m_heading->setObjectName(QStringLiteral("totpHeading"));
     QFont headingFont = m_heading->font();
     headingFont.setPixelSize(11);
@@ -70,6 +70,7 @@ TotpWidget::TotpWidget(ProviderContainer &container, const QString &totp, QWidge
             regenerateIfStale();
     });
     bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_heading->setText(l.vaultFieldTotp());
         m_copy->setToolTip(l.vaultCopied());
         m_copy->setAccessibleName(l.commonCopy());
         m_invalid->setText(l.totpInvalidSecret());

@@ -4,16 +4,15 @@
 
 class AppLocalizations;
 
-// The captions of the tray menu. The defaults are what the menu says before the first caption
-// update from the catalogue.
+// The captions of the tray menu, from the catalogue of the current language.
 struct TrayLabels
 {
-    QString open = QStringLiteral("Open Olvarin");
-    QString lock = QStringLiteral("Lock");
-    QString quit = QStringLiteral("Quit");
-    QString copyUsername = QStringLiteral("Copy username");
-    QString copyPassword = QStringLiteral("Copy password");
-    QString noFavorites = QStringLiteral("No favorites");
+    QString open;
+    QString lock;
+    QString quit;
+    QString copyUsername;
+    QString copyPassword;
+    QString noFavorites;
 
     static TrayLabels from(const AppLocalizations &l);
     bool operator==(const TrayLabels &) const = default;

@@ -62,6 +62,14 @@ void TrayService::setLocked(const TrayLabels &labels)
     rebuildMenu();
 }
 
+void TrayService::setLabels(const TrayLabels &labels)
+{
+    if (labels == m_labels)
+        return;
+    m_labels = labels;
+    rebuildMenu();
+}
+
 void TrayService::rebuildMenu()
 {
     if (m_initialized)

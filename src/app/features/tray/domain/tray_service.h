@@ -30,6 +30,8 @@ public:
     void destroy();
     void updateFavorites(const QList<VaultItem> &items, const TrayLabels &labels);
     void setLocked(const TrayLabels &labels);
+    // New captions, shown at once when the tray runs and from its start otherwise.
+    void setLabels(const TrayLabels &labels);
     // What "open", "lock" and the re-prompt do to bring the window to the front, and what
     // "quit" does to close it; the screens supply both.
     struct WindowActions

@@ -18,8 +18,11 @@ TrayController::TrayController(ProviderContainer &container, QWidget *child, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
 
-    // New captions wait for the next change of the vault or the lock to reach the menu.
-    bindLocalizations(this, [this](const AppLocalizations &l) { m_labels = TrayLabels::from(l); });
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        m_labels = TrayLabels::from(l);
+        if (m_trayStarted)
+            tray().setLabels(m_labels);
+    });
 
     m_vaultSubscription = container.listen(vaultNotifierProvider, [this](const VaultState &state) {
         if (!trayWanted())
@@ -105,7 +108,9 @@ void TrayController::startTray()
         QPointer<TrayController> target = self;
         return askReprompt(target);
     };
+    service.setLabels(m_labels);
     service.init(lock, reprompt);
+    m_trayStarted = true;
     syncCurrentState();
 }
 

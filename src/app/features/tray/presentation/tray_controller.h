@@ -30,6 +30,7 @@ private:
     QWidget *m_child;
     TrayLabels m_labels;
     bool m_settingSeen = false;
+    bool m_trayStarted = false;
     ProviderSubscription m_vaultSubscription;
     ProviderSubscription m_lockSubscription;
     ProviderSubscription m_settingSubscription;

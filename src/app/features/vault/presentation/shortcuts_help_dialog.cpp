@@ -1,5 +1,6 @@
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
@@ -7,6 +8,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,16 +35,16 @@ QLabel *keyCap(const QString &label, const ColorScheme &s, QWidget *parent)
 
 } // namespace
 
-QList<ShortcutHelpRow> shortcutHelpRows(const AppLocalizations &l, bool macOS)
+QList<ShortcutHelpRow> shortcutHelpRows(const AppLocalizations &l)
 {
-    const QString sign = macOS ? QStringLiteral("⌘") : QStringLiteral("Ctrl");
+    using LocaleFormat::keys;
     return {
-        {sign + QStringLiteral("+F"), l.shortcutFocusSearch()},
-        {sign + QStringLiteral("+N"), l.shortcutNewItem()},
-        {sign + QStringLiteral("+R"), l.shortcutSync()},
-        {sign + QStringLiteral("+L"), l.shortcutLock()},
-        {QStringLiteral("Esc"), l.shortcutClearSelection()},
-        {QStringLiteral("⇧+?"), l.shortcutShowHelp()},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_F)), l.shortcutFocusSearch()},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_N)), l.shortcutNewItem()},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_R)), l.shortcutSync()},
+        {keys(QKeySequence(Qt::CTRL | Qt::Key_L)), l.shortcutLock()},
+        {keys(QKeySequence(Qt::Key_Escape)), l.shortcutClearSelection()},
+        {keys(QKeySequence(Qt::SHIFT | Qt::Key_Question)), l.shortcutShowHelp()},
     };
 }
 
@@ -76,12 +78,7 @@ QDialog *showShortcutsHelpDialog(QWidget *parent)
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 4, 0, 4);
     rowsLayout->setSpacing(8);
-#ifdef Q_OS_MACOS
-    constexpr bool macOS = true;
-#else
-    constexpr bool macOS = false;
-#endif
-    for (const ShortcutHelpRow &r : shortcutHelpRows(*l, macOS)) {
+    for (const ShortcutHelpRow &r : shortcutHelpRows(*l)) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(keyCap(r.keys, s, rows));

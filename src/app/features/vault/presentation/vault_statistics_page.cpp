@@ -1,6 +1,7 @@
 #include "features/vault/presentation/vault_statistics_page.h"
 
 #include "core/error_reporter.h"
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/tone_colors.h"
 #include "core/widgets/busy_indicator.h"
@@ -233,21 +234,6 @@ VaultStatisticsPage *VaultStatisticsPage::open(QWidget *host, ProviderContainer 
     return page;
 }
 
-QString VaultStatisticsPage::formatBytes(qint64 bytes)
-{
-    if (bytes <= 0)
-        return QStringLiteral("0 B");
-    static const char *const units[] = {"B", "KB", "MB", "GB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    return (unit == 0 ? QString::number(bytes) : QString::number(value, 'f', 1)) + QLatin1Char(' ')
-        + QLatin1String(units[unit]);
-}
-
 bool VaultStatisticsPage::isDecryptionPending(const VaultStatistics &statistics)
 {
     return statistics.decryptProgress < 1 && statistics.totalActive + statistics.totalTrash > 0;
@@ -302,11 +288,11 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     }
 
     Card overview = card("overviewCard", QStringLiteral("insights"), l->statsOverviewTitle(), this);
-    overview.column->addLayout(tiles({bigStat("activeStat", QString::number(st.totalActive), l->statsTotalActive(),
+    overview.column->addLayout(tiles({bigStat("activeStat", LocaleFormat::number(*l, st.totalActive), l->statsTotalActive(),
                                               s.primary, QStringLiteral("key"), this),
-                                      bigStat("favoritesStat", QString::number(st.favorites), l->statsFavorites(),
+                                      bigStat("favoritesStat", LocaleFormat::number(*l, st.favorites), l->statsFavorites(),
                                               tone(Tone::amber), QStringLiteral("star"), this),
-                                      bigStat("trashStat", QString::number(st.totalTrash), l->statsTrash(),
+                                      bigStat("trashStat", LocaleFormat::number(*l, st.totalTrash), l->statsTrash(),
                                               tone(Tone::grey), QStringLiteral("trash"), this)}));
     column->addWidget(overview.frame);
 
@@ -344,11 +330,11 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     column->addWidget(logins.frame);
 
     Card activity = card("activityCard", QStringLiteral("history"), l->statsActivityTitle(), this);
-    activity.column->addLayout(tiles({bigStat("modified7Stat", QString::number(st.modified7d), l->statsModified7d(),
+    activity.column->addLayout(tiles({bigStat("modified7Stat", LocaleFormat::number(*l, st.modified7d), l->statsModified7d(),
                                               tone(Tone::green), QString(), this),
-                                      bigStat("modified30Stat", QString::number(st.modified30d), l->statsModified30d(),
+                                      bigStat("modified30Stat", LocaleFormat::number(*l, st.modified30d), l->statsModified30d(),
                                               tone(Tone::teal), QString(), this),
-                                      bigStat("modified90Stat", QString::number(st.modified90d), l->statsModified90d(),
+                                      bigStat("modified90Stat", LocaleFormat::number(*l, st.modified90d), l->statsModified90d(),
                                               tone(Tone::indigo), QString(), this)}));
     column->addWidget(activity.frame);
 
@@ -358,11 +344,11 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
         hourglass->setObjectName(QStringLiteral("pendingMark"));
         storage.heading->addWidget(hourglass);
     }
-    storage.column->addLayout(tiles({bigStat("filesItemsStat", QString::number(st.itemsWithAttachments),
+    storage.column->addLayout(tiles({bigStat("filesItemsStat", LocaleFormat::number(*l, st.itemsWithAttachments),
                                              l->statsItemsWithAttachments(), tone(Tone::orange), QString(), this),
-                                     bigStat("filesCountStat", QString::number(st.attachmentCount),
+                                     bigStat("filesCountStat", LocaleFormat::number(*l, st.attachmentCount),
                                              l->statsAttachmentsCount(), tone(Tone::deepOrange), QString(), this),
-                                     bigStat("storageStat", formatBytes(st.attachmentBytes), l->statsStorageUsed(),
+                                     bigStat("storageStat", LocaleFormat::dataSize(*l, st.attachmentBytes), l->statsStorageUsed(),
                                              tone(Tone::brown), QString(), this)}));
     column->addWidget(storage.frame);
 
@@ -405,9 +391,9 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 
     if (st.organizationCount > 0 || st.collectionCount > 0) {
         Card orgs = card("orgsCard", QStringLiteral("business"), l->statsOrgsTitle(), this);
-        orgs.column->addLayout(tiles({bigStat("orgsStat", QString::number(st.organizationCount), l->statsOrgsLabel(),
+        orgs.column->addLayout(tiles({bigStat("orgsStat", LocaleFormat::number(*l, st.organizationCount), l->statsOrgsLabel(),
                                               tone(Tone::indigo), QString(), this),
-                                      bigStat("collectionsStat", QString::number(st.collectionCount),
+                                      bigStat("collectionsStat", LocaleFormat::number(*l, st.collectionCount),
                                               l->statsCollectionsCount(), tone(Tone::deepPurple), QString(), this)}));
         column->addWidget(orgs.frame);
     }

@@ -21,8 +21,6 @@ public:
 
     static VaultStatisticsPage *open(QWidget *host, ProviderContainer &container);
 
-    // "0 B" for nothing; else B, KB, MB or GB (steps of 1024), one decimal beyond bytes.
-    static QString formatBytes(qint64 bytes);
     // Figures from decrypted contents are incomplete until every item is decrypted; a vault
     // without any item has nothing left to decrypt.
     static bool isDecryptionPending(const VaultStatistics &statistics);

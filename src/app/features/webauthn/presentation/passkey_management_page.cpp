@@ -1,6 +1,7 @@
 #include "features/webauthn/presentation/passkey_management_page.h"
 
 #include "core/error_reporter.h"
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/busy_indicator.h"
@@ -153,11 +154,6 @@ PasskeyManagementPage *PasskeyManagementPage::open(QWidget *host, ProviderContai
     return page;
 }
 
-QString PasskeyManagementPage::passkeyDateText(const QDateTime &date)
-{
-    return date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 void PasskeyManagementPage::render()
 {
     if (!m_l)
@@ -223,13 +219,13 @@ QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential,
     auto *name = passkeyLabel(credential.name, "passkeyName");
     name->setFont(AppTheme::titleFont());
     texts->addWidget(name);
-    auto *created = passkeyLabel(l.passkeyCreatedAt() + QStringLiteral(": ") + passkeyDateText(credential.createdAt),
+    auto *created = passkeyLabel(l.passkeyCreatedAt() + QStringLiteral(": ") + LocaleFormat::date(l, credential.createdAt.toLocalTime().date()),
                                  "passkeyCreated");
     created->setFont(passkeyScaledFont(font(), 0.9));
     created->setProperty(AppTheme::kRoleProperty, "muted");
     texts->addWidget(created);
     if (credential.lastUsedAt) {
-        auto *used = passkeyLabel(l.passkeyLastUsed() + QStringLiteral(": ") + passkeyDateText(*credential.lastUsedAt),
+        auto *used = passkeyLabel(l.passkeyLastUsed() + QStringLiteral(": ") + LocaleFormat::date(l, credential.lastUsedAt->toLocalTime().date()),
                                   "passkeyLastUsed");
         used->setFont(passkeyScaledFont(font(), 0.9));
         used->setProperty(AppTheme::kRoleProperty, "muted");

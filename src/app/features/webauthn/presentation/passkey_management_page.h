@@ -24,7 +24,6 @@ public:
     static PasskeyManagementPage *open(QWidget *host, ProviderContainer &container);
 
     // The creation date as the cards show it: local time, year-month-day.
-    static QString passkeyDateText(const QDateTime &date);
 
 private:
     void render();

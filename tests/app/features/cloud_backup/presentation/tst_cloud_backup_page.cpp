@@ -1,4 +1,5 @@
 #include "core/l10n/localization_scope.h"
+#include "core/l10n/locale_format.h"
 #include "core/widgets/password_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/cloud_backup/presentation/backup_picker_dialog.h"
@@ -7,6 +8,7 @@
 #include "features/cloud_backup/presentation/cloud_provider_tile.h"
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 #include "platform/platform_error.h"
+#include "l10n/app_localizations.h"
 #include "support/await_task.h"
 #include "support/fake_cloud_backup_page_backend.h"
 
@@ -146,7 +148,7 @@ private slots:
         const QList<QWidget *> rows = picker->findChildren<QWidget *>(QStringLiteral("backupRow"));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0]->findChild<QLabel *>(QStringLiteral("backupTime"))->text(),
-                 QStringLiteral("Last backup: 2025-03-01 09:05"));
+                 QStringLiteral("Last backup: ") + LocaleFormat::dateTime(*lookupAppLocalizations(QStringLiteral("en")), written));
         QVERIFY(!rows[1]->accessibleName().isEmpty());
         QTest::mouseClick(rows[1], Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));

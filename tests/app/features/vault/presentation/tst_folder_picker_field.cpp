@@ -147,7 +147,7 @@ void TestFolderPickerField::creating()
     QDialog *create = visibleDialog(field, "newFolderDialog");
     QVERIFY(create);
     auto *name = create->findChild<QLineEdit *>("folderName");
-    QCOMPARE(name->placeholderText(), QStringLiteral("Es. Lavoro/Clienti"));
+    QCOMPARE(name->placeholderText(), QStringLiteral("E.g. Work/Clients"));
     // A blank name does nothing.
     name->setText("   ");
     QTest::keyClick(name, Qt::Key_Return);

@@ -485,8 +485,6 @@ void TestVaultEditPage::passwordExpiry()
     auto *expiry = page->findChild<PasswordExpiryField *>();
     QCOMPARE(expiry->text(), QStringLiteral("No expiry"));
     QVERIFY(expiry->findChild<QToolButton *>("clearExpiry")->isHidden());
-    QCOMPARE(PasswordExpiryField::formatDate(QDateTime(QDate(2026, 3, 5), QTime(0, 0))), QStringLiteral("05/03/2026"));
-    QCOMPARE(PasswordExpiryField::formatDate(QDateTime(QDate(12345, 11, 30), QTime(0, 0))), QStringLiteral("30/11/12345"));
 
     // Opening and cancelling the calendar stores nothing.
     QTest::mouseClick(expiry, Qt::LeftButton);
@@ -501,7 +499,7 @@ void TestVaultEditPage::passwordExpiry()
     picker = visibleDialog(expiry, "expiryPicker");
     picker->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 4, 9));
     picker->accept();
-    QCOMPARE(expiry->text(), QStringLiteral("09/04/2026"));
+    QCOMPARE(expiry->text(), QStringLiteral("4/9/2026"));
     QVERIFY(!expiry->findChild<QToolButton *>("clearExpiry")->isHidden());
     awaitTask(page->save());
     QCOMPARE(recorder.items.first().login->passwordExpiresAt, QDateTime(QDate(2026, 4, 9), QTime(0, 0)));
@@ -510,7 +508,7 @@ void TestVaultEditPage::passwordExpiry()
     dated.login->passwordExpiresAt = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
     page = f.open(dated, recorder.action());
     expiry = page->findChild<PasswordExpiryField *>();
-    QCOMPARE(expiry->text(), QStringLiteral("01/01/2027"));
+    QCOMPARE(expiry->text(), QStringLiteral("1/1/2027"));
     expiry->findChild<QToolButton *>("clearExpiry")->click();
     QCOMPARE(expiry->text(), QStringLiteral("No expiry"));
     awaitTask(page->save());

@@ -63,7 +63,7 @@ private slots:
         EditField *password = fieldOf(page, "password");
         QVERIFY(password->isMasked());
         auto *generate = button<QToolButton>(page, "generatePassword");
-        QCOMPARE(generate->toolTip(), QStringLiteral("Genera password"));
+        QCOMPARE(generate->toolTip(), QStringLiteral("Generate password"));
         QCOMPARE(generate->accessibleName(), QStringLiteral("Generate password"));
 
         generate->click();

@@ -147,7 +147,7 @@ private Q_SLOTS:
         QStringList caps;
         for (QLabel *cap : dialog->findChildren<QLabel *>("keyCap"))
             caps << cap->text();
-        QCOMPARE(caps, (QStringList{"Ctrl+F", "Ctrl+N", "Ctrl+R", "Ctrl+L", "Esc", "⇧+?"}));
+        QCOMPARE(caps, (QStringList{"Ctrl+F", "Ctrl+N", "Ctrl+R", "Ctrl+L", "Esc", "Shift+?"}));
         QStringList descriptions;
         for (QLabel *d : dialog->findChildren<QLabel *>("shortcutDescription"))
             descriptions << d->text();
@@ -159,10 +159,6 @@ private Q_SLOTS:
         QVERIFY(!cancel->accessibleName().isEmpty() || !cancel->text().isEmpty());
         cancel->click();
         QTRY_VERIFY(!openDialog());
-
-        const auto l = AppLocalizations::of(page);
-        QCOMPARE(shortcutHelpRows(*l, true).first().keys, QStringLiteral("⌘+F"));
-        QCOMPARE(shortcutHelpRows(*l, true).last().keys, QStringLiteral("⇧+?"));
     }
 
     // The keys belong to the vault screen alone: a dialog or a page over it keeps them.

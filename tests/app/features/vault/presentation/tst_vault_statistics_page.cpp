@@ -59,25 +59,6 @@ class TestVaultStatisticsPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sizeTexts_data()
-    {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("nothing") << qint64(0) << "0 B";
-        QTest::newRow("negative") << qint64(-3) << "0 B";
-        QTest::newRow("1023") << qint64(1023) << "1023 B";
-        QTest::newRow("1024") << qint64(1024) << "1.0 KB";
-        QTest::newRow("1536") << qint64(1536) << "1.5 KB";
-        QTest::newRow("1 MiB") << qint64(1) * 1024 * 1024 << "1.0 MB";
-        QTest::newRow("5 TiB stays in GB") << qint64(5) * 1024 * 1024 * 1024 * 1024 << "5120.0 GB";
-    }
-    void sizeTexts()
-    {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(VaultStatisticsPage::formatBytes(bytes), text);
-    }
-
     void lockedVaultShowsOnlyTheHint()
     {
         StatsFixture f(std::nullopt);

@@ -3,6 +3,7 @@
 #include "core/crypto/attachment_crypto.h"
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
+#include "core/l10n/locale_format.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
@@ -161,7 +162,9 @@ QWidget *AttachmentSection::makeRow(const AttachmentItem &attachment, QWidget *p
     auto *name = new ElidedLabel(attachment.fileName, row);
     name->setObjectName(QStringLiteral("fileName"));
     styleSmallText(name, s.onSurface, 13);
-    auto *detail = styleSmallText(new QLabel(hasKey ? attachment.sizeName : l->vaultAttachmentKeyMissing(), row),
+    // The server's own size text is in its language; the byte count is shown in the user's.
+    const QString size = attachment.size > 0 ? LocaleFormat::dataSize(*l, attachment.size) : attachment.sizeName;
+    auto *detail = styleSmallText(new QLabel(hasKey ? size : l->vaultAttachmentKeyMissing(), row),
                                   s.onSurfaceVariant, 11);
     detail->setObjectName(QStringLiteral("fileDetail"));
     texts->addWidget(name);
@@ -276,9 +279,8 @@ void AttachmentSection::confirmDelete(const AttachmentItem &attachment)
         return;
     QPointer<AttachmentSection> self(this);
     const QString id = attachment.id;
-    // "Cancel" reads the same in every language here.
     QDialog *dialog = VaultDialogs::confirm(this, l->vaultAttachmentDeleteConfirm(), QString(),
-                                            QStringLiteral("Cancel"), l->vaultAttachmentDelete(), true, [self, id] {
+                                            l->commonCancel(), l->vaultAttachmentDelete(), true, [self, id] {
                                                 if (self)
                                                     launchReported(self->deleteAttachment(id),
                                                                    QStringLiteral("attachment deletion"));

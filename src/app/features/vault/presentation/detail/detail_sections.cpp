@@ -1,5 +1,6 @@
 #include "features/vault/presentation/detail/detail_sections.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/services/uri_scheme_info.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "core/widgets/svg_icon.h"
@@ -119,7 +120,7 @@ QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionConte
 {
     const PasswordExpiry state = PasswordExpiry::at(expiry, c.now);
     QColor color = c.scheme.onSurfaceVariant;
-    QString text = PasswordExpiry::dateText(expiry);
+    QString text = LocaleFormat::date(c.l, expiry.toLocalTime().date());
     switch (state.kind) {
     case PasswordExpiry::Kind::expired:
         color = c.scheme.error;
@@ -367,7 +368,7 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
         auto *line = new QHBoxLayout;
         if (field.type == CustomFieldType::boolean) {
             const bool on = value == QLatin1String("true");
-            auto *box = new QCheckBox(on ? QStringLiteral("true") : QStringLiteral("false"), row);
+            auto *box = new QCheckBox(on ? c.l.customFieldBooleanTrue() : c.l.customFieldBooleanFalse(), row);
             box->setObjectName(QStringLiteral("value"));
             box->setChecked(on);
             box->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -7,8 +7,3 @@ PasswordExpiry PasswordExpiry::at(const QDateTime &expiry, const QDateTime &now)
     const int days = int(now.msecsTo(expiry) / (24LL * 3600 * 1000));
     return {days <= 30 ? Kind::soon : Kind::later, days};
 }
-
-QString PasswordExpiry::dateText(const QDateTime &expiry)
-{
-    return expiry.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
-}

@@ -13,5 +13,4 @@ struct PasswordExpiry
     // Expired when the expiry lies before now; soon when fewer than 31 whole days remain.
     static PasswordExpiry at(const QDateTime &expiry, const QDateTime &now);
     // The expiry's own day/month/year in local time, each part with leading zeros.
-    static QString dateText(const QDateTime &expiry);
 };

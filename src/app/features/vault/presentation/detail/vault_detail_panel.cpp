@@ -231,8 +231,7 @@ void VaultDetailPanel::confirmPermanentDelete()
     const QString id = m_item.id;
     QPointer<VaultDetailPanel> self(this);
     if (!m_features.trash) {
-        // The same question in every language.
-        VaultDialogs::confirm(this, QStringLiteral("Delete item?"), m_item.name, l->commonCancel(), l->commonDelete(),
+        VaultDialogs::confirm(this, l->vaultDeleteItemTitle(), m_item.name, l->commonCancel(), l->commonDelete(),
                               true, [self, id] {
                                   if (self)
                                       launchReported(self->permanentDelete(id), QStringLiteral("delete"));

@@ -177,7 +177,7 @@ QDialog *FolderPickerField::showCreateDialog()
     layout->addWidget(label);
     auto *name = new QLineEdit(dialog);
     name->setObjectName(QStringLiteral("folderName"));
-    name->setPlaceholderText(QStringLiteral("Es. Lavoro/Clienti"));
+    name->setPlaceholderText(l.vaultNewFolderHint());
     layout->addWidget(name);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     layout->addWidget(buttons);

@@ -1,7 +1,9 @@
 #include "features/vault/presentation/edit/password_expiry_field.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
+#include "l10n/app_localizations.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -29,28 +31,20 @@ void PasswordExpiryField::setDate(const std::optional<QDateTime> &date)
     render();
 }
 
-void PasswordExpiryField::setTexts(const QString &label, const QString &none)
+void PasswordExpiryField::setTexts(const AppLocalizations &l)
 {
-    m_label = label;
-    setLabel(label);
-    m_none = none;
-    m_clear->setToolTip(none);
+    m_l = &l;
+    m_label = l.loginFieldPasswordExpiry();
+    setLabel(m_label);
+    m_none = l.loginPasswordExpiryNone();
+    m_clear->setToolTip(m_none);
     render();
 }
 
 void PasswordExpiryField::render()
 {
-    setValue(m_date ? formatDate(*m_date) : m_none, !m_date);
+    setValue(m_date && m_l ? LocaleFormat::date(*m_l, m_date->toLocalTime().date()) : m_none, !m_date);
     m_clear->setVisible(bool(m_date));
-}
-
-QString PasswordExpiryField::formatDate(const QDateTime &date)
-{
-    const QDate day = date.toLocalTime().date();
-    return QStringLiteral("%1/%2/%3")
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.year());
 }
 
 QDate PasswordExpiryField::firstSelectable(const QDateTime &now)

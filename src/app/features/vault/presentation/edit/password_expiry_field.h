@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class AppLocalizations;
 class QDialog;
 class QToolButton;
 
@@ -18,13 +19,11 @@ public:
     explicit PasswordExpiryField(QWidget *parent = nullptr);
 
     void setDate(const std::optional<QDateTime> &date);
-    void setTexts(const QString &label, const QString &none);
+    void setTexts(const AppLocalizations &l);
 
     // Opens the calendar; the current time decides its bounds and the starting day without a date.
     QDialog *pick(const QDateTime &now);
 
-    // The local day as dd/MM/ followed by the year with as many digits as it has.
-    static QString formatDate(const QDateTime &date);
     // The selectable days: from yesterday to 1 January 2100; and the day the calendar starts on.
     static QDate firstSelectable(const QDateTime &now);
     static QDate lastSelectable();
@@ -37,6 +36,7 @@ private:
     void render();
 
     std::optional<QDateTime> m_date;
+    const AppLocalizations *m_l = nullptr;
     QString m_none;
     QString m_label;
     QToolButton *m_clear;

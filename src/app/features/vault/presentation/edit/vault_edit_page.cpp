@@ -456,7 +456,7 @@ void VaultEditPage::renderTexts(const AppLocalizations &l)
             m_password->lineEdit()->actions().constFirst()->setText(l.vaultFieldPassword());
         paintEye(m_passwordEye, m_obscurePassword);
         m_totp->setLabel(l.vaultFieldTotp());
-        m_expiry->setTexts(l.loginFieldPasswordExpiry(), l.loginPasswordExpiryNone());
+        m_expiry->setTexts(l);
         m_addUri->setText(l.vaultAddUri());
         renderUriRows();
     }

@@ -27,8 +27,6 @@ QToolButton *VaultEditPage::passwordGeneratorButton(QWidget *parent)
     m_generatePassword->setObjectName(QStringLiteral("generatePassword"));
     m_generatePassword->setAutoRaise(true);
     m_generatePassword->setIcon(SvgIcon::icon(QStringLiteral("sparkle"), AppTheme::scheme(this).primary, 18));
-    // A fixed text, like the generator's own.
-    m_generatePassword->setToolTip(QStringLiteral("Genera password"));
     connect(m_generatePassword, &QToolButton::clicked, this, [this] {
         // Copies are cleared from the clipboard 30 s later like every other copied secret.
         ProviderContainer *container = &m_container;
@@ -150,8 +148,10 @@ QCoro::Task<> VaultEditPage::generateSshKey(SshKeyType type)
 
 void VaultEditPage::renderToolTexts(const AppLocalizations &l)
 {
-    if (m_generatePassword)
+    if (m_generatePassword) {
+        m_generatePassword->setToolTip(l.passwordGeneratorOpen());
         m_generatePassword->setAccessibleName(l.passwordGeneratorOpen());
+    }
     if (m_generateAlias) {
         m_generateAlias->setToolTip(l.emailAliasTooltip());
         m_generateAlias->setAccessibleName(l.emailAliasTooltip());

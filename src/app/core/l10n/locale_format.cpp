@@ -1,0 +1,73 @@
+#include "core/l10n/locale_format.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QDateTime>
+#include <QKeySequence>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+QLocale localeOf(const AppLocalizations &l)
+{
+    return QLocale(l.catalogueLocale());
+}
+
+// Several languages' short formats carry a two-digit year, which reads as a different century
+// for dates far off (expiry dates, old devices).
+QString fourDigitYear(QString format)
+{
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QString dateAndTime(const AppLocalizations &l, const QDateTime &time, bool seconds)
+{
+    const QLocale locale = localeOf(l);
+    const QDateTime local = time.toLocalTime();
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    // The long time format would add the zone's name; seconds go after the minutes instead.
+    if (seconds)
+        timeFormat.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return LocaleFormat::date(l, local.date()) + QLatin1Char(' ') + locale.toString(local.time(), timeFormat);
+}
+
+} // namespace
+
+namespace LocaleFormat {
+
+QString date(const AppLocalizations &l, const QDate &date)
+{
+    const QLocale locale = localeOf(l);
+    return locale.toString(date, fourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
+}
+
+QString dateTime(const AppLocalizations &l, const QDateTime &time)
+{
+    return dateAndTime(l, time, false);
+}
+
+QString dateTimeWithSeconds(const AppLocalizations &l, const QDateTime &time)
+{
+    return dateAndTime(l, time, true);
+}
+
+QString number(const AppLocalizations &l, qint64 value)
+{
+    return localeOf(l).toString(value);
+}
+
+QString dataSize(const AppLocalizations &l, qint64 bytes)
+{
+    return localeOf(l).formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString keys(const QKeySequence &sequence)
+{
+    return sequence.toString(QKeySequence::NativeText);
+}
+
+} // namespace LocaleFormat

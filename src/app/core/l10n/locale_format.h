@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class AppLocalizations;
+class QDate;
+class QDateTime;
+class QKeySequence;
+
+// Dates, numbers, byte sizes and key names as the catalogue's language writes them. Every screen
+// formats through here so that a German window never shows an English date or "Ctrl".
+namespace LocaleFormat {
+
+// The short numeric date of the language, always with the four-digit year ("05.03.2027").
+QString date(const AppLocalizations &l, const QDate &date);
+// date() of the local time, then the language's short time ("05.03.2027 14:07").
+QString dateTime(const AppLocalizations &l, const QDateTime &time);
+// The same with seconds, for records where the order within a minute matters.
+QString dateTimeWithSeconds(const AppLocalizations &l, const QDateTime &time);
+QString number(const AppLocalizations &l, qint64 value);
+// Bytes in units of 1024 with one decimal and the language's unit names ("1,5 KB").
+QString dataSize(const AppLocalizations &l, qint64 bytes);
+// Key names as the toolkit translates them for the current language ("Strg+F").
+QString keys(const QKeySequence &sequence);
+
+} // namespace LocaleFormat

@@ -1,0 +1,84 @@
+// Dates, numbers, sizes and key names in the window's language: what a German or French user
+// reads where an English build would show "3/5/27", "1.5 KB" or "Ctrl".
+#include "core/l10n/locale_format.h"
+#include "core/l10n/toolkit_translator.h"
+#include "l10n/app_localizations.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QKeySequence>
+#include <QTranslator>
+#include <QtTest>
+
+#include <memory>
+
+class TestLocaleFormat : public QObject
+{
+    Q_OBJECT
+
+    // Qt's own words (units, key names) come from its translations, as the scope installs them.
+    std::unique_ptr<QTranslator> m_qt;
+
+    void useLanguage(const QString &language)
+    {
+        if (m_qt)
+            QCoreApplication::removeTranslator(m_qt.get());
+        m_qt = loadToolkitTranslator(language);
+        if (m_qt)
+            QCoreApplication::installTranslator(m_qt.get());
+    }
+
+private slots:
+    void cleanup() { useLanguage(QStringLiteral("en")); }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("farDate");
+        QTest::addColumn<QString>("dateTime");
+        QTest::addColumn<QString>("withSeconds");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("smallSize");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("bigSize");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("en") << "en" << "3/5/2027" << "11/30/2099" << "3/5/2027 2:07 PM" << "3/5/2027 2:07:09 PM"
+                            << "1,234,567" << "512 bytes" << "1.5 KB" << "2.0 GB" << "Ctrl+F" << "Shift+?";
+        QTest::newRow("de") << "de" << "05.03.2027" << "30.11.2099" << "05.03.2027 14:07" << "05.03.2027 14:07:09"
+                            << "1.234.567" << "512 Bytes" << "1,5 KB" << "2,0 GB" << "Strg+F" << "Umschalt+?";
+        QTest::newRow("fr") << "fr" << "05/03/2027" << "30/11/2099" << "05/03/2027 14:07" << "05/03/2027 14:07:09"
+                            << "1\u202f234\u202f567" << "512 octets" << "1,5 Ko" << "2,0 Go" << "Ctrl+F" << "Maj+?";
+    }
+    void texts()
+    {
+        QFETCH(QString, language);
+        useLanguage(language);
+        const auto l = lookupAppLocalizations(language);
+        const QDateTime afternoon(QDate(2027, 3, 5), QTime(14, 7, 9), Qt::LocalTime);
+
+        QTEST(LocaleFormat::date(*l, afternoon.date()), "date");
+        QTEST(LocaleFormat::date(*l, QDate(2099, 11, 30)), "farDate");
+        QTEST(LocaleFormat::dateTime(*l, afternoon), "dateTime");
+        // A time from a server (UTC) shows in local time.
+        QTEST(LocaleFormat::dateTime(*l, afternoon.toUTC()), "dateTime");
+        QTEST(LocaleFormat::dateTimeWithSeconds(*l, afternoon), "withSeconds");
+        QTEST(LocaleFormat::number(*l, 1234567), "number");
+        QTEST(LocaleFormat::dataSize(*l, 512), "smallSize");
+        QTEST(LocaleFormat::dataSize(*l, 1536), "size");
+        QTEST(LocaleFormat::dataSize(*l, qint64(2) * 1024 * 1024 * 1024), "bigSize");
+        QTEST(LocaleFormat::keys(QKeySequence(Qt::CTRL | Qt::Key_F)), "search");
+        QTEST(LocaleFormat::keys(QKeySequence(Qt::SHIFT | Qt::Key_Question)), "help");
+    }
+
+    // Nothing to show is zero, never a negative size.
+    void negativeSizeIsZero()
+    {
+        const auto l = lookupAppLocalizations(QStringLiteral("en"));
+        QCOMPARE(LocaleFormat::dataSize(*l, -3), LocaleFormat::dataSize(*l, 0));
+    }
+};
+
+QTEST_MAIN(TestLocaleFormat)
+#include "tst_locale_format.moc"
