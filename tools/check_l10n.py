@@ -366,7 +366,8 @@ FRENCH_RULES = [
 # Words that must not appear in the texts we wrote, per language: one term per concept, and no
 # touch-screen words in a desktop program. (pattern, why, messages where the word is right)
 TERMS = {
-    "de": [(r"\b(?:du|dich|dir|dein|deine[mnrs]?)\b|\b(?:Versuche|Schließe|Entferne|Prüfe|Gib)\b",
+    # An imperative in the du-form opens a sentence; "Versuche" in the middle is the noun.
+    "de": [(r"\b(?:du|dich|dir|dein|deine[mnrs]?)\b|(?:^|[.!?:]\s+)(?:Versuche|Schließe|Entferne|Prüfe|Gib)\b",
             "the catalogue says \"Sie\", not \"du\"", [])],
     "es": [(r"llave de acceso", "passkey", []), (r"\bemails?\b", "correo", []),
            (r"\btoque\b|\btoca\b", "desktop word", []),
