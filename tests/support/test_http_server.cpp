@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {}
 
 TestHttpServer::~TestHttpServer() { close(); }
@@ -143,6 +146,11 @@ void TestHttpServer::processBuffer(QTcpSocket *socket)
 void TestHttpServer::answer(QTcpSocket *socket, const TestHttpResponse &response)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+    if (response.floodBytes > 0) {
+        socket->write(out + "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+        flood(socket, response.floodBytes);
+        return;
+    }
     if (!response.contentType.isEmpty() && !response.body.isEmpty())
         out += "Content-Type: " + response.contentType + "\r\n";
     for (const auto &[name, value] : response.headers)
@@ -168,6 +176,32 @@ void TestHttpServer::trickle(QTcpSocket *socket, QByteArray rest, int intervalMs
         if (guarded)
             trickle(guarded, rest, intervalMs);
     });
+}
+
+namespace {
+
+// Flood answers go out in chunks of this size, topped up as the client reads: the server never
+// holds more than a few chunks itself.
+constexpr qint64 kFloodChunk = 64 * 1024;
+
+} // namespace
+
+void TestHttpServer::flood(QTcpSocket *socket, qint64 bytes)
+{
+    const QByteArray chunk(kFloodChunk, 'x');
+    auto left = std::make_shared<qint64>(bytes);
+    auto topUp = [this, socket, chunk, left] {
+        while (*left > 0 && socket->bytesToWrite() < 4 * kFloodChunk && socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 size = std::min(kFloodChunk, *left);
+            socket->write(chunk.left(size));
+            *left -= size;
+            m_flooded += size;
+        }
+        if (*left == 0 && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+    topUp();
 }
 
 QString TestCertificate::sha256Hex() const

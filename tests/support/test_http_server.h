@@ -40,6 +40,10 @@ struct TestHttpResponse
     bool stall = false;  // accept the request and never answer
     bool drop = false;   // close the connection without an answer
     int trickleMs = 0;   // send the head at once, then the body one byte per this many ms
+    // Instead of the body: this many filler bytes with no length announced, handed over as the
+    // client takes them and ended by closing the connection; a client that hangs up early
+    // stops the flow (see floodedBytes()).
+    qint64 floodBytes = 0;
 
     static TestHttpResponse json(int status, const QByteArray &body) { return {status, body}; }
     static TestHttpResponse json(const QJsonDocument &doc, int status = 200)
@@ -73,18 +77,22 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     const QList<TestHttpRequest> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
+    // The filler bytes of flood answers that went into sockets so far.
+    qint64 floodedBytes() const { return m_flooded; }
 
 private:
     void acceptConnection(QTcpSocket *socket);
     void processBuffer(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const TestHttpResponse &response);
     void trickle(QTcpSocket *socket, QByteArray rest, int intervalMs);
+    void flood(QTcpSocket *socket, qint64 bytes);
 
     QTcpServer *m_server = nullptr;
     bool m_tls = false;
     Handler m_handler;
     QList<TestHttpRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    qint64 m_flooded = 0;
 };
 
 // A throwaway self-signed certificate for CN=localhost with SAN 127.0.0.1 (or the names given),

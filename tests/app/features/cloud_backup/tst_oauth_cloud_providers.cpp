@@ -159,6 +159,8 @@ private slots:
     void googleDriveFindsOrCreatesItsFolder();
     void oneDriveUsesTheAppFolderAndAnUncredentialedLink();
     void stalledServiceTimesOut();
+    void downloadsStopAtTheListedSize_data();
+    void downloadsStopAtTheListedSize();
 };
 
 void TestOAuthCloudProviders::signInUsesPkceAndNoSecret_data()
@@ -698,6 +700,66 @@ void TestOAuthCloudProviders::stalledServiceTimesOut()
     const QString failed = cloudFailureText(provider->listBackups());
     QVERIFY2(failed.startsWith("Exception: receive timeout"), qPrintable(failed));
     QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestOAuthCloudProviders::downloadsStopAtTheListedSize_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("Dropbox") << int(CloudProviderType::dropbox);
+    QTest::newRow("Google Drive") << int(CloudProviderType::googleDrive);
+    QTest::newRow("OneDrive") << int(CloudProviderType::oneDrive);
+}
+
+// The listing says how large each backup is; a download that goes past it is refused before
+// the rest is read, and the destination keeps what it had.
+void TestOAuthCloudProviders::downloadsStopAtTheListedSize()
+{
+    QFETCH(int, type);
+    const auto service = CloudProviderType(type);
+    constexpr qint64 kListed = 5000;
+    constexpr qint64 kFlood = qint64(256) << 20;
+    CloudFixture f;
+    f.storeTokens(service, kStart.addSecs(60));
+    f.api.setHandler([&f](const TestHttpRequest &request) {
+        if (request.path.endsWith("/files/create_folder_v2"))
+            return TestHttpResponse::json(200, "{}");
+        if (request.path.endsWith("/files/list_folder"))
+            return TestHttpResponse::json(200, R"({"entries":[{"name":"olvarin_backup_a.db",
+                "path_lower":"/olvarin_backups/olvarin_backup_a.db","client_modified":"2025-03-01T09:05:00Z","size":5000}]})");
+        if (request.path == "/drive/v3/files" && request.query.queryItemValue("q", QUrl::FullyDecoded).contains("mimeType"))
+            return TestHttpResponse::json(200, R"({"files":[{"id":"folder-1"}]})");
+        if (request.path == "/drive/v3/files")
+            return TestHttpResponse::json(200, R"({"files":[{"id":"file-1","name":"olvarin_backup_a.db",
+                "modifiedTime":"2025-03-01T09:05:00Z","size":"5000"}]})");
+        if (request.path.endsWith("/approot/children"))
+            return TestHttpResponse::json(200, R"({"value":[{"id":"item-1","name":"olvarin_backup_a.db",
+                "lastModifiedDateTime":"2025-03-01T09:05:00Z","size":5000}]})");
+        if (request.path.startsWith("/v1.0/me/drive/items/"))
+            return TestHttpResponse::json(QJsonDocument(QJsonObject{
+                {"@microsoft.graph.downloadUrl", f.content.baseUrl() + "/download/item-1"}}));
+        TestHttpResponse flood;
+        flood.floodBytes = kFlood; // Google Drive's file itself
+        return flood;
+    });
+    f.content.setHandler([](const TestHttpRequest &) {
+        TestHttpResponse flood;
+        flood.floodBytes = kFlood;
+        return flood;
+    });
+    auto provider = f.provider(service);
+    const QList<CloudBackupFile> files = awaitTask(provider->listBackups());
+    QCOMPARE(files.size(), 1);
+    const QString destination = f.dir.filePath("download.db");
+    QFile existing(destination);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("what was there before");
+    existing.close();
+
+    const QString failed = cloudFailureText(provider->downloadBackup(files.first().id, destination));
+    QVERIFY2(failed.startsWith("Exception: response too large"), qPrintable(failed));
+    QCOMPARE(readAll(destination), QByteArray("what was there before"));
+    const qint64 sent = f.api.floodedBytes() + f.content.floodedBytes();
+    QVERIFY2(sent > kListed && sent < kFlood / 4, qPrintable(QString::number(sent)));
 }
 
 QTEST_GUILESS_MAIN(TestOAuthCloudProviders)

@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/cloud_answers.h"
 
 #include "core/errors.h"
+#include "features/cloud_backup/data/mega_answer.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
 
 #include <QJsonDocument>
@@ -110,6 +111,27 @@ QList<CloudBackupFile> driveBackups(const QByteArray &body, const char *listMemb
                       requiredDateTime(entry, timeMember, service)});
     }
     return files;
+}
+
+QHash<QString, qint64> listedSizes(const QByteArray &body, const char *listMember, const char *idMember)
+{
+    QHash<QString, qint64> sizes;
+    const QJsonArray entries = QJsonDocument::fromJson(body).object().value(QLatin1String(listMember)).toArray();
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QString id = entry.value(QLatin1String(idMember)).toString();
+        std::optional<qint64> bytes = MegaAnswer::optionalSize(entry, "size");
+        const QJsonValue digits = entry.value(QStringLiteral("size"));
+        if (!bytes && digits.isString()) {
+            bool ok = false;
+            const qint64 number = digits.toString().toLongLong(&ok);
+            if (ok && number >= 0)
+                bytes = number;
+        }
+        if (bytes && !id.isEmpty())
+            sizes.insert(id, *bytes);
+    }
+    return sizes;
 }
 
 } // namespace CloudAnswer

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -32,5 +33,10 @@ QList<CloudBackupFile> dropboxBackups(const QByteArray &body, const QDateTime &n
 // "lastModifiedDateTime"). An unreadable time fails the listing.
 QList<CloudBackupFile> driveBackups(const QByteArray &body, const char *listMember, const char *timeMember,
                                     const QString &service);
+
+// The sizes a listing gives, by the entry's id member ("path_lower" for Dropbox, "id" for the
+// drives): a number, or a text of digits as Google Drive writes it. Entries without a readable
+// size are left out; the listing's other members are not checked here.
+QHash<QString, qint64> listedSizes(const QByteArray &body, const char *listMember, const char *idMember);
 
 } // namespace CloudAnswer

@@ -93,7 +93,9 @@ QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
     const QJsonObject listing{{QStringLiteral("path"), kDropboxFolder}};
     QCoro::Task<HttpResponse> listingRequest = api->postJson(QStringLiteral("/files/list_folder"), QJsonDocument(listing), options);
     const HttpResponse response = co_await listingRequest;
-    co_return CloudAnswer::dropboxBackups(response.body, now());
+    const QList<CloudBackupFile> files = CloudAnswer::dropboxBackups(response.body, now());
+    rememberListedSizes(CloudAnswer::listedSizes(response.body, "entries", "path_lower"));
+    co_return files;
 }
 
 QCoro::Task<> DropboxProvider::downloadBackup(QString id, QString destination)
@@ -105,7 +107,7 @@ QCoro::Task<> DropboxProvider::downloadBackup(QString id, QString destination)
     request.path = QStringLiteral("/files/download");
     request.headers = _authHeaders(token);
     request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), id}}));
-    QCoro::Task<HttpResponse> downloading = apiClient(settings().contentBaseUrl)->send(std::move(request));
+    QCoro::Task<HttpResponse> downloading = downloadClient(settings().contentBaseUrl, id)->send(std::move(request));
     const HttpResponse response = co_await downloading;
     writeDownloadedFile(destination, response.body);
 }

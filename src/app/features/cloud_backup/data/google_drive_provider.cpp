@@ -90,7 +90,9 @@ QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
     options.query.addQueryItem(QStringLiteral("orderBy"), QStringLiteral("modifiedTime desc"));
     QCoro::Task<HttpResponse> listing = apiClient(settings().apiBaseUrl)->get(QStringLiteral("/drive/v3/files"), options);
     const HttpResponse response = co_await listing;
-    co_return CloudAnswer::driveBackups(response.body, "files", "modifiedTime", kGoogleDriveName);
+    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "files", "modifiedTime", kGoogleDriveName);
+    rememberListedSizes(CloudAnswer::listedSizes(response.body, "files", "id"));
+    co_return files;
 }
 
 QCoro::Task<> GoogleDriveProvider::downloadBackup(QString id, QString destination)
@@ -101,7 +103,7 @@ QCoro::Task<> GoogleDriveProvider::downloadBackup(QString id, QString destinatio
     options.headers = _authHeaders(token);
     options.query.addQueryItem(QStringLiteral("alt"), QStringLiteral("media"));
     const QString path = QStringLiteral("/drive/v3/files/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
-    QCoro::Task<QByteArray> downloading = apiClient(settings().apiBaseUrl)->download(path, options);
+    QCoro::Task<QByteArray> downloading = downloadClient(settings().apiBaseUrl, id)->download(path, options);
     const QByteArray bytes = co_await downloading;
     writeDownloadedFile(destination, bytes);
 }

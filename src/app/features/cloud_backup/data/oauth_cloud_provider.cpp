@@ -1,7 +1,7 @@
 #include "features/cloud_backup/data/oauth_cloud_provider.h"
 
 #include "core/errors.h"
-#include "core/network/http_client.h"
+#include "core/network/service_http_client.h"
 #include "features/cloud_backup/data/cloud_credentials_store.h"
 #include "platform/clock/clock.h"
 #include "platform/debug_log.h"
@@ -80,17 +80,38 @@ HttpHeaders OAuthCloudProvider::_authHeaders(const QString &token)
     return {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
 }
 
+namespace {
+
+// An upload or download of a large vault over a slow line fits in it; a service that trickles
+// its answer does not hold a request open beyond it.
+constexpr int kOverallTimeoutMs = 10 * 60 * 1000;
+// A backup the listing gave no size for is bounded all the same, far above any local vault.
+constexpr qint64 kUnlistedBackupMaxBytes = qint64(256) << 20;
+
+} // namespace
+
 std::shared_ptr<HttpClient> OAuthCloudProvider::apiClient(const QString &baseUrl)
 {
     std::shared_ptr<HttpClient> &client = m_clients[baseUrl];
     if (!client) {
-        HttpClientOptions options;
-        options.baseUrl = baseUrl;
-        options.connectTimeoutMs = m_settings.connectTimeoutMs;
-        options.receiveTimeoutMs = m_settings.receiveTimeoutMs;
-        client = HttpClient::create(options);
+        client = createServiceHttpClient({.baseUrl = baseUrl,
+                                          .connectTimeoutMs = m_settings.connectTimeoutMs,
+                                          .receiveTimeoutMs = m_settings.receiveTimeoutMs,
+                                          .totalTimeoutMs = kOverallTimeoutMs});
     }
     return client;
+}
+
+std::shared_ptr<HttpClient> OAuthCloudProvider::downloadClient(const QString &baseUrl, const QString &id) const
+{
+    const qint64 listed = m_listedSizes.value(id, -1);
+    // A cap of 0 would be none at all.
+    const qint64 cap = listed < 0 ? kUnlistedBackupMaxBytes : std::max<qint64>(listed, 1);
+    return createServiceHttpClient({.baseUrl = baseUrl,
+                                    .connectTimeoutMs = m_settings.connectTimeoutMs,
+                                    .receiveTimeoutMs = m_settings.receiveTimeoutMs,
+                                    .maxBodyBytes = cap,
+                                    .totalTimeoutMs = kOverallTimeoutMs});
 }
 
 QByteArray OAuthCloudProvider::readLocalFile(const QString &path)

@@ -7,6 +7,8 @@
 #include "features/cloud_backup/domain/cloud_provider_type.h"
 
 
+#include <QHash>
+
 #include <memory>
 #include <optional>
 
@@ -46,8 +48,13 @@ protected:
     // "Not authenticated with <service>" when there is no sign-in; nothing is sent then.
     QCoro::Task<QString> _accessToken();
     static HttpHeaders _authHeaders(const QString &token);
-    // A client for one of the service's bases, made on first use and kept.
+    // A client for one of the service's bases, made on first use and kept; its answers are
+    // bounded for JSON, not for backups.
     std::shared_ptr<HttpClient> apiClient(const QString &baseUrl);
+    // A client for fetching one backup: its answer may be as large as the listing said, no larger.
+    std::shared_ptr<HttpClient> downloadClient(const QString &baseUrl, const QString &id) const;
+    // The sizes of the last listing, by backup id.
+    void rememberListedSizes(QHash<QString, qint64> sizes) { m_listedSizes = std::move(sizes); }
 
     const OAuthProviderSettings &settings() const { return m_settings; }
     QDateTime now() const;
@@ -63,4 +70,5 @@ private:
     Dependencies m_d;
     OAuthProviderSettings m_settings;
     QMap<QString, std::shared_ptr<HttpClient>> m_clients;
+    QHash<QString, qint64> m_listedSizes;
 };

@@ -53,7 +53,9 @@ QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
     options.query.addQueryItem(QStringLiteral("$orderby"), QStringLiteral("lastModifiedDateTime desc"));
     QCoro::Task<HttpResponse> listing = apiClient(settings().apiBaseUrl)->get(QStringLiteral("/me/drive/special/approot/children"), options);
     const HttpResponse response = co_await listing;
-    co_return CloudAnswer::driveBackups(response.body, "value", "lastModifiedDateTime", kOneDriveName);
+    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "value", "lastModifiedDateTime", kOneDriveName);
+    rememberListedSizes(CloudAnswer::listedSizes(response.body, "value", "id"));
+    co_return files;
 }
 
 QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)
@@ -68,7 +70,7 @@ QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)
     const HttpResponse located = co_await locating;
     const QString link = CloudAnswer::requiredText(CloudAnswer::objectOf(located.body, kOneDriveName), "@microsoft.graph.downloadUrl", kOneDriveName);
     // The link carries its own short-lived authorisation: no bearer token goes with it.
-    QCoro::Task<QByteArray> downloading = api->download(link);
+    QCoro::Task<QByteArray> downloading = downloadClient(QString(), id)->download(link);
     const QByteArray bytes = co_await downloading;
     writeDownloadedFile(destination, bytes);
 }

@@ -1,6 +1,6 @@
 #include "features/password_health/data/breach_range_client.h"
 
-#include "core/network/http_client.h"
+#include "core/network/service_http_client.h"
 #include "features/password_health/data/range_answer.h"
 #include "platform/debug_log.h"
 
@@ -18,9 +18,12 @@ struct CheckRun
 } // namespace
 
 BreachRangeClient::BreachRangeClient(const QString &baseUrl, int maxInFlight)
-    : m_client(HttpClient::create({.baseUrl = baseUrl,
-                                   .sendTimeoutMs = kTimeoutMs,
-                                   .receiveTimeoutMs = kTimeoutMs}))
+    : m_client(createServiceHttpClient({.baseUrl = baseUrl,
+                                        .connectTimeoutMs = kTimeoutMs,
+                                        .sendTimeoutMs = kTimeoutMs,
+                                        .receiveTimeoutMs = kTimeoutMs,
+                                        .maxBodyBytes = kMaxAnswerBytes,
+                                        .totalTimeoutMs = kOverallTimeoutMs}))
     , m_maxInFlight(std::max(1, maxInFlight))
 {
 }

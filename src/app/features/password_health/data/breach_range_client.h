@@ -15,8 +15,8 @@ class HttpClient;
 inline constexpr char kDefaultBreachRangeApiUrl[] = "https://api.pwnedpasswords.com";
 
 // Asks the password range API about passwords, by the first five hex digits of their SHA-1
-// only: the password and the rest of its digest never leave the device. Its own client: no
-// server base URL, failover, pin or token. The answers are padded ("Add-Padding"), so that
+// only: the password and the rest of its digest never leave the device. A public service's
+// client: no server base URL, failover, pin or token. The answers are padded ("Add-Padding"), so that
 // their size tells an observer nothing about the prefix.
 class BreachRangeClient
 {
@@ -24,6 +24,10 @@ public:
     // At most this many look-ups are in flight at once.
     static constexpr int kMaxInFlight = 6;
     static constexpr int kTimeoutMs = 10000;
+    // A padded range answer is some 40 KB; anything far beyond it is not a range answer.
+    static constexpr qint64 kMaxAnswerBytes = qint64(1) << 20;
+    // However slowly the bytes come, a look-up ends by then.
+    static constexpr int kOverallTimeoutMs = 30000;
 
     explicit BreachRangeClient(const QString &baseUrl, int maxInFlight = kMaxInFlight);
 
