@@ -73,6 +73,8 @@ void checkKey(QByteArrayView key)
 QByteArray encryptAttachmentFile(QByteArrayView plain, QByteArrayView attachmentKey)
 {
     checkKey(attachmentKey);
+    if (!attachmentFileFits(plain.size()))
+        throw CodedException(QStringLiteral("attachment_too_large"));
     const QByteArrayView encKey = attachmentKey.first(32);
     const QByteArrayView macKey = attachmentKey.sliced(32, 32);
     const QByteArray iv = randomBytes(kIvSize);
@@ -89,6 +91,9 @@ QByteArray encryptAttachmentFile(QByteArrayView plain, QByteArrayView attachment
 QByteArray decryptAttachmentFile(QByteArrayView encrypted, QByteArrayView attachmentKey)
 {
     checkKey(attachmentKey);
+    // The ciphertext part must fit the int that OpenSSL takes.
+    if (encrypted.size() > std::numeric_limits<int>::max())
+        throw CodedException(QStringLiteral("attachment_too_large"));
     const QByteArrayView encKey = attachmentKey.first(32);
     const QByteArrayView macKey = attachmentKey.sliced(32, 32);
 

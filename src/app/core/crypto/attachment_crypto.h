@@ -9,9 +9,21 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <limits>
+
 constexpr qsizetype kAttachmentKeySize = 64;
 
+// OpenSSL takes every length as an int: a file whose padded ciphertext would not fit one cannot
+// be encrypted whole, and a larger length would be cut short without a word.
+constexpr qint64 kMaxAttachmentFileBytes = std::numeric_limits<int>::max() - 16;
+constexpr bool attachmentFileFits(qint64 size)
+{
+    return size >= 0 && size <= kMaxAttachmentFileBytes;
+}
+
+// Throws CodedException "attachment_too_large" for a file that does not fit.
 QByteArray encryptAttachmentFile(QByteArrayView plain, QByteArrayView attachmentKey);
 // Throws CodedException "Attachment HMAC verification failed" when no layout's MAC matches,
-// CryptoError for a short key, a truncated file or bad padding.
+// "attachment_too_large" for a file beyond what encryptAttachmentFile writes, CryptoError for a
+// short key, a truncated file or bad padding.
 QByteArray decryptAttachmentFile(QByteArrayView encrypted, QByteArrayView attachmentKey);

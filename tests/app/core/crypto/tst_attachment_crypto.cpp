@@ -36,6 +36,29 @@ class TestAttachmentCrypto : public QObject
 {
     Q_OBJECT
 private slots:
+    // OpenSSL takes an int: the largest file is the one whose padded ciphertext still fits it.
+    // Beyond 4 GiB the int would wrap to a small length and quietly encrypt a part.
+    void onlyFilesWhoseCiphertextFitsAnIntAreTaken_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("empty") << qint64(0) << true;
+        QTest::newRow("the largest") << kMaxAttachmentFileBytes << true;
+        QTest::newRow("one byte more") << kMaxAttachmentFileBytes + 1 << false;
+        QTest::newRow("2 GiB") << (qint64(2) << 30) << false;
+        QTest::newRow("4 GiB and 5 bytes") << (qint64(4) << 30) + 5 << false;
+        QTest::newRow("negative") << qint64(-1) << false;
+    }
+
+    void onlyFilesWhoseCiphertextFitsAnIntAreTaken()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        QCOMPARE(attachmentFileFits(size), fits);
+        // The padded ciphertext of the largest file still fits an int.
+        QVERIFY((kMaxAttachmentFileBytes / 16 + 1) * 16 <= std::numeric_limits<int>::max());
+    }
+
     void readsEveryLayoutWrittenByPython_data()
     {
         QTest::addColumn<QByteArray>("file");

@@ -1,5 +1,6 @@
 #include "features/vault/presentation/detail/attachment_section.h"
 
+#include "core/crypto/attachment_crypto.h"
 #include "core/error_reporter.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
@@ -202,6 +203,11 @@ QCoro::Task<> AttachmentSection::pickAndUpload()
     const std::optional<QString> path = m_container.read(attachmentFilePickerProvider).pickFile(this);
     if (!path)
         co_return;
+    // Refused before a byte is read: the encryption could not take it whole.
+    if (!attachmentFileFits(QFileInfo(*path).size())) {
+        showTooLarge();
+        co_return;
+    }
     QPointer<AttachmentSection> self(this);
     const QString itemId = m_item.id;
     VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
@@ -217,7 +223,7 @@ QCoro::Task<> AttachmentSection::pickAndUpload()
             co_await std::move(uploading);
         } catch (...) {
             if (self)
-                showError(displayTextOf(std::current_exception()));
+                showFailure(std::current_exception());
         }
     }
     if (!self)
@@ -254,7 +260,7 @@ QCoro::Task<> AttachmentSection::download(AttachmentItem attachment)
             showError(refusal);
     } catch (...) {
         if (self)
-            showError(displayTextOf(std::current_exception()));
+            showFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -288,8 +294,28 @@ QCoro::Task<> AttachmentSection::deleteAttachment(QString attachmentId)
         co_await std::move(deleting);
     } catch (...) {
         if (self)
-            showError(displayTextOf(std::current_exception()));
+            showFailure(std::current_exception());
     }
+}
+
+void AttachmentSection::showFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CodedException &e) {
+        if (e.code() == QLatin1String("attachment_too_large")) {
+            showTooLarge();
+            return;
+        }
+    } catch (...) {
+    }
+    showError(displayTextOf(failure));
+}
+
+void AttachmentSection::showTooLarge()
+{
+    if (const auto l = textsOf(this))
+        SnackBar::show(this, l->vaultAttachmentTooLarge(locale().formattedDataSize(kMaxAttachmentFileBytes, 0)), true);
 }
 
 void AttachmentSection::showError(const QString &text)

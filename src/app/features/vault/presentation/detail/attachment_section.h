@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
+
 #include <qcoro/qcorotask.h>
 
 class ProviderContainer;
@@ -40,6 +42,9 @@ private:
     QWidget *makeRow(const AttachmentItem &attachment, QWidget *parent);
     QCoro::Task<> deleteAttachment(QString attachmentId);
     void showError(const QString &text);
+    // A failure as the snack bar says it: a file too large for an attachment in its own words.
+    void showFailure(std::exception_ptr failure);
+    void showTooLarge();
 
     ProviderContainer &m_container;
     VaultItem m_item;

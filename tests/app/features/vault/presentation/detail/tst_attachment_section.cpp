@@ -1,3 +1,4 @@
+#include "core/crypto/attachment_crypto.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/vault/data/vault_repository.h"
@@ -327,6 +328,24 @@ private Q_SLOTS:
         const QJsonObject plain = decrypted->value("attachments").toArray().first().toObject();
         QCOMPARE(plain.value("fileName").toString(), QStringLiteral("report ✓.pdf"));
         QCOMPARE(QByteArray::fromBase64(plain.value("data").toString().toLatin1()), bytes);
+    }
+
+    // A file the encryption could not take whole is refused before it is read: its size alone
+    // decides (a sparse file: no gigabytes are written to make it).
+    void aFileTooLargeToEncryptIsRefusedUnread()
+    {
+        m_section->setItem(item());
+        QFile file(m_dir.filePath(QStringLiteral("disk image.iso")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kMaxAttachmentFileBytes + 1));
+        file.close();
+        m_picker->path = file.fileName();
+        m_env.server->clearRequests();
+        uploadButton()->click();
+        QVERIFY(!m_section->isUploading());
+        QTRY_COMPARE(snackText(), QStringLiteral("This file is too large to attach: an attachment can be at most 2 GiB."));
+        QVERIFY(uploadButton());
+        QVERIFY(m_env.server->requests().isEmpty());
     }
 
     void uploadFailureIsShown()
