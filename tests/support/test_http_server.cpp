@@ -178,15 +178,21 @@ void TestHttpServer::trickle(QTcpSocket *socket, QByteArray rest, int intervalMs
     });
 }
 
+namespace {
+
+// Flood answers go out in chunks of this size, topped up as the client reads: the server never
+// holds more than a few chunks itself.
+constexpr qint64 kFloodChunk = 64 * 1024;
+
+} // namespace
+
 void TestHttpServer::flood(QTcpSocket *socket, qint64 bytes)
 {
-    // Topped up as the client reads: the server never holds more than a few chunks itself.
-    constexpr qint64 kChunk = 64 * 1024;
-    const QByteArray chunk(kChunk, 'x');
+    const QByteArray chunk(kFloodChunk, 'x');
     auto left = std::make_shared<qint64>(bytes);
     auto topUp = [this, socket, chunk, left] {
-        while (*left > 0 && socket->bytesToWrite() < 4 * kChunk && socket->state() == QAbstractSocket::ConnectedState) {
-            const qint64 size = std::min(kChunk, *left);
+        while (*left > 0 && socket->bytesToWrite() < 4 * kFloodChunk && socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 size = std::min(kFloodChunk, *left);
             socket->write(chunk.left(size));
             *left -= size;
             m_flooded += size;

@@ -95,6 +95,7 @@ private slots:
         }
     }
 
+private:
     // The internal server as each row wants it: refusing, silent (a TLS handshake that never
     // ends: connect time-out) or taking the request and never answering (receive time-out).
     struct Unreachable
@@ -149,6 +150,7 @@ private slots:
         return request;
     }
 
+private slots:
     void unreachableInternalFailsOverOnce_data()
     {
         QTest::addColumn<QString>("internal");
