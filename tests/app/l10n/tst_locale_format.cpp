@@ -1,5 +1,5 @@
 // Dates, numbers, sizes and key names in the window's language: what a German or French user
-// reads where an English build would show "3/5/27", "1.5 KB" or "Ctrl".
+// reads where an English build would show "3/5/27", "1.5 kB" or "Ctrl".
 #include "core/l10n/locale_format.h"
 #include "core/l10n/toolkit_translator.h"
 #include "l10n/app_localizations.h"
@@ -45,11 +45,11 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("help");
         QTest::newRow("en") << "en" << "3/5/2027" << "11/30/2099" << "3/5/2027 2:07 PM" << "3/5/2027 2:07:09 PM"
-                            << "1,234,567" << "512 bytes" << "1.5 KB" << "2.0 GB" << "Ctrl+F" << "Shift+?";
+                            << "1,234,567" << "512 bytes" << "1.5 kB" << "2.0 GB" << "Ctrl+F" << "Shift+?";
         QTest::newRow("de") << "de" << "05.03.2027" << "30.11.2099" << "05.03.2027 14:07" << "05.03.2027 14:07:09"
-                            << "1.234.567" << "512 Bytes" << "1,5 KB" << "2,0 GB" << "Strg+F" << "Umschalt+?";
+                            << "1.234.567" << "512 Bytes" << "1,5 kB" << "2,0 GB" << "Strg+F" << "Umschalt+?";
         QTest::newRow("fr") << "fr" << "05/03/2027" << "30/11/2099" << "05/03/2027 14:07" << "05/03/2027 14:07:09"
-                            << "1\u202f234\u202f567" << "512 octets" << "1,5 Ko" << "2,0 Go" << "Ctrl+F" << "Maj+?";
+                            << "1\u202f234\u202f567" << "512 octets" << "1,5 ko" << "2,0 Go" << "Ctrl+F" << "Maj+?";
     }
     void texts()
     {

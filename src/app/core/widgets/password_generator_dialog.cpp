@@ -223,6 +223,8 @@ void PasswordGeneratorDialog::renderTexts(const AppLocalizations &l)
     m_chips.last().first->setText(l.passwordGeneratorAvoidAmbiguous());
     m_cancelButton->setText(l.commonCancel());
     m_useButton->setText(l.passwordGeneratorUse());
+    // Some languages need more room than the usual width for their chip and button texts.
+    setFixedWidth(std::max(kWidth, layout()->minimumSize().width()));
     setAccessibleName(l.passwordGeneratorDialog());
     m_passwordText->setAccessibleName(l.passwordGeneratorPassword());
     m_copyButton->setAccessibleName(l.passwordGeneratorCopy());

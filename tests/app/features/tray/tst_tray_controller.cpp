@@ -316,8 +316,8 @@ private slots:
     void captionsFollowALanguageChangeAtOnce()
     {
         Harness h;
-        h.scope->setPreferredLocale(QStringLiteral("fr"));
         h.start();
+        h.scope->setPreferredLocale(QStringLiteral("fr"));
         h.firstFrame();
         QCOMPARE(h.icon->menu.first().caption, h.scope->localizations()->trayOpenApp());
         h.unlockWith({favourite("a", "alice", "pw")});

@@ -5,6 +5,7 @@
 
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/system_tray_icon.h"
+#include "l10n/app_localizations.h"
 
 #include "support/private_display_session.h"
 
@@ -296,14 +297,15 @@ private slots:
             copied << text;
             co_return;
         });
+        // The window's captions, as the tray controller gives them before the start.
+        const TrayLabels labels = TrayLabels::from(*lookupAppLocalizations(QStringLiteral("en")));
+        tray.setLabels(labels);
         tray.init([&locks] { ++locks; });
         QVERIFY(tray.isStarted());
         QVERIFY(session->registered());
         QCOMPARE(session->ask("tooltip", QStringLiteral("tooltip ")), QStringLiteral("Olvarin"));
         QCOMPARE(session->ask("dump", QStringLiteral("menu ")), QStringLiteral("Open Olvarin, ---, ---, Quit"));
 
-        TrayLabels labels;
-        labels.lock = QStringLiteral("Lock vault");
         tray.updateFavorites({favourite(QStringLiteral("1"), QStringLiteral("bob"), QStringLiteral("pw")),
                               favourite(QStringLiteral("2"), QString(), QStringLiteral("pw2")),
                               favourite(QStringLiteral("3"), QString(), QString())},

@@ -115,8 +115,6 @@ private slots:
         const auto empty = TrayMenu::build(false, {}, labels);
         QCOMPARE(empty.at(2).caption, QStringLiteral("Keine"));
         QVERIFY(!empty.at(2).enabled);
-        // Before the first update from the catalogue the menu speaks English.
-        QCOMPARE(TrayLabels{}.lock, QStringLiteral("Lock"));
     }
 };
 

@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(f.texts("statValue", "overviewCard"), (QStringList{"0", "0", "0"}));
         QCOMPARE(f.texts("typeFigure"), (QStringList{"0 · 0%", "0 · 0%", "0 · 0%", "0 · 0%"}));
         QCOMPARE(f.texts("coveragePercent"), QStringList(6, "0%"));
-        QCOMPARE(f.texts("statValue", "storageStat"), QStringList{"0 B"});
+        QCOMPARE(f.texts("statValue", "storageStat"), QStringList{"0 bytes"});
         QVERIFY(!f.shows("foldersCard"));
         QVERIFY(!f.shows("orgsCard"));
         QVERIFY(!f.shows("tagsCard"));
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(f.texts("decryptBannerText"),
                  QStringList{"Decryption in progress: 50%. Some metrics will update when it completes."});
         QCOMPARE(f.page->findChildren<QLabel *>("pendingMark").size(), 5); // four rows and the attachments heading
-        QCOMPARE(f.texts("statValue", "storageStat"), QStringList{"1.0 KB"});
+        QCOMPARE(f.texts("statValue", "storageStat"), QStringList{"1.0 kB"});
         QCOMPARE(f.texts("noFolderItems"), QStringList{"2 items without folder"});
         QCOMPARE(f.texts("noFolders"), QStringList{"No folders defined."});
 

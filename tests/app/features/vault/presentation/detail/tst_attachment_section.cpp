@@ -179,7 +179,8 @@ private Q_SLOTS:
         QVERIFY(!m_section->findChild<QLabel *>("noAttachments"));
         QWidget *withKey = m_section->findChild<QWidget *>("attachment_a1");
         QWidget *withoutKey = m_section->findChild<QWidget *>("attachment_a2");
-        QCOMPARE(withKey->findChild<QLabel *>("fileDetail")->text(), QStringLiteral("3 B"));
+        // The byte count in the window's language, not the server's own size text.
+        QCOMPARE(withKey->findChild<QLabel *>("fileDetail")->text(), QStringLiteral("3 bytes"));
         QCOMPARE(withoutKey->findChild<QLabel *>("fileDetail")->text(), QStringLiteral("Attachment key unavailable"));
         QVERIFY(rowButton("a1", "download")->isEnabled());
         QVERIFY(!rowButton("a2", "download")->isEnabled());

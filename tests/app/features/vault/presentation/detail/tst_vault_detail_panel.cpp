@@ -1,6 +1,7 @@
 #include "app/features/reprompt/reprompt_test_env.h"
 #include "app/features/vault/presentation/fake_vault_page_backend.h"
 
+#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
 #include "features/totp/presentation/totp_widget.h"
@@ -347,7 +348,9 @@ private slots:
         show(item);
         auto *label = panel->findChild<QLabel *>("expiryText");
         QVERIFY(label);
-        const QString shown = text == QLatin1String("date") ? expiry.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : text;
+        const QString shown = text == QLatin1String("date")
+                                  ? LocaleFormat::date(*lookupAppLocalizations(QStringLiteral("en")), expiry.toLocalTime().date())
+                                  : text;
         QCOMPARE(label->text(), QStringLiteral("Password expiry: ") + shown);
         const ColorScheme s = AppTheme::scheme(panel);
         const QColor expected = colour == QLatin1String("orange") ? QColor(0xFF, 0x98, 0x00)
@@ -677,4 +680,5 @@ private slots:
 };
 
 QTEST_MAIN(TestVaultDetailPanel)
+#include "l10n/app_localizations.h"
 #include "tst_vault_detail_panel.moc"
