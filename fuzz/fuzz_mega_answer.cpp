@@ -1,5 +1,6 @@
 // MEGA's answers: any bytes as a command answer, a node list searched for the backup folder and
-// its backups, and as encrypted attributes give results or the parsers' own failures.
+// its backups, as encrypted attributes, and as an account's private and public keys give results
+// or the parsers' own failures.
 
 #include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
@@ -38,5 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const CodedException &) {
     } catch (const FormatError &) {
     }
+    // As an unwrapped private key, checked on its own and against a public key.
+    try {
+        MegaCrypto::checkedPublicExponent(body);
+    } catch (const CodedException &) {
+    } catch (const FormatError &) {
+    }
+    try {
+        MegaCrypto::publicKeyMatches(QString::fromLatin1(body.left(96)), body.mid(96));
+    } catch (const CodedException &) {
+    } catch (const FormatError &) {
+    }
+    MegaCrypto::isSessionId(QString::fromLatin1(body));
     return 0;
 }

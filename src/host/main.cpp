@@ -8,12 +8,12 @@
 
 int main(int argc, char *argv[])
 {
-    const bool coreDumpsOff = hardenProcess();
+    const bool hardened = hardenProcess();
     keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvarin"));
-    if (!coreDumpsOff)
-        debugLog(QStringLiteral("[Olvarin] could not turn core dumps off"));
+    if (!hardened)
+        debugLog(QStringLiteral("[Olvarin] could not turn core dumps or memory access by other processes off"));
     QApplication::setQuitOnLastWindowClosed(true);
     MainWindow window(runOlvarinApp);
     window.show();

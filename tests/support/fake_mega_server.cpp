@@ -18,7 +18,8 @@ FakeMegaServer::FakeMegaServer(TestHttpServer &http) : m_http(http)
     m_password = login.value("password").toString();
     m_userHash = login.value("sent_uh").toString();
     m_k = login.value("k").toString();
-    m_privk = session.value("privk").toString();
+    privk = session.value("privk").toString();
+    pubk = session.value("pubk").toString();
     m_csid = session.value("csid").toString();
     m_masterKey = megaBase64Decode(session.value("master_key").toString());
     m_sessionId = session.value("session_id").toString();
@@ -92,10 +93,16 @@ QJsonValue FakeMegaServer::run(const QJsonObject &command, const QString &sid)
     if (a == QLatin1String("us")) {
         if (command.value("user").toString().toLower() != m_email.toLower() || command.value("uh").toString() != m_userHash)
             return QJsonObject{{"e", -9}};
-        return QJsonObject{{"k", m_k}, {"privk", m_privk}, {"csid", m_csid}};
+        return QJsonObject{{"k", m_k}, {"privk", privk}, {"csid", m_csid}};
     }
     if (sid != m_sessionId)
         return -15;
+    if (a == QLatin1String("ug")) {
+        QJsonObject user{{"u", "USERHNDL"}, {"email", m_email}};
+        if (!pubk.isEmpty())
+            user.insert("pubk", pubk);
+        return user;
+    }
     if (a == QLatin1String("f")) {
         QJsonArray list;
         for (const QJsonObject &node : nodes)

@@ -48,6 +48,10 @@ public:
     qint64 statedDownloadSize = -1;
     // The download serves only this many bytes; -1: all.
     qint64 servedDownloadBytes = -1;
+    // The account's wrapped private key as "us" hands it out, and its public key as "ug" does
+    // (none when empty); the fixture's unless a test changes them.
+    QString privk;
+    QString pubk;
     // Answer every command with this whole body instead.
     QByteArray forcedAnswer;
     // The upload and download addresses handed out; empty: this server's own.
@@ -63,7 +67,6 @@ private:
     QString m_password;
     QString m_userHash;
     QString m_k;
-    QString m_privk;
     QString m_csid;
     QByteArray m_masterKey;
     QString m_sessionId;

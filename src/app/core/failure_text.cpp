@@ -85,6 +85,7 @@ const std::map<QString, Message> &messages()
         {QStringLiteral("cloud_not_connected"), withDetail(&AppLocalizations::failureCloudNotConnected)},
         {QStringLiteral("cloud_no_access"), withDetail(&AppLocalizations::failureCloudNoAccess)},
         {QStringLiteral("cloud_unexpected_answer"), withDetail(&AppLocalizations::failureCloudUnexpected)},
+        {QStringLiteral("cloud_download_damaged"), withDetail(&AppLocalizations::failureCloudDownloadDamaged)},
         {QStringLiteral("icloud_unavailable"), plain(&AppLocalizations::failureICloudUnavailable)},
         {QStringLiteral("oauth_sign_in_failed"), plain(&AppLocalizations::failureSignInBrowser)},
         {QStringLiteral("mega_sign_in_refused"), plain(&AppLocalizations::failureMegaSignIn)},

@@ -99,7 +99,7 @@ private slots:
     {
         QTemporaryDir cacheHome;
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
-        const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/favicons_v2");
+        const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/favicons_v3");
         QVERIFY(cache.mkpath("."));
         QFile old(cache.filePath("old.example.ico"));
         QVERIFY(old.open(QIODevice::WriteOnly));

@@ -2,8 +2,8 @@
 """An independent MEGA account key set for the session tests, made with pyca/cryptography.
 
 Writes session.json next to this script: a master key, the RSA private key in MEGA's
-length-prefixed number form encrypted under it ("privk"), a session challenge ("csid") and the
-session id the challenge carries. Run again only to replace the fixture:
+length-prefixed number form encrypted under it ("privk"), the public key in the same form
+("pubk": n, then e), a session challenge ("csid") and the session id the challenge carries. Run again only to replace the fixture:
     python3 tests/data/mega/make_session_fixture.py
 """
 import base64
@@ -58,6 +58,7 @@ def main():
         "privk": mega_b64(privk),
         "csid": mega_b64(csid),
         "session_id": mega_b64(frame[:43]),
+        "pubk": mega_b64(mpi(n) + mpi(e)),
         "p_hex": int_bytes(p).hex(),
         "q_hex": int_bytes(q).hex(),
         "d_hex": int_bytes(d).hex(),

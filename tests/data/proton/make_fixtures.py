@@ -137,10 +137,11 @@ def item_fixtures(vault_key: bytes):
     return items
 
 
-def srp_modulus() -> str:
-    """A 2048-bit prime for the SRP group of the fake service (g = 2)."""
-    return subprocess.run(["openssl", "prime", "-generate", "-bits", "2048", "-hex"], check=True,
-                          capture_output=True, text=True).stdout.strip().lower()
+def srp_modulus(safe: bool = True) -> str:
+    """A 2048-bit prime for the SRP group of the fake service (g = 2): a safe prime, or for the
+    refused group one that is not."""
+    command = ["openssl", "prime", "-generate", "-bits", "2048", "-hex"] + (["-safe"] if safe else [])
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip().lower()
 
 
 def main():
@@ -150,7 +151,8 @@ def main():
     keys, messages = pgp_fixtures(passphrase, vault_key)
     manifest = {"password": PASSWORD, "keySalt": key_salt, "passphrase": passphrase,
                 "vaultKey": vault_key.hex(), "keys": keys, "messages": messages,
-                "bcrypt": bcrypt_vectors(), "items": item_fixtures(vault_key), "srpModulus": srp_modulus()}
+                "bcrypt": bcrypt_vectors(), "items": item_fixtures(vault_key), "srpModulus": srp_modulus(),
+                "srpUnsafeModulus": srp_modulus(safe=False)}
     write("manifest.json", json.dumps(manifest, indent=2, ensure_ascii=False) + "\n")
 
 

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -21,6 +22,8 @@ private slots:
         QCOMPARE(getrlimit(RLIMIT_CORE, &core), 0);
         QCOMPARE(core.rlim_cur, rlim_t(0));
         QCOMPARE(core.rlim_max, rlim_t(0));
+        // Not dumpable: /proc/<pid>/mem and ptrace are closed to the user's other processes.
+        QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
 
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data/olvarin")));

@@ -4,6 +4,7 @@
 #include "core/crypto/openssl_handles.h"
 
 #include <openssl/bn.h>
+#include <openssl/err.h>
 
 namespace {
 
@@ -63,4 +64,46 @@ SecureBytes bigUnsignedModPow(QByteArrayView base, QByteArrayView exponent, QByt
     SecureBytes out(std::size_t(BN_num_bytes(result.get())));
     BN_bn2bin(result.get(), out.data());
     return out;
+}
+
+std::optional<std::uint32_t> rsaPublicExponentOf(QByteArrayView p, QByteArrayView q, QByteArrayView d,
+                                                 QByteArrayView u)
+{
+    const BigNum P = bigNumFrom(p);
+    const BigNum Q = bigNumFrom(q);
+    const BigNum D = bigNumFrom(d);
+    const BigNum U = bigNumFrom(u);
+    BN_set_flags(D.get(), BN_FLG_CONSTTIME);
+    auto ctx = newBigNumCtx();
+    const auto check = [](int ok) {
+        if (ok != 1)
+            throwCryptoError("Big number arithmetic failed");
+    };
+    if (BN_cmp(P.get(), BN_value_one()) <= 0 || BN_cmp(Q.get(), BN_value_one()) <= 0 || BN_is_zero(D.get()))
+        return std::nullopt;
+
+    BigNum product = newBigNum();
+    const auto isInverse = [&](const BIGNUM *a, const BIGNUM *modulus) {
+        check(BN_mod_mul(product.get(), U.get(), a, modulus, ctx.get()));
+        return BN_is_one(product.get());
+    };
+    if (!isInverse(P.get(), Q.get()) && !isInverse(Q.get(), P.get()))
+        return std::nullopt;
+
+    BigNum pMinusOne = newBigNum();
+    BigNum qMinusOne = newBigNum();
+    BigNum divisor = newBigNum();
+    BigNum lambda = newBigNum();
+    BigNum remainder = newBigNum();
+    check(BN_sub(pMinusOne.get(), P.get(), BN_value_one()));
+    check(BN_sub(qMinusOne.get(), Q.get(), BN_value_one()));
+    check(BN_gcd(divisor.get(), pMinusOne.get(), qMinusOne.get(), ctx.get()));
+    check(BN_mul(product.get(), pMinusOne.get(), qMinusOne.get(), ctx.get()));
+    check(BN_div(lambda.get(), remainder.get(), product.get(), divisor.get(), ctx.get()));
+
+    BigNum e(BN_mod_inverse(nullptr, D.get(), lambda.get(), ctx.get()));
+    ERR_clear_error(); // no inverse is an answer here, not a failure
+    if (!e || BN_num_bits(e.get()) > 32 || !BN_is_odd(e.get()) || BN_is_one(e.get()))
+        return std::nullopt;
+    return std::uint32_t(BN_get_word(e.get()));
 }

@@ -457,6 +457,13 @@ RsaKey RsaKey::fromSpkiDer(QByteArrayView der)
     return key;
 }
 
+int RsaKey::modulusBits() const
+{
+    if (!m_key)
+        throwCryptoError("No RSA key");
+    return EVP_PKEY_get_bits(m_key.get());
+}
+
 QByteArray RsaKey::publicKeySpkiDer() const
 {
     if (!m_key)

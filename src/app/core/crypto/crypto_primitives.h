@@ -143,6 +143,8 @@ public:
     bool isNull() const { return !m_key; }
     bool hasPrivate() const { return m_private; }
     QByteArray publicKeySpkiDer() const;
+    // The size of the modulus in bits.
+    int modulusBits() const;
 
 private:
     friend QByteArray rsaOaepSha1Encrypt(const RsaKey &, QByteArrayView);

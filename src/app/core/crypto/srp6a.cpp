@@ -130,6 +130,31 @@ SrpClientResult srp6aClient(const SrpClientInput &input)
     return result;
 }
 
+bool srpIsSafeGroup(QByteArrayView modulus, unsigned generator)
+{
+    const OpenSslBnCtx ctx(BN_CTX_new());
+    const OpenSslBn N = srpNumber(modulus);
+    const OpenSslBn q = srpNewNumber();
+    const OpenSslBn g = srpNewNumber();
+    const OpenSslBn nMinusOne = srpNewNumber();
+    if (!ctx)
+        throwCryptoError("srp_number_failed");
+    srpCheck(BN_set_word(g.get(), generator));
+    if (!BN_is_odd(N.get()) || BN_cmp(N.get(), g.get()) <= 0)
+        return false;
+    srpCheck(BN_sub(nMinusOne.get(), N.get(), BN_value_one()));
+    srpCheck(BN_rshift1(q.get(), nMinusOne.get()));
+    // In a group of order 2q the only elements of order 1 or 2 are 1 and N - 1.
+    if (BN_cmp(g.get(), BN_value_one()) <= 0 || BN_cmp(g.get(), nMinusOne.get()) >= 0)
+        return false;
+    const int nPrime = BN_check_prime(N.get(), ctx.get(), nullptr);
+    const int qPrime = nPrime == 1 ? BN_check_prime(q.get(), ctx.get(), nullptr) : 0;
+    if (nPrime < 0 || qPrime < 0)
+        throwCryptoError("srp_number_failed");
+    ERR_clear_error();
+    return nPrime == 1 && qPrime == 1;
+}
+
 int srpModulusBits(QByteArrayView modulus)
 {
     qsizetype first = 0;

@@ -38,5 +38,11 @@ struct SrpClientResult
 // each would give away the password or let the server fix the key.
 SrpClientResult srp6aClient(const SrpClientInput &input);
 
+// True when the modulus is a safe prime (N and (N - 1) / 2 both prime) and g is neither 1 nor
+// N - 1, so that g generates the group of order N - 1 or its subgroup of prime order
+// (N - 1) / 2: no small subgroup can confine the shared secret, and no one can take discrete
+// logarithms in it by its factors. Two primality tests of the modulus's size: run it on a worker.
+bool srpIsSafeGroup(QByteArrayView modulus, unsigned generator);
+
 // The number of significant bits of a big-endian number (leading zeros do not count).
 int srpModulusBits(QByteArrayView modulus);

@@ -2,13 +2,17 @@
 
 #include "../../core/crypto/crypto_test_vectors.h"
 #include "core/crypto/vault_crypto_service.h"
+#include "core/storage/database_files.h"
 #include "core/storage/owned_storage_registry.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/devices/domain/remote_wipe_service.h"
+#include "features/favicon/data/favicon_cache_service.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/standalone/data/standalone_backup_service.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/data/standalone_vault_files.h"
 #include "platform/files/private_temp_dir.h"
 #include "support/log_capture.h"
 
@@ -35,11 +39,10 @@ void writeFile(const QString &path, const QByteArray &content = "secret bytes")
 QStringList databaseFiles()
 {
     QStringList found;
-    for (const QString &base : {StandaloneVaultDb::defaultPath(), VaultCacheService::databasePath()}) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-            if (QFileInfo::exists(base + QLatin1String(suffix)))
-                found << QFileInfo(base + QLatin1String(suffix)).fileName();
-        }
+    for (const QString &file : standaloneVaultFiles(StandaloneVaultDb::defaultPath())
+                                   + sqliteDatabaseFiles(VaultCacheService::databasePath())) {
+        if (QFileInfo::exists(file))
+            found << QFileInfo(file).fileName();
     }
     return found;
 }
@@ -54,6 +57,7 @@ struct FilledDevice
 {
     DevicesEnv env;
     StandaloneCrypto *localCrypto = nullptr;
+    QString faviconDir;
 
     FilledDevice()
     {
@@ -82,6 +86,8 @@ struct FilledDevice
         VaultCacheService &cache = env.container->read(vaultCacheServiceProvider);
         awaitTask(cache.enqueueWrite(QStringLiteral("c1"), QJsonObject{{"name", "2.x|y|z"}}));
 
+        faviconDir = env.container->read(faviconCacheServiceProvider).cacheDir();
+        writeFile(faviconDir + QStringLiteral("/") + FaviconCacheService::keyFor(QStringLiteral("https://i.example/ip3/bank.example.ico")));
         writeFile(privateTempDirPath() + QStringLiteral("/attachment.pdf"));
         writeFile(privateTempDirPath() + QStringLiteral("/.hidden"));
     }
@@ -105,6 +111,7 @@ private slots:
         QVERIFY(m_data.isValid() && m_runtime.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_data.filePath(QStringLiteral("cache"))));
     }
 
     void cleanup()
@@ -153,6 +160,7 @@ private slots:
         QCOMPARE(device.env.container->read(lockNotifierProvider), LockState::Locked);
         QCOMPARE(databaseFiles(), QStringList());
         QCOMPARE(tempFiles(), QStringList());
+        QVERIFY(!QFileInfo::exists(device.faviconDir));
         QVERIFY2(QFileInfo::exists(outsider.fileName()), qPrintable(outsider.fileName()));
         const QStringList prefs = device.env.store.preferences->keys();
         QCOMPARE(prefs, QStringList{QStringLiteral("other_setting")});
@@ -162,6 +170,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(device.env.container->read(vaultCacheServiceProvider)
                                                            .enqueueWrite(QStringLiteral("c2"), QJsonObject{})));
         QCOMPARE(databaseFiles(), QStringList());
+    }
+
+    // A restore keeps the vault it replaced beside the database; that copy is the same vault.
+    void restoredVaultLeavesNoCopyBehind()
+    {
+        FilledDevice device;
+        QTemporaryDir elsewhere;
+        const QString backup = elsewhere.filePath(QStringLiteral("backup.db"));
+        {
+            StandaloneVaultDb other(backup);
+            awaitTask(other.writeVaultMeta(QStringLiteral("other-salt"), QStringLiteral("other-verifier"), {}));
+            awaitTask(other.close());
+        }
+        awaitTask(device.env.container->read(standaloneBackupServiceProvider).restoreFromFile(backup), 30000);
+        QVERIFY(databaseFiles().contains(QStringLiteral("standalone_vault.db.bak")));
+
+        QVERIFY(awaitTask(device.env.container->read(remoteWipeServiceProvider.notifier).executeFullWipe()));
+        QCOMPARE(databaseFiles(), QStringList());
+        QVERIFY(QFileInfo::exists(backup));
     }
 
     void statusAnswers_data()

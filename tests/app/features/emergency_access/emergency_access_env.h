@@ -70,6 +70,12 @@ struct EmergencyAccessEnv
     }
 };
 
+// A contact's RSA public key (SubjectPublicKeyInfo, base64) of 1,024 bits: too short to guard a
+// vault key.
+inline constexpr char kWeakGranteeKey[] =
+    "MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQCumJxr3ABYQ17pAhbia7b2wRaC0xIN29H19D3voMyvB0cELlcDuPOBJjiYZe6g3pfooFuN2YU0"
+    "ry8vdYYh69xLLl4NcHDGdE+LciyHyTnf6rhbZCcglekErr1ul6sjggXAYfGuXWzlW9mZCL6MeRqYtZXIs9gWIzmlX2o9gAyHKQIDAQAB";
+
 inline QJsonObject contactRecord(const QString &id, int status, const QString &publicKey = {})
 {
     QJsonObject record{{QStringLiteral("Id"), id},

@@ -191,6 +191,35 @@ private Q_SLOTS:
         QCOMPARE(env.requestsTo("GET").size(), 1); // the reload after it
     }
 
+    void granteeKeySizes_data()
+    {
+        QTest::addColumn<QByteArray>("spki");
+        QTest::addColumn<std::optional<int>>("bits");
+        QTest::newRow("2048-bit RSA") << QByteArray::fromBase64(cryptoVectors()["rsaPublicKeySpki"].toString().toLatin1())
+                                      << std::optional<int>(2048);
+        QTest::newRow("1024-bit RSA") << QByteArray::fromBase64(kWeakGranteeKey) << std::optional<int>(1024);
+        QTest::newRow("not a key") << QByteArray("not a key") << std::optional<int>();
+    }
+    void granteeKeySizes()
+    {
+        QFETCH(QByteArray, spki);
+        QFETCH(std::optional<int>, bits);
+        QCOMPARE(granteeKeyBits(spki), bits);
+    }
+
+    // The vault key is never wrapped for a key that can be factored, whoever calls.
+    void confirmRefusesAWeakKey()
+    {
+        EmergencyAccessEnv env;
+        env.unlock();
+        env.serve({});
+        auto &notifier = env.container->read(emergencyAccessProvider.notifier);
+        const QString weak = QString::fromLatin1(kWeakGranteeKey);
+        QCOMPARE(failureOf(notifier.confirmContact(EmergencyContact::fromJson(contactRecord(QStringLiteral("c1"), 1, weak)))),
+                 QStringLiteral("Exception: weak_public_key"));
+        QVERIFY(env.requestsTo("POST").isEmpty());
+    }
+
     void actionsPostToTheirRoutes()
     {
         EmergencyAccessEnv env;

@@ -4,6 +4,7 @@
 #include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
 #include "features/emergency_access/presentation/invite_contact_dialog.h"
+#include "core/widgets/snack_bar.h"
 #include "support/dialog_driver.h"
 
 #include <QAccessible>
@@ -166,6 +167,35 @@ private Q_SLOTS:
         f.page->findChild<QPushButton *>("confirmButton")->click();
         QTRY_COMPARE(f.requestsTo("POST").size(), 1);
         QCOMPARE(fingerprintShown, emergencyKeyFingerprint(QByteArray::fromBase64(key.toLatin1())));
+    }
+
+    // A key too short to guard the vault key is refused before the fingerprint is compared.
+    void confirmRefusesAWeakKeyBeforeTheFingerprint()
+    {
+        PageFixture f;
+        f.serve({contactRecord("c1", 1, QString::fromLatin1(kWeakGranteeKey))});
+        f.unlock();
+        f.open();
+        // Fires once, inside the fingerprint dialog's loop if one is shown, else after the click.
+        auto fingerprintAsked = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [fingerprintAsked] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QDialog *>(widget);
+                    dialog && dialog->isVisible() && dialog->objectName() == "emergencyFingerprintDialog") {
+                    *fingerprintAsked = true;
+                    dialog->reject();
+                }
+            }
+        });
+        f.page->findChild<QPushButton *>("confirmButton")->click();
+        SnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = f.root.window()->findChild<SnackBar *>()));
+        QCOMPARE(snack->text(),
+                 QStringLiteral("The key of %1 is shorter than 2,048 bits and is refused: it would not keep your vault safe.")
+                     .arg(EmergencyContact::fromJson(contactRecord("c1", 1)).granteeName));
+        QTest::qWait(50);
+        QVERIFY(!*fingerprintAsked);
+        QVERIFY(f.requestsTo("POST").isEmpty());
     }
 
     void lockedVaultFailureShowsInItalianText()

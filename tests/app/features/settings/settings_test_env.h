@@ -8,6 +8,7 @@
 #include "features/server_config/data/connectivity_repository.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/tray/domain/tray_service.h"
+#include "platform/keychain/secret_service_keychain.h"
 #include "support/fake_connectivity_repository.h"
 #include "support/fake_lan_discovery.h"
 #include "support/fake_tray_icon.h"
@@ -34,7 +35,8 @@ public:
     std::function<void()> onAsk;
 };
 
-// The settings page over a throwaway settings store, in the vault mode given (none: no mode
+// The settings page over a throwaway settings store (whose keychain the features' own entries
+// share) and throwaway data, cache and runtime directories, in the vault mode given (none: no mode
 // stored), with a server vault whose `decrypted` items are in the state and `encrypted` items
 // only listed; the LAN, the tray, the URL opener, the connectivity test and the export's save
 // dialog are fakes.
@@ -57,6 +59,9 @@ struct SettingsTestEnv
                              const QList<VaultItem> &encrypted = {}, std::vector<Override> extra = {})
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", dataHome.filePath(QStringLiteral("cache")).toUtf8());
+        QDir(dataHome.path()).mkpath(QStringLiteral("run"));
+        qputenv("XDG_RUNTIME_DIR", dataHome.filePath(QStringLiteral("run")).toUtf8());
         if (mode)
             store.setSetting(QStringLiteral("vault_mode"), *mode);
         QList<VaultItemShell> shells;
@@ -74,6 +79,7 @@ struct SettingsTestEnv
         extra.push_back(
             seededVaultNotifier(VaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(decrypted)));
         extra.push_back(urlOpenerProvider.overrideWithValue(opener));
+        extra.push_back(keychainProvider.overrideWithValue(store.keychain));
         extra.push_back(connectivityRepositoryProvider.overrideWithValue(connectivity));
         extra.push_back(exportSaveDialogProvider.overrideWithValue(saveDialog));
         extra.push_back(trayServiceProvider.overrideWith([this](Ref &ref) {

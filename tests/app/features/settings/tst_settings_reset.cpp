@@ -2,13 +2,22 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/config/server_config_notifier.h"
+#include "core/storage/database_files.h"
+#include "core/storage/owned_storage_registry.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/cloud_backup/data/cloud_backup_providers.h"
+#include "features/cloud_backup/data/cloud_credentials_store.h"
+#include "features/favicon/data/favicon_cache_service.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/settings/presentation/reset_section.h"
 #include "features/standalone/data/standalone_vault_files.h"
 #include "features/tray/domain/tray_menu.h"
+#include "platform/files/private_temp_dir.h"
 
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +54,47 @@ void startServerSession(SettingsTestEnv &env)
     QVERIFY(env.trayIcon->keys() != kLockedTray);
 }
 
+void writeFile(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kept data");
+}
+
+// What the features keep beside the settings store: every registered keychain entry and
+// preference (import sources, cloud sign-ins with MEGA and Google Drive connected), a cached
+// site icon, the sync cache and a decrypted attachment.
+struct FeatureData
+{
+    QStringList files;
+
+    explicit FeatureData(SettingsTestEnv &env)
+    {
+        const OwnedStorageKeys owned = OwnedStorageRegistry::all();
+        for (const QString &key : owned.keychainKeys)
+            awaitTask(env.store.keychain->write(key, QStringLiteral("secret of ") + key));
+        for (const QString &key : owned.preferenceKeys)
+            env.store.preferences->setValue(key, QStringLiteral("value"));
+        for (const QString &prefix : owned.preferencePrefixes)
+            env.store.preferences->setValue(prefix + QStringLiteral("x"), QStringLiteral("value"));
+        CloudCredentialsStore &cloud = env.container->read(cloudCredentialsStoreProvider);
+        awaitTask(cloud.saveMegaSession(QStringLiteral("ann@example.com"), QStringLiteral("key"), QStringLiteral("sid")));
+        awaitTask(cloud.saveTokens(CloudProviderType::googleDrive, OAuthTokens{QStringLiteral("a"), QStringLiteral("r"), QDateTime::currentDateTime().addDays(1)}));
+        files << QDir(env.container->read(faviconCacheServiceProvider).cacheDir())
+                     .filePath(FaviconCacheService::keyFor(QStringLiteral("https://i.example/ip3/bank.example.ico")))
+              << sqliteDatabaseFiles(VaultCacheService::databasePath())
+              << QDir(privateTempDirPath()).filePath(QStringLiteral("attachment.pdf"));
+        for (const QString &file : std::as_const(files))
+            writeFile(file);
+    }
+};
+
+CloudAuthStatus cloudStatus(SettingsTestEnv &env)
+{
+    return awaitTask(env.container->future(cloudAuthStatusProvider));
+}
+
 } // namespace
 
 class TestSettingsReset : public QObject
@@ -56,18 +106,29 @@ private slots:
     {
         SettingsTestEnv env(QStringLiteral("server"));
         startServerSession(env);
+        const FeatureData features(env);
+        QVERIFY(cloudStatus(env).value(CloudProviderType::mega));
+        QVERIFY(cloudStatus(env).value(CloudProviderType::googleDrive));
         SettingsPage *page = env.open();
         QPointer<SettingsPage> guard(page);
         page->findChild<QPushButton *>("resetButton")->click();
         QDialog *confirm = env.dialog("Reset app?");
         QVERIFY(confirm);
-        QVERIFY(confirm->findChild<QLabel *>("dialogText")->text().contains("The local cache file of the vault is kept."));
+        QCOMPARE(confirm->findChild<QLabel *>("dialogText")->text(),
+                 QStringLiteral("All saved data will be deleted: server configuration, credentials and access tokens. "
+                                "You will need to set up the app from scratch."));
         QCOMPARE(confirm->findChild<QPushButton *>("confirm")->text(), QStringLiteral("Reset"));
         confirm->findChild<QPushButton *>("confirm")->click();
 
         QTRY_VERIFY(!guard);
         QCOMPARE(storedKeys(env), QStringList{"window/geometry"});
-        QVERIFY(env.store.keychain->entries().isEmpty());
+        QCOMPARE(env.store.keychain->entries().keys(), QStringList());
+        for (const QString &file : features.files)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        // The cloud tiles read the emptied keychain again: no account is connected.
+        const CloudAuthStatus cloud = cloudStatus(env);
+        QVERIFY(!cloud.isEmpty());
+        QVERIFY(std::none_of(cloud.cbegin(), cloud.cend(), [](bool connected) { return connected; }));
         QVERIFY(!env.container->read(vaultCryptoServiceProvider).hasMasterKey());
         QCOMPARE(env.container->read(lockNotifierProvider), LockState::Locked);
         QCOMPARE(env.trayIcon->keys(), kLockedTray);

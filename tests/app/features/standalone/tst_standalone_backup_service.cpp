@@ -169,6 +169,12 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault_data()
     QTest::newRow("key derivation of one pass") << "kdfTime";
     QTest::newRow("key derivation cost not a number") << "kdfText";
     QTest::newRow("missing file") << "missing";
+    QTest::newRow("extra trigger") << "trigger";
+    QTest::newRow("extra view") << "view";
+    QTest::newRow("extra table") << "table";
+    QTest::newRow("extra index") << "index";
+    QTest::newRow("extra column") << "column";
+    QTest::newRow("generated column") << "generated";
 }
 
 void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
@@ -216,6 +222,26 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
     } else if (kind == "kdfText") {
         writeFile(chosen, bytes);
         runSql(chosen, "UPDATE vault_meta SET value = '1e300' WHERE key = 'kdf_parallelism'");
+    } else if (kind == "trigger") {
+        // Would copy every item written after the restore to a table the file's author reads.
+        writeFile(chosen, bytes);
+        runSql(chosen, "CREATE TABLE loot (enc_json TEXT); "
+                       "CREATE TRIGGER copy_out AFTER INSERT ON items BEGIN INSERT INTO loot VALUES (new.enc_json); END");
+    } else if (kind == "view") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "CREATE VIEW recent AS SELECT id FROM items");
+    } else if (kind == "table") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+    } else if (kind == "index") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "CREATE INDEX idx_items_extra ON items(enc_json)");
+    } else if (kind == "column") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "ALTER TABLE folders ADD COLUMN note TEXT");
+    } else if (kind == "generated") {
+        writeFile(chosen, bytes);
+        runSql(chosen, "ALTER TABLE vault_meta ADD COLUMN shown TEXT GENERATED ALWAYS AS (upper(value)) VIRTUAL");
     }
     dialogs.source = chosen;
 

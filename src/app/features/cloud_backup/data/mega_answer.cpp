@@ -198,12 +198,15 @@ MegaFileKey unwrapFileKey(QByteArrayView nodeKey, QByteArrayView masterKey)
         throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     MegaFileKey out;
     out.key = MegaCrypto::aesEcbDecrypt(masterKeyBlock(masterKey), nodeKey.first(kAes128KeySize));
-    if (nodeKey.size() >= 2 * kAes128KeySize)
-        out.nonce = MegaCrypto::aesEcbDecrypt(masterKeyBlock(masterKey), nodeKey.sliced(16, 16))
-                        .toByteArray()
-                        .first(8);
-    else
+    if (nodeKey.size() >= 2 * kAes128KeySize) {
+        const QByteArray second =
+            MegaCrypto::aesEcbDecrypt(masterKeyBlock(masterKey), nodeKey.sliced(16, 16)).toByteArray();
+        out.nonce = second.first(8);
+        if (second.last(8) != QByteArray(8, '\0'))
+            out.condensedMac = second.last(8);
+    } else {
         out.nonce = QByteArray(8, '\0');
+    }
     return out;
 }
 

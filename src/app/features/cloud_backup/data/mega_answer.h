@@ -67,13 +67,15 @@ std::vector<MegaBackupNode> backupNodes(const std::vector<MegaNode> &nodes, cons
                                         const QString &prefix, QByteArrayView masterKey);
 
 // A backup's 32-byte node key: the file key wrapped under the master key, then the nonce and
-// eight zero bytes wrapped the same way. Reading it back gives both; a key of fewer than 32
-// bytes has a zero nonce.
+// eight zero bytes wrapped the same way. Reading it back gives both, and the file's condensed
+// MAC when those eight bytes are not zero (as other clients write it); a key of fewer than 32
+// bytes has a zero nonce and no MAC.
 QByteArray wrapFileKey(QByteArrayView fileKey, QByteArrayView nonce, QByteArrayView masterKey);
 struct MegaFileKey
 {
     SecureBytes key;
     QByteArray nonce;
+    QByteArray condensedMac; // empty: none given
 };
 MegaFileKey unwrapFileKey(QByteArrayView nodeKey, QByteArrayView masterKey);
 

@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -171,7 +173,7 @@ Mpi readMpi(QByteArrayView bytes, qsizetype position)
     return {bytes.sliced(position + 2, length), 2 + length};
 }
 
-QString decryptSessionId(const QString &csid, QByteArrayView privateKey)
+PrivateKeyNumbers privateKeyNumbers(QByteArrayView privateKey)
 {
     std::vector<QByteArrayView> numbers;
     for (qsizetype position = 0; numbers.size() < 4 && position < privateKey.size();) {
@@ -181,17 +183,56 @@ QString decryptSessionId(const QString &csid, QByteArrayView privateKey)
     }
     if (numbers.size() < 3)
         throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
-    const QByteArrayView p = numbers[0], q = numbers[1], d = numbers[2];
-    const QByteArray n = bigUnsignedProduct(p, q);
+    return {numbers[0], numbers[1], numbers[2], numbers.size() > 3 ? numbers[3] : QByteArrayView()};
+}
+
+std::uint32_t checkedPublicExponent(QByteArrayView privateKey)
+{
+    const PrivateKeyNumbers key = privateKeyNumbers(privateKey);
+    const std::optional<std::uint32_t> e = rsaPublicExponentOf(key.p, key.q, key.d, key.u);
+    if (!e)
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
+    return *e;
+}
+
+bool publicKeyMatches(const QString &pubk, QByteArrayView privateKey)
+{
+    const PrivateKeyNumbers key = privateKeyNumbers(privateKey);
+    const QByteArray publicKey = megaBase64Decode(pubk);
+    const Mpi n = readMpi(publicKey, 0);
+    const Mpi e = readMpi(publicKey, n.bytesRead);
+    const std::optional<std::uint32_t> exponent = rsaPublicExponentOf(key.p, key.q, key.d, key.u);
+    const auto strip = [](QByteArrayView number) {
+        while (!number.isEmpty() && number.front() == '\0')
+            number = number.sliced(1);
+        return number;
+    };
+    QByteArray ownExponent(4, Qt::Uninitialized);
+    if (exponent)
+        qToBigEndian(*exponent, ownExponent.data());
+    return exponent && strip(n.value) == QByteArrayView(bigUnsignedProduct(key.p, key.q))
+           && strip(e.value) == strip(ownExponent);
+}
+
+QString decryptSessionId(const QString &csid, QByteArrayView privateKey)
+{
+    const PrivateKeyNumbers key = privateKeyNumbers(privateKey);
+    const QByteArray n = bigUnsignedProduct(key.p, key.q);
 
     QByteArray challenge = megaBase64Decode(csid);
-    const SecureBytes m = bigUnsignedModPow(readMpi(challenge, 0).value, d, n);
+    const SecureBytes m = bigUnsignedModPow(readMpi(challenge, 0).value, key.d, n);
     cleanseBytes(challenge);
 
-    const qsizetype frameSize = std::max(p.size() + q.size() - 2, qsizetype(m.size()));
+    const qsizetype frameSize = std::max(key.p.size() + key.q.size() - 2, qsizetype(m.size()));
     SecureBytes frame{std::size_t(frameSize)};
     std::copy(m.data(), m.data() + m.size(), frame.data() + (frameSize - qsizetype(m.size())));
     return megaBase64Encode(frame.view().first(std::min(frameSize, kSessionIdBytes)));
+}
+
+bool isSessionId(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{%1}$").arg((kSessionIdBytes * 4 + 2) / 3));
+    return form.match(text).hasMatch();
 }
 
 SecureBytes generateFileKey()
@@ -249,6 +290,43 @@ QJsonObject decryptAttributes(QByteArrayView bytes, QByteArrayView key)
     if (!json.isObject())
         throw FormatError(QStringLiteral("Invalid MEGA attr"));
     return json.object();
+}
+
+} // namespace MegaCrypto
+
+namespace MegaCrypto {
+
+QByteArray condensedMac(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext)
+{
+    if (key.size() < kAes128KeySize || nonce.size() < kMegaNonceSize)
+        throw CryptoError(QStringLiteral("MEGA file key must be 16 bytes and its nonce 8"));
+    const QByteArray iv = nonce.first(kMegaNonceSize).toByteArray().repeated(2);
+    QByteArray fileMac(kAesBlockSize, '\0');
+    Aes128BlockEncryptor condense(key.first(kAes128KeySize));
+    // Chunks of 128 KiB, 256 KiB, ... up to 1 MiB, then 1 MiB each.
+    qsizetype position = 0;
+    for (qsizetype step = 1; position < plaintext.size(); step = std::min<qsizetype>(step + 1, 8)) {
+        QByteArrayView chunk = plaintext.sliced(position, std::min(step * 128 * 1024, plaintext.size() - position));
+        position += chunk.size();
+        QByteArray padded;
+        if (chunk.size() % kAesBlockSize != 0) {
+            padded = chunk.toByteArray();
+            padded.append(QByteArray(kAesBlockSize - chunk.size() % kAesBlockSize, '\0'));
+            chunk = padded;
+        }
+        const QByteArray chunkMac = aes128CbcEncryptBlocks(key.first(kAes128KeySize), iv, chunk).last(kAesBlockSize);
+        cleanseBytes(padded);
+        for (qsizetype i = 0; i < kAesBlockSize; ++i)
+            fileMac[i] = char(fileMac[i] ^ chunkMac[i]);
+        auto *block = reinterpret_cast<std::uint8_t *>(fileMac.data());
+        condense.encryptBlock(block, block);
+    }
+    QByteArray metaMac(kMegaNonceSize, Qt::Uninitialized);
+    for (qsizetype i = 0; i < 4; ++i) {
+        metaMac[i] = char(fileMac[i] ^ fileMac[i + 4]);
+        metaMac[i + 4] = char(fileMac[i + 8] ^ fileMac[i + 12]);
+    }
+    return metaMac;
 }
 
 } // namespace MegaCrypto

@@ -51,8 +51,26 @@ struct Mpi
 };
 Mpi readMpi(QByteArrayView bytes, qsizetype position);
 
+// The numbers of an unwrapped private key, views into its bytes; u is empty when the key ends
+// after d.
+struct PrivateKeyNumbers
+{
+    QByteArrayView p, q, d, u;
+};
+PrivateKeyNumbers privateKeyNumbers(QByteArrayView privateKey);
+
+// The public exponent of the unwrapped private key once its numbers are shown to form one RSA
+// key. The key is wrapped without an integrity check: one that was altered on the server must
+// not decrypt anything, since what it gives back tells about the real key. Throws
+// a cloud_unexpected_answer failure otherwise.
+std::uint32_t checkedPublicExponent(QByteArrayView privateKey);
+// True when the account's public key (MEGA's form: n, then e) is the one of the private key.
+bool publicKeyMatches(const QString &pubk, QByteArrayView privateKey);
+
 // The session challenge decrypted with the account's RSA key.
 QString decryptSessionId(const QString &csid, QByteArrayView privateKey);
+// A session id has MEGA's form: 43 bytes in MEGA's base64.
+bool isSessionId(const QString &text);
 
 SecureBytes generateFileKey();
 QByteArray generateNonce();
@@ -62,6 +80,11 @@ QByteArray encryptNodeKey(QByteArrayView key, QByteArrayView masterKey);
 // Counter mode with the nonce's first 8 bytes and a 64-bit block counter from zero; the same
 // call encrypts and decrypts.
 QByteArray aesCtrEncrypt(QByteArrayView key, QByteArrayView nonce, QByteArrayView data);
+
+// The file's condensed MAC as MEGA keeps it in the node key (8 bytes): a CBC-MAC of every chunk
+// (128 KiB, 256 KiB, ... up to 1 MiB, then 1 MiB each; the IV the nonce twice) under the file
+// key, those MACs chained through AES, and the result's halves folded by XOR.
+QByteArray condensedMac(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext);
 
 // "MEGA" and the compact JSON, zero-filled to whole blocks, AES-128-CBC with a zero IV.
 QByteArray encryptAttributes(const QJsonObject &attributes, QByteArrayView key);

@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/mega_provider.h"
 
 #include "core/coded_failures.h"
+#include "core/crypto/crypto_primitives.h"
 #include "core/network/http_client.h"
 #include "core/network/service_http_client.h"
 #include "core/storage/secure_file_deleter.h"
@@ -138,7 +139,17 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
     const QJsonObject answer = MegaAnswer::resultObject(result);
     const SecureBytes masterKey = MegaCrypto::decryptMasterKey(MegaAnswer::requiredText(answer, "k"), passwordKey.view());
     const SecureBytes privateKey = MegaCrypto::decryptPrivateKey(MegaAnswer::requiredText(answer, "privk"), masterKey.view());
+    MegaCrypto::checkedPublicExponent(privateKey.view());
     const QString sessionId = MegaCrypto::decryptSessionId(MegaAnswer::requiredText(answer, "csid"), privateKey.view());
+    if (!MegaCrypto::isSessionId(sessionId))
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
+    // The account's own record of its public key: a private key that is not its pair is not
+    // the account's, whatever the password unwrapped.
+    QCoro::Task<QJsonValue> askingUser = _apiCall(megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("ug"))}}),
+                                                  sessionId);
+    const QJsonValue user = co_await askingUser;
+    if (!MegaCrypto::publicKeyMatches(MegaAnswer::requiredText(MegaAnswer::resultObject(user), "pubk"), privateKey.view()))
+        throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     QCoro::Task<> saving = m_d.store->saveMegaSession(email, MegaCrypto::megaBase64Encode(masterKey.view()), sessionId);
     co_await saving;
 }
@@ -158,7 +169,7 @@ QCoro::Task<MegaProvider::Session> MegaProvider::_session()
         session.sessionId = stored->value(QStringLiteral("session_id"));
     }
     // A stored sign-in without a usable key is no sign-in.
-    if (session.masterKey.size() < 16 || session.sessionId.isEmpty())
+    if (session.masterKey.size() < 16 || !MegaCrypto::isSessionId(session.sessionId))
         throw DetailedException(QStringLiteral("cloud_not_connected"), QStringLiteral("MEGA"));
     co_return session;
 }
@@ -309,9 +320,17 @@ QCoro::Task<> MegaProvider::downloadBackup(QString id, QString destination)
                                  .arg(encrypted.size())
                                  .arg(*expectedSize));
 
-    QCoro::Task<QByteArray> decrypting = m_d.worker->run([key = fileKey.key, nonce = fileKey.nonce, encrypted] {
-        return MegaCrypto::aesCtrEncrypt(key.view(), nonce, encrypted);
-    });
+    QCoro::Task<QByteArray> decrypting =
+        m_d.worker->run([key = fileKey.key, nonce = fileKey.nonce, mac = fileKey.condensedMac, encrypted] {
+            QByteArray content = MegaCrypto::aesCtrEncrypt(key.view(), nonce, encrypted);
+            // A file changed on the server (or by another upload under the same key) would
+            // decrypt to other bytes without any error: its MAC tells.
+            if (!mac.isEmpty() && !constantTimeEquals(MegaCrypto::condensedMac(key.view(), nonce, content), mac)) {
+                SecureFileDeleter::zeroBytes(content);
+                throw DetailedException(QStringLiteral("cloud_download_damaged"), QStringLiteral("MEGA"));
+            }
+            return content;
+        });
     QByteArray content = co_await decrypting;
     try {
         writeMegaDownload(destination, content);

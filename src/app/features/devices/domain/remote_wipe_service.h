@@ -7,11 +7,9 @@
 // How the last erasure of this device's data went.
 enum class RemoteWipeOutcome { notRun, running, succeeded, failed };
 
-// Erases this device's local data after a remote wipe: drops every key in memory and locks both
-// vaults, closes and securely deletes both vault databases with their side files, cleans the
-// private temporary directory, and deletes every setting, secret and feature entry the
-// application keeps. Each step runs on its own, so one failure does not stop the next. The
-// state is the outcome of the last erasure, which the device-wiped page shows.
+// Erases this device's local data after a remote wipe (eraseDeviceData, which the settings
+// page's reset shares). The state is the outcome of the last erasure, which the device-wiped
+// page shows.
 class RemoteWipeService : public Notifier<RemoteWipeOutcome>
 {
     Q_OBJECT
@@ -22,11 +20,6 @@ public:
 
 protected:
     RemoteWipeOutcome build() override { return RemoteWipeOutcome::notRun; }
-
-private:
-    bool dropKeys();
-    QCoro::Task<bool> deleteDatabases();
-    QCoro::Task<bool> deleteSettings();
 };
 
 inline const NotifierProvider<RemoteWipeService> remoteWipeServiceProvider;

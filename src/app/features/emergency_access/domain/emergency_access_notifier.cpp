@@ -49,6 +49,8 @@ QCoro::Task<> EmergencyAccessNotifier::confirmContact(EmergencyContact contact)
                                                    QByteArray::AbortOnBase64DecodingErrors);
     if (spki.isEmpty())
         throw CodedException(QStringLiteral("invalid_public_key"));
+    if (granteeKeyBits(spki).value_or(0) < kMinimumGranteeKeyBits)
+        throw CodedException(QStringLiteral("weak_public_key"));
     const QString envelope = crypto.wrapVaultKeyWithPublicKey(spki);
     QPointer<EmergencyAccessNotifier> self(this);
     co_await ref().read(emergencyAccessRepositoryProvider).confirm(contact.id, envelope);

@@ -112,6 +112,15 @@ EmergencyContact EmergencyContact::fromJson(const QJsonObject &json)
     return contact;
 }
 
+std::optional<int> granteeKeyBits(const QByteArray &spkiDer)
+{
+    try {
+        return RsaKey::fromSpkiDer(spkiDer).modulusBits();
+    } catch (const CryptoError &) {
+        return std::nullopt;
+    }
+}
+
 QString emergencyKeyFingerprint(const QByteArray &spkiDer)
 {
     const QString hex = QString::fromLatin1(sha256(spkiDer).toHex().toUpper());

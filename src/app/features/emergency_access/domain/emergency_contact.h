@@ -42,6 +42,14 @@ struct EmergencyInvitationResult
     QString token;
 };
 
+// The shortest contact key the vault key is wrapped for: a shorter RSA modulus can be factored
+// by someone who then opens the wrapped key.
+inline constexpr int kMinimumGranteeKeyBits = 2048;
+
+// The modulus size of the contact's RSA key (DER SubjectPublicKeyInfo); none when it is no RSA
+// public key.
+std::optional<int> granteeKeyBits(const QByteArray &spkiDer);
+
 // SHA-256 of the contact's SubjectPublicKeyInfo as upper-case hex in groups of four, the form
 // both people read aloud to compare before the vault key is wrapped for it.
 QString emergencyKeyFingerprint(const QByteArray &spkiDer);

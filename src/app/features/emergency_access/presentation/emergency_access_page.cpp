@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -167,9 +168,18 @@ void EmergencyAccessPage::onAction(EmergencyContactCard *card, EmergencyContactC
         // grantor has checked it against the contact's own device.
         const QByteArray spki = QByteArray::fromBase64(contact.granteePublicKey.value_or(QString()).toLatin1(),
                                                        QByteArray::AbortOnBase64DecodingErrors);
-        if (contact.hasGranteePublicKey() && !spki.isEmpty()
-            && !confirmEmergencyKeyFingerprint(this, contact.granteeName, emergencyKeyFingerprint(spki)))
-            return;
+        if (contact.hasGranteePublicKey() && !spki.isEmpty()) {
+            // A weak key is refused before anyone compares fingerprints: a match would not make it safe.
+            const std::optional<int> bits = granteeKeyBits(spki);
+            if (bits && *bits < kMinimumGranteeKeyBits) {
+                const auto l10n = AppLocalizations::of(this);
+                const QString minimum = QLocale(l10n->catalogueLocale()).toString(kMinimumGranteeKeyBits);
+                SnackBar::show(this, l10n->emergencyKeyTooWeak(contact.granteeName, minimum), true);
+                return;
+            }
+            if (!confirmEmergencyKeyFingerprint(this, contact.granteeName, emergencyKeyFingerprint(spki)))
+                return;
+        }
         work = [&notifier, contact] { return notifier.confirmContact(contact); };
         break;
     }

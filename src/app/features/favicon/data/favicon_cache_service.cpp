@@ -8,15 +8,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QUrl>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
 namespace {
+
+constexpr char kDirName[] = "favicons_v3";
+// An earlier version named its files after the sites.
+constexpr char kClearNamedDir[] = "favicons_v2";
 
 // Icons are a few kilobytes; a service sending more is not sending an icon.
 constexpr qint64 kMaxIconBytes = qint64(1) << 20;
@@ -58,20 +60,8 @@ FaviconCacheService::~FaviconCacheService() = default;
 
 QString FaviconCacheService::keyFor(const QString &url)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9._-]"));
-    const QUrl parsed(url);
-    if (!parsed.isValid()) {
-        const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256);
-        quint64 hash = 0;
-        for (int i = 0; i < 8; ++i)
-            hash = (hash << 8) | quint8(digest.at(i));
-        return QString::number(hash);
-    }
-    const QString path = parsed.path(QUrl::FullyDecoded);
-    QString key = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (key.isEmpty())
-        key = parsed.host(QUrl::FullyDecoded) + path;
-    return key.replace(unsafe, QStringLiteral("_"));
+    const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex()) + QStringLiteral(".ico");
 }
 
 QCoro::Task<std::optional<QByteArray>> FaviconCacheService::getOrFetch(QString url)
@@ -117,17 +107,36 @@ QCoro::Task<std::optional<QByteArray>> FaviconCacheService::getOrFetch(QString u
     co_return body;
 }
 
+QString FaviconCacheService::rootDir() const
+{
+    return m_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) : m_root;
+}
+
 QString FaviconCacheService::cacheDir()
 {
     if (!m_dir.isEmpty())
         return m_dir;
-    const QString root = m_root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                                          : m_root;
-    const QString dir = QDir(root).filePath(QStringLiteral("favicons_v2"));
+    const QDir root(rootDir());
+    QDir(root.filePath(QLatin1String(kClearNamedDir))).removeRecursively();
+    const QString dir = root.filePath(QLatin1String(kDirName));
     if (!QDir().mkpath(dir))
         throw PlatformError(QStringLiteral("favicon_cache"), QStringLiteral("cannot create ") + dir);
     m_dir = dir;
     return m_dir;
+}
+
+QCoro::Task<bool> FaviconCacheService::clear()
+{
+    m_dir.clear();
+    const QDir root(rootDir());
+    const QStringList dirs{root.filePath(QLatin1String(kDirName)), root.filePath(QLatin1String(kClearNamedDir))};
+    QFuture<bool> removing = QtConcurrent::run([dirs] {
+        bool removed = true;
+        for (const QString &dir : dirs)
+            removed = QDir(dir).removeRecursively() && removed;
+        return removed;
+    });
+    co_return co_await removing;
 }
 
 int FaviconCacheService::evictExpiredIn(const QString &dir, const QDateTime &now)

@@ -22,7 +22,8 @@ struct FaviconFetchLimits
     int bodyMs = 5000;     // from the head to the last byte of the body
 };
 
-// Site icons kept on disk, one file per icon, for 48 hours from their last download.
+// Site icons kept on disk, one file per icon, for 48 hours from their last download. File names
+// are hashes, so that the directory does not list the sites of the vault.
 class FaviconCacheService
 {
 public:
@@ -41,18 +42,24 @@ public:
     // are skipped; a directory that cannot be created or listed ends it with that failure.
     QCoro::Task<> evictExpired();
 
-    // The cache directory, created with its parents on first use.
+    // The cache directory, created with its parents on first use. The directory of an earlier
+    // version, whose file names held the sites in clear, is deleted then.
     QString cacheDir();
+
+    // Deletes the cache directory with every icon in it (and that of an earlier version), on a
+    // worker thread; the next icon makes it again. True when nothing of it is left.
+    QCoro::Task<bool> clear();
 
     // Deletes every plain file directly in `dir` that was last modified more than the lifetime
     // before `now`; gives how many were deleted. Throws when `dir` cannot be listed.
     static int evictExpiredIn(const QString &dir, const QDateTime &now);
 
-    // The file name of an icon URL: its last path segment, else host and path, with every
-    // character outside [a-zA-Z0-9._-] as "_"; a URL that cannot be parsed gives a hash.
+    // The file name of an icon URL: the hex SHA-256 of the URL (which names the site) and ".ico".
     static QString keyFor(const QString &url);
 
 private:
+    QString rootDir() const;
+
     QString m_root;
     QString m_dir;
     FaviconFetchLimits m_limits;

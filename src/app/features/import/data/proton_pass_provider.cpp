@@ -27,6 +27,7 @@ const OwnedStorageRegistration ownedByProtonPass(
 
 // Below this a modulus no longer keeps the password from an offline search.
 constexpr int kProtonMinimumModulusBits = 2048;
+constexpr unsigned kProtonSrpGenerator = 2;
 
 HttpRequestOptions protonBearer(const QString &accessToken)
 {
@@ -96,11 +97,18 @@ QCoro::Task<> ProtonPassProvider::_srpAuth(QString email, QString password)
     const ProtonSrpChallenge challenge = protonSrpChallenge(info.jsonObject());
     if (srpModulusBits(challenge.modulus) < kProtonMinimumModulusBits)
         throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("SRP modulus too small"));
+    // The server picks the group: in one that is not a safe prime, a proof computed from the
+    // password could be searched offline through the group's small factors.
+    const QByteArray modulus = challenge.modulus;
+    QCoro::Task<bool> checkingGroup =
+        m_d.worker->run([modulus] { return srpIsSafeGroup(modulus, kProtonSrpGenerator); });
+    if (!co_await checkingGroup)
+        throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("SRP group not safe"));
 
     SrpClientInput input;
     input.hash = DigestAlgorithm::sha512;
     input.modulus = challenge.modulus;
-    input.generator = 2;
+    input.generator = kProtonSrpGenerator;
     input.salt = challenge.salt;
     input.username = email.toUtf8();
     input.password = SecureBytes::fromByteArray(password.toUtf8());

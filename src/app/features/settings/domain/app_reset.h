@@ -6,12 +6,11 @@
 
 class ProviderContainer;
 
-// Erases what the application keeps, after the settings page's confirmation. Both vaults are
-// locked first (keys zero-filled, states reset, the tray in its locked form), so nothing of the
-// session outlives its settings; then every "sv_" setting and secret is deleted. In local vault
-// mode the local vault's files are deleted securely too, and the vault mode is read again, so
-// the mode choice follows. The server configuration and the sign-in state are read again from
-// the emptied store: in server mode the server setup follows. Files of the server vault's
-// cache are left on disk.
-// Fails with the store's error when deleting the settings fails; nothing after that step runs.
-QCoro::Task<> resetApplication(ProviderContainer &container, bool standalone, TrayLabels trayLabels);
+// Erases what the application keeps, after the settings page's confirmation: the same as a
+// remote wipe (eraseDeviceData), whatever the vault mode. Both vaults are locked first, so
+// nothing of the session outlives its settings; the tray shows its locked form. Then the
+// vault mode, the server configuration, the sign-in state and the connection states of the
+// cloud accounts and import sources are read again from the emptied store: the mode choice or
+// the server setup follows, and no account shows as connected.
+// Fails with "reset_incomplete" when a step failed; the other steps have run all the same.
+QCoro::Task<> resetApplication(ProviderContainer &container, TrayLabels trayLabels);

@@ -17,14 +17,13 @@
 
 namespace {
 
-QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels labels,
-                       std::function<void()> closePage)
+QCoro::Task<> runReset(ProviderContainer &container, TrayLabels labels, std::function<void()> closePage)
 {
     try {
-        QCoro::Task<> resetting = resetApplication(container, standalone, labels);
+        QCoro::Task<> resetting = resetApplication(container, labels);
         co_await resetting;
     } catch (...) {
-        // The vaults are locked by then; the settings stay, and so does the page.
+        // The vaults are locked by then and every step has run; the page stays.
         debugLog(QStringLiteral("[Settings] reset failed: ") + displayTextOf(std::current_exception()));
         co_return;
     }
@@ -87,11 +86,10 @@ void ResetSection::confirmReset()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const QString message = m_standalone ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessageCacheKept();
+    const QString message = m_standalone ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
     QDialog *dialog = VaultDialogs::confirm(this, l->resetConfirmTitle(), message, l->commonCancel(),
                                             l->resetConfirmButton(), true, [this, l] {
-                                                runReset(m_container, m_standalone, TrayLabels::from(*l),
-                                                         m_closePage);
+                                                runReset(m_container, TrayLabels::from(*l), m_closePage);
                                             });
     dialog->setObjectName(QStringLiteral("resetConfirm"));
 }

@@ -2,11 +2,13 @@
 
 #include "core/crypto/kdf_bounds.h"
 #include "core/coded_failures.h"
+#include "features/standalone/data/standalone_vault_files.h"
 #include "platform/debug_log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -33,6 +35,8 @@ public:
             throw DetailedException(QStringLiteral("local_vault_storage"), message);
         }
         sqlite3_busy_timeout(m_db, 5000);
+        // A file from elsewhere: functions named in its schema are not run on our behalf.
+        sqlite3_exec(m_db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
     }
     ~Connection() { sqlite3_close_v2(m_db); }
     Connection(const Connection &) = delete;
@@ -64,6 +68,52 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
+
+// Every object of the vault's schema, of any version, as "type name table": the tables, the
+// indexes the application makes and those SQLite makes for their primary keys. Anything else (a
+// view, a trigger, another table or index) is not ours and could run its author's code once the
+// vault is opened.
+const QStringList kSchemaObjects{
+    QStringLiteral("table items items"),
+    QStringLiteral("table folders folders"),
+    QStringLiteral("table vault_meta vault_meta"),
+    QStringLiteral("index sqlite_autoindex_items_1 items"),
+    QStringLiteral("index sqlite_autoindex_folders_1 folders"),
+    QStringLiteral("index sqlite_autoindex_vault_meta_1 vault_meta"),
+    QStringLiteral("index idx_items_type_updated items"),
+    QStringLiteral("index idx_items_folder_updated items"),
+    QStringLiteral("index idx_items_fav_updated items"),
+    QStringLiteral("index idx_items_name_lower items"),
+    QStringLiteral("index idx_items_updated items"),
+};
+
+const QMap<QString, QStringList> kTableColumns{
+    {QStringLiteral("items"),
+     {QStringLiteral("id"), QStringLiteral("enc_json"), QStringLiteral("updated_at"), QStringLiteral("type"),
+      QStringLiteral("folder_id"), QStringLiteral("favorite"), QStringLiteral("name_lower"), QStringLiteral("meta_ready")}},
+    {QStringLiteral("folders"), {QStringLiteral("id"), QStringLiteral("enc_json")}},
+    {QStringLiteral("vault_meta"), {QStringLiteral("key"), QStringLiteral("value")}},
+};
+
+// Only the schema the application makes, with plain columns of known names (a generated column
+// would compute its value with the file author's expression).
+bool hasKnownSchema(const Connection &db)
+{
+    const QStringList objects = db.column("SELECT type || ' ' || name || ' ' || tbl_name FROM sqlite_master");
+    for (const QString &object : objects) {
+        if (!kSchemaObjects.contains(object))
+            return false;
+    }
+    for (auto table = kTableColumns.cbegin(); table != kTableColumns.cend(); ++table) {
+        if (!db.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 0", table.key()).isEmpty())
+            return false;
+        for (const QString &column : db.column("SELECT name FROM pragma_table_xinfo(?)", table.key())) {
+            if (!table.value().contains(column))
+                return false;
+        }
+    }
+    return true;
+}
 
 QString siblingTempPath(const QString &path)
 {
@@ -97,7 +147,7 @@ void copyDatabase(const QString &source, const QString &target)
 
 void replaceDatabase(const QString &candidate, const QString &dbPath)
 {
-    const QString backup = dbPath + QStringLiteral(".bak");
+    const QString backup = standaloneVaultBackupPath(dbPath);
     if (QFileInfo::exists(dbPath)) {
         // A second name for the current file, so that it survives the rename below untouched.
         QFile::remove(backup);
@@ -216,6 +266,8 @@ void StandaloneBackupService::checkVaultFile(const QString &path)
             if (!tables.contains(QLatin1String(table)))
                 throw CodedException(kInvalidFile);
         }
+        if (!hasKnownSchema(db))
+            throw CodedException(kInvalidFile);
         for (const char *key : {"salt", "verifier"}) {
             const QStringList value = db.column("SELECT value FROM vault_meta WHERE key = ?", QLatin1String(key));
             if (value.size() != 1 || value.first().isEmpty())

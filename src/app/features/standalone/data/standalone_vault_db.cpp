@@ -157,6 +157,8 @@ sqlite3 *StandaloneVaultDb::_open()
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     try {
         sqlite3_busy_timeout(db, 5000);
+        // The file may be a restored backup: functions named in a schema are not run for it.
+        exec(db, "PRAGMA trusted_schema = OFF");
         exec(db, "PRAGMA cache_size = -16000");
         inTransaction(db, [db] {
             Statement version(db, "PRAGMA user_version");

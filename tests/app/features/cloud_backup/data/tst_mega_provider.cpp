@@ -136,7 +136,7 @@ private slots:
     {
         QVERIFY(!awaitTask(m_provider->isAuthenticated()));
         awaitTask(m_provider->login(m_mega->email(), m_mega->password()), 30000);
-        QCOMPARE(m_mega->commands.size(), 1);
+        QCOMPARE(m_mega->commands.size(), 2);
         const auto &us = m_mega->commands.first();
         QCOMPARE(us.command.value("user").toString(), QStringLiteral("User.Name@Example.COM"));
         QCOMPARE(us.command.value("uh").toString(), megaFixture(QStringLiteral("passwords.json")).value("login").toObject().value("sent_uh").toString());
@@ -144,6 +144,9 @@ private slots:
         const TestHttpRequest &request = m_http.requests().first();
         QVERIFY(request.body.startsWith("[{\"a\":\"us\",\"user\":\"User.Name@Example.COM\",\"uh\":\""));
         QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        // The account's public key is asked for with the new session before it is kept.
+        QCOMPARE(m_mega->commands[1].command.value("a").toString(), QStringLiteral("ug"));
+        QCOMPARE(m_mega->commands[1].sid, m_mega->sessionId());
 
         const QJsonObject stored = QJsonDocument::fromJson(m_keychain.entries().value("cloud_mega").toUtf8()).object();
         QCOMPARE(stored.value("email").toString(), m_mega->email());
@@ -154,7 +157,60 @@ private slots:
         awaitTask(m_provider->signOut());
         QVERIFY(!m_keychain.entries().contains("cloud_mega"));
         QVERIFY(!awaitTask(m_provider->isAuthenticated()));
-        QCOMPARE(m_mega->commands.size(), 1);
+        QCOMPARE(m_mega->commands.size(), 2);
+    }
+
+    // The private key comes wrapped without an integrity check: one altered on the server must
+    // not decrypt the session challenge (what it gives back tells about the real key), and one
+    // that is not the pair of the account's public key is not kept.
+    void alteredOrForeignAccountKeyIsRefused_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("sessionUsed");
+        const QString altered = QStringLiteral("Exception: cloud_unexpected_answer (MEGA)");
+        QTest::newRow("block of d altered") << "d" << altered << false;
+        QTest::newRow("block of u altered") << "u" << altered << false;
+        QTest::newRow("public key of another account") << "other" << "Exception: cloud_unexpected_answer (MEGA)" << true;
+        QTest::newRow("no public key") << "none" << "Exception: cloud_unexpected_answer (MEGA)" << true;
+    }
+
+    void alteredOrForeignAccountKeyIsRefused()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, failure);
+        QFETCH(bool, sessionUsed);
+        // p and q take 130 bytes each and d 258 in the unwrapped key, u the 130 after them.
+        const auto alterBlock = [this](int block) {
+            QByteArray wrapped = megaBase64Decode(m_mega->privk);
+            wrapped[block * 16 + 3] = char(wrapped[block * 16 + 3] ^ 0x40);
+            m_mega->privk = megaBase64Encode(wrapped);
+        };
+        if (fault == QLatin1String("d"))
+            alterBlock(20);
+        if (fault == QLatin1String("u"))
+            alterBlock(36);
+        if (fault == QLatin1String("other")) {
+            QByteArray publicKey = megaBase64Decode(m_mega->pubk);
+            publicKey[100] = char(publicKey[100] ^ 0x01);
+            m_mega->pubk = megaBase64Encode(publicKey);
+        }
+        if (fault == QLatin1String("none"))
+            m_mega->pubk.clear();
+        QCOMPARE(failureOf(m_provider->login(m_mega->email(), m_mega->password())), failure);
+        QVERIFY(m_keychain.entries().isEmpty());
+        QCOMPARE(commandsNamed("ug").size(), sessionUsed ? 1 : 0);
+        QCOMPARE(m_mega->commands.size(), sessionUsed ? 2 : 1);
+    }
+
+    // A stored session id of another form is no sign-in: nothing goes out with it.
+    void storedSessionOfAnotherFormIsNoSignIn()
+    {
+        awaitTask(m_store->saveMegaSession(m_mega->email(), megaBase64Encode(m_mega->masterKey()),
+                                           QStringLiteral("sid&n=other")));
+        writeFile(path("vault.db"), "data");
+        QCOMPARE(failureOf(m_provider->uploadBackup(path("vault.db"))), QStringLiteral("Exception: cloud_not_connected (MEGA)"));
+        QVERIFY(m_mega->commands.isEmpty());
     }
 
     void refusedOrBrokenSignIn_data()
@@ -342,6 +398,38 @@ private slots:
         else
             QCOMPARE(result, failure);
         QCOMPARE(fileBytes(path("restored.db")), QByteArray("old content"));
+    }
+
+    // A node key from another client carries the file's condensed MAC: a file whose bytes do not
+    // give it is refused before anything is written.
+    void downloadChecksTheFileMac_data()
+    {
+        QTest::addColumn<bool>("altered");
+        QTest::newRow("MAC matches") << false;
+        QTest::newRow("one byte changed on the server") << true;
+    }
+
+    void downloadChecksTheFileMac()
+    {
+        QFETCH(bool, altered);
+        const QJsonObject fixture = megaFixture(QStringLiteral("file_mac.json"));
+        const QByteArray key = QByteArray::fromHex(fixture.value("key_hex").toString().toLatin1());
+        const QByteArray nonce = QByteArray::fromHex(fixture.value("nonce_hex").toString().toLatin1());
+        const QByteArray mac = QByteArray::fromHex(fixture.value("mac_hex").toString().toLatin1());
+        QByteArray content(fixture.value("length").toInt(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char((7 * i) % 251);
+        const QByteArray nodeKey = aesEcbEncrypt(m_mega->masterKey(), key) + aesEcbEncrypt(m_mega->masterKey(), nonce + mac);
+        QByteArray encrypted = aesCtrEncrypt(key, nonce, content);
+        if (altered)
+            encrypted[300000] = char(encrypted[300000] ^ 0x01);
+        const QString folder = m_mega->addFolder(FakeMegaServer::kRootHandle, "Olvarin Backups");
+        const QString id = m_mega->addFile(folder, "olvarin_backup_2025-01-01_10-00.db", nodeKey, encrypted, 1);
+        signIn();
+        writeFile(path("restored.db"), "old content");
+        const QString result = failureOf(m_provider->downloadBackup(id, path("restored.db")));
+        QCOMPARE(result, altered ? QStringLiteral("Exception: cloud_download_damaged (MEGA)") : QString());
+        QCOMPARE(fileBytes(path("restored.db")), altered ? QByteArray("old content") : content);
     }
 
     void transferAddressesOfOtherSchemesAreRefused_data()

@@ -83,7 +83,7 @@ private slots:
         const QString root = dir.filePath("not/yet/there");
         FaviconCacheService service(root);
         const QString cache = service.cacheDir();
-        QCOMPARE(cache, QDir(root).filePath("favicons_v2"));
+        QCOMPARE(cache, QDir(root).filePath("favicons_v3"));
         QVERIFY(QFileInfo(cache).isDir());
         const QString expired = QDir(cache).filePath("old.ico");
         const QString fresh = QDir(cache).filePath("new.ico");

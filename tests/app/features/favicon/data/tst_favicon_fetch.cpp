@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,9 +45,9 @@ private:
     {
         return m_server.baseUrl() + QStringLiteral("/ip3/") + site + QStringLiteral(".ico");
     }
-    QString cacheFile(const QString &name = QStringLiteral("example.com.ico")) const
+    QString cacheFile() const
     {
-        return QDir(m_root.filePath(QStringLiteral("favicons_v2"))).filePath(name);
+        return QDir(m_root.filePath(QStringLiteral("favicons_v3"))).filePath(FaviconCacheService::keyFor(iconUrl()));
     }
 
 private slots:
@@ -54,40 +56,55 @@ private slots:
         QVERIFY(m_server.listen());
         m_server.clearRequests();
         m_server.setHandler([](const TestHttpRequest &) { return TestHttpResponse{200, kIcon, "image/x-icon"}; });
-        QDir(m_root.filePath(QStringLiteral("favicons_v2"))).removeRecursively();
+        QDir(m_root.filePath(QStringLiteral("favicons_v3"))).removeRecursively();
     }
 
-    void fileNames_data()
+    // The directory must not list the vault's sites: a name is a hash of the icon's URL, one
+    // file per URL.
+    void fileNamesHideTheSite()
     {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("icon URL of the view") << "https://icons.example/ip3/example.com.ico" << "example.com.ico";
-        QTest::newRow("unsafe characters") << "https://icons.example/ip3/a b?c.ico" << "a_b";
-        QTest::newRow("spaces and symbols") << "https://icons.example/ip3/my%20site$.ico" << "my_site_.ico";
-        QTest::newRow("no last segment") << "https://icons.example/ip3/" << "icons.example_ip3_";
-        QTest::newRow("no path") << "https://icons.example" << "icons.example";
-    }
-    void fileNames()
-    {
-        QFETCH(QString, url);
-        QFETCH(QString, key);
-        QCOMPARE(FaviconCacheService::keyFor(url), key);
+        const QStringList urls{"https://icons.example/ip3/bank.example.ico", "https://icons.example/ip3/a b?c.ico",
+                               "https://icons.example/ip3/a$b.ico", "https://icons.example", "http://[::1"};
+        QSet<QString> names;
+        static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{64}\\.ico$"));
+        for (const QString &url : urls) {
+            const QString name = FaviconCacheService::keyFor(url);
+            QVERIFY2(hashName.match(name).hasMatch(), qPrintable(name));
+            QVERIFY(!name.contains("example"));
+            QCOMPARE(FaviconCacheService::keyFor(url), name);
+            names.insert(name);
+        }
+        QCOMPARE(names.size(), urls.size());
     }
 
-    void urlsDifferingInUnsafeCharactersShareAFile()
+    // An earlier version named its files after the sites; its directory goes on first use.
+    void clearNamedFilesOfAnEarlierVersionAreDeleted()
     {
-        QCOMPARE(FaviconCacheService::keyFor("https://i.example/ip3/a b.ico"),
-                 FaviconCacheService::keyFor("https://i.example/ip3/a$b.ico"));
-        const QString unparsable = FaviconCacheService::keyFor("http://[::1");
-        QVERIFY(!unparsable.isEmpty());
-        QVERIFY(std::all_of(unparsable.cbegin(), unparsable.cend(), [](QChar c) { return c.isDigit(); }));
-        QCOMPARE(FaviconCacheService::keyFor("http://[::1"), unparsable);
+        const QString old = m_root.filePath(QStringLiteral("favicons_v2/bank.example.ico"));
+        QVERIFY(QDir().mkpath(QFileInfo(old).absolutePath()));
+        writeFile(old, kIcon, QDateTime::currentDateTimeUtc());
+        FaviconCacheService service(m_root.path());
+        QCOMPARE(awaitTask(service.getOrFetch(iconUrl())), std::optional<QByteArray>(kIcon));
+        QVERIFY(!QFileInfo::exists(m_root.filePath(QStringLiteral("favicons_v2"))));
+        QCOMPARE(readFile(cacheFile()), kIcon);
+    }
+
+    void clearDeletesTheDirectoryAndTheNextIconMakesItAgain()
+    {
+        FaviconCacheService service(m_root.path());
+        QCOMPARE(awaitTask(service.getOrFetch(iconUrl())), std::optional<QByteArray>(kIcon));
+        QVERIFY(QFile::exists(cacheFile()));
+        QVERIFY(awaitTask(service.clear()));
+        QVERIFY(!QFileInfo::exists(m_root.filePath(QStringLiteral("favicons_v3"))));
+        QCOMPARE(awaitTask(service.getOrFetch(iconUrl())), std::optional<QByteArray>(kIcon));
+        QCOMPARE(m_server.requests().size(), 2);
+        QCOMPARE(readFile(cacheFile()), kIcon);
     }
 
     void downloadsOnceAndKeepsTheBody()
     {
         FaviconCacheService service(m_root.filePath("not/yet"));
-        const QString file = QDir(m_root.filePath("not/yet/favicons_v2")).filePath("example.com.ico");
+        const QString file = QDir(m_root.filePath("not/yet/favicons_v3")).filePath(FaviconCacheService::keyFor(iconUrl()));
         QCOMPARE(awaitTask(service.getOrFetch(iconUrl())), std::optional<QByteArray>(kIcon));
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(m_server.requests().first().method, QByteArray("GET"));
@@ -114,7 +131,7 @@ private slots:
         QFETCH(qint64, ageSeconds);
         QFETCH(bool, fromDisk);
         FaviconCacheService service(m_root.path());
-        QDir().mkpath(m_root.filePath("favicons_v2"));
+        QDir().mkpath(m_root.filePath("favicons_v3"));
         writeFile(cacheFile(), "old-bytes", QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
         const std::optional<QByteArray> bytes = awaitTask(service.getOrFetch(iconUrl()));
         QCOMPARE(bytes, std::optional<QByteArray>(fromDisk ? QByteArray("old-bytes") : kIcon));
@@ -146,7 +163,7 @@ private slots:
     void anExpiredFileIsNotServedWhenItsDownloadFails()
     {
         FaviconCacheService service(m_root.path());
-        QDir().mkpath(m_root.filePath("favicons_v2"));
+        QDir().mkpath(m_root.filePath("favicons_v3"));
         writeFile(cacheFile(), "stale", QDateTime::currentDateTimeUtc().addDays(-3));
         m_server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::empty(503); });
         QCOMPARE(awaitTask(service.getOrFetch(iconUrl())), std::nullopt);
@@ -208,9 +225,10 @@ private slots:
         FaviconCacheService service(m_root.path(), limits);
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(awaitTask(service.getOrFetch(stalling.baseUrl() + "/ip3/example.com.ico"), 15000), std::nullopt);
+        const QString url = stalling.baseUrl() + "/ip3/example.com.ico";
+        QCOMPARE(awaitTask(service.getOrFetch(url), 15000), std::nullopt);
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(!QFile::exists(cacheFile()));
+        QVERIFY(!QFile::exists(QDir(m_root.filePath("favicons_v3")).filePath(FaviconCacheService::keyFor(url))));
     }
 };
 

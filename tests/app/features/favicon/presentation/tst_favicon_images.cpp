@@ -33,7 +33,7 @@ private:
 private slots:
     void init()
     {
-        QDir(m_root.filePath("favicons_v2")).removeRecursively();
+        QDir(m_root.filePath("favicons_v3")).removeRecursively();
         m_icons.server.clearRequests();
         m_icons.arrivals.clear();
         m_icons.delayMs = 0;

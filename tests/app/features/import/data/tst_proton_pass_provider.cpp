@@ -160,6 +160,8 @@ private slots:
         QTest::newRow("server proof wrong") << "proof" << "Exception: proton_sign_in_unverified (server proof mismatch)";
         QTest::newRow("server proof missing") << "no proof" << "Exception: proton_sign_in_unverified (server proof mismatch)";
         QTest::newRow("1024-bit modulus") << "small" << "Exception: proton_sign_in_unverified (SRP modulus too small)";
+        QTest::newRow("prime, not a safe prime") << "unsafe" << "Exception: proton_sign_in_unverified (SRP group not safe)";
+        QTest::newRow("2^2048 - 1, not prime") << "composite" << "Exception: proton_sign_in_unverified (SRP group not safe)";
         QTest::newRow("B = N") << "B=N" << "Exception: srp_invalid_server_ephemeral";
     }
     void signInFailuresStoreNothing()
@@ -175,6 +177,11 @@ private slots:
             account.sendServerProof = false;
         if (fault == QLatin1String("small"))
             account.modulus = srpModulus().first(128);
+        if (fault == QLatin1String("unsafe"))
+            account.modulus = QByteArray::fromHex(
+                ProtonFixtures::manifest().value(QStringLiteral("srpUnsafeModulus")).toString().toLatin1());
+        if (fault == QLatin1String("composite"))
+            account.modulus = QByteArray(256, char(0xff));
         if (fault == QLatin1String("B=N"))
             account.ephemeralIsModulus = true;
         ProtonFixture f(account);
@@ -185,6 +192,9 @@ private slots:
         QVERIFY2(got.contains(failure), qPrintable(got));
         QVERIFY(f.stored().isEmpty());
         QVERIFY(!f.api.trail().contains(QStringLiteral("GET /core/v4/keys")));
+        // A refused group is refused before any proof of the password leaves.
+        if (fault == QLatin1String("unsafe") || fault == QLatin1String("composite") || fault == QLatin1String("small"))
+            QVERIFY(!f.api.trail().contains(QStringLiteral("POST /auth")));
     }
 
     void cancelledOrClosedPageDoesNothing()
