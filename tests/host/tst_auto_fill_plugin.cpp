@@ -141,13 +141,14 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, tree);
         QFETCH(QString, reply);
+        // Set first: a session without a display records no application at all.
+        m_desktop->windows->available = display;
         const FakeElementPtr window = target([&](FakeElement &w) {
             if (tree == QLatin1String("form"))
                 loginForm(w);
             else if (tree == QLatin1String("text only"))
                 field(w, "user", AccessibleKind::textField, userPlace);
         });
-        m_desktop->windows->available = display;
         m_desktop->accessibility->current = AccessibilityStatus(status);
         QCOMPARE(call("fillCredentials", arguments), reply);
         QCOMPARE(m_desktop->windows->log, QStringList()); // never brought to the front

@@ -107,8 +107,11 @@ public:
     std::map<quint64, QRect> places;
     QStringList log;
 
+    // Without a display, as on Wayland without XWayland, no activation is ever seen.
     void activateByUser(const WindowOwner &owner)
     {
+        if (!available)
+            return;
         active = owner.window;
         if (m_listener)
             m_listener(owner);

@@ -10,9 +10,10 @@ class FakeTrayIcon : public TrayIcon
 public:
     explicit FakeTrayIcon(bool available = true) : m_available(available) {}
 
+    bool isAvailable() const override { return m_available; }
     void show(const QIcon &icon, const QString &toolTip) override
     {
-        if (!m_available)
+        if (!isAvailable())
             throw std::runtime_error("no system tray available");
         this->icon = icon;
         this->toolTip = toolTip;

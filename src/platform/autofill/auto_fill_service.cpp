@@ -239,11 +239,13 @@ QCoro::Task<bool> waitForActivation(std::shared_ptr<Shared> shared, quint64 wind
 
 QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredentials credentials)
 {
+    // Without a window system no application is ever recorded: asking for one first would
+    // send the user to switch windows when no switching can help.
+    if (!shared->parts.windows->isAvailable())
+        co_return errorReply(FillError::noPermission());
     const std::optional<WindowOwner> target = shared->record.last();
     if (!target)
         co_return errorReply(FillError::noTarget());
-    if (!shared->parts.windows->isAvailable())
-        co_return errorReply(FillError::noPermission());
     FillingGuard busy(shared);
     shared->restoreKeyboardNow();
 

@@ -51,6 +51,8 @@ struct SettingsTestEnv
     std::shared_ptr<FakeConnectivityRepository> connectivity = std::make_shared<FakeConnectivityRepository>();
     std::shared_ptr<ScriptedExportDialog> saveDialog = std::make_shared<ScriptedExportDialog>();
     FakeTrayIcon *trayIcon = nullptr;
+    // Whether the fake desktop has a tray host; read when the tray is first used.
+    bool trayAvailable = true;
     std::unique_ptr<ProviderContainer> container;
     QWidget root;
     QWidget *host = nullptr;
@@ -83,7 +85,7 @@ struct SettingsTestEnv
         extra.push_back(connectivityRepositoryProvider.overrideWithValue(connectivity));
         extra.push_back(exportSaveDialogProvider.overrideWithValue(saveDialog));
         extra.push_back(trayServiceProvider.overrideWith([this](Ref &ref) {
-            auto fake = std::make_unique<FakeTrayIcon>();
+            auto fake = std::make_unique<FakeTrayIcon>(trayAvailable);
             trayIcon = fake.get();
             return makeTrayService(ref, std::move(fake));
         }));

@@ -330,6 +330,32 @@ private slots:
         QTRY_COMPARE(env.container->read(trayEnabledProvider).value(), true);
     }
 
+    // Without a tray host the switch still stores its choice, and a line under it says why no
+    // icon shows; with one, no such line.
+    void traySwitchSaysWhenTheDesktopHasNoTray_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("no tray host") << false;
+        QTest::newRow("a tray host") << true;
+    }
+    void traySwitchSaysWhenTheDesktopHasNoTray()
+    {
+        QFETCH(bool, available);
+        SettingsTestEnv env(QStringLiteral("server"));
+        env.trayAvailable = available;
+        SettingsPage *page = env.open();
+        const QString note = available ? QString() : QStringLiteral("No system tray is available on this desktop");
+        QCOMPARE(shown(page, "trayUnavailable"), note);
+        auto *row = page->findChild<SettingsSwitchRow *>("trayRow");
+        QCOMPARE(row->toggle()->accessibleDescription(), note);
+        row->toggle()->click();
+        QTRY_COMPARE(env.store.setting("tray_enabled"), std::optional<QString>("false"));
+        row->toggle()->click();
+        QTRY_COMPARE(env.store.setting("tray_enabled"), std::optional<QString>("true"));
+        QVERIFY(row->isChecked());
+        QCOMPARE(shown(page, "trayUnavailable"), note);
+    }
+
     void privacyPageOpensTheWebsiteOrSaysItCouldNot_data()
     {
         QTest::addColumn<bool>("opens");

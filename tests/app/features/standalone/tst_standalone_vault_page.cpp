@@ -47,6 +47,8 @@ private slots:
     void hiddenPasswordRevealAndCopy();
     void deleteAsksInTheDestructiveStyle();
     void narrowDetailFollowsTheItemAndClosesOnDelete();
+    void idleLockFollowsTheAppSetting_data();
+    void idleLockFollowsTheAppSetting();
 };
 
 void TestStandaloneVaultPage::layoutByWidth_data()
@@ -134,6 +136,11 @@ void TestStandaloneVaultPage::hiddenPasswordRevealAndCopy()
     copy->click();
     QTRY_COMPARE(clipboard->text(), password);
     QCOMPARE(clipboard->lastContent(), Clipboard::Content::Secret);
+    // Cleared after the same 30 s as a copy from the server vault.
+    env.clock->advance(std::chrono::seconds(29));
+    QCOMPARE(clipboard->text(), password);
+    env.clock->advance(std::chrono::seconds(1));
+    QCOMPARE(clipboard->text(), QString());
     passwordRow()->findChild<QToolButton *>("reveal")->click();
     QTRY_COMPARE(shownValue(), password);
 
@@ -202,6 +209,36 @@ void TestStandaloneVaultPage::narrowDetailFollowsTheItemAndClosesOnDelete()
     QTRY_VERIFY(!detailPage->isVisible());
     QVERIFY(shown.page->findChild<QWidget *>("listPanel")->isVisible());
     QVERIFY(env.loaded().items.isEmpty());
+}
+
+// The local vault locks after the app's auto-lock minutes without a press on its page, as the
+// server vault does; without a setting it stays open.
+void TestStandaloneVaultPage::idleLockFollowsTheAppSetting_data()
+{
+    QTest::addColumn<int>("minutes"); // 0: none set
+    QTest::newRow("after 5 minutes") << 5;
+    QTest::newRow("never") << 0;
+}
+
+void TestStandaloneVaultPage::idleLockFollowsTheAppSetting()
+{
+    QFETCH(int, minutes);
+    StandaloneTestEnv env;
+    if (minutes)
+        awaitTask(env.storage->saveAutoLockMinutes(minutes));
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    ShownPage shown(env, 1000);
+    QTRY_COMPARE(env.vault().hasPendingIdleLock(), minutes > 0);
+
+    // A press on the page starts the count again.
+    env.clock->advance(std::chrono::minutes(4));
+    QTest::mouseClick(shown.page->findChild<QListView *>("itemList")->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(env.vault().hasPendingIdleLock(), minutes > 0);
+    env.clock->advance(std::chrono::minutes(4));
+    QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.vaultState()));
+    env.clock->advance(std::chrono::minutes(1));
+    QCOMPARE(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()), minutes > 0);
+    QVERIFY(!env.vault().hasPendingIdleLock());
 }
 
 QTEST_MAIN(TestStandaloneVaultPage)

@@ -10,7 +10,6 @@
 
 #include <QPointer>
 
-#include <chrono>
 
 namespace {
 
@@ -25,7 +24,7 @@ LockNotifier::~LockNotifier() = default;
 
 LockState LockNotifier::build()
 {
-    ref().onDispose([this] { m_timer.reset(); });
+    ref().onDispose([this] { m_timer.stop(); });
     if (!ref().read(vaultCryptoServiceProvider).hasMasterKey())
         return LockState::Locked;
     launchReported(scheduleTimer(), QStringLiteral("auto-lock timer"));
@@ -47,16 +46,7 @@ void LockNotifier::lockNow()
 
 QCoro::Task<> LockNotifier::scheduleTimer()
 {
-    QPointer<LockNotifier> self(this);
-    m_timer.reset();
-    const std::optional<int> minutes = co_await ref().read(secureStorageProvider).getAutoLockMinutes();
-    if (!self)
-        co_return;
-    // Of several restarts that overlap while reading the setting, the last to finish wins.
-    m_timer.reset();
-    if (!minutes || *minutes <= 0)
-        co_return;
-    m_timer = ref().read(clockProvider).startTimer(std::chrono::minutes(*minutes), [this] { lockNow(); });
+    return m_timer.restart(ref().read(secureStorageProvider), ref().read(clockProvider));
 }
 
 void LockNotifier::resetTimer()

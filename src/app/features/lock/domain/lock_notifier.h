@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/lock/domain/idle_lock_timer.h"
 #include "features/lock/domain/lock_state.h"
 #include "platform/clock/clock.h"
 #include "platform/state/notifier.h"
@@ -30,7 +31,7 @@ public:
     // Restarts the idle timer on user activity; does nothing while locked.
     void resetTimer();
 
-    bool hasPendingTimer() const { return m_timer && m_timer->isActive(); }
+    bool hasPendingTimer() const { return m_timer.isActive(); }
 
 protected:
     LockState build() override;
@@ -39,7 +40,7 @@ private:
     void lockNow();
     QCoro::Task<> scheduleTimer();
 
-    std::unique_ptr<ClockTimer> m_timer;
+    IdleLockTimer m_timer{[this] { lockNow(); }};
 };
 
 inline const NotifierProvider<LockNotifier> lockNotifierProvider;

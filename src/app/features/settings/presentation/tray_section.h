@@ -3,7 +3,11 @@
 #include "features/settings/presentation/settings_widgets.h"
 #include "platform/state/provider_container.h"
 
-// The switch of the system tray icon; on until the stored choice has loaded.
+class QLabel;
+
+// The switch of the system tray icon; on until the stored choice has loaded. On a desktop
+// without a tray host a line under it says why no icon shows; the choice is kept for a
+// desktop that has one.
 class TraySection : public SettingsSection
 {
     Q_OBJECT
@@ -16,5 +20,6 @@ private:
 
     ProviderContainer &m_container;
     SettingsSwitchRow *m_row;
+    QLabel *m_unavailable;
     ProviderSubscription m_subscription;
 };

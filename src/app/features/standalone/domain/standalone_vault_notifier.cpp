@@ -1,12 +1,15 @@
 #include "features/standalone/domain/standalone_vault_notifier.h"
 
 #include "core/crypto/crypto_primitives.h"
+#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/storage/secure_file_deleter.h"
+#include "core/storage/secure_storage_service.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/standalone_cache_targets.h"
+#include "platform/clipboard/clipboard.h"
 
 #include <QPointer>
 
@@ -70,6 +73,7 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
     if (!self || generation != m_generation)
         co_return;
     setState(loaded);
+    resetIdleTimer();
     _pushNativeAutofillCache();
     _pushWidgetCache();
 }
@@ -303,6 +307,7 @@ void StandaloneVaultNotifier::lock()
     m_bulkWritten.clear();
     m_autofillTimer.reset();
     m_widgetTimer.reset();
+    m_idleLock.stop();
     _crypto().clearKeys();
     cleanTempDirInBackground();
     StandaloneCacheTargets &targets = ref().read(standaloneCacheTargetsProvider);
@@ -310,6 +315,20 @@ void StandaloneVaultNotifier::lock()
     targets.clearWidgetCaches();
     setState(StandaloneVaultLocked{});
     ref().read(standaloneAuthNotifierProvider.notifier).resetError();
+}
+
+void StandaloneVaultNotifier::resetIdleTimer()
+{
+    if (!_loaded())
+        return;
+    launchReported(m_idleLock.restart(ref().read(secureStorageProvider), ref().read(clockProvider)),
+                   QStringLiteral("local auto-lock timer"));
+}
+
+QCoro::Task<> StandaloneVaultNotifier::copyToClipboard(QString text)
+{
+    m_clipboard.copy(ref().read(clipboardProvider), ref().read(clockProvider), text);
+    co_return;
 }
 
 void StandaloneVaultNotifier::_scheduleAutofillPush()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "features/lock/domain/idle_lock_timer.h"
 #include "features/standalone/domain/standalone_vault_state.h"
+#include "features/vault/domain/secret_clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/state/notifier.h"
 
@@ -13,7 +15,8 @@ class StandaloneCrypto;
 class StandaloneVaultDb;
 
 // Owns the state of the local vault: loads it page by page from the database after the keys
-// were derived, holds the list's view, writes items and folders, and locks. Changes to logins
+// were derived, holds the list's view, writes items and folders, and locks, on request or
+// after the app's auto-lock minutes without activity, as server mode does. Changes to logins
 // are pushed to the platform caches after 500 ms of quiet.
 class StandaloneVaultNotifier : public Notifier<StandaloneVaultState>
 {
@@ -44,6 +47,11 @@ public:
     void setFilterType(const std::optional<CipherType> &type);
     void setFilterFolder(const std::optional<QString> &folderId);
     void lock();
+    // Starts the idle count again on user activity; does nothing unless the vault is open.
+    void resetIdleTimer();
+    bool hasPendingIdleLock() const { return m_idleLock.isActive(); }
+    // Copies a secret; the clipboard is emptied 30 s later unless it holds something else then.
+    QCoro::Task<> copyToClipboard(QString text);
 
 protected:
     StandaloneVaultState build() override { return StandaloneVaultLocked{}; }
@@ -63,6 +71,8 @@ private:
 
     std::unique_ptr<ClockTimer> m_autofillTimer;
     std::unique_ptr<ClockTimer> m_widgetTimer;
+    IdleLockTimer m_idleLock{[this] { lock(); }};
+    SecretClipboard m_clipboard;
     // Bumped by every unlock and lock, so work of an ended session never publishes.
     quint64 m_generation = 0;
     int m_bulkDepth = 0;

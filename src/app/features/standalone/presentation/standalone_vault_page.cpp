@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/page_press.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/vault_dialogs.h"
 #include "features/vault/presentation/vault_sidebar.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -78,6 +80,14 @@ StandaloneVaultPage::StandaloneVaultPage(ProviderContainer &container, QWidget *
     m_stack->setContentsMargins(0, 0, 0, 0);
     connect(&m_backend, &VaultPageBackend::changed, this, &StandaloneVaultPage::render);
     chooseLayout(width());
+    qApp->installEventFilter(this);
+}
+
+bool StandaloneVaultPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isPressOnPage(this, watched, event))
+        m_container.read(standaloneVaultNotifierProvider.notifier).resetIdleTimer();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StandaloneVaultPage::resizeEvent(QResizeEvent *event)

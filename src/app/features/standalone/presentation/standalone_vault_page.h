@@ -40,6 +40,8 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Presses on the page restart the idle lock.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void chooseLayout(int width);

@@ -2,7 +2,6 @@
 
 #include "core/error_reporter.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
-#include "platform/clipboard/clipboard.h"
 
 #include <QPointer>
 
@@ -21,7 +20,7 @@ class StandaloneVaultPageBackend : public VaultPageBackend
 {
 public:
     StandaloneVaultPageBackend(ProviderContainer &container, StandaloneVaultNotifier &notifier)
-        : m_container(&container), m_notifier(&notifier)
+        : m_notifier(&notifier)
     {
         m_subscription = container.listen(
             standaloneVaultNotifierProvider, [this](const StandaloneVaultState &state) {
@@ -70,12 +69,12 @@ public:
         const auto it = m_items.constFind(id);
         return it == m_items.cend() ? std::nullopt : std::optional<VaultItem>(*it);
     }
-    // Every value the detail copies is one of the item's; none is kept in a clipboard history.
+    // Every value the detail copies is one of the item's: none is kept in a clipboard history,
+    // and each is cleared after the same delay as in server mode.
     QCoro::Task<> copyToClipboard(QString text) override
     {
-        if (m_container)
-            m_container->read(clipboardProvider).setText(text, Clipboard::Content::Secret);
-        co_return;
+        if (m_notifier)
+            co_await m_notifier->copyToClipboard(text);
     }
     QCoro::Task<> toggleFavorite(QString id) override
     {
@@ -157,7 +156,6 @@ private:
         m_view = v;
     }
 
-    QPointer<ProviderContainer> m_container;
     QPointer<StandaloneVaultNotifier> m_notifier;
     ProviderSubscription m_subscription;
     VaultPageView m_view;

@@ -13,6 +13,8 @@ class TrayIcon : public QObject
 public:
     using QObject::QObject;
 
+    // Whether the desktop has a tray host to show the icon in.
+    virtual bool isAvailable() const = 0;
     // Shows the icon; throws when the desktop has no tray to show it in.
     virtual void show(const QIcon &icon, const QString &toolTip) = 0;
     virtual void hide() = 0;

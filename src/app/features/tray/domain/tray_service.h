@@ -44,6 +44,8 @@ public:
     QCoro::Task<> handleMenuClick(QString key);
 
     bool isStarted() const { return m_initialized; }
+    // Whether the desktop has a tray host; without one the icon cannot show.
+    bool isAvailable() const { return m_icon->isAvailable(); }
     bool isLocked() const { return m_locked; }
     const QList<VaultItem> &favorites() const { return m_favorites; }
     TrayIcon &icon() const { return *m_icon; }

@@ -10,9 +10,14 @@ SystemTrayIcon::SystemTrayIcon(QObject *parent) : TrayIcon(parent) {}
 
 SystemTrayIcon::~SystemTrayIcon() = default;
 
+bool SystemTrayIcon::isAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void SystemTrayIcon::show(const QIcon &icon, const QString &toolTip)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!isAvailable())
         throw std::runtime_error("no system tray available");
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>();

@@ -15,6 +15,7 @@ public:
     explicit SystemTrayIcon(QObject *parent = nullptr);
     ~SystemTrayIcon() override;
 
+    bool isAvailable() const override;
     void show(const QIcon &icon, const QString &toolTip) override;
     void hide() override;
     void setMenu(const QList<TrayMenuEntry> &entries) override;

@@ -267,15 +267,7 @@ void VaultNotifier::setShowTrash(bool show)
 
 QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
 {
-    Clipboard &clipboard = ref().read(clipboardProvider);
-    clipboard.setText(text, Clipboard::Content::Secret);
-    std::erase_if(m_clipboardTimers, [](const auto &timer) { return !timer->isActive(); });
-    // Each copy clears only its own value: a later copy is left alone.
-    m_clipboardTimers.push_back(ref().read(clockProvider).startTimer(
-        clipboardClearDelay, [&clipboard, text]() {
-            if (clipboard.text() == text)
-                clipboard.setText(QString());
-        }));
+    m_clipboard.copy(ref().read(clipboardProvider), ref().read(clockProvider), text);
     co_return;
 }
 

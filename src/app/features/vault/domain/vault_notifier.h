@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/vault/domain/secret_clipboard.h"
 #include "features/vault/domain/vault_state.h"
 #include "platform/clock/clock.h"
 #include "platform/state/state.h"
@@ -55,7 +56,7 @@ public:
     QCoro::Task<QByteArray> downloadAttachment(QString id, AttachmentItem attachment);
     QCoro::Task<> deleteAttachment(QString id, QString attachmentId);
 
-    static constexpr std::chrono::seconds clipboardClearDelay{30};
+    static constexpr std::chrono::seconds clipboardClearDelay = SecretClipboard::clearDelay;
 
 protected:
     VaultState build() override;
@@ -74,7 +75,7 @@ private:
     quint64 m_generation = 0;
     bool m_repositoryUsed = false;
     std::shared_ptr<ProviderSubscription> m_profileSubscription;
-    std::vector<std::unique_ptr<ClockTimer>> m_clipboardTimers;
+    SecretClipboard m_clipboard;
 };
 
 inline const NotifierProvider<VaultNotifier> vaultNotifierProvider;

@@ -12,6 +12,7 @@
 #include "features/favicon/presentation/list_favicon_feed.h"
 #include "features/vault/presentation/item_list_delegate.h"
 #include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list_row_actions.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -272,6 +273,11 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
         m_swallowClick = true;
         emit quickOpenRequested(id);
     });
+    if (m_features.quickActions) {
+        m_rowActions = new ListRowActions(m_list, m_model, this);
+        connect(m_rowActions, &ListRowActions::quickFillRequested, this, &ListPanel::quickFillRequested);
+        connect(m_rowActions, &ListRowActions::quickOpenRequested, this, &ListPanel::quickOpenRequested);
+    }
 
     m_compactSub = container.listen(compactViewProvider, [this](const AsyncValue<bool> &value) {
         m_compact = value.valueOrNull().value_or(false);
@@ -325,6 +331,8 @@ void ListPanel::renderTexts()
     m_empty->setText(l->vaultEmpty());
     m_delegate->quickOpenTooltip = l->vaultQuickOpenUrl();
     m_delegate->quickFillTooltip = l->vaultQuickFill();
+    if (m_rowActions)
+        m_rowActions->setTexts(l->vaultQuickFill(), l->vaultQuickOpenUrl());
     m_delegate->noFolderText = l->vaultNoFolder();
     m_pending->setStyleSheet(QStringLiteral("background: %1;").arg(s.primaryContainer.name()));
     m_pendingText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.primary.name()));

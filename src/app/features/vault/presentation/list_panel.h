@@ -6,6 +6,7 @@
 
 class ItemListDelegate;
 class ItemListModel;
+class ListRowActions;
 class ProviderContainer;
 class QAction;
 class QLabel;
@@ -27,7 +28,7 @@ public:
     {
         bool compactToggle = true;
         bool multiSelect = true;  // long press and Ctrl+click select several items
-        bool quickActions = true; // open URL and quick fill at the end of a login row
+        bool quickActions = true; // open URL and quick fill on a login row: buttons, keys, menu
     };
 
     ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
@@ -101,6 +102,7 @@ private:
     QWidget *m_blank;
     ItemListModel *m_model;
     ItemListDelegate *m_delegate;
+    ListRowActions *m_rowActions = nullptr;
     QTimer *m_longPress;
     int m_pressedRow = -1;
     bool m_swallowClick = false;

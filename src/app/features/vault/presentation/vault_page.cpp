@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
+#include "core/widgets/page_press.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
@@ -406,16 +407,8 @@ bool VaultPage::eventFilter(QObject *watched, QEvent *event)
         if (!m_drawerPanel->geometry().contains(mouse->position().toPoint()))
             closeDrawer();
     }
-    const QEvent::Type t = event->type();
-    if (t == QEvent::MouseButtonPress || t == QEvent::TouchBegin || t == QEvent::TabletPress) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        // Only presses inside the page itself, not on pages or dialogs opened over it; the press
-        // goes on to its control unchanged.
-        if (widget && widget->window() == window() && (widget == this || isAncestorOf(widget))
-            && !OverlayPage::isOnOverlay(this, widget)) {
-            runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); },
-                        QStringLiteral("idle timer"));
-        }
-    }
+    // The press goes on to its control unchanged.
+    if (isPressOnPage(this, watched, event))
+        runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); }, QStringLiteral("idle timer"));
     return QWidget::eventFilter(watched, event);
 }

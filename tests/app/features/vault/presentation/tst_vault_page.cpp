@@ -11,7 +11,9 @@
 #include "support/await_task.h"
 #include "vault_page_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -659,6 +661,80 @@ private slots:
         f->backend->publish();
         QVERIFY(detail->findChild<QLabel *>("detailName")->isVisible());
         QCOMPARE(detail->findChild<QLabel *>("detailType")->text(), QStringLiteral("Login"));
+    }
+
+    // The quick buttons of a login row work without the mouse: keys on the current row, and
+    // the row's context menu from the Menu key or the mouse, whose entries assistive tools can
+    // press. A row offers only what it has: no URI, no open; not a login, no menu.
+    void rowQuickActionsWithoutTheMouse()
+    {
+        makePage(1200);
+        VaultItemShell site = F::shell("site", "site");
+        site.firstUri = QStringLiteral("https://example.com");
+        site.hasPassword = true;
+        VaultItemShell bare = F::shell("bare", "bare");
+        bare.hasUsername = true;
+        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::secureNote)}, {}, true);
+        ListPanel *panel = page->listPanel();
+        QListView *list = panel->listView();
+        const auto rowOf = [&](const QString &name) {
+            const int row = int(rowTexts(panel->model()).indexOf(name));
+            return list->model()->index(row, 0);
+        };
+        QSignalSpy fills(panel, &ListPanel::quickFillRequested);
+        QSignalSpy opens(panel, &ListPanel::quickOpenRequested);
+        const auto requested = [&] {
+            QStringList out;
+            for (const QList<QVariant> &call : fills)
+                out << "fill " + call.first().toString();
+            for (const QList<QVariant> &call : opens)
+                out << "open " + call.first().toString();
+            fills.clear();
+            opens.clear();
+            return out;
+        };
+        list->setFocus();
+        for (const char *name : {"site", "bare", "note"}) {
+            list->setCurrentIndex(rowOf(name));
+            QTest::keyClick(list, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QCOMPARE(requested(), (QStringList{"fill site", "fill bare", "open site"}));
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>()); // the keys select nothing
+
+        const auto menuFor = [&](const QString &name, QContextMenuEvent::Reason reason) -> QMenu * {
+            const QPoint at = list->visualRect(rowOf(name)).center();
+            if (reason == QContextMenuEvent::Keyboard) {
+                list->setCurrentIndex(rowOf(name));
+                QContextMenuEvent event(reason, QPoint(), list->mapToGlobal(QPoint()));
+                QApplication::sendEvent(list, &event);
+            } else {
+                QContextMenuEvent event(reason, at, list->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(list->viewport(), &event);
+            }
+            return list->findChild<QMenu *>("rowContextMenu");
+        };
+        QMenu *menu = menuFor("site", QContextMenuEvent::Keyboard);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            entries << action->text() + " " + action->shortcut().toString();
+        QCOMPARE(entries, (QStringList{"Open URL Ctrl+Shift+O", "Quick fill Ctrl+Shift+L"}));
+        QAccessibleInterface *entry = QAccessible::queryAccessibleInterface(menu)->child(1);
+        QCOMPARE(entry->text(QAccessible::Name), QStringLiteral("Quick fill"));
+        QVERIFY(entry->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        menu->actions().at(1)->trigger();
+        QCOMPARE(requested(), QStringList{"fill site"});
+        QTRY_VERIFY(!list->findChild<QMenu *>("rowContextMenu"));
+
+        menu = menuFor("bare", QContextMenuEvent::Mouse);
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        menu->actions().first()->trigger();
+        QCOMPARE(requested(), QStringList{"fill bare"});
+        QTRY_VERIFY(!list->findChild<QMenu *>("rowContextMenu"));
+        QVERIFY(!menuFor("note", QContextMenuEvent::Mouse));
     }
 
     // The narrow page shows the panel of its own item, hands the edit on, and goes with Back.
