@@ -143,7 +143,13 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
         copy.m_bulkSelectedIds = *c.bulkSelectedIds;
     if (c.activeProfile)
         copy.m_activeProfile = c.activeProfile();
-    copy.m_derived = std::make_shared<Derived>();
+    // The derived views follow these fields alone; a copy that changes none of them (progress,
+    // selection, saving) keeps what was computed, the filtered list above all.
+    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections || c.searchQuery
+                                      || c.typeFilter || c.selectedFolderId || c.selectedCollectionId
+                                      || c.selectedTags || c.showTrash || c.activeProfile;
+    if (derivedInputsChanged)
+        copy.m_derived = std::make_shared<Derived>();
     return copy;
 }
 
