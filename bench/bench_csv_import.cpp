@@ -1,8 +1,9 @@
-// CSV import and export at 10,000 rows: parsing with format detection; importing into the local
+// CSV import and export at 10,000 rows (OLVARIN_BENCH_ITEMS sets another count): parsing with format detection; importing into the local
 // vault with de-duplication (the database alone, the notifier's saves, and the whole import with
 // the local vault page on screen, with the longest stall of the UI thread); exporting.
 #include "../tests/app/features/standalone/standalone_test_env.h"
 #include "widget_benchmark_main.h"
+#include "bench_size.h"
 
 #include "core/l10n/localization_scope.h"
 #include "features/export/data/export_save_dialog.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+const int kRows = benchItems();
 
 QString chromeCsv()
 {

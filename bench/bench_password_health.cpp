@@ -4,6 +4,8 @@
 #include "support/fake_range_api.h"
 #include "support/vault_items.h"
 
+#include "bench_size.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -12,11 +14,11 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
-// 10,000 logins: a third weak, every tenth sharing a password, every seventh expired.
+// 10,000 logins (OLVARIN_BENCH_ITEMS sets another count): a third weak, every tenth sharing a password, every seventh expired.
 VaultStateLoaded bigVault()
 {
     QList<VaultItem> items;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < benchItems(); ++i) {
         const QString password = i % 10 == 0 ? QStringLiteral("Shared-Pass-%1").arg(i % 100)
                                  : i % 3 == 0 ? QStringLiteral("weak%1").arg(i)
                                               : QStringLiteral("Strong-Pass-%1-xyz").arg(i);

@@ -1,6 +1,7 @@
-// Local vault with 10,000 items: unlock (after key derivation) up to the first page, the cost
+// Local vault with 10,000 items (OLVARIN_BENCH_ITEMS sets another count): unlock (after key derivation) up to the first page, the cost
 // of reading and opening those 200 records alone, and a search over every item.
 #include "../tests/support/await_task.h"
+#include "bench_size.h"
 
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_item_codec.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kItems = 10000;
+const int kItems = benchItems();
 
 struct Fixture
 {
@@ -127,7 +128,7 @@ void BM_EnsureAllLoaded(benchmark::State &state)
 }
 BENCHMARK(BM_EnsureAllLoaded)->Unit(benchmark::kMillisecond);
 
-// A search over all 10,000 loaded items (the list's filtered view).
+// A search over every loaded item (the list's filtered view).
 void BM_SearchAllItems(benchmark::State &state)
 {
     Fixture &f = fixture();

@@ -1,4 +1,4 @@
-// The vault page with 10,000 items offscreen: the longest UI-thread stall per keystroke of a
+// The vault page with 10,000 items offscreen (OLVARIN_BENCH_ITEMS sets another count): the longest UI-thread stall per keystroke of a
 // five-character search, and per chunk of background decryption arriving in the list.
 
 #include "core/l10n/localization_scope.h"
@@ -15,12 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include "widget_benchmark_main.h"
+#include "bench_size.h"
 
 #include <ctime>
 
 namespace {
 
-constexpr int kItems = 10000;
+const int kItems = benchItems();
 
 double threadCpuMs()
 {

@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_statistics.h"
 
+#include "bench_size.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -12,7 +14,7 @@ VaultStateLoaded bigVault()
         folders.append({QStringLiteral("f%1").arg(f), QStringLiteral("Folder %1").arg(f)});
     VaultStateLoaded state({}, folders, {}, false, 0, nullptr);
     QHash<QString, VaultItem> items;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < benchItems(); ++i) {
         VaultItemShell s;
         s.id = QStringLiteral("id-%1").arg(i);
         s.name = QStringLiteral("Account Number %1 at Example Service").arg(i);

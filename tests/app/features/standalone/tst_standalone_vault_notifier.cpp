@@ -88,6 +88,7 @@ private slots:
     void deleteItems();
     void foldersAndFilters();
     void searchLoadsEveryPage();
+    void loadingEverythingReadsGrowingPages();
     void pushesAreDebounced();
     void targetsTakingNothingGetNoPush();
     void lockEndsTheSession();
@@ -351,6 +352,23 @@ void TestStandaloneVaultNotifier::searchLoadsEveryPage()
     QVERIFY(!s.hasMore);
     // "item 3", "item 30".."item 39", "item 300".."item 399"
     QCOMPARE(s.filteredItems().size(), 1 + 10 + 100);
+}
+
+// Each state copies every loaded item and redraws the list: pages that grow with what is loaded
+// keep the states few, where pages of the first page's size made one per 200 rows.
+void TestStandaloneVaultNotifier::loadingEverythingReadsGrowingPages()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 1700);
+    relock(env);
+    int states = 0;
+    QObject::connect(&env.vault(), &NotifierBase::changed, [&] { ++states; });
+    awaitTask(env.vault().ensureAllLoaded());
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(distinctNames(s.items), 1700);
+    QVERIFY(!s.hasMore);
+    // Pages of 200, 400, 800 and the last 100, each announced and then published.
+    QCOMPARE(states, 8);
 }
 
 void TestStandaloneVaultNotifier::pushesAreDebounced()

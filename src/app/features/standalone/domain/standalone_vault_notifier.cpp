@@ -78,7 +78,7 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
     _pushWidgetCache();
 }
 
-QCoro::Task<> StandaloneVaultNotifier::loadMore()
+QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
 {
     const auto current = _loaded();
     if (!current || !current->hasMore || current->isLoadingMore)
@@ -88,7 +88,7 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore()
     setState(current->copyWith({.isLoadingMore = true}));
     StandaloneItemPage page;
     try {
-        page = co_await _db().readItemsPage(_crypto(), kPageSize, current->rowOffset);
+        page = co_await _db().readItemsPage(_crypto(), rows, current->rowOffset);
     } catch (...) {
         if (self && _stillLoaded(generation))
             setState(_loaded()->copyWith({.isLoadingMore = false}));
@@ -108,7 +108,7 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore()
     // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
     const int rowOffset = now.rowOffset + page.rowsRead;
     setState(now.copyWith({.items = items,
-                           .hasMore = page.rowsRead == kPageSize && rowOffset < now.totalCount,
+                           .hasMore = page.rowsRead == rows && rowOffset < now.totalCount,
                            .isLoadingMore = false,
                            .rowOffset = rowOffset}));
 }
@@ -120,7 +120,7 @@ QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
         const auto before = _loaded();
         if (!before || !before->hasMore)
             co_return;
-        co_await loadMore();
+        co_await loadMore(std::max(kPageSize, int(before->items.size())));
         if (!self)
             co_return;
         const auto after = _loaded();

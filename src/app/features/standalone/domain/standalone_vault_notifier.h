@@ -29,7 +29,10 @@ public:
 
     // Never fails: a failure becomes StandaloneVaultError.
     QCoro::Task<> unlock();
-    QCoro::Task<> loadMore();
+    // Reads the next `rows` rows after those loaded.
+    QCoro::Task<> loadMore(int rows = kPageSize);
+    // Pages of growing size, each as large as what is loaded: every loaded item is copied and
+    // redrawn a bounded number of times, where pages of one size would do it once per page.
     QCoro::Task<> ensureAllLoaded();
     // Stores a new item (empty id) or a changed one. Fails with "vault_not_loaded" while the
     // vault is not loaded, and with the error of the write.

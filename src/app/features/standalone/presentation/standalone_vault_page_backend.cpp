@@ -130,7 +130,6 @@ private:
             m_itemsFrom = loaded->items;
             v.shells = shellsOf(loaded->items);
             VaultItemMap items;
-            items.reserve(loaded->items.size());
             for (const VaultItem &item : loaded->items)
                 items.insert(item.id, item);
             m_items = items;

@@ -98,55 +98,62 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
     ids.reserve(shells.size());
     for (const VaultItemShell &s : shells)
         ids.append(s.id);
-    // The repository hands over a chunk's items one after the other without returning to the
-    // event loop; they are published together once it does. A state per item would copy the
-    // whole item map and redraw the page per item.
+    // What arrived is published together at most once per interval, and the rest at the end. A
+    // state per chunk would have the page apply, filter and count the whole vault once per 50
+    // items: the run would grow with the square of the vault.
     struct Arrivals
     {
         QList<VaultItem> items;
         int done = 0;
-        bool publishQueued = false;
+        std::unique_ptr<ClockTimer> publishTimer; // running while a publish is due
         // Which revision of which item the state lists, for the state's shell list below.
         QList<VaultItemShell> listedFrom;
         QMultiHash<QString, QDateTime> listed;
     };
     auto arrivals = std::make_shared<Arrivals>();
     const double total = ids.size();
-    const auto publish = [this, generation, total, arrivals] {
-        arrivals->publishQueued = false;
-        if (arrivals->items.isEmpty())
+    const auto publish = [this, generation, total](Arrivals &a) {
+        if (a.items.isEmpty())
             return;
-        const QList<VaultItem> items = std::exchange(arrivals->items, {});
+        const QList<VaultItem> items = std::exchange(a.items, {});
         const std::optional<VaultStateLoaded> state = loaded();
         if (!state || generation != m_generation)
             return;
-        if (!arrivals->listedFrom.isSharedWith(state->shells())) {
-            arrivals->listedFrom = state->shells();
-            arrivals->listed.clear();
-            arrivals->listed.reserve(state->shells().size());
+        if (!a.listedFrom.isSharedWith(state->shells())) {
+            a.listedFrom = state->shells();
+            a.listed.clear();
+            a.listed.reserve(state->shells().size());
             for (const VaultItemShell &s : state->shells())
-                arrivals->listed.insert(s.id, s.revisionDate);
+                a.listed.insert(s.id, s.revisionDate);
         }
         // An item decrypted for an older revision would overwrite what a later sync listed.
         QList<VaultItem> current;
         current.reserve(items.size());
         for (const VaultItem &item : items)
-            if (arrivals->listed.contains(item.id, item.revisionDate))
+            if (a.listed.contains(item.id, item.revisionDate))
                 current.append(item);
         if (!current.isEmpty())
-            setState(state->withFullItems(current).copyWith({.decryptProgress = arrivals->done / total}));
+            setState(state->withFullItems(current).copyWith({.decryptProgress = a.done / total}));
     };
-    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish](const QString &,
-                                                                                         const VaultItem &item) {
+    QPointer<VaultNotifier> self(this);
+    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish, self](const QString &,
+                                                                                               const VaultItem &item) {
         ++arrivals->done;
         arrivals->items.append(item);
-        if (!arrivals->publishQueued) {
-            arrivals->publishQueued = true;
-            QMetaObject::invokeMethod(this, publish, Qt::QueuedConnection);
-        }
+        if (arrivals->publishTimer && arrivals->publishTimer->isActive())
+            return;
+        // The timer belongs to the arrivals; its callback must not keep them alive.
+        const std::weak_ptr<Arrivals> weak = arrivals;
+        arrivals->publishTimer = ref().read(clockProvider).startTimer(decryptPublishInterval, [self, weak, publish] {
+            const std::shared_ptr<Arrivals> a = weak.lock();
+            if (self && a)
+                publish(*a);
+        });
     });
     co_await decrypting;
-    publish();
+    arrivals->publishTimer.reset();
+    if (self)
+        publish(*arrivals);
     // The platform's auto-fill, widget and watch caches do nothing on this platform.
 }
 

@@ -57,6 +57,8 @@ public:
     QCoro::Task<> deleteAttachment(QString id, QString attachmentId);
 
     static constexpr std::chrono::seconds clipboardClearDelay = SecretClipboard::clearDelay;
+    // The background decryption publishes what arrived at most this often: once a frame.
+    static constexpr std::chrono::milliseconds decryptPublishInterval{16};
 
 protected:
     VaultState build() override;

@@ -18,6 +18,7 @@ struct VaultStateLoaded::ShellTexts
     std::vector<qsizetype> byName; // indexes into shells, ordered by lower-cased name
     QList<VaultItemShell> active;
     QList<VaultItemShell> trashed;
+    std::shared_ptr<const VaultShellCounts> counts;
     std::optional<QStringList> tags;
 
     // Where each id stands in shells (an id listed twice stands twice); made when first asked.
@@ -71,11 +72,24 @@ struct VaultStateLoaded::TextCache
     std::shared_ptr<ShellTexts> filteredFrom;
     std::vector<qsizetype> filteredPicks;
     QList<VaultItemShell> filtered;
+    // The last search over the active items and what it let through. A query that contains it
+    // lets through only items among those, so a key typed after it tries those alone.
+    struct Search
+    {
+        std::shared_ptr<ShellTexts> shells;
+        std::shared_ptr<const ItemTexts> items;
+        QList<VaultFolder> folders;
+        ActiveVaultProfile profile;
+        QString needle;
+        std::vector<qsizetype> picks;
+    };
+    std::optional<Search> lastSearch;
 };
 
 struct VaultStateLoaded::Derived
 {
     std::optional<QList<VaultItemShell>> filtered;
+    std::optional<QStringList> fullItemOrder;
     std::shared_ptr<ShellTexts> shellTexts;
     std::shared_ptr<const ItemTexts> itemTexts;
 };
@@ -99,23 +113,8 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
     VaultStateLoaded copy = *this;
     if (c.shells)
         copy.m_shells = *c.shells;
-    if (c.fullItems) {
+    if (c.fullItems)
         copy.m_fullItems = *c.fullItems;
-        if (c.fullItemOrder) {
-            copy.m_fullItemOrder = *c.fullItemOrder;
-        } else {
-            // Keep the known order; ids new to the map go last.
-            QStringList order;
-            for (const QString &id : std::as_const(m_fullItemOrder))
-                if (copy.m_fullItems.contains(id))
-                    order.append(id);
-            const QSet<QString> known(order.cbegin(), order.cend());
-            for (auto it = copy.m_fullItems.cbegin(); it != copy.m_fullItems.cend(); ++it)
-                if (!known.contains(it.key()))
-                    order.append(it.key());
-            copy.m_fullItemOrder = order;
-        }
-    }
     if (c.decryptProgress)
         copy.m_decryptProgress = *c.decryptProgress;
     if (c.folders)
@@ -144,7 +143,13 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
         copy.m_bulkSelectedIds = *c.bulkSelectedIds;
     if (c.activeProfile)
         copy.m_activeProfile = c.activeProfile();
-    copy.m_derived = std::make_shared<Derived>();
+    // The derived views follow these fields alone; a copy that changes none of them (progress,
+    // selection, saving) keeps what was computed, the filtered list above all.
+    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections || c.searchQuery
+                                      || c.typeFilter || c.selectedFolderId || c.selectedCollectionId
+                                      || c.selectedTags || c.showTrash || c.activeProfile;
+    if (derivedInputsChanged)
+        copy.m_derived = std::make_shared<Derived>();
     return copy;
 }
 
@@ -156,18 +161,20 @@ VaultStateLoaded VaultStateLoaded::withFullItem(const VaultItem &item) const
 VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) const
 {
     VaultItemMap map = m_fullItems;
-    // Room for every listed item at once: the background decryption adds a chunk at a time,
-    // and each copy keeps the room, so the map is never rehashed along the way.
-    if (map.capacity() < m_shells.size())
-        map.reserve(m_shells.size());
-    QStringList order = m_fullItemOrder;
-    order.reserve(std::max(order.size(), m_shells.size()));
+    QStringList added;
     for (const VaultItem &item : items) {
         if (!map.contains(item.id))
-            order.append(item.id);
+            added.append(item.id);
         map.insert(item.id, item);
     }
-    VaultStateLoaded next = copyWith({.fullItems = map, .fullItemOrder = order});
+    VaultStateLoaded next = copyWith({.fullItems = map});
+    // An order already asked for (the tray reads it after every change) grows by the new ids
+    // instead of being sorted again.
+    if (m_derived->fullItemOrder)
+        next.m_derived->fullItemOrder = *m_derived->fullItemOrder + added;
+    // Without a search, decrypted items change nothing the list filters on: the list stays.
+    if (m_searchQuery.isEmpty() && m_derived->filtered)
+        next.m_derived->filtered = m_derived->filtered;
     // Search texts that were current for this state stay current for the next one with only
     // the new items' entries replaced, rather than being looked up again for every shell.
     const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
@@ -255,6 +262,7 @@ const VaultStateLoaded::ShellTexts &VaultStateLoaded::shellTexts() const
         }
         std::stable_sort(t->byName.begin(), t->byName.end(),
                          [&](qsizetype a, qsizetype b) { return t->lowerNames[a] < t->lowerNames[b]; });
+        t->counts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(m_shells));
         cached = t;
     }
     m_derived->shellTexts = cached;
@@ -366,11 +374,19 @@ const QStringList &VaultStateLoaded::allTags() const
     return *texts.tags;
 }
 
+const QStringList &VaultStateLoaded::fullItemOrder() const
+{
+    if (!m_derived->fullItemOrder)
+        m_derived->fullItemOrder = m_fullItems.idsInOrder();
+    return *m_derived->fullItemOrder;
+}
+
 QList<VaultItem> VaultStateLoaded::items() const
 {
+    const QStringList &order = fullItemOrder();
     QList<VaultItem> list;
-    list.reserve(m_fullItemOrder.size());
-    for (const QString &id : m_fullItemOrder)
+    list.reserve(order.size());
+    for (const QString &id : order)
         list.append(m_fullItems.value(id));
     return list;
 }
@@ -392,9 +408,12 @@ bool VaultStateLoaded::isDecryptingSelected() const
 
 int VaultStateLoaded::countByType(CipherType type) const
 {
-    const auto &active = activeShells();
-    return int(std::count_if(active.cbegin(), active.cend(),
-                             [type](const VaultItemShell &s) { return s.type == type; }));
+    return shellTexts().counts->active(type);
+}
+
+std::shared_ptr<const VaultShellCounts> VaultStateLoaded::shellCounts() const
+{
+    return shellTexts().counts;
 }
 
 bool VaultStateLoaded::matchesActiveProfile(const VaultItemShell &shell) const
@@ -479,11 +498,16 @@ std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
             }
             return !foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId);
         };
-        for (qsizetype i : texts.byName) {
+        std::optional<TextCache::Search> &last = m_textCache->lastSearch;
+        const bool narrowing = last && last->shells == m_derived->shellTexts && last->items == m_derived->itemTexts
+                               && needle.contains(last->needle) && last->folders == m_folders
+                               && last->profile == m_activeProfile;
+        for (qsizetype i : narrowing ? last->picks : texts.byName) {
             const VaultItemShell &s = texts.shells[i];
             if (!s.deletedDate && matchesActiveProfile(s) && found(i))
                 result.push_back(i);
         }
+        last = TextCache::Search{m_derived->shellTexts, m_derived->itemTexts, m_folders, m_activeProfile, needle, result};
         return result;
     }
 

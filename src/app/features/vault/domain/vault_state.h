@@ -7,6 +7,7 @@
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
+#include "features/vault/domain/vault_shell_counts.h"
 
 #include <QHash>
 #include <QList>
@@ -39,7 +40,6 @@ public:
     {
         std::optional<QList<VaultItemShell>> shells;
         std::optional<VaultItemMap> fullItems;
-        std::optional<QStringList> fullItemOrder; // insertion order of fullItems, given with it
         std::optional<double> decryptProgress;
         std::optional<QList<VaultFolder>> folders;
         std::optional<QList<VaultCollection>> collections;
@@ -94,11 +94,13 @@ public:
     const QStringList &allTags() const;
 
     QList<VaultItem> items() const; // in the order they were added
-    const QStringList &fullItemOrder() const { return m_fullItemOrder; }
+    const QStringList &fullItemOrder() const;
     std::optional<VaultItem> selectedItem() const;
     bool isDecryptingSelected() const;
     bool isMultiSelectMode() const { return !m_bulkSelectedIds.isEmpty(); }
     int countByType(CipherType type) const;
+    // Shared by every state with the same shell list.
+    std::shared_ptr<const VaultShellCounts> shellCounts() const;
 
 private:
     struct ShellTexts;
@@ -115,7 +117,6 @@ private:
 
     QList<VaultItemShell> m_shells;
     VaultItemMap m_fullItems;
-    QStringList m_fullItemOrder;
     double m_decryptProgress = 0;
     QList<VaultFolder> m_folders;
     QList<VaultCollection> m_collections;

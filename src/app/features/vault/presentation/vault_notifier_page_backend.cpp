@@ -49,6 +49,7 @@ public:
             v.pendingWriteCount = loaded->pendingWriteCount();
             v.showTrash = loaded->showTrash();
             v.bulkSelectedIds = loaded->bulkSelectedIds();
+            v.shellCounts = loaded->shellCounts();
             if (const auto &profile = loaded->activeProfile()) {
                 v.hasActiveProfile = true;
                 v.activeProfileFolderIds = profile->folderIds;

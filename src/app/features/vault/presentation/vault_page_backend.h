@@ -7,6 +7,7 @@
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
+#include "features/vault/domain/vault_shell_counts.h"
 #include "platform/state/state.h"
 
 #include <QList>
@@ -71,6 +72,8 @@ struct VaultPageView
     int pendingWriteCount = 0;
     bool showTrash = false;
     QStringList bulkSelectedIds; // in selection order
+    // Of `shells`, when the backend has them counted already; otherwise counted when asked.
+    std::shared_ptr<const VaultShellCounts> shellCounts;
     bool hasActiveProfile = false;
     QStringList activeProfileFolderIds;
     // For a vault read in pages: more pages wait, or one is on its way.
@@ -94,18 +97,9 @@ struct VaultPageView
     }
     int countByType(CipherType type) const
     {
-        int n = 0;
-        for (const VaultItemShell &s : shells)
-            n += s.type == type && !s.deletedDate;
-        return n;
+        return shellCounts ? shellCounts->active(type) : VaultShellCounts::of(shells).active(type);
     }
-    int trashedCount() const
-    {
-        int n = 0;
-        for (const VaultItemShell &s : shells)
-            n += bool(s.deletedDate);
-        return n;
-    }
+    int trashedCount() const { return shellCounts ? shellCounts->trashed : VaultShellCounts::of(shells).trashed; }
 };
 
 // The vault operations the page starts. The page reads the vault through this one interface so

@@ -7,6 +7,7 @@
 #include "features/vault/data/vault_repository_provider.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/in_memory_keychain.h"
 
 #include <QTemporaryDir>
@@ -69,15 +70,18 @@ public:
     // Handed over like the real decryption does: a chunk's items one after the other, then a
     // return to the event loop before the next chunk.
     QList<QList<VaultItem>> decryptChunks;
+    std::function<void(int)> afterChunk; // given the chunk's index once it is handed over
     bool decryptDone = false;
     QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const VaultItem &)> onItem) override
     {
         const QList<QList<VaultItem>> chunks = decryptChunks;
-        for (const QList<VaultItem> &chunk : chunks) {
+        for (qsizetype n = 0; n < chunks.size(); ++n) {
             auto wait = tick();
             co_await wait;
-            for (const VaultItem &i : chunk)
+            for (const VaultItem &i : chunks.at(n))
                 onItem(i.id, i);
+            if (afterChunk)
+                afterChunk(int(n));
         }
         decryptDone = true;
     }
@@ -144,6 +148,7 @@ class TestVaultNotifierWrites : public QObject
     const std::optional<QString> selectB = QStringLiteral("B");
     std::shared_ptr<ScriptedRepository> repo;
     std::shared_ptr<VaultCacheService> cache;
+    std::shared_ptr<FakeClock> clock;
     std::unique_ptr<ProviderContainer> container;
 
     VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
@@ -232,7 +237,9 @@ private slots:
         std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*storage));
         cache = std::make_shared<VaultCacheService>(*dbCrypto);
         repo = std::make_shared<ScriptedRepository>();
+        clock = std::make_shared<FakeClock>();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            clockProvider.overrideWithValue(clock),
             secureStorageProvider.overrideWithValue(storage),
             dbCryptoServiceProvider.overrideWithValue(dbCrypto),
             vaultCacheServiceProvider.overrideWithValue(cache),
@@ -246,9 +253,10 @@ private slots:
         cache.reset();
     }
 
-    // Each chunk of the background decryption becomes one published state; an item decrypted
-    // for a revision the state no longer lists is dropped, yet counts towards the progress.
-    void backgroundDecryptionPublishesAChunkAtATime()
+    // The background decryption publishes what arrived at most once per interval, and the rest
+    // when it ends: four chunks make two states. An item decrypted for a revision the state no
+    // longer lists is dropped, yet counts towards the progress.
+    void backgroundDecryptionPublishesOncePerInterval()
     {
         const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
         QList<VaultItemShell> shells;
@@ -264,14 +272,23 @@ private slots:
         repo->result.shells = shells;
         VaultItem older = items["C"];
         older.revisionDate = listed.addSecs(-60);
-        repo->decryptChunks = {{items["A"], items["B"]}, {older}, {items["D"]}};
+        repo->decryptChunks = {{items["A"]}, {items["B"]}, {older}, {items["D"]}};
+        repo->afterChunk = [this](int chunk) {
+            if (chunk == 1)
+                clock->advance(VaultNotifier::decryptPublishInterval);
+        };
         awaitTask(notifier().sync());
         QList<double> progress;
-        QObject::connect(&notifier(), &NotifierBase::changed, [&] { progress.append(state().decryptProgress()); });
+        QList<int> decrypted;
+        QObject::connect(&notifier(), &NotifierBase::changed, [&] {
+            progress.append(state().decryptProgress());
+            decrypted.append(int(state().fullItems().size()));
+        });
 
         QTRY_VERIFY(repo->decryptDone);
         QCoreApplication::processEvents();
         QCOMPARE(progress, (QList<double>{0.5, 1.0}));
+        QCOMPARE(decrypted, (QList<int>{2, 3}));
         QCOMPARE(state().fullItemOrder(), (QStringList{"A", "B", "D"}));
         QCOMPARE(state().fullItems().value("D"), items["D"]);
     }
@@ -290,6 +307,8 @@ private slots:
             chunks.append({full});
         }
         repo->decryptChunks = chunks;
+        // Each chunk is due for publishing at once, the one after the lock too.
+        repo->afterChunk = [this](int) { clock->advance(VaultNotifier::decryptPublishInterval); };
         awaitTask(notifier().sync());
         QTRY_VERIFY(state().fullItems().contains("A"));
         notifier().reset();

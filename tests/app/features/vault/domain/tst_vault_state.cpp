@@ -238,6 +238,113 @@ private Q_SLOTS:
         QVERIFY(!cleared.selectedItemId());
         QVERIFY(!state.copyWith({.isSaving = true}).isOffline());
     }
+
+    // Copies of the decrypted items' map share most of it: each copy must keep exactly its own
+    // items and order while later copies add, replace and remove, past the points where recent
+    // changes are folded into the shared part.
+    void itemMapCopiesKeepTheirOwnItems()
+    {
+        struct Snapshot
+        {
+            VaultItemMap map;
+            QHash<QString, QString> names; // by id
+            QStringList order;
+        };
+        VaultItemMap map;
+        QHash<QString, QString> names;
+        QStringList order;
+        std::vector<Snapshot> snapshots;
+        for (int i = 0; i < 6000; ++i) {
+            VaultItem item;
+            item.id = QString::number(i % 3500); // from 3500 on, items are replaced
+            item.name = QStringLiteral("name %1").arg(i);
+            if (!names.contains(item.id))
+                order.append(item.id);
+            map.insert(item.id, item);
+            names.insert(item.id, item.name);
+            if (i % 7 == 3) {
+                const QString gone = QString::number(i / 2);
+                map.remove(gone);
+                if (names.remove(gone))
+                    order.removeOne(gone);
+            }
+            if (i % 400 == 0)
+                snapshots.push_back({map, names, order});
+        }
+        snapshots.push_back({map, names, order});
+        for (const Snapshot &s : snapshots) {
+            QCOMPARE(s.map.size(), s.names.size());
+            QHash<QString, QString> seen;
+            for (auto it = s.map.cbegin(); it != s.map.cend(); ++it) {
+                QVERIFY(!seen.contains(it.key()));
+                seen.insert(it.key(), it->name);
+            }
+            QCOMPARE(seen, s.names);
+            QCOMPARE(s.map.idsInOrder(), s.order);
+            for (int n = 0; n < 3500; ++n) {
+                const QString id = QString::number(n);
+                const auto found = s.map.constFind(id);
+                QCOMPARE(s.map.contains(id), s.names.contains(id));
+                QCOMPARE(found != s.map.cend(), s.names.contains(id));
+                if (found != s.map.cend())
+                    QCOMPARE(found->name, s.names.value(id));
+            }
+        }
+    }
+
+    // Each key typed after another narrows the last search; the list must be the one a fresh
+    // search for the same text finds. "+" stands for item 4 being decrypted between two keys.
+    void typedSearchFindsWhatAFreshOneFinds_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("narrowing to a folder name") << QStringList{"w", "wo", "work", "work/", "work/s"};
+        QTest::newRow("widening again") << QStringList{"sub", "su", "s", "sub"};
+        QTest::newRow("another text") << QStringList{"git", "bank", "ban"};
+        QTest::newRow("decrypted between keys") << QStringList{"a", "al", "+", "ali", "alice"};
+        QTest::newRow("uri then name") << QStringList{"github", "github.", "github.com"};
+    }
+
+    void typedSearchFindsWhatAFreshOneFinds()
+    {
+        QFETCH(QStringList, steps);
+        VaultItem item;
+        item.id = "4";
+        item.name = "Sub item";
+        item.login = LoginDetails{.username = QString("alice")};
+        VaultStateLoaded typed = fixture();
+        bool decrypted = false;
+        for (const QString &step : steps) {
+            if (step == "+") {
+                typed = typed.withFullItem(item);
+                decrypted = true;
+                continue;
+            }
+            typed = typed.copyWith({.searchQuery = step});
+            const VaultStateLoaded base = decrypted ? fixture().withFullItem(item) : fixture();
+            QCOMPARE(ids(typed.filteredShells()), ids(base.copyWith({.searchQuery = step}).filteredShells()));
+        }
+    }
+
+    // The counts a screen shows come from one pass per shell list and follow a changed list.
+    void countsFollowTheShells()
+    {
+        const VaultStateLoaded state = fixture();
+        QCOMPARE(state.shellCounts()->active(CipherType::login), 3);
+        QCOMPARE(state.shellCounts()->active(CipherType::card), 1);
+        QCOMPARE(state.shellCounts()->trashed, 1);
+        QCOMPARE(state.copyWith({}).shellCounts(), state.shellCounts());
+        const VaultStateLoaded deleted = state.withItemsChanged(
+            {"2"},
+            [](const VaultItemShell &s) {
+                VaultItemShell trashed = s;
+                trashed.deletedDate = QDateTime::currentDateTimeUtc();
+                return std::optional(trashed);
+            },
+            [](const VaultItem &i) { return std::optional(i); });
+        QCOMPARE(deleted.countByType(CipherType::card), 0);
+        QCOMPARE(deleted.shellCounts()->trashed, 2);
+        QCOMPARE(state.countByType(CipherType::card), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVaultState)

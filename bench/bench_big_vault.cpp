@@ -1,0 +1,260 @@
+// A server vault of 10,000 and 100,000 items, as a user meets it: the sync answer through the real
+// repository, worker pool and vault notifier, with the vault page on screen, until every item is
+// decrypted and every count final; then one search key. Reported against the bare decryption floor
+// of the same items.
+//
+// Run one size at a time, on a machine as idle as it gets:
+//   build/bench/bench_big_vault --benchmark_filter='/100000'
+
+#include "core/crypto/crypto_primitives.h"
+#include "core/crypto/vault_crypto_service.h"
+#include "core/l10n/localization_scope.h"
+#include "core/storage/db_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/vault_repository_provider.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "features/vault/presentation/vault_page.h"
+#include "platform/preferences/preferences_store.h"
+#include "platform/worker/worker_runner.h"
+#include "support/await_task.h"
+#include "support/fake_vault_server.h"
+#include "support/in_memory_keychain.h"
+
+#include "bench_cipher_strings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <ctime>
+
+namespace {
+
+struct Vault
+{
+    QByteArray masterKey;
+    QByteArray userKey;
+    QByteArray answer;
+    QList<QByteArray> cipherStrings; // every one the full decryption opens
+};
+
+Vault makeVault(int items)
+{
+    Vault v;
+    v.masterKey = randomBytes(32);
+    v.userKey = randomBytes(64);
+    const SecureBytes enc = hkdfExpandSha256(v.masterKey, "enc", 32);
+    const SecureBytes mac = hkdfExpandSha256(v.masterKey, "mac", 32);
+    const QByteArray stretched = enc.toByteArray() + mac.toByteArray();
+    const auto e = [&](const QString &plain) {
+        const QString cs = encryptWith(v.userKey, plain.toUtf8());
+        v.cipherStrings.append(cs.toLatin1());
+        return cs;
+    };
+    QJsonArray folders;
+    for (int f = 0; f < 40; ++f)
+        folders.append(QJsonObject{{"id", QStringLiteral("folder-%1").arg(f)}, {"name", e(QStringLiteral("Folder %1").arg(f))}});
+    QJsonArray ciphers;
+    for (int i = 0; i < items; ++i) {
+        const bool login = i % 4 != 0;
+        QJsonObject c{{"id", QStringLiteral("item-%1").arg(i)}, {"type", login ? 1 : 2},
+                      {"name", e(QStringLiteral("Account %1 at service %2").arg(i).arg(i % 997))},
+                      {"notes", e(QStringLiteral("Some notes for item %1").arg(i))},
+                      {"revisionDate", "2024-06-01T12:00:00.000Z"}, {"favorite", i % 9 == 0}};
+        if (i % 3)
+            c["folderId"] = QStringLiteral("folder-%1").arg(i % 40);
+        if (login) {
+            c["login"] = QJsonObject{{"username", e(QStringLiteral("user%1@example.com").arg(i))},
+                                     {"password", e(QStringLiteral("correct horse battery %1").arg(i))},
+                                     {"uris", QJsonArray{QJsonObject{{"uri", e(QStringLiteral("https://site%1.example").arg(i))}}}}};
+        } else {
+            c["secureNote"] = QJsonObject{{"type", 0}};
+        }
+        if (i % 50 == 0)
+            c["deletedDate"] = "2024-06-02T12:00:00.000Z";
+        ciphers.append(c);
+    }
+    const QJsonObject profile{{"key", encryptWith(stretched, v.userKey)}, {"organizations", QJsonArray()}};
+    const QJsonObject answer{{"profile", profile}, {"folders", folders}, {"collections", QJsonArray()}, {"ciphers", ciphers}};
+    v.answer = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    return v;
+}
+
+double cpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+WorkerRunner &answerWorkers()
+{
+    static auto *const runner = new DedicatedThreadWorkerRunner;
+    return *runner;
+}
+
+// The repository over the fake server, the notifier over it, and the vault page over the notifier.
+struct App
+{
+    const Vault &vault;
+    QTemporaryDir home;
+    ThreadedFakeVaultServer server;
+    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+    std::shared_ptr<SecureStorageService> storage;
+    std::shared_ptr<DbCryptoService> dbCrypto;
+    std::shared_ptr<VaultCacheService> cache;
+    VaultCryptoService crypto;
+    ThreadPoolWorkerRunner workers;
+    std::optional<ServerConfig> config;
+    std::shared_ptr<VaultRepository> repository;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<QWidget> root;
+    VaultPage *page = nullptr;
+
+    explicit App(const Vault &v) : vault(v)
+    {
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        server.start();
+        server.onServer([answer = v.answer](FakeVaultServer &s) { s.setSyncAnswer(answer); });
+        storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(home.filePath("prefs.ini")),
+                                                         keychain);
+        awaitTask(storage->saveTokens("access-0", "refresh-0"));
+        dbCrypto = awaitTask(buildDbCryptoService(*storage));
+        cache = std::make_shared<VaultCacheService>(*dbCrypto);
+        config = ServerConfig(server.baseUrl(), std::nullopt);
+        crypto.setMasterKey(SecureBytes::fromByteArray(v.masterKey));
+        repository = std::make_shared<VaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
+                                                       answerWorkers());
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<IVaultRepository>(repository)),
+            vaultCacheServiceProvider.overrideWithValue(cache),
+        });
+        root = std::make_unique<QWidget>();
+        new LocalizationScope(root.get(), QStringLiteral("en"));
+        page = new VaultPage(*container, root.get());
+        auto *layout = new QVBoxLayout(root.get());
+        layout->addWidget(page);
+        root->resize(1200, 800);
+        root->show();
+        QCoreApplication::processEvents();
+    }
+    ~App()
+    {
+        root.reset();
+        container.reset();
+    }
+
+    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    bool fullyDecrypted(int items)
+    {
+        const VaultStateLoaded *s = loadedState(notifier().state());
+        return s && s->fullItems().size() == items;
+    }
+};
+
+const Vault &vaultOf(int items)
+{
+    static std::map<int, Vault> made;
+    auto it = made.find(items);
+    if (it == made.end())
+        it = made.emplace(items, makeVault(items)).first;
+    return it->second;
+}
+
+// Sign-in to "every item decrypted and counted", then one search key, with the page on screen.
+void BM_SyncToDecrypted(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const Vault &vault = vaultOf(items);
+    const double floorStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    rawDecrypt(vault.cipherStrings, vault.userKey);
+    const double floorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart;
+
+    double processCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, rss = 0;
+    qint64 longestGap = 0;
+    int publishes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        App app(vault);
+        const ProviderSubscription counting = app.container->listen(vaultNotifierProvider,
+                                                                    [&](const VaultState &) { ++publishes; });
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(16);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double uiStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        sinceTick.start();
+        ticker.start();
+        awaitTask(app.notifier().sync(), 600000);
+        while (!app.fullyDecrypted(items))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        ticker.stop();
+        processCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        uiCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
+        wall += double(timer.nsecsElapsed()) / 1e6;
+        rss = std::max(rss, peakRssMb());
+
+        // One key, then a second that narrows the first: each from the key press to the drawn list.
+        for (const QChar c : QStringLiteral("7x")) {
+            QElapsedTimer keyTimer;
+            keyTimer.start();
+            const double keyStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(app.page->searchField(), &press);
+            QCoreApplication::processEvents();
+            searchCpu = std::max(searchCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - keyStart);
+            searchWall = std::max(searchWall, double(keyTimer.nsecsElapsed()) / 1e6);
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["process_cpu_ms"] = processCpu / n;
+    state.counters["ui_cpu_ms"] = uiCpu / n;
+    state.counters["wall_ms"] = wall / n;
+    state.counters["floor_cpu_ms"] = floorMs;
+    state.counters["cpu_over_floor"] = processCpu / n / floorMs;
+    state.counters["longest_ui_gap_ms"] = double(longestGap);
+    state.counters["publishes"] = double(publishes) / n;
+    state.counters["search_key_cpu_ms"] = searchCpu;
+    state.counters["search_key_wall_ms"] = searchWall;
+    state.counters["peak_rss_mb"] = rss;
+}
+BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
