@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr int kIconSize = 22;
-
-bool isThemeChange(const QEvent *event)
-{
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
 
 QPixmap primaryIcon(const QString &name, const QWidget *widget, int size = kIconSize)
 {

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "vault_page_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -209,6 +210,42 @@ private slots:
         QTest::qWait(10);
         f->signIn.clock->advance(std::chrono::minutes(2));
         QCOMPARE(f->lockState(), LockState::Locked);
+    }
+
+    // Text set without typing (a screen reader, a dictation tool) filters like typed text, and
+    // emptying the field the same way shows the whole list again.
+    void searchFiltersOnEveryTextChange_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typed") << QStringLiteral("typed");
+        QTest::newRow("set through the accessibility interface") << QStringLiteral("accessibility");
+        QTest::newRow("set by the program") << QStringLiteral("program");
+    }
+    void searchFiltersOnEveryTextChange()
+    {
+        QFETCH(QString, how);
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        ItemListModel *model = page->listPanel()->model();
+        QLineEdit *field = page->searchField();
+        const auto enter = [&](const QString &text) {
+            if (how == QLatin1String("typed")) {
+                field->selectAll();
+                if (text.isEmpty())
+                    QTest::keyClick(field, Qt::Key_Backspace);
+                QTest::keyClicks(field, text);
+            } else if (how == QLatin1String("accessibility")) {
+                QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, text);
+            } else {
+                field->setText(text);
+            }
+        };
+        enter(QStringLiteral("bet"));
+        QCOMPARE(f->backend->v.searchQuery, QStringLiteral("bet"));
+        QCOMPARE(rowTexts(model), (QStringList{"# No folder", "beta"}));
+        enter(QString());
+        QCOMPARE(f->backend->v.searchQuery, QString());
+        QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
 
     void searchGroupsByFolderAndHeaderAppliesFolder()
