@@ -30,9 +30,9 @@ constexpr int kRowIconSize = 22;
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
     line->setObjectName(QStringLiteral("rowDivider"));
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::scheme(parent).outlineVariant.name()));
+    line->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
     return line;
 }
 

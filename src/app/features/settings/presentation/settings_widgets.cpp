@@ -97,9 +97,9 @@ void SettingsCard::addRow(QWidget *row)
 {
     if (m_rows++ > 0) {
         auto *divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
         divider->setObjectName(QStringLiteral("rowDivider"));
-        divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::scheme(this).outlineVariant.name()));
+        divider->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
         m_layout->addWidget(divider);
     }
     m_layout->addWidget(row);

@@ -60,7 +60,7 @@ QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::scheme(parent).outlineVariant.name()));
+    line->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
     return line;
 }
 
@@ -524,7 +524,7 @@ void VaultSidebar::rebuild()
             chip->setProperty(AppTheme::kVariantProperty,
                               chip->isChecked() ? QStringLiteral("tonal") : QStringLiteral("outlined"));
             // A compact chip of one line, not a button of the full height.
-            chip->setStyleSheet(QStringLiteral("min-height: 0; padding: 3px 10px; border-radius: 12px;"
+            chip->setStyleSheet(QStringLiteral("min-height: 0; padding: 3px 10px; border-radius: 10px;"
                                                " font-size: 12px; font-weight: normal;"));
             flow->addWidget(chip);
             connect(chip, &QPushButton::clicked, this, [this, tag] {
