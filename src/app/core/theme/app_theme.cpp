@@ -89,6 +89,8 @@ QCheckBox, QRadioButton { spacing: 10px; }
 QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; }
 
 QFrame[role="card"] { background: %surfaceContainerLow; border: none; border-radius: 16px; }
+QFrame[role="divider"] { background: %outlineVariant; border: none; }
+QFrame[role="outlined"] { background: transparent; border: 1px solid %outlineVariant; border-radius: 12px; }
 QWidget[role="appbar"] { background: transparent; }
 QLabel[role="muted"] { color: %onSurfaceVariant; }
 QLabel[role="error-text"] { color: %error; }

@@ -17,6 +17,12 @@ void ElidedLabel::setFullText(const QString &text)
     elide();
 }
 
+void ElidedLabel::setMaximumLines(int lines)
+{
+    m_lines = lines;
+    elide();
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
     return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height());
@@ -39,5 +45,24 @@ void ElidedLabel::elide()
 {
     // Whole until a layout has given the label its width.
     const int room = testAttribute(Qt::WA_Resized) ? contentsRect().width() : 0;
-    QLabel::setText(room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full);
+    if (room <= 0) {
+        QLabel::setText(m_full);
+        return;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    // With two lines the first ends at the last blank that lets it fit.
+    qsizetype cut = -1;
+    if (m_lines > 1 && metrics.horizontalAdvance(m_full) > room) {
+        for (qsizetype blank = m_full.indexOf(QLatin1Char(' ')); blank > 0;
+             blank = m_full.indexOf(QLatin1Char(' '), blank + 1)) {
+            if (metrics.horizontalAdvance(m_full.left(blank)) > room)
+                break;
+            cut = blank;
+        }
+    }
+    if (cut < 0)
+        QLabel::setText(metrics.elidedText(m_full, Qt::ElideRight, room));
+    else
+        QLabel::setText(m_full.left(cut) + QLatin1Char('\n')
+                        + metrics.elidedText(m_full.mid(cut + 1), Qt::ElideRight, room));
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -59,6 +60,7 @@ ExpandableCard::ExpandableCard(QWidget *parent)
     column->addWidget(m_content);
 
     connect(m_toggle, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
+    bindTheme(m_toggle, [this](const ColorScheme &) { paintToggle(); });
     setExpanded(false);
 }
 
@@ -85,10 +87,15 @@ void ExpandableCard::setExpanded(bool expanded)
     m_content->setVisible(expanded);
     const QSignalBlocker quiet(m_toggle);
     m_toggle->setChecked(expanded);
-    m_toggle->setIcon(SvgIcon::icon(expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
-                                    AppTheme::scheme(this).onSurfaceVariant, 20));
+    paintToggle();
     if (changed)
         Q_EMIT expandedChanged(expanded);
+}
+
+void ExpandableCard::paintToggle()
+{
+    m_toggle->setIcon(SvgIcon::icon(m_toggle->isChecked() ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
+                                    AppTheme::schemeFor(themeIsDark()).onSurfaceVariant, 20));
 }
 
 bool ExpandableCard::isExpanded() const

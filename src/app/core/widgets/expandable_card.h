@@ -31,6 +31,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The chevron that says whether the card is open, in the theme in force.
+    void paintToggle();
+
     QWidget *m_header;
     QHBoxLayout *m_headerRow;
     QLabel *m_icon;

@@ -1,6 +1,7 @@
 #include "core/widgets/localized.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/theme_binding.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -15,6 +16,8 @@ public:
         : QObject(widget), m_widget(widget), m_source(source), m_render(std::move(render))
     {
         widget->installEventFilter(this);
+        // Renders tint icons and set colours too: a switch between light and dark renders again.
+        onThemeSwitch(widget, [this] { this->render(); });
         tryBind();
     }
 

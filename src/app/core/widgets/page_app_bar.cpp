@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/overlay_page.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,12 +21,13 @@ PageAppBar::PageAppBar(OverlayPage *page)
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setAutoRaise(true);
-    m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(page).onSurface, 22));
+    m_back->setProperty("glyph", QStringLiteral("arrow-left"));
     m_row->addWidget(m_back);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(AppTheme::titleFont(18));
     m_row->addWidget(m_title, 1);
+    bindTheme(this, [this](const ColorScheme &) { tintActions(); });
     connect(m_back, &QToolButton::clicked, page, &OverlayPage::dismiss);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -43,9 +45,20 @@ QToolButton *PageAppBar::addAction(const QString &icon, const QString &objectNam
     auto *action = new QToolButton(this);
     action->setObjectName(objectName);
     action->setAutoRaise(true);
-    action->setIcon(SvgIcon::icon(icon, AppTheme::scheme(this).onSurface, 22));
+    action->setProperty("glyph", icon);
     m_row->addWidget(action);
+    tintActions();
     return action;
+}
+
+void PageAppBar::tintActions()
+{
+    const QColor color = AppTheme::schemeFor(themeIsDark()).onSurface;
+    for (QToolButton *action : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        const QString glyph = action->property("glyph").toString();
+        if (!glyph.isEmpty())
+            action->setIcon(SvgIcon::icon(glyph, color, 22));
+    }
 }
 
 void PageAppBar::setActionText(QToolButton *action, const QString &text)

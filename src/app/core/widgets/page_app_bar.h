@@ -22,6 +22,9 @@ public:
     static void setActionText(QToolButton *action, const QString &text);
 
 private:
+    // The actions' glyphs in the text colour of the theme in force.
+    void tintActions();
+
     QHBoxLayout *m_row;
     QToolButton *m_back;
     QLabel *m_title;

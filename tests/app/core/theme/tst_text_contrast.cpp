@@ -1,13 +1,23 @@
 // Every text of the vault screens against what it really stands on: the background picture
 // under its veil, and the row fills painted over that, in light and dark. WCAG AA asks 4.5:1
-// for body text.
-#include "core/theme/app_theme.h"
-#include "core/widgets/themed_background.h"
+// for body text (3:1 for glyphs); screens switched between light and dark while shown keep it.
+#include "app/features/settings/settings_test_env.h"
+#include "app/features/vault/presentation/vault_page_fixture.h"
 
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_transition.h"
+#include "core/widgets/themed_background.h"
+#include "features/vault/presentation/vault_page.h"
+#include "support/vault_items.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cmath>
@@ -67,6 +77,90 @@ QList<QColor> backdropExtremes(const ColorScheme &s)
         }
     }
     return {darkest, lightest};
+}
+
+// The colour most of the box shows: what the texts and glyphs in it stand on.
+QColor groundOf(const QImage &shot, const QRect &box)
+{
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000u];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+// The colour a glyph is drawn in: that of its most opaque pixel (its edges are blended).
+QColor glyphColour(const QPixmap &glyph)
+{
+    const QImage image = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) > qAlpha(best))
+                best = pixel;
+        }
+    }
+    return QColor::fromRgb(qRed(best), qGreen(best), qBlue(best));
+}
+
+// Every text and glyph shown in the window against the colour most of its box shows on a
+// picture of the window: a text in the colour its palette paints with (which the style sheets
+// set), a glyph in the colour it was tinted. Inactive controls are exempt.
+QStringList lowContrast(QWidget *window)
+{
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QStringList failures;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled())
+            continue;
+        const QRect box = w->visibleRegion().boundingRect().translated(w->mapTo(window, QPoint())) & shot.rect();
+        if (box.width() < 4 || box.height() < 4)
+            continue;
+        const QString name = QStringLiteral("%1 \"%2\" (%3)")
+                                 .arg(QLatin1String(w->metaObject()->className()), w->objectName(),
+                                      w->parentWidget() ? w->parentWidget()->objectName() : QString());
+        const auto *label = qobject_cast<QLabel *>(w);
+        const auto *tool = qobject_cast<QToolButton *>(w);
+        const bool text = (label && !label->text().trimmed().isEmpty())
+                          || (qobject_cast<QAbstractButton *>(w) && !static_cast<QAbstractButton *>(w)->text().isEmpty()
+                              && !(tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly));
+        QPixmap glyph;
+        if (label)
+            glyph = label->pixmap();
+        else if (tool && (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+            glyph = tool->icon().pixmap(tool->iconSize(), QIcon::Normal, tool->isChecked() ? QIcon::On : QIcon::Off);
+        if (!text && glyph.isNull())
+            continue;
+        const QColor ground = groundOf(shot, box);
+        if (text) {
+            const double ratio = contrast(w->palette().color(w->foregroundRole()), ground);
+            if (ratio < 4.5)
+                failures << QStringLiteral("text of %1: %2").arg(name).arg(ratio, 0, 'f', 2);
+        } else {
+            const double ratio = contrast(glyphColour(glyph), ground);
+            if (ratio < 3)
+                failures << QStringLiteral("glyph of %1: %2").arg(name).arg(ratio, 0, 'f', 2);
+        }
+    }
+    return failures;
+}
+
+// Lets the switch's last step and the renders that follow it run.
+void settle(ThemeTransition &theme)
+{
+    QTRY_VERIFY(theme.animation()->state() == QAbstractAnimation::Stopped);
+    for (int i = 0; i < 3; ++i)
+        QTest::qWait(20);
 }
 
 } // namespace
@@ -155,6 +249,59 @@ private slots:
                                  static_cast<const QWidget *>(rows), static_cast<const QWidget *>(sidebarRow)}) {
             QCOMPARE(AppTheme::isDark(w), dark);
             QVERIFY(AppTheme::scheme(w) == AppTheme::schemeFor(dark));
+        }
+    }
+
+    // The screens as a user sees them after choosing another theme: every widget already shown
+    // re-reads its colours and re-tints its glyphs, from light to dark and back.
+    void liveSwitchKeepsContrast_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("vault page with the detail pane") << QStringLiteral("vault");
+        QTest::newRow("settings page") << QStringLiteral("settings");
+    }
+    void liveSwitchKeepsContrast()
+    {
+        QFETCH(QString, screen);
+        ThemeTransition theme(qApp);
+        theme.transitionTo(false);
+        std::unique_ptr<VaultPageFixture> vault;
+        std::unique_ptr<SettingsTestEnv> settings;
+        QWidget *window = nullptr;
+        if (screen == QLatin1String("vault")) {
+            vault = std::make_unique<VaultPageFixture>();
+            window = vault->root.get();
+            auto *layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new VaultPage(*vault->container, window));
+            window->resize(1280, 800);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            VaultItem mail = loginItem(QStringLiteral("1"), QStringLiteral("s3cret"), QStringLiteral("ada"),
+                                       {QStringLiteral("https://mail.example")});
+            mail.folderId = QStringLiteral("f1");
+            mail.notes = QStringLiteral("Recovery codes are in the safe.");
+            mail.tags = {QStringLiteral("work")};
+            VaultItemShell first = VaultItemShell::fromItem(mail);
+            vault->backend->items.insert(mail.id, mail);
+            vault->backend->load({first, FakeVaultPageBackend::shell("2", "Bank", QStringLiteral("f1")),
+                                  FakeVaultPageBackend::shell("3", "Wifi")},
+                                 {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
+            vault->backend->selectItem(QStringLiteral("1"));
+        } else {
+            settings = std::make_unique<SettingsTestEnv>(QStringLiteral("server"));
+            window = &settings->root;
+            window->resize(760, 2600);
+            settings->host->resize(760, 2600);
+            settings->open();
+        }
+        settle(theme);
+        for (const bool dark : {false, true, false}) {
+            theme.transitionTo(dark);
+            settle(theme);
+            const QStringList failures = lowContrast(window);
+            QVERIFY2(failures.isEmpty(), qPrintable((dark ? QStringLiteral("dark: ") : QStringLiteral("light: "))
+                                                    + failures.join(QStringLiteral("; "))));
         }
     }
 

@@ -5,8 +5,10 @@
 #include "features/profiles/presentation/profile_management_page.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "support/await_task.h"
+#include "support/clipped_labels.h"
 #include "support/test_storage.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -95,6 +97,53 @@ private Q_SLOTS:
         chip->choose("__all__");
         QTRY_VERIFY(!f.container->read(activeVaultProfileProvider));
         QCOMPARE(f.storage.setting("vault_active_profile_id"), std::nullopt);
+    }
+
+    // A screen reader finds every entry of the open menu, each a check entry, the active one
+    // checked; the active entry shows the check mark in place of its glyph.
+    void switcherMenuEntriesAreCheckEntriesForScreenReaders()
+    {
+        PagesFixture f;
+        auto *chip = new ProfileSwitcher(*f.container, f.host);
+        const VaultProfile work = f.add("Work");
+        chip->choose(work.id);
+        QTRY_VERIFY(chip->text().startsWith("Work"));
+        QMenu *menu = chip->buildMenu();
+        menu->popup(chip->mapToGlobal(QPoint(0, chip->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(list);
+        QStringList entries;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *entry = list->child(i);
+            if (entry->role() != QAccessible::MenuItem || entry->text(QAccessible::Name).isEmpty())
+                continue;
+            const QAccessible::State state = entry->state();
+            entries << entry->text(QAccessible::Name) + (state.checkable ? "[" : "") + (state.checked ? "x" : "")
+                           + (state.checkable ? "]" : "");
+        }
+        QCOMPARE(entries, (QStringList{"All profiles[]", "Work[x]", "Manage profiles…"}));
+        for (QAction *a : menu->actions()) {
+            if (!a->isCheckable())
+                continue;
+            const QImage off = a->icon().pixmap(18, QIcon::Normal, QIcon::Off).toImage();
+            const QImage on = a->icon().pixmap(18, QIcon::Normal, QIcon::On).toImage();
+            QVERIFY2(off != on, qPrintable(a->text()));
+        }
+        menu->close();
+        delete menu;
+    }
+
+    // The empty page's explanation is wider than its column: it wraps, every line shown.
+    void emptyPageShowsItsWholeSubtitle()
+    {
+        PagesFixture f;
+        auto *page = ProfileManagementPage::open(f.host, *f.container, f.folders);
+        QLabel *subtitle = nullptr;
+        QTRY_VERIFY((subtitle = page->findChild<QLabel *>("emptySubtitle")) && subtitle->isVisible());
+        QTRY_VERIFY(subtitle->height() >= 2 * subtitle->fontMetrics().lineSpacing());
+        QCOMPARE(clippedLabels(page), QStringList());
+        QVERIFY(subtitle->width() <= 420);
     }
 
     void managementPageRowsAndFolderChips()

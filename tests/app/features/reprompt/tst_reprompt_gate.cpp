@@ -1,6 +1,7 @@
 #include "reprompt_test_env.h"
 
 #include "features/standalone/data/standalone_crypto.h"
+#include "support/clipped_labels.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,9 @@ private slots:
         dialog->findChild<QPushButton *>("repromptVerify")->click();
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(error->text(), QStringLiteral("Incorrect password"));
+        // The window grows for the line: the explanation above keeps all its lines.
+        QTRY_COMPARE(clippedLabels(dialog), QStringList());
+        QVERIFY(error->height() >= error->sizeHint().height());
 
         QTest::keyClicks(field, QStringLiteral("wrong"));
         QTest::keyClick(field, Qt::Key_Return);

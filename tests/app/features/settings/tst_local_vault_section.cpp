@@ -13,6 +13,9 @@
 #include "features/standalone/presentation/standalone_migration_dialog.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 
+#include "support/accessible_tree.h"
+
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,7 +102,7 @@ private slots:
     void restoreOfANonVaultShowsTheErrorAndKeepsTheVault_data();
     void restoreOfANonVaultShowsTheErrorAndKeepsTheVault();
     void cancelledChoicesShowNothing();
-    void migrationWithoutAServerSaysSo();
+    void migrationWithoutAServerAsksForItAndDeliversEveryItem();
     void migrationAsksForTheAccount_data();
     void migrationAsksForTheAccount();
     void migrationOutcome_data();
@@ -169,12 +172,56 @@ void TestLocalVaultSection::cancelledChoicesShowNothing()
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(f.env.vaultState()));
 }
 
-void TestLocalVaultSection::migrationWithoutAServerSaysSo()
+// Local mode has no other place to set a server: the dialog asks for it, checks it, and the
+// migration to it delivers every item intact.
+void TestLocalVaultSection::migrationWithoutAServerAsksForItAndDeliversEveryItem()
 {
+    if (!canDecryptIndependently())
+        QSKIP("python3 with the cryptography package is needed for the independent check");
+    MigrationTestServer server;
+    QVERIFY(server.start());
     SectionFixture f;
     f.press("migrateRow");
-    QCOMPARE(f.snack(), QStringLiteral("No server configured. Set up a server first."));
-    QVERIFY(!f.root.findChild<StandaloneMigrationDialog *>());
+    QPointer<StandaloneMigrationDialog> dialog;
+    QTRY_VERIFY(dialog = f.root.findChild<StandaloneMigrationDialog *>());
+    QVERIFY(!f.root.findChild<SnackBar *>());
+    QCOMPARE(dialog->findChild<QLabel *>("migrationMessage")->text(),
+             QStringLiteral("All local items will be re-encrypted and uploaded to the server below. Sign in with the "
+                            "account that is to receive them."));
+    QCOMPARE(unnamedInteractiveElements(dialog), QStringList());
+    auto *url = dialog->findChild<QLineEdit *>("serverUrlField");
+    QCOMPARE(url->text(), QString());
+    QCOMPARE(url->accessibleName(), QStringLiteral("Internal URL (LAN)"));
+
+    auto *migrate = dialog->findChild<QPushButton *>("migrateButton");
+    migrate->click();
+    QCOMPARE(dialog->findChild<QLabel *>("errorText")->text(), QStringLiteral("Enter the server address."));
+
+    url->setText(server.baseUrl());
+    auto *check = dialog->findChild<QPushButton *>("checkConnectivityButton");
+    QCOMPARE(check->text(), QStringLiteral("Check connectivity"));
+    check->click();
+    auto *panel = dialog->findChild<QWidget *>("connectivityPanel");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 30000);
+    QCOMPARE(panel->findChild<QLabel *>("recommendation")->text(), QStringLiteral("Recommended URL: ") + server.baseUrl());
+
+    dialog->findChild<QLineEdit *>("emailField")->setText(migrationTestAccount()["email"].toString());
+    dialog->findChild<QLineEdit *>("passwordField")->setText(migrationTestAccount()["password"].toString());
+    migrate->click();
+    QCOMPARE(f.snack(), QStringLiteral("Migration complete. You are now in server mode."));
+    QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
+    QCOMPARE(f.env.setting("server_internal_url"), std::optional<QString>(server.baseUrl()));
+
+    QStringList delivered;
+    for (const QJsonObject &item : decryptedUploads(server)) {
+        const QJsonObject login = item["login"].toObject();
+        delivered << QStringList{item["name"].toString(), login["username"].toString(), login["password"].toString(),
+                                 login["uris"].toArray().at(0)["uri"].toString()}
+                         .join(QLatin1Char(' '));
+    }
+    delivered.sort();
+    QCOMPARE(delivered, (QStringList{"alpha user-alpha pw-alpha https://alpha.example",
+                                     "beta user-beta pw-beta https://beta.example"}));
 }
 
 void TestLocalVaultSection::migrationAsksForTheAccount_data()

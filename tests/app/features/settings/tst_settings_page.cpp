@@ -23,7 +23,7 @@ const QStringList kServerSections{
     "resetSection"};
 const QStringList kLocalSections{
     "appearanceSection", "languageSection",  "legalSection",   "traySection",    "remoteControlAppsSection",
-    "otherVaultsSection", "healthSection",   "profilesSection",  "statisticsSection", "auditLogSection",
+    "otherVaultsSection", "healthSection",   "statisticsSection", "auditLogSection",
     "emailAliasSection", "passkeysSection", "exportSection",
     "importSection",     "localVaultSection", "resetSection"};
 

@@ -32,46 +32,6 @@ QByteArray digest(const QString &path)
 
 using Calls = QList<std::pair<int, int>>;
 
-// `value` with every string in it replaced by what `replace` makes of it.
-QJsonValue mapStrings(const QJsonValue &value, const std::function<QJsonValue(const QString &)> &replace)
-{
-    if (value.isString())
-        return replace(value.toString());
-    if (value.isObject()) {
-        QJsonObject out;
-        const QJsonObject in = value.toObject();
-        for (auto it = in.begin(); it != in.end(); ++it)
-            out.insert(it.key(), mapStrings(it.value(), replace));
-        return out;
-    }
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue &v : value.toArray())
-            out.append(mapStrings(v, replace));
-        return out;
-    }
-    return value;
-}
-
-// Every cipher string in `value`, in document order, and a copy of it whose cipher strings are
-// replaced by placeholders "#<n>" into that list.
-QJsonValue collectCipherStrings(const QJsonValue &value, QStringList &found)
-{
-    return mapStrings(value, [&found](const QString &text) -> QJsonValue {
-        if (!text.startsWith(QLatin1String("2.")))
-            return text;
-        found << text;
-        return QStringLiteral("#%1").arg(found.size() - 1);
-    });
-}
-
-QJsonValue fillPlaintexts(const QJsonValue &value, const QJsonArray &plain)
-{
-    return mapStrings(value, [&plain](const QString &text) -> QJsonValue {
-        return text.startsWith(QLatin1Char('#')) ? plain.at(text.mid(1).toInt()) : QJsonValue(text);
-    });
-}
-
 } // namespace
 
 // The migration against a local server that signs the account in and stores what is created.
@@ -111,26 +71,6 @@ class TestStandaloneMigrationService : public QObject
         return bodies;
     }
 
-    // The plaintexts of `values` as an independent implementation reads them with the account's key.
-    QJsonArray decryptIndependently(const QStringList &values)
-    {
-        const QJsonObject a = account();
-        QJsonObject request{{"email", a["email"]}, {"password", a["password"]},
-                            {"kdfIterations", a["kdfIterations"]}, {"protectedUserKey", a["protectedUserKey"]},
-                            {"values", QJsonArray::fromStringList(values)}};
-        QProcess python;
-        python.start(QStringLiteral("python3"),
-                     {QStringLiteral(OLVARIN_TEST_DATA_DIR "/standalone/decrypt_uploads.py")});
-        if (!python.waitForStarted(10000))
-            return {};
-        python.write(QJsonDocument(request).toJson());
-        python.closeWriteChannel();
-        python.waitForFinished(30000);
-        if (python.exitCode() != 0)
-            qWarning("%s", python.readAllStandardError().constData());
-        return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    }
-
     void saveLocalItems()
     {
         StandaloneVaultNotifier &vault = m_env->vault();
@@ -158,9 +98,7 @@ class TestStandaloneMigrationService : public QObject
 private slots:
     void initTestCase()
     {
-        QProcess probe;
-        probe.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import cryptography")});
-        if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        if (!canDecryptIndependently())
             QSKIP("python3 with the cryptography package is needed for the independent check");
     }
 

@@ -2,11 +2,15 @@
 
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list_panel.h"
 #include "support/fake_clipboard.h"
 
 #include "core/theme/app_theme.h"
 
+#include <QAccessible>
 #include <QDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QListView>
@@ -49,6 +53,10 @@ private slots:
     void narrowDetailFollowsTheItemAndClosesOnDelete();
     void idleLockFollowsTheAppSetting_data();
     void idleLockFollowsTheAppSetting();
+    void sidebarTitleShowsWhole_data();
+    void sidebarTitleShowsWhole();
+    void searchListsHeadersOnlyForHitsInSeveralGroups_data();
+    void searchListsHeadersOnlyForHitsInSeveralGroups();
 };
 
 void TestStandaloneVaultPage::layoutByWidth_data()
@@ -239,6 +247,76 @@ void TestStandaloneVaultPage::idleLockFollowsTheAppSetting()
     env.clock->advance(std::chrono::minutes(1));
     QCOMPARE(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()), minutes > 0);
     QVERIFY(!env.vault().hasPendingIdleLock());
+void TestStandaloneVaultPage::sidebarTitleShowsWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("en") << "en" << "Local vault";
+    QTest::newRow("de") << "de" << "Lokaler Tresor";
+    QTest::newRow("fr") << "fr" << "Coffre local";
+    QTest::newRow("es") << "es" << "Vault local";
+    QTest::newRow("it") << "it" << "Vault locale";
+    QTest::newRow("pt") << "pt" << "Cofre local";
+}
+
+// At the default window size the sidebar's title shows whole, on two lines where one is too short.
+void TestStandaloneVaultPage::sidebarTitleShowsWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    ShownPage shown(env, 1280);
+    shown.scope.setPreferredLocale(language);
+    shown.root.resize(1280, 800);
+    auto *label = shown.page->findChild<QLabel *>("sidebarTitle");
+    QVERIFY(label);
+    QTRY_COMPARE(label->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), title);
+    QTRY_VERIFY(label->height() >= label->sizeHint().height());
+    QVERIFY(label->geometry().right() < shown.page->findChild<QWidget *>("newItem")->geometry().left());
+}
+
+void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups_data()
+{
+    QTest::addColumn<bool>("folders");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("vault without folders") << false << "m" << QStringList{"memo", "map", "mail"};
+    QTest::newRow("every hit in one folder") << true << "ma" << QStringList{"map", "mail"};
+    QTest::newRow("hits in a folder and in none") << true << "m"
+                                                   << QStringList{"# Work", "map", "mail", "# No folder", "memo"};
+}
+
+// The search text comes through the accessibility interface, as an assistive tool sets it.
+void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups()
+{
+    QFETCH(bool, folders);
+    QFETCH(QString, query);
+    QFETCH(QStringList, rows);
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    std::optional<QString> work;
+    if (folders) {
+        awaitTask(env.vault().createFolder(QStringLiteral("Work")));
+        work = env.loaded().folders.first().id;
+    }
+    for (const QString &name : {QStringLiteral("mail"), QStringLiteral("map")})
+        awaitTask(env.vault().saveItem(standaloneTestItem(name, CipherType::login, work)));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote)));
+    ShownPage shown(env, 1000);
+    auto *field = shown.page->findChild<QLineEdit *>("searchField");
+    QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, query);
+    ItemListModel *model = shown.page->findChild<ListPanel *>()->model();
+    const auto shownRows = [model] {
+        QStringList out;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const ListEntry &e = model->entry(i);
+            out << (e.isHeader ? QStringLiteral("# ") + (e.folder ? e.folder->name : QStringLiteral("No folder"))
+                               : e.shell->name);
+        }
+        return out;
+    };
+    QTRY_COMPARE(shownRows(), rows);
 }
 
 QTEST_MAIN(TestStandaloneVaultPage)

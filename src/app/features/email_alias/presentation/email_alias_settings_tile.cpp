@@ -8,6 +8,7 @@
 #include "core/widgets/password_field.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 #include "features/email_alias/domain/email_alias_notifier.h"
 #include "platform/clock/clock.h"
 
@@ -31,6 +32,9 @@ EmailAliasSettingsTile::EmailAliasSettingsTile(ProviderContainer &container, QWi
     : ExpandableCard(parent), m_container(container)
 {
     setObjectName(QStringLiteral("emailAliasSettingsTile"));
+    // The title in the weight and size of the settings page's other rows.
+    if (auto *title = findChild<QLabel *>(QStringLiteral("cardTitle")))
+        title->setFont(font());
     buildContent();
     m_configSub = container.listen(emailAliasConfigProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
@@ -82,7 +86,8 @@ void EmailAliasSettingsTile::buildContent()
     m_keyField = new PasswordField(this);
     m_keyField->setObjectName(QStringLiteral("apiKeyField"));
     m_keyField->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    m_keyField->addAction(SvgIcon::icon(QStringLiteral("key"), s.onSurfaceVariant, 16), QLineEdit::LeadingPosition);
+    QAction *key = m_keyField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    bindTheme(m_keyField, [key](const ColorScheme &s) { key->setIcon(SvgIcon::icon(QStringLiteral("key"), s.onSurfaceVariant, 16)); });
     m_keyLabel->setBuddy(m_keyField);
     column->addWidget(m_keyField);
 
@@ -145,7 +150,7 @@ void EmailAliasSettingsTile::render()
     const ColorScheme s = AppTheme::scheme(this);
     const std::optional<EmailAliasConfig> config = m_container.read(emailAliasConfigProvider).valueOrNull();
     const bool configured = config && config->isConfigured();
-    setHeader(QStringLiteral("at-sign"), configured ? s.primary : s.onSurfaceVariant, l.emailAliasSettingsTitle(),
+    setHeader(QStringLiteral("at-sign"), s.primary, l.emailAliasSettingsTitle(),
               s.onSurface,
               configured ? emailAliasProviderLabel(*config->provider) : l.emailAliasSettingsSubtitle());
     m_configuredMark->setVisible(configured);

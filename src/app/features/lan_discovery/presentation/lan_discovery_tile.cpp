@@ -1,9 +1,12 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/button_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "l10n/app_localizations.h"
 
@@ -37,6 +40,16 @@ QLabel *tag(const QString &text, QWidget *parent)
 }
 
 // One found server; the whole row and its button choose it.
+// The glyph in the muted text colour of the theme in force, also after a switch.
+QLabel *themedIconLabel(const QString &glyph, int size, QWidget *parent)
+{
+    QLabel *label = iconLabel(QIcon(), size, parent);
+    bindTheme(label, [label, glyph, size](const ColorScheme &s) {
+        label->setPixmap(SvgIcon::icon(glyph, s.onSurfaceVariant, size).pixmap(size, size));
+    });
+    return label;
+}
+
 class ServerRow : public QFrame
 {
 public:
@@ -104,11 +117,12 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
     : QFrame(parent), m_container(container), m_onSelected(std::move(onSelected))
 {
     setObjectName(QStringLiteral("lanDiscoveryTile"));
-    setFrameShape(QFrame::StyledPanel);
+    // A rounded outline like the fields around it, not a square panel inside the rounded card.
+    setProperty(AppTheme::kRoleProperty, QStringLiteral("outlined"));
     auto layout = new QVBoxLayout(this);
 
     auto header = new QHBoxLayout;
-    header->addWidget(iconLabel(SvgIcon::icon(QStringLiteral("server"), this), 24, this));
+    header->addWidget(themedIconLabel(QStringLiteral("server"), 24, this));
     auto headerTexts = new QVBoxLayout;
     m_title = new QLabel(this);
     QFont bold = m_title->font();
@@ -130,7 +144,7 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
     m_errorRow = new QWidget(this);
     auto errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorLayout->addWidget(iconLabel(SvgIcon::icon(QStringLiteral("warning"), this), 18, m_errorRow));
+    errorLayout->addWidget(themedIconLabel(QStringLiteral("warning"), 18, m_errorRow));
     m_errorText = new QLabel(m_errorRow);
     m_errorText->setObjectName(QStringLiteral("lanErrorText"));
     m_errorText->setWordWrap(true);
@@ -218,6 +232,5 @@ void LanDiscoveryTile::render(const LanDiscoveryState &state)
     m_rows->setVisible(!servers.isEmpty());
 
     m_button->setText(m_busy ? l10n->lanDiscoveryStop() : l10n->lanDiscoveryScan());
-    m_button->setIcon(m_busy ? SvgIcon::icon(QStringLiteral("stop"), this)
-                             : SvgIcon::icon(QStringLiteral("search"), this));
+    setButtonIcon(m_button, m_busy ? QStringLiteral("stop") : QStringLiteral("search"), AppTheme::scheme(this).onPrimary);
 }

@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/centered_text.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
@@ -172,17 +173,14 @@ QWidget *ProfileManagementPage::emptyView(const AppLocalizations &l)
     title->setFont(AppTheme::titleFont(18));
     auto *subtitle = new QLabel(l.profileEmptySubtitle(), view);
     subtitle->setObjectName(QStringLiteral("emptySubtitle"));
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setWordWrap(true);
     subtitle->setProperty(AppTheme::kRoleProperty, "muted");
-    subtitle->setMaximumWidth(420);
     auto *create = new QPushButton(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).onPrimary, 18),
                                    l.profileNew(), view);
     create->setObjectName(QStringLiteral("emptyNewProfileButton"));
     connect(create, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     column->addWidget(icon);
     column->addWidget(title);
-    column->addWidget(subtitle, 0, Qt::AlignHCenter);
+    addCenteredText(column, subtitle, 420);
     column->addSpacing(12);
     column->addWidget(create, 0, Qt::AlignHCenter);
     column->addStretch();

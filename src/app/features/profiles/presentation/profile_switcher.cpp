@@ -68,7 +68,12 @@ QMenu *ProfileSwitcher::buildMenu()
         return menu;
     const ColorScheme s = AppTheme::scheme(this);
     const ActiveVaultProfile active = m_container.read(activeVaultProfileProvider);
-    const auto entry = [&](const QIcon &icon, const QString &text, const QString &value, std::optional<bool> checked) {
+    // The style draws a checked entry's icon in its "on" state and no check mark beside an icon:
+    // the check mark is that state's icon, so the active entry shows it.
+    const QPixmap checkMark = SvgIcon::pixmap(QStringLiteral("check"), s.primary, 18, menu->devicePixelRatioF());
+    const auto entry = [&](QIcon icon, const QString &text, const QString &value, std::optional<bool> checked) {
+        if (checked)
+            icon.addPixmap(checkMark, QIcon::Normal, QIcon::On);
         QAction *a = menu->addAction(icon, text);
         a->setData(value);
         if (checked) {

@@ -189,8 +189,19 @@ QCoro::Task<> RepromptDialog::submit()
     setBusy(false);
     m_error->setText(m_errorText);
     m_error->show();
+    fitHeight();
     m_field->clear();
     m_field->setFocus();
+}
+
+void RepromptDialog::fitHeight()
+{
+    // A window's layout keeps only one line of a wrapped text as its least height, so the line
+    // shown below the field would squeeze the explanation: the window grows instead.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void RepromptDialog::setBusy(bool busy)

@@ -44,6 +44,8 @@ private:
     void answer(Answer answer);
     void setBusy(bool busy);
     void renderObscured();
+    // Grows the window to the height its content needs at its width.
+    void fitHeight();
 
     Verify m_verify;
     bool m_busy = false;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 #include "features/server_config/presentation/server_setup_validation.h"
 
 #include <QAction>
@@ -17,7 +18,8 @@ ServerUrlField::ServerUrlField(const QString &name, QWidget *parent) : QWidget(p
     m_label = new QLabel(this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(name + QStringLiteral("Field"));
-    m_edit->addAction(SvgIcon::icon(QStringLiteral("link"), this), QLineEdit::LeadingPosition);
+    QAction *link = m_edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    bindTheme(this, [link](const ColorScheme &s) { link->setIcon(SvgIcon::icon(QStringLiteral("link"), s.onSurfaceVariant)); });
     m_edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_label->setBuddy(m_edit);
     m_error = new QLabel(this);

@@ -1,6 +1,5 @@
 #include "features/settings/presentation/local_vault_section.h"
 
-#include "core/config/server_config_notifier.h"
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
 #include "core/storage/secure_storage_service.h"
@@ -124,15 +123,10 @@ void LocalVaultSection::migrate()
     const auto l = AppLocalizations::of(this);
     if (!l || m_migrate->isBusy())
         return;
-    // A stored address counts even when it is empty.
-    const std::optional<ServerConfig> config = m_container.read(serverConfigProvider).valueOrNull();
-    if (!config || !config->hasAnyUrl()) {
-        SnackBar::show(this, l->standaloneMigrateNoServer());
-        return;
-    }
-    // The dialog asks for the account the vault moves to (the migration signs in to the server
-    // with it), confirms, and shows the upload's progress. It lives on the page: the change of
-    // mode at its end takes this section away.
+    // The dialog asks for the server, whether one is configured or not (local mode has no other
+    // place to set one), and the account the vault moves to (the migration signs in to the
+    // server with it), confirms, and shows the upload's progress. It lives on the page: the
+    // change of mode at its end takes this section away.
     auto *dialog = new StandaloneMigrationDialog(m_container, m_host ? m_host.data() : this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_migrate->setBusy(true);

@@ -8,6 +8,7 @@
 #include "core/services/uri_scheme_info.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/tone_colors.h"
+#include "core/widgets/button_icon.h"
 #include "core/widgets/badge.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/elided_label.h"
@@ -33,9 +34,9 @@ constexpr int kRowIconSize = 22;
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
     line->setObjectName(QStringLiteral("rowDivider"));
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::scheme(parent).outlineVariant.name()));
+    line->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
     return line;
 }
 
@@ -57,15 +58,20 @@ RemoteControlAppsCard::RemoteControlAppsCard(ProviderContainer &container, QWidg
 
     auto *refreshButton = new QPushButton(this);
     refreshButton->setObjectName(QStringLiteral("refreshDetection"));
-    refreshButton->setFlat(true);
-    layout->addWidget(refreshButton, 0, Qt::AlignLeft);
+    // A compact text button, set in from the card's edge like the rows above it.
+    refreshButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    auto *refreshRow = new QHBoxLayout;
+    refreshRow->setContentsMargins(12, 6, 12, 6);
+    refreshRow->addWidget(refreshButton);
+    refreshRow->addStretch();
+    layout->addLayout(refreshRow);
     connect(refreshButton, &QPushButton::clicked, this, &RemoteControlAppsCard::refresh);
 
     m_subscription = m_container.listen(appInstallStatusProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this, refreshButton](const AppLocalizations &l) {
         refreshButton->setText(l.settingsAppRefresh());
         refreshButton->setAccessibleName(l.settingsAppRefresh());
-        refreshButton->setIcon(SvgIcon::icon(QStringLiteral("sync"), AppTheme::scheme(this).primary, 18));
+        setButtonIcon(refreshButton, QStringLiteral("sync"), AppTheme::scheme(this).primary);
         render();
     });
 }

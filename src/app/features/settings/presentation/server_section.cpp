@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/button_icon.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -143,7 +144,7 @@ void ServerSection::render()
 
     m_testButton->setEnabled(!m_testing);
     m_testButton->setText(m_testing ? l->serverTestInProgress() : l->serverTestConnectivity());
-    m_testButton->setIcon(SvgIcon::icon(m_testing ? QStringLiteral("refresh") : QStringLiteral("wifi"), s.primary, 20));
+    setButtonIcon(m_testButton, m_testing ? QStringLiteral("refresh") : QStringLiteral("wifi"), s.primary, 20);
     m_testButton->setAccessibleName(m_testButton->text());
 
     m_saveButton->setEnabled(!m_saving);

@@ -98,10 +98,13 @@ void SettingsPage::build()
             [](const AppLocalizations &l) -> LinkSection::Texts {
                 return {l.healthSettingsTitle(), l.healthSettingsTitle(), l.healthSettingsSubtitle()};
             });
-    addLink(QStringLiteral("profilesSection"), QStringLiteral("people"), QStringLiteral("person"), links.profiles,
-            [](const AppLocalizations &l) -> LinkSection::Texts {
-                return {l.profilesSettingsTitle(), l.profilesSettingsTitle(), l.profilesSettingsSubtitle()};
-            });
+    // Profiles filter the server vault; the local vault page has no switcher to choose one.
+    if (!m_standalone) {
+        addLink(QStringLiteral("profilesSection"), QStringLiteral("people"), QStringLiteral("person"), links.profiles,
+                [](const AppLocalizations &l) -> LinkSection::Texts {
+                    return {l.profilesSettingsTitle(), l.profilesSettingsTitle(), l.profilesSettingsSubtitle()};
+                });
+    }
     addLink(QStringLiteral("statisticsSection"), QStringLiteral("bar-chart"), QStringLiteral("bar-chart"),
             links.statistics, [](const AppLocalizations &l) -> LinkSection::Texts {
                 return {l.statsSettingsTitle(), l.statsSettingsTitle(), l.statsSettingsSubtitle()};

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,11 +16,6 @@
 namespace {
 
 constexpr int kIconSize = 22;
-
-bool isThemeChange(const QEvent *event)
-{
-    return event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange;
-}
 
 QPixmap primaryIcon(const QString &name, const QWidget *widget, int size = kIconSize)
 {
@@ -101,9 +97,9 @@ void SettingsCard::addRow(QWidget *row)
 {
     if (m_rows++ > 0) {
         auto *divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
         divider->setObjectName(QStringLiteral("rowDivider"));
-        divider->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::scheme(this).outlineVariant.name()));
+        divider->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
         m_layout->addWidget(divider);
     }
     m_layout->addWidget(row);

@@ -1,6 +1,7 @@
 #include "features/standalone/presentation/standalone_login_page.h"
 
 #include "core/storage/secure_storage_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
@@ -30,7 +31,8 @@ StandaloneLoginPage::StandaloneLoginPage(ProviderContainer &container, QWidget *
     form->addWidget(m_unlockButton);
     m_switchButton = new QPushButton;
     m_switchButton->setObjectName(QStringLiteral("switchToServerButton"));
-    m_switchButton->setFlat(true);
+    // A text button: unlocking is the page's main action and stands out alone.
+    m_switchButton->setProperty(AppTheme::kVariantProperty, "text");
     column()->addWidget(m_switchButton, 0, Qt::AlignHCenter);
     column()->addStretch();
 

@@ -3,8 +3,11 @@
 #include "core/config/server_config_notifier.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/button_icon.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
+#include "features/server_config/data/connectivity_check.h"
+#include "features/server_config/presentation/connectivity_panel.h"
 #include "features/standalone/data/standalone_migration_service.h"
 
 #include <QDialogButtonBox>
@@ -66,7 +69,18 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     auto *urlLabel = new QLabel;
     auto *emailLabel = new QLabel;
     auto *passwordLabel = new QLabel;
-    form->addRow(urlLabel, m_url);
+    // The server need not be configured yet: the address typed here is checked and becomes the
+    // configured one when the migration starts.
+    m_check = new QPushButton;
+    m_check->setObjectName(QStringLiteral("checkConnectivityButton"));
+    m_check->setProperty(AppTheme::kVariantProperty, "outlined");
+    m_connectivity = new ConnectivityPanel;
+    m_connectivity->setObjectName(QStringLiteral("connectivityPanel"));
+    auto *urlColumn = new QVBoxLayout;
+    urlColumn->addWidget(m_url);
+    urlColumn->addWidget(m_check, 0, Qt::AlignLeft);
+    urlColumn->addWidget(m_connectivity);
+    form->addRow(urlLabel, urlColumn);
     form->addRow(emailLabel, m_email);
     form->addRow(passwordLabel, m_password);
     column->addLayout(form);
@@ -96,18 +110,63 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     column->addWidget(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &StandaloneMigrationDialog::reject);
     connect(m_migrate, &QPushButton::clicked, this, [this] { _start(); });
+    connect(m_check, &QPushButton::clicked, this, &StandaloneMigrationDialog::_checkConnectivity);
+    // A result belongs to the address it was measured for.
+    connect(m_url, &QLineEdit::textChanged, this, [this] {
+        m_connectivityResult.reset();
+        _renderConnectivity();
+    });
 
     bindLocalizations(this, [=, this](const AppLocalizations &l) {
         setWindowTitle(l.standaloneMigrateTitle());
-        message->setText(l.standaloneMigrateMessage());
+        message->setText(l.standaloneMigrateDialogMessage());
         urlLabel->setText(l.serverInternalUrlLabel());
         m_url->setPlaceholderText(l.serverInternalUrlHint());
+        m_url->setAccessibleName(l.serverInternalUrlLabel());
         emailLabel->setText(l.loginEmailLabel());
         m_email->setPlaceholderText(l.loginEmailHint());
+        m_email->setAccessibleName(l.loginEmailLabel());
         passwordLabel->setText(l.loginPasswordLabel());
+        m_password->setAccessibleName(l.loginPasswordLabel());
         m_cancel->setText(l.commonCancel());
         m_migrate->setText(l.standaloneMigrateButton());
+        _renderConnectivity();
     });
+}
+
+void StandaloneMigrationDialog::_checkConnectivity()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l || m_checking)
+        return;
+    const QString url = m_url->text().trimmed();
+    if (url.isEmpty() || !isServerUrl(url)) {
+        _showError(url.isEmpty() ? l->standaloneMigrateServerRequired() : l->serverUrlInvalid());
+        return;
+    }
+    _showError(QString());
+    m_checking = true;
+    m_connectivityResult.reset();
+    _renderConnectivity();
+    startConnectivityCheck(this, m_container, url, QString(), [this, url](const ConnectivityResult &result) {
+        m_checking = false;
+        if (m_url->text().trimmed() == url)
+            m_connectivityResult = result;
+        _renderConnectivity();
+    });
+}
+
+void StandaloneMigrationDialog::_renderConnectivity()
+{
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    m_check->setEnabled(!m_checking && !m_running);
+    m_check->setText(m_checking ? l->serverTestInProgress() : l->serverTestConnectivity());
+    m_check->setAccessibleName(m_check->text());
+    setButtonIcon(m_check, m_checking ? QStringLiteral("refresh") : QStringLiteral("wifi"), AppTheme::scheme(this).primary,
+                  20);
+    m_connectivity->render(m_connectivityResult, m_url->text().trimmed(), QString(), *l);
 }
 
 void StandaloneMigrationDialog::reject()
@@ -123,6 +182,7 @@ void StandaloneMigrationDialog::_setRunning(bool running)
                             static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_migrate),
                             static_cast<QWidget *>(m_cancel)})
         widget->setEnabled(!running);
+    m_check->setEnabled(!running && !m_checking);
     m_progressText->setVisible(running);
     m_progress->setVisible(running);
 }
@@ -142,7 +202,7 @@ QCoro::Task<> StandaloneMigrationDialog::_start()
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     if (url.isEmpty()) {
-        _showError(l->standaloneMigrateNoServer());
+        _showError(l->standaloneMigrateServerRequired());
         co_return;
     }
     if (!isServerUrl(url)) {

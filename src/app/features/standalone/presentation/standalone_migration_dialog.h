@@ -1,18 +1,20 @@
 #pragma once
 
+#include "features/server_config/data/connectivity_result.h"
 #include "platform/state/provider_container.h"
 
 #include <QDialog>
 
 #include <QCoroTask>
 
+class ConnectivityPanel;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-// Asks for the server and the account the local vault moves to, runs the migration with its
-// progress, and closes on success (the application then switches to server mode). A failure
+// Asks for the server (with a connectivity check of the address typed) and the account the local
+// vault moves to, runs the migration with its progress, and closes on success (the application then switches to server mode). A failure
 // stays on screen with the number of items that had already reached the server.
 class StandaloneMigrationDialog : public QDialog
 {
@@ -30,11 +32,17 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _start();
+    void _checkConnectivity();
+    void _renderConnectivity();
     void _setRunning(bool running);
     void _showError(const QString &text);
 
     ProviderContainer &m_container;
     QLineEdit *m_url;
+    QPushButton *m_check;
+    ConnectivityPanel *m_connectivity;
+    std::optional<ConnectivityResult> m_connectivityResult;
+    bool m_checking = false;
     QLineEdit *m_email;
     QLineEdit *m_password;
     QLabel *m_progressText;

@@ -156,6 +156,7 @@ ListPanel *StandaloneVaultPage::makeList(QLineEdit *search, QWidget *parent)
     features.compactToggle = false;
     features.multiSelect = false;
     features.quickActions = false;
+    features.headerForOneGroup = false;
     return new ListPanel(m_container, m_backend, search, features, parent);
 }
 

@@ -4,17 +4,19 @@
 
 #include <algorithm>
 
-ListRows listEntries(const VaultPageView &view)
+ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
 {
     ListRows rows{view.filteredShells, {}};
     QList<ListEntry> &out = rows.entries;
     const QList<VaultItemShell> &shells = rows.source;
-    if (view.searchQuery.isEmpty()) {
+    const auto oneRowPerItem = [&] {
         out.reserve(shells.size());
         for (const VaultItemShell &s : shells)
             out.append(ListEntry{false, std::nullopt, &s});
         return rows;
-    }
+    };
+    if (view.searchQuery.isEmpty())
+        return oneRowPerItem();
     QHash<QString, VaultFolder> folders;
     for (const VaultFolder &f : view.folders)
         folders.insert(f.id, f);
@@ -33,6 +35,8 @@ ListRows listEntries(const VaultPageView &view)
         }
         group->append(&s);
     }
+    if (!headerForOneGroup && order.size() + (noFolder.isEmpty() ? 0 : 1) <= 1)
+        return oneRowPerItem();
     // An unknown folder counts as the name "", so it sorts before every named folder.
     std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) {
         return folders.value(a).name < folders.value(b).name;

@@ -23,13 +23,14 @@ struct ListEntry
 // The rows of the list for a view, pointing into the view's filtered items (kept in `source`):
 // the filtered items, grouped by folder while searching. The groups follow their folder names in
 // plain character order; items whose folder is unknown come first under a "No folder" header of
-// their own, the items without folder last.
+// their own, the items without folder last. Without headerForOneGroup, hits that all fall in one
+// group (always so in a vault without folders) are listed without a header.
 struct ListRows
 {
     QList<VaultItemShell> source;
     QList<ListEntry> entries;
 };
-ListRows listEntries(const VaultPageView &view);
+ListRows listEntries(const VaultPageView &view, bool headerForOneGroup = true);
 
 // The list's rows. A new view replaces only the rows that changed, so that the decryption
 // running behind the list never resets it.

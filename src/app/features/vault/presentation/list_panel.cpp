@@ -4,6 +4,7 @@
 #include "core/failure_text.h"
 #include "core/preferences/compact_view_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/centered_text.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/vault_dialogs.h"
@@ -164,15 +165,14 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_errorTitle = new QLabel(error);
     m_errorText = new QLabel(error);
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setWordWrap(true);
     m_errorText->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
     m_retry = new QPushButton(error);
     m_retry->setObjectName(QStringLiteral("retry"));
     m_retry->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
-    for (QWidget *w : {static_cast<QWidget *>(m_errorIcon), static_cast<QWidget *>(m_errorTitle),
-                       static_cast<QWidget *>(m_errorText), static_cast<QWidget *>(m_retry)})
-        errorLayout->addWidget(w, 0, Qt::AlignHCenter);
-    m_errorText->setAlignment(Qt::AlignCenter);
+    errorLayout->addWidget(m_errorIcon, 0, Qt::AlignHCenter);
+    errorLayout->addWidget(m_errorTitle, 0, Qt::AlignHCenter);
+    addCenteredText(errorLayout, m_errorText);
+    errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch();
 
     m_empty = new QLabel;
@@ -240,11 +240,9 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
             rowLongPressed(m_pressedRow);
     });
 
-    connect(m_search, &QLineEdit::textEdited, this, &ListPanel::onSearchEdited);
-    connect(m_clearSearch, &QToolButton::clicked, this, [this] {
-        m_search->clear();
-        m_backend.setSearchQuery(QString());
-    });
+    // Every change filters, also text set without typing (a screen reader, a dictation tool).
+    connect(m_search, &QLineEdit::textChanged, this, &ListPanel::onSearchEdited);
+    connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
     connect(m_compactButton, &QToolButton::clicked, this, [this] {
         launchReported(m_container.read(compactViewProvider.notifier).toggle(), QStringLiteral("compact view"));
     });
@@ -293,7 +291,8 @@ ListPanel::~ListPanel() = default;
 
 void ListPanel::onSearchEdited(const QString &text)
 {
-    m_backend.setSearchQuery(text);
+    if (text != m_backend.view().searchQuery)
+        m_backend.setSearchQuery(text);
 }
 
 void ListPanel::renderTexts()
@@ -399,7 +398,7 @@ void ListPanel::render(const VaultPageView &view)
         m_rowsFrom.filteredShells = view.filteredShells;
         m_rowsFrom.searchQuery = view.searchQuery;
         m_rowsFrom.folders = view.folders;
-        m_model->setEntries(loaded ? listEntries(view) : ListRows());
+        m_model->setEntries(loaded ? listEntries(view, m_features.headerForOneGroup) : ListRows());
     }
     m_model->setPresentation(m_compact, multi, view.selectedItemId, view.bulkSelectedIds);
 }

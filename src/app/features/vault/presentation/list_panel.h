@@ -29,6 +29,7 @@ public:
         bool compactToggle = true;
         bool multiSelect = true;  // long press and Ctrl+click select several items
         bool quickActions = true; // open URL and quick fill on a login row: buttons, keys, menu
+        bool headerForOneGroup = true; // a folder header when every search hit is in one folder
     };
 
     ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);

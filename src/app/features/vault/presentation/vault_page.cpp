@@ -6,6 +6,7 @@
 #include "core/widgets/overlay_page.h"
 #include "core/widgets/page_press.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/theme_binding.h"
 #include "core/widgets/themed_background.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
@@ -350,8 +351,7 @@ void VaultPage::openNarrowDetail(const QString &id)
     auto *page = new OverlayPage(this);
     m_narrowDetailPage = page;
     page->setObjectName(QStringLiteral("narrowDetailPage"));
-    page->setStyleSheet(
-        QStringLiteral("#narrowDetailPage { background: %1; }").arg(AppTheme::scheme(this).surface.name()));
+
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QHBoxLayout;
@@ -359,7 +359,10 @@ void VaultPage::openNarrowDetail(const QString &id)
     auto *back = new QToolButton(page);
     back->setObjectName(QStringLiteral("back"));
     back->setAutoRaise(true);
-    back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface, 20));
+    bindTheme(back, [page, back](const ColorScheme &s) {
+        page->setStyleSheet(QStringLiteral("#narrowDetailPage { background: %1; }").arg(s.surface.name()));
+        back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), s.onSurface, 20));
+    });
     if (const auto l = AppLocalizations::of(this)) {
         back->setToolTip(l->commonBack());
         back->setAccessibleName(l->commonBack());

@@ -11,6 +11,7 @@
 #include "core/widgets/vault_dialogs.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
+#include "features/vault/presentation/edit/flow_layout.h"
 #include "features/vault/presentation/vault_categories.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::scheme(parent).outlineVariant.name()));
+    line->setProperty(AppTheme::kRoleProperty, QStringLiteral("divider")); // follows a theme switch
     return line;
 }
 
@@ -300,7 +301,7 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
-        b->setIcon(SvgIcon::icon(icon, AppTheme::scheme(this).onSurfaceVariant, 18));
+        b->setProperty("glyph", icon);
         header->addWidget(b);
         return b;
     };
@@ -340,6 +341,9 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
         lock->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.primary, 20, devicePixelRatioF()));
         m_brand->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
         if (m_features.title) {
+            // A title longer than the product name ("Lokaler Tresor") takes a second line
+            // rather than losing its end beside the header's buttons.
+            m_brand->setMaximumLines(2);
             m_brand->setFullText(m_features.title(l));
             m_brand->setToolTip(m_brand->fullText());
         }
@@ -350,6 +354,8 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
         name(m_newItem, l.vaultNewItem());
         name(m_sync, l.vaultSync());
         name(m_settings, l.settingsTitle());
+        for (QToolButton *b : {m_newItem, m_sync, m_settings})
+            b->setIcon(SvgIcon::icon(b->property("glyph").toString(), s.onSurfaceVariant, 18));
         rebuild();
     });
 }
@@ -397,8 +403,7 @@ void VaultSidebar::clearSearch()
 {
     if (m_search->text().isEmpty())
         return;
-    m_search->clear();
-    m_backend.setSearchQuery(QString());
+    m_search->clear(); // the list panel passes the change on
 }
 
 void VaultSidebar::toggle(const QString &path)
@@ -510,11 +515,8 @@ void VaultSidebar::rebuild()
         box->addWidget(divider(m_content));
         box->addWidget(sectionLabel(l.tagsLabel(), m_content));
         auto *chips = new QWidget(m_content);
-        auto *flow = new QVBoxLayout(chips);
+        auto *flow = new FlowLayout(chips, 4);
         flow->setContentsMargins(12, 2, 12, 6);
-        flow->setSpacing(4);
-        QHBoxLayout *line = nullptr;
-        int used = 0;
         for (const QString &tag : v.allTags) {
             auto *chip = new QPushButton(tag, chips);
             chip->setObjectName(QStringLiteral("tag:") + tag);
@@ -522,16 +524,10 @@ void VaultSidebar::rebuild()
             chip->setChecked(v.selectedTags.contains(tag));
             chip->setProperty(AppTheme::kVariantProperty,
                               chip->isChecked() ? QStringLiteral("tonal") : QStringLiteral("outlined"));
-            chip->setStyleSheet(QStringLiteral("padding: 2px 10px; font-size: 12px;"));
-            const int w = chip->sizeHint().width();
-            if (!line || used + w > 200) {
-                line = new QHBoxLayout;
-                line->setSpacing(4);
-                flow->addLayout(line);
-                used = 0;
-            }
-            used += w + 4;
-            line->addWidget(chip);
+            // A compact chip of one line, not a button of the full height.
+            chip->setStyleSheet(QStringLiteral("min-height: 0; padding: 3px 10px; border-radius: 10px;"
+                                               " font-size: 12px; font-weight: normal;"));
+            flow->addWidget(chip);
             connect(chip, &QPushButton::clicked, this, [this, tag] {
                 QSet<QString> tags = m_view.selectedTags;
                 if (!tags.remove(tag))
@@ -539,8 +535,6 @@ void VaultSidebar::rebuild()
                 m_backend.setTagFilter(tags);
             });
         }
-        if (line)
-            line->addStretch();
         box->addWidget(chips);
     }
     box->addWidget(divider(m_content));

@@ -215,10 +215,10 @@ VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &conta
     m_stack->addWidget(new CenteredScrollLayout(holder, nullptr, 640, QMargins(16, 16, 16, 24)));
     page->addWidget(new ThemedBackground(stackHost, this), 1);
 
-    connect(refresh, &QToolButton::clicked, this, [this] {
-        launchReported(m_container.read(vaultNotifierProvider.notifier).sync(), QStringLiteral("statistics refresh"));
-    });
-    m_watch = m_container.listen(vaultStatisticsProvider, [this](const auto &) { render(); });
+    connect(refresh, &QToolButton::clicked, this,
+            [this] { launchReported(refreshActiveVault(&m_container), QStringLiteral("statistics refresh")); });
+    m_watch = m_container.listen(activeVaultStatisticsProvider, [this](const auto &) { render(); });
+    launchReported(completeActiveVault(&m_container), QStringLiteral("statistics of the whole vault"));
     bindLocalizations(this, [this, refresh, emptyText](const AppLocalizations &l) {
         m_bar->setTexts(l.statsPageTitle(), l.commonBack());
         PageAppBar::setActionText(refresh, l.statsRefresh());
@@ -244,7 +244,7 @@ void VaultStatisticsPage::render()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const std::optional<VaultStatistics> statistics = m_container.read(vaultStatisticsProvider);
+    const std::optional<VaultStatistics> statistics = m_container.read(activeVaultStatisticsProvider);
     if (m_body) {
         m_body->hide();
         m_body->setParent(nullptr);

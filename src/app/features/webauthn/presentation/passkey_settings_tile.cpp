@@ -100,7 +100,8 @@ void PasskeySettingsTile::render()
         m_subtitle->setText(m_count < 1 ? l.passkeySettingsSubtitle() : l.passkeySettingsSubtitleCount(m_count));
     setAccessibleDescription(m_subtitle->text());
     const ColorScheme s = AppTheme::scheme(this);
-    m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("fingerprint"), m_count >= 1 ? s.primary : s.onSurfaceVariant,
+    // In the primary colour like the settings page's other rows; muted only where it leads nowhere.
+    m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("fingerprint"), m_supported ? s.primary : s.onSurfaceVariant,
                                       kPasskeyTileIconSize, devicePixelRatioF()));
     m_chevron->setPixmap(SvgIcon::pixmap(QStringLiteral("chevron-right"), s.onSurfaceVariant, 18, devicePixelRatioF()));
     // A tile that leads nowhere shows no way forward.

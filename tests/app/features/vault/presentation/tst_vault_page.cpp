@@ -214,6 +214,42 @@ private slots:
         QCOMPARE(f->lockState(), LockState::Locked);
     }
 
+    // Text set without typing (a screen reader, a dictation tool) filters like typed text, and
+    // emptying the field the same way shows the whole list again.
+    void searchFiltersOnEveryTextChange_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typed") << QStringLiteral("typed");
+        QTest::newRow("set through the accessibility interface") << QStringLiteral("accessibility");
+        QTest::newRow("set by the program") << QStringLiteral("program");
+    }
+    void searchFiltersOnEveryTextChange()
+    {
+        QFETCH(QString, how);
+        makePage(1000);
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        ItemListModel *model = page->listPanel()->model();
+        QLineEdit *field = page->searchField();
+        const auto enter = [&](const QString &text) {
+            if (how == QLatin1String("typed")) {
+                field->selectAll();
+                if (text.isEmpty())
+                    QTest::keyClick(field, Qt::Key_Backspace);
+                QTest::keyClicks(field, text);
+            } else if (how == QLatin1String("accessibility")) {
+                QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, text);
+            } else {
+                field->setText(text);
+            }
+        };
+        enter(QStringLiteral("bet"));
+        QCOMPARE(f->backend->v.searchQuery, QStringLiteral("bet"));
+        QCOMPARE(rowTexts(model), (QStringList{"# No folder", "beta"}));
+        enter(QString());
+        QCOMPARE(f->backend->v.searchQuery, QString());
+        QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
+    }
+
     void searchGroupsByFolderAndHeaderAppliesFolder()
     {
         makePage(1000);

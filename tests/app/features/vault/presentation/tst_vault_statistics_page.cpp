@@ -1,4 +1,8 @@
+#include "app/features/standalone/standalone_test_env.h"
+
 #include "core/l10n/localization_scope.h"
+#include "core/storage/db_crypto_service.h"
+#include "features/standalone/domain/vault_mode_provider.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "support/seeded_vault_notifier.h"
@@ -9,6 +13,19 @@
 #include <QtTest>
 
 namespace {
+
+// The texts of the labels of that name shown on the page (inside the widget named `within`).
+QStringList shownTexts(QWidget *page, const char *name, const char *within = nullptr)
+{
+    QWidget *in = within ? page->findChild<QWidget *>(QLatin1String(within)) : page;
+    QStringList out;
+    if (!in)
+        return out;
+    for (QLabel *label : in->findChildren<QLabel *>(QLatin1String(name)))
+        if (label->isVisibleTo(page))
+            out << label->text();
+    return out;
+}
 
 struct StatsFixture
 {
@@ -27,17 +44,7 @@ struct StatsFixture
         page = VaultStatisticsPage::open(&root, *container);
     }
 
-    QStringList texts(const char *name, const char *within = nullptr)
-    {
-        QWidget *in = within ? page->findChild<QWidget *>(QLatin1String(within)) : page;
-        QStringList out;
-        if (!in)
-            return out;
-        for (QLabel *label : in->findChildren<QLabel *>(QLatin1String(name)))
-            if (label->isVisibleTo(page))
-                out << label->text();
-        return out;
-    }
+    QStringList texts(const char *name, const char *within = nullptr) { return shownTexts(page, name, within); }
     bool shows(const char *name)
     {
         QWidget *w = page->findChild<QWidget *>(QLatin1String(name));
@@ -123,6 +130,40 @@ private Q_SLOTS:
         QCOMPARE(f.texts("statValue", "orgsCard"), (QStringList{"1", "1"}));
         QCOMPARE(f.texts("tagsSummary"), QStringList{"2 distinct tags"});
         QCOMPARE(f.texts("tagText"), (QStringList{"work · 2", "mail · 1"}));
+    }
+
+    // In local mode the page counts the local vault with the same definitions; what the local
+    // vault does not have (organisations, collections, files) counts zero.
+    void localVaultIsCounted()
+    {
+        StandaloneTestEnv env({dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
+        env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+        awaitTask(env.auth().createVault(QStringLiteral("correct horse")), 30000);
+        awaitTask(env.vault().createFolder(QStringLiteral("Work")));
+        const QString work = env.loaded().folders.first().id;
+        VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::login, work);
+        mail.favorite = true;
+        awaitTask(env.vault().saveItem(mail));
+        VaultItem memo = standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote);
+        memo.notes = QStringLiteral("kept");
+        awaitTask(env.vault().saveItem(memo));
+
+        QWidget root;
+        new LocalizationScope(&root, QStringLiteral("en"));
+        root.resize(700, 900);
+        root.show();
+        VaultStatisticsPage *page = VaultStatisticsPage::open(&root, *env.container);
+        QTRY_COMPARE(shownTexts(page, "statValue", "overviewCard"), (QStringList{"2", "1", "0"}));
+        QCOMPARE(shownTexts(page, "typeFigure"), (QStringList{"1 · 50%", "1 · 50%", "0 · 0%", "0 · 0%"}));
+        QCOMPARE(shownTexts(page, "foldersSummary"), QStringList{"1 total"});
+        QCOMPARE(shownTexts(page, "noFolderItems"), QStringList{"1 item without folder"});
+        QCOMPARE(shownTexts(page, "statValue", "storageStat"), QStringList{"0 B"});
+        QWidget *orgs = page->findChild<QWidget *>("orgsCard");
+        QVERIFY(!orgs || !orgs->isVisibleTo(page));
+        QVERIFY(page->findChildren<QLabel *>("pendingMark").isEmpty());
+
+        env.vault().lock();
+        QTRY_COMPARE(shownTexts(page, "emptyText"), QStringList{"Unlock the vault to view statistics."});
     }
 };
 

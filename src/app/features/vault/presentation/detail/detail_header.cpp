@@ -173,7 +173,15 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
             &DetailHeader::quickFillClicked);
     add(QStringLiteral("favorite"), QStringLiteral("star"), item.favorite ? QColor(0xFF, 0xB3, 0x00) : s.onSurfaceVariant,
         l.vaultFavorite(), &DetailHeader::favoriteClicked);
-    m_buttons->findChild<QToolButton *>(QStringLiteral("favorite"))->setProperty("filled", item.favorite);
+    // A toggle whose state a screen reader announces; a favourite's star is filled.
+    auto *favorite = m_buttons->findChild<QToolButton *>(QStringLiteral("favorite"));
+    favorite->setProperty("filled", item.favorite);
+    favorite->setCheckable(true);
+    favorite->setChecked(item.favorite);
+    favorite->setStyleSheet(QStringLiteral("QToolButton:checked { background: transparent; }"));
+    if (item.favorite)
+        favorite->setIcon(QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), QColor(0xFF, 0xB3, 0x00), 20,
+                                                      devicePixelRatioF())));
     if (!context.offersTrash) {
         add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(), &DetailHeader::editClicked);
         add(QStringLiteral("delete"), QStringLiteral("trash"), s.error, l.commonDelete(),

@@ -283,6 +283,36 @@ private slots:
         QTRY_VERIFY(done());
     }
 
+    // The favourite button is a toggle: checked for a favourite, so that a screen reader says
+    // whether the item is one, with the star filled.
+    void favouriteButtonTellsItsState_data()
+    {
+        QTest::addColumn<bool>("favorite");
+        QTest::newRow("favourite") << true;
+        QTest::newRow("not a favourite") << false;
+    }
+    void favouriteButtonTellsItsState()
+    {
+        QFETCH(bool, favorite);
+        VaultItem item = login(QStringLiteral("1"));
+        item.favorite = favorite;
+        show(item);
+        QToolButton *button = headerButton("favorite");
+        QVERIFY(button->isCheckable());
+        QCOMPARE(button->isChecked(), favorite);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Favorite"));
+        QVERIFY(iface->state().checkable);
+        QCOMPARE(bool(iface->state().checked), favorite);
+        // A filled star covers far more of its square than the outline.
+        const QImage star = button->icon().pixmap(20).toImage().convertToFormat(QImage::Format_ARGB32);
+        int covered = 0;
+        for (int y = 0; y < star.height(); ++y)
+            for (int x = 0; x < star.width(); ++x)
+                covered += qAlpha(star.pixel(x, y)) > 128;
+        QCOMPARE(covered > star.width() * star.height() / 4, favorite);
+    }
+
     void favouriteAndTrashNeverAsk()
     {
         show(login(QStringLiteral("1"), 1));
