@@ -168,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(fingerprintShown, emergencyKeyFingerprint(QByteArray::fromBase64(key.toLatin1())));
     }
 
-    void lockedVaultFailureShowsInItalianText()
+    // The failure reads in the page's language (Italian here), from the catalogue.
+    void lockedVaultFailureShowsInTheUsersLanguage()
     {
         PageFixture f(QStringLiteral("it"));
         f.serve({contactRecord("c1", 1, cryptoVectors()["rsaPublicKeySpki"].toString())});
@@ -179,7 +180,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.root.window()->findChild<QLabel *>());
         QTRY_VERIFY([&] {
             for (QLabel *label : f.root.findChildren<QLabel *>())
-                if (label->text().contains("Vault non sbloccato: impossibile confermare il fiduciario."))
+                if (label->text().contains("Il vault è bloccato. Sbloccalo e riprova."))
                     return true;
             return false;
         }());
