@@ -198,7 +198,8 @@ private Q_SLOTS:
         QVERIFY(f.requestsTo("POST").isEmpty());
     }
 
-    void lockedVaultFailureShowsInItalianText()
+    // The failure reads in the page's language (Italian here), from the catalogue.
+    void lockedVaultFailureShowsInTheUsersLanguage()
     {
         PageFixture f(QStringLiteral("it"));
         f.serve({contactRecord("c1", 1, cryptoVectors()["rsaPublicKeySpki"].toString())});
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.root.window()->findChild<QLabel *>());
         QTRY_VERIFY([&] {
             for (QLabel *label : f.root.findChildren<QLabel *>())
-                if (label->text().contains("Vault non sbloccato: impossibile confermare il fiduciario."))
+                if (label->text().contains("Il vault è bloccato. Sbloccalo e riprova."))
                     return true;
             return false;
         }());
