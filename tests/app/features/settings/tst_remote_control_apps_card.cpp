@@ -120,7 +120,8 @@ private slots:
         // The program goes away later: "Not found", still shown and still clearable.
         QVERIFY(QFile::remove(program));
         env.card->refresh();
-        QTRY_COMPARE(env.status("supremo"), QStringLiteral("Not found"));
+        env.settle();
+        QCOMPARE(env.status("supremo"), QStringLiteral("Not found"));
         QCOMPARE(env.path("supremo"), program);
         QCOMPARE(env.menuEntries("supremo"), (QStringList{"setPath", "clearPath"}));
 
