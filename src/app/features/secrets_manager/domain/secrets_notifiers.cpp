@@ -8,7 +8,7 @@ std::optional<QString> SecretsListNotifier::listProject() const
     return m_projectId.isEmpty() ? std::nullopt : std::optional<QString>(m_projectId);
 }
 
-QCoro::Task<QList<Secret>> SecretsListNotifier::fetch()
+QCoro::Task<QList<Secret>> SecretsListNotifier::build()
 {
     return ref().read(secretsRepositoryProvider).listSecrets(listProject());
 }
@@ -16,56 +16,50 @@ QCoro::Task<QList<Secret>> SecretsListNotifier::fetch()
 QCoro::Task<Secret> SecretsListNotifier::create(QString key, std::optional<QString> note,
                                                 std::optional<QString> projectId, QString value)
 {
-    const quint64 session = currentSession();
     Secret created = co_await ref().read(secretsRepositoryProvider)
                          .createSecret(key, note, projectId ? projectId : listProject(), value);
-    co_await refreshAfterChange(session);
+    co_await refresh();
     co_return created;
 }
 
 QCoro::Task<> SecretsListNotifier::save(QString id, QString key, std::optional<QString> note,
                                         std::optional<QString> projectId, QString value)
 {
-    const quint64 session = currentSession();
     co_await ref().read(secretsRepositoryProvider).updateSecret(id, key, note, projectId, value);
-    co_await refreshAfterChange(session);
+    co_await refresh();
 }
 
 QCoro::Task<> SecretsListNotifier::remove(QString id)
 {
-    const quint64 session = currentSession();
     co_await ref().read(secretsRepositoryProvider).deleteSecret(id);
-    co_await refreshAfterChange(session);
+    co_await refresh();
 }
 
-QCoro::Task<QList<SecretsProject>> SecretsProjectsNotifier::fetch()
+QCoro::Task<QList<SecretsProject>> SecretsProjectsNotifier::build()
 {
     return ref().read(secretsRepositoryProvider).listProjects();
 }
 
 QCoro::Task<SecretsProject> SecretsProjectsNotifier::create(QString name)
 {
-    const quint64 session = currentSession();
     SecretsProject created = co_await ref().read(secretsRepositoryProvider).createProject(name);
-    co_await refreshAfterChange(session);
+    co_await refresh();
     co_return created;
 }
 
 QCoro::Task<> SecretsProjectsNotifier::rename(QString id, QString name)
 {
-    const quint64 session = currentSession();
     co_await ref().read(secretsRepositoryProvider).updateProject(id, name);
-    co_await refreshAfterChange(session);
+    co_await refresh();
 }
 
 QCoro::Task<> SecretsProjectsNotifier::remove(QString id)
 {
-    const quint64 session = currentSession();
     co_await ref().read(secretsRepositoryProvider).deleteProject(id);
-    co_await refreshAfterChange(session);
+    co_await refresh();
 }
 
-QCoro::Task<QList<MachineAccount>> MachineAccountsNotifier::fetch()
+QCoro::Task<QList<MachineAccount>> MachineAccountsNotifier::build()
 {
     return ref().read(secretsRepositoryProvider).listMachineAccounts();
 }
@@ -73,23 +67,20 @@ QCoro::Task<QList<MachineAccount>> MachineAccountsNotifier::fetch()
 QCoro::Task<MachineAccountWithToken> MachineAccountsNotifier::create(std::optional<QDateTime> expiry,
                                                                      QString name, QStringList projectIds)
 {
-    const quint64 session = currentSession();
     MachineAccountWithToken created = co_await ref().read(secretsRepositoryProvider)
                                           .createMachineAccount(expiry, name, projectIds);
-    co_await refreshAfterChange(session);
+    co_await refresh();
     co_return created;
 }
 
 QCoro::Task<> MachineAccountsNotifier::save(bool disabled, QString id)
 {
-    const quint64 session = currentSession();
     co_await ref().read(secretsRepositoryProvider).updateMachineAccount(disabled, id);
-    co_await refreshAfterChange(session);
+    co_await refresh();
 }
 
 QCoro::Task<> MachineAccountsNotifier::remove(QString id)
 {
-    const quint64 session = currentSession();
     co_await ref().read(secretsRepositoryProvider).deleteMachineAccount(id);
-    co_await refreshAfterChange(session);
+    co_await refresh();
 }
