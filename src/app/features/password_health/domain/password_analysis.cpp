@@ -45,14 +45,11 @@ QSet<QString> findReusedPasswords(const QList<VaultItem> &logins)
 
 QList<VaultItem> analysedLogins(const VaultState &state)
 {
-    const VaultStateLoaded *loaded = loadedState(state);
-    return loaded ? analysedLogins(loaded->items()) : QList<VaultItem>();
-}
-
-QList<VaultItem> analysedLogins(const QList<VaultItem> &items)
-{
     QList<VaultItem> logins;
-    for (const VaultItem &item : items) {
+    const VaultStateLoaded *loaded = loadedState(state);
+    if (!loaded)
+        return logins;
+    for (const VaultItem &item : loaded->items()) {
         if (item.type == CipherType::login && item.login && item.login->password
             && !item.login->password->isEmpty())
             logins.append(item);
