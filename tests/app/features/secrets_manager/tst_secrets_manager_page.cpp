@@ -445,8 +445,8 @@ private Q_SLOTS:
         dialog->create();
         QTRY_VERIFY(!dialog->isBusy());
         QCOMPARE(snackText(dialog),
-                 QStringLiteral("Error: The server's answer did not contain the token, so the new account was deleted "
-                                "again. Please try again."));
+                 QStringLiteral("Error: The server's answer did not contain the token, so the new account was removed. "
+                                "Please try again."));
         QCOMPARE(f.sent("DELETE", "/api/secrets/machine-accounts/").size(), 1);
         QVERIFY(f.server.accounts.isEmpty());
         QVERIFY(dialog->isVisible());
