@@ -82,6 +82,7 @@ struct SettingsTestEnv
             seededVaultNotifier(VaultStateLoaded(shells, {}, {}, false, 0, nullptr).withFullItems(decrypted)));
         extra.push_back(urlOpenerProvider.overrideWithValue(opener));
         extra.push_back(keychainProvider.overrideWithValue(store.keychain));
+        extra.push_back(dbCryptoServiceProvider.overrideWithValue(dbCrypto));
         extra.push_back(connectivityRepositoryProvider.overrideWithValue(connectivity));
         extra.push_back(exportSaveDialogProvider.overrideWithValue(saveDialog));
         extra.push_back(trayServiceProvider.overrideWith([this](Ref &ref) {
