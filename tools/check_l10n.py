@@ -500,8 +500,6 @@ SOURCE_TEXTS_ALLOWED = {
     "OK",  # the same in every language
     "1Password", "Proton Pass",  # names of other products (the import dialogs' titles)
     "SHA256:...", "-----BEGIN OPENSSH PRIVATE KEY-----",  # the forms of SSH key fields, as hints
-    # The box shown when start-up fails, before any window or catalogue exists.
-    "Olvarin cannot start.",
 }
 SOURCE_TEXT_PATTERNS_ALLOWED = [
     re.compile(r"https?://\S*"),  # an example address in a URL field
