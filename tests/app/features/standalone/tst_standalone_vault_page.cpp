@@ -247,6 +247,8 @@ void TestStandaloneVaultPage::idleLockFollowsTheAppSetting()
     env.clock->advance(std::chrono::minutes(1));
     QCOMPARE(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()), minutes > 0);
     QVERIFY(!env.vault().hasPendingIdleLock());
+}
+
 void TestStandaloneVaultPage::sidebarTitleShowsWhole_data()
 {
     QTest::addColumn<QString>("language");
