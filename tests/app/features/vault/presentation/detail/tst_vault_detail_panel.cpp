@@ -10,6 +10,7 @@
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
