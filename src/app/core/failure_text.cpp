@@ -58,6 +58,7 @@ const std::map<QString, Message> &messages()
         {QStringLiteral("cache_unreadable"), plain(&AppLocalizations::failureCacheUnreadable)},
         {QStringLiteral("totp_invalid_secret"), plain(&AppLocalizations::failureTotpInvalid)},
         {QStringLiteral("totp_invalid_parameters"), plain(&AppLocalizations::failureTotpInvalid)},
+        {QStringLiteral("ssh_key_comment_not_ascii"), plain(&AppLocalizations::failureSshKeyComment)},
         // Local vault
         {QStringLiteral("local_vault_not_found"), plain(&AppLocalizations::failureLocalVaultNotFound)},
         {QStringLiteral("local_vault_storage"), plain(&AppLocalizations::failureLocalVaultStorage)},

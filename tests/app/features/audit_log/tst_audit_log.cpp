@@ -5,6 +5,7 @@
 #include "features/audit_log/presentation/audit_log_page.h"
 #include "l10n/app_localizations.h"
 #include "support/account_check_fixture.h"
+#include "support/log_capture.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -140,10 +141,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Fixture f(true);
         f.server.addRoute("GET", "/api/audit", [body](const TestHttpRequest &) { return TestHttpResponse::json(200, body); });
+        LogCapture log;
         f.openPage();
         QVERIFY(f.state().hasError());
-        QVERIFY2(f.text("auditLogError").startsWith("Could not load the audit log: "), qPrintable(f.text("auditLogError")));
-        QVERIFY2(f.text("auditLogError").contains(message), qPrintable(f.text("auditLogError")));
+        // The page says it in the catalogue's words; what exactly was wrong goes to the log.
+        QCOMPARE(f.text("auditLogError"), QStringLiteral("Could not load the audit log: The data could not be read. "
+                                                         "It may be damaged or in an unexpected format."));
+        QVERIFY2(log.text().contains(message), qPrintable(message));
         QVERIFY(f.visible("auditLogError"));
     }
 

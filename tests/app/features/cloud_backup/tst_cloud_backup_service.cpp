@@ -301,7 +301,6 @@ void TestCloudBackupService::cloudSignInsAreErasedByRemoteWipe()
     QVERIFY(OwnedStorageRegistry::ownsPreference(QStringLiteral("cloud_dropbox_client_id")));
 }
 
-QTEST_GUILESS_MAIN(TestCloudBackupService)
 // The page's backend over the real wiring: a client id entered on the page is the preference the
 // providers read, used by the next sign-in; an abandoned browser sign-in is cancelled at once and
 // its loopback listener stops taking connections.
@@ -312,7 +311,7 @@ void TestCloudBackupService::clientIdIsKeptAndAnAbandonedSignInStopsAtOnce()
     PreferencesStore &preferences = c.container->read(preferencesStoreProvider);
     QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QString());
     QCOMPARE(cloudFailureText(backend.authenticate(CloudProviderType::googleDrive)),
-             QStringLiteral("Exception: OAuth sign-in failed: no client id is configured for Google Drive"));
+             QStringLiteral("Exception: oauth_sign_in_failed (no client id is configured for Google Drive)"));
 
     backend.setClientId(CloudProviderType::googleDrive, QStringLiteral("  my-desktop-app "));
     QCOMPARE(preferences.value(QStringLiteral("cloud_google_client_id")), std::optional<QString>("my-desktop-app"));
@@ -333,7 +332,7 @@ void TestCloudBackupService::clientIdIsKeptAndAnAbandonedSignInStopsAtOnce()
     probe.abort();
 
     backend.cancelSignIn(CloudProviderType::googleDrive);
-    QCOMPARE(cloudFailureText(std::move(signingIn)), QStringLiteral("Exception: OAuth sign-in failed: cancelled"));
+    QCOMPARE(cloudFailureText(std::move(signingIn)), QStringLiteral("Exception: oauth_sign_in_failed (cancelled)"));
     probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
     QVERIFY(!probe.waitForConnected(5000));
     QCOMPARE(probe.error(), QAbstractSocket::ConnectionRefusedError);
@@ -344,4 +343,5 @@ void TestCloudBackupService::clientIdIsKeptAndAnAbandonedSignInStopsAtOnce()
     QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QString());
 }
 
+QTEST_GUILESS_MAIN(TestCloudBackupService)
 #include "tst_cloud_backup_service.moc"

@@ -107,7 +107,8 @@ QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
     if (type == CloudProviderType::iCloud) {
         // Nothing to sign in, and no iCloud Drive on this platform: say so rather than let the
         // tile only blink.
-        showMessage(kICloudUnavailableMessage, true);
+        if (const auto l = LocalizationScope::localizationsNear(this))
+            showMessage(l->failureICloudUnavailable(), true);
         m_backend->refreshStatus();
         co_return;
     }

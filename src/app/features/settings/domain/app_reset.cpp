@@ -13,7 +13,7 @@
 
 #include <QPointer>
 
-QCoro::Task<> resetApplication(ProviderContainer &container, TrayLabels trayLabels)
+QCoro::Task<> resetApplication(ProviderContainer &container, bool standalone, TrayLabels trayLabels)
 {
     QPointer<ProviderContainer> alive(&container);
     container.read(lockNotifierProvider.notifier).lock();
@@ -27,7 +27,8 @@ QCoro::Task<> resetApplication(ProviderContainer &container, TrayLabels trayLabe
     if (!alive)
         co_return;
 
-    container.invalidate(vaultModeProvider);
+    if (standalone)
+        container.invalidate(vaultModeProvider);
     container.invalidate(serverConfigProvider);
     container.invalidate(authNotifierProvider);
     container.invalidate(cloudAuthStatusProvider);

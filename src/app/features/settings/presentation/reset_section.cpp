@@ -17,10 +17,11 @@
 
 namespace {
 
-QCoro::Task<> runReset(ProviderContainer &container, TrayLabels labels, std::function<void()> closePage)
+QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels labels,
+                       std::function<void()> closePage)
 {
     try {
-        QCoro::Task<> resetting = resetApplication(container, labels);
+        QCoro::Task<> resetting = resetApplication(container, standalone, labels);
         co_await resetting;
     } catch (...) {
         // The vaults are locked by then and every step has run; the page stays.
@@ -89,7 +90,7 @@ void ResetSection::confirmReset()
     const QString message = m_standalone ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
     QDialog *dialog = VaultDialogs::confirm(this, l->resetConfirmTitle(), message, l->commonCancel(),
                                             l->resetConfirmButton(), true, [this, l] {
-                                                runReset(m_container, TrayLabels::from(*l), m_closePage);
+                                                runReset(m_container, m_standalone, TrayLabels::from(*l), m_closePage);
                                             });
     dialog->setObjectName(QStringLiteral("resetConfirm"));
 }

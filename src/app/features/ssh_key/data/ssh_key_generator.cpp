@@ -1,6 +1,7 @@
 #include "features/ssh_key/data/ssh_key_generator.h"
 
 #include "core/crypto/crypto_primitives.h"
+#include "core/errors.h"
 #include "core/crypto/key_pair_generation.h"
 #include "core/crypto/secure_random.h"
 #include "features/ssh_key/data/ssh_wire_buffer.h"
@@ -112,7 +113,7 @@ QByteArray asciiComment(const QString &comment)
 {
     for (const QChar c : comment) {
         if (c.unicode() > 0x7F)
-            throw std::invalid_argument("Invalid argument (comment): Contains invalid characters.");
+            throw CodedException(QStringLiteral("ssh_key_comment_not_ascii"));
     }
     return comment.toLatin1();
 }

@@ -271,11 +271,11 @@ private slots:
         QCOMPARE(f.snack(), QStringLiteral("The sign-in in the browser did not complete. Please try again."));
         QCOMPARE(f.backend->refreshes, 2);
         // iCloud Drive has nothing to sign in and is not on this platform: the page says so in
-        // the fixed text, the same in every language, and asks for the status again.
+        // the catalogue's words, and asks for the status again.
         awaitTask(f.page->_connect(CloudProviderType::iCloud));
         QCOMPARE(f.backend->calls.size(), 1);
-        QCOMPARE(f.snack(), QStringLiteral("iCloud non disponibile. Verifica che iCloud Drive sia attivo nelle "
-                                           "preferenze di sistema."));
+        QCOMPARE(f.snack(), QStringLiteral("iCloud is not available. Check that iCloud Drive is turned on in the "
+                                           "system preferences."));
         QCOMPARE(f.backend->refreshes, 3);
     }
 

@@ -1,3 +1,4 @@
+#include "core/errors.h"
 #include "features/ssh_key/data/ssh_key_generator.h"
 #include "features/ssh_key/data/ssh_wire_buffer.h"
 
@@ -206,7 +207,7 @@ private slots:
 
     void commentOutsideAsciiFails()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+        QVERIFY_THROWS_EXCEPTION(CodedException,
                                  generateSshKeyPair(QStringLiteral("Caffè server"), SshKeyType::ed25519));
         const SshKeyPair pair = generateSshKeyPair(QStringLiteral("Caffe server"), SshKeyType::ed25519);
         QVERIFY(pair.publicKey.endsWith(QStringLiteral(" Caffe server")));
@@ -364,7 +365,7 @@ private slots:
         QCOMPARE(worker.runs(), 1);
         QVERIFY(pair.publicKey.startsWith(QStringLiteral("ecdsa-sha2-nistp256 ")));
         // A failure comes back to the caller from the worker.
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+        QVERIFY_THROWS_EXCEPTION(CodedException,
                                  awaitTask(generator.generate(QStringLiteral("né"), SshKeyType::ecdsa)));
     }
 };

@@ -244,8 +244,8 @@ private slots:
         env.opener->handlers.insert(QStringLiteral("https"), QStringLiteral("firefox.desktop"));
         env.opener->throwOnOpen = true;
         env.run(env.launch(QStringLiteral("https://example.com"), std::nullopt));
-        QVERIFY(env.snack().startsWith(QStringLiteral("Error opening: ")));
-        QVERIFY(env.snack().contains(QStringLiteral("open failed")));
+        // The opener's own words go to the log; the person reads the catalogue's.
+        QCOMPARE(env.snack(), QStringLiteral("Error opening: Something went wrong. Please try again."));
     }
 
     void desktopThatCannotBeAskedEndsSilently()

@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(fieldOf(page, "fingerprint")->text(), QStringLiteral("SHA256:old"));
         auto *bar = f.root->findChild<SnackBar *>();
         QVERIFY(bar);
-        QVERIFY(bar->text().startsWith(QStringLiteral("Invalid argument")));
+        QCOMPARE(bar->text(), QStringLiteral("The key comment may contain only letters without accents, digits and punctuation (ASCII)."));
     }
 
     // The editor may close while a key is searched for: nothing touches it afterwards.

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(shownTexts(page, "typeFigure"), (QStringList{"1 · 50%", "1 · 50%", "0 · 0%", "0 · 0%"}));
         QCOMPARE(shownTexts(page, "foldersSummary"), QStringList{"1 total"});
         QCOMPARE(shownTexts(page, "noFolderItems"), QStringList{"1 item without folder"});
-        QCOMPARE(shownTexts(page, "statValue", "storageStat"), QStringList{"0 B"});
+        QCOMPARE(shownTexts(page, "statValue", "storageStat"), QStringList{"0 bytes"});
         QWidget *orgs = page->findChild<QWidget *>("orgsCard");
         QVERIFY(!orgs || !orgs->isVisibleTo(page));
         QVERIFY(page->findChildren<QLabel *>("pendingMark").isEmpty());
