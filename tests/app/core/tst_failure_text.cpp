@@ -11,8 +11,6 @@
 
 #include <stdexcept>
 
-Q_DECLARE_METATYPE(std::exception_ptr)
-
 namespace {
 
 std::shared_ptr<const AppLocalizations> texts(const char *language)
