@@ -39,7 +39,8 @@ bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if ((watched == m_list || watched == m_list->viewport()) && event->type() == QEvent::ContextMenu) {
+    // The type first: while the list is being destroyed its viewport is no longer one to ask for.
+    if (event->type() == QEvent::ContextMenu && (watched == m_list || watched == m_list->viewport())) {
         const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         // From the keyboard the menu is for the current row, next to it.
         const QModelIndex index = menuEvent->reason() == QContextMenuEvent::Keyboard
