@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "platform/coro/next_emission.h"
 #include "platform/state/async_value.h"
 
 #include <qcoro/qcorosignal.h>
@@ -177,8 +178,8 @@ public:
                 co_return value.value();
             if (value.hasError())
                 std::rethrow_exception(value.exception());
-            auto changed = qCoro(this, &ProviderContainer::providerChanged);
-            co_await changed;
+            NextEmission change(this, &ProviderContainer::providerChanged);
+            co_await change;
             if (!self)
                 throw std::logic_error("provider container destroyed");
         }
@@ -202,6 +203,7 @@ Q_SIGNALS:
     void providerChanged(const ProviderBase *provider);
 
 private:
+
     friend class ProviderElement;
     void recordBuilt(ProviderElement *element);
 

@@ -200,6 +200,24 @@ private slots:
         QTRY_COMPARE(result, 10);
     }
 
+    // Changes often come several at once (a lock clears many lists): the waiting future
+    // resumes once and keeps waiting, with nothing left behind that points into its past wait.
+    void futureOutlivesSeveralChangesInOneGo()
+    {
+        ProviderContainer container;
+        int result = 0;
+        auto waiter = [&]() -> QCoro::Task<> { result = co_await container.future(countProvider); };
+        auto task = waiter();
+        auto &counter = container.read(counterProvider.notifier);
+        for (int i = 0; i < 3; ++i)
+            counter.increment();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            counter.increment();
+        openGate();
+        QTRY_COMPARE(result, 10);
+    }
+
     void watcherFollowsInvalidationOfItsDependency()
     {
         ProviderContainer container;

@@ -4,11 +4,10 @@
 #include "core/coded_failures.h"
 #include "core/network/http_client.h"
 #include "features/cloud_backup/data/cloud_answers.h"
+#include "platform/coro/next_emission.h"
 
 #include <QHostAddress>
 #include <QUrlQuery>
-
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -67,7 +66,8 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
     // asked: the wait below cannot miss the answer.
     const auto cancelled = std::make_shared<bool>(false);
     m_browserWaits.insert(config.serviceName, BrowserWait{&listener, cancelled});
-    auto callback = qCoro(&listener, &QAbstractOAuthReplyHandler::callbackReceived, m_limits.browserWait);
+    NextEmission callback(static_cast<QAbstractOAuthReplyHandler *>(&listener),
+                          &QAbstractOAuthReplyHandler::callbackReceived, m_limits.browserWait);
     const std::optional<QVariantMap> answer = co_await callback;
     listener.close();
     if (m_browserWaits.value(config.serviceName).cancelled == cancelled)
