@@ -1,6 +1,7 @@
 #include "secrets_env.h"
 
 #include "core/errors.h"
+#include "features/vault/domain/vault_notifier.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +44,36 @@ private:
         for (const QJsonValue &text : QJsonDocument::fromJson(process.readAllStandardOutput()).array())
             plain << text.toString();
         return plain;
+    }
+
+    // A server with one secret, one project and one machine account; `delayMs` holds its answers.
+    static void serveOneOfEach(SecretsEnv &env, int delayMs = 0)
+    {
+        const QJsonArray secrets{QJsonObject{{"Id", "s1"}, {"Key", env.encrypt("DB_PASSWORD")},
+                                             {"Value", env.encrypt("hunter2")}, {"Note", env.encrypt("prod")}}};
+        const QJsonArray projects{QJsonObject{{"Id", "p1"}, {"Name", env.encrypt("Payments")}}};
+        const QJsonArray accounts{QJsonObject{{"Id", "m1"}, {"Name", "CI"}, {"TokenPrefix", "0.abc"}}};
+        env.server.setHandler([=](const TestHttpRequest &request) {
+            const QJsonArray list = request.path.endsWith("items")      ? secrets
+                                    : request.path.endsWith("projects") ? projects
+                                                                        : accounts;
+            TestHttpResponse answer = TestHttpResponse::json(QJsonDocument(QJsonObject{{"Data", list}}));
+            answer.delayMs = delayMs;
+            return answer;
+        });
+    }
+
+    // What a lock does to the session: the keys go, then the vault state returns to initial.
+    static void lock(SecretsEnv &env)
+    {
+        env.crypto->clearKeys();
+        env.container->read(vaultNotifierProvider.notifier).reset();
+    }
+
+    template<typename N>
+    static qsizetype listedCount(const N &notifier)
+    {
+        return notifier.state().hasValue() ? notifier.state().value().size() : -1;
     }
 
 private Q_SLOTS:
@@ -194,6 +225,62 @@ private Q_SLOTS:
         QCOMPARE(env.server.requests()[0].json().object().value("ProjectId"), QJsonValue("P"));
         QCOMPARE(env.server.requests().size(), 2);
         QCOMPARE(env.server.requests()[1].target, QStringLiteral("/api/secrets/items?projectId=P"));
+    }
+
+    // A lock or sign-out leaves no decrypted value in the lists, and fetches nothing anew while
+    // no screen shows them.
+    void sessionEndLeavesNoSecretInTheLists()
+    {
+        SecretsEnv env;
+        serveOneOfEach(env);
+        auto &secrets = env.container->read(secretsListProvider(QString()).notifier);
+        auto &projects = env.container->read(secretsProjectsProvider.notifier);
+        auto &accounts = env.container->read(machineAccountsProvider.notifier);
+        QCOMPARE(awaitTask(env.container->future(secretsListProvider(QString()))).value(0).value, QStringLiteral("hunter2"));
+        QCOMPARE(awaitTask(env.container->future(secretsProjectsProvider)).value(0).name, QStringLiteral("Payments"));
+        QCOMPARE(awaitTask(env.container->future(machineAccountsProvider)).size(), 1);
+        env.server.clearRequests();
+
+        lock(env);
+        QCOMPARE(listedCount(secrets), 0);
+        QCOMPARE(listedCount(projects), 0);
+        QCOMPARE(listedCount(accounts), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(env.server.requests().isEmpty());
+    }
+
+    // An answer that set out before the lock arrives after it: it is not published.
+    void anAnswerArrivingAfterTheSessionEndIsDropped_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("secrets") << "secrets";
+        QTest::newRow("projects") << "projects";
+        QTest::newRow("machine accounts") << "machine accounts";
+    }
+
+    void anAnswerArrivingAfterTheSessionEndIsDropped()
+    {
+        QFETCH(QString, list);
+        SecretsEnv env;
+        serveOneOfEach(env);
+        auto &secrets = env.container->read(secretsListProvider(QString()).notifier);
+        auto &projects = env.container->read(secretsProjectsProvider.notifier);
+        auto &accounts = env.container->read(machineAccountsProvider.notifier);
+        awaitTask(env.container->future(secretsListProvider(QString())));
+        awaitTask(env.container->future(secretsProjectsProvider));
+        awaitTask(env.container->future(machineAccountsProvider));
+        serveOneOfEach(env, 300);
+        env.server.clearRequests();
+
+        QCoro::Task<> refreshing = list == "secrets"    ? secrets.refresh()
+                                   : list == "projects" ? projects.refresh()
+                                                        : accounts.refresh();
+        QTRY_COMPARE(env.server.requests().size(), 1);
+        lock(env);
+        awaitTask(std::move(refreshing));
+        QCOMPARE(listedCount(secrets), 0);
+        QCOMPARE(listedCount(projects), 0);
+        QCOMPARE(listedCount(accounts), 0);
     }
 };
 

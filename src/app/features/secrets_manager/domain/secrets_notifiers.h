@@ -1,12 +1,14 @@
 #pragma once
 
 #include "features/secrets_manager/data/secrets_repository.h"
+#include "features/vault/domain/vault_session_end.h"
 #include "platform/state/provider_family.h"
 #include "platform/state/state.h"
 
 #include <QPointer>
 
 // A list fetched from the server that a screen can reload: loading, then the list or the failure.
+// A lock or sign-out drops the list, decrypted values and all, and every answer still on its way.
 template<typename T>
 class ReloadableList : public AsyncNotifier<QList<T>>
 {
@@ -15,19 +17,48 @@ public:
     {
         // The holder goes with its container; an answer arriving after that has no list to set.
         QPointer<QObject> self(this);
+        const quint64 session = m_session;
         this->setState(AsyncValue<QList<T>>::loading());
         std::exception_ptr failure;
         try {
-            QList<T> list = co_await this->build();
-            if (self)
+            QList<T> list = co_await fetch();
+            if (self && session == m_session)
                 this->setState(AsyncValue<QList<T>>::data(std::move(list)));
             co_return;
         } catch (...) {
             failure = std::current_exception();
         }
-        if (self)
+        if (self && session == m_session)
             this->setState(AsyncValue<QList<T>>::error(failure));
     }
+
+protected:
+    // The list as the server has it now.
+    virtual QCoro::Task<QList<T>> fetch() = 0;
+
+    QCoro::Task<QList<T>> build() override
+    {
+        // Lasts as long as this build: the invalidation below ends it, the next build starts anew.
+        onVaultSessionEnd(this->ref(), [this] {
+            ++m_session;
+            this->setState(AsyncValue<QList<T>>::data({}));
+            this->ref().invalidateSelf();
+        });
+        return fetch();
+    }
+
+    // Reloads the list after a change, unless the session it was made in has ended meanwhile.
+    QCoro::Task<> refreshAfterChange(quint64 session)
+    {
+        if (session != m_session)
+            co_return;
+        co_await refresh();
+    }
+
+    quint64 currentSession() const { return m_session; }
+
+private:
+    quint64 m_session = 0;
 };
 
 // The secrets of one project, or all the user's secrets (empty project id).
@@ -45,7 +76,7 @@ public:
     QCoro::Task<> remove(QString id);
 
 protected:
-    QCoro::Task<QList<Secret>> build() override;
+    QCoro::Task<QList<Secret>> fetch() override;
 
 private:
     std::optional<QString> listProject() const;
@@ -60,7 +91,7 @@ public:
     QCoro::Task<> remove(QString id);
 
 protected:
-    QCoro::Task<QList<SecretsProject>> build() override;
+    QCoro::Task<QList<SecretsProject>> fetch() override;
 };
 
 class MachineAccountsNotifier : public ReloadableList<MachineAccount>
@@ -72,7 +103,7 @@ public:
     QCoro::Task<> remove(QString id);
 
 protected:
-    QCoro::Task<QList<MachineAccount>> build() override;
+    QCoro::Task<QList<MachineAccount>> fetch() override;
 };
 
 // Keyed by project id; the empty id is the list of all secrets. The secrets manager's page
