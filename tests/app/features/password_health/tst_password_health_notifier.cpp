@@ -1,4 +1,6 @@
 #include "features/password_health/domain/password_health_notifier.h"
+#include "app/features/standalone/standalone_test_env.h"
+#include "features/standalone/domain/vault_mode_provider.h"
 #include "support/fake_clock.h"
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
@@ -158,6 +160,63 @@ private Q_SLOTS:
         QCOMPARE(f.report().totalLogins, 0);
         QVERIFY(!f.report().compromisedChecked);
         QCOMPARE(f.container->read(breachCheckProgressProvider), BreachCheckProgress{});
+    }
+
+    // In local vault mode the report judges the local vault, every page of it, by the same
+    // rules, and the breach check asks about its passwords; its lock drops the report.
+    void localVaultModeJudgesTheLocalVault()
+    {
+        FakeRangeApi range;
+        range.add("Pwned-Pass-77", 9);
+        StandaloneTestEnv env;
+        env.preferences->setValue(QStringLiteral("sv_vault_mode"), QStringLiteral("standalone"));
+        awaitTask(env.storage->saveBreachRangeApiUrl(range.baseUrl()));
+        awaitTask(env.auth().createVault(QStringLiteral("correct horse")), 30000);
+        const auto login = [&](const QString &name, const QString &password,
+                               std::optional<QDateTime> expiresAt = std::nullopt) {
+            VaultItem item = standaloneTestItem(name);
+            item.login->password = password;
+            item.login->passwordExpiresAt = expiresAt;
+            awaitTask(env.vault().saveItem(item));
+        };
+        // Saved first, so that after a new unlock they are on the second page.
+        login("weak", "abc");
+        login("first", "Shared-Pass-42");
+        login("second", "Shared-Pass-42");
+        login("pwned", "Pwned-Pass-77");
+        login("empty", QString());
+        login("expired", "Lone-Strong-Pass-91", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+        {
+            BulkWriteScope bulk(env.vault());
+            for (int i = 0; i < StandaloneVaultNotifier::kPageSize; ++i)
+                awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::secureNote)));
+        }
+        env.vault().lock();
+        awaitTask(env.auth().login(QStringLiteral("correct horse")), 30000);
+        QVERIFY(env.loaded().hasMore);
+        awaitTask(env.container->future(vaultModeProvider));
+
+        const auto names = [](const QList<PasswordHealthItem> &items) {
+            QStringList out;
+            for (const PasswordHealthItem &i : items)
+                out << i.item.name;
+            out.sort();
+            return out;
+        };
+        PasswordHealthNotifier &health = env.container->read(passwordHealthProvider.notifier);
+        VaultHealthReport report = awaitTask(env.container->future(passwordHealthProvider));
+        QCOMPARE(report.totalLogins, 5);
+        QCOMPARE(names(report.weakItems()), QStringList{"weak"});
+        QCOMPARE(names(report.reusedItems()), (QStringList{"first", "second"}));
+        QCOMPARE(names(report.expiredItems()), QStringList{"expired"});
+        awaitTask(health.checkCompromised());
+        report = awaitTask(env.container->future(passwordHealthProvider));
+        QVERIFY(report.compromisedChecked);
+        QCOMPARE(names(report.compromisedItems()), QStringList{"pwned"});
+        QCOMPARE(range.requests().size(), 4); // one per distinct password
+
+        env.vault().lock();
+        QCOMPARE(awaitTask(env.container->future(passwordHealthProvider)).totalLogins, 0);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "features/password_health/domain/password_health_notifier.h"
 #include "features/password_health/presentation/health_item_list.h"
 #include "features/password_health/presentation/password_health_page.h"
+#include "features/standalone/domain/vault_mode_provider.h"
 #include "features/url_safety/domain/url_safety_notifier.h"
 #include "support/fake_clock.h"
 #include "platform/worker/worker_runner.h"
@@ -25,11 +26,15 @@ struct Fixture : AccountCheckFixture
     QWidget *host = new QWidget(&root);
     PasswordHealthPage *page = nullptr;
 
-    explicit Fixture(std::optional<VaultStateLoaded> vault)
+    // `mode`: the stored vault mode, none for server mode.
+    explicit Fixture(std::optional<VaultStateLoaded> vault, const QString &mode = QString())
         : AccountCheckFixture(std::move(vault), true, std::nullopt,
                               {workerRunnerProvider.overrideWithValue(std::make_shared<CountingWorkerRunner>()),
                                clockProvider.overrideWithValue(std::make_shared<FakeClock>())})
     {
+        if (!mode.isEmpty())
+            storage.setSetting(QStringLiteral("vault_mode"), mode);
+        awaitTask(container->future(vaultModeProvider));
         awaitTask(storage.storage->saveBreachRangeApiUrl(range.baseUrl()));
         root.resize(700, 900);
         host->resize(700, 900);
@@ -77,6 +82,27 @@ private Q_SLOTS:
         // Every control has a name a screen reader can say.
         for (QAbstractButton *b : f.page->findChildren<QAbstractButton *>())
             QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(b->objectName()));
+    }
+
+    // The URL-safety and dark-web checks ask the server: in local vault mode one line says so
+    // in their place, and no button is left that would do nothing.
+    void serverChecksFollowTheVaultMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("server") << "server" << false;
+        QTest::newRow("local vault") << "standalone" << true;
+    }
+    void serverChecksFollowTheVaultMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, local);
+        Fixture f(loadedVault({loginItem("a", "abc")}), mode);
+        QCOMPARE(f.section("urlSafety") == nullptr, local);
+        QCOMPARE(f.section("darkWeb") == nullptr, local);
+        QCOMPARE(f.text(f.page, "serverChecksNeedAccount"),
+                 local ? QStringLiteral("URL safety and dark web monitoring need a server account.") : QString());
+        QVERIFY(f.button("checkCompromised"));
     }
 
     void breachCheckShowsBadgesInOrderAndCountsTheScore()

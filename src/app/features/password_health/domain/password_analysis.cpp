@@ -45,11 +45,14 @@ QSet<QString> findReusedPasswords(const QList<VaultItem> &logins)
 
 QList<VaultItem> analysedLogins(const VaultState &state)
 {
-    QList<VaultItem> logins;
     const VaultStateLoaded *loaded = loadedState(state);
-    if (!loaded)
-        return logins;
-    for (const VaultItem &item : loaded->items()) {
+    return loaded ? analysedLogins(loaded->items()) : QList<VaultItem>();
+}
+
+QList<VaultItem> analysedLogins(const QList<VaultItem> &items)
+{
+    QList<VaultItem> logins;
+    for (const VaultItem &item : items) {
         if (item.type == CipherType::login && item.login && item.login->password
             && !item.login->password->isEmpty())
             logins.append(item);

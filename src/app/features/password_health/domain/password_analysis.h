@@ -20,6 +20,8 @@ QSet<QString> findReusedPasswords(const QList<VaultItem> &logins);
 // The logins the report judges: decrypted login items with a non-empty password, trash
 // included, in the order they were decrypted; none unless the vault is loaded.
 QList<VaultItem> analysedLogins(const VaultState &state);
+// The same rule over a list of items (the local vault's), in their order.
+QList<VaultItem> analysedLogins(const QList<VaultItem> &items);
 
 // The distinct passwords of the logins, in order of first appearance.
 QStringList distinctPasswords(const QList<VaultItem> &logins);

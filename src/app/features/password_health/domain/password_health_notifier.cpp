@@ -1,13 +1,17 @@
 #include "features/password_health/domain/password_health_notifier.h"
 
+#include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/import/domain/active_vault.h"
 #include "features/password_health/data/breach_range_client.h"
 #include "features/password_health/domain/password_analysis.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_session_end.h"
 #include "platform/clock/clock.h"
 #include "platform/worker/worker_runner.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 
 namespace {
@@ -24,18 +28,55 @@ QCoro::Task<QString> breachRangeApiUrl(SecureStorageService &storage)
 
 QCoro::Task<VaultHealthReport> PasswordHealthNotifier::build()
 {
-    onVaultSessionEnd(ref(), [this] {
-        ++m_generation;
-        setProgress({});
-        ref().invalidateSelf();
-    });
+    onVaultSessionEnd(ref(), [this] { endSession(); });
+    // The local vault's session ends with its lock.
+    auto localLock = std::make_shared<ProviderSubscription>(
+        ref().container().listen(standaloneVaultNotifierProvider, [this](const StandaloneVaultState &state) {
+            if (std::holds_alternative<StandaloneVaultLocked>(state))
+                endSession();
+        }));
+    ref().onDispose([localLock] { localLock->close(); });
     return computeReport();
+}
+
+void PasswordHealthNotifier::endSession()
+{
+    ++m_generation;
+    setProgress({});
+    ref().invalidateSelf();
+}
+
+QCoro::Task<std::optional<QList<VaultItem>>> PasswordHealthNotifier::loginsToJudge()
+{
+    ActiveVault vault(ref().container());
+    if (!vault.isStandalone()) {
+        const VaultState state = ref().read(vaultNotifierProvider);
+        if (!loadedState(state))
+            co_return std::nullopt;
+        co_return analysedLogins(state);
+    }
+    if (!vault.isLoaded())
+        co_return std::nullopt;
+    // Reading the remaining pages changes the local vault's state, which must not happen from
+    // inside this report's first build: that goes on from the event loop.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    QList<VaultItem> items;
+    try {
+        QCoro::Task<QList<VaultItem>> reading = vault.allItems();
+        items = co_await reading;
+    } catch (const StateError &) {
+        co_return std::nullopt; // locked while its remaining pages were read
+    }
+    co_return analysedLogins(items);
 }
 
 QCoro::Task<VaultHealthReport> PasswordHealthNotifier::computeReport()
 {
-    const QList<VaultItem> logins = analysedLogins(ref().read(vaultNotifierProvider));
-    if (logins.isEmpty())
+    QPointer<PasswordHealthNotifier> self(this);
+    QCoro::Task<std::optional<QList<VaultItem>>> reading = loginsToJudge();
+    const std::optional<QList<VaultItem>> found = co_await reading;
+    const QList<VaultItem> logins = found.value_or(QList<VaultItem>());
+    if (!self || logins.isEmpty())
         co_return VaultHealthReport();
     const QDateTime now = ref().read(clockProvider).now();
     WorkerRunner &workers = ref().read(workerRunnerProvider);
@@ -67,12 +108,15 @@ QCoro::Task<> PasswordHealthNotifier::checkCompromised()
     const quint64 generation = m_generation;
     QPointer<PasswordHealthNotifier> self(this);
     setState(AsyncValue<VaultHealthReport>::loading());
-    const VaultState vault = ref().read(vaultNotifierProvider);
-    if (!loadedState(vault)) {
+    QCoro::Task<std::optional<QList<VaultItem>>> reading = loginsToJudge();
+    const std::optional<QList<VaultItem>> found = co_await reading;
+    if (!self || generation != m_generation)
+        co_return;
+    if (!found) {
         setState(AsyncValue<VaultHealthReport>::data(current));
         co_return;
     }
-    const QList<VaultItem> logins = analysedLogins(vault);
+    const QList<VaultItem> logins = *found;
     const QStringList passwords = distinctPasswords(logins);
     const QDateTime now = ref().read(clockProvider).now();
     WorkerRunner &workers = ref().read(workerRunnerProvider);

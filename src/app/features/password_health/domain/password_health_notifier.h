@@ -25,9 +25,10 @@ protected:
 
 inline const NotifierProvider<BreachCheckProgressNotifier> breachCheckProgressProvider;
 
-// The password health report of the server-mode vault. Computed on the first watch and kept
-// until a refresh or a breach check: later changes of the vault do not recompute it. A lock or
-// sign-out drops it (it holds decrypted passwords); the next watch computes it afresh.
+// The password health report of the vault in use: the server vault's, or in local vault mode
+// the local vault's. Computed on the first watch and kept until a refresh or a breach check:
+// later changes of the vault do not recompute it. A lock or sign-out drops it (it holds
+// decrypted passwords); the next watch computes it afresh.
 class PasswordHealthNotifier : public AsyncNotifier<VaultHealthReport>
 {
 public:
@@ -42,6 +43,9 @@ protected:
 
 private:
     QCoro::Task<VaultHealthReport> computeReport();
+    // The logins to judge; none while the vault in use is not open.
+    QCoro::Task<std::optional<QList<VaultItem>>> loginsToJudge();
+    void endSession();
     void setProgress(BreachCheckProgress progress);
 
     // Changes with every session end; work started before it publishes nothing.

@@ -13,6 +13,7 @@
 #include "core/widgets/themed_background.h"
 #include "features/dark_web_monitoring/domain/dark_web_monitoring_notifier.h"
 #include "features/dark_web_monitoring/presentation/dark_web_monitoring_section.h"
+#include "features/import/domain/active_vault.h"
 #include "features/password_health/domain/password_health_notifier.h"
 #include "features/password_health/presentation/health_sections.h"
 #include "features/password_health/presentation/score_card.h"
@@ -158,13 +159,23 @@ void PasswordHealthPage::renderBody(const AppLocalizations &l)
     }
     for (const IssueKind &kind : kinds)
         remember(makeIssueSection(kind, l, body));
-    remember(makeUrlSafetySection(m_container.read(urlSafetyProvider), l, [this] {
-        launchReported(m_container.read(urlSafetyProvider.notifier).checkUrls(), QStringLiteral("URL check"));
-    }, body));
-    remember(makeDarkWebMonitoringSection(m_container.read(darkWebMonitoringProvider), l, [this] {
-        launchReported(m_container.read(darkWebMonitoringProvider.notifier).checkEmails(),
-                       QStringLiteral("dark-web check"));
-    }, body));
+    if (ActiveVault(m_container).isStandalone()) {
+        // Both checks ask the server; a local vault has none to ask.
+        auto *serverOnly = new QLabel(l.healthServerChecksNeedAccount(), body);
+        serverOnly->setObjectName(QStringLiteral("serverChecksNeedAccount"));
+        serverOnly->setProperty(AppTheme::kRoleProperty, "muted");
+        serverOnly->setWordWrap(true);
+        serverOnly->setTextFormat(Qt::PlainText);
+        column->addWidget(serverOnly);
+    } else {
+        remember(makeUrlSafetySection(m_container.read(urlSafetyProvider), l, [this] {
+            launchReported(m_container.read(urlSafetyProvider.notifier).checkUrls(), QStringLiteral("URL check"));
+        }, body));
+        remember(makeDarkWebMonitoringSection(m_container.read(darkWebMonitoringProvider), l, [this] {
+            launchReported(m_container.read(darkWebMonitoringProvider.notifier).checkEmails(),
+                           QStringLiteral("dark-web check"));
+        }, body));
+    }
     column->addStretch();
 }
 

@@ -17,8 +17,9 @@ class QToolButton;
 class QVBoxLayout;
 
 // "Password Health": the report's score, counts and issue lists with the breach check, then the
-// URL-safety and dark-web sections. Opened over another page (the settings page) without
-// arguments; it keeps no state of its own and shows the reports as their holders have them.
+// URL-safety and dark-web sections, which need a server: in local vault mode one line says so
+// in their place. Opened over another page (the settings page) without arguments; it keeps no
+// state of its own and shows the reports as their holders have them.
 class PasswordHealthPage : public OverlayPage
 {
     Q_OBJECT
