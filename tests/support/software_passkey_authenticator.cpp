@@ -1,7 +1,10 @@
 #include "support/software_passkey_authenticator.h"
 
 #include "core/crypto/crypto_primitives.h"
-#include "platform/passkey/cbor_writer.h"
+#include "platform/passkey/attestation_object.h"
+
+#include <QCborMap>
+#include <QCborValue>
 
 namespace {
 
@@ -26,14 +29,13 @@ QByteArray leftPadded(const QByteArray &bytes, int width)
 
 QByteArray SoftwarePasskeyAuthenticator::coseKey(const EcP256KeyNumbers &key)
 {
-    CborWriter cose;
-    cose.map(5);
-    cose.integer(1).integer(2);    // kty: EC2
-    cose.integer(3).integer(-7);   // alg: ES256
-    cose.integer(-1).integer(1);   // crv: P-256
-    cose.integer(-2).bytes(leftPadded(key.x, 32));
-    cose.integer(-3).bytes(leftPadded(key.y, 32));
-    return cose.data();
+    // Keys in the canonical order, as QCborMap writes them in the order they went in.
+    const QCborMap cose{{1, 2},  // kty: EC2
+                        {3, -7}, // alg: ES256
+                        {-1, 1}, // crv: P-256
+                        {-2, leftPadded(key.x, 32)},
+                        {-3, leftPadded(key.y, 32)}};
+    return QCborValue(cose).toCbor();
 }
 
 void SoftwarePasskeyAuthenticator::checkPin(const SecureBytes &given)
@@ -77,13 +79,9 @@ QCoro::Task<PasskeyAttestation> SoftwarePasskeyAuthenticator::makeCredential(Pas
     authData.append(bigEndian(quint32(credential.id.size()), 2));
     authData.append(credential.id);
     authData.append(coseKey(credential.key));
-    CborWriter object;
-    object.map(3);
-    object.text(QStringLiteral("fmt")).text(QStringLiteral("none"));
-    object.text(QStringLiteral("attStmt")).map(0);
-    object.text(QStringLiteral("authData")).bytes(authData);
+    const QByteArray object = passkeyAttestationObject(QStringLiteral("none"), QByteArray(), authData);
     credentials.append(credential);
-    co_return PasskeyAttestation{credential.id, object.data(), {}};
+    co_return PasskeyAttestation{credential.id, object, {}};
 }
 
 QCoro::Task<PasskeyAssertion> SoftwarePasskeyAuthenticator::getAssertion(PasskeyAssertionRequest request)

@@ -1,6 +1,6 @@
 #include "platform/passkey/fido2_authenticator.h"
 
-#include "platform/passkey/cbor_writer.h"
+#include "platform/passkey/attestation_object.h"
 #include "platform/worker/worker_runner.h"
 
 #include <fido.h>
@@ -196,19 +196,12 @@ PasskeyAttestation Fido2Authenticator::makeCredentialNow(const PasskeyCreationRe
 
     const char *format = fido_cred_fmt(cred.get());
     const QByteArray statement = bytesOf(fido_cred_attstmt_ptr(cred.get()), fido_cred_attstmt_len(cred.get()));
-    CborWriter object;
-    object.map(3).text(QStringLiteral("fmt")).text(QString::fromLatin1(format ? format : "none"));
-    object.text(QStringLiteral("attStmt"));
-    if (format && !statement.isEmpty())
-        object.encoded(statement);
-    else
-        object.map(0);
-    object.text(QStringLiteral("authData"))
-        .bytes(bytesOf(fido_cred_authdata_raw_ptr(cred.get()), fido_cred_authdata_raw_len(cred.get())));
 
     PasskeyAttestation attestation;
     attestation.credentialId = bytesOf(fido_cred_id_ptr(cred.get()), fido_cred_id_len(cred.get()));
-    attestation.attestationObject = object.data();
+    attestation.attestationObject = passkeyAttestationObject(
+        QString::fromLatin1(format ? format : "none"), format ? statement : QByteArray(),
+        bytesOf(fido_cred_authdata_raw_ptr(cred.get()), fido_cred_authdata_raw_len(cred.get())));
     attestation.transports = {QStringLiteral("usb")};
     return attestation;
 }

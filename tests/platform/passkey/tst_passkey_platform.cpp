@@ -1,4 +1,4 @@
-#include "platform/passkey/cbor_writer.h"
+#include "platform/passkey/attestation_object.h"
 #include "platform/passkey/fido2_authenticator.h"
 
 #include <QDir>
@@ -9,39 +9,50 @@ class TestPasskeyPlatform : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Encodings from RFC 8949, appendix A, around every change of the head's width.
-    void cborItems_data()
+    // The bytes in full: keys in CTAP2's canonical order, the shortest heads, and the
+    // authenticator's statement carried as it was encoded.
+    void attestationObjectBytes_data()
     {
-        QTest::addColumn<QByteArray>("encoded");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<QByteArray>("authData");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("0") << CborWriter().integer(0).data() << QByteArray::fromHex("00");
-        QTest::newRow("23") << CborWriter().integer(23).data() << QByteArray::fromHex("17");
-        QTest::newRow("24") << CborWriter().integer(24).data() << QByteArray::fromHex("1818");
-        QTest::newRow("255") << CborWriter().integer(255).data() << QByteArray::fromHex("18ff");
-        QTest::newRow("256") << CborWriter().integer(256).data() << QByteArray::fromHex("190100");
-        QTest::newRow("65536") << CborWriter().integer(65536).data() << QByteArray::fromHex("1a00010000");
-        QTest::newRow("1000000000000") << CborWriter().integer(1000000000000).data()
-                                       << QByteArray::fromHex("1b000000e8d4a51000");
-        QTest::newRow("-1") << CborWriter().integer(-1).data() << QByteArray::fromHex("20");
-        QTest::newRow("-7 (ES256)") << CborWriter().integer(-7).data() << QByteArray::fromHex("26");
-        QTest::newRow("-257 (RS256)") << CborWriter().integer(-257).data() << QByteArray::fromHex("390100");
-        QTest::newRow("empty bytes") << CborWriter().bytes({}).data() << QByteArray::fromHex("40");
-        QTest::newRow("4 bytes") << CborWriter().bytes(QByteArray::fromHex("01020304")).data()
-                                 << QByteArray::fromHex("4401020304");
-        QTest::newRow("text with a non-ASCII letter") << CborWriter().text(QStringLiteral("\u00fc")).data()
-                                                      << QByteArray::fromHex("62c3bc");
-        QTest::newRow("{1: 2, 3: 4}") << CborWriter().map(2).integer(1).integer(2).integer(3).integer(4).data()
-                                      << QByteArray::fromHex("a201020304");
-        QTest::newRow("[1, [2, 3]]") << CborWriter().array(2).integer(1).array(2).integer(2).integer(3).data()
-                                     << QByteArray::fromHex("8201820203");
-        QTest::newRow("a 300-byte string") << CborWriter().bytes(QByteArray(300, 'a')).data().left(3)
-                                           << QByteArray::fromHex("59012c");
+        const QByteArray fmt = QByteArray::fromHex("63666d74");
+        const QByteArray attStmt = QByteArray::fromHex("6761747453746d74");
+        const QByteArray authDataKey = QByteArray::fromHex("686175746844617461");
+        QTest::newRow("none, no authenticator data")
+            << "none" << QByteArray() << QByteArray()
+            << QByteArray::fromHex("a3") + fmt + QByteArray::fromHex("646e6f6e65") + attStmt + QByteArray::fromHex("a0")
+                   + authDataKey + QByteArray::fromHex("40");
+        // {"alg": -7, "sig": 71 octets, "x5c": [3 octets]}
+        const QByteArray packed = QByteArray::fromHex("a363616c6726637369675847") + QByteArray(71, 's')
+                                  + QByteArray::fromHex("637835638143010203");
+        QTest::newRow("packed statement, 37 octets of data")
+            << "packed" << packed << QByteArray(37, 'd')
+            << QByteArray::fromHex("a3") + fmt + QByteArray::fromHex("667061636b6564") + attStmt + packed + authDataKey
+                   + QByteArray::fromHex("5825") + QByteArray(37, 'd');
+        QTest::newRow("300 octets of data")
+            << "none" << QByteArray() << QByteArray(300, 'd')
+            << QByteArray::fromHex("a3") + fmt + QByteArray::fromHex("646e6f6e65") + attStmt + QByteArray::fromHex("a0")
+                   + authDataKey + QByteArray::fromHex("59012c") + QByteArray(300, 'd');
     }
-    void cborItems()
+    void attestationObjectBytes()
     {
-        QFETCH(QByteArray, encoded);
+        QFETCH(QString, format);
+        QFETCH(QByteArray, statement);
+        QFETCH(QByteArray, authData);
         QFETCH(QByteArray, expected);
-        QCOMPARE(encoded.toHex(), expected.toHex());
+        QCOMPARE(passkeyAttestationObject(format, statement, authData).toHex(), expected.toHex());
+    }
+
+    void unreadableStatementFailsTheCeremony()
+    {
+        try {
+            passkeyAttestationObject(QStringLiteral("packed"), QByteArray::fromHex("a363"), QByteArray(37, 'd'));
+            QFAIL("an attestation object around a broken statement");
+        } catch (const PasskeyAuthenticatorError &error) {
+            QCOMPARE(error.kind(), PasskeyAuthenticatorError::Kind::Other);
+        }
     }
 
     // Without a security key plugged in, a ceremony fails as "device not supported" (the

@@ -3,6 +3,9 @@
 // Reading an OpenPGP message encrypted to one of our secret keys: the session key from a
 // public-key encrypted session-key packet (RSA, or ECDH over Curve25519 per RFC 6637), the
 // data from a symmetrically encrypted integrity-protected packet, and the literal data inside.
+// Ours rather than a library's: Debian's RNP (0.16) opens no message whose session-key packet
+// hides its recipient (the key id of zeros that gpg --throw-keyids writes), and it would open a
+// message to several recipients with the key of any packet, where only the last one counts here.
 
 #include "core/crypto/secure_bytes.h"
 #include "core/openpgp/pgp_secret_key.h"

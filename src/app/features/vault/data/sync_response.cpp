@@ -1,6 +1,6 @@
 #include "features/vault/data/sync_response.h"
 
-#include "features/vault/data/json_fields.h"
+#include "features/vault/data/sync_response_fields.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,18 +13,6 @@ namespace {
 constexpr bool camelFirst = false;
 constexpr bool pascalFirst = true;
 
-template<typename T>
-QList<T> readAll(const std::optional<QList<QJsonObject>> &objects)
-{
-    QList<T> result;
-    if (objects) {
-        result.reserve(objects->size());
-        for (const QJsonObject &o : *objects)
-            result.append(T::fromJson(o));
-    }
-    return result;
-}
-
 // A vault's thousands of items are read in slices by the calling thread and helpers from the
 // pool. The caller never waits on a helper that has not started (waiting takes such a helper
 // over), so this cannot lock up a pool whose threads are all busy. The result, and the failure
@@ -33,7 +21,7 @@ QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
 {
     constexpr qsizetype kSlice = 250;
     if (objects.size() <= kSlice)
-        return readAll<CipherItemRaw>(objects);
+        return SyncFieldRead::records<CipherItemRaw>(objects);
     const qsizetype slices = (objects.size() + kSlice - 1) / kSlice;
     QList<CipherItemRaw> result(objects.size());
     QList<std::exception_ptr> errors(slices);
@@ -65,174 +53,179 @@ QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
     return result;
 }
 
-std::optional<int> optInt(const JsonFields &f, const char *camel, const char *pascal = nullptr)
-{
-    const auto v = f.optInteger(camel, pascal);
-    return v ? std::optional<int>(int(*v)) : std::nullopt;
-}
+constexpr auto uriRecord = syncRecord(
+    camelFirst,
+    syncField<&UriRaw::uri>("uri"),
+    syncCheckedField<UriRaw, qint64>("match"));
+
+constexpr auto loginRecord = syncRecord(
+    camelFirst,
+    syncField<&LoginDataRaw::username>("username"),
+    syncField<&LoginDataRaw::password>("password"),
+    syncField<&LoginDataRaw::totp>("totp"),
+    syncField<&LoginDataRaw::uris>("uris"),
+    syncField<&LoginDataRaw::passwordExpiresAt>("passwordExpiresAt"));
+
+constexpr auto cardRecord = syncRecord(
+    camelFirst,
+    syncField<&CardDataRaw::cardholderName>("cardholderName"),
+    syncField<&CardDataRaw::brand>("brand"),
+    syncField<&CardDataRaw::number>("number"),
+    syncField<&CardDataRaw::expMonth>("expMonth"),
+    syncField<&CardDataRaw::expYear>("expYear"),
+    syncField<&CardDataRaw::code>("code"));
+
+constexpr auto identityRecord = syncRecord(
+    camelFirst,
+    syncField<&IdentityDataRaw::title>("title"),
+    syncField<&IdentityDataRaw::firstName>("firstName"),
+    syncField<&IdentityDataRaw::middleName>("middleName"),
+    syncField<&IdentityDataRaw::lastName>("lastName"),
+    syncField<&IdentityDataRaw::address1>("address1"),
+    syncField<&IdentityDataRaw::address2>("address2"),
+    syncField<&IdentityDataRaw::address3>("address3"),
+    syncField<&IdentityDataRaw::city>("city"),
+    syncField<&IdentityDataRaw::state>("state"),
+    syncField<&IdentityDataRaw::postalCode>("postalCode"),
+    syncField<&IdentityDataRaw::country>("country"),
+    syncField<&IdentityDataRaw::company>("company"),
+    syncField<&IdentityDataRaw::email>("email"),
+    syncField<&IdentityDataRaw::phone>("phone"),
+    syncField<&IdentityDataRaw::ssn>("ssn", "SSN"),
+    syncField<&IdentityDataRaw::username>("username"),
+    syncField<&IdentityDataRaw::passportNumber>("passportNumber"),
+    syncField<&IdentityDataRaw::licenseNumber>("licenseNumber"));
+
+constexpr auto sshKeyRecord = syncRecord(
+    camelFirst,
+    syncField<&SshKeyDataRaw::privateKey>("privateKey"),
+    syncField<&SshKeyDataRaw::publicKey>("publicKey"),
+    syncField<&SshKeyDataRaw::keyFingerprint>("keyFingerprint"));
+
+constexpr auto fieldRecord = syncRecord(
+    camelFirst,
+    syncField<&FieldRaw::name>("name"),
+    syncField<&FieldRaw::value>("value"),
+    syncField<&FieldRaw::type>("type"),
+    syncField<&FieldRaw::linkedId>("linkedId"));
+
+constexpr auto attachmentRecord = syncRecord(
+    pascalFirst,
+    syncField<&AttachmentRaw::id>("id"),
+    syncField<&AttachmentRaw::fileName>("fileName"),
+    syncField<&AttachmentRaw::size>("size"),
+    syncField<&AttachmentRaw::sizeName>("sizeName"),
+    syncField<&AttachmentRaw::url>("url"),
+    syncField<&AttachmentRaw::key>("key"));
+
+constexpr auto cipherRecord = syncRecord(
+    camelFirst,
+    syncField<&CipherItemRaw::id>("id"),
+    syncField<&CipherItemRaw::type>("type"),
+    syncField<&CipherItemRaw::name>("name"),
+    syncField<&CipherItemRaw::organizationId>("organizationId"),
+    syncField<&CipherItemRaw::folderId>("folderId"),
+    syncField<&CipherItemRaw::collectionIds>("collectionIds"),
+    syncField<&CipherItemRaw::attachments>("attachments"),
+    syncField<&CipherItemRaw::notes>("notes"),
+    syncField<&CipherItemRaw::login>("login"),
+    syncField<&CipherItemRaw::card>("card"),
+    syncField<&CipherItemRaw::identity>("identity"),
+    syncField<&CipherItemRaw::sshKey>("sshKey"),
+    syncField<&CipherItemRaw::fields>("fields"),
+    syncField<&CipherItemRaw::tags>("tags"),
+    syncField<&CipherItemRaw::favorite>("favorite"),
+    syncField<&CipherItemRaw::reprompt>("reprompt"),
+    syncField<&CipherItemRaw::revisionDate>("revisionDate"),
+    syncField<&CipherItemRaw::deletedDate>("deletedDate"),
+    syncField<&CipherItemRaw::key>("key"));
+
+constexpr auto collectionRecord = syncRecord(
+    pascalFirst,
+    syncField<&CollectionRaw::id>("id"),
+    syncField<&CollectionRaw::name>("name"),
+    syncField<&CollectionRaw::organizationId>("organizationId"));
+
+constexpr auto folderRecord = syncRecord(
+    camelFirst,
+    syncField<&FolderRaw::id>("id"),
+    syncField<&FolderRaw::name>("name"),
+    syncField<&FolderRaw::revisionDate>("revisionDate"));
+
+constexpr auto membershipRecord = syncRecord(
+    pascalFirst,
+    syncField<&OrgMembershipRaw::id>("id"),
+    syncField<&OrgMembershipRaw::key>("key"),
+    syncCheckedField<OrgMembershipRaw, QString>("name"));
+
+constexpr auto profileRecord = syncRecord(
+    pascalFirst,
+    syncCheckedField<ProfileRaw, QString>("id"),
+    syncCheckedField<ProfileRaw, QString>("email"),
+    syncField<&ProfileRaw::key>("key"),
+    syncField<&ProfileRaw::privateKey>("privateKey"),
+    syncField<&ProfileRaw::organizations>("organizations"));
 
 } // namespace
 
 UriRaw UriRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    UriRaw r{f.optText("uri")};
-    f.optInteger("match");
-    return r;
+    return uriRecord.read(json);
 }
 
 LoginDataRaw LoginDataRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    LoginDataRaw r;
-    r.username = f.optText("username");
-    r.password = f.optText("password");
-    r.totp = f.optText("totp");
-    if (const auto uris = f.optObjects("uris"))
-        r.uris = readAll<UriRaw>(uris);
-    r.passwordExpiresAt = f.optText("passwordExpiresAt");
-    return r;
+    return loginRecord.read(json);
 }
 
 CardDataRaw CardDataRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    CardDataRaw r;
-    r.cardholderName = f.optText("cardholderName");
-    r.brand = f.optText("brand");
-    r.number = f.optText("number");
-    r.expMonth = f.optText("expMonth");
-    r.expYear = f.optText("expYear");
-    r.code = f.optText("code");
-    return r;
+    return cardRecord.read(json);
 }
 
 IdentityDataRaw IdentityDataRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    IdentityDataRaw r;
-    r.title = f.optText("title");
-    r.firstName = f.optText("firstName");
-    r.middleName = f.optText("middleName");
-    r.lastName = f.optText("lastName");
-    r.address1 = f.optText("address1");
-    r.address2 = f.optText("address2");
-    r.address3 = f.optText("address3");
-    r.city = f.optText("city");
-    r.state = f.optText("state");
-    r.postalCode = f.optText("postalCode");
-    r.country = f.optText("country");
-    r.company = f.optText("company");
-    r.email = f.optText("email");
-    r.phone = f.optText("phone");
-    r.ssn = f.optText("ssn", "SSN");
-    r.username = f.optText("username");
-    r.passportNumber = f.optText("passportNumber");
-    r.licenseNumber = f.optText("licenseNumber");
-    return r;
+    return identityRecord.read(json);
 }
 
 SshKeyDataRaw SshKeyDataRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    SshKeyDataRaw r;
-    r.privateKey = f.optText("privateKey");
-    r.publicKey = f.optText("publicKey");
-    r.keyFingerprint = f.optText("keyFingerprint");
-    return r;
+    return sshKeyRecord.read(json);
 }
 
 FieldRaw FieldRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    FieldRaw r;
-    r.name = f.optText("name");
-    r.value = f.optText("value");
-    r.type = optInt(f, "type");
-    r.linkedId = optInt(f, "linkedId");
-    return r;
+    return fieldRecord.read(json);
 }
 
 AttachmentRaw AttachmentRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, pascalFirst);
-    AttachmentRaw r;
-    r.id = f.text("id");
-    r.fileName = f.text("fileName");
-    r.size = f.optInteger("size").value_or(0);
-    r.sizeName = f.text("sizeName");
-    r.url = f.text("url");
-    r.key = f.optText("key");
-    return r;
+    return attachmentRecord.read(json);
 }
 
 CipherItemRaw CipherItemRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    CipherItemRaw r;
-    r.id = f.text("id");
-    r.type = optInt(f, "type").value_or(0);
-    r.name = f.text("name");
-    r.organizationId = f.optText("organizationId");
-    r.folderId = f.optText("folderId");
-    r.collectionIds = f.optTexts("collectionIds").value_or(QStringList());
-    r.attachments = readAll<AttachmentRaw>(f.optObjects("attachments"));
-    r.notes = f.optText("notes");
-    if (const auto o = f.optObject("login"))
-        r.login = LoginDataRaw::fromJson(*o);
-    if (const auto o = f.optObject("card"))
-        r.card = CardDataRaw::fromJson(*o);
-    if (const auto o = f.optObject("identity"))
-        r.identity = IdentityDataRaw::fromJson(*o);
-    if (const auto o = f.optObject("sshKey"))
-        r.sshKey = SshKeyDataRaw::fromJson(*o);
-    if (const auto fields = f.optObjects("fields"))
-        r.fields = readAll<FieldRaw>(fields);
-    r.tags = f.optTexts("tags").value_or(QStringList());
-    r.favorite = f.optBool("favorite").value_or(false);
-    r.reprompt = optInt(f, "reprompt").value_or(0);
-    r.revisionDate = f.text("revisionDate");
-    r.deletedDate = f.optText("deletedDate");
-    r.key = f.optText("key");
-    return r;
+    return cipherRecord.read(json);
 }
 
 CollectionRaw CollectionRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, pascalFirst);
-    return {f.text("id"), f.text("name"), f.text("organizationId")};
+    return collectionRecord.read(json);
 }
 
 FolderRaw FolderRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, camelFirst);
-    FolderRaw r;
-    r.id = f.text("id");
-    r.name = f.text("name");
-    r.revisionDate = f.text("revisionDate");
-    return r;
+    return folderRecord.read(json);
 }
 
 OrgMembershipRaw OrgMembershipRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, pascalFirst);
-    OrgMembershipRaw r;
-    r.id = f.text("id");
-    r.key = f.optText("key");
-    f.optText("name");
-    return r;
+    return membershipRecord.read(json);
 }
 
 ProfileRaw ProfileRaw::fromJson(const QJsonObject &json)
 {
-    const JsonFields f(json, pascalFirst);
-    f.optText("id");
-    f.optText("email");
-    ProfileRaw r;
-    r.key = f.optText("key");
-    r.privateKey = f.optText("privateKey");
-    r.organizations = readAll<OrgMembershipRaw>(f.optObjects("organizations"));
-    return r;
+    return profileRecord.read(json);
 }
 
 SyncResponse SyncResponse::fromJson(const QJsonObject &json)
@@ -252,8 +245,8 @@ SyncResponse SyncResponse::fromJson(const QJsonObject &json, QList<QJsonObject> 
     }
     SyncResponse r;
     r.profile = ProfileRaw::fromJson(*profile);
-    r.folders = readAll<FolderRaw>(f.optObjects("folders"));
-    r.collections = readAll<CollectionRaw>(f.optObjects("collections"));
+    r.folders = SyncFieldRead::records<FolderRaw>(f.optObjects("folders"));
+    r.collections = SyncFieldRead::records<CollectionRaw>(f.optObjects("collections"));
     cipherObjects = f.optObjects("ciphers").value_or(QList<QJsonObject>());
     r.ciphers = readCiphers(cipherObjects);
     return r;

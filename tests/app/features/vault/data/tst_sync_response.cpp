@@ -171,6 +171,117 @@ private slots:
         QVERIFY(withFields.ciphers.first().fields.has_value());
     }
 
+    // Every key of every record lands in its own member: a value per key, each one different.
+    void everyKeyLandsInItsMember()
+    {
+        const SyncResponse r = SyncResponse::fromJson(parse(R"({
+            "Profile": {"Id": "p-id", "Email": "p@x", "Key": "p-key", "PrivateKey": "p-private",
+                        "Organizations": [{"Id": "o-id", "Key": "o-key", "Name": "o-name"}]},
+            "Folders": [{"Id": "f-id", "Name": "f-name", "RevisionDate": "f-date"}],
+            "Collections": [{"Id": "c-id", "Name": "c-name", "OrganizationId": "c-org"}],
+            "Ciphers": [{
+                "id": "i-id", "type": 3, "name": "i-name", "organizationId": "i-org", "folderId": "i-folder",
+                "collectionIds": ["i-c1", "i-c2"], "notes": "i-notes", "tags": ["i-t"], "favorite": true,
+                "reprompt": 1, "revisionDate": "i-date", "deletedDate": "i-deleted", "key": "i-key",
+                "attachments": [{"Id": "a-id", "FileName": "a-file", "Size": "42", "SizeName": "a-size",
+                                 "Url": "a-url", "Key": "a-key"}],
+                "login": {"username": "l-user", "password": "l-pass", "totp": "l-totp",
+                          "uris": [{"uri": "l-uri", "match": 2}], "passwordExpiresAt": "l-expires"},
+                "card": {"cardholderName": "k-holder", "brand": "k-brand", "number": "k-number",
+                         "expMonth": "k-month", "expYear": "k-year", "code": "k-code"},
+                "identity": {"title": "d-title", "firstName": "d-first", "middleName": "d-middle",
+                             "lastName": "d-last", "address1": "d-a1", "address2": "d-a2", "address3": "d-a3",
+                             "city": "d-city", "state": "d-state", "postalCode": "d-postal",
+                             "country": "d-country", "company": "d-company", "email": "d-email",
+                             "phone": "d-phone", "ssn": "d-ssn", "username": "d-user",
+                             "passportNumber": "d-passport", "licenseNumber": "d-license"},
+                "sshKey": {"privateKey": "s-private", "publicKey": "s-public", "keyFingerprint": "s-print"},
+                "fields": [{"name": "e-name", "value": "e-value", "type": 3, "linkedId": 100}]
+            }]})"));
+
+        SyncResponse expected;
+        expected.profile = {QStringLiteral("p-key"), QStringLiteral("p-private"),
+                            {{QStringLiteral("o-id"), QStringLiteral("o-key")}}};
+        expected.folders = {{QStringLiteral("f-id"), QStringLiteral("f-name"), QStringLiteral("f-date")}};
+        expected.collections = {{QStringLiteral("c-id"), QStringLiteral("c-name"), QStringLiteral("c-org")}};
+        CipherItemRaw c;
+        c.id = QStringLiteral("i-id");
+        c.type = 3;
+        c.name = QStringLiteral("i-name");
+        c.organizationId = QStringLiteral("i-org");
+        c.folderId = QStringLiteral("i-folder");
+        c.collectionIds = {QStringLiteral("i-c1"), QStringLiteral("i-c2")};
+        c.attachments = {{QStringLiteral("a-id"), QStringLiteral("a-file"), 42, QStringLiteral("a-size"),
+                          QStringLiteral("a-url"), QStringLiteral("a-key")}};
+        c.notes = QStringLiteral("i-notes");
+        c.login = LoginDataRaw{QStringLiteral("l-user"), QStringLiteral("l-pass"), QStringLiteral("l-totp"),
+                               QList<UriRaw>{{QStringLiteral("l-uri")}}, QStringLiteral("l-expires")};
+        c.card = CardDataRaw{QStringLiteral("k-holder"), QStringLiteral("k-brand"), QStringLiteral("k-number"),
+                             QStringLiteral("k-month"), QStringLiteral("k-year"), QStringLiteral("k-code")};
+        c.identity = IdentityDataRaw{
+            QStringLiteral("d-title"), QStringLiteral("d-first"), QStringLiteral("d-middle"), QStringLiteral("d-last"),
+            QStringLiteral("d-a1"), QStringLiteral("d-a2"), QStringLiteral("d-a3"), QStringLiteral("d-city"),
+            QStringLiteral("d-state"), QStringLiteral("d-postal"), QStringLiteral("d-country"),
+            QStringLiteral("d-company"), QStringLiteral("d-email"), QStringLiteral("d-phone"), QStringLiteral("d-ssn"),
+            QStringLiteral("d-user"), QStringLiteral("d-passport"), QStringLiteral("d-license")};
+        c.sshKey = SshKeyDataRaw{QStringLiteral("s-private"), QStringLiteral("s-public"), QStringLiteral("s-print")};
+        c.fields = QList<FieldRaw>{{QStringLiteral("e-name"), QStringLiteral("e-value"), 3, 100}};
+        c.tags = {QStringLiteral("i-t")};
+        c.favorite = true;
+        c.reprompt = 1;
+        c.revisionDate = QStringLiteral("i-date");
+        c.deletedDate = QStringLiteral("i-deleted");
+        c.key = QStringLiteral("i-key");
+        expected.ciphers = {c};
+        QVERIFY(r == expected);
+    }
+
+    // Null reads as absent: a part or an optional list stays away, a plain list stays empty.
+    void nullReadsAsAbsent_data()
+    {
+        QTest::addColumn<QByteArray>("cipher");
+        QTest::newRow("no keys") << QByteArray(R"({})");
+        QTest::newRow("every key null") << QByteArray(R"({"id":null,"type":null,"name":null,"organizationId":null,
+            "folderId":null,"collectionIds":null,"attachments":null,"notes":null,"login":null,"card":null,
+            "identity":null,"sshKey":null,"fields":null,"tags":null,"favorite":null,"reprompt":null,
+            "revisionDate":null,"deletedDate":null,"key":null})");
+    }
+    void nullReadsAsAbsent()
+    {
+        QFETCH(QByteArray, cipher);
+        const SyncResponse r = SyncResponse::fromJson(parse(R"({"profile":{},"ciphers":[)" + cipher + "]}"));
+        QVERIFY(r.ciphers.first() == CipherItemRaw());
+        QVERIFY(!r.ciphers.first().fields.has_value());
+
+        const CipherItemRaw parts = CipherItemRaw::fromJson(parse(R"({"login":{"uris":null,"username":null},
+            "fields":[{"type":null,"linkedId":null}],"attachments":[{"Size":null,"Key":null}]})"));
+        QVERIFY(parts.login && !parts.login->uris && !parts.login->username);
+        QVERIFY(!parts.fields->first().type && !parts.fields->first().linkedId);
+        QCOMPARE(parts.attachments.first().size, 0);
+        QVERIFY(!parts.attachments.first().key);
+    }
+
+    // Of two wrong values in one record, the one read first names the failure.
+    void theFirstWrongValueReadIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("cipher");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("type before name") << QByteArray(R"({"name":5,"type":"x"})")
+                                          << "Expected an integer under \"type\", got a text";
+        QTest::newRow("login before fields") << QByteArray(R"({"fields":1,"login":2})")
+                                             << "Expected an object under \"login\", got a number";
+        QTest::newRow("key last") << QByteArray(R"({"key":1,"deletedDate":2})")
+                                  << "Expected a text under \"deletedDate\", got a number";
+        QTest::newRow("uri match after uri") << QByteArray(R"({"login":{"uris":[{"match":"x","uri":1}]}})")
+                                             << "Expected a text under \"uri\", got a number";
+    }
+    void theFirstWrongValueReadIsNamed()
+    {
+        QFETCH(QByteArray, cipher);
+        QFETCH(QString, failure);
+        QCOMPARE(formatError([&] { CipherItemRaw::fromJson(parse(cipher)); }), failure);
+    }
+
     void wrongTypesFailTheWholeAnswer_data()
     {
         QTest::addColumn<QByteArray>("json");
