@@ -2,6 +2,7 @@
 // the trees change only where folders or collections do, so the view keeps its rows, choice,
 // opened folders and keyboard focus while a vault decrypts or a search is typed.
 #include "features/vault/presentation/sidebar_model.h"
+#include "features/vault/presentation/sidebar_row_delegate.h"
 #include "features/vault/presentation/sidebar_tree_view.h"
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_sidebar.h"
@@ -237,6 +238,19 @@ private slots:
 
         SidebarRows::click(sidebar, model->findPath(SidebarModel::Collections, QStringLiteral("Team")));
         QCOMPARE(f->backend->v.selectedCollectionId, std::optional(QStringLiteral("c1")));
+
+        // The menu button at the end of a folder's row opens its menu and chooses nothing.
+        SidebarTreeView *view = sidebar->sectionView(SidebarModel::Folders);
+        const QModelIndex personal = folder("Personal");
+        const QRect row(0, view->visualRect(personal).top(), view->viewport()->width(), view->visualRect(personal).height());
+        const QRect button = view->rowDelegate()->menuRect(row, personal);
+        QVERIFY(row.contains(button));
+        QTest::mouseMove(view->viewport(), button.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+        QMenu *menu = sidebar->findChild<QMenu *>();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(f->backend->v.selectedFolderId, std::optional(QString()));
     }
 
     // The arrows move the keyboard focus without choosing; Space or Enter chooses; Right and
