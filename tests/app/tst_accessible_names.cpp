@@ -13,6 +13,7 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/vault_page.h"
+#include "features/vault/presentation/sidebar_tree_view.h"
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include "support/accessible_tree.h"
@@ -198,19 +199,20 @@ private slots:
     {
         makePage(QStringLiteral("en"), 1100);
         auto *sidebar = page->findChild<VaultSidebar *>();
-        auto *logins = sidebar->findChild<SidebarRow *>("category1");
+        QAccessibleInterface *logins = accessibleRow(sidebar->sectionView(SidebarModel::Categories), 1);
         QVERIFY(logins);
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(logins);
-        QCOMPARE(iface->role(), QAccessible::Button);
-        QVERIFY(iface->text(QAccessible::Name).startsWith(QStringLiteral("Logins")));
-        QVERIFY(pressThroughAccessibility(logins));
+        QCOMPARE(logins->role(), QAccessible::TreeItem);
+        QVERIFY(logins->text(QAccessible::Name).startsWith(QStringLiteral("Logins, ")));
+        QVERIFY(selectThroughAccessibility(logins));
         QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::login));
-        QTRY_VERIFY(QAccessible::queryAccessibleInterface(sidebar->findChild<SidebarRow *>("category1"))->state().checked);
+        QTRY_VERIFY(accessibleRow(sidebar->sectionView(SidebarModel::Categories), 1)->state().selected);
 
-        auto *work = sidebar->findChild<FolderTreeRow *>("folder:Work");
+        QAccessibleInterface *work = accessibleRow(sidebar->sectionView(SidebarModel::Folders), 1);
         QVERIFY(work);
-        QVERIFY(pressThroughAccessibility(work));
+        QCOMPARE(work->text(QAccessible::Name), QStringLiteral("Work"));
+        QVERIFY(selectThroughAccessibility(work));
         QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>(QStringLiteral("f1")));
+        QTRY_VERIFY(accessibleRow(sidebar->sectionView(SidebarModel::Folders), 1)->state().selected);
 
         f->root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f->root.get()));

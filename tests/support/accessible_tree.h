@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QAccessibleActionInterface>
+#include <QAccessibleTableInterface>
 #include <QStringList>
 #include <QWidget>
 
@@ -67,5 +69,24 @@ inline bool pressThroughAccessibility(QWidget *widget)
     if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
         return false;
     actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+// The accessible element of an item view's row (first column), as a screen reader reaches it.
+inline QAccessibleInterface *accessibleRow(QWidget *view, int row)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
+    return table ? table->cellAt(row, 0) : nullptr;
+}
+
+// Selects a row of an item view the way an assistive tool does, through the row's toggle action;
+// false when the row offers none.
+inline bool selectThroughAccessibility(QAccessibleInterface *row)
+{
+    QAccessibleActionInterface *actions = row ? row->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        return false;
+    actions->doAction(QAccessibleActionInterface::toggleAction());
     return true;
 }

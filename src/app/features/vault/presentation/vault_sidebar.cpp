@@ -12,20 +12,20 @@
 #include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/edit/flow_layout.h"
+#include "features/vault/presentation/sidebar_row_delegate.h"
+#include "features/vault/presentation/sidebar_tree_view.h"
 #include "features/vault/presentation/vault_categories.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDialog>
-#include <QEnterEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -140,133 +140,6 @@ void SidebarRow::paintEvent(QPaintEvent *)
     paintFocusRing();
 }
 
-// ---- FolderTreeRow
-
-FolderTreeRow::FolderTreeRow(const FolderNode &node, int depth, bool expanded, bool selected, QWidget *parent)
-    : PressableRow(parent), m_node(node), m_expanded(expanded), m_selected(selected)
-{
-    const ColorScheme s = AppTheme::scheme(parent);
-    setAttribute(Qt::WA_Hover);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + 16 * depth, 5, 10, 5);
-    row->setSpacing(8);
-    const QColor color = selected ? s.primary : s.onSurfaceVariant;
-    auto *glyph = new QLabel(this);
-    glyph->setPixmap(SvgIcon::pixmap(QStringLiteral("folder"), color, 17, devicePixelRatioF()));
-    row->addWidget(glyph);
-    auto *name = new QLabel(this);
-    name->setObjectName(QStringLiteral("name"));
-    name->setText(name->fontMetrics().elidedText(node.name, Qt::ElideRight, 150));
-    name->setToolTip(node.path);
-    if (selected) {
-        QFont f = name->font();
-        f.setBold(true);
-        name->setFont(f);
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
-    }
-    row->addWidget(name, 1);
-    m_menuButton = new QToolButton(this);
-    m_menuButton->setObjectName(QStringLiteral("menuButton"));
-    m_menuButton->setAutoRaise(true);
-    m_menuButton->setIcon(SvgIcon::icon(QStringLiteral("more-vert"), s.onSurfaceVariant, 18));
-    m_menuButton->setFixedSize(22, 22);
-    m_menuButton->setFocusPolicy(Qt::NoFocus); // the row's own menu key opens the same menu
-    row->addWidget(m_menuButton);
-    m_chevron = new QLabel(this);
-    m_chevron->setPixmap(SvgIcon::pixmap(expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
-                                         s.onSurfaceVariant, 16, devicePixelRatioF()));
-    row->addWidget(m_chevron);
-    bindLocalizations(this, [this](const AppLocalizations &l) {
-        m_menuButton->setAccessibleName(l.profileOptionsLabel());
-        m_menuButton->setToolTip(l.profileOptionsLabel());
-    });
-    connect(m_menuButton, &QToolButton::clicked, this,
-            [this] { showContextMenu(mapToGlobal(QPoint(width(), 0))); });
-    updateTrailing();
-}
-
-void FolderTreeRow::setMenuOffered(bool offered)
-{
-    m_menuOffered = offered;
-    updateTrailing();
-}
-
-void FolderTreeRow::updateTrailing()
-{
-    const bool menu = m_menuOffered && m_node.id && m_hovered;
-    m_menuButton->setVisible(menu);
-    m_chevron->setVisible(!menu && !m_node.children.isEmpty());
-}
-
-QMenu *FolderTreeRow::showContextMenu(const QPoint &globalPos)
-{
-    if (!m_menuOffered || !m_node.id)
-        return nullptr;
-    const AppLocalizations &l = texts(this);
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (!m_node.organizationId) {
-        QAction *rename = menu->addAction(l.folderRename());
-        rename->setObjectName(QStringLiteral("rename"));
-        connect(rename, &QAction::triggered, this, [this] { emit renameRequested(m_node); });
-    }
-    QAction *remove = menu->addAction(SvgIcon::icon(QStringLiteral("trash"), AppTheme::scheme(this).error, 16),
-                                      l.folderDelete());
-    remove->setObjectName(QStringLiteral("delete"));
-    connect(remove, &QAction::triggered, this, [this] { emit deleteRequested(m_node); });
-    menu->popup(globalPos);
-    return menu;
-}
-
-void FolderTreeRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!rect().contains(event->position().toPoint()))
-        return;
-    if (event->button() == Qt::RightButton) {
-        showContextMenu(event->globalPosition().toPoint());
-        return;
-    }
-    if (event->button() == Qt::LeftButton)
-        press();
-}
-
-void FolderTreeRow::press()
-{
-    // Signals may rebuild the sidebar and delete this row: copy what is needed first.
-    const FolderNode node = m_node;
-    QPointer<FolderTreeRow> self(this);
-    if (node.id)
-        emit selected(*node.id);
-    if (self && !node.children.isEmpty())
-        emit toggled(node.path);
-}
-
-void FolderTreeRow::contextMenuEvent(QContextMenuEvent *event)
-{
-    // From the keyboard's menu key; the mouse's right button is handled on release.
-    if (event->reason() == QContextMenuEvent::Keyboard)
-        showContextMenu(mapToGlobal(QPoint(width(), 0)));
-}
-
-void FolderTreeRow::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    updateTrailing();
-}
-
-void FolderTreeRow::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    updateTrailing();
-}
-
-void FolderTreeRow::paintEvent(QPaintEvent *)
-{
-    if (m_selected)
-        paintSelection(this);
-    paintFocusRing();
-}
-
 // ---- VaultSidebar
 
 VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
@@ -327,11 +200,68 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_content = new QWidget;
-    m_contentLayout = new QVBoxLayout(m_content);
-    m_contentLayout->setContentsMargins(0, 4, 0, 8);
-    m_contentLayout->setSpacing(0);
+    auto *box = new QVBoxLayout(m_content);
+    box->setContentsMargins(0, 4, 0, 8);
+    box->setSpacing(0);
     scroll->setWidget(m_content);
     layout->addWidget(scroll, 1);
+
+    // The choices with counts are one model; each section shows its part of it.
+    m_model = new SidebarModel(this);
+    const auto makeView = [&](SidebarModel::Section section, const char *name) {
+        auto *view = new SidebarTreeView(m_content);
+        view->setObjectName(QString::fromLatin1(name));
+        view->setModel(m_model);
+        view->setRootIndex(m_model->section(section));
+        view->rowDelegate()->menus = m_features.folderMenus;
+        connect(view, &SidebarTreeView::rowPressed, this, &VaultSidebar::press);
+        connect(view, &SidebarTreeView::menuRequested, this,
+                [this](const QModelIndex &index, const QPoint &pos) { showNodeMenu(index, pos); });
+        connect(view, &QTreeView::expanded, this,
+                [this](const QModelIndex &index) { m_expanded.insert(index.data(SidebarModel::PathRole).toString()); });
+        connect(view, &QTreeView::collapsed, this,
+                [this](const QModelIndex &index) { m_expanded.remove(index.data(SidebarModel::PathRole).toString()); });
+        return view;
+    };
+    m_categoriesLabel = sectionLabel(QString(), m_content);
+    box->addWidget(m_categoriesLabel);
+    m_categories = makeView(SidebarModel::Categories, "categories");
+    box->addWidget(m_categories);
+
+    m_foldersDivider = divider(m_content);
+    box->addWidget(m_foldersDivider);
+    m_foldersLabel = sectionLabel(QString(), m_content);
+    if (m_features.newFolder) {
+        m_foldersHeading = new QWidget(m_content);
+        auto *headingRow = new QHBoxLayout(m_foldersHeading);
+        headingRow->setContentsMargins(0, 0, 8, 0);
+        m_foldersLabel->setParent(m_foldersHeading);
+        headingRow->addWidget(m_foldersLabel, 1);
+        m_newFolder = new QToolButton(m_foldersHeading);
+        m_newFolder->setObjectName(QStringLiteral("newFolder"));
+        m_newFolder->setAutoRaise(true);
+        connect(m_newFolder, &QToolButton::clicked, this, &VaultSidebar::newFolderRequested);
+        headingRow->addWidget(m_newFolder);
+    } else {
+        m_foldersHeading = m_foldersLabel;
+    }
+    box->addWidget(m_foldersHeading);
+    m_folders = makeView(SidebarModel::Folders, "folders");
+    box->addWidget(m_folders);
+
+    m_collectionsDivider = divider(m_content);
+    box->addWidget(m_collectionsDivider);
+    m_collectionsLabel = sectionLabel(QString(), m_content);
+    box->addWidget(m_collectionsLabel);
+    m_collections = makeView(SidebarModel::Collections, "collections");
+    box->addWidget(m_collections);
+
+    m_tail = new QWidget(m_content);
+    auto *tailBox = new QVBoxLayout(m_tail);
+    tailBox->setContentsMargins(0, 0, 0, 0);
+    tailBox->setSpacing(0);
+    box->addWidget(m_tail);
+    box->addStretch();
 
     connect(m_newItem, &QToolButton::clicked, this, &VaultSidebar::showNewItemDialog);
     connect(m_sync, &QToolButton::clicked, this, [this] { m_backend.sync(); });
@@ -356,7 +286,7 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
         name(m_settings, l.settingsTitle());
         for (QToolButton *b : {m_newItem, m_sync, m_settings})
             b->setIcon(SvgIcon::icon(b->property("glyph").toString(), s.onSurfaceVariant, 18));
-        rebuild();
+        retranslate(l);
     });
 }
 
@@ -365,38 +295,174 @@ void VaultSidebar::addHeaderWidget(QWidget *widget)
     m_header->insertWidget(m_header->indexOf(m_settings), widget);
 }
 
+SidebarTreeView *VaultSidebar::sectionView(SidebarModel::Section section) const
+{
+    switch (section) {
+    case SidebarModel::Categories:
+        return m_categories;
+    case SidebarModel::Folders:
+        return m_folders;
+    case SidebarModel::Collections:
+        return m_collections;
+    }
+    return nullptr;
+}
+
+void VaultSidebar::retranslate(const AppLocalizations &l)
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    m_categoriesLabel->setText(l.vaultCategories().toUpper());
+    m_foldersLabel->setText(l.vaultFolders().toUpper());
+    m_collectionsLabel->setText(l.vaultCollections().toUpper());
+    m_categories->setAccessibleName(l.vaultCategories());
+    m_folders->setAccessibleName(l.vaultFolders());
+    m_collections->setAccessibleName(l.vaultCollections());
+    if (m_newFolder) {
+        m_newFolder->setIcon(SvgIcon::icon(QStringLiteral("plus"), s.onSurfaceVariant, 16));
+        m_newFolder->setToolTip(l.vaultNewFolder());
+        m_newFolder->setAccessibleName(l.vaultNewFolder());
+    }
+    for (SidebarTreeView *view : {m_folders, m_collections})
+        view->rowDelegate()->menuTooltip = l.profileOptionsLabel();
+    QList<SidebarModel::Category> categories;
+    for (int i = 0; i < vaultCategories().size(); ++i) {
+        const VaultCategory &c = vaultCategories()[i];
+        if (m_features.sshKeys || c.type != CipherType::sshKey)
+            categories.append({i, c.icon, vaultCategoryLabel(l, c.type)});
+    }
+    m_model->setCategories(categories);
+    m_noFolderText = l.vaultNoFolder();
+    m_tailKey.clear(); // the tail's texts and colours are set as it is built
+    render(m_view);
+}
+
 void VaultSidebar::render(const VaultPageView &view)
 {
     m_view = view;
-    // Rebuilding the rows costs far more than a keystroke or a decrypted chunk may take; when
-    // only counts moved, they are updated in place.
-    if (structureKey() == m_builtKey && m_categoryRows.size() == vaultCategories().size()) {
-        for (int i = 0; i < vaultCategories().size(); ++i) {
-            const std::optional<CipherType> type = vaultCategories()[i].type;
-            if (view.isLoaded() && m_features.counts && m_categoryRows[i])
-                m_categoryRows[i]->setCount(type ? view.countByType(*type) : view.decryptedCount());
-        }
-        if (m_trashBadge)
-            m_trashBadge->setText(QString::number(view.trashedCount()));
+    if (!AppLocalizations::of(this) || m_noFolderText.isEmpty())
         return;
-    }
-    rebuild();
+    // A keystroke or a decrypted chunk changes counts at most: those change a row's data, and
+    // the trees, the choice and the tail change only when theirs do.
+    syncTrees();
+    updateCounts();
+    showChoices();
+    updateSections();
+    if (tailKey() != m_tailKey)
+        rebuildTail();
+    else if (m_trashBadge)
+        m_trashBadge->setText(QString::number(m_view.trashedCount()));
 }
 
-QString VaultSidebar::structureKey() const
+void VaultSidebar::syncTrees()
 {
     const VaultPageView &v = m_view;
-    QStringList parts{QString::number(int(v.status)), QString::number(v.showTrash),
-                      QString::number(v.trashedCount() > 0), v.typeFilter ? QString::number(int(*v.typeFilter)) : "-",
-                      v.selectedFolderId.value_or(QStringLiteral("\x01")), v.selectedCollectionId.value_or(QStringLiteral("\x01")),
-                      v.selectedItemFolderId.value_or(QStringLiteral("\x01")), QStringList(v.selectedTags.begin(), v.selectedTags.end()).join('\x02'),
-                      v.allTags.join('\x02')};
-    for (const VaultFolder &f : v.folders)
-        parts << f.id << f.name;
-    parts << QStringLiteral("\x03");
-    for (const VaultCollection &c : v.collections)
-        parts << c.id << c.name << c.organizationId;
-    return parts.join(QLatin1Char('\x04'));
+    const bool loaded = v.isLoaded();
+    m_model->setNoFolderRow(loaded && (m_features.newFolder || !v.folders.isEmpty()), m_noFolderText);
+    bool changed = false;
+    if (m_shownFolders != v.folders) {
+        m_model->setTree(SidebarModel::Folders, buildFolderTree(v.folders));
+        m_shownFolders = v.folders;
+        changed = true;
+    }
+    if (m_shownCollections != v.collections) {
+        m_model->setTree(SidebarModel::Collections, buildCollectionTree(v.collections));
+        m_shownCollections = v.collections;
+        changed = true;
+    }
+    if (changed)
+        applyExpansion();
+    for (SidebarTreeView *view : {m_categories, m_folders, m_collections})
+        view->fitHeight();
+}
+
+void VaultSidebar::applyExpansion()
+{
+    for (SidebarTreeView *view : {m_folders, m_collections}) {
+        const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < m_model->rowCount(parent); ++row) {
+                const QModelIndex child = m_model->index(row, 0, parent);
+                if (!m_model->hasChildren(child))
+                    continue;
+                const bool open = m_expanded.contains(child.data(SidebarModel::PathRole).toString());
+                if (view->isExpanded(child) != open)
+                    view->setExpanded(child, open);
+                walk(child);
+            }
+        };
+        walk(view->rootIndex());
+    }
+}
+
+void VaultSidebar::updateCounts()
+{
+    const VaultPageView &v = m_view;
+    const bool counted = v.isLoaded() && m_features.counts;
+    const QModelIndex parent = m_model->section(SidebarModel::Categories);
+    for (int row = 0; row < m_model->rowCount(parent); ++row) {
+        const int category = m_model->index(row, 0, parent).data(SidebarModel::CategoryRole).toInt();
+        const std::optional<CipherType> type = vaultCategories()[category].type;
+        m_model->setCount(row, counted ? std::optional(type ? v.countByType(*type) : v.decryptedCount())
+                                       : std::nullopt);
+    }
+}
+
+void VaultSidebar::showChoices()
+{
+    const VaultPageView &v = m_view;
+    const bool loaded = v.isLoaded();
+    const bool allSelected = !v.showTrash && !v.typeFilter && !v.selectedFolderId && !v.selectedCollectionId;
+    QModelIndex category;
+    for (int i = 0; i < vaultCategories().size(); ++i) {
+        const std::optional<CipherType> type = vaultCategories()[i].type;
+        if (type ? v.typeFilter == type : allSelected)
+            category = m_model->categoryIndex(i);
+    }
+    m_categories->showChosen(category);
+
+    // The folder of the open item shows as well, its ancestors opened to reach it.
+    const std::optional<QString> highlighted = v.selectedFolderId ? v.selectedFolderId
+                                               : loaded         ? v.selectedItemFolderId
+                                                                : std::nullopt;
+    if (loaded) {
+        const qsizetype before = m_expanded.size();
+        expandAncestors(highlighted, v.folders, m_expanded);
+        if (m_expanded.size() != before)
+            applyExpansion();
+    }
+    if (v.selectedFolderId == QString())
+        m_folders->showChosen(m_model->noFolderIndex());
+    else
+        m_folders->showChosen(highlighted ? m_model->findId(SidebarModel::Folders, *highlighted) : QModelIndex());
+    m_collections->showChosen(v.selectedCollectionId
+                                  ? m_model->findId(SidebarModel::Collections, *v.selectedCollectionId)
+                                  : QModelIndex());
+}
+
+void VaultSidebar::updateSections()
+{
+    const VaultPageView &v = m_view;
+    const bool loaded = v.isLoaded();
+    const bool folders = loaded && (m_features.newFolder || !v.folders.isEmpty());
+    m_foldersDivider->setVisible(folders || m_features.newFolder);
+    m_foldersHeading->setVisible(folders || m_features.newFolder);
+    if (m_newFolder)
+        m_newFolder->setEnabled(loaded);
+    m_folders->setVisible(folders);
+    const bool collections = loaded && !v.collections.isEmpty();
+    m_collectionsDivider->setVisible(collections);
+    m_collectionsLabel->setVisible(collections);
+    m_collections->setVisible(collections);
+}
+
+QString VaultSidebar::tailKey() const
+{
+    const VaultPageView &v = m_view;
+    QStringList selected(v.selectedTags.begin(), v.selectedTags.end());
+    selected.sort();
+    return QStringList{QString::number(v.isLoaded()), QString::number(v.showTrash),
+                       QString::number(v.trashedCount() > 0), selected.join(QLatin1Char('\x02')),
+                       v.allTags.join(QLatin1Char('\x02'))}
+        .join(QLatin1Char('\x04'));
 }
 
 void VaultSidebar::clearSearch()
@@ -406,14 +472,69 @@ void VaultSidebar::clearSearch()
     m_search->clear(); // the list panel passes the change on
 }
 
-void VaultSidebar::toggle(const QString &path)
+void VaultSidebar::press(const QModelIndex &index)
 {
-    if (!m_expanded.remove(path))
-        m_expanded.insert(path);
-    rebuild();
+    if (!index.isValid())
+        return;
+    const int kind = index.data(SidebarModel::KindRole).toInt();
+    if (kind == SidebarModel::CategoryRow) {
+        const std::optional<CipherType> type = vaultCategories()[index.data(SidebarModel::CategoryRole).toInt()].type;
+        m_backend.setTypeFilter(type);
+        if (!type)
+            m_backend.setFolderFilter(std::nullopt);
+        return;
+    }
+    if (kind == SidebarModel::NoFolderRow) {
+        clearSearch();
+        m_backend.setFolderFilter(QString());
+        return;
+    }
+    // A tree row chooses its folder or collection, and opens or closes its children.
+    const QPersistentModelIndex row(index);
+    SidebarTreeView *view = kind == SidebarModel::CollectionRow ? m_collections : m_folders;
+    const QVariant id = index.data(SidebarModel::IdRole);
+    if (id.isValid()) {
+        if (kind == SidebarModel::CollectionRow) {
+            m_backend.setCollectionFilter(id.toString());
+        } else {
+            clearSearch();
+            m_backend.setFolderFilter(id.toString());
+        }
+    }
+    if (row.isValid() && m_model->hasChildren(row))
+        view->setExpanded(row, !view->isExpanded(row));
 }
 
-void VaultSidebar::rebuild()
+QMenu *VaultSidebar::showNodeMenu(const QModelIndex &index, const QPoint &globalPos)
+{
+    const int kind = index.data(SidebarModel::KindRole).toInt();
+    const QVariant id = index.data(SidebarModel::IdRole);
+    if (!m_features.folderMenus || !index.isValid() || !id.isValid()
+        || (kind != SidebarModel::FolderRow && kind != SidebarModel::CollectionRow))
+        return nullptr;
+    const FolderNode node{id.toString(), index.data(Qt::DisplayRole).toString(),
+                          index.data(SidebarModel::PathRole).toString(),
+                          index.data(SidebarModel::OrganizationRole).isValid()
+                              ? std::optional(index.data(SidebarModel::OrganizationRole).toString())
+                              : std::nullopt,
+                          {}};
+    const AppLocalizations &l = texts(this);
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!node.organizationId) {
+        QAction *rename = menu->addAction(l.folderRename());
+        rename->setObjectName(QStringLiteral("rename"));
+        connect(rename, &QAction::triggered, this, [this, node] { renameFolder(node); });
+    }
+    QAction *remove = menu->addAction(SvgIcon::icon(QStringLiteral("trash"), AppTheme::scheme(this).error, 16),
+                                      l.folderDelete());
+    remove->setObjectName(QStringLiteral("delete"));
+    connect(remove, &QAction::triggered, this, [this, node] { deleteNode(node); });
+    menu->popup(globalPos);
+    return menu;
+}
+
+void VaultSidebar::rebuildTail()
 {
     const auto lp = AppLocalizations::of(this);
     if (!lp)
@@ -422,19 +543,15 @@ void VaultSidebar::rebuild()
     const VaultPageView &v = m_view;
     const bool loaded = v.isLoaded();
     const ColorScheme s = AppTheme::scheme(this);
+    m_tailKey = tailKey();
 
-    const std::optional<QString> highlighted = v.selectedFolderId ? v.selectedFolderId
-                                               : loaded         ? v.selectedItemFolderId
-                                                                : std::nullopt;
-    if (loaded)
-        expandAncestors(highlighted, v.folders, m_expanded);
-
-    // Rows are rebuilt whole: the sidebar is short, and its rows hold no state worth keeping.
-    // The keyboard focus goes over to the new row of the same name.
+    // The tail's rows are rebuilt whole: they are few and hold no state worth keeping. The
+    // keyboard focus goes over to the new row of the same name.
     QWidget *focused = QApplication::focusWidget();
-    const QString focusedRow = focused && m_content->isAncestorOf(focused) ? focused->objectName() : QString();
+    const QString focusedRow = focused && m_tail->isAncestorOf(focused) ? focused->objectName() : QString();
+    auto *box = static_cast<QVBoxLayout *>(m_tail->layout());
     QLayoutItem *item;
-    while ((item = m_contentLayout->takeAt(0))) {
+    while ((item = box->takeAt(0))) {
         // A row may be the sender of the change that triggered this rebuild: detach it now, delete it later.
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -443,10 +560,7 @@ void VaultSidebar::rebuild()
         }
         delete item;
     }
-    m_builtKey = structureKey();
-    m_categoryRows.clear();
     m_trashBadge = nullptr;
-    QVBoxLayout *box = m_contentLayout;
     const auto addRow = [&](SidebarRow *row, const char *name, std::function<void()> onTap) {
         row->setObjectName(QString::fromLatin1(name));
         connect(row, &SidebarRow::clicked, this, onTap);
@@ -454,67 +568,10 @@ void VaultSidebar::rebuild()
         return row;
     };
 
-    box->addWidget(sectionLabel(l.vaultCategories(), m_content));
-    const bool allSelected = !v.showTrash && !v.typeFilter && !v.selectedFolderId && !v.selectedCollectionId;
-    for (int i = 0; i < vaultCategories().size(); ++i) {
-        const VaultCategory &c = vaultCategories()[i];
-        if (!m_features.sshKeys && c.type == CipherType::sshKey) {
-            m_categoryRows.append(nullptr);
-            continue;
-        }
-        std::optional<int> count;
-        if (loaded && m_features.counts)
-            count = c.type ? v.countByType(*c.type) : v.decryptedCount();
-        const bool selected = c.type ? (v.typeFilter == c.type) : allSelected;
-        auto *row = new SidebarRow(c.icon, vaultCategoryLabel(l, c.type), count, selected, {}, m_content);
-        m_categoryRows.append(row);
-        const std::optional<CipherType> type = c.type;
-        addRow(row, QStringLiteral("category%1").arg(i).toLatin1().constData(), [this, type] {
-            m_backend.setTypeFilter(type);
-            if (!type)
-                m_backend.setFolderFilter(std::nullopt);
-        });
-    }
-
-    if (m_features.newFolder) {
-        box->addWidget(divider(m_content));
-        auto *heading = new QWidget(m_content);
-        auto *headingRow = new QHBoxLayout(heading);
-        headingRow->setContentsMargins(0, 0, 8, 0);
-        headingRow->addWidget(sectionLabel(l.vaultFolders(), heading), 1);
-        auto *newFolder = new QToolButton(heading);
-        newFolder->setObjectName(QStringLiteral("newFolder"));
-        newFolder->setAutoRaise(true);
-        newFolder->setIcon(SvgIcon::icon(QStringLiteral("plus"), s.onSurfaceVariant, 16));
-        newFolder->setToolTip(l.vaultNewFolder());
-        newFolder->setAccessibleName(l.vaultNewFolder());
-        newFolder->setEnabled(loaded);
-        connect(newFolder, &QToolButton::clicked, this, &VaultSidebar::newFolderRequested);
-        headingRow->addWidget(newFolder);
-        box->addWidget(heading);
-    }
-    if (loaded && (m_features.newFolder || !v.folders.isEmpty())) {
-        if (!m_features.newFolder) {
-            box->addWidget(divider(m_content));
-            box->addWidget(sectionLabel(l.vaultFolders(), m_content));
-        }
-        auto *noFolder = new SidebarRow(QStringLiteral("folder"), l.vaultNoFolder(), std::nullopt,
-                                        v.selectedFolderId == QString(), {}, m_content);
-        addRow(noFolder, "noFolderRow", [this] {
-            clearSearch();
-            m_backend.setFolderFilter(QString());
-        });
-        addTree(box, buildFolderTree(v.folders), 0, highlighted, false);
-    }
-    if (loaded && !v.collections.isEmpty()) {
-        box->addWidget(divider(m_content));
-        box->addWidget(sectionLabel(l.vaultCollections(), m_content));
-        addTree(box, buildCollectionTree(v.collections), 0, v.selectedCollectionId, true);
-    }
     if (loaded && !v.allTags.isEmpty()) {
-        box->addWidget(divider(m_content));
-        box->addWidget(sectionLabel(l.tagsLabel(), m_content));
-        auto *chips = new QWidget(m_content);
+        box->addWidget(divider(m_tail));
+        box->addWidget(sectionLabel(l.tagsLabel(), m_tail));
+        auto *chips = new QWidget(m_tail);
         auto *flow = new FlowLayout(chips, 4);
         flow->setContentsMargins(12, 2, 12, 6);
         for (const QString &tag : v.allTags) {
@@ -537,11 +594,11 @@ void VaultSidebar::rebuild()
         }
         box->addWidget(chips);
     }
-    box->addWidget(divider(m_content));
+    box->addWidget(divider(m_tail));
     if (loaded && m_features.trash) {
         const int trashed = v.trashedCount();
         auto *trash = new SidebarRow(QStringLiteral("trash"), l.vaultTrash(), std::nullopt, v.showTrash,
-                                     v.showTrash ? s.error : QColor(), m_content);
+                                     v.showTrash ? s.error : QColor(), m_tail);
         if (trashed > 0) {
             auto *badge = new QLabel(QString::number(trashed), trash);
             badge->setObjectName(QStringLiteral("trashBadge"));
@@ -553,47 +610,20 @@ void VaultSidebar::rebuild()
             static_cast<QHBoxLayout *>(trash->layout())->addWidget(badge);
         }
         addRow(trash, "trashRow", [this] { m_backend.setShowTrash(!m_view.showTrash); });
-        box->addWidget(divider(m_content));
+        box->addWidget(divider(m_tail));
     }
     if (m_features.lockRow) {
-        addRow(new SidebarRow(QStringLiteral("lock"), l.standaloneLockVault(), std::nullopt, false, {}, m_content),
+        addRow(new SidebarRow(QStringLiteral("lock"), l.standaloneLockVault(), std::nullopt, false, {}, m_tail),
                "lockRow", [this] { emit lockRequested(); });
     } else {
-        addRow(new SidebarRow(QStringLiteral("lock"), l.vaultAutoLockSetting(), std::nullopt, false, {}, m_content),
+        addRow(new SidebarRow(QStringLiteral("lock"), l.vaultAutoLockSetting(), std::nullopt, false, {}, m_tail),
                "autoLockRow", [this] { showAutoLockDialog(); });
-        addRow(new SidebarRow(QStringLiteral("logout"), l.vaultLogout(), std::nullopt, false, s.error, m_content),
+        addRow(new SidebarRow(QStringLiteral("logout"), l.vaultLogout(), std::nullopt, false, s.error, m_tail),
                "logoutRow", [this] { confirmLogout(); });
     }
-    box->addStretch();
     if (!focusedRow.isEmpty()) {
-        if (auto *row = m_content->findChild<PressableRow *>(focusedRow))
+        if (auto *row = m_tail->findChild<PressableRow *>(focusedRow))
             row->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void VaultSidebar::addTree(QVBoxLayout *layout, const QList<FolderNode> &nodes, int depth,
-                           const std::optional<QString> &selectedId, bool collections)
-{
-    for (const FolderNode &node : nodes) {
-        const bool expanded = m_expanded.contains(node.path);
-        const bool selected = node.id && node.id == selectedId;
-        auto *row = new FolderTreeRow(node, depth, expanded, selected, m_content);
-        row->setMenuOffered(m_features.folderMenus);
-        row->setObjectName((collections ? QStringLiteral("collection:") : QStringLiteral("folder:")) + node.path);
-        connect(row, &FolderTreeRow::toggled, this, &VaultSidebar::toggle, Qt::QueuedConnection);
-        connect(row, &FolderTreeRow::selected, this, [this, collections](const QString &id) {
-            if (collections) {
-                m_backend.setCollectionFilter(id);
-            } else {
-                clearSearch();
-                m_backend.setFolderFilter(id);
-            }
-        });
-        connect(row, &FolderTreeRow::renameRequested, this, &VaultSidebar::renameFolder);
-        connect(row, &FolderTreeRow::deleteRequested, this, &VaultSidebar::deleteNode);
-        layout->addWidget(row);
-        if (expanded && !node.children.isEmpty())
-            addTree(layout, node.children, depth + 1, selectedId, collections);
     }
 }
 

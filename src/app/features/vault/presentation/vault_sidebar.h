@@ -3,8 +3,10 @@
 #include "core/widgets/pressable_row.h"
 
 #include "features/vault/presentation/folder_tree.h"
+#include "features/vault/presentation/sidebar_model.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -20,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
+class SidebarTreeView;
 
 // One selectable row of the sidebar: icon, label and an optional count at its end.
 class SidebarRow : public PressableRow
@@ -47,49 +50,6 @@ private:
     QLabel *m_label;
     QLabel *m_count = nullptr;
     bool m_selected;
-};
-
-// A row of the folder or collection tree.
-class FolderTreeRow : public PressableRow
-{
-    Q_OBJECT
-public:
-    FolderTreeRow(const FolderNode &node, int depth, bool expanded, bool selected, QWidget *parent);
-    const FolderNode &node() const { return m_node; }
-    bool isSelected() const { return m_selected; }
-
-    // Selects the folder and opens or closes its children.
-    void press() override;
-    QString accessibleText() const override { return m_node.path; }
-    bool isCurrent() const override { return m_selected; }
-    // The row's menu: rename (folders only) and delete; none for a node without id.
-    QMenu *showContextMenu(const QPoint &globalPos);
-    // Off where folders can be neither renamed nor deleted.
-    void setMenuOffered(bool offered);
-
-Q_SIGNALS:
-    void toggled(const QString &path);
-    void selected(const QString &id);
-    void renameRequested(const FolderNode &node);
-    void deleteRequested(const FolderNode &node);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void updateTrailing();
-
-    FolderNode m_node;
-    bool m_expanded;
-    bool m_selected;
-    bool m_hovered = false;
-    bool m_menuOffered = true;
-    QToolButton *m_menuButton;
-    QLabel *m_chevron;
 };
 
 // The left pane: categories with counts, folders, collections, tags, trash and the vault's
@@ -121,6 +81,11 @@ public:
 
     void render(const VaultPageView &view);
     const QSet<QString> &expandedPaths() const { return m_expanded; }
+    SidebarModel *model() const { return m_model; }
+    SidebarTreeView *sectionView(SidebarModel::Section section) const;
+    // A folder's or collection's menu: rename (folders only) and delete; none for a row without
+    // id, or where folders can be neither renamed nor deleted.
+    QMenu *showNodeMenu(const QModelIndex &index, const QPoint &globalPos);
 
     void showNewItemDialog();
     void showAutoLockDialog();
@@ -137,12 +102,16 @@ Q_SIGNALS:
     void lockRequested();
 
 private:
-    void rebuild();
-    QString structureKey() const;
+    void retranslate(const AppLocalizations &l);
+    void syncTrees();
+    void updateCounts();
+    void showChoices();
+    void applyExpansion();
+    void updateSections();
+    QString tailKey() const;
+    void rebuildTail();
     void clearSearch();
-    void toggle(const QString &path);
-    void addTree(QVBoxLayout *layout, const QList<FolderNode> &nodes, int depth,
-                 const std::optional<QString> &selectedId, bool collections);
+    void press(const QModelIndex &index);
     void renameFolder(const FolderNode &node);
     void deleteNode(const FolderNode &node);
     QCoro::Task<> saveAutoLock(std::optional<int> minutes, QPointer<QDialog> dialog);
@@ -159,8 +128,23 @@ private:
     QToolButton *m_sync;
     QToolButton *m_settings;
     QWidget *m_content = nullptr;
-    QString m_builtKey;
-    QList<QPointer<SidebarRow>> m_categoryRows;
+    SidebarModel *m_model;
+    SidebarTreeView *m_categories;
+    SidebarTreeView *m_folders;
+    SidebarTreeView *m_collections;
+    QLabel *m_categoriesLabel;
+    QWidget *m_foldersDivider;
+    QWidget *m_foldersHeading;
+    QLabel *m_foldersLabel;
+    QToolButton *m_newFolder = nullptr;
+    QWidget *m_collectionsDivider;
+    QLabel *m_collectionsLabel;
+    QString m_noFolderText;
+    // The folders and collections the trees show; the trees change only when these do.
+    std::optional<QList<VaultFolder>> m_shownFolders;
+    std::optional<QList<VaultCollection>> m_shownCollections;
+    // Tags, trash and the vault's commands, rebuilt whole when what they show changes.
+    QWidget *m_tail;
+    QString m_tailKey;
     QPointer<QLabel> m_trashBadge;
-    QVBoxLayout *m_contentLayout;
 };

@@ -9,6 +9,7 @@
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include "support/await_task.h"
+#include "sidebar_rows.h"
 #include "vault_page_fixture.h"
 
 #include <QAccessible>
@@ -359,14 +360,14 @@ private slots:
         f->backend->load({F::shell("1", "a"), F::shell("2", "b", {}, CipherType::card),
                           F::shell("3", "c", {}, CipherType::sshKey), F::shell("4", "d", {}, CipherType::login, true)});
         VaultSidebar *sidebar = page->sidebar();
-        QTRY_VERIFY(sidebar->findChild<SidebarRow *>("category0"));
-        QCOMPARE(sidebar->findChild<SidebarRow *>("category0")->countText(), QStringLiteral("4"));
+        QTRY_VERIFY(SidebarRows::category(sidebar, 0).isValid());
+        QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 0)), QStringLiteral("4"));
         int sum = 0;
         for (int i = 1; i < 6; ++i)
-            sum += sidebar->findChild<SidebarRow *>(QStringLiteral("category%1").arg(i))->countText().toInt();
+            sum += SidebarRows::countText(SidebarRows::category(sidebar, i)).toInt();
         QCOMPARE(sum, 3);
         QCOMPARE(sidebar->findChild<QLabel *>("trashBadge")->text(), QStringLiteral("1"));
-        QVERIFY(sidebar->findChild<SidebarRow *>("category0")->isSelected());
+        QVERIFY(SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 0)));
     }
 
     void sidebarTagsFilterAndKeepCounts()
@@ -403,10 +404,10 @@ private slots:
         QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work", "Home"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha"})); // every selected tag must be carried
         // Counts ignore tags, and "All" stays highlighted.
-        QTRY_VERIFY(sidebar->findChild<SidebarRow *>("category0"));
-        QCOMPARE(sidebar->findChild<SidebarRow *>("category0")->countText(), QStringLiteral("4"));
-        QCOMPARE(sidebar->findChild<SidebarRow *>("category1")->countText(), QStringLiteral("3"));
-        QVERIFY(sidebar->findChild<SidebarRow *>("category0")->isSelected());
+        QTRY_VERIFY(SidebarRows::category(sidebar, 0).isValid());
+        QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 0)), QStringLiteral("4"));
+        QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 1)), QStringLiteral("3"));
+        QVERIFY(SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 0)));
 
         // A search overrides the tags: the chip changes, the list does not.
         QTest::keyClicks(page->searchField(), "a");
@@ -437,22 +438,23 @@ private slots:
         f->backend->publish();
         QTest::keyClicks(page->searchField(), "a");
         VaultSidebar *sidebar = page->sidebar();
-        auto *work = sidebar->findChild<FolderTreeRow *>("folder:Work");
-        QVERIFY(work);
-        QVERIFY(!work->node().id);
-        QVERIFY(!work->showContextMenu(QPoint()));
-        QVERIFY(!sidebar->findChild<FolderTreeRow *>("folder:Work/Servers"));
-        QTest::mouseClick(work, Qt::LeftButton);
-        QTRY_VERIFY(sidebar->findChild<FolderTreeRow *>("folder:Work/Servers"));
+        using SidebarRows::shown;
+        const QModelIndex work = shown(sidebar, SidebarModel::Folders, "Work");
+        QVERIFY(work.isValid());
+        QVERIFY(!work.data(SidebarModel::IdRole).isValid());
+        QVERIFY(!sidebar->showNodeMenu(work, QPoint()));
+        QVERIFY(!shown(sidebar, SidebarModel::Folders, "Work/Servers").isValid());
+        SidebarRows::click(sidebar, work);
+        QTRY_VERIFY(shown(sidebar, SidebarModel::Folders, "Work/Servers").isValid());
         QVERIFY(!f->backend->calls.join(' ').contains("folder:"));
-        QTest::mouseClick(sidebar->findChild<FolderTreeRow *>("folder:Work/Servers"), Qt::LeftButton);
+        SidebarRows::click(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers"));
         QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>("srv"));
         QCOMPARE(page->searchField()->text(), QString()); // choosing a folder empties the search
-        QTRY_VERIFY(sidebar->findChild<FolderTreeRow *>("folder:Work/Servers")->isSelected());
+        QTRY_VERIFY(SidebarRows::isChosen(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers")));
 
         // A collection's menu only deletes, through the collection call with its organisation.
-        auto *team = sidebar->findChild<FolderTreeRow *>("collection:Team");
-        QMenu *menu = team->showContextMenu(QPoint(0, 0));
+        const QModelIndex team = shown(sidebar, SidebarModel::Collections, "Team");
+        QMenu *menu = sidebar->showNodeMenu(team, QPoint(0, 0));
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete folder"));
         menu->actions().first()->trigger();
@@ -467,9 +469,9 @@ private slots:
         makePage(1000);
         f->backend->load({}, {{"w", "Work"}, {"srv", "Work/Servers"}});
         f->backend->setFolderFilter(QStringLiteral("srv"));
-        auto *row = page->sidebar()->findChild<FolderTreeRow *>("folder:Work/Servers");
-        QVERIFY(row);
-        QMenu *menu = row->showContextMenu(QPoint(0, 0));
+        const QModelIndex row = SidebarRows::shown(page->sidebar(), SidebarModel::Folders, "Work/Servers");
+        QVERIFY(row.isValid());
+        QMenu *menu = page->sidebar()->showNodeMenu(row, QPoint(0, 0));
         QCOMPARE(menu->actions().size(), 2);
         menu->actions().first()->trigger();
         QDialog *dialog = openDialog(page);
