@@ -12,7 +12,7 @@ AutoFillResult autoFillResultForCode(const QString &code)
         return AutoFillResult::noPermission;
     if (code == QLatin1String("NO_FIELDS"))
         return AutoFillResult::noFields;
-    return AutoFillResult::axFailed;
+    return AutoFillResult::failed;
 }
 
 namespace {
@@ -39,7 +39,7 @@ QCoro::Task<AutoFillResult> HostAutoFillService::fill(std::optional<QString> use
         co_return autoFillResultForCode(e.code());
     } catch (const std::exception &) {
         // No handler, a method the host does not know, anything else: a general failure.
-        co_return AutoFillResult::axFailed;
+        co_return AutoFillResult::failed;
     }
 }
 
@@ -52,17 +52,6 @@ QCoro::Task<> HostAutoFillService::requestPermission()
     } catch (const std::exception &) {
         // The prompt is a courtesy: a host that cannot show it has nothing to report.
     }
-}
-
-// This desktop keeps no store of logins outside the application.
-QCoro::Task<> HostAutoFillService::updateCredentialCache(QList<QVariantMap>)
-{
-    co_return;
-}
-
-QCoro::Task<> HostAutoFillService::clearCredentialCache()
-{
-    co_return;
 }
 
 const Provider<IPlatformAutoFillService> platformAutoFillServiceProvider{

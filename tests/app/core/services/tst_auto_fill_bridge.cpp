@@ -1,5 +1,4 @@
 #include "core/services/platform_auto_fill_service.h"
-#include "core/services/platform_sync_services.h"
 #include "core/services/previous_application_tracker.h"
 #include "platform/channel/method_channel.h"
 #include "support/await_task.h"
@@ -46,11 +45,11 @@ private slots:
         QTest::newRow("NO_TARGET") << true << int(K::Error) << "NO_TARGET" << AutoFillResult::noTarget;
         QTest::newRow("NO_PERMISSION") << true << int(K::Error) << "NO_PERMISSION" << AutoFillResult::noPermission;
         QTest::newRow("NO_FIELDS") << true << int(K::Error) << "NO_FIELDS" << AutoFillResult::noFields;
-        QTest::newRow("INVALID_ARGS") << true << int(K::Error) << "INVALID_ARGS" << AutoFillResult::axFailed;
-        QTest::newRow("wrong case") << true << int(K::Error) << "no_target" << AutoFillResult::axFailed;
-        QTest::newRow("other code") << true << int(K::Error) << "BUSY" << AutoFillResult::axFailed;
-        QTest::newRow("not implemented") << true << int(K::NotImplemented) << "" << AutoFillResult::axFailed;
-        QTest::newRow("no handler") << false << int(K::Success) << "" << AutoFillResult::axFailed;
+        QTest::newRow("INVALID_ARGS") << true << int(K::Error) << "INVALID_ARGS" << AutoFillResult::failed;
+        QTest::newRow("wrong case") << true << int(K::Error) << "no_target" << AutoFillResult::failed;
+        QTest::newRow("other code") << true << int(K::Error) << "BUSY" << AutoFillResult::failed;
+        QTest::newRow("not implemented") << true << int(K::NotImplemented) << "" << AutoFillResult::failed;
+        QTest::newRow("no handler") << false << int(K::Success) << "" << AutoFillResult::failed;
     }
     void fillResult()
     {
@@ -111,24 +110,6 @@ private slots:
         QCOMPARE(host.calls.size(), 3);
         QCOMPARE(host.calls.last().method, QStringLiteral("requestPermission"));
         QVERIFY(!host.calls.last().arguments.isValid());
-    }
-
-    // The platform stores of logins do nothing here: nothing reaches the host.
-    void platformCachesSendNothing()
-    {
-        Host host;
-        host.serve();
-        HostAutoFillService bridge(*host.registry);
-        const QList<QVariantMap> logins{{{"id", "1"}, {"password", "pw"}}};
-        awaitTask(bridge.updateCredentialCache(logins));
-        awaitTask(bridge.clearCredentialCache());
-        UnsupportedWatchSyncService watch;
-        UnsupportedWidgetSyncService widget;
-        awaitTask(watch.syncItems(logins));
-        awaitTask(watch.clear());
-        awaitTask(widget.syncItems(logins));
-        awaitTask(widget.clear());
-        QVERIFY(host.calls.isEmpty());
     }
 
     void previousApplicationOverTheChannel()
