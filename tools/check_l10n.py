@@ -487,7 +487,7 @@ def check_spots(cat, errors):
 VISIBLE_TEXT_CALL = re.compile(
     r"\b(?:setText|setWindowTitle|setToolTip|setPlaceholderText|setAccessibleName|setAccessibleDescription"
     r"|setStatusTip|setWhatsThis|setTitle|setLabelText|setHint|addAction|addTab|setTabText|addItem|showMessage"
-    r"|QMessageBox::(?:information|warning|critical|question|about)|QFileDialog::get\w+|VaultDialogs::\w+|SnackBar::show"
+    r"|QMessageBox::(?:information|warning|critical|question|about)|QFileDialog::get\w+|SmallDialogs::\w+|SnackBar::show"
     r"|new\s+(?:QLabel|QPushButton|QToolButton|QCheckBox|QRadioButton|QGroupBox|QAction|QMenu|QMessageBox|ElidedLabel))\s*\(")
 STRING_LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 # A word: two letters in a row. "A–Z", "0–9" and "%1 / %2" are not words.

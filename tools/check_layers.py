@@ -6,7 +6,12 @@ Rules:
   - no cycle between features (src/app/features/<name>/);
   - no Qt Widgets header under any domain/ or data/ folder;
   - a feature's domain/ and data/ include no presentation/ header (its own or another's) and no
-    core/widgets header, so the logic below the screens stays free of widgets.
+    core/widgets header, so the logic below the screens stays free of widgets;
+  - settings opens no other feature's page or settings tile: the application links them
+    (app/settings_page_links.cpp), so settings does not depend on every feature it leads to;
+  - nothing under platform/ is named after a file format: reading a file format is no binding
+    to the operating system, and belongs in core;
+  - core/widgets holds shared widgets only: a vault_ one belongs to features/vault/presentation.
 
 Usage: check_layers.py [--src DIR] [--widgets-include DIR...]
 Exits 1 and lists every breach when a rule is broken.
@@ -48,6 +53,25 @@ def layer_of(path):
 
 
 RANK = {'platform': 0, 'core': 1, 'features': 2, 'app': 3, 'host': 4}
+
+# Path parts under platform/ that name a file format.
+FILE_FORMATS = ('keepass', 'kdbx', 'openpgp', 'pgp', 'csv')
+
+
+def is_linked_screen(path):
+    """A page or settings tile that the settings page reaches through its links."""
+    return path.endswith('_page.h') or path.endswith('_settings_tile.h')
+
+
+def path_breaches(rel):
+    """Breaches that the place of a file makes, whatever it includes."""
+    parts = rel.split('/')
+    stem = parts[-1].split('.')[0]
+    if parts[0] == 'platform' and any(f in part for part in parts[1:-1] + [stem] for f in FILE_FORMATS):
+        return [f'{rel}: a file format under platform/; its reader belongs in core']
+    if parts[:3] == ['app', 'core', 'widgets'] and stem.startswith('vault_'):
+        return [f'{rel}: a vault widget under core/widgets; it belongs in features/vault/presentation']
+    return []
 
 
 def target_path(name):
@@ -119,6 +143,7 @@ def main():
             layer, feature, part = layer_of(rel)
             if layer is None:
                 continue
+            breaches.extend(path_breaches(rel))
             with open(full, encoding='utf-8') as f:
                 for number, line in enumerate(f, 1):
                     match = INCLUDE.match(line)
@@ -143,6 +168,10 @@ def main():
                             breaches.append(f'{where}: {part}/ includes a presentation header')
                         if t_layer == 'core' and t_part == 'widgets':
                             breaches.append(f'{where}: {part}/ includes a core widget')
+                    if (feature == 'settings' and t_layer == 'features' and t_feature != feature
+                            and is_linked_screen(target)):
+                        breaches.append(f'{where}: settings opens another feature\'s screen; '
+                                        'link it in app/settings_page_links.cpp')
                     if layer == 'features' and t_layer == 'features' and t_feature != feature:
                         feature_edges.setdefault(feature, {}).setdefault(t_feature, where)
 

@@ -64,7 +64,7 @@ void Page::render(const AppLocalizations &l)
     m_chip->setText(QStringLiteral("A–Z"));
     m_url->setPlaceholderText(QStringLiteral("https://example.com"));
     // m_title->setText(QStringLiteral("Old title"));
-    VaultDialogs::confirm(this, l.title(), QString(), [] { launchReported(work(), QStringLiteral("log line")); });
+    SmallDialogs::confirm(this, l.title(), QString(), [] { launchReported(work(), QStringLiteral("log line")); });
     m_generate->setToolTip(
         QStringLiteral("Genera password"));
 }

@@ -56,7 +56,7 @@ QString MainWindow::defaultFrameFile()
            + QStringLiteral("/Olvarin/window.ini");
 }
 
-MainWindow::MainWindow(Entry entry, std::shared_ptr<MethodChannelRegistry> registry, const QString &frameFile)
+MainWindow::MainWindow(Entry entry, std::shared_ptr<AutoFillSlot> autoFill, const QString &frameFile)
     : m_autoFillPlugin(std::make_unique<AutoFillPlugin>())
 {
     setWindowTitle(QStringLiteral("Olvarin"));
@@ -83,7 +83,7 @@ MainWindow::MainWindow(Entry entry, std::shared_ptr<MethodChannelRegistry> regis
     }
     // A frame kept from a larger screen must still fit this one.
     fitToScreen();
-    m_autoFillPlugin->setup(registry);
+    m_autoFillPlugin->setup(autoFill);
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/auto_fill_plugin.h"
+#include "platform/autofill/auto_fill.h"
 
 #include <QMainWindow>
 
@@ -19,7 +20,7 @@ public:
     // $XDG_CONFIG_HOME/Olvarin/window.ini: the frame is the toolkit's, not a setting.
     static QString defaultFrameFile();
 
-    explicit MainWindow(Entry entry, std::shared_ptr<MethodChannelRegistry> registry = MethodChannelRegistry::instance(),
+    explicit MainWindow(Entry entry, std::shared_ptr<AutoFillSlot> autoFill = AutoFillSlot::instance(),
                         const QString &frameFile = defaultFrameFile());
     ~MainWindow() override;
 

@@ -6,10 +6,11 @@
 
 #include "host/auto_fill_plugin.cpp"
 
+#include "platform/autofill/auto_fill_service.h"
 #include "platform/autofill/x11_window_system.h"
 
 #include "support/await_task.h"
-#include "support/method_result_text.h"
+#include "support/fill_outcome_text.h"
 #include "support/private_display_session.h"
 
 #include <QApplication>
@@ -229,15 +230,17 @@ private:
     std::unique_ptr<X11WindowSystem> m_windows;
     ChildProcess m_target;
 
-    QString call(const QString &method, const QVariant &arguments = {})
+    QString fill(std::optional<QString> username, std::optional<QString> password)
     {
-        return methodResultText(awaitTask(m_plugin->handle(MethodCall{method, arguments}), 30000));
+        return fillOutcomeText(awaitTask(m_plugin->service().fill(FillCredentials{username, password}), 30000));
     }
+
+    bool hasPermission() { return awaitTask(m_plugin->service().hasPermission(), 30000); }
 
     qint64 previousPid()
     {
-        const MethodResult result = awaitTask(m_plugin->handle(MethodCall{QStringLiteral("previousApplication"), {}}));
-        return result.value().toMap().value(QStringLiteral("pid")).toLongLong();
+        const std::optional<LastOtherApplication> last = m_plugin->service().previousApplication();
+        return last ? last->owner.pid : 0;
     }
 
     // What the independent reader sees of the target's fields; null while it is not on the bus.
@@ -316,29 +319,25 @@ private slots:
     void beforeAnyOtherApplication()
     {
         activateOwnWindow();
-        QCOMPARE(call("fillCredentials", QVariantMap{{"username", "ann"}, {"password", "pw"}}),
-                 QStringLiteral("NO_TARGET no_target"));
-        QCOMPARE(call("fillCredentials", QVariantList{"ann", "pw"}), QStringLiteral("INVALID_ARGS Expected map"));
-        QCOMPARE(call("fillCredential"), QStringLiteral("not implemented"));
+        QCOMPARE(fill("ann", "pw"), QStringLiteral("noTarget"));
     }
 
     // The desktop's accessibility starts off: the request is refused until it is turned on.
     void permissionFirst()
     {
         startTarget(QStringLiteral("both"));
-        QCOMPARE(call("checkPermission"), QStringLiteral("ok false"));
-        QCOMPARE(call("fillCredentials", QVariantMap{{"username", "ann"}, {"password", "pw"}}),
-                 QStringLiteral("NO_PERMISSION no_permission"));
-        QCOMPARE(call("requestPermission"), QStringLiteral("ok"));
-        QCOMPARE(call("checkPermission"), QStringLiteral("ok true"));
+        QVERIFY(!hasPermission());
+        QCOMPARE(fill("ann", "pw"), QStringLiteral("noPermission"));
+        awaitTask(m_plugin->service().requestPermission(), 30000);
+        QVERIFY(hasPermission());
         QCOMPARE(targetFields().value("user").toString(), QString());
     }
 
     void fillsTheLoginWindow_data()
     {
         QTest::addColumn<QString>("variant");
-        QTest::addColumn<QVariant>("username");
-        QTest::addColumn<QVariant>("password");
+        QTest::addColumn<std::optional<QString>>("username");
+        QTest::addColumn<std::optional<QString>>("password");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("fields"); // the window's report, without the Tab count
         QTest::addColumn<int>("tabs");
@@ -346,36 +345,36 @@ private slots:
 
         // Characters that no key of the test keyboard gives, one above U+FFFF among them.
         const QString unusual = QStringLiteral("P@ss wörd€ß😀");
-        QTest::newRow("both fields") << "both" << QVariant("ann.lee") << QVariant(unusual) << "ok"
+        QTest::newRow("both fields") << "both" << std::optional<QString>("ann.lee") << std::optional<QString>(unusual) << "filled"
                                      << QStringLiteral(R"({"password":"%1","user":"ann.lee"})").arg(unusual) << 1
                                      << "password";
-        QTest::newRow("a disabled field first") << "disabled" << QVariant("bob") << QVariant("s3cret!") << "ok"
+        QTest::newRow("a disabled field first") << "disabled" << std::optional<QString>("bob") << std::optional<QString>("s3cret!") << "filled"
                                                 << R"({"old":"","password":"s3cret!","user":"bob"})" << 1 << "password";
-        QTest::newRow("nested boxes") << "nested" << QVariant("carl") << QVariant("x Y z") << "ok"
+        QTest::newRow("nested boxes") << "nested" << std::optional<QString>("carl") << std::optional<QString>("x Y z") << "filled"
                                       << R"({"password":"x Y z","user":"carl"})" << 1 << "password";
         QTest::newRow("only a password field: selected and replaced")
-            << "password-only" << QVariant("dora") << QVariant("new-pw") << "ok" << R"({"password":"new-pw"})" << 0
+            << "password-only" << std::optional<QString>("dora") << std::optional<QString>("new-pw") << "filled" << R"({"password":"new-pw"})" << 0
             << "password";
         QTest::newRow("no password field: nothing typed")
-            << "no-password" << QVariant("erin") << QVariant("pw") << "NO_FIELDS no_fields" << R"({"user":""})" << 0
+            << "no-password" << std::optional<QString>("erin") << std::optional<QString>("pw") << "noFields" << R"({"user":""})" << 0
             << ""; // never brought to the front
-        QTest::newRow("only a user name") << "both" << QVariant("fay") << QVariant() << "ok"
+        QTest::newRow("only a user name") << "both" << std::optional<QString>("fay") << std::optional<QString>() << "filled"
                                           << R"({"password":"stale","user":"fay"})" << 0 << "user";
     }
 
     void fillsTheLoginWindow()
     {
         QFETCH(QString, variant);
-        QFETCH(QVariant, username);
-        QFETCH(QVariant, password);
+        QFETCH(std::optional<QString>, username);
+        QFETCH(std::optional<QString>, password);
         QFETCH(QString, reply);
         QFETCH(QString, fields);
         QFETCH(int, tabs);
         QFETCH(QString, focus);
-        if (call("checkPermission") != QLatin1String("ok true"))
-            QCOMPARE(call("requestPermission"), QStringLiteral("ok"));
+        if (!hasPermission())
+            awaitTask(m_plugin->service().requestPermission(), 30000);
         startTarget(variant);
-        QCOMPARE(call("fillCredentials", QVariantMap{{"username", username}, {"password", password}}), reply);
+        QCOMPARE(fill(username, password), reply);
         // Asked at once: the reply came only after the last key had reached the X server.
         QJsonObject arrived = targetFields();
         QCOMPARE(arrived.take(QStringLiteral("tabs")).toInt(), tabs);
@@ -389,7 +388,7 @@ private slots:
             const QJsonObject f = field.toObject();
             if (f.value("name") == QLatin1String("user"))
                 QCOMPARE(f.value("text").toString(), arrived.value("user").toString());
-            if (reply == QLatin1String("ok") && password.isValid() && f.value("name") == QLatin1String("password")) {
+            if (reply == QLatin1String("filled") && password && f.value("name") == QLatin1String("password")) {
                 QCOMPARE(f.value("role").toString(), QStringLiteral("password text"));
                 QVERIFY2(f.value("focused").toBool(), QJsonDocument(seen).toJson(QJsonDocument::Compact).constData());
             }

@@ -1,8 +1,10 @@
 // The host's sources belong to the executable alone; the test compiles them in.
 #include "host/auto_fill_plugin.cpp"
 
+#include "platform/autofill/auto_fill_service.h"
+#include "support/await_task.h"
 #include "support/fake_auto_fill_desktop.h"
-#include "support/method_result_text.h"
+#include "support/fill_outcome_text.h"
 
 #include <QtTest>
 
@@ -14,9 +16,9 @@ const QRect otherPlace(10, 90, 200, 30);
 constexpr qint64 targetPid = 77;
 constexpr quint64 targetWindow = 0x400001;
 
-QVariantMap credentials(const QVariant &username, const QVariant &password)
+FillCredentials credentials(std::optional<QString> username, std::optional<QString> password)
 {
-    return QVariantMap{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
+    return FillCredentials{std::move(username), std::move(password)};
 }
 
 } // namespace
@@ -28,16 +30,21 @@ class TestAutoFillPlugin : public QObject
 private:
     std::unique_ptr<FakeAutoFillDesktop> m_desktop;
     std::unique_ptr<AutoFillPlugin> m_plugin;
-    std::shared_ptr<MethodChannelRegistry> m_registry;
+    std::shared_ptr<AutoFillSlot> m_slot;
 
-    // Runs a call to its reply, moving the fake clock; the reply's time on that clock is kept.
-    QString call(const QString &method, const QVariant &arguments = {}, qint64 *elapsedMs = nullptr)
+    // Starts a fill whose outcome lands in `out`; the test keeps the service and `out` alive until
+    // the fill has ended, hence the references.
+    static QCoro::Task<> fillInto(AutoFillService &service, FillCredentials credentials, std::optional<FillOutcome> &out)
     {
-        std::optional<MethodResult> reply;
-        auto task = [](AutoFillPlugin &plugin, MethodCall c, std::optional<MethodResult> &out) -> QCoro::Task<> {
-            auto handling = plugin.handle(std::move(c));
-            out = co_await handling;
-        }(*m_plugin, MethodCall{method, arguments}, reply);
+        auto filling = service.fill(std::move(credentials));
+        out = co_await filling;
+    }
+
+    // Runs a fill to its end, moving the fake clock; its time on that clock is kept.
+    QString fill(FillCredentials credentials, qint64 *elapsedMs = nullptr)
+    {
+        std::optional<FillOutcome> reply;
+        auto task = fillInto(m_plugin->service(), std::move(credentials), reply);
         const QDateTime start = m_desktop->clock->now();
         for (int step = 0; !reply && step < 2000; ++step) {
             QCoreApplication::processEvents();
@@ -46,7 +53,7 @@ private:
         }
         if (elapsedMs)
             *elapsedMs = start.msecsTo(m_desktop->clock->now());
-        return reply ? methodResultText(*reply) : QStringLiteral("<no reply>");
+        return reply ? fillOutcomeText(*reply) : QStringLiteral("<no reply>");
     }
 
     // The target application with a window built by `build`, made active by the user and then
@@ -88,8 +95,8 @@ private slots:
     {
         m_desktop = std::make_unique<FakeAutoFillDesktop>();
         m_plugin = std::make_unique<AutoFillPlugin>(m_desktop->parts());
-        m_registry = std::make_shared<MethodChannelRegistry>();
-        m_plugin->setup(m_registry);
+        m_slot = std::make_shared<AutoFillSlot>();
+        m_plugin->setup(m_slot);
     }
 
     void cleanup()
@@ -101,42 +108,39 @@ private slots:
     void answersBeforeAnyOtherApplication()
     {
         m_desktop->windows->activateByUser(WindowOwner{0x500001, FakeAutoFillDesktop::ownPid, "Olvarin", "Olvarin"});
-        QCOMPARE(call("fillCredentials", credentials("ann", "pw")), QStringLiteral("NO_TARGET no_target"));
+        QCOMPARE(fill(credentials("ann", "pw")), QStringLiteral("noTarget"));
         QCOMPARE(m_desktop->accessibility->windowLookups, 0);
-        QCOMPARE(call("previousApplication"), QStringLiteral("ok"));
+        QVERIFY(!m_plugin->service().previousApplication());
     }
 
     // Every way a request ends without typing, and what it then answers.
     void refusesWithTheRightCode_data()
     {
-        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<FillCredentials>("arguments");
         QTest::addColumn<bool>("display");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("tree"); // "form", "text only", "none"
         QTest::addColumn<QString>("reply");
 
-        const QVariant both(credentials("ann", "pw"));
+        const FillCredentials both = credentials("ann", "pw");
+        const FillCredentials nothing = credentials("", std::nullopt);
         const int ready = int(AccessibilityStatus::ready);
-        QTest::newRow("a list") << QVariant(QVariantList{"ann", "pw"}) << true << ready << "form"
-                                << "INVALID_ARGS Expected map";
-        QTest::newRow("no arguments") << QVariant() << true << ready << "form" << "INVALID_ARGS Expected map";
-        QTest::newRow("Wayland without XWayland") << both << false << ready << "form" << "NO_PERMISSION no_permission";
+        QTest::newRow("Wayland without XWayland") << both << false << ready << "form" << "noPermission";
         QTest::newRow("no accessibility bus") << both << true << int(AccessibilityStatus::noBus) << "form"
-                                              << "NO_PERMISSION no_permission";
+                                              << "noPermission";
         QTest::newRow("accessibility off") << both << true << int(AccessibilityStatus::disabled) << "form"
-                                           << "NO_PERMISSION no_permission";
-        QTest::newRow("off, even with nothing to type") << QVariant(credentials("", QVariant())) << true
-                                                        << int(AccessibilityStatus::disabled) << "form"
-                                                        << "NO_PERMISSION no_permission";
-        QTest::newRow("nothing to type") << QVariant(credentials("", QVariant())) << true << ready << "form" << "NO_FIELDS no_fields";
-        QTest::newRow("no fields") << both << true << ready << "none" << "NO_FIELDS no_fields";
+                                           << "noPermission";
+        QTest::newRow("off, even with nothing to type") << nothing << true << int(AccessibilityStatus::disabled)
+                                                        << "form" << "noPermission";
+        QTest::newRow("nothing to type") << nothing << true << ready << "form" << "noFields";
+        QTest::newRow("no fields") << both << true << ready << "none" << "noFields";
         QTest::newRow("a password for a window without a password field")
-            << QVariant(credentials(QVariant(), "pw")) << true << ready << "text only" << "NO_FIELDS no_fields";
+            << credentials(std::nullopt, "pw") << true << ready << "text only" << "noFields";
     }
 
     void refusesWithTheRightCode()
     {
-        QFETCH(QVariant, arguments);
+        QFETCH(FillCredentials, arguments);
         QFETCH(bool, display);
         QFETCH(int, status);
         QFETCH(QString, tree);
@@ -150,7 +154,7 @@ private slots:
                 field(w, "user", AccessibleKind::textField, userPlace);
         });
         m_desktop->accessibility->current = AccessibilityStatus(status);
-        QCOMPARE(call("fillCredentials", arguments), reply);
+        QCOMPARE(fill(arguments), reply);
         QCOMPARE(m_desktop->windows->log, QStringList()); // never brought to the front
         QCOMPARE(m_desktop->input->log, QStringList());
     }
@@ -160,7 +164,7 @@ private slots:
         const FakeElementPtr window = target(loginForm);
         window->kids.front()->kids.front()->text = QStringLiteral("old name");
         qint64 elapsed = 0;
-        QCOMPARE(call("fillCredentials", credentials("ann", "pä€😀"), &elapsed), QStringLiteral("ok"));
+        QCOMPARE(fill(credentials("ann", "pä€😀"), &elapsed), QStringLiteral("filled"));
         QCOMPARE(m_desktop->windows->log, QStringList{QStringLiteral("activate %1").arg(targetWindow)});
         QCOMPARE(m_desktop->input->log,
                  (QStringList{"focus user", "select all", "type ann", "tab", "type pä€😀"}));
@@ -179,7 +183,7 @@ private slots:
         const FakeElementPtr window = target(loginForm);
         for (const auto &f : window->kids.front()->kids)
             f->refusesFocusRequest = true;
-        QCOMPARE(call("fillCredentials", credentials(QVariant(), "pw")), QStringLiteral("ok"));
+        QCOMPARE(fill(credentials(std::nullopt, "pw")), QStringLiteral("filled"));
         QCOMPARE(m_desktop->input->log, (QStringList{"focus pass", "click pass", "select all", "type pw"}));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pw"));
     }
@@ -193,12 +197,12 @@ private slots:
         QTest::addColumn<QString>("password");
 
         QTest::newRow("the Tab lands on a text field")
-            << true << true << "ok"
+            << true << true << "filled"
             << QStringList{"focus user", "select all", "type ann", "tab", "focus pass", "select all", "type pw"} << "pw";
-        QTest::newRow("no password field: nothing typed") << false << true << "NO_FIELDS no_fields" << QStringList()
+        QTest::newRow("no password field: nothing typed") << false << true << "noFields" << QStringList()
                                                           << "<missing>";
         QTest::newRow("the password field refuses the focus")
-            << true << false << "NO_FIELDS no_fields"
+            << true << false << "noFields"
             << QStringList{"focus user", "select all", "type ann", "tab", "focus pass", "click pass"} << "";
     }
 
@@ -215,7 +219,7 @@ private slots:
             if (withPasswordField)
                 field(w, "pass", AccessibleKind::passwordField, passwordPlace)->refusesFocus = !passwordFieldTakesFocus;
         });
-        QCOMPARE(call("fillCredentials", credentials("ann", "pw")), reply);
+        QCOMPARE(fill(credentials("ann", "pw")), reply);
         QCOMPARE(m_desktop->input->log, log);
         QCOMPARE(textOf(window, "user"), log.isEmpty() ? QString() : QStringLiteral("ann"));
         QCOMPARE(textOf(window, "note"), QString());
@@ -226,7 +230,7 @@ private slots:
     {
         const FakeElementPtr window = target(loginForm);
         window->kids.front()->kids.back()->text = QStringLiteral("stale");
-        QCOMPARE(call("fillCredentials", credentials(QVariant(), "pw")), QStringLiteral("ok"));
+        QCOMPARE(fill(credentials(std::nullopt, "pw")), QStringLiteral("filled"));
         QCOMPARE(m_desktop->input->log, (QStringList{"focus pass", "select all", "type pw"}));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pw"));
         QCOMPARE(textOf(window, "user"), QString());
@@ -235,7 +239,7 @@ private slots:
     void onlyAUserNameEndsAfterIt()
     {
         const FakeElementPtr window = target(loginForm);
-        QCOMPARE(call("fillCredentials", credentials("ann", QVariant())), QStringLiteral("ok"));
+        QCOMPARE(fill(credentials("ann", std::nullopt)), QStringLiteral("filled"));
         QCOMPARE(m_desktop->input->log, (QStringList{"focus user", "select all", "type ann"}));
     }
 
@@ -243,29 +247,26 @@ private slots:
     {
         target(loginForm);
         m_desktop->windows->raises = false;
-        QCOMPARE(call("fillCredentials", credentials("ann", "pw")), QStringLiteral("NO_TARGET no_target"));
+        QCOMPARE(fill(credentials("ann", "pw")), QStringLiteral("noTarget"));
         QCOMPARE(m_desktop->input->log, QStringList());
     }
 
     void aSecondRequestWhileTypingIsRefused()
     {
         const FakeElementPtr window = target(loginForm);
-        std::optional<MethodResult> first;
-        auto running = [](AutoFillPlugin &plugin, std::optional<MethodResult> &out) -> QCoro::Task<> {
-            auto handling = plugin.handle(MethodCall{"fillCredentials", credentials("ann", "pw")});
-            out = co_await handling;
-        }(*m_plugin, first);
+        std::optional<FillOutcome> first;
+        auto running = fillInto(m_plugin->service(), credentials("ann", "pw"), first);
         m_desktop->clock->advance(std::chrono::milliseconds(300)); // past the activation
         QVERIFY(!first);
-        QCOMPARE(call("fillCredentials", credentials("eve", "x")), QStringLiteral("FILL_IN_PROGRESS fill_in_progress"));
+        QCOMPARE(fill(credentials("eve", "x")), QStringLiteral("busy"));
         for (int step = 0; !first && step < 1000; ++step)
             m_desktop->clock->advance(std::chrono::milliseconds(5));
         QVERIFY(first);
-        QCOMPARE(methodResultText(*first), QStringLiteral("ok"));
+        QCOMPARE(fillOutcomeText(*first), QStringLiteral("filled"));
         QCOMPARE(textOf(window, "user"), QStringLiteral("ann"));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pw"));
         // Done: the next request runs.
-        QCOMPARE(call("fillCredentials", credentials("eve", QVariant())), QStringLiteral("ok"));
+        QCOMPARE(fill(credentials("eve", std::nullopt)), QStringLiteral("filled"));
         QCOMPARE(textOf(window, "user"), QStringLiteral("eve"));
     }
 
@@ -273,7 +274,7 @@ private slots:
     {
         target(loginForm);
         m_desktop->input->changesKeyboard = true;
-        QCOMPARE(call("fillCredentials", credentials("ann", "€")), QStringLiteral("ok"));
+        QCOMPARE(fill(credentials("ann", "€")), QStringLiteral("filled"));
         QCOMPARE(m_desktop->input->restores, 0); // the target may still be reading the keys
         m_desktop->clock->advance(std::chrono::milliseconds(1000));
         QCOMPARE(m_desktop->input->restores, 1);
@@ -282,41 +283,34 @@ private slots:
     void aRequestRunningWhenThePluginGoesIsAnswered()
     {
         target(loginForm);
-        std::optional<MethodResult> reply;
-        auto running = [](AutoFillPlugin &plugin, std::optional<MethodResult> &out) -> QCoro::Task<> {
-            auto handling = plugin.handle(MethodCall{"fillCredentials", credentials("ann", "pw")});
-            out = co_await handling;
-        }(*m_plugin, reply);
+        std::optional<FillOutcome> reply;
+        auto running = fillInto(m_plugin->service(), credentials("ann", "pw"), reply);
         m_desktop->clock->advance(std::chrono::milliseconds(100));
+        QCOMPARE(m_slot->installed(), static_cast<AutoFill *>(&m_plugin->service()));
         m_plugin.reset();
-        QVERIFY(!m_registry->hasHandler(AutoFillPlugin::channelName));
+        QVERIFY(!m_slot->installed());
         for (int step = 0; !reply && step < 1000; ++step)
             m_desktop->clock->advance(std::chrono::milliseconds(5));
         QVERIFY(reply);
-        QCOMPARE(methodResultText(*reply), QStringLiteral("PLUGIN_CLOSED plugin_closed"));
+        QCOMPARE(fillOutcomeText(*reply), QStringLiteral("closed"));
         QCOMPARE(m_desktop->input->log, QStringList());
     }
 
     void answersTheOtherMethods()
     {
         m_desktop->accessibility->current = AccessibilityStatus::disabled;
-        QCOMPARE(call("checkPermission"), QStringLiteral("ok false"));
-        QCOMPARE(call("requestPermission"), QStringLiteral("ok"));
+        AutoFillService &service = m_plugin->service();
+        QVERIFY(!awaitTask(service.hasPermission()));
+        awaitTask(service.requestPermission());
         QCOMPARE(m_desktop->accessibility->enableCalls, 1);
-        QCOMPARE(call("checkPermission"), QStringLiteral("ok true"));
-        QCOMPARE(call("fillCredential"), QStringLiteral("not implemented"));
+        QVERIFY(awaitTask(service.hasPermission()));
 
         target(loginForm);
-        std::optional<MethodResult> reply;
-        auto asking = [](AutoFillPlugin &plugin, std::optional<MethodResult> &out) -> QCoro::Task<> {
-            auto handling = plugin.handle(MethodCall{"previousApplication", {}});
-            out = co_await handling;
-        }(*m_plugin, reply);
-        QVERIFY(reply);
-        const QVariantMap app = reply->value().toMap();
-        QCOMPARE(app.value("pid").toLongLong(), targetPid);
-        QCOMPARE(app.value("activation").toULongLong(), 1u);
-        QCOMPARE(app.value("executable").toString(), QStringLiteral("app77"));
+        const std::optional<LastOtherApplication> app = service.previousApplication();
+        QVERIFY(app);
+        QCOMPARE(app->owner.pid, targetPid);
+        QCOMPARE(app->activation, 1u);
+        QCOMPARE(app->owner.executable, QStringLiteral("app77"));
     }
 };
 

@@ -2,8 +2,6 @@
 #include "host/auto_fill_plugin.cpp"
 #include "host/main_window.cpp"
 
-#include "support/await_task.h"
-
 #include <QtTest>
 
 #include <QApplication>
@@ -22,50 +20,46 @@ private:
 private slots:
     void startsTheLibraryAndSetsUpThePlugins()
     {
-        auto registry = std::make_shared<MethodChannelRegistry>();
+        auto slot = std::make_shared<AutoFillSlot>();
         QMainWindow *entered = nullptr;
         bool pluginsBeforeEntry = true;
         MainWindow window(
             [&](QMainWindow *w) {
                 entered = w;
-                pluginsBeforeEntry = registry->hasHandler(AutoFillPlugin::channelName);
+                pluginsBeforeEntry = slot->installed() != nullptr;
                 w->setCentralWidget(new QLabel("root view", w));
             },
-            registry, frameFile());
+            slot, frameFile());
         QCOMPARE(window.windowTitle(), QString("Olvarin"));
         QCOMPARE(entered, &window);
         QVERIFY(!pluginsBeforeEntry);
 
-        QVERIFY(registry->hasHandler("com.olvarin/autofill"));
-
-        // The plug-in answers on the channel the library calls.
-        MethodChannel autofill(registry, "com.olvarin/autofill");
-        QCOMPARE(awaitTask(autofill.invokeMethod("previousApplication")), QVariant());
-        QVERIFY_THROWS_EXCEPTION(MethodChannelError, awaitTask(autofill.invokeMethod("fillCredentials", QVariantList{})));
-        QVERIFY_THROWS_EXCEPTION(MethodNotImplemented, awaitTask(autofill.invokeMethod("fillCredential", QVariantMap{})));
+        // The plug-in's auto-fill is the one the library reaches.
+        QCOMPARE(slot->installed(), static_cast<AutoFill *>(&window.autoFillPlugin().service()));
+        QVERIFY(!slot->installed()->previousApplication());
     }
 
-    void pluginLeavesTheRegistryWithTheWindow()
+    void pluginLeavesTheSlotWithTheWindow()
     {
-        auto registry = std::make_shared<MethodChannelRegistry>();
+        auto slot = std::make_shared<AutoFillSlot>();
         {
-            MainWindow window([](QMainWindow *) {}, registry, frameFile());
-            QVERIFY(registry->hasHandler(AutoFillPlugin::channelName));
+            MainWindow window([](QMainWindow *) {}, slot, frameFile());
+            QVERIFY(slot->installed());
         }
-        QVERIFY(!registry->hasHandler(AutoFillPlugin::channelName));
+        QVERIFY(!slot->installed());
     }
 
     void keepsItsFrameBetweenRuns()
     {
-        auto registry = std::make_shared<MethodChannelRegistry>();
+        auto slot = std::make_shared<AutoFillSlot>();
         {
-            MainWindow first([](QMainWindow *) {}, registry, frameFile());
+            MainWindow first([](QMainWindow *) {}, slot, frameFile());
             first.show();
             first.setGeometry(40, 50, 700, 500);
             QTRY_COMPARE(first.geometry().size(), QSize(700, 500));
             first.close();
         }
-        MainWindow second([](QMainWindow *) {}, registry, frameFile());
+        MainWindow second([](QMainWindow *) {}, slot, frameFile());
         QCOMPARE(second.geometry().size(), QSize(700, 500));
     }
 
@@ -95,9 +89,9 @@ private slots:
 
     void firstWindowFitsTheScreen()
     {
-        auto registry = std::make_shared<MethodChannelRegistry>();
+        auto slot = std::make_shared<AutoFillSlot>();
         QTemporaryDir fresh;
-        MainWindow window([](QMainWindow *) {}, registry, fresh.filePath("window.ini"));
+        MainWindow window([](QMainWindow *) {}, slot, fresh.filePath("window.ini"));
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(available.contains(window.geometry()));
         QVERIFY(window.geometry().height() <= 800 && window.geometry().width() <= 1200);
@@ -106,8 +100,8 @@ private slots:
     void closingTheLastWindowEndsTheLoopWithZero()
     {
         QApplication::setQuitOnLastWindowClosed(true);
-        auto registry = std::make_shared<MethodChannelRegistry>();
-        MainWindow window([](QMainWindow *) {}, registry, frameFile());
+        auto slot = std::make_shared<AutoFillSlot>();
+        MainWindow window([](QMainWindow *) {}, slot, frameFile());
         window.show();
         QTimer::singleShot(0, &window, [&window]() { window.close(); });
         QTimer::singleShot(5000, qApp, []() { QCoreApplication::exit(3); }); // guard

@@ -1,5 +1,6 @@
 #include "app/app_entry_point.h"
 
+#include "app/settings_page_links.h"
 #include "core/config/server_config_notifier.h"
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
@@ -34,7 +35,8 @@ namespace {
 template<typename Page, typename Signal>
 Page *withSettings(Page *page, Signal settingsRequested, ProviderContainer &container)
 {
-    QObject::connect(page, settingsRequested, page, [page, &container] { SettingsPage::open(page, container); });
+    QObject::connect(page, settingsRequested, page,
+                     [page, &container] { SettingsPage::open(page, container, defaultSettingsPageLinks()); });
     return page;
 }
 

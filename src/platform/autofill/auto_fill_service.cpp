@@ -28,11 +28,6 @@ constexpr auto kPollStep = 50ms;
 // keys; the keyboard is put back well after that.
 constexpr auto kKeyboardRestoreDelay = 1000ms;
 
-MethodResult errorReply(const FillError &error)
-{
-    return MethodResult::error(error.code, error.message);
-}
-
 QPoint centreOf(const QRect &rect)
 {
     return QPoint(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2);
@@ -78,7 +73,7 @@ struct KeyTarget
     AccessibleElementPtr field;
 };
 
-// Marks the plug-in busy for one request.
+// Marks the auto-fill busy for one request.
 class FillingGuard
 {
 public:
@@ -237,15 +232,15 @@ QCoro::Task<bool> waitForActivation(std::shared_ptr<Shared> shared, quint64 wind
     co_return true;
 }
 
-QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredentials credentials)
+QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials credentials)
 {
     // Without a window system no application is ever recorded: asking for one first would
     // send the user to switch windows when no switching can help.
     if (!shared->parts.windows->isAvailable())
-        co_return errorReply(FillError::noPermission());
+        co_return FillOutcome::noPermission;
     const std::optional<WindowOwner> target = shared->record.last();
     if (!target)
-        co_return errorReply(FillError::noTarget());
+        co_return FillOutcome::noTarget;
     FillingGuard busy(shared);
     shared->restoreKeyboardNow();
 
@@ -253,11 +248,11 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
     auto asking = shared->parts.accessibilityThread->run([&desktop] { return desktop.status(); });
     const AccessibilityStatus status = co_await asking;
     if (shared->closed)
-        co_return errorReply(FillError::closed());
+        co_return FillOutcome::closed;
     if (status != AccessibilityStatus::ready)
-        co_return errorReply(FillError::noPermission());
+        co_return FillOutcome::noPermission;
     if (credentials.isEmpty())
-        co_return errorReply(FillError::noFields());
+        co_return FillOutcome::noFields;
 
     const std::optional<QRect> near = shared->parts.windows->geometry(target->window);
     const qint64 pid = target->pid;
@@ -271,32 +266,32 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
     });
     const FillTargets targets = co_await finding;
     if (shared->closed)
-        co_return errorReply(FillError::closed());
+        co_return FillOutcome::closed;
     const bool typesUser = targets.user && credentials.username;
     const bool typesPassword = targets.password && credentials.password;
     if (!typesUser && !typesPassword)
-        co_return errorReply(FillError::noFields());
+        co_return FillOutcome::noFields;
     // A password with nowhere safe to go: the user name alone would leave a half-filled form.
     if (credentials.password && !targets.password)
-        co_return errorReply(FillError::noFields());
+        co_return FillOutcome::noFields;
 
     if (!shared->parts.windows->activate(target->window))
-        co_return errorReply(FillError::noTarget());
+        co_return FillOutcome::noTarget;
     auto activating = waitForActivation(shared, target->window);
     const bool active = co_await activating;
     if (shared->closed)
-        co_return errorReply(FillError::closed());
+        co_return FillOutcome::closed;
     if (!active)
-        co_return errorReply(FillError::noTarget());
+        co_return FillOutcome::noTarget;
     // The window manager has raised the window; the toolkit may take a moment longer to treat
     // it as active, and until it does a click's focus can be undone by its late activation.
     const AccessibleElementPtr window = targets.window;
     auto settling = pollUntil(shared, [window] { return window->isActive(); }, kActivationLimit);
     const bool settled = co_await settling;
     if (shared->closed)
-        co_return errorReply(FillError::closed());
+        co_return FillOutcome::closed;
     if (!settled)
-        co_return errorReply(FillError::noTarget());
+        co_return FillOutcome::noTarget;
 
     SyntheticInput &input = *shared->parts.input;
     if (credentials.username)
@@ -311,7 +306,7 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
         const bool focused = co_await focusing;
         co_await shared->parts.clock->sleep(kAfterFocus);
         if (shared->closed)
-            co_return errorReply(FillError::closed());
+            co_return FillOutcome::closed;
         const KeyTarget userTarget{target->window, focused ? targets.user : nullptr};
         auto typing = selectAllAndType(shared, userTarget, *credentials.username);
         const bool userTyped = co_await typing;
@@ -344,12 +339,12 @@ QCoro::Task<MethodResult> runFill(std::shared_ptr<Shared> shared, FillCredential
         });
     }
     if (shared->closed)
-        co_return errorReply(FillError::closed());
+        co_return FillOutcome::closed;
     if (passwordOutcome == PasswordOutcome::focusLost)
-        co_return errorReply(FillError::focusLost());
+        co_return FillOutcome::focusLost;
     if (passwordOutcome == PasswordOutcome::noField)
-        co_return errorReply(FillError::noFields());
-    co_return MethodResult::success();
+        co_return FillOutcome::noFields;
+    co_return FillOutcome::filled;
 }
 
 } // namespace AutoFillSteps
@@ -370,34 +365,39 @@ AutoFillService::~AutoFillService()
     m_shared->restoreKeyboardNow();
 }
 
-QCoro::Task<MethodResult> AutoFillService::handle(MethodCall call)
+QCoro::Task<FillOutcome> AutoFillService::fill(FillCredentials credentials)
 {
     const std::shared_ptr<Shared> shared = m_shared;
-    if (call.method == QLatin1String("fillCredentials")) {
-        const std::optional<FillCredentials> credentials = fillCredentialsFrom(call.arguments);
-        if (!credentials)
-            co_return AutoFillSteps::errorReply(FillError::invalidArguments());
-        if (shared->filling)
-            co_return AutoFillSteps::errorReply(FillError::busy());
-        auto filling = AutoFillSteps::runFill(shared, *credentials);
-        MethodResult reply = co_await filling;
-        co_return reply;
-    }
-    if (call.method == QLatin1String("previousApplication"))
-        co_return MethodResult::success(shared->record.channelValue());
-    if (call.method == QLatin1String("checkPermission")) {
-        if (!shared->parts.windows->isAvailable())
-            co_return MethodResult::success(false);
-        AccessibilityDesktop &desktop = *shared->parts.accessibility;
-        auto asking = shared->parts.accessibilityThread->run([&desktop] { return desktop.status(); });
-        const AccessibilityStatus status = co_await asking;
-        co_return MethodResult::success(status == AccessibilityStatus::ready);
-    }
-    if (call.method == QLatin1String("requestPermission")) {
-        AccessibilityDesktop &desktop = *shared->parts.accessibility;
-        auto enabling = shared->parts.accessibilityThread->run([&desktop] { desktop.enable(); });
-        co_await enabling;
-        co_return MethodResult::success();
-    }
-    co_return MethodResult::notImplemented();
+    if (shared->filling)
+        co_return FillOutcome::busy;
+    auto filling = AutoFillSteps::runFill(shared, credentials.withoutEmptyTexts());
+    const FillOutcome outcome = co_await filling;
+    co_return outcome;
+}
+
+QCoro::Task<bool> AutoFillService::hasPermission()
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    if (!shared->parts.windows->isAvailable())
+        co_return false;
+    AccessibilityDesktop &desktop = *shared->parts.accessibility;
+    auto asking = shared->parts.accessibilityThread->run([&desktop] { return desktop.status(); });
+    const AccessibilityStatus status = co_await asking;
+    co_return status == AccessibilityStatus::ready;
+}
+
+QCoro::Task<> AutoFillService::requestPermission()
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    AccessibilityDesktop &desktop = *shared->parts.accessibility;
+    auto enabling = shared->parts.accessibilityThread->run([&desktop] { desktop.enable(); });
+    co_await enabling;
+}
+
+std::optional<LastOtherApplication> AutoFillService::previousApplication() const
+{
+    const std::optional<WindowOwner> &last = m_shared->record.last();
+    if (!last)
+        return std::nullopt;
+    return LastOtherApplication{m_shared->record.activations(), *last};
 }

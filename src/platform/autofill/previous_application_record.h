@@ -2,8 +2,6 @@
 
 #include "platform/autofill/window_system.h"
 
-#include <QVariant>
-
 #include <optional>
 
 // The application other than this one that was active last: filling types into it, and
@@ -18,8 +16,6 @@ public:
 
     const std::optional<WindowOwner> &last() const { return m_last; }
     quint64 activations() const { return m_activations; }
-    // {"activation", "pid", "executable", "windowClass"}, or no value before the first.
-    QVariant channelValue() const;
 
 private:
     qint64 m_ownPid;

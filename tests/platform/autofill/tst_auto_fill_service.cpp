@@ -1,7 +1,7 @@
 #include "platform/autofill/auto_fill_service.h"
 
 #include "support/fake_auto_fill_desktop.h"
-#include "support/method_result_text.h"
+#include "support/fill_outcome_text.h"
 
 #include <QtTest>
 
@@ -15,9 +15,9 @@ const QRect userPlace(10, 10, 200, 30);
 const QRect passwordPlace(10, 50, 200, 30);
 const QRect searchPlace(10, 90, 200, 30);
 
-QVariantMap credentials(const QVariant &username, const QVariant &password)
+FillCredentials credentials(std::optional<QString> username, std::optional<QString> password)
 {
-    return QVariantMap{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
+    return FillCredentials{std::move(username), std::move(password)};
 }
 
 FakeElementPtr field(const FakeElementPtr &parent, const QString &name, AccessibleKind kind, QRect place)
@@ -42,19 +42,19 @@ class TestAutoFillService : public QObject
     FakeElementPtr m_other;  // the focused field of another application's window
     WindowOwner m_otherOwner;
 
-    QString fill(const QVariantMap &arguments)
+    QString fill(FillCredentials credentials)
     {
-        std::optional<MethodResult> reply;
-        auto task = [](AutoFillService &service, MethodCall c, std::optional<MethodResult> &out) -> QCoro::Task<> {
-            auto handling = service.handle(std::move(c));
-            out = co_await handling;
-        }(*m_service, MethodCall{QStringLiteral("fillCredentials"), arguments}, reply);
+        std::optional<FillOutcome> reply;
+        auto task = [](AutoFillService &service, FillCredentials c, std::optional<FillOutcome> &out) -> QCoro::Task<> {
+            auto filling = service.fill(std::move(c));
+            out = co_await filling;
+        }(*m_service, std::move(credentials), reply);
         for (int step = 0; !reply && step < 4000; ++step) {
             QCoreApplication::processEvents();
             if (!reply)
                 m_desktop->clock->advance(std::chrono::milliseconds(5));
         }
-        return reply ? methodResultText(*reply) : QStringLiteral("<no reply>");
+        return reply ? fillOutcomeText(*reply) : QStringLiteral("<no reply>");
     }
 
 private slots:
@@ -87,29 +87,29 @@ private slots:
     void typingStopsWhenTheFocusMoves_data()
     {
         QTest::addColumn<QString>("thief");     // "other window", "other field"
-        QTest::addColumn<QVariant>("username");
+        QTest::addColumn<std::optional<QString>>("username");
         QTest::addColumn<QString>("user");      // what the user-name field holds at the end
         QTest::addColumn<QString>("password");  // what the password field holds at the end
         QTest::addColumn<QStringList>("log");
 
         QTest::newRow("another window takes the activation during the user name")
-            << "other window" << QVariant("annabelle") << "annabe" << ""
+            << "other window" << std::optional<QString>("annabelle") << "annabe" << ""
             << QStringList{"focus user", "select all", "type annabe"};
         QTest::newRow("another field takes the focus during the user name")
-            << "other field" << QVariant("annabelle") << "annabe" << ""
+            << "other field" << std::optional<QString>("annabelle") << "annabe" << ""
             << QStringList{"focus user", "select all", "type annabe"};
         QTest::newRow("another window takes the activation during the password")
-            << "other window" << QVariant("ann") << "ann" << "Sec"
+            << "other window" << std::optional<QString>("ann") << "ann" << "Sec"
             << QStringList{"focus user", "select all", "type ann", "tab", "type Sec"};
         QTest::newRow("only a password, another field takes the focus")
-            << "other field" << QVariant() << "" << "Secret"
+            << "other field" << std::optional<QString>() << "" << "Secret"
             << QStringList{"focus pass", "select all", "type Secret"};
     }
 
     void typingStopsWhenTheFocusMoves()
     {
         QFETCH(QString, thief);
-        QFETCH(QVariant, username);
+        QFETCH(std::optional<QString>, username);
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QStringList, log);
@@ -122,7 +122,7 @@ private slots:
                 m_search->takeFocus();
         };
 
-        QCOMPARE(fill(credentials(username, "Secret-password")), QStringLiteral("FOCUS_LOST focus_lost"));
+        QCOMPARE(fill(credentials(username, "Secret-password")), QStringLiteral("focusLost"));
         QCOMPARE(m_desktop->input->log, log);
         QCOMPARE(m_user->text, user);
         QCOMPARE(m_password->text, password);
@@ -132,7 +132,7 @@ private slots:
 
     void undisturbedTypingFillsBothFields()
     {
-        QCOMPARE(fill(credentials("annabelle", "Secret-password")), QStringLiteral("ok"));
+        QCOMPARE(fill(credentials("annabelle", "Secret-password")), QStringLiteral("filled"));
         QCOMPARE(m_user->text, QStringLiteral("annabelle"));
         QCOMPARE(m_password->text, QStringLiteral("Secret-password"));
         QCOMPARE(m_other->text, QString());
@@ -143,7 +143,7 @@ private slots:
     void aWindowItsApplicationNeverActivatesGetsNoKeys()
     {
         m_target->active = false;
-        QCOMPARE(fill(credentials("ann", "pw")), QStringLiteral("NO_TARGET no_target"));
+        QCOMPARE(fill(credentials("ann", "pw")), QStringLiteral("noTarget"));
         QCOMPARE(m_desktop->input->log, QStringList());
     }
 };

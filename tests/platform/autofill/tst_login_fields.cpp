@@ -141,45 +141,38 @@ private slots:
         QVERIFY(!LoginFieldSearch::findFocused(nullptr));
     }
 
-    void readsTheFillArguments_data()
+    void emptyTextsCountAsAbsent_data()
     {
-        QTest::addColumn<QVariant>("arguments");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<QString>("username"); // "<none>" for absent
-        QTest::addColumn<QString>("password");
-
+        QTest::addColumn<std::optional<QString>>("username");
+        QTest::addColumn<std::optional<QString>>("password");
+        QTest::addColumn<QString>("expectedUsername"); // "<none>" for absent
+        QTest::addColumn<QString>("expectedPassword");
         const QString none = QStringLiteral("<none>");
-        QTest::newRow("both") << QVariant(QVariantMap{{"username", "ann"}, {"password", "pw"}}) << true << "ann" << "pw";
-        QTest::newRow("a hash") << QVariant(QVariantHash{{"username", "ann"}}) << true << "ann" << none;
-        QTest::newRow("empty texts are absent") << QVariant(QVariantMap{{"username", ""}, {"password", ""}}) << true
-                                                << none << none;
-        QTest::newRow("a number is absent") << QVariant(QVariantMap{{"username", 7}, {"password", "pw"}}) << true
-                                            << none << "pw";
-        QTest::newRow("null is absent") << QVariant(QVariantMap{{"username", QVariant()}}) << true << none << none;
-        QTest::newRow("a list") << QVariant(QVariantList{"ann", "pw"}) << false << none << none;
-        QTest::newRow("nothing") << QVariant() << false << none << none;
-        QTest::newRow("a text") << QVariant(QStringLiteral("ann")) << false << none << none;
+        QTest::newRow("both") << std::optional<QString>("ann") << std::optional<QString>("pw") << "ann" << "pw";
+        QTest::newRow("empty texts are absent") << std::optional<QString>("") << std::optional<QString>("") << none
+                                                << none;
+        QTest::newRow("absent stays absent") << std::optional<QString>() << std::optional<QString>("pw") << none
+                                             << "pw";
+        QTest::newRow("spaces are text") << std::optional<QString>(" ") << std::optional<QString>() << " " << none;
     }
 
-    void readsTheFillArguments()
+    void emptyTextsCountAsAbsent()
     {
-        QFETCH(QVariant, arguments);
-        QFETCH(bool, valid);
-        QFETCH(QString, username);
-        QFETCH(QString, password);
-        const std::optional<FillCredentials> credentials = fillCredentialsFrom(arguments);
-        QCOMPARE(credentials.has_value(), valid);
-        if (!credentials)
-            return;
-        QCOMPARE(credentials->username.value_or(QStringLiteral("<none>")), username);
-        QCOMPARE(credentials->password.value_or(QStringLiteral("<none>")), password);
+        QFETCH(std::optional<QString>, username);
+        QFETCH(std::optional<QString>, password);
+        QFETCH(QString, expectedUsername);
+        QFETCH(QString, expectedPassword);
+        const FillCredentials credentials = FillCredentials{username, password}.withoutEmptyTexts();
+        QCOMPARE(credentials.username.value_or(QStringLiteral("<none>")), expectedUsername);
+        QCOMPARE(credentials.password.value_or(QStringLiteral("<none>")), expectedPassword);
+        QCOMPARE(credentials.isEmpty(), expectedUsername == QLatin1String("<none>") && expectedPassword == QLatin1String("<none>"));
     }
 
     void recordsTheLastOtherApplication()
     {
         const qint64 ownPid = 100;
         PreviousApplicationRecord record(ownPid);
-        QCOMPARE(record.channelValue(), QVariant());
+        QVERIFY(!record.last());
 
         record.activated(WindowOwner{0, 0, {}, {}}); // the desktop itself
         record.activated(WindowOwner{5, ownPid, QStringLiteral("Olvarin"), QStringLiteral("Olvarin")});
@@ -191,10 +184,9 @@ private slots:
         QCOMPARE(record.last()->window, 7u);
         record.activated(WindowOwner{9, 0, {}, QStringLiteral("xterm")}); // a window that names no process
         QCOMPARE(record.last()->window, 9u);
-        const QVariantMap value = record.channelValue().toMap();
-        QCOMPARE(value.value("activation").toULongLong(), 2u);
-        QCOMPARE(value.value("pid").toLongLong(), 0);
-        QCOMPARE(value.value("windowClass").toString(), QStringLiteral("xterm"));
+        QCOMPARE(record.activations(), 2u);
+        QCOMPARE(record.last()->pid, 0);
+        QCOMPARE(record.last()->windowClass, QStringLiteral("xterm"));
     }
 };
 

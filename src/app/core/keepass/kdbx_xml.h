@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keepass/keepass_database_reader.h"
+#include "core/keepass/keepass_database_reader.h"
 
 class KeyStream;
 

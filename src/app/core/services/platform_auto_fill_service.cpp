@@ -1,71 +1,48 @@
 #include "core/services/platform_auto_fill_service.h"
 
-#include "platform/channel/method_channel.h"
-
-const QString HostAutoFillService::channelName = QStringLiteral("com.olvarin/autofill");
-
-AutoFillResult autoFillResultForCode(const QString &code)
+AutoFillResult autoFillResultOf(FillOutcome outcome)
 {
-    if (code == QLatin1String("NO_TARGET"))
+    switch (outcome) {
+    case FillOutcome::filled:
+        return AutoFillResult::success;
+    case FillOutcome::noTarget:
         return AutoFillResult::noTarget;
-    if (code == QLatin1String("NO_PERMISSION"))
+    case FillOutcome::noPermission:
         return AutoFillResult::noPermission;
-    if (code == QLatin1String("NO_FIELDS"))
+    case FillOutcome::noFields:
         return AutoFillResult::noFields;
-    return AutoFillResult::axFailed;
+    case FillOutcome::busy:
+    case FillOutcome::focusLost:
+    case FillOutcome::closed:
+        break;
+    }
+    return AutoFillResult::failed;
 }
-
-namespace {
-
-// A null entry for an absent value: the key is always sent.
-QVariant textOrNull(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
-} // namespace
 
 QCoro::Task<AutoFillResult> HostAutoFillService::fill(std::optional<QString> username, std::optional<QString> password)
 {
-    MethodChannel channel = MethodChannel::borrowing(m_registry, channelName);
-    QVariantMap arguments;
-    arguments.insert(QStringLiteral("username"), textOrNull(username));
-    arguments.insert(QStringLiteral("password"), textOrNull(password));
-    try {
-        auto asking = channel.invokeMethod(QStringLiteral("fillCredentials"), arguments);
-        co_await asking;
-        co_return AutoFillResult::success;
-    } catch (const MethodChannelError &e) {
-        co_return autoFillResultForCode(e.code());
-    } catch (const std::exception &) {
-        // No handler, a method the host does not know, anything else: a general failure.
-        co_return AutoFillResult::axFailed;
-    }
+    AutoFill *autoFill = m_slot.installed();
+    if (!autoFill)
+        co_return AutoFillResult::failed;
+    auto filling = autoFill->fill(FillCredentials{username, password});
+    const FillOutcome outcome = co_await filling;
+    co_return autoFillResultOf(outcome);
 }
 
 QCoro::Task<> HostAutoFillService::requestPermission()
 {
-    MethodChannel channel = MethodChannel::borrowing(m_registry, channelName);
+    AutoFill *autoFill = m_slot.installed();
+    if (!autoFill)
+        co_return;
     try {
-        auto asking = channel.invokeMethod(QStringLiteral("requestPermission"));
+        auto asking = autoFill->requestPermission();
         co_await asking;
     } catch (const std::exception &) {
-        // The prompt is a courtesy: a host that cannot show it has nothing to report.
+        // The prompt is a courtesy: a desktop that cannot show it has nothing to report.
     }
-}
-
-// This desktop keeps no store of logins outside the application.
-QCoro::Task<> HostAutoFillService::updateCredentialCache(QList<QVariantMap>)
-{
-    co_return;
-}
-
-QCoro::Task<> HostAutoFillService::clearCredentialCache()
-{
-    co_return;
 }
 
 const Provider<IPlatformAutoFillService> platformAutoFillServiceProvider{
     [](Ref &ref) -> std::shared_ptr<IPlatformAutoFillService> {
-        return std::make_shared<HostAutoFillService>(ref.read(methodChannelRegistryProvider));
+        return std::make_shared<HostAutoFillService>(ref.read(autoFillSlotProvider));
     }};

@@ -1,25 +1,21 @@
 #pragma once
 
+#include "platform/autofill/auto_fill.h"
 #include "platform/state/provider.h"
 
-#include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
-class MethodChannelRegistry;
+// The outcome of one fill request as the pages answer it.
+enum class AutoFillResult { success, noTarget, noPermission, noFields, failed };
 
-// The outcome of one fill request through the host.
-enum class AutoFillResult { success, noTarget, noPermission, noFields, axFailed };
+// Busy, focus lost and closed are failures like any other for the user: copying is the way on.
+AutoFillResult autoFillResultOf(FillOutcome outcome);
 
-// The result of the host's error code; codes are compared exactly, unknown ones are failures.
-AutoFillResult autoFillResultForCode(const QString &code);
-
-// The library's side of one-click filling, and the platform's store of logins for filling
-// outside the application (none on this desktop: those two operations do nothing).
+// The library's side of one-click filling.
 class IPlatformAutoFillService
 {
 public:
@@ -27,28 +23,21 @@ public:
 
     // Never fails: every failure arrives as a result.
     virtual QCoro::Task<AutoFillResult> fill(std::optional<QString> username, std::optional<QString> password) = 0;
-    // Asks the host to show the desktop's accessibility prompt; never fails.
+    // Asks the desktop to turn its accessibility on; never fails.
     virtual QCoro::Task<> requestPermission() = 0;
-    // Login maps {"id", "name", "username", "password", "uris"} after each decryption.
-    virtual QCoro::Task<> updateCredentialCache(QList<QVariantMap> logins) = 0;
-    virtual QCoro::Task<> clearCredentialCache() = 0;
 };
 
-// Over the channel "com.olvarin/autofill" to the host's auto-fill plug-in.
+// Through the auto-fill that the host installed in this process; a failure while it has none.
 class HostAutoFillService : public IPlatformAutoFillService
 {
 public:
-    static const QString channelName;
-
-    explicit HostAutoFillService(MethodChannelRegistry &registry) : m_registry(registry) {}
+    explicit HostAutoFillService(AutoFillSlot &slot) : m_slot(slot) {}
 
     QCoro::Task<AutoFillResult> fill(std::optional<QString> username, std::optional<QString> password) override;
     QCoro::Task<> requestPermission() override;
-    QCoro::Task<> updateCredentialCache(QList<QVariantMap> logins) override;
-    QCoro::Task<> clearCredentialCache() override;
 
 private:
-    MethodChannelRegistry &m_registry; // the process's, or a test's in the same container
+    AutoFillSlot &m_slot; // the process's, or a test's in the same container
 };
 
 extern const Provider<IPlatformAutoFillService> platformAutoFillServiceProvider;

@@ -1,11 +1,9 @@
 #include "core/services/previous_application_tracker.h"
 
-#include "core/services/platform_auto_fill_service.h"
-#include "platform/channel/method_channel.h"
+#include "platform/autofill/auto_fill.h"
 #include "platform/clock/clock.h"
 
 #include <QFileInfo>
-#include <QVariantMap>
 
 bool PreviousApplication::isOneOf(const QStringList &names) const
 {
@@ -26,22 +24,15 @@ bool PreviousApplication::isOneOf(const QStringList &names) const
 
 QCoro::Task<std::optional<PreviousApplication>> HostPreviousApplicationTracker::previousApplication()
 {
-    MethodChannel channel = MethodChannel::borrowing(m_registry, HostAutoFillService::channelName);
-    QVariant answer;
-    try {
-        auto asking = channel.invokeMethod(QStringLiteral("previousApplication"));
-        answer = co_await asking;
-    } catch (const std::exception &) {
+    const AutoFill *autoFill = m_slot.installed();
+    const std::optional<LastOtherApplication> last = autoFill ? autoFill->previousApplication() : std::nullopt;
+    if (!last)
         co_return std::nullopt;
-    }
-    if (answer.typeId() != QMetaType::QVariantMap)
-        co_return std::nullopt;
-    const QVariantMap map = answer.toMap();
     PreviousApplication app;
-    app.activation = map.value(QStringLiteral("activation")).toULongLong();
-    app.pid = map.value(QStringLiteral("pid")).toLongLong();
-    app.executable = map.value(QStringLiteral("executable")).toString();
-    app.windowClass = map.value(QStringLiteral("windowClass")).toString();
+    app.activation = last->activation;
+    app.pid = last->owner.pid;
+    app.executable = last->owner.executable;
+    app.windowClass = last->owner.windowClass;
     co_return app;
 }
 
@@ -64,5 +55,5 @@ QCoro::Task<bool> waitForLaunchedApplication(IPreviousApplicationTracker &tracke
 
 const Provider<IPreviousApplicationTracker> previousApplicationTrackerProvider{
     [](Ref &ref) -> std::shared_ptr<IPreviousApplicationTracker> {
-        return std::make_shared<HostPreviousApplicationTracker>(ref.read(methodChannelRegistryProvider));
+        return std::make_shared<HostPreviousApplicationTracker>(ref.read(autoFillSlotProvider));
     }};

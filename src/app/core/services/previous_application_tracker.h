@@ -10,8 +10,8 @@
 #include <chrono>
 #include <optional>
 
+class AutoFillSlot;
 class Clock;
-class MethodChannelRegistry;
 
 // The application other than Olvarin that was active last, as the host records it.
 struct PreviousApplication
@@ -36,17 +36,15 @@ public:
     virtual QCoro::Task<std::optional<PreviousApplication>> previousApplication() = 0;
 };
 
-// Asks the host's auto-fill plug-in: method "previousApplication" on "com.olvarin/autofill",
-// answered with a map {"activation", "pid", "executable", "windowClass"} or no value. A host
-// that does not know the method counts as "cannot say".
+// Asks the auto-fill that the host installed in this process; while it has none, it cannot say.
 class HostPreviousApplicationTracker : public IPreviousApplicationTracker
 {
 public:
-    explicit HostPreviousApplicationTracker(MethodChannelRegistry &registry) : m_registry(registry) {}
+    explicit HostPreviousApplicationTracker(AutoFillSlot &slot) : m_slot(slot) {}
     QCoro::Task<std::optional<PreviousApplication>> previousApplication() override;
 
 private:
-    MethodChannelRegistry &m_registry; // owned by the same container
+    AutoFillSlot &m_slot; // owned by the same container
 };
 
 // Waits until a program known by `names` has become the active application after `since`

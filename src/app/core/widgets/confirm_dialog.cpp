@@ -1,6 +1,7 @@
 #include "core/widgets/confirm_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/small_dialog.h"
 #include "l10n/app_localizations.h"
 
 #include <QDialog>
@@ -44,3 +45,33 @@ bool confirmDestructive(QWidget *parent, const QString &title, const QString &me
     delete dialog;
     return confirmed;
 }
+
+namespace SmallDialogs {
+
+QDialog *confirm(QWidget *parent, const QString &title, const QString &text, const QString &cancelText,
+                 const QString &confirmText, bool destructive, std::function<void()> onYes)
+{
+    QVBoxLayout *layout = nullptr;
+    QDialog *dialog = frame(parent, title, layout);
+    auto *body = new QLabel(text, dialog);
+    body->setObjectName(QStringLiteral("dialogText"));
+    body->setWordWrap(true);
+    layout->addWidget(body);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *cancel = button(dialog, cancelText, "text");
+    cancel->setObjectName(QStringLiteral("cancel"));
+    // A destructive answer is filled with the error colour, its text in the colour made for it.
+    QPushButton *ok = button(dialog, confirmText, destructive ? "danger" : "filled");
+    ok->setObjectName(QStringLiteral("confirm"));
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [onYes] { onYes(); });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace SmallDialogs

@@ -5,10 +5,10 @@
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/themed_background.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -112,7 +112,7 @@ QCoro::Task<bool> ServiceTilesPage::confirm(const QString &dialogName, const QSt
     if (!l)
         co_return false;
     QPointer<ServiceTilesPage> self(this);
-    QDialog *dialog = VaultDialogs::confirm(this, title, body, l->commonCancel(), yes, destructive, [] {});
+    QDialog *dialog = SmallDialogs::confirm(this, title, body, l->commonCancel(), yes, destructive, [] {});
     dialog->setObjectName(dialogName);
     QCoro::Task<int> answering = awaitDialog(dialog);
     const int answer = co_await answering;

@@ -1,34 +1,13 @@
 #include "core/services/platform_auto_fill_service.h"
-#include "core/services/platform_sync_services.h"
 #include "core/services/previous_application_tracker.h"
-#include "platform/channel/method_channel.h"
 #include "support/await_task.h"
+#include "support/fake_auto_fill.h"
 #include "support/fake_clock.h"
 #include "support/fake_previous_application_tracker.h"
 
 #include <QtTest>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// The host's side of the channel as a test sets it: one reply for every call, and the calls.
-struct Host
-{
-    std::shared_ptr<MethodChannelRegistry> registry = std::make_shared<MethodChannelRegistry>();
-    QList<MethodCall> calls;
-    MethodResult reply = MethodResult::success();
-
-    void serve()
-    {
-        registry->setHandler(HostAutoFillService::channelName, [this](MethodCall call) -> QCoro::Task<MethodResult> {
-            calls.append(call);
-            co_return reply;
-        });
-    }
-};
-
-} // namespace
 
 class TestAutoFillBridge : public QObject
 {
@@ -37,39 +16,34 @@ class TestAutoFillBridge : public QObject
 private slots:
     void fillResult_data()
     {
-        QTest::addColumn<bool>("served");
-        QTest::addColumn<int>("kind"); // MethodResult::Kind
-        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<FillOutcome>("outcome");
         QTest::addColumn<AutoFillResult>("result");
-        using K = MethodResult::Kind;
-        QTest::newRow("no value") << true << int(K::Success) << "" << AutoFillResult::success;
-        QTest::newRow("NO_TARGET") << true << int(K::Error) << "NO_TARGET" << AutoFillResult::noTarget;
-        QTest::newRow("NO_PERMISSION") << true << int(K::Error) << "NO_PERMISSION" << AutoFillResult::noPermission;
-        QTest::newRow("NO_FIELDS") << true << int(K::Error) << "NO_FIELDS" << AutoFillResult::noFields;
-        QTest::newRow("INVALID_ARGS") << true << int(K::Error) << "INVALID_ARGS" << AutoFillResult::axFailed;
-        QTest::newRow("wrong case") << true << int(K::Error) << "no_target" << AutoFillResult::axFailed;
-        QTest::newRow("other code") << true << int(K::Error) << "BUSY" << AutoFillResult::axFailed;
-        QTest::newRow("not implemented") << true << int(K::NotImplemented) << "" << AutoFillResult::axFailed;
-        QTest::newRow("no handler") << false << int(K::Success) << "" << AutoFillResult::axFailed;
+        QTest::newRow("filled") << true << FillOutcome::filled << AutoFillResult::success;
+        QTest::newRow("no target") << true << FillOutcome::noTarget << AutoFillResult::noTarget;
+        QTest::newRow("no permission") << true << FillOutcome::noPermission << AutoFillResult::noPermission;
+        QTest::newRow("no fields") << true << FillOutcome::noFields << AutoFillResult::noFields;
+        QTest::newRow("busy") << true << FillOutcome::busy << AutoFillResult::failed;
+        QTest::newRow("focus lost") << true << FillOutcome::focusLost << AutoFillResult::failed;
+        QTest::newRow("closed") << true << FillOutcome::closed << AutoFillResult::failed;
+        QTest::newRow("no auto-fill installed") << false << FillOutcome::filled << AutoFillResult::failed;
     }
     void fillResult()
     {
-        QFETCH(bool, served);
-        QFETCH(int, kind);
-        QFETCH(QString, code);
+        QFETCH(bool, installed);
+        QFETCH(FillOutcome, outcome);
         QFETCH(AutoFillResult, result);
-        Host host;
-        if (served)
-            host.serve();
-        if (kind == int(MethodResult::Kind::Error))
-            host.reply = MethodResult::error(code, code.toLower());
-        else if (kind == int(MethodResult::Kind::NotImplemented))
-            host.reply = MethodResult::notImplemented();
-        HostAutoFillService bridge(*host.registry);
+        AutoFillSlot slot;
+        FakeAutoFill autoFill;
+        autoFill.outcome = outcome;
+        if (installed)
+            slot.install(&autoFill);
+        HostAutoFillService bridge(slot);
         QCOMPARE(awaitTask(bridge.fill(QStringLiteral("bob"), QStringLiteral("pw"))), result);
+        QCOMPARE(autoFill.fills.size(), installed ? 1 : 0);
     }
 
-    void fillSendsBothKeys_data()
+    void fillPassesTheCredentialsAsGiven_data()
     {
         QTest::addColumn<std::optional<QString>>("username");
         QTest::addColumn<std::optional<QString>>("password");
@@ -77,68 +51,40 @@ private slots:
         QTest::newRow("both absent") << std::optional<QString>() << std::optional<QString>();
         QTest::newRow("empty texts as they are") << std::optional<QString>("") << std::optional<QString>("");
     }
-    void fillSendsBothKeys()
+    void fillPassesTheCredentialsAsGiven()
     {
         QFETCH(std::optional<QString>, username);
         QFETCH(std::optional<QString>, password);
-        Host host;
-        host.serve();
-        HostAutoFillService bridge(*host.registry);
+        AutoFillSlot slot;
+        FakeAutoFill autoFill;
+        slot.install(&autoFill);
+        HostAutoFillService bridge(slot);
         awaitTask(bridge.fill(username, password));
-        QCOMPARE(host.calls.size(), 1);
-        QCOMPARE(host.calls.first().method, QStringLiteral("fillCredentials"));
-        const QVariantMap args = host.calls.first().arguments.toMap();
-        QCOMPARE(args.keys(), QStringList({"password", "username"}));
-        QCOMPARE(args.value("username").isNull(), !username.has_value());
-        QCOMPARE(args.value("password").isNull(), !password.has_value());
-        if (username)
-            QCOMPARE(args.value("username").toString(), *username);
-        if (password)
-            QCOMPARE(args.value("password").toString(), *password);
+        QCOMPARE(autoFill.fills.size(), 1);
+        QCOMPARE(autoFill.fills.first().username, username);
+        QCOMPARE(autoFill.fills.first().password, password);
     }
 
-    void requestPermissionSwallowsEverything()
+    void requestPermissionWithAndWithoutAutoFill()
     {
-        Host host;
-        HostAutoFillService bridge(*host.registry);
-        awaitTask(bridge.requestPermission()); // no handler
-        host.serve();
-        for (const MethodResult &reply : {MethodResult::notImplemented(), MethodResult::error(QStringLiteral("X")),
-                                          MethodResult::success()}) {
-            host.reply = reply;
-            awaitTask(bridge.requestPermission());
-        }
-        QCOMPARE(host.calls.size(), 3);
-        QCOMPARE(host.calls.last().method, QStringLiteral("requestPermission"));
-        QVERIFY(!host.calls.last().arguments.isValid());
+        AutoFillSlot slot;
+        HostAutoFillService bridge(slot);
+        awaitTask(bridge.requestPermission()); // none installed
+        FakeAutoFill autoFill;
+        slot.install(&autoFill);
+        awaitTask(bridge.requestPermission());
+        QCOMPARE(autoFill.permissionRequests, 1);
     }
 
-    // The platform stores of logins do nothing here: nothing reaches the host.
-    void platformCachesSendNothing()
+    void previousApplicationFromTheAutoFill()
     {
-        Host host;
-        host.serve();
-        HostAutoFillService bridge(*host.registry);
-        const QList<QVariantMap> logins{{{"id", "1"}, {"password", "pw"}}};
-        awaitTask(bridge.updateCredentialCache(logins));
-        awaitTask(bridge.clearCredentialCache());
-        UnsupportedWatchSyncService watch;
-        UnsupportedWidgetSyncService widget;
-        awaitTask(watch.syncItems(logins));
-        awaitTask(watch.clear());
-        awaitTask(widget.syncItems(logins));
-        awaitTask(widget.clear());
-        QVERIFY(host.calls.isEmpty());
-    }
-
-    void previousApplicationOverTheChannel()
-    {
-        Host host;
-        HostPreviousApplicationTracker tracker(*host.registry);
-        QCOMPARE(awaitTask(tracker.previousApplication()), std::nullopt); // no handler
-        host.serve();
-        host.reply = MethodResult::success(QVariantMap{{"activation", 7}, {"pid", 4242},
-                                                       {"executable", "/usr/bin/anydesk"}, {"windowClass", "Anydesk"}});
+        AutoFillSlot slot;
+        HostPreviousApplicationTracker tracker(slot);
+        QCOMPARE(awaitTask(tracker.previousApplication()), std::nullopt); // none installed
+        FakeAutoFill autoFill;
+        slot.install(&autoFill);
+        QCOMPARE(awaitTask(tracker.previousApplication()), std::nullopt); // no other application yet
+        autoFill.last = LastOtherApplication{7, WindowOwner{0x400001, 4242, "/usr/bin/anydesk", "Anydesk"}};
         const std::optional<PreviousApplication> app = awaitTask(tracker.previousApplication());
         QVERIFY(app);
         QCOMPARE(app->activation, 7u);
@@ -146,8 +92,6 @@ private slots:
         QVERIFY(app->isOneOf({"anydesk"}));
         QVERIFY(app->isOneOf({"com.example.AnyDesk"}));
         QVERIFY(!app->isOneOf({"teamviewer", ""}));
-        host.reply = MethodResult::success();
-        QCOMPARE(awaitTask(tracker.previousApplication()), std::nullopt);
     }
 
     // Only an activation of the launched program after the launch ends the wait.

@@ -14,7 +14,7 @@
 #include "core/widgets/password_field.h"
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 #include "features/settings/presentation/settings_page.h"
-#include "features/settings/presentation/settings_page_links.h"
+#include "app/settings_page_links.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/standalone_vault_page.h"

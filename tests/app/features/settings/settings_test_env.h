@@ -2,6 +2,7 @@
 
 #include "app/features/import/import_test_env.h"
 
+#include "app/settings_page_links.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/export/data/export_save_dialog.h"

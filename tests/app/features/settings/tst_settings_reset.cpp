@@ -159,8 +159,7 @@ private slots:
         const QString dbPath = vaultDir.filePath("standalone_vault.db");
         auto db = std::make_shared<StandaloneVaultDb>(dbPath);
         SettingsTestEnv env(QStringLiteral("standalone"), {}, {},
-                            {standaloneVaultDbProvider.overrideWithValue(db),
-                             standaloneCacheTargetsProvider.overrideWithValue(std::make_shared<RecordingCacheTargets>())});
+                            {standaloneVaultDbProvider.overrideWithValue(db)});
         awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"), 30000);
         awaitTask(env.container->read(standaloneVaultNotifierProvider.notifier).saveItem(login()));
         QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.container->read(standaloneVaultNotifierProvider)));

@@ -6,7 +6,6 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
-#include "features/standalone/domain/standalone_cache_targets.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -14,35 +13,6 @@
 #include "support/in_memory_keychain.h"
 
 #include <QTemporaryDir>
-
-// Counts what the local vault hands to the platform caches; a target that `takesNothing`
-// stands for this platform's, which has no caches.
-class RecordingCacheTargets : public StandaloneCacheTargets
-{
-public:
-    bool takesAutofill() const override { return !takesNothing; }
-    bool takesWidgets() const override { return !takesNothing; }
-    void updateAutofillCache(const QVariantList &logins) override
-    {
-        ++autofillPushes;
-        lastAutofill = logins;
-    }
-    void clearAutofillCache() override { ++autofillClears; }
-    void updateWidgetCaches(const QList<VaultItem> &logins) override
-    {
-        ++widgetPushes;
-        lastWidgets = logins;
-    }
-    void clearWidgetCaches() override { ++widgetClears; }
-
-    bool takesNothing = false;
-    int autofillPushes = 0;
-    int autofillClears = 0;
-    int widgetPushes = 0;
-    int widgetClears = 0;
-    QVariantList lastAutofill;
-    QList<VaultItem> lastWidgets;
-};
 
 // A root container over a throwaway settings file, an in-memory keychain, a vault file in a
 // temporary directory and a fake clock.
@@ -57,7 +27,6 @@ public:
         , storage(std::make_shared<SecureStorageService>(preferences, keychain))
         , db(std::make_shared<StandaloneVaultDb>(dbPath()))
         , clock(std::make_shared<FakeClock>())
-        , targets(std::make_shared<RecordingCacheTargets>())
         , container(std::make_unique<ProviderContainer>(withBase(std::move(extra))))
     {
         pointOutsideServicesAtClosedPort(*preferences);
@@ -80,7 +49,6 @@ public:
         extra.push_back(secureStorageProvider.overrideWithValue(storage));
         extra.push_back(standaloneVaultDbProvider.overrideWithValue(db));
         extra.push_back(clockProvider.overrideWithValue(clock));
-        extra.push_back(standaloneCacheTargetsProvider.overrideWithValue(targets));
         return extra;
     }
     StandaloneVaultNotifier &vault() { return container->read(standaloneVaultNotifierProvider.notifier); }
@@ -104,7 +72,6 @@ public:
     std::shared_ptr<SecureStorageService> storage;
     std::shared_ptr<StandaloneVaultDb> db;
     std::shared_ptr<FakeClock> clock;
-    std::shared_ptr<RecordingCacheTargets> targets;
     std::unique_ptr<ProviderContainer> container;
 };
 

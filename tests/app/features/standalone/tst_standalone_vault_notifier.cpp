@@ -89,8 +89,6 @@ private slots:
     void foldersAndFilters();
     void searchLoadsEveryPage();
     void loadingEverythingReadsGrowingPages();
-    void pushesAreDebounced();
-    void targetsTakingNothingGetNoPush();
     void lockEndsTheSession();
     void saveFinishingAfterLockIsDropped();
 };
@@ -106,8 +104,6 @@ void TestStandaloneVaultNotifier::unlockReadsFirstPageThenPages()
     QCOMPARE(s.totalCount, 450);
     QVERIFY(s.hasMore);
     QCOMPARE(s.items.first().name, QStringLiteral("item 449"));
-    QCOMPARE(env.targets->autofillPushes, 1); // unlocking pushes at once
-    QCOMPARE(env.targets->widgetPushes, 1);
 
     awaitTask(env.vault().loadMore());
     QCOMPARE(env.loaded().items.size(), 400);
@@ -371,70 +367,14 @@ void TestStandaloneVaultNotifier::loadingEverythingReadsGrowingPages()
     QCOMPARE(states, 8);
 }
 
-void TestStandaloneVaultNotifier::pushesAreDebounced()
-{
-    StandaloneTestEnv env;
-    createFilledVault(env, 0);
-    QTRY_COMPARE(env.targets->autofillPushes, 1); // the unlock's own push
-    QTRY_COMPARE(env.targets->widgetPushes, 1);
-    const int autofillBefore = env.targets->autofillPushes;
-    const int widgetBefore = env.targets->widgetPushes;
-
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("note"), CipherType::secureNote)));
-    QCOMPARE(env.clock->activeTimers(), 0);
-
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("one"))));
-    env.clock->advance(std::chrono::milliseconds(300));
-    VaultItem noPassword = standaloneTestItem(QStringLiteral("two"));
-    noPassword.login->password = QString();
-    awaitTask(env.vault().saveItem(noPassword));
-    env.clock->advance(std::chrono::milliseconds(499));
-    QCOMPARE(env.targets->autofillPushes, autofillBefore);
-    env.clock->advance(std::chrono::milliseconds(1));
-    QTRY_COMPARE(env.targets->autofillPushes, autofillBefore + 1);
-    QTRY_COMPARE(env.targets->widgetPushes, widgetBefore + 1);
-    QCOMPARE(env.targets->lastAutofill.size(), 1);
-    const QVariantMap entry = env.targets->lastAutofill.first().toMap();
-    QCOMPARE(entry.value("name").toString(), QStringLiteral("one"));
-    QCOMPARE(entry.value("username").toString(), QStringLiteral("user-one"));
-    QCOMPARE(entry.value("uris").toStringList(), QStringList{"https://one.example"});
-    QCOMPARE(env.targets->lastWidgets.size(), 2);
-}
-
-void TestStandaloneVaultNotifier::targetsTakingNothingGetNoPush()
-{
-    StandaloneTestEnv env;
-    env.targets->takesNothing = true;
-    createFilledVault(env, 3);
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("login"))));
-    // The quiet period still runs, so that a platform with caches gets them on time.
-    QCOMPARE(env.clock->activeTimers(), 2);
-    env.clock->advance(StandaloneVaultNotifier::kPushDebounce);
-    QCOMPARE(env.clock->activeTimers(), 0);
-    QTest::qWait(50);
-    QCOMPARE(env.targets->autofillPushes, 0);
-    QCOMPARE(env.targets->widgetPushes, 0);
-
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("again"))));
-    env.vault().lock();
-    QCOMPARE(env.clock->activeTimers(), 0);
-    QCOMPARE(env.targets->autofillClears, 1);
-}
-
 void TestStandaloneVaultNotifier::lockEndsTheSession()
 {
     StandaloneTestEnv env;
     createFilledVault(env, 0);
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("login"))));
-    QCOMPARE(env.clock->activeTimers(), 2);
-    const int pushes = env.targets->autofillPushes;
 
     env.vault().lock();
     QCOMPARE(env.clock->activeTimers(), 0);
-    env.clock->advance(std::chrono::seconds(1));
-    QCOMPARE(env.targets->autofillPushes, pushes);
-    QCOMPARE(env.targets->autofillClears, 1);
-    QCOMPARE(env.targets->widgetClears, 1);
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
     QVERIFY(!env.crypto().isUnlocked());

@@ -116,7 +116,6 @@ void TestStandaloneVaultPage::hiddenPasswordRevealAndCopy()
         secureStorageProvider.overrideWithValue(env.storage),
         standaloneVaultDbProvider.overrideWithValue(env.db),
         clockProvider.overrideWithValue(env.clock),
-        standaloneCacheTargetsProvider.overrideWithValue(env.targets),
         clipboardProvider.overrideWithValue(clipboard),
     });
     awaitTask(env.auth().createVault(kPassword), 30000);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/keepass/keepass_database_reader.h"
 #include "features/import/domain/third_party_vault_provider.h"
-#include "platform/keepass/keepass_database_reader.h"
 
 #include <memory>
 #include <optional>

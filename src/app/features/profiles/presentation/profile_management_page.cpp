@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/centered_text.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
@@ -13,7 +14,6 @@
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_editor_page.h"
 #include "features/profiles/presentation/profile_look.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QHash>
 #include <QHBoxLayout>
@@ -270,7 +270,7 @@ void ProfileManagementPage::openEditor(std::optional<VaultProfile> profile)
 void ProfileManagementPage::confirmDelete(const VaultProfile &profile)
 {
     const auto l = AppLocalizations::of(this);
-    QDialog *dialog = VaultDialogs::confirm(this, l->profileDeleteTitle(), l->profileDeleteConfirm(profile.name),
+    QDialog *dialog = SmallDialogs::confirm(this, l->profileDeleteTitle(), l->profileDeleteConfirm(profile.name),
                                             l->commonCancel(), l->commonDelete(), true, [this, id = profile.id] {
         launchReported(m_container.read(profilesNotifierProvider.notifier).deleteProfile(id),
                        QStringLiteral("profile delete"));

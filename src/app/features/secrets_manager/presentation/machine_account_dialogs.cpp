@@ -3,13 +3,13 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 #include "features/secrets_manager/presentation/secrets_dialog_frame.h"
 #include "features/secrets_manager/presentation/secrets_failure_text.h"
-#include "core/widgets/vault_dialogs.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 
@@ -259,7 +259,7 @@ void NewMachineAccountDialog::create()
     }
     // Without a project the token reads every secret of the user: never by oversight.
     const auto l = AppLocalizations::of(this);
-    QDialog *confirm = VaultDialogs::confirm(this, l->secretsUnrestrictedTitle(), l->secretsUnrestrictedMessage(),
+    QDialog *confirm = SmallDialogs::confirm(this, l->secretsUnrestrictedTitle(), l->secretsUnrestrictedMessage(),
                                              l->secretsCancel(), l->secretsUnrestrictedConfirm(), false,
                                              [this, name] { submit(name); });
     confirm->setObjectName(QStringLiteral("unrestrictedDialog"));

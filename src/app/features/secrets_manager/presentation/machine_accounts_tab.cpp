@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -12,7 +13,6 @@
 #include "features/secrets_manager/presentation/secrets_failure_text.h"
 #include "features/secrets_manager/presentation/secrets_list_body.h"
 #include "features/secrets_manager/presentation/secrets_list_view.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -177,7 +177,7 @@ QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
     });
     connect(deleteAction, &QAction::triggered, row, [this, row, account] {
         const auto l = AppLocalizations::of(this);
-        QDialog *dialog = VaultDialogs::confirm(row, l->secretsDeleteMachineAccount(),
+        QDialog *dialog = SmallDialogs::confirm(row, l->secretsDeleteMachineAccount(),
                                                 l->secretsDeleteMachineAccountConfirm(account.name), l->secretsCancel(),
                                                 l->commonDelete(), true, [this, row, id = account.id] {
             launchReported(runGuarded(row, m_container.read(machineAccountsProvider.notifier).remove(id)),

@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/pressable_row.h"
@@ -14,7 +15,6 @@
 #include "features/secrets_manager/presentation/secrets_failure_text.h"
 #include "features/secrets_manager/presentation/secrets_list_body.h"
 #include "features/secrets_manager/presentation/secrets_list_view.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,7 +131,7 @@ QWidget *ProjectsTab::makeRow(const SecretsProject &project)
 void ProjectsTab::confirmDelete(const SecretsProject &project)
 {
     const auto l = AppLocalizations::of(this);
-    QDialog *dialog = VaultDialogs::confirm(this, l->secretsDeleteProject(), l->secretsDeleteProjectConfirm(project.name),
+    QDialog *dialog = SmallDialogs::confirm(this, l->secretsDeleteProject(), l->secretsDeleteProjectConfirm(project.name),
                                             l->secretsCancel(), l->commonDelete(), true, [this, id = project.id] {
         auto task = [](QPointer<ProjectsTab> tab, SecretsProjectsNotifier &projects, QString id) -> QCoro::Task<> {
             try {

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -9,7 +10,6 @@
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 #include "features/secrets_manager/presentation/secret_form_dialog.h"
 #include "features/secrets_manager/presentation/secrets_failure_text.h"
-#include "core/widgets/vault_dialogs.h"
 #include "platform/clipboard/clipboard.h"
 
 #include <QFontDatabase>
@@ -138,7 +138,7 @@ void SecretTile::edit()
 void SecretTile::confirmDelete()
 {
     const auto l = AppLocalizations::of(this);
-    QDialog *dialog = VaultDialogs::confirm(this, l->secretsDeleteSecret(), l->secretsDeleteSecretConfirm(m_secret.key),
+    QDialog *dialog = SmallDialogs::confirm(this, l->secretsDeleteSecret(), l->secretsDeleteSecretConfirm(m_secret.key),
                                             l->secretsCancel(), l->commonDelete(), true, [this] {
         auto task = [](QPointer<SecretTile> tile, SecretsListNotifier &list, QString id) -> QCoro::Task<> {
             try {

@@ -1,12 +1,12 @@
 #include "features/settings/presentation/export_section.h"
 
 #include "core/failure_text.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "features/export/data/vault_export_service.h"
 #include "features/export/domain/vault_export_items.h"
 #include "features/import/domain/active_vault.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QPointer>
 
@@ -31,7 +31,7 @@ void ExportSection::confirmAndExport(Format format)
     const auto l = AppLocalizations::of(this);
     if (!l || m_exporting)
         return;
-    QDialog *dialog = VaultDialogs::confirm(this, l->exportWarningTitle(), l->exportWarningMessage(), l->commonCancel(),
+    QDialog *dialog = SmallDialogs::confirm(this, l->exportWarningTitle(), l->exportWarningMessage(), l->commonCancel(),
                                             l->exportConfirmButton(), true, [this, format] { exportItems(format); });
     dialog->setObjectName(QStringLiteral("exportWarning"));
 }

@@ -3,13 +3,13 @@
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "features/standalone/data/standalone_backup_service.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/standalone_migration_dialog.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -83,7 +83,7 @@ void LocalVaultSection::confirmRestore()
     if (!l || m_restore->isBusy())
         return;
     QDialog *dialog =
-        VaultDialogs::confirm(this, l->standaloneRestoreConfirmTitle(), l->standaloneRestoreConfirmMessage(),
+        SmallDialogs::confirm(this, l->standaloneRestoreConfirmTitle(), l->standaloneRestoreConfirmMessage(),
                               l->commonCancel(), l->standaloneRestoreConfirmButton(), true, [this] { restore(); });
     dialog->setObjectName(QStringLiteral("restoreConfirm"));
 }

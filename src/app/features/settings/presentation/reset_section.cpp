@@ -2,10 +2,10 @@
 
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/settings/domain/app_reset.h"
-#include "core/widgets/vault_dialogs.h"
 #include "platform/debug_log.h"
 
 #include <QDialog>
@@ -88,7 +88,7 @@ void ResetSection::confirmReset()
     if (!l)
         return;
     const QString message = m_standalone ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
-    QDialog *dialog = VaultDialogs::confirm(this, l->resetConfirmTitle(), message, l->commonCancel(),
+    QDialog *dialog = SmallDialogs::confirm(this, l->resetConfirmTitle(), message, l->commonCancel(),
                                             l->resetConfirmButton(), true, [this, l] {
                                                 runReset(m_container, m_standalone, TrayLabels::from(*l), m_closePage);
                                             });

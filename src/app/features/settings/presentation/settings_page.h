@@ -15,10 +15,9 @@ class SettingsPage : public OverlayPage
 {
     Q_OBJECT
 public:
-    SettingsPage(QWidget *host, ProviderContainer &container, SettingsPageLinks links = defaultSettingsPageLinks());
+    SettingsPage(QWidget *host, ProviderContainer &container, SettingsPageLinks links);
 
-    static SettingsPage *open(QWidget *host, ProviderContainer &container,
-                              SettingsPageLinks links = defaultSettingsPageLinks());
+    static SettingsPage *open(QWidget *host, ProviderContainer &container, SettingsPageLinks links);
 
     bool isStandalone() const { return m_standalone; }
 

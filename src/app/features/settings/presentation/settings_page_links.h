@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// The pages and cards the settings page leads to that other features provide. The page shows
+// The pages and cards the settings page leads to that other features provide; the application
+// fills them in (app/settings_page_links.h), so that settings needs none of them. The page shows
 // each link row in its place whatever is filled in here; a row whose opener is empty stays
 // disabled. A section whose card builder is empty is left out.
 struct SettingsPageLinks
@@ -32,6 +33,3 @@ struct SettingsPageLinks
     CardBuilder emailAlias;
     CardBuilder passkeys;
 };
-
-// The links of this application. Features whose pages arrive later are wired in here.
-SettingsPageLinks defaultSettingsPageLinks();

@@ -8,7 +8,6 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
-#include "features/standalone/domain/standalone_cache_targets.h"
 #include "platform/clipboard/clipboard.h"
 
 #include <QPointer>
@@ -74,8 +73,6 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
         co_return;
     setState(loaded);
     resetIdleTimer();
-    _pushNativeAutofillCache();
-    _pushWidgetCache();
 }
 
 QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
@@ -152,10 +149,6 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
         m_bulkWritten.append(item);
         if (m_bulkDepth == 0)
             _publishBulkWritten(); // the bulk write ended while this item was being written
-        if (item.type == CipherType::login) {
-            _scheduleAutofillPush();
-            _scheduleWidgetPush();
-        }
         co_return;
     }
     setState(current->copyWith({.isSaving = true}));
@@ -193,10 +186,6 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
                            .selectedItemId = item.id,
                            .isSaving = false,
                            .rowOffset = rowOffset}));
-    if (item.type == CipherType::login) {
-        _scheduleAutofillPush();
-        _scheduleWidgetPush();
-    }
 }
 
 void StandaloneVaultNotifier::beginBulkWrite()
@@ -232,9 +221,6 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
     if (!current)
         co_return;
     const QString itemId = id;
-    const auto first = std::find_if(current->items.begin(), current->items.end(),
-                                    [&](const VaultItem &i) { return i.id == itemId; });
-    const bool wasLogin = first != current->items.end() && first->type == CipherType::login;
 
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
@@ -252,10 +238,6 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
     if (now.selectedItemId == itemId)
         changes.selectedItemId = std::nullopt;
     setState(now.copyWith(changes));
-    if (wasLogin) {
-        _scheduleAutofillPush();
-        _scheduleWidgetPush();
-    }
 }
 
 QCoro::Task<> StandaloneVaultNotifier::createFolder(const QString &name)
@@ -305,14 +287,9 @@ void StandaloneVaultNotifier::lock()
 {
     ++m_generation;
     m_bulkWritten.clear();
-    m_autofillTimer.reset();
-    m_widgetTimer.reset();
     m_idleLock.stop();
     _crypto().clearKeys();
     cleanTempDirInBackground();
-    StandaloneCacheTargets &targets = ref().read(standaloneCacheTargetsProvider);
-    targets.clearAutofillCache();
-    targets.clearWidgetCaches();
     setState(StandaloneVaultLocked{});
     ref().read(standaloneAuthNotifierProvider.notifier).resetError();
 }
@@ -329,65 +306,4 @@ QCoro::Task<> StandaloneVaultNotifier::copyToClipboard(QString text)
 {
     m_clipboard.copy(ref().read(clipboardProvider), ref().read(clockProvider), text);
     co_return;
-}
-
-void StandaloneVaultNotifier::_scheduleAutofillPush()
-{
-    m_autofillTimer = ref().read(clockProvider).startTimer(kPushDebounce, [this] {
-        m_autofillTimer.reset();
-        _pushNativeAutofillCache();
-    });
-}
-
-void StandaloneVaultNotifier::_scheduleWidgetPush()
-{
-    m_widgetTimer = ref().read(clockProvider).startTimer(kPushDebounce, [this] {
-        m_widgetTimer.reset();
-        _pushWidgetCache();
-    });
-}
-
-QCoro::Task<> StandaloneVaultNotifier::_pushNativeAutofillCache()
-{
-    if (!ref().read(standaloneCacheTargetsProvider).takesAutofill())
-        co_return;
-    QPointer<StandaloneVaultNotifier> self(this);
-    const quint64 generation = m_generation;
-    try {
-        const QList<VaultItem> logins =
-            co_await _db().loadItemsPage(_crypto(), kAutofillCacheSize, 0, {CipherType::login});
-        if (!self || generation != m_generation)
-            co_return;
-        QVariantList entries;
-        for (const VaultItem &item : logins) {
-            if (!item.login || !item.login->password || item.login->password->isEmpty())
-                continue;
-            const LoginDetails &login = *item.login;
-            entries << QVariantMap{{"id", item.id},
-                                   {"name", item.name},
-                                   {"username", login.username ? QVariant(*login.username) : QVariant()},
-                                   {"password", QVariant(*login.password)},
-                                   {"uris", QVariant(login.uris)}};
-        }
-        ref().read(standaloneCacheTargetsProvider).updateAutofillCache(entries);
-    } catch (...) {
-        // The caches are a convenience; the vault works without them.
-    }
-}
-
-QCoro::Task<> StandaloneVaultNotifier::_pushWidgetCache()
-{
-    if (!ref().read(standaloneCacheTargetsProvider).takesWidgets())
-        co_return;
-    QPointer<StandaloneVaultNotifier> self(this);
-    const quint64 generation = m_generation;
-    try {
-        const QList<VaultItem> logins =
-            co_await _db().loadItemsPage(_crypto(), kWidgetCacheSize, 0, {CipherType::login});
-        if (!self || generation != m_generation)
-            co_return;
-        ref().read(standaloneCacheTargetsProvider).updateWidgetCaches(logins);
-    } catch (...) {
-        // As above: failures of the caches are ignored.
-    }
 }

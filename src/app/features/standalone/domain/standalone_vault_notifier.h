@@ -16,16 +16,12 @@ class StandaloneVaultDb;
 
 // Owns the state of the local vault: loads it page by page from the database after the keys
 // were derived, holds the list's view, writes items and folders, and locks, on request or
-// after the app's auto-lock minutes without activity, as server mode does. Changes to logins
-// are pushed to the platform caches after 500 ms of quiet.
+// after the app's auto-lock minutes without activity, as server mode does.
 class StandaloneVaultNotifier : public Notifier<StandaloneVaultState>
 {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 200;
-    static constexpr int kAutofillCacheSize = 1000;
-    static constexpr int kWidgetCacheSize = 200;
-    static constexpr std::chrono::milliseconds kPushDebounce{500};
 
     // Never fails: a failure becomes StandaloneVaultError.
     QCoro::Task<> unlock();
@@ -64,16 +60,10 @@ private:
     // Applies a change to the loaded state when it is still the session `generation`.
     bool _stillLoaded(quint64 generation) const;
     static QString _newId();
-    void _scheduleAutofillPush();
-    void _scheduleWidgetPush();
-    QCoro::Task<> _pushNativeAutofillCache();
-    QCoro::Task<> _pushWidgetCache();
     void _publishBulkWritten();
     StandaloneCrypto &_crypto();
     StandaloneVaultDb &_db();
 
-    std::unique_ptr<ClockTimer> m_autofillTimer;
-    std::unique_ptr<ClockTimer> m_widgetTimer;
     IdleLockTimer m_idleLock{[this] { lock(); }};
     SecretClipboard m_clipboard;
     // Bumped by every unlock and lock, so work of an ended session never publishes.

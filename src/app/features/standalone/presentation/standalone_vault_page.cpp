@@ -5,6 +5,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/page_press.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/text_input_dialog.h"
 #include "core/widgets/themed_background.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/presentation/standalone_item_editor.h"
@@ -12,7 +13,6 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list_panel.h"
-#include "core/widgets/vault_dialogs.h"
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include <QApplication>
@@ -325,7 +325,7 @@ void StandaloneVaultPage::createFolder()
     if (!l || !m_backend.view().isLoaded())
         return;
     QPointer<StandaloneVaultPage> self(this);
-    VaultDialogs::askText(this, l->vaultNewFolder(), l->vaultFieldName(), QString(), l->commonCancel(),
+    SmallDialogs::askText(this, l->vaultNewFolder(), l->vaultFieldName(), QString(), l->commonCancel(),
                           l->vaultSave(), [self](const QString &name) {
                               if (self)
                                   launchReported(self->m_container.read(standaloneVaultNotifierProvider.notifier)

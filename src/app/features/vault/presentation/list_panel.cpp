@@ -5,9 +5,9 @@
 #include "core/preferences/compact_view_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/centered_text.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/vault_dialogs.h"
 #include "features/favicon/domain/favicon_url.h"
 #include "features/favicon/presentation/favicon_images.h"
 #include "features/favicon/presentation/list_favicon_feed.h"
@@ -488,7 +488,7 @@ void ListPanel::confirmDeleteForever()
         return;
     const int count = int(m_view.bulkSelectedIds.size());
     QPointer<ListPanel> self(this);
-    VaultDialogs::confirm(this, l->bulkDeleteForever(), l->bulkDeleteForeverConfirm(count), l->commonCancel(),
+    SmallDialogs::confirm(this, l->bulkDeleteForever(), l->bulkDeleteForeverConfirm(count), l->commonCancel(),
                           l->bulkDeleteForever(), true, [self] {
                               if (self)
                                   launchReported(self->m_backend.bulkPermanentDelete(), QStringLiteral("delete forever"));

@@ -1,9 +1,9 @@
 #include "features/vault/presentation/vault_shortcuts.h"
 
+#include "core/widgets/choice_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
-#include "core/widgets/vault_dialogs.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ QDialog *showNewVaultItemDialog(QWidget *parent, std::function<void(CipherType)>
         return nullptr;
     static const QList<CipherType> types{CipherType::login, CipherType::secureNote, CipherType::card,
                                          CipherType::identity};
-    QDialog *dialog = VaultDialogs::choose(parent, l->vaultSelectType(),
+    QDialog *dialog = SmallDialogs::choose(parent, l->vaultSelectType(),
                                            {{QStringLiteral("key"), l->vaultLogins()},
                                             {QStringLiteral("note"), l->vaultNotes()},
                                             {QStringLiteral("card"), l->vaultCards()},

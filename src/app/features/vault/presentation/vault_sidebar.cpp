@@ -4,11 +4,13 @@
 #include "core/failure_text.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/choice_dialog.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/vault_dialogs.h"
+#include "core/widgets/text_input_dialog.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/edit/flow_layout.h"
@@ -634,7 +636,7 @@ void VaultSidebar::renameFolder(const FolderNode &node)
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const QString id = *node.id;
-    VaultDialogs::askText(this, l.folderRename(), l.vaultFieldName(), node.path, l.commonCancel(),
+    SmallDialogs::askText(this, l.folderRename(), l.vaultFieldName(), node.path, l.commonCancel(),
                           QStringLiteral("OK"), [self, id](const QString &name) {
                               if (!self)
                                   return;
@@ -656,7 +658,7 @@ void VaultSidebar::deleteNode(const FolderNode &node)
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const FolderNode copy = node;
-    VaultDialogs::confirm(this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(),
+    SmallDialogs::confirm(this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(),
                           l.folderDelete(), true, [self, copy] {
                               if (!self)
                                   return;
@@ -684,7 +686,7 @@ void VaultSidebar::showAutoLockDialog()
 {
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
-    VaultDialogs::choose(this, l.vaultAutoLockSetting(),
+    SmallDialogs::choose(this, l.vaultAutoLockSetting(),
                          {{{}, l.vaultAutoLockNever()},
                           {{}, l.vaultAutoLock1min()},
                           {{}, l.vaultAutoLock5min()},
@@ -712,7 +714,7 @@ void VaultSidebar::confirmLogout()
 {
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
-    VaultDialogs::confirm(this, l.vaultLogoutConfirmTitle(), l.vaultLogoutConfirmMessage(), l.commonCancel(),
+    SmallDialogs::confirm(this, l.vaultLogoutConfirmTitle(), l.vaultLogoutConfirmMessage(), l.commonCancel(),
                           l.vaultLogout(), true, [self] {
                               if (self)
                                   self->m_backend.logout();
@@ -724,8 +726,8 @@ void VaultSidebar::showNewItemDialog()
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const VaultPageView view = m_view;
-    VaultDialogs::choose(this, l.vaultSelectType(),
-                         QList<VaultDialogs::Choice>{{QStringLiteral("key"), l.vaultLogins()},
+    SmallDialogs::choose(this, l.vaultSelectType(),
+                         QList<SmallDialogs::Choice>{{QStringLiteral("key"), l.vaultLogins()},
                           {QStringLiteral("note"), l.vaultNotes()},
                           {QStringLiteral("card"), l.vaultCards()},
                           {QStringLiteral("person"), l.vaultIdentities()},

@@ -8,10 +8,10 @@
 #include "features/vault/presentation/fill/auto_fill_permission_dialog.h"
 #include "features/vault/presentation/fill/fill_actions.h"
 #include "features/vault/presentation/fill/quick_fill_sheet.h"
-#include "platform/channel/method_channel.h"
 #include "platform/desktop/uri_opener.h"
 #include "platform/program/program_runner.h"
 #include "support/await_task.h"
+#include "support/fake_auto_fill.h"
 #include "support/fake_clock.h"
 #include "support/fake_previous_application_tracker.h"
 #include "support/fake_uri_opener.h"
@@ -38,12 +38,13 @@ VaultItem login(std::optional<QString> username, std::optional<QString> password
     return item;
 }
 
-// The fill actions over the real bridge and launcher, with the host's channel, the desktop,
+// The fill actions over the real bridge and launcher, with the host's auto-fill, the desktop,
 // the clock and the previous-application record played by the test.
 struct FillEnv
 {
     TestStorage storage;
-    std::shared_ptr<MethodChannelRegistry> registry = std::make_shared<MethodChannelRegistry>();
+    std::shared_ptr<AutoFillSlot> slot = std::make_shared<AutoFillSlot>();
+    FakeAutoFill autoFill;
     std::shared_ptr<FakeUriOpener> opener = std::make_shared<FakeUriOpener>();
     std::shared_ptr<StubProgramRunner> runner = std::make_shared<StubProgramRunner>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -51,38 +52,31 @@ struct FillEnv
     std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
-    QList<MethodCall> hostCalls;
-    QString fillCode; // empty: the host fills
 
     FillEnv()
     {
-        container = storage.container({methodChannelRegistryProvider.overrideWithValue(registry),
+        container = storage.container({autoFillSlotProvider.overrideWithValue(slot),
                                        uriOpenerProvider.overrideWithValue(opener),
                                        programRunnerProvider.overrideWithValue(runner),
                                        clockProvider.overrideWithValue(clock),
                                        previousApplicationTrackerProvider.overrideWithValue(tracker),
                                        vaultPageBackendProvider.overrideWithValue(backend)});
-        registry->setHandler(HostAutoFillService::channelName, [this](MethodCall call) -> QCoro::Task<MethodResult> {
-            hostCalls.append(call);
-            if (call.method == QLatin1String("fillCredentials") && !fillCode.isEmpty())
-                co_return MethodResult::error(fillCode, fillCode.toLower());
-            co_return MethodResult::success();
-        });
+        slot->install(&autoFill);
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
         root->resize(640, 480);
         root->show();
     }
 
-    QStringList calls(const QString &method) const
+    // The user names of the fill requests.
+    QStringList fills() const
     {
         QStringList found;
-        for (const MethodCall &call : hostCalls) {
-            if (call.method == method)
-                found << call.arguments.toMap().value(QStringLiteral("username")).toString();
-        }
+        for (const FillCredentials &credentials : autoFill.fills)
+            found << credentials.username.value_or(QString());
         return found;
     }
+    bool noRequests() const { return autoFill.fills.isEmpty() && autoFill.permissionRequests == 0; }
     QString snack() const
     {
         auto *bar = root->findChild<SnackBar *>();
@@ -114,24 +108,24 @@ class TestFillActions : public QObject
 private slots:
     void quickFillOutcome_data()
     {
-        QTest::addColumn<QString>("code");
+        QTest::addColumn<FillOutcome>("outcome");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("sheet");
-        QTest::newRow("filled") << "" << "Credentials filled" << false;
-        QTest::newRow("NO_TARGET") << "NO_TARGET" << "Switch to your app first, then come back to fill" << false;
-        QTest::newRow("wrong case") << "no_target" << "Auto-fill failed — use copy instead" << true;
-        QTest::newRow("NO_FIELDS") << "NO_FIELDS" << "Auto-fill failed — use copy instead" << true;
-        QTest::newRow("INVALID_ARGS") << "INVALID_ARGS" << "Auto-fill failed — use copy instead" << true;
+        QTest::newRow("filled") << FillOutcome::filled << "Credentials filled" << false;
+        QTest::newRow("no target") << FillOutcome::noTarget << "Switch to your app first, then come back to fill" << false;
+        QTest::newRow("focus lost") << FillOutcome::focusLost << "Auto-fill failed — use copy instead" << true;
+        QTest::newRow("no fields") << FillOutcome::noFields << "Auto-fill failed — use copy instead" << true;
+        QTest::newRow("busy") << FillOutcome::busy << "Auto-fill failed — use copy instead" << true;
     }
     void quickFillOutcome()
     {
-        QFETCH(QString, code);
+        QFETCH(FillOutcome, outcome);
         QFETCH(QString, message);
         QFETCH(bool, sheet);
         FillEnv env;
-        env.fillCode = code;
+        env.autoFill.outcome = outcome;
         env.run(env.quickFill(login(QStringLiteral("bob"), QStringLiteral("pw"))));
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")), QStringList{"bob"});
+        QCOMPARE(env.fills(), QStringList{"bob"});
         QCOMPARE(env.snack(), message);
         QCOMPARE(env.sheet() != nullptr, sheet);
         QVERIFY(!env.permissionDialog());
@@ -145,7 +139,7 @@ private slots:
         VaultItem note;
         note.type = CipherType::secureNote;
         env.run(env.quickFill(note));
-        QVERIFY(env.hostCalls.isEmpty());
+        QVERIFY(env.noRequests());
         QVERIFY(!FillActions::showQuickFillSheet(env.root.get(), *env.container, note));
     }
 
@@ -166,7 +160,7 @@ private slots:
         QFETCH(bool, sheet);
         QFETCH(int, requests);
         FillEnv env;
-        env.fillCode = QStringLiteral("NO_PERMISSION");
+        env.autoFill.outcome = FillOutcome::noPermission;
         env.run(env.quickFill(login(QStringLiteral("bob"), QStringLiteral("pw"))));
         QPointer<AutoFillPermissionDialog> dialog = env.permissionDialog();
         QVERIFY(dialog);
@@ -180,8 +174,8 @@ private slots:
             click(dialog, answer.toLatin1().constData());
         QTRY_VERIFY(!dialog);
         QCOMPARE(env.sheet() != nullptr, sheet);
-        QTRY_COMPARE(env.calls(QStringLiteral("requestPermission")).size(), requests);
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")).size(), 1); // not tried again
+        QTRY_COMPARE(env.autoFill.permissionRequests, requests);
+        QCOMPARE(env.fills().size(), 1); // not tried again
     }
 
     void sheetRows()
@@ -235,7 +229,7 @@ private slots:
         FillEnv env;
         env.run(env.launch(uri, login(QStringLiteral("bob"), QStringLiteral("pw")).login));
         QCOMPARE(env.snack(), message);
-        QVERIFY(env.calls(QStringLiteral("fillCredentials")).isEmpty());
+        QVERIFY(env.fills().isEmpty());
     }
 
     void launchErrorShowsItsMessage()
@@ -254,7 +248,7 @@ private slots:
         env.opener->throwOnAsk = true;
         env.run(env.launch(QStringLiteral("anydesk://1"), login(QStringLiteral("bob"), QStringLiteral("pw")).login));
         QVERIFY(env.snack().isEmpty());
-        QVERIFY(env.hostCalls.isEmpty() || env.calls(QStringLiteral("fillCredentials")).isEmpty());
+        QVERIFY(env.noRequests() || env.fills().isEmpty());
     }
 
     void webUriOnlyLaunches()
@@ -263,7 +257,7 @@ private slots:
         env.opener->handlers.insert(QStringLiteral("https"), QStringLiteral("firefox.desktop"));
         env.run(env.launch(QStringLiteral("https://example.com"), login(QStringLiteral("bob"), QStringLiteral("pw")).login));
         QCOMPARE(env.opener->opened, QStringList{"https://example.com"});
-        QVERIFY(env.hostCalls.isEmpty());
+        QVERIFY(env.noRequests());
         QVERIFY(env.snack().isEmpty());
         QCOMPARE(env.clock->activeTimers(), 0);
     }
@@ -279,11 +273,11 @@ private slots:
         env.clock->advance(2s);
         env.tracker->activate(QStringLiteral("firefox"));
         env.clock->advance(2s);
-        QVERIFY(env.calls(QStringLiteral("fillCredentials")).isEmpty());
+        QVERIFY(env.fills().isEmpty());
         env.tracker->activate(QStringLiteral("/usr/bin/anydesk"), QStringLiteral("Anydesk"));
         env.clock->advance(250ms);
         awaitTask(std::move(running));
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")), QStringList{"bob"});
+        QCOMPARE(env.fills(), QStringList{"bob"});
         QCOMPARE(env.snack(), QStringLiteral("Credentials filled"));
     }
 
@@ -298,7 +292,7 @@ private slots:
         env.clock->advance(1s);
         awaitTask(std::move(running));
         QVERIFY(env.sheet());
-        QVERIFY(env.calls(QStringLiteral("fillCredentials")).isEmpty());
+        QVERIFY(env.fills().isEmpty());
     }
 
     void remoteControlWithoutCredentialsOnlyLaunches()
@@ -317,25 +311,25 @@ private slots:
     // whose "use copy" then only closes it.
     void fillAfterLaunchOutcome_data()
     {
-        QTest::addColumn<QString>("code");
+        QTest::addColumn<FillOutcome>("outcome");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("NO_TARGET") << "NO_TARGET" << false;
-        QTest::newRow("NO_FIELDS") << "NO_FIELDS" << false;
-        QTest::newRow("failure") << "BOOM" << false;
-        QTest::newRow("NO_PERMISSION") << "NO_PERMISSION" << true;
+        QTest::newRow("no target") << FillOutcome::noTarget << false;
+        QTest::newRow("no fields") << FillOutcome::noFields << false;
+        QTest::newRow("closed") << FillOutcome::closed << false;
+        QTest::newRow("no permission") << FillOutcome::noPermission << true;
     }
     void fillAfterLaunchOutcome()
     {
-        QFETCH(QString, code);
+        QFETCH(FillOutcome, outcome);
         QFETCH(bool, dialog);
         FillEnv env;
-        env.fillCode = code;
+        env.autoFill.outcome = outcome;
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
         QCoro::Task<> running = env.launch(QStringLiteral("anydesk://1"), login(QString(), QString()).login);
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
         awaitTask(std::move(running));
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")).size(), 1); // empty texts count as given
+        QCOMPARE(env.fills().size(), 1); // empty texts count as given
         QVERIFY(env.snack().isEmpty());
         QCOMPARE(env.permissionDialog() != nullptr, dialog);
         if (dialog) {
@@ -355,7 +349,7 @@ private slots:
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
         awaitTask(std::move(running));
-        QVERIFY(env.calls(QStringLiteral("fillCredentials")).isEmpty());
+        QVERIFY(env.fills().isEmpty());
         QVERIFY(!env.sheet());
     }
 
@@ -367,7 +361,7 @@ private slots:
         env.run(FillActions::fillRequest(env.root.get(), *env.container,
                                          login(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example", "anydesk://1"})));
         QVERIFY(env.opener->opened.isEmpty());
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")), QStringList{"bob"});
+        QCOMPARE(env.fills(), QStringList{"bob"});
 
         QCoro::Task<> running = FillActions::fillRequest(
             env.root.get(), *env.container, login(QStringLiteral("eve"), QStringLiteral("pw"), {" AnyDesk://7 ", "https://a"}));
@@ -375,7 +369,7 @@ private slots:
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
         awaitTask(std::move(running));
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")), QStringList({"bob", "eve"}));
+        QCOMPARE(env.fills(), QStringList({"bob", "eve"}));
     }
 
     void listQuickOpenDecryptsFirst()
@@ -389,9 +383,9 @@ private slots:
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), true));
         QCOMPARE(env.opener->opened, QStringList{"https://a.example"});
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), false));
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")), QStringList{"bob"});
+        QCOMPARE(env.fills(), QStringList{"bob"});
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("missing"), false));
-        QCOMPARE(env.calls(QStringLiteral("fillCredentials")).size(), 1);
+        QCOMPARE(env.fills().size(), 1);
     }
 };
 

@@ -7,11 +7,11 @@
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/vault_dialogs.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
@@ -279,7 +279,7 @@ void AttachmentSection::confirmDelete(const AttachmentItem &attachment)
         return;
     QPointer<AttachmentSection> self(this);
     const QString id = attachment.id;
-    QDialog *dialog = VaultDialogs::confirm(this, l->vaultAttachmentDeleteConfirm(), QString(),
+    QDialog *dialog = SmallDialogs::confirm(this, l->vaultAttachmentDeleteConfirm(), QString(),
                                             l->commonCancel(), l->vaultAttachmentDelete(), true, [self, id] {
                                                 if (self)
                                                     launchReported(self->deleteAttachment(id),

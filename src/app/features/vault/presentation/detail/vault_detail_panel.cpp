@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -11,7 +12,6 @@
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
-#include "core/widgets/vault_dialogs.h"
 #include "features/vault/presentation/vault_page_backend.h"
 #include "platform/clock/clock.h"
 #include "platform/debug_log.h"
@@ -231,14 +231,14 @@ void VaultDetailPanel::confirmPermanentDelete()
     const QString id = m_item.id;
     QPointer<VaultDetailPanel> self(this);
     if (!m_features.trash) {
-        VaultDialogs::confirm(this, l->vaultDeleteItemTitle(), m_item.name, l->commonCancel(), l->commonDelete(),
+        SmallDialogs::confirm(this, l->vaultDeleteItemTitle(), m_item.name, l->commonCancel(), l->commonDelete(),
                               true, [self, id] {
                                   if (self)
                                       launchReported(self->permanentDelete(id), QStringLiteral("delete"));
                               });
         return;
     }
-    VaultDialogs::confirm(this, l->trashDeleteForever(), l->trashDeleteForeverConfirm(m_item.name), l->commonCancel(),
+    SmallDialogs::confirm(this, l->trashDeleteForever(), l->trashDeleteForeverConfirm(m_item.name), l->commonCancel(),
                           l->trashDeleteForever(), true, [self, id] {
                               if (self)
                                   launchReported(self->permanentDelete(id), QStringLiteral("delete forever"));

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/choice_dialog.h"
 #include "core/widgets/password_generator_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -15,7 +16,6 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_help_dialog.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"
-#include "core/widgets/vault_dialogs.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -109,10 +109,10 @@ void VaultEditPage::chooseSshKeyType()
     if (!m_l10n)
         return;
     const QString key = QStringLiteral("key");
-    const QList<VaultDialogs::Choice> types = {
+    const QList<SmallDialogs::Choice> types = {
         {key, QStringLiteral("RSA")}, {key, QStringLiteral("Ed25519")}, {key, QStringLiteral("ECDSA (P-256)")}};
     QPointer<VaultEditPage> self(this);
-    QDialog *dialog = VaultDialogs::choose(this, m_l10n->sshKeyGenerate(), types, [self](int index, QDialog *) {
+    QDialog *dialog = SmallDialogs::choose(this, m_l10n->sshKeyGenerate(), types, [self](int index, QDialog *) {
         if (self)
             self->generateSshKey(SshKeyType(index));
     });

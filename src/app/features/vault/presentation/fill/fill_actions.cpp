@@ -138,7 +138,7 @@ QCoro::Task<> quickFillAction(QPointer<QWidget> context, ProviderContainer &cont
         });
         break;
     case AutoFillResult::noFields:
-    case AutoFillResult::axFailed:
+    case AutoFillResult::failed:
         SnackBar::show(context, l->autoFillFailed(), true);
         showQuickFillSheet(context, container, item);
         break;

@@ -1,4 +1,4 @@
-#include "features/settings/presentation/settings_page_links.h"
+#include "app/settings_page_links.h"
 
 #include "core/widgets/overlay_page.h"
 #include "features/audit_log/presentation/audit_log_page.h"
