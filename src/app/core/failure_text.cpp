@@ -119,6 +119,12 @@ const std::map<QString, Message> &messages()
         {QStringLiteral("preferences_unreadable"), plain(&AppLocalizations::failureLocalStorage)},
         {QStringLiteral("preferences_write_failed"), plain(&AppLocalizations::failureLocalStorage)},
         {QStringLiteral("favicon_cache"), plain(&AppLocalizations::failureLocalStorage)},
+        // The search for servers on the local network
+        {QStringLiteral("lan_unsupported"), plain(&AppLocalizations::lanDiscoveryUnsupported)},
+        {QStringLiteral("lan_daemon_missing"), plain(&AppLocalizations::lanDiscoveryDaemonMissing)},
+        {QStringLiteral("lan_no_network"), plain(&AppLocalizations::lanDiscoveryNoNetwork)},
+        {QStringLiteral("lan_timed_out"), plain(&AppLocalizations::lanDiscoveryTimedOut)},
+        {QStringLiteral("lan_failed"), plain(&AppLocalizations::lanDiscoveryFailed)},
         {QStringLiteral("cache_storage"), plain(&AppLocalizations::failureLocalStorage)},
     };
     return table;
