@@ -1,21 +1,49 @@
-// What a German or French user meets from the vault page and the settings page, read the way a
-// screen reader reads it: no English or Italian word that their own catalogue does not use.
+// What a German or French user meets from the vault page and the settings page, in server and in
+// local vault mode, read the way a screen reader reads it: no English or Italian word that their
+// own catalogue does not use. The walk presses every row of the settings page and every button of
+// the pages they open, and reads each dialog and message on the way.
+#include "app/features/standalone/standalone_test_env.h"
+
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/overlay_page.h"
+#include "core/widgets/pressable_row.h"
+#include "features/import/data/csv_file_source.h"
+#include "features/lan_discovery/data/lan_discovery_service.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_sidebar.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/uri_opener.h"
+#include "platform/files/file_opener.h"
+#include "platform/keychain/secret_service_keychain.h"
+#include "platform/url_opener/url_opener.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_dns_sd_browser.h"
+#include "support/fake_file_opener.h"
+#include "support/fake_third_party_prompts.h"
+#include "support/fake_uri_opener.h"
+#include "support/fake_url_opener.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/signed_in_app.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,6 +53,7 @@ namespace {
 
 // Shorter words are too often shared between languages ("Name", "Tags") to tell anything.
 const QRegularExpression kWord(QStringLiteral("\\p{L}{4,}"));
+const QRegularExpression kPath(QStringLiteral("(?<!\\S)/\\S+"));
 // Names of other products, the same in every language.
 const QStringList kProductNames{QStringLiteral("Remote Desktop")};
 
@@ -111,9 +140,56 @@ QList<QDialog *> openDialogs()
     return dialogs;
 }
 
-// Rows that open the platform's file dialog, which waits for a person.
-const QStringList kFileDialogRows{QStringLiteral("exportCsvRow"), QStringLiteral("exportJsonRow"),
-                                  QStringLiteral("backupRow"), QStringLiteral("restoreRow")};
+// Answers the CSV import's open dialog as a person who cancels it.
+class CancelledCsvFile : public CsvFileSource
+{
+public:
+    std::optional<PickedCsvFile> pickCsvFile() override { return std::nullopt; }
+};
+
+// Nothing the walk presses reaches the desktop: links, files, the clipboard, the LAN and the
+// file dialogs are fakes; the export and the backup write into `dir`.
+struct Desktop
+{
+    explicit Desktop(const QString &dir)
+    {
+        exportDialog->target = dir + QStringLiteral("/export.csv");
+        backupDialogs->target = dir + QStringLiteral("/backup.db");
+    }
+
+    std::vector<Override> overrides()
+    {
+        // The LAN's browser only: the app's clock stays the real one.
+        std::vector<Override> all{
+            dnsSdBrowserFactoryProvider.overrideWithValue(std::make_shared<DnsSdBrowserFactory>(lan.factory()))};
+        all.push_back(urlOpenerProvider.overrideWithValue(std::make_shared<FakeUrlOpener>()));
+        all.push_back(uriOpenerProvider.overrideWithValue(std::make_shared<FakeUriOpener>()));
+        all.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<FakeFileOpener>()));
+        all.push_back(clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()));
+        all.push_back(exportSaveDialogProvider.overrideWithValue(exportDialog));
+        all.push_back(standaloneBackupDialogsProvider.overrideWithValue(backupDialogs));
+        all.push_back(csvFileSourceProvider.overrideWithValue(std::make_shared<CancelledCsvFile>()));
+        all.push_back(thirdPartyPromptsProvider.overrideWithValue(std::make_shared<FakeThirdPartyPrompts>()));
+        return all;
+    }
+
+    FakeDnsSdBrowserFactory lan;
+    std::shared_ptr<ScriptedExportDialog> exportDialog = std::make_shared<ScriptedExportDialog>();
+    std::shared_ptr<ScriptedBackupDialogs> backupDialogs = std::make_shared<ScriptedBackupDialogs>();
+};
+
+// Buttons the walk leaves alone: they leave the page the walk stands on for another mode.
+const QStringList kLeavingButtons{QStringLiteral("back"), QStringLiteral("backButton"),
+                                   QStringLiteral("switchToServerRow")};
+
+QDialog *dialogNamed(const QString &name)
+{
+    for (QDialog *d : openDialogs()) {
+        if (d->objectName() == name)
+            return d;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -128,11 +204,14 @@ class TestTextsInLanguage : public QObject
     // Reads every window on screen and notes each foreign word with where it was met.
     void look(const QString &where)
     {
+        m_visited.insert(where);
         for (QWidget *window : visibleWindows()) {
             for (const QString &text : shownTexts(window)) {
                 QString words = text;
                 for (const QString &name : kProductNames)
                     words.remove(name);
+                // Paths are the user's own choice (a backup's, an export's), in no language.
+                words.remove(kPath);
                 for (const QString &word : wordsOf(words)) {
                     const QString finding = QStringLiteral("\"%1\" in \"%2\"").arg(word, text);
                     if (m_foreign.contains(word) && !m_found.contains(finding))
@@ -149,6 +228,136 @@ class TestTextsInLanguage : public QObject
         QTest::qWait(50);
     }
 
+    // Runs `act` and reads what it opens: each new dialog (closed after reading, also one that
+    // runs an event loop of its own), each new page over `host` (whose buttons are walked too
+    // when `walkInside`, then dismissed), and what the page it stands on shows meanwhile.
+    void openAndRead(const std::function<void()> &act, QWidget *host, const QString &where, bool walkInside)
+    {
+        const QList<QWidget *> windowsBefore = visibleWindows();
+        const QList<OverlayPage *> pagesBefore = host->findChildren<OverlayPage *>();
+        QTimer guard;
+        guard.setInterval(50);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            for (QWidget *w : visibleWindows()) {
+                auto *dialog = qobject_cast<QDialog *>(w);
+                if (!dialog || windowsBefore.contains(w))
+                    continue;
+                // The platform's own file dialog speaks Qt's words, not the catalogue's.
+                if (!qobject_cast<QFileDialog *>(dialog))
+                    look(where + QStringLiteral(" > ") + dialog->objectName());
+                else
+                    m_fileDialogs << where;
+                dialog->reject();
+            }
+        });
+        guard.start();
+        act();
+        QTest::qWait(400);
+        guard.stop();
+        look(where);
+        for (OverlayPage *page : host->findChildren<OverlayPage *>()) {
+            if (pagesBefore.contains(page))
+                continue;
+            QPointer<OverlayPage> opened(page);
+            if (walkInside)
+                walkButtonsOf(QPointer<QWidget>(opened.data()), host, where);
+            if (opened)
+                opened->dismiss();
+        }
+        closeDialogs();
+    }
+
+    // Presses every button and pressable row of a page that stays on it, one after the other.
+    void walkButtonsOf(QPointer<QWidget> page, QWidget *host, const QString &where)
+    {
+        QList<QPointer<QWidget>> controls;
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            auto *button = qobject_cast<QAbstractButton *>(w);
+            const bool pressable = qobject_cast<PressableRow *>(w)
+                                   || ((qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w))
+                                       && !button->isCheckable());
+            if (pressable && !kLeavingButtons.contains(w->objectName()))
+                controls << w;
+        }
+        for (const QPointer<QWidget> &control : std::as_const(controls)) {
+            if (!page || !page->isVisible())
+                return;
+            if (!control || !control->isVisible() || !control->isEnabled())
+                continue;
+            QString name = control->objectName();
+            if (auto *button = qobject_cast<QAbstractButton *>(control.data()); button && name.isEmpty())
+                name = button->text();
+            openAndRead(
+                [control] {
+                    if (auto *row = qobject_cast<PressableRow *>(control.data()))
+                        row->press();
+                    else if (auto *button = qobject_cast<QAbstractButton *>(control.data()))
+                        button->click();
+                },
+                host, where + QStringLiteral(" > ") + name, false);
+        }
+    }
+
+    // Every row of the settings page, and what each opens; `flows` walk the rows whose way
+    // through goes past a question (the file dialogs behind them are fakes).
+    void walkSettings(SettingsPage *settings, QWidget *host, const QMap<QString, std::function<void()>> &flows)
+    {
+        QTest::qWait(200);
+        look(QStringLiteral("settings page"));
+        const QList<SettingsLinkRow *> rows = settings->findChildren<SettingsLinkRow *>();
+        QVERIFY(rows.size() > 5);
+        for (SettingsLinkRow *row : rows) {
+            if (!row->isVisible() || kLeavingButtons.contains(row->objectName()))
+                continue;
+            const QString place = row->objectName();
+            if (flows.contains(place))
+                flows.value(place)();
+            else
+                openAndRead([row] { row->press(); }, host, place, true);
+            QVERIFY2(settings->isVisible(), qPrintable(place + QStringLiteral(" closed the settings page")));
+        }
+    }
+
+    // Confirms the question a row asks and reads the outcome's message.
+    void confirmAndRead(SettingsLinkRow *row, const QString &question, const QString &where)
+    {
+        row->press();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = dialogNamed(question)) != nullptr);
+        QTest::qWait(100);
+        look(where + QStringLiteral(" > ") + question);
+        dialog->findChild<QPushButton *>(QStringLiteral("confirm"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!row->isBusy(), 30000);
+        QTest::qWait(300);
+        look(where + QStringLiteral(" > outcome"));
+        closeDialogs();
+    }
+
+    // `places` were reached, and nothing foreign was met on the way.
+    void report(const QStringList &places)
+    {
+        for (const QString &place : places)
+            QVERIFY2(m_visited.contains(place), qPrintable(place + QStringLiteral(" was not reached")));
+        QStringList found;
+        for (auto it = m_found.cbegin(); it != m_found.cend(); ++it)
+            found << it.value() + QStringLiteral(": ") + it.key();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // The walk reached every flow's end through the fakes, never the platform's dialog.
+        QVERIFY2(m_fileDialogs.isEmpty(), qPrintable(m_fileDialogs.join(QStringLiteral(", "))));
+    }
+
+    void start(const QString &language)
+    {
+        m_foreign = catalogueWords(QStringLiteral("en")).unite(catalogueWords(QStringLiteral("it")))
+                        .subtract(catalogueWords(language));
+        m_found.clear();
+        m_fileDialogs.clear();
+        m_visited.clear();
+    }
+
+    QStringList m_fileDialogs;
+    QSet<QString> m_visited;
+
 private slots:
     void initTestCase() { QAccessible::setActive(true); }
 
@@ -161,11 +370,10 @@ private slots:
     void noForeignWordFromTheVaultAndSettingsPages()
     {
         QFETCH(QString, language);
-        m_foreign = catalogueWords(QStringLiteral("en")).unite(catalogueWords(QStringLiteral("it")))
-                        .subtract(catalogueWords(language));
-        m_found.clear();
+        start(language);
 
         QTemporaryDir data;
+        Desktop desktop(data.path());
         FakeVaultServer server;
         QVERIFY(server.start());
         serveSignedInAppAccount(server);
@@ -176,6 +384,7 @@ private slots:
                             [](const TestHttpRequest &) { return TestHttpResponse::json(200, R"({"data":[]})"); });
         }
         SignedInApp app(data.path());
+        app.overrides = desktop.overrides();
         app.setServer(server.baseUrl());
         app.start();
         app.scope->setPreferredLocale(language);
@@ -208,33 +417,81 @@ private slots:
         closeDialogs();
         editor->dismiss();
 
-        // The settings page and every page its rows open.
+        // The settings page and every page its rows open, with the dialogs their buttons open.
         vault->sidebar()->findChild<QToolButton *>(QStringLiteral("settings"))->click();
         SettingsPage *settings = nullptr;
         QTRY_VERIFY((settings = vault->findChild<SettingsPage *>()) && settings->isVisible());
+        const auto row = [settings](const char *name) {
+            return settings->findChild<SettingsLinkRow *>(QLatin1String(name));
+        };
+        QMap<QString, std::function<void()>> flows;
+        flows.insert(QStringLiteral("exportCsvRow"), [&] {
+            confirmAndRead(row("exportCsvRow"), QStringLiteral("exportWarning"), QStringLiteral("CSV export"));
+        });
+        // A folder that is not there: the export's failure, in the user's words.
+        flows.insert(QStringLiteral("exportJsonRow"), [&] {
+            desktop.exportDialog->target = data.filePath(QStringLiteral("missing/export.json"));
+            confirmAndRead(row("exportJsonRow"), QStringLiteral("exportWarning"), QStringLiteral("JSON export"));
+        });
+        walkSettings(settings, vault, flows);
+        report({QStringLiteral("CSV export > exportWarning"), QStringLiteral("JSON export > outcome"),
+                QStringLiteral("secretsManagerSectionRow > addButton > projectDialog"),
+                QStringLiteral("profilesSectionRow > emptyNewProfileButton")});
+    }
+
+    void noForeignWordFromTheLocalVaultsSettings_data() { noForeignWordFromTheVaultAndSettingsPages_data(); }
+    void noForeignWordFromTheLocalVaultsSettings()
+    {
+        QFETCH(QString, language);
+        start(language);
+
+        Desktop desktop(QDir::tempPath());
+        // The cloud backup's tokens live in the system keyring, which a test run has not.
+        std::vector<Override> overrides = desktop.overrides();
+        overrides.push_back(keychainProvider.overrideWithValue(std::make_shared<InMemoryKeychain>()));
+        StandaloneTestEnv env(std::move(overrides));
+        desktop.exportDialog->target = env.dir.filePath(QStringLiteral("export.csv"));
+        desktop.backupDialogs->target = env.dir.filePath(QStringLiteral("backup.db"));
+        env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+        awaitTask(env.auth().createVault(QStringLiteral("correct horse")), 30000);
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
+        QWidget root;
+        LocalizationScope scope(&root, language, {language});
+        auto *vault = new StandaloneVaultPage(*env.container, &root);
+        root.resize(1100, 750);
+        vault->resize(1100, 750);
+        root.show();
         QTest::qWait(200);
-        look(QStringLiteral("settings page"));
-        const QList<SettingsLinkRow *> rows = settings->findChildren<SettingsLinkRow *>();
-        QVERIFY(rows.size() > 5);
-        for (SettingsLinkRow *row : rows) {
-            if (!row->isVisible() || kFileDialogRows.contains(row->objectName()))
-                continue;
-            const QString place = row->objectName();
-            const QList<OverlayPage *> before = vault->findChildren<OverlayPage *>();
-            row->press();
-            QTest::qWait(400);
-            look(place);
-            closeDialogs();
-            for (OverlayPage *page : vault->findChildren<OverlayPage *>()) {
-                if (!before.contains(page))
-                    page->dismiss();
-            }
-            QTest::qWait(50);
-        }
-        QStringList found;
-        for (auto it = m_found.cbegin(); it != m_found.cend(); ++it)
-            found << it.value() + QStringLiteral(": ") + it.key();
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        look(QStringLiteral("local vault page"));
+
+        SettingsPage *settings = SettingsPage::open(vault, *env.container);
+        QTRY_VERIFY(settings->isVisible());
+        const auto row = [settings](const char *name) {
+            return settings->findChild<SettingsLinkRow *>(QLatin1String(name));
+        };
+        QMap<QString, std::function<void()>> flows;
+        flows.insert(QStringLiteral("exportCsvRow"), [&] {
+            confirmAndRead(row("exportCsvRow"), QStringLiteral("exportWarning"), QStringLiteral("CSV export"));
+        });
+        flows.insert(QStringLiteral("backupRow"), [&] {
+            openAndRead([&] { row("backupRow")->press(); }, vault, QStringLiteral("backup"), false);
+            QTRY_VERIFY_WITH_TIMEOUT(!row("backupRow")->isBusy(), 30000);
+            look(QStringLiteral("backup > outcome"));
+        });
+        // A file that is no vault: the restore's failure, and the vault stays open for the rest.
+        flows.insert(QStringLiteral("restoreRow"), [&] {
+            QFile notAVault(env.dir.filePath(QStringLiteral("notes.db")));
+            QVERIFY(notAVault.open(QIODevice::WriteOnly));
+            notAVault.write("not a vault\n");
+            notAVault.close();
+            desktop.backupDialogs->source = notAVault.fileName();
+            confirmAndRead(row("restoreRow"), QStringLiteral("restoreConfirm"), QStringLiteral("restore"));
+        });
+        walkSettings(settings, vault, flows);
+        report({QStringLiteral("backup > outcome"), QStringLiteral("restore > restoreConfirm"),
+                QStringLiteral("restore > outcome"), QStringLiteral("migrateRow > migrationDialog"),
+                QStringLiteral("cloudBackupRow > connect > megaAuthDialog"),
+                QStringLiteral("cloudBackupRow > clientIdButton > cloudClientIdDialog")});
     }
 };
 

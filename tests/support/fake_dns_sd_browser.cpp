@@ -2,16 +2,16 @@
 
 QCoro::Task<> FakeDnsSdBrowser::ready()
 {
-    if (!readyError.isEmpty())
-        throw DnsSdError(readyError);
+    if (readyError)
+        throw *readyError;
     co_return;
 }
 
 QCoro::Task<> FakeDnsSdBrowser::start()
 {
     ++startCount;
-    if (!startError.isEmpty())
-        throw DnsSdError(startError);
+    if (startError)
+        throw *startError;
     m_running = true;
     emit event({DnsSdEvent::Kind::Started, std::nullopt});
     co_return;
@@ -21,8 +21,8 @@ QCoro::Task<> FakeDnsSdBrowser::stop()
 {
     ++stopCount;
     m_running = false;
-    if (!stopError.isEmpty())
-        throw DnsSdError(stopError);
+    if (stopError)
+        throw *stopError;
     emit event({DnsSdEvent::Kind::Stopped, std::nullopt});
     co_return;
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <optional>
+
 // A browser for tests: events are pushed by the test, failures are set up beforehand.
 class FakeDnsSdBrowser : public DnsSdBrowser
 {
@@ -24,9 +26,9 @@ public:
     void lost(const QString &name, const QString &host = {}, int port = 0);
     void send(const DnsSdEvent &event) { emit this->event(event); }
 
-    QString readyError; // non-empty: ready() throws DnsSdError with it
-    QString startError;
-    QString stopError;
+    std::optional<DnsSdError> readyError; // set: ready() throws it
+    std::optional<DnsSdError> startError;
+    std::optional<DnsSdError> stopError;
     int startCount = 0;
     int stopCount = 0;
 
@@ -43,9 +45,9 @@ public:
     FakeDnsSdBrowser *last() const { return m_browsers.isEmpty() ? nullptr : m_browsers.last().data(); }
     int created() const { return int(m_browsers.size()); }
 
-    QString readyError;
-    QString startError;
-    QString stopError;
+    std::optional<DnsSdError> readyError;
+    std::optional<DnsSdError> startError;
+    std::optional<DnsSdError> stopError;
 
 private:
     QList<QPointer<FakeDnsSdBrowser>> m_browsers;

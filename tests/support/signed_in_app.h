@@ -56,6 +56,8 @@ struct SignedInApp
     std::unique_ptr<LocalizationScope> scope;
     AppEntryPoint *router = nullptr;
     std::vector<std::unique_ptr<ProviderContainer>> retired;
+    // Fakes for the providers a test replaces beyond these; they take effect at the next start.
+    std::vector<Override> overrides;
 
     // `dataDir` holds the sync cache and the private temporary directory.
     explicit SignedInApp(const QString &dataDir)
@@ -85,9 +87,11 @@ struct SignedInApp
         stop();
         // As start-up does: the cache key comes from the keychain, the same at every start.
         std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*store.storage));
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            secureStorageProvider.overrideWithValue(store.storage), dbCryptoServiceProvider.overrideWithValue(dbCrypto),
-            workerRunnerProvider.overrideWithValue(workers)});
+        std::vector<Override> all{secureStorageProvider.overrideWithValue(store.storage),
+                                  dbCryptoServiceProvider.overrideWithValue(dbCrypto),
+                                  workerRunnerProvider.overrideWithValue(workers)};
+        all.insert(all.end(), overrides.begin(), overrides.end());
+        container = std::make_unique<ProviderContainer>(std::move(all));
         root = std::make_unique<QWidget>();
         scope = std::make_unique<LocalizationScope>(root.get(), QStringLiteral("en"));
         router = new AppEntryPoint(*container, root.get());

@@ -62,6 +62,10 @@ const std::map<QString, Message> &messages()
         // Local vault
         {QStringLiteral("local_vault_not_found"), plain(&AppLocalizations::failureLocalVaultNotFound)},
         {QStringLiteral("local_vault_storage"), plain(&AppLocalizations::failureLocalVaultStorage)},
+        {QStringLiteral("storage_full"), plain(&AppLocalizations::failureStorageFull)},
+        {QStringLiteral("storage_read_only"), plain(&AppLocalizations::failureStorageReadOnly)},
+        {QStringLiteral("storage_busy"), plain(&AppLocalizations::failureStorageBusy)},
+        {QStringLiteral("storage_corrupt"), plain(&AppLocalizations::failureStorageCorrupt)},
         {QStringLiteral("backup_cancelled"), plain(&AppLocalizations::failureCancelled)},
         {QStringLiteral("restore_cancelled"), plain(&AppLocalizations::failureCancelled)},
         {QStringLiteral("backup_target_is_vault"), plain(&AppLocalizations::failureBackupTargetIsVault)},
@@ -115,6 +119,13 @@ const std::map<QString, Message> &messages()
         {QStringLiteral("preferences_unreadable"), plain(&AppLocalizations::failureLocalStorage)},
         {QStringLiteral("preferences_write_failed"), plain(&AppLocalizations::failureLocalStorage)},
         {QStringLiteral("favicon_cache"), plain(&AppLocalizations::failureLocalStorage)},
+        // The search for servers on the local network
+        {QStringLiteral("lan_unsupported"), plain(&AppLocalizations::lanDiscoveryUnsupported)},
+        {QStringLiteral("lan_daemon_missing"), plain(&AppLocalizations::lanDiscoveryDaemonMissing)},
+        {QStringLiteral("lan_no_network"), plain(&AppLocalizations::lanDiscoveryNoNetwork)},
+        {QStringLiteral("lan_timed_out"), plain(&AppLocalizations::lanDiscoveryTimedOut)},
+        {QStringLiteral("lan_failed"), plain(&AppLocalizations::lanDiscoveryFailed)},
+        {QStringLiteral("cache_storage"), plain(&AppLocalizations::failureLocalStorage)},
     };
     return table;
 }

@@ -15,24 +15,37 @@ const char kBrowserInterface[] = "org.freedesktop.Avahi.ServiceBrowser";
 const char kResolverInterface[] = "org.freedesktop.Avahi.ServiceResolver";
 constexpr int kUnspecified = -1; // AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC
 
-bool daemonMissing(const QDBusError &error)
+// What a failed call to the Avahi daemon means for the user; its words go along for the log.
+DnsSdError::Kind kindOf(const QDBusError &error)
 {
+    using Kind = DnsSdError::Kind;
     switch (error.type()) {
     case QDBusError::ServiceUnknown:
     case QDBusError::NoServer:
     case QDBusError::Disconnected:
+    case QDBusError::AccessDenied:
+        return Kind::DaemonMissing;
     case QDBusError::NoReply:
     case QDBusError::Timeout:
-    case QDBusError::AccessDenied:
-        return true;
+        return Kind::TimedOut;
     default:
-        return false;
+        break;
     }
+    // Avahi's own error names (avahi-common/dbus.h).
+    const QString name = error.name();
+    if (name == QLatin1String("org.freedesktop.Avahi.NoDaemonError")
+        || name == QLatin1String("org.freedesktop.Avahi.DisconnectedError"))
+        return Kind::DaemonMissing;
+    if (name == QLatin1String("org.freedesktop.Avahi.NoNetworkError"))
+        return Kind::NoNetwork;
+    if (name == QLatin1String("org.freedesktop.Avahi.TimeoutError"))
+        return Kind::TimedOut;
+    return Kind::Failed;
 }
 
 [[noreturn]] void throwFor(const QDBusError &error)
 {
-    throw DnsSdError(daemonMissing(error) ? QStringLiteral("unsupported") : error.message());
+    throw DnsSdError(kindOf(error), error.name() + QStringLiteral(": ") + error.message());
 }
 
 QMap<QString, QString> txtAttributes(const QVariant &value)
@@ -80,7 +93,7 @@ DnsSdBrowserFactory AvahiServiceBrowser::factory()
 QCoro::Task<> AvahiServiceBrowser::ready()
 {
     if (!m_bus.isConnected())
-        throw DnsSdError(QStringLiteral("unsupported"));
+        throw DnsSdError(DnsSdError::Kind::Unsupported);
     auto call = QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kServerInterface,
                                                QStringLiteral("GetAPIVersion"));
     const QDBusMessage reply = co_await m_bus.asyncCall(call, 3000);
@@ -115,7 +128,7 @@ QCoro::Task<> AvahiServiceBrowser::start()
     if (m_running)
         co_return;
     if (!m_bus.isConnected())
-        throw DnsSdError(QStringLiteral("unsupported"));
+        throw DnsSdError(DnsSdError::Kind::Unsupported);
     m_connected = connectSignal(kBrowserInterface, "ItemNew", SLOT(onItemNew(QDBusMessage)))
                   && connectSignal(kBrowserInterface, "ItemRemove", SLOT(onItemRemove(QDBusMessage)))
                   && connectSignal(kResolverInterface, "Found", SLOT(onResolverFound(QDBusMessage)))
@@ -123,7 +136,7 @@ QCoro::Task<> AvahiServiceBrowser::start()
     if (!m_connected) {
         m_connected = true; // undo whatever part did connect
         disconnectSignals();
-        throw DnsSdError(QStringLiteral("unsupported"));
+        throw DnsSdError(DnsSdError::Kind::Unsupported);
     }
 
     auto call = QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kServerInterface,
@@ -168,7 +181,7 @@ QCoro::Task<> AvahiServiceBrowser::stop()
     const QDBusMessage reply = co_await m_bus.asyncCall(call, 3000);
     emit event({DnsSdEvent::Kind::Stopped, std::nullopt});
     if (reply.type() == QDBusMessage::ErrorMessage)
-        throw DnsSdError(QDBusError(reply).message());
+        throwFor(QDBusError(reply));
 }
 
 void AvahiServiceBrowser::freeObject(const QString &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform_error.h"
+
 #include <QCoroTask>
 #include <QMap>
 #include <QObject>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 // One DNS-SD service instance as the browser knows it. host and port are set once it is resolved.
 struct DnsSdService
@@ -30,16 +31,42 @@ struct DnsSdEvent
     std::optional<DnsSdService> service;
 };
 
-// A browser failure. Its message is "unsupported" when the platform has no DNS-SD service.
-class DnsSdError : public std::runtime_error
+// A browser failure: its code says what a person can do about it, its detail holds the DNS-SD
+// service's own words (for the log).
+class DnsSdError : public PlatformError
 {
 public:
-    explicit DnsSdError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
+    enum class Kind {
+        Unsupported,   // no session bus to reach a DNS-SD service on
+        DaemonMissing, // the service does not run or does not answer us
+        NoNetwork,
+        TimedOut,
+        Failed,
+    };
+
+    explicit DnsSdError(Kind kind, const QString &message = {}) : PlatformError(codeOf(kind), message), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    const QString &message() const { return detail(); }
+
+    static QString codeOf(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Unsupported:
+            return QStringLiteral("lan_unsupported");
+        case Kind::DaemonMissing:
+            return QStringLiteral("lan_daemon_missing");
+        case Kind::NoNetwork:
+            return QStringLiteral("lan_no_network");
+        case Kind::TimedOut:
+            return QStringLiteral("lan_timed_out");
+        case Kind::Failed:
+            break;
+        }
+        return QStringLiteral("lan_failed");
+    }
 
 private:
-    QString m_message;
+    Kind m_kind;
 };
 
 // Browses one service type. Found services are resolved by the browser itself and reported as

@@ -25,7 +25,7 @@ QCoro::Task<QString> failureOf(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (const DnsSdError &error) {
-        co_return error.message();
+        co_return error.code();
     }
     co_return QString();
 }
@@ -82,14 +82,14 @@ private slots:
         }
     }
 
-    void withoutTheDaemonTheBrowserIsUnsupported()
+    void withoutTheDaemonTheBrowserSaysWhy()
     {
         AvahiServiceBrowser browser("_olvarin._tcp", *m_bus);
-        QCOMPARE(QCoro::waitFor(failureOf(browser.ready())), QStringLiteral("unsupported"));
+        QCOMPARE(QCoro::waitFor(failureOf(browser.ready())), QStringLiteral("lan_daemon_missing"));
 
         AvahiServiceBrowser unconnected("_olvarin._tcp", QDBusConnection("no-such-connection"));
-        QCOMPARE(QCoro::waitFor(failureOf(unconnected.ready())), QStringLiteral("unsupported"));
-        QCOMPARE(QCoro::waitFor(failureOf(unconnected.start())), QStringLiteral("unsupported"));
+        QCOMPARE(QCoro::waitFor(failureOf(unconnected.ready())), QStringLiteral("lan_unsupported"));
+        QCOMPARE(QCoro::waitFor(failureOf(unconnected.start())), QStringLiteral("lan_unsupported"));
     }
 
     void findsAndLosesAnAnnouncedServer()

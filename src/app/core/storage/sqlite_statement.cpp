@@ -4,20 +4,46 @@
 
 #include <sqlite3.h>
 
-namespace {
+#include <utility>
 
-QString messageOf(sqlite3 *db)
+QString sqliteFailureCode(int resultCode, const QString &generalCode)
 {
-    return QString::fromUtf8(db ? sqlite3_errmsg(db) : "no database");
+    switch (resultCode & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("storage_full");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("storage_read_only");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("storage_busy");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("storage_corrupt");
+    default:
+        return generalCode;
+    }
 }
 
-} // namespace
-
-SqliteStatement::SqliteStatement(sqlite3 *db, const char *sql, SqliteErrorText errorText)
-    : m_db(db), m_errorText(errorText)
+void throwSqliteFailure(sqlite3 *db, int resultCode, const char *what, const QString &generalCode,
+                        const QString &message)
 {
-    if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-        fail("prepare");
+    const QString words = !message.isEmpty() ? message
+                          : db                ? QString::fromUtf8(sqlite3_errmsg(db))
+                                              : QString::fromUtf8(sqlite3_errstr(resultCode));
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    QString detail = QStringLiteral("%1: %2 (%3)").arg(QLatin1String(what), words).arg(resultCode);
+    if (file && *file)
+        detail += QStringLiteral(" in ") + QString::fromUtf8(file);
+    throw DetailedException(sqliteFailureCode(resultCode, generalCode), detail);
+}
+
+SqliteStatement::SqliteStatement(sqlite3 *db, const char *sql, QString generalCode)
+    : m_db(db), m_generalCode(std::move(generalCode))
+{
+    if (const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); rc != SQLITE_OK)
+        fail(rc, "prepare");
 }
 
 SqliteStatement::~SqliteStatement()
@@ -25,23 +51,24 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(m_stmt);
 }
 
-void SqliteStatement::fail(const char *what) const
+void SqliteStatement::fail(int resultCode, const char *what) const
 {
-    throw CodedException(m_errorText(what, messageOf(m_db)));
+    // A statement's own result may be the generic SQLITE_ERROR; the connection keeps the precise one.
+    throwSqliteFailure(m_db, m_db ? sqlite3_extended_errcode(m_db) : resultCode, what, m_generalCode);
 }
 
 SqliteStatement &SqliteStatement::bind(int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        fail("bind");
+    if (const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT); rc != SQLITE_OK)
+        fail(rc, "bind");
     return *this;
 }
 
 SqliteStatement &SqliteStatement::bindUtf8(int index, const QByteArray &utf8)
 {
-    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC) != SQLITE_OK)
-        fail("bind");
+    if (const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC); rc != SQLITE_OK)
+        fail(rc, "bind");
     return *this;
 }
 
@@ -52,15 +79,15 @@ SqliteStatement &SqliteStatement::bind(int index, const std::optional<QString> &
 
 SqliteStatement &SqliteStatement::bind(int index, qint64 value)
 {
-    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        fail("bind");
+    if (const int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)
+        fail(rc, "bind");
     return *this;
 }
 
 SqliteStatement &SqliteStatement::bindNull(int index)
 {
-    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
-        fail("bind");
+    if (const int rc = sqlite3_bind_null(m_stmt, index); rc != SQLITE_OK)
+        fail(rc, "bind");
     return *this;
 }
 
@@ -70,7 +97,7 @@ bool SqliteStatement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        fail("step");
+        fail(rc, "step");
     return false;
 }
 
@@ -108,12 +135,12 @@ std::optional<QString> SqliteStatement::optionalText(int column) const
     return text(column);
 }
 
-void sqliteExec(sqlite3 *db, const char *sql, SqliteErrorText errorText)
+void sqliteExec(sqlite3 *db, const char *sql, const QString &generalCode)
 {
     char *message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : "exec failed");
         sqlite3_free(message);
-        throw CodedException(errorText("exec", text));
+        throwSqliteFailure(db, sqlite3_extended_errcode(db), "exec", generalCode, text);
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // A prepared SQLite statement whose values all go in as bound parameters, never into the SQL
-// text. Failures throw CodedException with the text the owning database gives them.
+// text. Failures throw a DetailedException: SQLite's own words are the detail (for the log), and
+// the code names what a person can do something about (see sqliteFailureCode).
 
-#include "core/errors.h"
+#include "core/coded_failures.h"
 
 #include <QString>
 
@@ -12,14 +13,19 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Builds the exception text from the failed step ("prepare", "bind", "step", "exec") and
-// SQLite's message; each database keeps the wording its callers know.
-using SqliteErrorText = QString (*)(const char *what, const QString &message);
+// The failure code of a SQLite result: a full disk, a file that may not be written, one held
+// by another connection and a damaged file or one that is no database have codes of their own;
+// anything else takes `generalCode`, the owning database's.
+QString sqliteFailureCode(int resultCode, const QString &generalCode);
+
+// Throws the failure of `what` ("open", "prepare", "step", "exec", …) that returned `resultCode`.
+[[noreturn]] void throwSqliteFailure(sqlite3 *db, int resultCode, const char *what, const QString &generalCode,
+                                     const QString &message = {});
 
 class SqliteStatement
 {
 public:
-    SqliteStatement(sqlite3 *db, const char *sql, SqliteErrorText errorText);
+    SqliteStatement(sqlite3 *db, const char *sql, QString generalCode);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
@@ -47,12 +53,12 @@ public:
     std::optional<QString> optionalText(int column) const;
 
 private:
-    [[noreturn]] void fail(const char *what) const;
+    [[noreturn]] void fail(int resultCode, const char *what) const;
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
-    SqliteErrorText m_errorText;
+    QString m_generalCode;
 };
 
 // Runs SQL without parameters (schema changes, transactions).
-void sqliteExec(sqlite3 *db, const char *sql, SqliteErrorText errorText);
+void sqliteExec(sqlite3 *db, const char *sql, const QString &generalCode);

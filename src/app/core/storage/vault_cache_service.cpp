@@ -17,20 +17,18 @@ namespace {
 
 constexpr int kSchemaVersion = 3;
 
-QString cacheErrorText(const char *what, const QString &message)
-{
-    return QStringLiteral("DatabaseException(%1: %2)").arg(QLatin1String(what), message);
-}
+// Failures the offline copy has no code of its own for: its files, like the app's others.
+const QString kStorageFailure = QStringLiteral("cache_storage");
 
 class Statement : public SqliteStatement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, cacheErrorText) {}
+    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kStorageFailure) {}
 };
 
 void exec(sqlite3 *db, const char *sql)
 {
-    sqliteExec(db, sql, cacheErrorText);
+    sqliteExec(db, sql, kStorageFailure);
 }
 
 // Local time with milliseconds and no zone, the form the cache's time columns keep.
@@ -113,9 +111,9 @@ sqlite3 *openHandle(const QString &path)
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::number(rc);
+        const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
-        throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("open: %1").arg(message));
+        throwSqliteFailure(nullptr, rc, "open", QStringLiteral("cache_unreadable"), message + QStringLiteral(" in ") + path);
     }
     sqlite3_busy_timeout(handle, 5000);
     return handle;

@@ -5,7 +5,6 @@
 #include "app/settings_page_links.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
-#include "features/export/data/export_save_dialog.h"
 #include "features/server_config/data/connectivity_repository.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/tray/domain/tray_service.h"
@@ -14,27 +13,12 @@
 #include "support/fake_lan_discovery.h"
 #include "support/fake_tray_icon.h"
 #include "support/fake_url_opener.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/test_storage.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QtTest>
-
-// Answers the export's save dialog with the path the test set; none means cancelled.
-class ScriptedExportDialog : public ExportSaveDialog
-{
-public:
-    std::optional<QString> chooseTarget(const QString &proposedFileName) override
-    {
-        proposed = proposedFileName;
-        if (onAsk)
-            onAsk();
-        return target;
-    }
-    std::optional<QString> target;
-    QString proposed;
-    std::function<void()> onAsk;
-};
 
 // The settings page over a throwaway settings store (whose keychain the features' own entries
 // share) and throwaway data, cache and runtime directories, in the vault mode given (none: no mode

@@ -1,5 +1,5 @@
 #include "../standalone/migration_test_server.h"
-#include "../standalone/scripted_backup_dialogs.h"
+#include "support/scripted_file_dialogs.h"
 #include "../standalone/standalone_test_env.h"
 
 #include "core/config/server_config_notifier.h"

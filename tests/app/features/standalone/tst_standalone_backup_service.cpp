@@ -1,8 +1,8 @@
-#include "scripted_backup_dialogs.h"
 #include "standalone_test_env.h"
 
 #include "core/errors.h"
 #include "features/standalone/data/standalone_backup_service.h"
+#include "support/scripted_file_dialogs.h"
 
 #include <QCryptographicHash>
 #include <QtTest>

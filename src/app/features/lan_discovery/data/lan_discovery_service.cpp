@@ -47,10 +47,8 @@ QCoro::Task<> LanDiscoveryService::stop()
     try {
         co_await browser->stop();
     } catch (const std::exception &error) {
-        const QString text = dynamic_cast<const DnsSdError *>(&error)
-            ? static_cast<const DnsSdError &>(error).message() : QString::fromUtf8(error.what());
         // C++ exceptions carry no stack trace; the message is all there is to log.
-        debugLog(QStringLiteral("LanDiscoveryService.stop error: ") + text);
+        debugLog(QStringLiteral("LanDiscoveryService.stop error: ") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
+#include "platform/debug_log.h"
 
 #include <QPointer>
 
@@ -44,7 +46,9 @@ QCoro::Task<> LanDiscoveryNotifier::scan()
         co_return;
     if (failure) {
         unsubscribe();
-        setState(LanDiscoveryError{displayTextOf(failure)});
+        debugLog(QStringLiteral("[LanDiscovery] scan failed: ") + displayTextOf(failure));
+        const QString code = failureCode(failure);
+        setState(LanDiscoveryError{code.isEmpty() ? DnsSdError::codeOf(DnsSdError::Kind::Failed) : code});
         co_return;
     }
     setState(LanDiscoveryScanning{service.snapshot()});

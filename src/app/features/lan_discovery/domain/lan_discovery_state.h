@@ -26,10 +26,11 @@ struct LanDiscoveryDone
     bool operator==(const LanDiscoveryDone &) const = default;
 };
 
-// The last scan could not start.
+// The last scan could not start; `code` is the failure's (see failure_text), shown in the
+// user's language.
 struct LanDiscoveryError
 {
-    QString message;
+    QString code;
     bool operator==(const LanDiscoveryError &) const = default;
 };
 

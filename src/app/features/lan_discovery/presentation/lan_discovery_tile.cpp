@@ -1,5 +1,6 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 
+#include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/button_icon.h"
@@ -205,14 +206,14 @@ void LanDiscoveryTile::render(const LanDiscoveryState &state)
     else if (auto done = std::get_if<LanDiscoveryDone>(&state))
         servers = done->servers;
     else if (auto error = std::get_if<LanDiscoveryError>(&state))
-        message = error->message;
+        message = failureTextOfCode(*l10n, error->code);
 
     m_title->setText(l10n->lanDiscoveryTitle());
     m_subtitle->setText(l10n->lanDiscoverySubtitle());
     m_spinner->setVisible(m_busy);
 
     m_errorRow->setVisible(!message.isEmpty());
-    m_errorText->setText(message == QLatin1String("unsupported") ? l10n->lanDiscoveryUnsupported() : message);
+    m_errorText->setText(message);
 
     m_emptyState->setVisible(servers.isEmpty());
     m_emptyIcon->setPixmap(

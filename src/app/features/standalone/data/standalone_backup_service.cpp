@@ -2,6 +2,7 @@
 
 #include "core/crypto/kdf_bounds.h"
 #include "core/coded_failures.h"
+#include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_vault_files.h"
 #include "platform/debug_log.h"
 
@@ -21,6 +22,7 @@
 namespace {
 
 const QString kInvalidFile = QStringLiteral("restore_invalid_file");
+const QString kStorageFailure = QStringLiteral("local_vault_storage");
 
 // A connection closed on every path out.
 class Connection
@@ -28,11 +30,11 @@ class Connection
 public:
     Connection(const QString &path, int flags)
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "cannot open database");
+        if (const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr); rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throw DetailedException(QStringLiteral("local_vault_storage"), message);
+            throwSqliteFailure(nullptr, rc, "open", kStorageFailure, message + QStringLiteral(" in ") + path);
         }
         sqlite3_busy_timeout(m_db, 5000);
         // A file from elsewhere: functions named in its schema are not run on our behalf.
@@ -47,8 +49,8 @@ public:
     QStringList column(const char *sql, const std::optional<QString> &argument = std::nullopt) const
     {
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw DetailedException(QStringLiteral("local_vault_storage"), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (const int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr); rc != SQLITE_OK)
+            throwSqliteFailure(m_db, rc, "prepare", kStorageFailure);
         if (argument) {
             const QByteArray utf8 = argument->toUtf8();
             sqlite3_bind_text(statement, 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
@@ -61,7 +63,7 @@ public:
         }
         sqlite3_finalize(statement);
         if (rc != SQLITE_DONE)
-            throw DetailedException(QStringLiteral("local_vault_storage"), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throwSqliteFailure(m_db, rc, "step", kStorageFailure);
         return values;
     }
 
@@ -125,7 +127,9 @@ QString siblingTempPath(const QString &path)
 void renameOver(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw DetailedException(QStringLiteral("local_vault_storage"), QString::fromLocal8Bit(strerror(errno)));
+        throw DetailedException(errno == EROFS || errno == EACCES || errno == EPERM ? QStringLiteral("storage_read_only")
+                                                                                  : kStorageFailure,
+                                QString::fromLocal8Bit(strerror(errno)));
 }
 
 // Takes a consistent copy of the live database and puts it at `target`, replacing any file there.

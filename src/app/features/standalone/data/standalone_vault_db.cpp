@@ -19,22 +19,18 @@ namespace {
 
 const char kFileName[] = "standalone_vault.db";
 
-// Statement failures read "<step>: <SQLite's message>"; failed plain SQL gives the message alone.
-QString dbErrorText(const char *what, const QString &message)
-{
-    return qstrcmp(what, "exec") == 0 ? message : QStringLiteral("%1: %2").arg(QLatin1String(what), message);
-}
+const QString kStorageFailure = QStringLiteral("local_vault_storage");
 
 class Statement : public SqliteStatement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, dbErrorText) {}
+    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kStorageFailure) {}
     std::optional<QString> text(int column) const { return optionalText(column); }
 };
 
 void exec(sqlite3 *db, const char *sql)
 {
-    sqliteExec(db, sql, dbErrorText);
+    sqliteExec(db, sql, kStorageFailure);
 }
 
 // Runs work inside one transaction, rolled back when it throws.
@@ -148,11 +144,12 @@ sqlite3 *StandaloneVaultDb::_open()
         return m_db;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
-        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open database");
+    if (const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+        rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw DetailedException(QStringLiteral("local_vault_storage"), message);
+        throwSqliteFailure(nullptr, rc, "open", kStorageFailure, message + QStringLiteral(" in ") + m_path);
     }
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     try {

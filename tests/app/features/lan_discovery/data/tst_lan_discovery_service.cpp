@@ -23,7 +23,7 @@ QCoro::Task<QString> failureOf(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (const DnsSdError &error) {
-        co_return error.message();
+        co_return error.code() + QLatin1Char(' ') + error.message();
     }
     co_return QString();
 }
@@ -140,17 +140,17 @@ private slots:
     void failingBrowserStartIsPassedOn()
     {
         FakeDnsSdBrowserFactory browsers;
-        browsers.readyError = "unsupported";
+        browsers.readyError = DnsSdError(DnsSdError::Kind::DaemonMissing, "not running");
         LanDiscoveryService service(browsers.factory());
-        QCOMPARE(errorOf(service.start()), QStringLiteral("unsupported"));
+        QCOMPARE(errorOf(service.start()), QStringLiteral("lan_daemon_missing not running"));
         QVERIFY(!service.isRunning());
 
-        browsers.readyError.clear();
-        browsers.startError = "Bad state";
-        QCOMPARE(errorOf(service.start()), QStringLiteral("Bad state"));
+        browsers.readyError.reset();
+        browsers.startError = DnsSdError(DnsSdError::Kind::Failed, "Bad state");
+        QCOMPARE(errorOf(service.start()), QStringLiteral("lan_failed Bad state"));
         QVERIFY(!service.isRunning());
 
-        browsers.startError.clear();
+        browsers.startError.reset();
         QCoro::waitFor(service.start());
         QVERIFY(service.isRunning());
     }
@@ -158,7 +158,7 @@ private slots:
     void failingBrowserStopIsLoggedAndSwallowed()
     {
         FakeDnsSdBrowserFactory browsers;
-        browsers.stopError = "daemon gone";
+        browsers.stopError = DnsSdError(DnsSdError::Kind::DaemonMissing, "daemon gone");
         LanDiscoveryService service(browsers.factory());
         QCoro::waitFor(service.start());
         browsers.last()->resolved("A", "a.local", 1);

@@ -87,12 +87,12 @@ private slots:
     void failingStartIsAnErrorAndScanTriesAgain()
     {
         Fixture f;
-        f.browsers.readyError = "unsupported";
+        f.browsers.readyError = DnsSdError(DnsSdError::Kind::NoNetwork, "Network down");
         f.scan();
-        QCOMPARE(f.state(), LanDiscoveryState(LanDiscoveryError{"unsupported"}));
+        QCOMPARE(f.state(), LanDiscoveryState(LanDiscoveryError{"lan_no_network"}));
         QCOMPARE(f.clock->activeTimers(), 0);
 
-        f.browsers.readyError.clear();
+        f.browsers.readyError.reset();
         f.scan();
         QVERIFY(std::holds_alternative<LanDiscoveryScanning>(f.state()));
     }
@@ -100,7 +100,7 @@ private slots:
     void failingStopStillEndsTheScan()
     {
         Fixture f;
-        f.browsers.stopError = "daemon gone";
+        f.browsers.stopError = DnsSdError(DnsSdError::Kind::DaemonMissing, "daemon gone");
         f.scan();
         f.browsers.last()->resolved("A", "a.local", 1);
         f.clock->advance(8s);

@@ -2,6 +2,7 @@
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 #include "support/fake_lan_discovery.h"
+#include "support/log_capture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -104,26 +105,48 @@ private slots:
         QVERIFY(!f.browsers.last()); // the browser was stopped
     }
 
+    // The service's own words go to the log; the card says, in the user's language, what to do.
     void errors_data()
     {
-        QTest::addColumn<QString>("failure");
+        using Kind = DnsSdError::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("unsupported") << "unsupported" << "LAN discovery is not supported on this platform.";
-        QTest::newRow("other") << "Avahi daemon is busy" << "Avahi daemon is busy";
+        QTest::newRow("no session bus") << int(Kind::Unsupported) << "en"
+                                        << "LAN discovery is not supported on this platform.";
+        QTest::newRow("daemon not running") << int(Kind::DaemonMissing) << "en"
+                                            << "The Avahi service (avahi-daemon) is not running, so no server can be "
+                                               "searched for. Start it and scan again.";
+        QTest::newRow("no network") << int(Kind::NoNetwork) << "en"
+                                    << "There is no network to search. Connect to the local network and scan again.";
+        QTest::newRow("timed out") << int(Kind::TimedOut) << "en"
+                                   << "The search for servers got no answer in time. Scan again.";
+        QTest::newRow("other") << int(Kind::Failed) << "en"
+                               << "The search for servers failed. Scan again, or enter the server's address.";
+        QTest::newRow("daemon not running, de")
+            << int(Kind::DaemonMissing) << "de"
+            << "Der Avahi-Dienst (avahi-daemon) läuft nicht, daher kann kein Server gesucht werden. Starten Sie ihn "
+               "und suchen Sie erneut.";
     }
     void errors()
     {
-        QFETCH(QString, failure);
+        QFETCH(int, kind);
+        QFETCH(QString, language);
         QFETCH(QString, shown);
         Fixture f;
-        f.browsers.readyError = failure;
+        f.scope->setPreferredLocale(language);
+        f.browsers.readyError = DnsSdError(DnsSdError::Kind(kind), "org.freedesktop.Avahi.Failure: Daemon busy");
+        LogCapture log;
         f.button()->click();
         QTRY_COMPARE(f.errorText(), shown);
-        QCOMPARE(f.emptyText(), QStringLiteral("No Olvarin servers detected. Make sure the server is on the same LAN."));
+        QVERIFY(log.text().contains("Daemon busy"));
         QVERIFY(!f.busy());
-        QCOMPARE(f.button()->text(), QStringLiteral("Scan LAN"));
+        if (language == QLatin1String("en")) {
+            QCOMPARE(f.emptyText(), QStringLiteral("No Olvarin servers detected. Make sure the server is on the same LAN."));
+            QCOMPARE(f.button()->text(), QStringLiteral("Scan LAN"));
+        }
 
-        f.browsers.readyError.clear(); // the card stays usable
+        f.browsers.readyError.reset(); // the card stays usable
         f.button()->click();
         QTRY_VERIFY(f.busy());
         QCOMPARE(f.errorText(), QString());
