@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 class TestFittedDialogs : public QObject

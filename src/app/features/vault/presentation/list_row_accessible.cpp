@@ -5,27 +5,29 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
-constexpr char kActionsProperty[] = "olvarinListRowActions";
+constexpr char kListRowActionsProperty[] = "olvarinListRowActions";
 
-ListRowActions *actionsOf(const QObject *list)
+ListRowActions *listRowActionsOf(const QObject *list)
 {
-    return qobject_cast<ListRowActions *>(list->property(kActionsProperty).value<QObject *>());
+    return qobject_cast<ListRowActions *>(list->property(kListRowActionsProperty).value<QObject *>());
 }
 
 // One row of the list. It is no widget, so it follows its model index and asks the list for
 // everything else, as Qt's own row description does.
-class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class ListRowItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    RowAccessible(QListView *list, ListRowActions *actions, const QModelIndex &index)
+    ListRowItemAccessible(QListView *list, ListRowActions *actions, const QModelIndex &index)
         : m_list(list), m_actions(actions), m_index(index)
     {
     }
@@ -133,11 +135,11 @@ private:
 
 // The list with its rows as children. Rows are made when first asked for and kept while they
 // still stand for the same model row.
-class RowListAccessible : public QAccessibleWidget
+class ListRowsAccessible : public QAccessibleWidget
 {
 public:
-    explicit RowListAccessible(QListView *list) : QAccessibleWidget(list, QAccessible::List) {}
-    ~RowListAccessible() override
+    explicit ListRowsAccessible(QListView *list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~ListRowsAccessible() override
     {
         for (const QAccessible::Id id : std::as_const(m_rows))
             QAccessible::deleteAccessibleInterface(id);
@@ -146,11 +148,11 @@ public:
     int childCount() const override
     {
         const QAbstractItemModel *model = list()->model();
-        return model && actionsOf(list()) ? model->rowCount(list()->rootIndex()) : 0;
+        return model && listRowActionsOf(list()) ? model->rowCount(list()->rootIndex()) : 0;
     }
     QAccessibleInterface *child(int index) const override
     {
-        ListRowActions *actions = actionsOf(list());
+        ListRowActions *actions = listRowActionsOf(list());
         const QAbstractItemModel *model = list()->model();
         if (!actions || !model)
             return nullptr;
@@ -158,19 +160,19 @@ public:
         if (!modelIndex.isValid())
             return nullptr;
         if (const auto known = m_rows.constFind(index); known != m_rows.cend()) {
-            auto *row = static_cast<RowAccessible *>(QAccessible::accessibleInterface(*known));
+            auto *row = dynamic_cast<ListRowItemAccessible *>(QAccessible::accessibleInterface(*known));
             if (row && row->index() == modelIndex)
                 return row;
             QAccessible::deleteAccessibleInterface(*known);
             m_rows.remove(index);
         }
-        auto *row = new RowAccessible(list(), actions, modelIndex);
+        auto *row = new ListRowItemAccessible(list(), actions, modelIndex);
         m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
         return row;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const auto *row = dynamic_cast<const RowAccessible *>(child);
+        const auto *row = dynamic_cast<const ListRowItemAccessible *>(child);
         return row && row->isValid() && row->index().model() == list()->model() ? row->index().row() : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
@@ -190,11 +192,11 @@ private:
     mutable QHash<int, QAccessible::Id> m_rows;
 };
 
-QAccessibleInterface *rowListFactory(const QString &className, QObject *object)
+QAccessibleInterface *listRowsFactory(const QString &className, QObject *object)
 {
-    if (className != QLatin1String("QListView") || !actionsOf(object))
+    if (className != QLatin1String("QListView") || !listRowActionsOf(object))
         return nullptr;
-    return new RowListAccessible(static_cast<QListView *>(object));
+    return new ListRowsAccessible(static_cast<QListView *>(object));
 }
 
 
@@ -205,15 +207,15 @@ namespace ListRowAccessible {
 void attach(QListView *list, ListRowActions *actions)
 {
     static const bool installed = [] {
-        QAccessible::installFactory(rowListFactory);
+        QAccessible::installFactory(listRowsFactory);
         return true;
     }();
     Q_UNUSED(installed);
-    list->setProperty(kActionsProperty, QVariant::fromValue<QObject *>(actions));
+    list->setProperty(kListRowActionsProperty, QVariant::fromValue<QObject *>(actions));
     // Qt's own description, made before the list had its actions, is dropped so that the next
     // query makes this one.
     QAccessibleInterface *known = QAccessible::queryAccessibleInterface(list);
-    if (known && !dynamic_cast<RowListAccessible *>(known))
+    if (known && !dynamic_cast<ListRowsAccessible *>(known))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
@@ -221,7 +223,7 @@ void detach(QListView *list)
 {
     // A description still asked for shows a list without rows from here on.
     if (list)
-        list->setProperty(kActionsProperty, QVariant());
+        list->setProperty(kListRowActionsProperty, QVariant());
 }
 
 } // namespace ListRowAccessible
