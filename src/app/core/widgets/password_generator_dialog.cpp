@@ -59,7 +59,6 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(CopyAction copy, QWidget *paren
     : QDialog(parent), m_copy(std::move(copy))
 {
     setObjectName(QStringLiteral("passwordGeneratorDialog"));
-    setFixedWidth(kWidth);
     m_copiedTimer = new QTimer(this);
     m_copiedTimer->setSingleShot(true);
     m_copiedTimer->setInterval(kCopiedMarkMs);
@@ -90,6 +89,11 @@ void PasswordGeneratorDialog::buildUi()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(14);
+    // The size follows the content, wider where a language's chips need it and taller when the
+    // password wraps; the window manager offers no resizing and so draws no handle under the
+    // buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addStrut(kWidth - 20 - 20);
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
@@ -112,6 +116,8 @@ void PasswordGeneratorDialog::buildUi()
     m_passwordText = new QLabel(box);
     m_passwordText->setObjectName(QStringLiteral("password"));
     m_passwordText->setWordWrap(true);
+    // It wraps in the width the other rows give; its own wish would widen a long password's dialog.
+    m_passwordText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_passwordText->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(16);
@@ -223,8 +229,6 @@ void PasswordGeneratorDialog::renderTexts(const AppLocalizations &l)
     m_chips.last().first->setText(l.passwordGeneratorAvoidAmbiguous());
     m_cancelButton->setText(l.commonCancel());
     m_useButton->setText(l.passwordGeneratorUse());
-    // Some languages need more room than the usual width for their chip and button texts.
-    setFixedWidth(std::max(kWidth, layout()->minimumSize().width()));
     setAccessibleName(l.passwordGeneratorDialog());
     m_passwordText->setAccessibleName(l.passwordGeneratorPassword());
     m_copyButton->setAccessibleName(l.passwordGeneratorCopy());

@@ -2,25 +2,59 @@
 
 #include "features/vault/presentation/item_list_delegate.h"
 #include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list_row_accessible.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 
-#include <functional>
 
 ListRowActions::ListRowActions(QListView *list, ItemListModel *model, QObject *parent)
     : QObject(parent), m_list(list), m_model(model)
 {
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
+    ListRowAccessible::attach(list, this);
+}
+
+ListRowActions::~ListRowActions()
+{
+    ListRowAccessible::detach(m_list);
 }
 
 void ListRowActions::setTexts(const QString &quickFill, const QString &quickOpen)
 {
     m_quickFillText = quickFill;
     m_quickOpenText = quickOpen;
+}
+
+QList<ListRowActions::Action> ListRowActions::actionsOf(int row) const
+{
+    QList<Action> offered;
+    if (row < 0 || row >= m_model->rowCount())
+        return offered;
+    const ListEntry &e = m_model->entry(row);
+    if (ItemListDelegate::offersQuickOpen(e, m_model->multiSelect()))
+        offered << Action::quickOpen;
+    if (ItemListDelegate::offersQuickFill(e, m_model->multiSelect()))
+        offered << Action::quickFill;
+    return offered;
+}
+
+void ListRowActions::trigger(int row, Action action)
+{
+    if (!actionsOf(row).contains(action))
+        return;
+    request(m_model->entry(row).shell->id, action);
+}
+
+void ListRowActions::request(const QString &id, Action action)
+{
+    if (action == Action::quickFill)
+        emit quickFillRequested(id);
+    else
+        emit quickOpenRequested(id);
 }
 
 bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
@@ -31,11 +65,7 @@ bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
         const QKeySequence pressed(key->keyCombination());
         const bool fill = pressed == quickFillKeys();
         if (current.isValid() && (fill || pressed == quickOpenKeys())) {
-            const ListEntry &e = m_model->entry(current.row());
-            if (fill && ItemListDelegate::offersQuickFill(e, m_model->multiSelect()))
-                emit quickFillRequested(e.shell->id);
-            else if (!fill && ItemListDelegate::offersQuickOpen(e, m_model->multiSelect()))
-                emit quickOpenRequested(e.shell->id);
+            trigger(current.row(), fill ? Action::quickFill : Action::quickOpen);
             return true;
         }
     }
@@ -59,33 +89,27 @@ bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
 
 void ListRowActions::showMenu(int row, const QPoint &globalPos)
 {
-    const ListEntry &e = m_model->entry(row);
-    const bool fill = ItemListDelegate::offersQuickFill(e, m_model->multiSelect());
-    const bool open = ItemListDelegate::offersQuickOpen(e, m_model->multiSelect());
-    if (!fill && !open)
+    const QList<Action> offered = actionsOf(row);
+    if (offered.isEmpty())
         return;
-    const QString id = e.shell->id;
     delete m_menu;
     m_menu = new QMenu(m_list);
     m_menu->setObjectName(QStringLiteral("rowContextMenu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setAccessibleName(e.shell->name);
-    // Closed after a choice made in any way: an assistive tool's press does not close it.
-    const auto entry = [this](const QString &text, const char *name, const QKeySequence &keys,
-                              std::function<void()> request) {
-        QAction *action = m_menu->addAction(text);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(keys);
+    m_menu->setAccessibleName(m_model->entry(row).shell->name);
+    const QString id = m_model->entry(row).shell->id;
+    for (const Action offer : offered) {
+        QAction *action = m_menu->addAction(text(offer));
+        action->setObjectName(offer == Action::quickFill ? QStringLiteral("rowQuickFill")
+                                                         : QStringLiteral("rowQuickOpen"));
+        action->setShortcut(keys(offer));
         QPointer<QMenu> menu = m_menu;
-        connect(action, &QAction::triggered, this, [menu, request] {
-            request();
+        // Closed after a choice made in any way: an assistive tool's press does not close it.
+        connect(action, &QAction::triggered, this, [this, menu, id, offer] {
+            request(id, offer);
             if (menu)
                 menu->close();
         });
-    };
-    if (open)
-        entry(m_quickOpenText, "rowQuickOpen", quickOpenKeys(), [this, id] { emit quickOpenRequested(id); });
-    if (fill)
-        entry(m_quickFillText, "rowQuickFill", quickFillKeys(), [this, id] { emit quickFillRequested(id); });
+    }
     m_menu->popup(globalPos);
 }

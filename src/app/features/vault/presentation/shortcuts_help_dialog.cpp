@@ -5,8 +5,10 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
+#include "features/vault/presentation/list_row_actions.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -44,6 +46,8 @@ QList<ShortcutHelpRow> shortcutHelpRows(const AppLocalizations &l)
         {keys(QKeySequence(Qt::CTRL | Qt::Key_R)), l.shortcutSync()},
         {keys(QKeySequence(Qt::CTRL | Qt::Key_L)), l.shortcutLock()},
         {keys(QKeySequence(Qt::Key_Escape)), l.shortcutClearSelection()},
+        {keys(ListRowActions::quickFillKeys()), l.shortcutQuickFill()},
+        {keys(ListRowActions::quickOpenKeys()), l.shortcutQuickOpen()},
         {keys(QKeySequence(Qt::SHIFT | Qt::Key_Question)), l.shortcutShowHelp()},
     };
 }
@@ -61,6 +65,8 @@ QDialog *showShortcutsHelpDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(10);
+    // Sized by its content: a resizable window would get a resize handle under the buttons.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *titleRow = new QHBoxLayout;
     auto *icon = new QLabel(dialog);
@@ -74,18 +80,19 @@ QDialog *showShortcutsHelpDialog(QWidget *parent)
 
     auto *rows = new QWidget(dialog);
     rows->setObjectName(QStringLiteral("shortcutRows"));
-    rows->setFixedWidth(360);
-    auto *rowsLayout = new QVBoxLayout(rows);
+    // Wider only where a language's key names and texts need it ("Strg+Umschalt+L").
+    rows->setMinimumWidth(360);
+    auto *rowsLayout = new QGridLayout(rows);
     rowsLayout->setContentsMargins(0, 4, 0, 4);
-    rowsLayout->setSpacing(8);
-    for (const ShortcutHelpRow &r : shortcutHelpRows(*l)) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(keyCap(r.keys, s, rows));
-        auto *description = new QLabel(r.description, rows);
+    rowsLayout->setHorizontalSpacing(12);
+    rowsLayout->setVerticalSpacing(8);
+    rowsLayout->setColumnStretch(1, 1);
+    const QList<ShortcutHelpRow> helpRows = shortcutHelpRows(*l);
+    for (int i = 0; i < helpRows.size(); ++i) {
+        rowsLayout->addWidget(keyCap(helpRows[i].keys, s, rows), i, 0, Qt::AlignLeft);
+        auto *description = new QLabel(helpRows[i].description, rows);
         description->setObjectName(QStringLiteral("shortcutDescription"));
-        row->addWidget(description, 1);
-        rowsLayout->addLayout(row);
+        rowsLayout->addWidget(description, i, 1);
     }
     layout->addWidget(rows);
 

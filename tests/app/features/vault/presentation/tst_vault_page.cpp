@@ -775,6 +775,82 @@ private slots:
         QVERIFY(!menuFor("note", QContextMenuEvent::Mouse));
     }
 
+    // A screen reader finds the row's quick actions on the row itself, named as the menu names
+    // them, with their keys; starting one asks for it as the row's button does. The rows follow
+    // the list when it changes under them.
+    void rowsOfferQuickActionsToAssistiveTools()
+    {
+        makePage(1200);
+        VaultItemShell site = F::shell("site", "site");
+        site.firstUri = QStringLiteral("https://example.com");
+        site.hasPassword = true;
+        VaultItemShell bare = F::shell("bare", "bare");
+        bare.hasUsername = true;
+        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::secureNote)}, {}, true);
+        ListPanel *panel = page->listPanel();
+        QListView *list = panel->listView();
+        QSignalSpy fills(panel, &ListPanel::quickFillRequested);
+        QSignalSpy opens(panel, &ListPanel::quickOpenRequested);
+
+        QAccessibleInterface *listIface = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(listIface);
+        QCOMPARE(listIface->role(), QAccessible::List);
+        QCOMPARE(listIface->childCount(), panel->model()->rowCount());
+        QStringList offered;
+        for (int i = 0; i < listIface->childCount(); ++i) {
+            QAccessibleInterface *row = listIface->child(i);
+            QVERIFY(row && row->isValid());
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->parent(), listIface);
+            QCOMPARE(listIface->indexOfChild(row), i);
+            QCOMPARE(listIface->child(i), row);
+            QAccessibleActionInterface *actions = row->actionInterface();
+            QVERIFY(actions);
+            QStringList names;
+            for (const QString &name : actions->actionNames())
+                names << name + " " + actions->keyBindingsForAction(name).join(QLatin1Char(','));
+            offered << row->text(QAccessible::Name) + ": " + names.join(QStringLiteral(", "));
+        }
+        offered.sort();
+        QCOMPARE(offered, (QStringList{"bare: Quick fill Ctrl+Shift+L", "note: ",
+                                       "site: Open URL Ctrl+Shift+O, Quick fill Ctrl+Shift+L"}));
+
+        const auto rowNamed = [&](const QString &name) -> QAccessibleInterface * {
+            for (int i = 0; i < listIface->childCount(); ++i) {
+                if (listIface->child(i)->text(QAccessible::Name) == name)
+                    return listIface->child(i);
+            }
+            return nullptr;
+        };
+        rowNamed("site")->actionInterface()->doAction(QStringLiteral("Quick fill"));
+        rowNamed("site")->actionInterface()->doAction(QStringLiteral("Open URL"));
+        rowNamed("bare")->actionInterface()->doAction(QStringLiteral("Open URL")); // not offered
+        rowNamed("note")->actionInterface()->doAction(QStringLiteral("Quick fill"));
+        QCOMPARE(fills.size(), 1);
+        QCOMPARE(fills.first().first().toString(), QStringLiteral("site"));
+        QCOMPARE(opens.size(), 1);
+        QCOMPARE(opens.first().first().toString(), QStringLiteral("site"));
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>()); // an action selects nothing
+
+        // The reader follows the keyboard to the current row.
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(list->model()->index(int(rowTexts(panel->model()).indexOf("bare")), 0));
+        QCOMPARE(listIface->focusChild(), rowNamed("bare"));
+        QVERIFY(rowNamed("bare")->state().focused);
+
+        // Rows asked for before a change stand for the new rows after it.
+        f->backend->load({bare}, {}, true);
+        QCOMPARE(listIface->childCount(), panel->model()->rowCount());
+        QVERIFY(!rowNamed("site"));
+        QAccessibleInterface *after = rowNamed("bare");
+        QVERIFY(after);
+        QCOMPARE(after->actionInterface()->actionNames(), QStringList{"Quick fill"});
+        after->actionInterface()->doAction(QStringLiteral("Quick fill"));
+        QCOMPARE(fills.size(), 2);
+        QCOMPARE(fills.last().first().toString(), QStringLiteral("bare"));
+    }
+
     // The narrow page shows the panel of its own item, hands the edit on, and goes with Back.
     void narrowDetailPageShowsThePanel()
     {

@@ -1,5 +1,6 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
+#include "core/l10n/localization_scope.h"
 #include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 #include "features/vault/presentation/vault_page.h"
@@ -147,18 +148,43 @@ private Q_SLOTS:
         QStringList caps;
         for (QLabel *cap : dialog->findChildren<QLabel *>("keyCap"))
             caps << cap->text();
-        QCOMPARE(caps, (QStringList{"Ctrl+F", "Ctrl+N", "Ctrl+R", "Ctrl+L", "Esc", "Shift+?"}));
+        QCOMPARE(caps, (QStringList{"Ctrl+F", "Ctrl+N", "Ctrl+R", "Ctrl+L", "Esc", "Ctrl+Shift+L", "Ctrl+Shift+O",
+                                    "Shift+?"}));
         QStringList descriptions;
         for (QLabel *d : dialog->findChildren<QLabel *>("shortcutDescription"))
             descriptions << d->text();
         QCOMPARE(descriptions, (QStringList{"Focus search bar", "New item", "Sync vault", "Lock vault",
-                                            "Clear selection / deselect", "Show shortcuts"}));
+                                            "Clear selection / deselect", "Quick fill the selected item",
+                                            "Open the selected item's URL", "Show shortcuts"}));
         QCOMPARE(dialog->findChild<QWidget *>("shortcutRows")->width(), 360);
         auto *cancel = dialog->findChild<QPushButton *>("cancel");
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
         QVERIFY(!cancel->accessibleName().isEmpty() || !cancel->text().isEmpty());
         cancel->click();
         QTRY_VERIFY(!openDialog());
+    }
+
+    // The keys of the current row, in German key names, the way the row's keys are bound.
+    void helpDialogNamesRowKeysInTheLanguage()
+    {
+        QWidget root;
+        new LocalizationScope(&root, QStringLiteral("de"));
+        root.resize(600, 400);
+        root.show();
+        QDialog *dialog = showShortcutsHelpDialog(&root);
+        QVERIFY(dialog);
+        QStringList rows;
+        const QList<QLabel *> caps = dialog->findChildren<QLabel *>("keyCap");
+        const QList<QLabel *> descriptions = dialog->findChildren<QLabel *>("shortcutDescription");
+        QCOMPARE(caps.size(), descriptions.size());
+        for (qsizetype i = 0; i < caps.size(); ++i)
+            rows << caps.at(i)->text() + " = " + descriptions.at(i)->text();
+        const QByteArray all = rows.join(QLatin1Char('\n')).toUtf8();
+        QVERIFY2(rows.contains("Strg+Umschalt+L = Ausgewählten Eintrag schnell ausfüllen"), all.constData());
+        QVERIFY2(rows.contains("Strg+Umschalt+O = URL des ausgewählten Eintrags öffnen"), all.constData());
+        // Every row shows whole in the dialog's width.
+        for (QLabel *label : caps + descriptions)
+            QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
     }
 
     // The keys belong to the vault screen alone: a dialog or a page over it keeps them.
