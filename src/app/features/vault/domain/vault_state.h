@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@
 // copyWith, and the derived views are computed once per object, when first read.
 class VaultStateLoaded
 {
+    struct FilterInputs;
+
 public:
     VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
                      QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
@@ -70,6 +73,26 @@ public:
         const std::function<std::optional<VaultItem>(const VaultItem &)> &item,
         Changes more = {}) const;
 
+    // A search worked out away from the UI thread: searchJob (UI thread) freezes what the filter
+    // reads, run goes on any thread and gives up once `cancelled` is set, and withSearchResult
+    // (UI thread) gives the state with the query and the list found, or none when the vault
+    // changed meanwhile, so that the list would not be that state's.
+    class SearchJob
+    {
+    public:
+        void run(const std::atomic<bool> &cancelled);
+        const QString &query() const { return m_query; }
+
+    private:
+        friend class VaultStateLoaded;
+        QString m_query;
+        std::shared_ptr<const FilterInputs> m_inputs;
+        std::optional<std::vector<qsizetype>> m_picks;
+        QList<VaultItemShell> m_list;
+    };
+    SearchJob searchJob(const QString &query) const;
+    std::optional<VaultStateLoaded> withSearchResult(const SearchJob &job) const;
+
     const QList<VaultItemShell> &shells() const { return m_shells; }
     const VaultItemMap &fullItems() const { return m_fullItems; }
     double decryptProgress() const { return m_decryptProgress; }
@@ -109,8 +132,13 @@ private:
     struct TextCache;
 
     QList<VaultItemShell> computeFilteredShells() const;
-    std::vector<qsizetype> pickFilteredShells() const; // indexes into shells, in list order
-    bool matchesActiveProfile(const VaultItemShell &shell) const;
+    FilterInputs filterInputs() const;
+    // Indexes into the shells, in list order; none once cancelled.
+    static std::optional<std::vector<qsizetype>> pickFilteredShells(const FilterInputs &in,
+                                                                    const std::atomic<bool> *cancelled);
+    void rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const;
+    const QList<VaultItemShell> &listOf(const FilterInputs &in, std::vector<qsizetype> picks,
+                                        std::optional<QList<VaultItemShell>> made = std::nullopt) const;
     const ShellTexts &shellTexts() const;
     const ItemTexts &itemTexts() const;
     std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;

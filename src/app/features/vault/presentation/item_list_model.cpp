@@ -80,6 +80,14 @@ void ItemListModel::setEntries(const ListRows &rows)
     m_source = rows.source;
 }
 
+void ItemListModel::resetEntries(const ListRows &rows)
+{
+    beginResetModel();
+    m_entries = rows.entries;
+    m_source = rows.source;
+    endResetModel();
+}
+
 bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
 {
     // Typing narrows or widens a search, and decryption changes rows in place: the rows that

@@ -1,0 +1,149 @@
+#include "features/vault/domain/vault_notifier.h"
+
+#include "features/vault/data/vault_repository_provider.h"
+#include "support/await_task.h"
+#include "support/fake_vault_repository.h"
+#include "support/held_worker_runner.h"
+#include "support/seeded_vault_notifier.h"
+
+#include <QtTest>
+
+namespace {
+
+// A vault large enough for its searches to run on the worker pool.
+QList<VaultItemShell> manyShells()
+{
+    QList<VaultItemShell> shells;
+    for (int i = 0; i < VaultNotifier::searchOnWorkerFrom + 100; ++i) {
+        VaultItemShell s;
+        s.id = QStringLiteral("item-%1").arg(i);
+        s.name = QStringLiteral("Item %1").arg(i);
+        shells.append(s);
+    }
+    return shells;
+}
+
+QStringList idsOf(const QList<VaultItemShell> &shells)
+{
+    QStringList ids;
+    for (const VaultItemShell &s : shells)
+        ids.append(s.id);
+    return ids;
+}
+
+// What a search for `query` over `state` finds, worked out on the spot.
+QStringList freshSearch(const VaultStateLoaded &state, const QString &query)
+{
+    const VaultStateLoaded fresh(state.shells(), state.folders(), state.collections(), false, 0, nullptr);
+    return idsOf(fresh.copyWith({.searchQuery = query}).filteredShells());
+}
+
+} // namespace
+
+class TestVaultSearch : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<FakeVaultRepository> repo;
+    std::shared_ptr<HeldWorkerRunner> workers;
+    std::unique_ptr<ProviderContainer> container;
+
+    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    const VaultStateLoaded *state() { return loadedState(notifier().state()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        repo = std::make_shared<FakeVaultRepository>();
+        workers = std::make_shared<HeldWorkerRunner>();
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            vaultRepositoryProvider.overrideWithValue(repo),
+            workerRunnerProvider.overrideWithValue(workers),
+            seededVaultNotifier(VaultStateLoaded(manyShells(), {}, {}, false, 0, nullptr)),
+        });
+    }
+
+    void searchPublishesQueryAndListTogether()
+    {
+        awaitTask(notifier().selectItem(QStringLiteral("item-5")));
+        notifier().setSearchQuery(QStringLiteral("ITEM 12"));
+        // Nothing changes until the list is there: the state never holds a query without it.
+        QCOMPARE(state()->searchQuery(), QString());
+        QCOMPARE(workers->heldCount(), 1);
+        workers->runHeld();
+        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("ITEM 12"));
+        QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("ITEM 12")));
+        QVERIFY(!state()->filteredShells().isEmpty());
+        QVERIFY(!state()->selectedItemId());
+    }
+
+    // Whichever of two searches ends first, only the newer one's list is ever published.
+    void newerKeyMakesOlderSearchObsolete_data()
+    {
+        QTest::addColumn<bool>("olderEndsFirst");
+        QTest::newRow("older ends first") << true;
+        QTest::newRow("newer ends first") << false;
+    }
+    void newerKeyMakesOlderSearchObsolete()
+    {
+        QFETCH(bool, olderEndsFirst);
+        int published = 0;
+        const ProviderSubscription counting
+            = container->listen(vaultNotifierProvider, [&](const VaultState &) { ++published; });
+        notifier().setSearchQuery(QStringLiteral("item 1"));
+        notifier().setSearchQuery(QStringLiteral("item 17"));
+        QCOMPARE(workers->heldCount(), 2);
+        workers->runHeld(olderEndsFirst ? 0 : 1);
+        QCoreApplication::processEvents();
+        workers->runHeld();
+        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("item 17"));
+        // Let the older one resume too, whatever the order was.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(published, 1);
+        QCOMPARE(state()->searchQuery(), QStringLiteral("item 17"));
+        QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("item 17")));
+    }
+
+    // Typing the text back to what the state already holds ends the search on its way.
+    void textTypedBackDropsTheRunningSearch()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 3"));
+        notifier().setSearchQuery(QString());
+        workers->runAll();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(state()->searchQuery(), QString());
+        QCOMPARE(state()->filteredShells().size(), manyShells().size());
+    }
+
+    void listAfterLockIsDropped()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 4"));
+        notifier().reset();
+        workers->runAll();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+    }
+
+    // An item removed while the search runs: the list found before is stale, so the search
+    // runs again over the vault as it is then.
+    void itemRemovedWhileSearchingIsNotListed()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 10"));
+        awaitTask(notifier().permanentDeleteCipher(QStringLiteral("item-10")));
+        workers->runHeld();
+        QTRY_COMPARE(workers->heldCount(), 1);
+        QCOMPARE(state()->searchQuery(), QString());
+        workers->runHeld();
+        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("item 10"));
+        const QStringList listed = idsOf(state()->filteredShells());
+        QVERIFY(!listed.contains(QStringLiteral("item-10")));
+        QVERIFY(listed.contains(QStringLiteral("item-100")));
+        QCOMPARE(listed, freshSearch(*state(), QStringLiteral("item 10")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVaultSearch)
+#include "tst_vault_search.moc"
