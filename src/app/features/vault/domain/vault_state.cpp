@@ -102,6 +102,13 @@ struct VaultStateLoaded::FilterInputs
     ActiveVaultProfile profile;
     // What an earlier search let through whose needle this one contains: nothing else can match.
     std::shared_ptr<const std::vector<qsizetype>> narrowFrom;
+    // Without items: what the pass puts the decrypted items' texts together from.
+    struct Assembly
+    {
+        VaultItemMap fullItems;
+        QHash<QString, std::shared_ptr<const ItemText>> known;
+    };
+    std::optional<Assembly> assemble;
 
     // The same filter over the same texts, however it is narrowed.
     bool sameFilterAs(const FilterInputs &o) const
@@ -306,27 +313,45 @@ bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(const VaultItem &item) const
+namespace {
+
+struct LoginTexts
 {
+    bool login = false;
+    const std::optional<QString> &username;
+    const QStringList &uris;
+};
+
+LoginTexts loginTextsOf(const VaultItem &item)
+{
+    static const std::optional<QString> noText;
+    static const QStringList noUris;
     const bool login = item.type == CipherType::login && item.login;
-    const std::optional<QString> noText;
-    const QStringList noUris;
-    const std::optional<QString> &username = login ? item.login->username : noText;
-    const QStringList &uris = login ? item.login->uris : noUris;
-    std::shared_ptr<const ItemText> &slot = m_textCache->itemTextById[item.id];
-    if (slot && slot->login == login && sameText(slot->sourceUsername, username)
-        && (slot->sourceUris.isSharedWith(uris) || slot->sourceUris == uris)
-        && sameText(slot->sourceNotes, item.notes))
-        return slot;
+    return {login, login ? item.login->username : noText, login ? item.login->uris : noUris};
+}
+
+} // namespace
+
+bool VaultStateLoaded::isTextOf(const ItemText &text, const VaultItem &item)
+{
+    const LoginTexts l = loginTextsOf(item);
+    return text.login == l.login && sameText(text.sourceUsername, l.username)
+           && (text.sourceUris.isSharedWith(l.uris) || text.sourceUris == l.uris)
+           && sameText(text.sourceNotes, item.notes);
+}
+
+std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::makeItemText(const VaultItem &item)
+{
+    const LoginTexts l = loginTextsOf(item);
     auto t = std::make_shared<ItemText>();
-    t->login = login;
-    t->sourceUsername = username;
-    t->sourceUris = uris;
+    t->login = l.login;
+    t->sourceUsername = l.username;
+    t->sourceUris = l.uris;
     t->sourceNotes = item.notes;
-    t->username = lowered(username);
-    t->uris = lowered(uris);
+    t->username = lowered(l.username);
+    t->uris = lowered(l.uris);
     t->notes = lowered(item.notes);
-    if (login) {
+    if (l.login) {
         if (t->username)
             t->haystack += *t->username + QChar(0);
         for (const QString &uri : std::as_const(t->uris))
@@ -334,8 +359,34 @@ std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(con
     }
     if (t->notes)
         t->haystack += *t->notes + QChar(0);
-    slot = t;
+    return t;
+}
+
+std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(const VaultItem &item) const
+{
+    std::shared_ptr<const ItemText> &slot = m_textCache->itemTextById[item.id];
+    if (!slot || !isTextOf(*slot, item))
+        slot = makeItemText(item);
     return slot;
+}
+
+std::shared_ptr<const VaultStateLoaded::ItemTexts> VaultStateLoaded::assembleItemTexts(
+    const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
+    const QHash<QString, std::shared_ptr<const ItemText>> &known)
+{
+    auto t = std::make_shared<ItemTexts>();
+    t->shellTexts = shells;
+    t->fullItems = fullItems;
+    const QList<VaultItemShell> &list = shells->shells;
+    t->entries.resize(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const auto full = fullItems.constFind(list.at(i).id);
+        if (full == fullItems.cend())
+            continue;
+        std::shared_ptr<const ItemText> text = known.value(full.key());
+        t->entries[size_t(i)] = text && isTextOf(*text, *full) ? std::move(text) : makeItemText(*full);
+    }
+    return t;
 }
 
 const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
@@ -462,7 +513,16 @@ constexpr qsizetype kCancelCheckEvery = 4096;
 
 } // namespace
 
-VaultStateLoaded::FilterInputs VaultStateLoaded::filterInputs() const
+bool VaultStateLoaded::itemTextsReady() const
+{
+    if (m_derived->itemTexts)
+        return true;
+    shellTexts();
+    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
+    return cached && cached->shellTexts == m_derived->shellTexts && cached->fullItems.isSharedWith(m_fullItems);
+}
+
+VaultStateLoaded::FilterInputs VaultStateLoaded::filterInputs(bool itemsHere) const
 {
     FilterInputs in;
     shellTexts();
@@ -475,7 +535,9 @@ VaultStateLoaded::FilterInputs VaultStateLoaded::filterInputs() const
     in.selectedTags = m_selectedTags;
     in.folders = m_folders;
     in.profile = m_activeProfile;
-    if (in.searchesActive()) {
+    if (in.searchesActive() && !itemsHere && !itemTextsReady()) {
+        in.assemble = FilterInputs::Assembly{m_fullItems, m_textCache->itemTextById};
+    } else if (in.searchesActive()) {
         itemTexts();
         in.items = m_derived->itemTexts;
         const std::optional<TextCache::Search> &last = m_textCache->lastSearch;
@@ -524,16 +586,23 @@ VaultStateLoaded::SearchJob VaultStateLoaded::searchJob(const QString &query) co
 {
     SearchJob job;
     job.m_query = query;
-    job.m_inputs = std::make_shared<const FilterInputs>(copyWith({.searchQuery = query}).filterInputs());
+    job.m_inputs = std::make_shared<const FilterInputs>(copyWith({.searchQuery = query}).filterInputs(false));
     return job;
 }
 
 void VaultStateLoaded::SearchJob::run(const std::atomic<bool> &cancelled)
 {
-    m_picks = pickFilteredShells(*m_inputs, &cancelled);
+    m_used = m_inputs;
+    if (m_inputs->assemble) {
+        auto in = std::make_shared<FilterInputs>(*m_inputs);
+        in->items = assembleItemTexts(in->shells, in->assemble->fullItems, in->assemble->known);
+        in->assemble.reset();
+        m_used = in;
+    }
+    m_picks = pickFilteredShells(*m_used, &cancelled);
     if (!m_picks)
         return;
-    const QList<VaultItemShell> &shells = m_inputs->shells->shells;
+    const QList<VaultItemShell> &shells = m_used->shells->shells;
     m_list.reserve(qsizetype(m_picks->size()));
     for (qsizetype i : *m_picks)
         m_list.append(shells.at(i));
@@ -544,8 +613,14 @@ std::optional<VaultStateLoaded> VaultStateLoaded::withSearchResult(const SearchJ
     if (!job.m_picks)
         return std::nullopt;
     VaultStateLoaded next = copyWith({.searchQuery = job.m_query});
-    const FilterInputs in = next.filterInputs();
-    if (!in.sameFilterAs(*job.m_inputs))
+    const FilterInputs &used = *job.m_used;
+    // Texts the pass put together serve every later state with the same shells and items.
+    next.shellTexts();
+    if (used.items && !next.itemTextsReady() && used.items->shellTexts == next.m_derived->shellTexts
+        && used.items->fullItems.isSharedWith(next.m_fullItems))
+        m_textCache->items = used.items;
+    const FilterInputs in = next.filterInputs(false);
+    if (!in.sameFilterAs(used))
         return std::nullopt;
     next.rememberSearch(in, *job.m_picks);
     next.listOf(in, *job.m_picks, job.m_list);

@@ -87,6 +87,7 @@ public:
         friend class VaultStateLoaded;
         QString m_query;
         std::shared_ptr<const FilterInputs> m_inputs;
+        std::shared_ptr<const FilterInputs> m_used; // the inputs with every text put together
         std::optional<std::vector<qsizetype>> m_picks;
         QList<VaultItemShell> m_list;
     };
@@ -132,7 +133,9 @@ private:
     struct TextCache;
 
     QList<VaultItemShell> computeFilteredShells() const;
-    FilterInputs filterInputs() const;
+    // Without itemsHere, decrypted items' texts not put together yet are left to the pass.
+    FilterInputs filterInputs(bool itemsHere = true) const;
+    bool itemTextsReady() const;
     // Indexes into the shells, in list order; none once cancelled.
     static std::optional<std::vector<qsizetype>> pickFilteredShells(const FilterInputs &in,
                                                                     const std::atomic<bool> *cancelled);
@@ -142,6 +145,13 @@ private:
     const ShellTexts &shellTexts() const;
     const ItemTexts &itemTexts() const;
     std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;
+    static bool isTextOf(const ItemText &text, const VaultItem &item);
+    static std::shared_ptr<const ItemText> makeItemText(const VaultItem &item);
+    // The texts of the decrypted items among the shells: those in `known` when still the
+    // item's, the others made anew. Reads only what it is given.
+    static std::shared_ptr<const ItemTexts> assembleItemTexts(const std::shared_ptr<ShellTexts> &shells,
+                                                              const VaultItemMap &fullItems,
+                                                              const QHash<QString, std::shared_ptr<const ItemText>> &known);
 
     QList<VaultItemShell> m_shells;
     VaultItemMap m_fullItems;

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
 {
@@ -20,39 +21,58 @@ ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
     QHash<QString, VaultFolder> folders;
     for (const VaultFolder &f : view.folders)
         folders.insert(f.id, f);
-    QStringList order; // group keys in first-seen order
-    QHash<QString, QList<const VaultItemShell *>> groups;
-    QList<const VaultItemShell *> noFolder;
-    for (const VaultItemShell &s : shells) {
-        if (!s.folderId || s.folderId->isEmpty()) {
-            noFolder.append(&s);
+    // Each item's group as a number, the groups in first-seen order; a search over a large
+    // vault lists tens of thousands of hits, so they are placed by counting, not gathered in
+    // a list per group.
+    QStringList order; // the folder id of each group
+    QHash<QString, int> groupOf;
+    std::vector<int> group(size_t(shells.size()));
+    std::vector<qsizetype> sizes;
+    qsizetype noFolder = 0;
+    constexpr int kNoFolder = -1;
+    for (qsizetype i = 0; i < shells.size(); ++i) {
+        const std::optional<QString> &folderId = shells.at(i).folderId;
+        if (!folderId || folderId->isEmpty()) {
+            group[size_t(i)] = kNoFolder;
+            ++noFolder;
             continue;
         }
-        auto group = groups.find(*s.folderId);
-        if (group == groups.end()) {
-            order.append(*s.folderId);
-            group = groups.insert(*s.folderId, {});
+        auto it = groupOf.constFind(*folderId);
+        if (it == groupOf.cend()) {
+            it = groupOf.insert(*folderId, int(order.size()));
+            order.append(*folderId);
+            sizes.push_back(0);
         }
-        group->append(&s);
+        group[size_t(i)] = *it;
+        ++sizes[size_t(*it)];
     }
-    if (!headerForOneGroup && order.size() + (noFolder.isEmpty() ? 0 : 1) <= 1)
+    if (!headerForOneGroup && order.size() + (noFolder == 0 ? 0 : 1) <= 1)
         return oneRowPerItem();
     // An unknown folder counts as the name "", so it sorts before every named folder.
-    std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) {
-        return folders.value(a).name < folders.value(b).name;
+    std::vector<int> sorted(size_t(order.size()));
+    for (int g = 0; g < int(order.size()); ++g)
+        sorted[size_t(g)] = g;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        return folders.value(order.at(a)).name < folders.value(order.at(b)).name;
     });
-    out.reserve(shells.size() + order.size() + 1);
-    const auto appendGroup = [&](std::optional<VaultFolder> folder, const QList<const VaultItemShell *> &items) {
-        out.append(ListEntry{true, folder, nullptr});
-        for (const VaultItemShell *s : items)
-            out.append(ListEntry{false, std::nullopt, s});
-    };
-    for (const QString &id : order) {
-        const auto it = folders.constFind(id);
-        appendGroup(it == folders.constEnd() ? std::nullopt : std::optional(*it), groups.value(id));
+    // Where the next item of each group goes; the items without folder come last.
+    std::vector<qsizetype> next(sizes.size());
+    qsizetype at = 0;
+    out.resize(shells.size() + order.size() + (noFolder == 0 ? 0 : 1));
+    for (int g : sorted) {
+        const auto it = folders.constFind(order.at(g));
+        out[at] = ListEntry{true, it == folders.constEnd() ? std::nullopt : std::optional(*it), nullptr};
+        next[size_t(g)] = at + 1;
+        at += 1 + sizes[size_t(g)];
     }
-    if (!noFolder.isEmpty())
-        appendGroup(std::nullopt, noFolder);
+    qsizetype nextNoFolder = at + 1;
+    if (noFolder != 0)
+        out[at] = ListEntry{true, std::nullopt, nullptr};
+    for (qsizetype i = 0; i < shells.size(); ++i) {
+        const int g = group[size_t(i)];
+        qsizetype &slot = g == kNoFolder ? nextNoFolder : next[size_t(g)];
+        out[slot++].shell = &shells.at(i);
+    }
     return rows;
 }
 

@@ -23,6 +23,16 @@ QList<VaultItemShell> manyShells()
     return shells;
 }
 
+// One item decrypted already: a search finds it by its username too.
+VaultItem decrypted()
+{
+    VaultItem item;
+    item.id = QStringLiteral("item-7");
+    item.name = QStringLiteral("Item 7");
+    item.login = LoginDetails{.username = QStringLiteral("Alice@Example")};
+    return item;
+}
+
 QStringList idsOf(const QList<VaultItemShell> &shells)
 {
     QStringList ids;
@@ -59,7 +69,7 @@ private Q_SLOTS:
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(repo),
             workerRunnerProvider.overrideWithValue(workers),
-            seededVaultNotifier(VaultStateLoaded(manyShells(), {}, {}, false, 0, nullptr)),
+            seededVaultNotifier(VaultStateLoaded(manyShells(), {}, {}, false, 0, nullptr).withFullItem(decrypted())),
         });
     }
 
@@ -75,6 +85,19 @@ private Q_SLOTS:
         QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("ITEM 12")));
         QVERIFY(!state()->filteredShells().isEmpty());
         QVERIFY(!state()->selectedItemId());
+    }
+
+    void decryptedTextsAreSearchedOnTheWorkerToo()
+    {
+        notifier().setSearchQuery(QStringLiteral("alice@"));
+        workers->runAll();
+        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("alice@"));
+        QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
+        // The next key narrows what the worker found, with the same texts.
+        notifier().setSearchQuery(QStringLiteral("alice@e"));
+        workers->runAll();
+        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("alice@e"));
+        QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
     }
 
     // Whichever of two searches ends first, only the newer one's list is ever published.
