@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 // Folder filter value that shows the items without a folder.
 inline const QString kStandaloneNoFolder = QStringLiteral("__none__");
@@ -64,9 +66,25 @@ struct StandaloneVaultLoaded
     StandaloneVaultLoaded copyWith(const Changes &c) const;
 
     QList<VaultItem> filteredItems() const;
+    // Where the filtered items stand in `items`, in list order.
+    std::vector<qsizetype> filteredIndexes() const;
     std::optional<VaultItem> selectedItem() const;
 
     bool operator==(const StandaloneVaultLoaded &) const = default;
+
+    // The items' texts a search compares against, lower-cased when the items are first searched
+    // and shared by the copies of the state: a key then costs one pass over ready texts, not a
+    // lower-casing of every item. Not part of what the state is.
+    struct SearchTexts;
+    struct SearchCache
+    {
+        std::shared_ptr<std::shared_ptr<const SearchTexts>> texts = std::make_shared<std::shared_ptr<const SearchTexts>>();
+        bool operator==(const SearchCache &) const { return true; }
+    };
+    SearchCache searchCache;
+
+private:
+    const SearchTexts &searchTexts() const;
 };
 
 using StandaloneVaultState =
