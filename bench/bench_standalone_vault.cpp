@@ -1,6 +1,7 @@
 // Local vault with 10,000 items (OLVARIN_BENCH_ITEMS sets another count): unlock (after key derivation) up to the first page, the cost
-// of reading and opening those 200 records alone, and a search over every item.
+// of reading and opening those 200 records alone, and a search over every item (the first one also lower-cases their texts).
 #include "../tests/support/await_task.h"
+#include "../tests/support/test_storage.h"
 #include "bench_size.h"
 
 #include "features/standalone/data/standalone_crypto.h"
@@ -23,7 +24,8 @@ struct Fixture
     Fixture()
         : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX"))
         , db(std::make_shared<StandaloneVaultDb>(dir.filePath("standalone_vault.db")))
-        , container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db)})
+        , container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db),
+                                          secureStorageProvider.overrideWithValue(storage.storage)})
     {
         StandaloneCrypto &crypto = container.read(standaloneCryptoProvider);
         awaitTask(crypto.deriveKeys(QStringLiteral("bench password"), StandaloneCrypto::generateSaltHex()), 60000);
@@ -66,6 +68,7 @@ struct Fixture
     void drain() { awaitTask(db->countItems()); }
 
     QTemporaryDir dir;
+    TestStorage storage; // the unlock reads the app's settings
     std::shared_ptr<StandaloneVaultDb> db;
     ProviderContainer container;
 };
@@ -145,6 +148,24 @@ void BM_SearchAllItems(benchmark::State &state)
     state.counters["hits"] = double(loaded.filteredItems().size());
 }
 BENCHMARK(BM_SearchAllItems)->Unit(benchmark::kMillisecond);
+
+// The first search over items not searched before: their texts are lower-cased once, then filtered.
+void BM_FirstSearchAllItems(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    awaitTask(f.vault().unlock());
+    f.drain();
+    awaitTask(f.vault().setSearch(QStringLiteral("site42")), 60000);
+    const auto loaded = std::get<StandaloneVaultLoaded>(f.vault().state());
+    for (auto _ : state) {
+        state.PauseTiming();
+        StandaloneVaultLoaded fresh = loaded;
+        fresh.items.detach(); // items never searched: nothing lower-cased yet
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fresh.filteredIndexes());
+    }
+}
+BENCHMARK(BM_FirstSearchAllItems)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
