@@ -1,5 +1,5 @@
 // Local vault with 10,000 items (OLVARIN_BENCH_ITEMS sets another count): unlock (after key derivation) up to the first page, the cost
-// of reading and opening those 200 records alone, and a search over every item (the first one also lower-cases their texts).
+// of reading and opening those 200 records alone, and a search over every item (the first one also lower-cases any text not prepared before).
 #include "../tests/support/await_task.h"
 #include "../tests/support/test_storage.h"
 #include "bench_size.h"
@@ -149,23 +149,23 @@ void BM_SearchAllItems(benchmark::State &state)
 }
 BENCHMARK(BM_SearchAllItems)->Unit(benchmark::kMillisecond);
 
-// The first search over items not searched before: their texts are lower-cased once, then filtered.
+// The first search key once every item is loaded, on the state as the vault publishes it: any
+// text not yet prepared for search is lower-cased on the spot, on the UI thread.
 void BM_FirstSearchAllItems(benchmark::State &state)
 {
     Fixture &f = fixture();
-    awaitTask(f.vault().unlock());
-    f.drain();
-    awaitTask(f.vault().setSearch(QStringLiteral("site42")), 60000);
-    const auto loaded = std::get<StandaloneVaultLoaded>(f.vault().state());
     for (auto _ : state) {
         state.PauseTiming();
-        StandaloneVaultLoaded fresh = loaded;
-        fresh.items.detach(); // items never searched: nothing lower-cased yet
+        awaitTask(f.vault().unlock());
+        f.drain();
+        awaitTask(f.vault().ensureAllLoaded(), 60000);
+        StandaloneVaultLoaded fresh = std::get<StandaloneVaultLoaded>(f.vault().state());
+        fresh.searchQuery = QStringLiteral("site42");
         state.ResumeTiming();
         benchmark::DoNotOptimize(fresh.filteredIndexes());
     }
 }
-BENCHMARK(BM_FirstSearchAllItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAllItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,7 +1,15 @@
 #include "features/standalone/domain/standalone_vault_state.h"
 
+#include "features/standalone/domain/standalone_search_text.h"
+
 #include <QSet>
 #include <QStringMatcher>
+
+struct StandaloneVaultLoaded::SearchTexts
+{
+    QList<VaultItem> items; // the list these texts belong to
+    QStringList haystacks;  // standaloneSearchText of each item
+};
 
 StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
 {
@@ -17,16 +25,20 @@ StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
     copy.filterFolderId = c.filterFolderId.applyTo(filterFolderId);
     copy.isSaving = keepOr(c.isSaving, isSaving);
     copy.rowOffset = keepOr(c.rowOffset, rowOffset);
+    if (c.items && !c.items->isSharedWith(items)) {
+        // The texts of the former items stay with the states that hold those items.
+        copy.searchCache = {};
+        if (c.searchTexts && c.searchTexts->size() == copy.items.size())
+            *copy.searchCache.texts = std::make_shared<const SearchTexts>(SearchTexts{copy.items, *c.searchTexts});
+    }
     return copy;
 }
 
-// Each item's name, notes and, for an item with login details, username and URIs, lower-cased,
-// each followed by a zero character, which no typed query holds, so no match spans two texts.
-struct StandaloneVaultLoaded::SearchTexts
+const QStringList *StandaloneVaultLoaded::readySearchTexts() const
 {
-    QList<VaultItem> items; // the list these texts belong to
-    QStringList haystacks;
-};
+    const std::shared_ptr<const SearchTexts> &cached = *searchCache.texts;
+    return cached && cached->items.isSharedWith(items) ? &cached->haystacks : nullptr;
+}
 
 const StandaloneVaultLoaded::SearchTexts &StandaloneVaultLoaded::searchTexts() const
 {
@@ -36,19 +48,8 @@ const StandaloneVaultLoaded::SearchTexts &StandaloneVaultLoaded::searchTexts() c
     auto t = std::make_shared<SearchTexts>();
     t->items = items;
     t->haystacks.reserve(items.size());
-    const QChar end(0);
-    for (const VaultItem &item : items) {
-        QString text = item.name + end;
-        if (item.notes)
-            text += *item.notes + end;
-        if (item.login) {
-            if (item.login->username)
-                text += *item.login->username + end;
-            for (const QString &uri : item.login->uris)
-                text += uri + end;
-        }
-        t->haystacks.append(text.toLower());
-    }
+    for (const VaultItem &item : items)
+        t->haystacks.append(standaloneSearchText(item));
     cached = t;
     return *cached;
 }
