@@ -72,6 +72,7 @@ struct VaultStateLoaded::TextCache
     std::shared_ptr<ShellTexts> filteredFrom;
     std::vector<qsizetype> filteredPicks;
     QList<VaultItemShell> filtered;
+    std::shared_ptr<const FolderGroups> filteredGroups; // of `filtered`, when a search made them
     // The last search over the active items and what it let through. A query that contains it
     // lets through only items among those, so a key typed after it tries those alone.
     struct Search
@@ -438,6 +439,12 @@ const QList<VaultItemShell> &VaultStateLoaded::filteredShells() const
     return *m_derived->filtered;
 }
 
+std::shared_ptr<const FolderGroups> VaultStateLoaded::filteredFolderGroups() const
+{
+    const std::shared_ptr<const FolderGroups> &groups = m_textCache->filteredGroups;
+    return groups && groups->shells.isSharedWith(filteredShells()) ? groups : nullptr;
+}
+
 const QStringList &VaultStateLoaded::allTags() const
 {
     const ShellTexts &texts = shellTexts();
@@ -606,6 +613,7 @@ void VaultStateLoaded::SearchJob::run(const std::atomic<bool> &cancelled)
     m_list.reserve(qsizetype(m_picks->size()));
     for (qsizetype i : *m_picks)
         m_list.append(shells.at(i));
+    m_groups = std::make_shared<const FolderGroups>(folderGroupsOf(m_list));
 }
 
 std::optional<VaultStateLoaded> VaultStateLoaded::withSearchResult(const SearchJob &job) const
@@ -623,7 +631,9 @@ std::optional<VaultStateLoaded> VaultStateLoaded::withSearchResult(const SearchJ
     if (!in.sameFilterAs(used))
         return std::nullopt;
     next.rememberSearch(in, *job.m_picks);
-    next.listOf(in, *job.m_picks, job.m_list);
+    const QList<VaultItemShell> &list = next.listOf(in, *job.m_picks, job.m_list);
+    if (job.m_groups && job.m_groups->shells.isSharedWith(list))
+        m_textCache->filteredGroups = job.m_groups;
     return next;
 }
 

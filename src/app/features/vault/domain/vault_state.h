@@ -2,6 +2,7 @@
 
 #include "features/profiles/domain/vault_profile.h"
 #include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/folder_groups.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
@@ -90,6 +91,7 @@ public:
         std::shared_ptr<const FilterInputs> m_used; // the inputs with every text put together
         std::optional<std::vector<qsizetype>> m_picks;
         QList<VaultItemShell> m_list;
+        std::shared_ptr<const FolderGroups> m_groups; // of m_list
     };
     SearchJob searchJob(const QString &query) const;
     std::optional<VaultStateLoaded> withSearchResult(const SearchJob &job) const;
@@ -115,6 +117,8 @@ public:
     const QList<VaultItemShell> &activeShells() const;
     const QList<VaultItemShell> &trashedShells() const;
     const QList<VaultItemShell> &filteredShells() const;
+    // The folder groups of filteredShells when a search on a worker worked them out, else null.
+    std::shared_ptr<const FolderGroups> filteredFolderGroups() const;
     const QStringList &allTags() const;
 
     QList<VaultItem> items() const; // in the order they were added

@@ -1,5 +1,7 @@
 #include "features/vault/presentation/item_list_model.h"
 
+#include "features/vault/domain/folder_groups.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -21,31 +23,17 @@ ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
     QHash<QString, VaultFolder> folders;
     for (const VaultFolder &f : view.folders)
         folders.insert(f.id, f);
-    // Each item's group as a number, the groups in first-seen order; a search over a large
-    // vault lists tens of thousands of hits, so they are placed by counting, not gathered in
-    // a list per group.
-    QStringList order; // the folder id of each group
-    QHash<QString, int> groupOf;
-    std::vector<int> group(size_t(shells.size()));
-    std::vector<qsizetype> sizes;
-    qsizetype noFolder = 0;
-    constexpr int kNoFolder = -1;
-    for (qsizetype i = 0; i < shells.size(); ++i) {
-        const std::optional<QString> &folderId = shells.at(i).folderId;
-        if (!folderId || folderId->isEmpty()) {
-            group[size_t(i)] = kNoFolder;
-            ++noFolder;
-            continue;
-        }
-        auto it = groupOf.constFind(*folderId);
-        if (it == groupOf.cend()) {
-            it = groupOf.insert(*folderId, int(order.size()));
-            order.append(*folderId);
-            sizes.push_back(0);
-        }
-        group[size_t(i)] = *it;
-        ++sizes[size_t(*it)];
-    }
+    // A search over a large vault lists tens of thousands of hits: their groups come with them
+    // when the search worked them out, and the hits are placed by counting, not gathered in a
+    // list per group.
+    const bool groupsGiven = view.filteredGroups && view.filteredGroups->shells.isSharedWith(shells);
+    const FolderGroups made = groupsGiven ? FolderGroups{} : folderGroupsOf(shells);
+    const FolderGroups &groups = groupsGiven ? *view.filteredGroups : made;
+    const QStringList &order = groups.folderIds; // the folder id of each group
+    const std::vector<int> &group = groups.groupOf;
+    const std::vector<qsizetype> &sizes = groups.sizes;
+    const qsizetype noFolder = groups.noFolder;
+    constexpr int kNoFolder = FolderGroups::kNoFolder;
     if (!headerForOneGroup && order.size() + (noFolder == 0 ? 0 : 1) <= 1)
         return oneRowPerItem();
     // An unknown folder counts as the name "", so it sorts before every named folder.

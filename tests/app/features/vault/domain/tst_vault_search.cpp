@@ -1,6 +1,7 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include "features/vault/data/vault_repository_provider.h"
+#include "features/vault/presentation/item_list_model.h"
 #include "support/await_task.h"
 #include "support/fake_vault_repository.h"
 #include "support/held_worker_runner.h"
@@ -10,14 +11,25 @@
 
 namespace {
 
-// A vault large enough for its searches to run on the worker pool.
+// Two folders listed in name order opposite to that of their first items.
+QList<VaultFolder> someFolders()
+{
+    return {VaultFolder{QStringLiteral("folder-z"), QStringLiteral("Zeta")},
+            VaultFolder{QStringLiteral("folder-a"), QStringLiteral("Alpha")}};
+}
+
+// A vault large enough for its searches to run on the worker pool; its items lie in the two
+// folders, in a folder no longer known, and in none.
 QList<VaultItemShell> manyShells()
 {
+    const std::optional<QString> folders[] = {std::nullopt, QStringLiteral("folder-z"), QStringLiteral("folder-a"),
+                                              QStringLiteral("folder-gone")};
     QList<VaultItemShell> shells;
     for (int i = 0; i < VaultNotifier::searchOnWorkerFrom + 100; ++i) {
         VaultItemShell s;
         s.id = QStringLiteral("item-%1").arg(i);
         s.name = QStringLiteral("Item %1").arg(i);
+        s.folderId = folders[i % 4];
         shells.append(s);
     }
     return shells;
@@ -69,7 +81,8 @@ private Q_SLOTS:
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(repo),
             workerRunnerProvider.overrideWithValue(workers),
-            seededVaultNotifier(VaultStateLoaded(manyShells(), {}, {}, false, 0, nullptr).withFullItem(decrypted())),
+            seededVaultNotifier(
+                VaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr).withFullItem(decrypted())),
         });
     }
 
@@ -98,6 +111,32 @@ private Q_SLOTS:
         workers->runAll();
         QTRY_COMPARE(state()->searchQuery(), QStringLiteral("alice@e"));
         QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
+    }
+
+    // The worker hands the hits' folder groups over with them; the list then groups the hits
+    // as it would on its own.
+    void hitsComeWithTheirFolderGroups()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 1"));
+        workers->runAll();
+        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("item 1"));
+        const std::shared_ptr<const FolderGroups> groups = state()->filteredFolderGroups();
+        QVERIFY(groups);
+        VaultPageView view;
+        view.searchQuery = state()->searchQuery();
+        view.folders = state()->folders();
+        view.filteredShells = state()->filteredShells();
+        const ListRows onItsOwn = listEntries(view);
+        view.filteredGroups = groups;
+        const ListRows handedOver = listEntries(view);
+        QVERIFY(handedOver.entries == onItsOwn.entries);
+        QStringList headers;
+        for (const ListEntry &e : handedOver.entries)
+            if (e.isHeader)
+                headers << (e.folder ? e.folder->name : QStringLiteral("-"));
+        // The unknown folder first, the folders by name, the items without folder last.
+        QCOMPARE(headers, (QStringList{QStringLiteral("-"), QStringLiteral("Alpha"), QStringLiteral("Zeta"), QStringLiteral("-")}));
+        QCOMPARE(handedOver.entries.size(), view.filteredShells.size() + 4);
     }
 
     // Whichever of two searches ends first, only the newer one's list is ever published.
