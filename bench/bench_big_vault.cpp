@@ -190,7 +190,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
     rawDecrypt(vault.cipherStrings, vault.userKey);
     const double floorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart;
 
-    double processCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, rss = 0;
+    double processCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0;
     qint64 longestGap = 0;
     int publishes = 0;
     for (auto _ : state) {
@@ -221,14 +221,28 @@ void BM_SyncToDecrypted(benchmark::State &state)
         wall += double(timer.nsecsElapsed()) / 1e6;
         rss = std::max(rss, peakRssMb());
 
-        // One key, then a second that narrows the first: each from the key press to the drawn list.
+        // One key, then a second that narrows the first: each from the key press until the list
+        // shows what the typed text finds. A search that runs on a worker costs the UI thread
+        // the key and the list; the longest slice is the longest the UI thread was busy at once.
         for (const QChar c : QStringLiteral("7x")) {
             QElapsedTimer keyTimer;
             keyTimer.start();
             const double keyStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(app.page->searchField(), &press);
-            QCoreApplication::processEvents();
+            searchSlice = std::max(searchSlice, cpuMs(CLOCK_THREAD_CPUTIME_ID) - keyStart);
+            const QString typed = app.page->searchField()->text();
+            const auto shown = [&] {
+                const VaultStateLoaded *s = loadedState(app.notifier().state());
+                return s && s->searchQuery() == typed;
+            };
+            do {
+                const double sliceStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+                QCoreApplication::processEvents(shown() ? QEventLoop::AllEvents
+                                                        : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+                searchSlice = std::max(searchSlice, cpuMs(CLOCK_THREAD_CPUTIME_ID) - sliceStart);
+            } while (!shown());
+            QCoreApplication::processEvents(); // the list's first batch of rows
             searchCpu = std::max(searchCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - keyStart);
             searchWall = std::max(searchWall, double(keyTimer.nsecsElapsed()) / 1e6);
         }
@@ -243,6 +257,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["publishes"] = double(publishes) / n;
     state.counters["search_key_cpu_ms"] = searchCpu;
     state.counters["search_key_wall_ms"] = searchWall;
+    state.counters["search_key_longest_ui_slice_ms"] = searchSlice;
     state.counters["peak_rss_mb"] = rss;
 }
 BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

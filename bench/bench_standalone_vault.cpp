@@ -1,6 +1,7 @@
 // Local vault with 10,000 items (OLVARIN_BENCH_ITEMS sets another count): unlock (after key derivation) up to the first page, the cost
-// of reading and opening those 200 records alone, and a search over every item.
+// of reading and opening those 200 records alone, and a search over every item (the first one also lower-cases any text not prepared before).
 #include "../tests/support/await_task.h"
+#include "../tests/support/test_storage.h"
 #include "bench_size.h"
 
 #include "features/standalone/data/standalone_crypto.h"
@@ -23,7 +24,8 @@ struct Fixture
     Fixture()
         : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX"))
         , db(std::make_shared<StandaloneVaultDb>(dir.filePath("standalone_vault.db")))
-        , container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db)})
+        , container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db),
+                                          secureStorageProvider.overrideWithValue(storage.storage)})
     {
         StandaloneCrypto &crypto = container.read(standaloneCryptoProvider);
         awaitTask(crypto.deriveKeys(QStringLiteral("bench password"), StandaloneCrypto::generateSaltHex()), 60000);
@@ -66,6 +68,7 @@ struct Fixture
     void drain() { awaitTask(db->countItems()); }
 
     QTemporaryDir dir;
+    TestStorage storage; // the unlock reads the app's settings
     std::shared_ptr<StandaloneVaultDb> db;
     ProviderContainer container;
 };
@@ -145,6 +148,24 @@ void BM_SearchAllItems(benchmark::State &state)
     state.counters["hits"] = double(loaded.filteredItems().size());
 }
 BENCHMARK(BM_SearchAllItems)->Unit(benchmark::kMillisecond);
+
+// The first search key once every item is loaded, on the state as the vault publishes it: any
+// text not yet prepared for search is lower-cased on the spot, on the UI thread.
+void BM_FirstSearchAllItems(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        awaitTask(f.vault().unlock());
+        f.drain();
+        awaitTask(f.vault().ensureAllLoaded(), 60000);
+        StandaloneVaultLoaded fresh = std::get<StandaloneVaultLoaded>(f.vault().state());
+        fresh.searchQuery = QStringLiteral("site42");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fresh.filteredIndexes());
+    }
+}
+BENCHMARK(BM_FirstSearchAllItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

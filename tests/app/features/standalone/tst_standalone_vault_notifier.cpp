@@ -1,6 +1,7 @@
 #include "standalone_test_env.h"
 
 #include "core/errors.h"
+#include "features/standalone/domain/standalone_search_text.h"
 
 #include <QtTest>
 
@@ -63,6 +64,17 @@ private:
     bool m_held = false;
 };
 
+// The search texts the vault published beside its items, and those the items give afresh.
+void compareSearchTexts(const StandaloneVaultLoaded &s)
+{
+    const QStringList *ready = s.readySearchTexts();
+    QVERIFY2(ready, "the texts were not published with the items");
+    QStringList fresh;
+    for (const VaultItem &item : s.items)
+        fresh << standaloneSearchText(item);
+    QCOMPARE(*ready, fresh);
+}
+
 void relock(StandaloneTestEnv &env)
 {
     env.vault().lock();
@@ -88,6 +100,7 @@ private slots:
     void deleteItems();
     void foldersAndFilters();
     void searchLoadsEveryPage();
+    void searchTextsFollowEveryChange();
     void loadingEverythingReadsGrowingPages();
     void lockEndsTheSession();
     void saveFinishingAfterLockIsDropped();
@@ -348,6 +361,42 @@ void TestStandaloneVaultNotifier::searchLoadsEveryPage()
     QVERIFY(!s.hasMore);
     // "item 3", "item 30".."item 39", "item 300".."item 399"
     QCOMPARE(s.filteredItems().size(), 1 + 10 + 100);
+}
+
+// The texts are prepared where the items are read or written and carried from state to state;
+// one put beside the wrong item would make a search find the wrong items.
+void TestStandaloneVaultNotifier::searchTextsFollowEveryChange()
+{
+    StandaloneTestEnv env;
+    createFilledVault(env, 250);
+    relock(env);
+    compareSearchTexts(env.loaded());
+    awaitTask(env.vault().loadMore());
+    compareSearchTexts(env.loaded());
+    QCOMPARE(env.loaded().items.size(), 250);
+
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("fresh"))));
+    compareSearchTexts(env.loaded());
+    // "item 20", from the page read last, is renamed after "item 130" is deleted.
+    const VaultItem renamed = env.loaded().items.at(230).copyWith({.name = QStringLiteral("Renamed")});
+    awaitTask(env.vault().deleteItem(env.loaded().items.at(120).id));
+    compareSearchTexts(env.loaded());
+    awaitTask(env.vault().saveItem(renamed));
+    compareSearchTexts(env.loaded());
+    {
+        BulkWriteScope bulk(env.vault());
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("bulk a"))));
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("bulk b"))));
+    }
+    compareSearchTexts(env.loaded());
+    QCOMPARE(env.loaded().items.size(), 252);
+
+    awaitTask(env.vault().setSearch(QStringLiteral("RENAMED")));
+    QCOMPARE(names(env.loaded().filteredItems()), QStringList{"Renamed"});
+    awaitTask(env.vault().setSearch(QStringLiteral("item 130")));
+    QVERIFY(env.loaded().filteredItems().isEmpty());
+    awaitTask(env.vault().setSearch(QStringLiteral("bulk")));
+    QCOMPARE(names(env.loaded().filteredItems()), (QStringList{"bulk b", "bulk a"}));
 }
 
 // Each state copies every loaded item and redraws the list: pages that grow with what is loaded

@@ -3,6 +3,7 @@
 #include "core/coded_failures.h"
 #include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_item_codec.h"
+#include "features/standalone/domain/standalone_search_text.h"
 #include "platform/debug_log.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -223,6 +225,13 @@ StandaloneItemPage StandaloneVaultDb::_readPage(sqlite3 *db, const std::optional
     return page;
 }
 
+void StandaloneVaultDb::_addSearchTexts(StandaloneItemPage &page)
+{
+    page.searchTexts.reserve(page.items.size());
+    for (const VaultItem &item : std::as_const(page.items))
+        page.searchTexts.append(standaloneSearchText(item));
+}
+
 QList<VaultFolder> StandaloneVaultDb::_readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys)
 {
     Statement query(db, "SELECT enc_json FROM folders");
@@ -283,7 +292,9 @@ QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const Standalon
                                                                  int offset, const VaultItemFilter &filter)
 {
     auto read = [this, keys = crypto.keys(), limit, offset, filter] {
-        return _readPage(_open(), keys, limit, offset, filter);
+        StandaloneItemPage page = _readPage(_open(), keys, limit, offset, filter);
+        _addSearchTexts(page);
+        return page;
     };
     co_return co_await m_worker->run(read);
 }
@@ -291,8 +302,10 @@ QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const Standalon
 QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
                                                                const VaultItemFilter &filter)
 {
-    StandaloneItemPage page = co_await readItemsPage(crypto, limit, offset, filter);
-    co_return page.items;
+    auto read = [this, keys = crypto.keys(), limit, offset, filter] {
+        return _readPage(_open(), keys, limit, offset, filter).items;
+    };
+    co_return co_await m_worker->run(read);
 }
 
 QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItems(const StandaloneCrypto &crypto)
@@ -344,6 +357,7 @@ QCoro::Task<StandaloneVaultSnapshot> StandaloneVaultDb::readUnlockSnapshot(const
         }
         snapshot.totalCount = _count(db, kCountSql);
         snapshot.firstPage = _readPage(db, keys, pageSize, 0, {});
+        _addSearchTexts(snapshot.firstPage);
         return snapshot;
     };
     co_return co_await m_worker->run(read);

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -23,11 +24,14 @@ struct VaultItemFilter
 };
 
 // One page as read: the items that could be opened and the number of rows the page covered,
-// which is larger when rows were skipped.
+// which is larger when rows were skipped. The pages the vault list shows also carry each item's
+// standaloneSearchText, prepared on the database thread so that a search does not stall the
+// screen lower-casing every item read so far.
 struct StandaloneItemPage
 {
     QList<VaultItem> items;
     int rowsRead = 0;
+    QStringList searchTexts; // empty, or one per item
 };
 
 // Everything an unlock reads, gathered in one pass over the file.
@@ -68,6 +72,7 @@ public:
     QCoro::Task<QList<VaultItem>> loadItems(const StandaloneCrypto &crypto);
     QCoro::Task<QList<VaultItem>> loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
                                                 const VaultItemFilter &filter = {});
+    // With the items' search texts.
     QCoro::Task<StandaloneItemPage> readItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
                                                   const VaultItemFilter &filter = {});
     QCoro::Task<int> countItems();
@@ -82,7 +87,7 @@ public:
     // open the file again, so that nothing keeps reading or writing the file that was replaced.
     QCoro::Task<> closeAndReplace(std::function<void()> replace);
 
-    // The folders, the item count and the first page, filling the index columns first when
+    // The folders, the item count and the first page with its search texts, filling the index columns first when
     // some rows lack them; one job on the database thread instead of four.
     QCoro::Task<StandaloneVaultSnapshot> readUnlockSnapshot(const StandaloneCrypto &crypto, int pageSize);
 
@@ -94,6 +99,7 @@ private:
     sqlite3 *_open();
     static StandaloneItemPage _readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys, int limit,
                                         int offset, const VaultItemFilter &filter);
+    static void _addSearchTexts(StandaloneItemPage &page);
     static QList<VaultFolder> _readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
     static int _repopulate(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
     static int _count(sqlite3 *db, const char *sql);

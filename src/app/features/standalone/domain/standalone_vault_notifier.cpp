@@ -8,9 +8,12 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/standalone_search_text.h"
 #include "platform/clipboard/clipboard.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +56,7 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = ++m_generation;
     m_bulkWritten.clear();
+    m_bulkWrittenTexts.clear();
     setState(StandaloneVaultLoading{});
     StandaloneCrypto &crypto = _crypto();
     StandaloneVaultDb &db = _db();
@@ -61,7 +65,7 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
         const StandaloneVaultSnapshot snapshot = co_await db.readUnlockSnapshot(crypto, kPageSize);
         loaded.folders = snapshot.folders;
         loaded.totalCount = snapshot.totalCount;
-        loaded.items = snapshot.firstPage.items;
+        loaded = loaded.copyWith({.items = snapshot.firstPage.items, .searchTexts = snapshot.firstPage.searchTexts});
         loaded.rowOffset = snapshot.firstPage.rowsRead;
         loaded.hasMore = loaded.rowOffset == kPageSize && loaded.rowOffset < loaded.totalCount;
     } catch (...) {
@@ -95,19 +99,27 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
         co_return;
     const StandaloneVaultLoaded now = *_loaded();
     QList<VaultItem> items = now.items;
+    // The page's texts join those of the items loaded before, which are not prepared again.
+    const QStringList *readyTexts = now.readySearchTexts();
+    const bool withTexts = readyTexts && page.searchTexts.size() == page.items.size();
+    QStringList texts = withTexts ? *readyTexts : QStringList();
     QSet<QString> known;
     for (const VaultItem &item : items)
         known.insert(item.id);
-    for (const VaultItem &item : page.items) {
-        if (!known.contains(item.id))
-            items << item;
+    for (qsizetype i = 0; i < page.items.size(); ++i) {
+        if (known.contains(page.items.at(i).id))
+            continue;
+        items << page.items.at(i);
+        if (withTexts)
+            texts << page.searchTexts.at(i);
     }
     // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
     const int rowOffset = now.rowOffset + page.rowsRead;
     setState(now.copyWith({.items = items,
                            .hasMore = page.rowsRead == rows && rowOffset < now.totalCount,
                            .isLoadingMore = false,
-                           .rowOffset = rowOffset}));
+                           .rowOffset = rowOffset,
+                           .searchTexts = withTexts ? std::optional(texts) : std::nullopt}));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
@@ -147,6 +159,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
         if (!self || !_stillLoaded(generation))
             co_return;
         m_bulkWritten.append(item);
+        m_bulkWrittenTexts.append(standaloneSearchText(item));
         if (m_bulkDepth == 0)
             _publishBulkWritten(); // the bulk write ended while this item was being written
         co_return;
@@ -163,6 +176,9 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
         co_return;
     const StandaloneVaultLoaded now = *_loaded();
     QList<VaultItem> items;
+    // The other items' texts are kept as they are.
+    const QStringList *readyTexts = now.readySearchTexts();
+    QStringList texts;
     int totalCount = now.totalCount;
     int rowOffset = now.rowOffset;
     if (isNew) {
@@ -171,21 +187,33 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
         items.reserve(now.items.size() + 1);
         items.append(item);
         items.append(now.items);
+        if (readyTexts) {
+            texts.reserve(readyTexts->size() + 1);
+            texts.append(standaloneSearchText(item));
+            texts.append(*readyTexts);
+        }
         ++totalCount;
         ++rowOffset;
     } else {
         items = now.items;
+        if (readyTexts)
+            texts = *readyTexts;
         const auto existing = std::find_if(items.cbegin(), items.cend(), [&](const VaultItem &i) { return i.id == item.id; });
-        if (existing != items.cend())
-            items[existing - items.cbegin()] = item;
-        else
+        if (existing != items.cend()) {
+            const qsizetype at = existing - items.cbegin();
+            items[at] = item;
+            if (readyTexts)
+                texts[at] = standaloneSearchText(item);
+        } else {
             ++rowOffset; // an unloaded row moved to the front, in front of the page boundary
+        }
     }
     setState(now.copyWith({.items = items,
                            .totalCount = totalCount,
                            .selectedItemId = item.id,
                            .isSaving = false,
-                           .rowOffset = rowOffset}));
+                           .rowOffset = rowOffset,
+                           .searchTexts = readyTexts ? std::optional(texts) : std::nullopt}));
 }
 
 void StandaloneVaultNotifier::beginBulkWrite()
@@ -202,6 +230,7 @@ void StandaloneVaultNotifier::endBulkWrite()
 void StandaloneVaultNotifier::_publishBulkWritten()
 {
     const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
+    const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
     const auto now = _loaded();
     if (written.isEmpty() || !now)
         return;
@@ -211,8 +240,19 @@ void StandaloneVaultNotifier::_publishBulkWritten()
     for (auto it = written.crbegin(); it != written.crend(); ++it)
         items.append(*it);
     items.append(now->items);
+    const QStringList *readyTexts = now->readySearchTexts();
+    QStringList texts;
+    if (readyTexts) {
+        texts.reserve(items.size());
+        for (auto it = writtenTexts.crbegin(); it != writtenTexts.crend(); ++it)
+            texts.append(*it);
+        texts.append(*readyTexts);
+    }
     const int added = int(written.size());
-    setState(now->copyWith({.items = items, .totalCount = now->totalCount + added, .rowOffset = now->rowOffset + added}));
+    setState(now->copyWith({.items = items,
+                            .totalCount = now->totalCount + added,
+                            .rowOffset = now->rowOffset + added,
+                            .searchTexts = readyTexts ? std::optional(texts) : std::nullopt}));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
@@ -228,9 +268,25 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
     if (!self || !_stillLoaded(generation))
         co_return;
     const StandaloneVaultLoaded now = *_loaded();
-    QList<VaultItem> items = now.items;
-    const qsizetype removed = items.removeIf([&](const VaultItem &i) { return i.id == itemId; });
-    StandaloneVaultLoaded::Changes changes{.items = items};
+    const bool listed = std::any_of(now.items.cbegin(), now.items.cend(), [&](const VaultItem &i) { return i.id == itemId; });
+    QList<VaultItem> items = listed ? QList<VaultItem>() : now.items;
+    const QStringList *readyTexts = listed ? now.readySearchTexts() : nullptr;
+    QStringList texts; // the other items' texts, kept as they are
+    if (listed) {
+        items.reserve(now.items.size());
+        if (readyTexts)
+            texts.reserve(readyTexts->size());
+        for (qsizetype i = 0; i < now.items.size(); ++i) {
+            if (now.items.at(i).id == itemId)
+                continue;
+            items.append(now.items.at(i));
+            if (readyTexts)
+                texts.append(readyTexts->at(i));
+        }
+    }
+    const qsizetype removed = now.items.size() - items.size();
+    StandaloneVaultLoaded::Changes changes{.items = items,
+                                           .searchTexts = readyTexts ? std::optional(texts) : std::nullopt};
     if (removed > 0) {
         changes.totalCount = now.totalCount - 1;
         changes.rowOffset = std::max(0, now.rowOffset - 1);
@@ -287,6 +343,7 @@ void StandaloneVaultNotifier::lock()
 {
     ++m_generation;
     m_bulkWritten.clear();
+    m_bulkWrittenTexts.clear();
     m_idleLock.stop();
     _crypto().clearKeys();
     cleanTempDirInBackground();

@@ -71,6 +71,7 @@ private:
     int m_bulkDepth = 0;
     // New items written during a bulk write, oldest first, not yet in the published list.
     QList<VaultItem> m_bulkWritten;
+    QStringList m_bulkWrittenTexts; // their search texts, prepared one by one as they are written
 };
 
 // Holds a bulk write of the local vault for its lifetime (a coroutine frame that is destroyed

@@ -1,5 +1,16 @@
 #include "features/standalone/domain/standalone_vault_state.h"
 
+#include "features/standalone/domain/standalone_search_text.h"
+
+#include <QSet>
+#include <QStringMatcher>
+
+struct StandaloneVaultLoaded::SearchTexts
+{
+    QList<VaultItem> items; // the list these texts belong to
+    QStringList haystacks;  // standaloneSearchText of each item
+};
+
 StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
 {
     StandaloneVaultLoaded copy = *this;
@@ -14,22 +25,62 @@ StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
     copy.filterFolderId = c.filterFolderId.applyTo(filterFolderId);
     copy.isSaving = keepOr(c.isSaving, isSaving);
     copy.rowOffset = keepOr(c.rowOffset, rowOffset);
+    if (c.items && !c.items->isSharedWith(items)) {
+        // The texts of the former items stay with the states that hold those items.
+        copy.searchCache = {};
+        if (c.searchTexts && c.searchTexts->size() == copy.items.size())
+            *copy.searchCache.texts = std::make_shared<const SearchTexts>(SearchTexts{copy.items, *c.searchTexts});
+    }
     return copy;
+}
+
+const QStringList *StandaloneVaultLoaded::readySearchTexts() const
+{
+    const std::shared_ptr<const SearchTexts> &cached = *searchCache.texts;
+    return cached && cached->items.isSharedWith(items) ? &cached->haystacks : nullptr;
+}
+
+const StandaloneVaultLoaded::SearchTexts &StandaloneVaultLoaded::searchTexts() const
+{
+    std::shared_ptr<const SearchTexts> &cached = *searchCache.texts;
+    if (cached && cached->items.isSharedWith(items))
+        return *cached;
+    auto t = std::make_shared<SearchTexts>();
+    t->items = items;
+    t->haystacks.reserve(items.size());
+    for (const VaultItem &item : items)
+        t->haystacks.append(standaloneSearchText(item));
+    cached = t;
+    return *cached;
 }
 
 QList<VaultItem> StandaloneVaultLoaded::filteredItems() const
 {
+    QList<VaultItem> out;
+    for (qsizetype i : filteredIndexes())
+        out << items.at(i);
+    return out;
+}
+
+std::vector<qsizetype> StandaloneVaultLoaded::filteredIndexes() const
+{
     const QString query = searchQuery.toLower();
-    auto folderName = [this](const std::optional<QString> &id) -> QString {
-        if (!id)
-            return {};
-        for (const VaultFolder &folder : folders) {
-            if (folder.id == *id)
-                return folder.name.toLower();
-        }
-        return {};
+    // A folder id names the first folder listed with it; an item whose folder is unknown
+    // matches no folder name.
+    QSet<QString> foundFolders;
+    QSet<QString> seenFolders;
+    for (const VaultFolder &folder : folders) {
+        if (seenFolders.contains(folder.id))
+            continue;
+        seenFolders.insert(folder.id);
+        if (folder.name.toLower().contains(query))
+            foundFolders.insert(folder.id);
+    }
+    const auto inFoundFolder = [&](const VaultItem &item) {
+        return item.folderId && foundFolders.contains(*item.folderId);
     };
-    auto matches = [&](const VaultItem &item) {
+    // The separator in a query would match across two texts: such a query compares field by field.
+    const auto fieldByField = [&](const VaultItem &item) {
         if (item.name.toLower().contains(query) || (item.notes && item.notes->toLower().contains(query)))
             return true;
         if (item.login) {
@@ -40,20 +91,27 @@ QList<VaultItem> StandaloneVaultLoaded::filteredItems() const
                     return true;
             }
         }
-        return folderName(item.folderId).contains(query);
+        return false;
     };
+    const bool plainQuery = !query.contains(QChar(0));
+    const QStringList *haystacks = query.isEmpty() || !plainQuery ? nullptr : &searchTexts().haystacks;
+    const QStringMatcher matcher(query);
 
-    QList<VaultItem> out;
-    for (const VaultItem &item : items) {
+    std::vector<qsizetype> out;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const VaultItem &item = items.at(i);
         if (filterFolderId) {
             if (*filterFolderId == kStandaloneNoFolder ? item.folderId.has_value() : item.folderId != filterFolderId)
                 continue;
         }
         if (filterType && item.type != *filterType)
             continue;
-        if (!query.isEmpty() && !matches(item))
-            continue;
-        out << item;
+        if (!query.isEmpty()) {
+            const bool found = haystacks ? matcher.indexIn(haystacks->at(i)) >= 0 : fieldByField(item);
+            if (!found && !inFoundFolder(item))
+                continue;
+        }
+        out.push_back(i);
     }
     return out;
 }

@@ -5,10 +5,13 @@
 #include "features/vault/domain/vault_item.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 // Folder filter value that shows the items without a folder.
 inline const QString kStandaloneNoFolder = QStringLiteral("__none__");
@@ -60,13 +63,36 @@ struct StandaloneVaultLoaded
         Clearable<QString> filterFolderId;
         std::optional<bool> isSaving;
         std::optional<int> rowOffset;
+        // With `items`: each item's standaloneSearchText, in the same order, so that a search
+        // does not have to prepare them. Left out, they are prepared when first searched.
+        std::optional<QStringList> searchTexts;
     };
     StandaloneVaultLoaded copyWith(const Changes &c) const;
 
     QList<VaultItem> filteredItems() const;
+    // Where the filtered items stand in `items`, in list order.
+    std::vector<qsizetype> filteredIndexes() const;
     std::optional<VaultItem> selectedItem() const;
+    // The items' search texts when they are ready (given with the items or prepared by a
+    // search), else null; a change to the items can then carry them over instead of preparing
+    // every item's text again.
+    const QStringList *readySearchTexts() const;
 
     bool operator==(const StandaloneVaultLoaded &) const = default;
+
+    // The items' texts a search compares against, given with the items or lower-cased when they
+    // are first searched, and shared by the copies of the state: a key then costs one pass over
+    // ready texts, not a lower-casing of every item. Not part of what the state is.
+    struct SearchTexts;
+    struct SearchCache
+    {
+        std::shared_ptr<std::shared_ptr<const SearchTexts>> texts = std::make_shared<std::shared_ptr<const SearchTexts>>();
+        bool operator==(const SearchCache &) const { return true; }
+    };
+    SearchCache searchCache;
+
+private:
+    const SearchTexts &searchTexts() const;
 };
 
 using StandaloneVaultState =

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <vector>
+
 namespace {
 
 QList<VaultItemShell> shellsOf(const QList<VaultItem> &items)
@@ -134,12 +136,15 @@ private:
                 items.insert(item.id, item);
             m_items = items;
         }
-        const QList<VaultItem> filtered = loaded->filteredItems();
-        if (filtered == m_filteredFrom && m_view.isLoaded()) {
+        // The shells stand where their items stand: the filtered list is picked from them.
+        std::vector<qsizetype> filtered = loaded->filteredIndexes();
+        if (filtered == m_filteredFrom && v.shells.isSharedWith(m_view.shells) && m_view.isLoaded()) {
             v.filteredShells = m_view.filteredShells;
         } else {
-            m_filteredFrom = filtered;
-            v.filteredShells = shellsOf(filtered);
+            v.filteredShells.reserve(qsizetype(filtered.size()));
+            for (qsizetype i : filtered)
+                v.filteredShells.append(v.shells.at(i));
+            m_filteredFrom = std::move(filtered);
         }
         v.decryptedIds = DecryptedIds(m_items);
         v.folders = loaded->folders == m_view.folders ? m_view.folders : loaded->folders;
@@ -160,7 +165,7 @@ private:
     VaultPageView m_view;
     VaultItemMap m_items;
     QList<VaultItem> m_itemsFrom;
-    QList<VaultItem> m_filteredFrom;
+    std::vector<qsizetype> m_filteredFrom; // where the listed items stood in m_itemsFrom
 };
 
 } // namespace

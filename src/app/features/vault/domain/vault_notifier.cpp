@@ -7,6 +7,7 @@
 #include "features/auth/domain/auth_notifier.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QPointer>
 
@@ -215,7 +216,60 @@ void VaultNotifier::clearBulkSelection()
 
 void VaultNotifier::setSearchQuery(const QString &text)
 {
-    update([&](const VaultStateLoaded &state) {
+    // Whatever a key asks for, a search started by an earlier key has nothing more to say.
+    cancelSearch();
+    const std::optional<VaultStateLoaded> state = loaded();
+    if (!state)
+        return;
+    if (state->searchQuery() == text) {
+        setState(state->copyWith({.selectedItemId = none<QString>()}));
+        return;
+    }
+    if (state->shells().size() < searchOnWorkerFrom) {
+        setState(state->copyWith({.searchQuery = text, .selectedItemId = none<QString>()}));
+        return;
+    }
+    m_searchCancelled = std::make_shared<std::atomic<bool>>(false);
+    searchOnWorker(text, m_searchCancelled);
+}
+
+void VaultNotifier::cancelSearch()
+{
+    if (m_searchCancelled)
+        m_searchCancelled->store(true);
+    m_searchCancelled.reset();
+}
+
+QCoro::Task<> VaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled)
+{
+    const quint64 generation = m_generation;
+    QPointer<VaultNotifier> self(this);
+    WorkerRunner &workers = ref().read(workerRunnerProvider);
+    // A state published meanwhile (a decrypted chunk, a write, a sync) makes the list found
+    // stale: the search starts again from the state found then.
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::optional<VaultStateLoaded> state = loaded();
+        if (!state)
+            co_return;
+        const auto job = std::make_shared<VaultStateLoaded::SearchJob>(state->searchJob(text));
+        QCoro::Task<> running = workers.run([job, cancelled] { job->run(*cancelled); });
+        co_await running;
+        if (!self || cancelled->load() || generation != m_generation)
+            co_return;
+        const std::optional<VaultStateLoaded> now = loaded();
+        if (!now)
+            co_return;
+        if (const std::optional<VaultStateLoaded> next = now->withSearchResult(*job)) {
+            m_searchCancelled.reset();
+            setState(next->copyWith({.selectedItemId = none<QString>()}));
+            co_return;
+        }
+    }
+    // The vault changes faster than a search ends (a decryption publishing every frame): the
+    // list is then worked out here, with the state, once.
+    m_searchCancelled.reset();
+    update(generation, [&](const VaultStateLoaded &state) {
         return state.copyWith({.searchQuery = text, .selectedItemId = none<QString>()});
     });
 }
@@ -261,6 +315,7 @@ void VaultNotifier::setTagFilter(const QSet<QString> &tags)
 
 void VaultNotifier::setShowTrash(bool show)
 {
+    cancelSearch(); // the trash starts without a search
     update([&](const VaultStateLoaded &state) {
         return state.copyWith({.searchQuery = QString(),
                                .typeFilter = none<CipherType>(),
@@ -281,6 +336,7 @@ QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
 void VaultNotifier::reset()
 {
     ++m_generation;
+    cancelSearch();
     // A repository this notifier never asked holds nothing decrypted for it; making one here
     // would open the cache at every lock.
     if (m_repositoryUsed)

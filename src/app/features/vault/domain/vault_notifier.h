@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
     static constexpr std::chrono::seconds clipboardClearDelay = SecretClipboard::clearDelay;
     // The background decryption publishes what arrived at most this often: once a frame.
     static constexpr std::chrono::milliseconds decryptPublishInterval{16};
+    // From this many items on, a search runs on the worker pool: filtering the whole vault on
+    // the UI thread would cost more than a frame per key. The list follows when it is done.
+    static constexpr qsizetype searchOnWorkerFrom = 2000;
 
 protected:
     VaultState build() override;
@@ -70,12 +74,16 @@ private:
     void update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     QCoro::Task<int> pendingWrites();
+    QCoro::Task<> searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled);
+    // Stops the search still running, if any; its list is never published.
+    void cancelSearch();
     // createCipher and saveCipher: isSaving while the repository works, then the item published.
     QCoro::Task<VaultItem> saveItem(VaultItem item, bool create);
     IVaultRepository &repository();
 
     quint64 m_generation = 0;
     bool m_repositoryUsed = false;
+    std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search running
     std::shared_ptr<ProviderSubscription> m_profileSubscription;
     SecretClipboard m_clipboard;
 };

@@ -72,6 +72,7 @@ struct VaultStateLoaded::TextCache
     std::shared_ptr<ShellTexts> filteredFrom;
     std::vector<qsizetype> filteredPicks;
     QList<VaultItemShell> filtered;
+    std::shared_ptr<const FolderGroups> filteredGroups; // of `filtered`, when a search made them
     // The last search over the active items and what it let through. A query that contains it
     // lets through only items among those, so a key typed after it tries those alone.
     struct Search
@@ -81,9 +82,44 @@ struct VaultStateLoaded::TextCache
         QList<VaultFolder> folders;
         ActiveVaultProfile profile;
         QString needle;
-        std::vector<qsizetype> picks;
+        std::shared_ptr<const std::vector<qsizetype>> picks;
     };
     std::optional<Search> lastSearch;
+};
+
+// Everything a filter pass reads, frozen: the texts are never changed once made, so a pass may
+// run on another thread while the states go on.
+struct VaultStateLoaded::FilterInputs
+{
+    std::shared_ptr<ShellTexts> shells;
+    std::shared_ptr<const ItemTexts> items; // for a search over the active items
+    QString needle;                         // the query, lower-cased
+    bool showTrash = false;
+    std::optional<CipherType> typeFilter;
+    std::optional<QString> selectedFolderId;
+    std::optional<QString> selectedCollectionId;
+    QSet<QString> selectedTags;
+    QList<VaultFolder> folders;
+    ActiveVaultProfile profile;
+    // What an earlier search let through whose needle this one contains: nothing else can match.
+    std::shared_ptr<const std::vector<qsizetype>> narrowFrom;
+    // Without items: what the pass puts the decrypted items' texts together from.
+    struct Assembly
+    {
+        VaultItemMap fullItems;
+        QHash<QString, std::shared_ptr<const ItemText>> known;
+    };
+    std::optional<Assembly> assemble;
+
+    // The same filter over the same texts, however it is narrowed.
+    bool sameFilterAs(const FilterInputs &o) const
+    {
+        return shells == o.shells && items == o.items && needle == o.needle && showTrash == o.showTrash
+               && typeFilter == o.typeFilter && selectedFolderId == o.selectedFolderId
+               && selectedCollectionId == o.selectedCollectionId && selectedTags == o.selectedTags
+               && folders == o.folders && profile == o.profile;
+    }
+    bool searchesActive() const { return !needle.isEmpty() && !showTrash; }
 };
 
 struct VaultStateLoaded::Derived
@@ -278,27 +314,45 @@ bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
 
 } // namespace
 
-std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(const VaultItem &item) const
+namespace {
+
+struct LoginTexts
 {
+    bool login = false;
+    const std::optional<QString> &username;
+    const QStringList &uris;
+};
+
+LoginTexts loginTextsOf(const VaultItem &item)
+{
+    static const std::optional<QString> noText;
+    static const QStringList noUris;
     const bool login = item.type == CipherType::login && item.login;
-    const std::optional<QString> noText;
-    const QStringList noUris;
-    const std::optional<QString> &username = login ? item.login->username : noText;
-    const QStringList &uris = login ? item.login->uris : noUris;
-    std::shared_ptr<const ItemText> &slot = m_textCache->itemTextById[item.id];
-    if (slot && slot->login == login && sameText(slot->sourceUsername, username)
-        && (slot->sourceUris.isSharedWith(uris) || slot->sourceUris == uris)
-        && sameText(slot->sourceNotes, item.notes))
-        return slot;
+    return {login, login ? item.login->username : noText, login ? item.login->uris : noUris};
+}
+
+} // namespace
+
+bool VaultStateLoaded::isTextOf(const ItemText &text, const VaultItem &item)
+{
+    const LoginTexts l = loginTextsOf(item);
+    return text.login == l.login && sameText(text.sourceUsername, l.username)
+           && (text.sourceUris.isSharedWith(l.uris) || text.sourceUris == l.uris)
+           && sameText(text.sourceNotes, item.notes);
+}
+
+std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::makeItemText(const VaultItem &item)
+{
+    const LoginTexts l = loginTextsOf(item);
     auto t = std::make_shared<ItemText>();
-    t->login = login;
-    t->sourceUsername = username;
-    t->sourceUris = uris;
+    t->login = l.login;
+    t->sourceUsername = l.username;
+    t->sourceUris = l.uris;
     t->sourceNotes = item.notes;
-    t->username = lowered(username);
-    t->uris = lowered(uris);
+    t->username = lowered(l.username);
+    t->uris = lowered(l.uris);
     t->notes = lowered(item.notes);
-    if (login) {
+    if (l.login) {
         if (t->username)
             t->haystack += *t->username + QChar(0);
         for (const QString &uri : std::as_const(t->uris))
@@ -306,8 +360,34 @@ std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(con
     }
     if (t->notes)
         t->haystack += *t->notes + QChar(0);
-    slot = t;
+    return t;
+}
+
+std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(const VaultItem &item) const
+{
+    std::shared_ptr<const ItemText> &slot = m_textCache->itemTextById[item.id];
+    if (!slot || !isTextOf(*slot, item))
+        slot = makeItemText(item);
     return slot;
+}
+
+std::shared_ptr<const VaultStateLoaded::ItemTexts> VaultStateLoaded::assembleItemTexts(
+    const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
+    const QHash<QString, std::shared_ptr<const ItemText>> &known)
+{
+    auto t = std::make_shared<ItemTexts>();
+    t->shellTexts = shells;
+    t->fullItems = fullItems;
+    const QList<VaultItemShell> &list = shells->shells;
+    t->entries.resize(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const auto full = fullItems.constFind(list.at(i).id);
+        if (full == fullItems.cend())
+            continue;
+        std::shared_ptr<const ItemText> text = known.value(full.key());
+        t->entries[size_t(i)] = text && isTextOf(*text, *full) ? std::move(text) : makeItemText(*full);
+    }
+    return t;
 }
 
 const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
@@ -357,6 +437,12 @@ const QList<VaultItemShell> &VaultStateLoaded::filteredShells() const
     if (!m_derived->filtered)
         m_derived->filtered = computeFilteredShells();
     return *m_derived->filtered;
+}
+
+std::shared_ptr<const FolderGroups> VaultStateLoaded::filteredFolderGroups() const
+{
+    const std::shared_ptr<const FolderGroups> &groups = m_textCache->filteredGroups;
+    return groups && groups->shells.isSharedWith(filteredShells()) ? groups : nullptr;
 }
 
 const QStringList &VaultStateLoaded::allTags() const
@@ -416,55 +502,169 @@ std::shared_ptr<const VaultShellCounts> VaultStateLoaded::shellCounts() const
     return shellTexts().counts;
 }
 
-bool VaultStateLoaded::matchesActiveProfile(const VaultItemShell &shell) const
+namespace {
+
+bool matchesProfile(const ActiveVaultProfile &profile, const VaultItemShell &shell)
 {
-    if (!m_activeProfile)
+    if (!profile)
         return true;
     if (shell.organizationId)
-        return m_activeProfile->includeOrgs;
+        return profile->includeOrgs;
     if (shell.folderId && !shell.folderId->isEmpty())
-        return m_activeProfile->folderIds.contains(*shell.folderId);
-    return m_activeProfile->includeNoFolder;
+        return profile->folderIds.contains(*shell.folderId);
+    return profile->includeNoFolder;
+}
+
+// How often a pass looks whether it was cancelled: rarely enough to cost nothing.
+constexpr qsizetype kCancelCheckEvery = 4096;
+
+} // namespace
+
+bool VaultStateLoaded::itemTextsReady() const
+{
+    if (m_derived->itemTexts)
+        return true;
+    shellTexts();
+    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
+    return cached && cached->shellTexts == m_derived->shellTexts && cached->fullItems.isSharedWith(m_fullItems);
+}
+
+VaultStateLoaded::FilterInputs VaultStateLoaded::filterInputs(bool itemsHere) const
+{
+    FilterInputs in;
+    shellTexts();
+    in.shells = m_derived->shellTexts;
+    in.needle = m_searchQuery.toLower();
+    in.showTrash = m_showTrash;
+    in.typeFilter = m_typeFilter;
+    in.selectedFolderId = m_selectedFolderId;
+    in.selectedCollectionId = m_selectedCollectionId;
+    in.selectedTags = m_selectedTags;
+    in.folders = m_folders;
+    in.profile = m_activeProfile;
+    if (in.searchesActive() && !itemsHere && !itemTextsReady()) {
+        in.assemble = FilterInputs::Assembly{m_fullItems, m_textCache->itemTextById};
+    } else if (in.searchesActive()) {
+        itemTexts();
+        in.items = m_derived->itemTexts;
+        const std::optional<TextCache::Search> &last = m_textCache->lastSearch;
+        if (last && last->shells == in.shells && last->items == in.items && in.needle.contains(last->needle)
+            && last->folders == m_folders && last->profile == m_activeProfile)
+            in.narrowFrom = last->picks;
+    }
+    return in;
+}
+
+void VaultStateLoaded::rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const
+{
+    if (in.searchesActive())
+        m_textCache->lastSearch = TextCache::Search{in.shells, in.items, in.folders, in.profile, in.needle,
+                                                    std::make_shared<const std::vector<qsizetype>>(picks)};
+}
+
+const QList<VaultItemShell> &VaultStateLoaded::listOf(const FilterInputs &in, std::vector<qsizetype> picks,
+                                                      std::optional<QList<VaultItemShell>> made) const
+{
+    TextCache &cache = *m_textCache;
+    if (cache.filteredFrom != in.shells || cache.filteredPicks != picks) {
+        if (!made) {
+            made.emplace();
+            made->reserve(qsizetype(picks.size()));
+            for (qsizetype i : picks)
+                made->append(in.shells->shells.at(i));
+        }
+        cache.filteredFrom = in.shells;
+        cache.filteredPicks = std::move(picks);
+        cache.filtered = std::move(*made);
+    }
+    m_derived->filtered = cache.filtered;
+    return *m_derived->filtered;
 }
 
 QList<VaultItemShell> VaultStateLoaded::computeFilteredShells() const
 {
-    std::vector<qsizetype> picks = pickFilteredShells();
-    const std::shared_ptr<ShellTexts> &from = m_derived->shellTexts;
-    TextCache &cache = *m_textCache;
-    if (cache.filteredFrom != from || cache.filteredPicks != picks) {
-        QList<VaultItemShell> list;
-        list.reserve(qsizetype(picks.size()));
-        for (qsizetype i : picks)
-            list.append(from->shells.at(i));
-        cache.filteredFrom = from;
-        cache.filteredPicks = std::move(picks);
-        cache.filtered = list;
-    }
-    return cache.filtered;
+    const FilterInputs in = filterInputs();
+    std::vector<qsizetype> picks = *pickFilteredShells(in, nullptr);
+    rememberSearch(in, picks);
+    return listOf(in, std::move(picks));
 }
 
-std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
+VaultStateLoaded::SearchJob VaultStateLoaded::searchJob(const QString &query) const
+{
+    SearchJob job;
+    job.m_query = query;
+    job.m_inputs = std::make_shared<const FilterInputs>(copyWith({.searchQuery = query}).filterInputs(false));
+    return job;
+}
+
+void VaultStateLoaded::SearchJob::run(const std::atomic<bool> &cancelled)
+{
+    m_used = m_inputs;
+    if (m_inputs->assemble) {
+        auto in = std::make_shared<FilterInputs>(*m_inputs);
+        in->items = assembleItemTexts(in->shells, in->assemble->fullItems, in->assemble->known);
+        in->assemble.reset();
+        m_used = in;
+    }
+    m_picks = pickFilteredShells(*m_used, &cancelled);
+    if (!m_picks)
+        return;
+    const QList<VaultItemShell> &shells = m_used->shells->shells;
+    m_list.reserve(qsizetype(m_picks->size()));
+    for (qsizetype i : *m_picks)
+        m_list.append(shells.at(i));
+    m_groups = std::make_shared<const FolderGroups>(folderGroupsOf(m_list));
+}
+
+std::optional<VaultStateLoaded> VaultStateLoaded::withSearchResult(const SearchJob &job) const
+{
+    if (!job.m_picks)
+        return std::nullopt;
+    VaultStateLoaded next = copyWith({.searchQuery = job.m_query});
+    const FilterInputs &used = *job.m_used;
+    // Texts the pass put together serve every later state with the same shells and items.
+    next.shellTexts();
+    if (used.items && !next.itemTextsReady() && used.items->shellTexts == next.m_derived->shellTexts
+        && used.items->fullItems.isSharedWith(next.m_fullItems))
+        m_textCache->items = used.items;
+    const FilterInputs in = next.filterInputs(false);
+    if (!in.sameFilterAs(used))
+        return std::nullopt;
+    next.rememberSearch(in, *job.m_picks);
+    const QList<VaultItemShell> &list = next.listOf(in, *job.m_picks, job.m_list);
+    if (job.m_groups && job.m_groups->shells.isSharedWith(list))
+        m_textCache->filteredGroups = job.m_groups;
+    return next;
+}
+
+std::optional<std::vector<qsizetype>> VaultStateLoaded::pickFilteredShells(const FilterInputs &in,
+                                                                           const std::atomic<bool> *cancelled)
 {
     // Walking the shells in name order gives the sorted list without sorting per keystroke.
-    const ShellTexts &texts = shellTexts();
-    const QString needle = m_searchQuery.toLower();
+    const ShellTexts &texts = *in.shells;
+    const QString &needle = in.needle;
     std::vector<qsizetype> result;
+    qsizetype seen = 0;
+    const auto isCancelled = [&] {
+        return cancelled && seen++ % kCancelCheckEvery == 0 && cancelled->load(std::memory_order_relaxed);
+    };
 
-    if (m_showTrash) {
+    if (in.showTrash) {
         for (qsizetype i : texts.byName) {
-            const VaultItemShell &s = texts.shells[i];
-            if (s.deletedDate && (needle.isEmpty() || texts.lowerNames[i].contains(needle)))
+            if (isCancelled())
+                return std::nullopt;
+            const VaultItemShell &s = texts.shells.at(i);
+            if (s.deletedDate && (needle.isEmpty() || texts.lowerNames.at(i).contains(needle)))
                 result.push_back(i);
         }
         return result;
     }
 
     if (!needle.isEmpty()) {
-        const ItemTexts &items = itemTexts();
+        const ItemTexts &items = *in.items;
         // A folder id names the last folder listed with it.
         QHash<QString, QString> folderNames;
-        for (const VaultFolder &f : m_folders)
+        for (const VaultFolder &f : in.folders)
             folderNames.insert(f.id, f.name);
         QSet<QString> foundFolders;
         for (auto it = folderNames.cbegin(); it != folderNames.cend(); ++it)
@@ -476,12 +676,12 @@ std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
         const auto contains = [&](const QString &haystack) { return matcher.indexIn(haystack) >= 0; };
         const auto found = [&](qsizetype i) {
             const ItemText *e = items.entries[size_t(i)].get();
-            const std::optional<QString> &folderId = texts.shells[i].folderId;
+            const std::optional<QString> &folderId = texts.shells.at(i).folderId;
             if (plainNeedle) {
-                return (e ? contains(texts.lowerNames[i]) || contains(e->haystack) : contains(texts.haystacks[i]))
+                return (e ? contains(texts.lowerNames.at(i)) || contains(e->haystack) : contains(texts.haystacks.at(i)))
                        || (!foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId));
             }
-            if (texts.lowerNames[i].contains(needle))
+            if (texts.lowerNames.at(i).contains(needle))
                 return true;
             if (e) {
                 if (e->login) {
@@ -493,39 +693,38 @@ std::vector<qsizetype> VaultStateLoaded::pickFilteredShells() const
                 }
                 if (has(e->notes))
                     return true;
-            } else if (has(texts.lowerFirstUris[i])) {
+            } else if (has(texts.lowerFirstUris.at(i))) {
                 return true;
             }
             return !foundFolders.isEmpty() && folderId && foundFolders.contains(*folderId);
         };
-        std::optional<TextCache::Search> &last = m_textCache->lastSearch;
-        const bool narrowing = last && last->shells == m_derived->shellTexts && last->items == m_derived->itemTexts
-                               && needle.contains(last->needle) && last->folders == m_folders
-                               && last->profile == m_activeProfile;
-        for (qsizetype i : narrowing ? last->picks : texts.byName) {
-            const VaultItemShell &s = texts.shells[i];
-            if (!s.deletedDate && matchesActiveProfile(s) && found(i))
+        for (qsizetype i : in.narrowFrom ? *in.narrowFrom : texts.byName) {
+            if (isCancelled())
+                return std::nullopt;
+            const VaultItemShell &s = texts.shells.at(i);
+            if (!s.deletedDate && matchesProfile(in.profile, s) && found(i))
                 result.push_back(i);
         }
-        last = TextCache::Search{m_derived->shellTexts, m_derived->itemTexts, m_folders, m_activeProfile, needle, result};
         return result;
     }
 
     for (qsizetype i : texts.byName) {
-        const VaultItemShell &s = texts.shells[i];
-        if (s.deletedDate || !matchesActiveProfile(s))
+        if (isCancelled())
+            return std::nullopt;
+        const VaultItemShell &s = texts.shells.at(i);
+        if (s.deletedDate || !matchesProfile(in.profile, s))
             continue;
-        if (m_typeFilter && s.type != *m_typeFilter)
+        if (in.typeFilter && s.type != *in.typeFilter)
             continue;
-        if (m_selectedFolderId) {
-            if (m_selectedFolderId->isEmpty() ? (s.folderId && !s.folderId->isEmpty())
-                                              : s.folderId != m_selectedFolderId)
+        if (in.selectedFolderId) {
+            if (in.selectedFolderId->isEmpty() ? (s.folderId && !s.folderId->isEmpty())
+                                               : s.folderId != in.selectedFolderId)
                 continue;
         }
-        if (m_selectedCollectionId && !s.collectionIds.contains(*m_selectedCollectionId))
+        if (in.selectedCollectionId && !s.collectionIds.contains(*in.selectedCollectionId))
             continue;
-        if (!m_selectedTags.isEmpty()
-            && !std::all_of(m_selectedTags.cbegin(), m_selectedTags.cend(),
+        if (!in.selectedTags.isEmpty()
+            && !std::all_of(in.selectedTags.cbegin(), in.selectedTags.cend(),
                             [&](const QString &tag) { return s.tags.contains(tag); }))
             continue;
         result.push_back(i);

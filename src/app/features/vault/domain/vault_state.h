@@ -2,6 +2,7 @@
 
 #include "features/profiles/domain/vault_profile.h"
 #include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/folder_groups.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,6 +28,8 @@
 // copyWith, and the derived views are computed once per object, when first read.
 class VaultStateLoaded
 {
+    struct FilterInputs;
+
 public:
     VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
                      QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
@@ -70,6 +74,28 @@ public:
         const std::function<std::optional<VaultItem>(const VaultItem &)> &item,
         Changes more = {}) const;
 
+    // A search worked out away from the UI thread: searchJob (UI thread) freezes what the filter
+    // reads, run goes on any thread and gives up once `cancelled` is set, and withSearchResult
+    // (UI thread) gives the state with the query and the list found, or none when the vault
+    // changed meanwhile, so that the list would not be that state's.
+    class SearchJob
+    {
+    public:
+        void run(const std::atomic<bool> &cancelled);
+        const QString &query() const { return m_query; }
+
+    private:
+        friend class VaultStateLoaded;
+        QString m_query;
+        std::shared_ptr<const FilterInputs> m_inputs;
+        std::shared_ptr<const FilterInputs> m_used; // the inputs with every text put together
+        std::optional<std::vector<qsizetype>> m_picks;
+        QList<VaultItemShell> m_list;
+        std::shared_ptr<const FolderGroups> m_groups; // of m_list
+    };
+    SearchJob searchJob(const QString &query) const;
+    std::optional<VaultStateLoaded> withSearchResult(const SearchJob &job) const;
+
     const QList<VaultItemShell> &shells() const { return m_shells; }
     const VaultItemMap &fullItems() const { return m_fullItems; }
     double decryptProgress() const { return m_decryptProgress; }
@@ -91,6 +117,8 @@ public:
     const QList<VaultItemShell> &activeShells() const;
     const QList<VaultItemShell> &trashedShells() const;
     const QList<VaultItemShell> &filteredShells() const;
+    // The folder groups of filteredShells when a search on a worker worked them out, else null.
+    std::shared_ptr<const FolderGroups> filteredFolderGroups() const;
     const QStringList &allTags() const;
 
     QList<VaultItem> items() const; // in the order they were added
@@ -109,11 +137,25 @@ private:
     struct TextCache;
 
     QList<VaultItemShell> computeFilteredShells() const;
-    std::vector<qsizetype> pickFilteredShells() const; // indexes into shells, in list order
-    bool matchesActiveProfile(const VaultItemShell &shell) const;
+    // Without itemsHere, decrypted items' texts not put together yet are left to the pass.
+    FilterInputs filterInputs(bool itemsHere = true) const;
+    bool itemTextsReady() const;
+    // Indexes into the shells, in list order; none once cancelled.
+    static std::optional<std::vector<qsizetype>> pickFilteredShells(const FilterInputs &in,
+                                                                    const std::atomic<bool> *cancelled);
+    void rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const;
+    const QList<VaultItemShell> &listOf(const FilterInputs &in, std::vector<qsizetype> picks,
+                                        std::optional<QList<VaultItemShell>> made = std::nullopt) const;
     const ShellTexts &shellTexts() const;
     const ItemTexts &itemTexts() const;
     std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;
+    static bool isTextOf(const ItemText &text, const VaultItem &item);
+    static std::shared_ptr<const ItemText> makeItemText(const VaultItem &item);
+    // The texts of the decrypted items among the shells: those in `known` when still the
+    // item's, the others made anew. Reads only what it is given.
+    static std::shared_ptr<const ItemTexts> assembleItemTexts(const std::shared_ptr<ShellTexts> &shells,
+                                                              const VaultItemMap &fullItems,
+                                                              const QHash<QString, std::shared_ptr<const ItemText>> &known);
 
     QList<VaultItemShell> m_shells;
     VaultItemMap m_fullItems;

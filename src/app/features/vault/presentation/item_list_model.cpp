@@ -1,8 +1,11 @@
 #include "features/vault/presentation/item_list_model.h"
 
+#include "features/vault/domain/folder_groups.h"
+
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
 {
@@ -20,39 +23,44 @@ ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
     QHash<QString, VaultFolder> folders;
     for (const VaultFolder &f : view.folders)
         folders.insert(f.id, f);
-    QStringList order; // group keys in first-seen order
-    QHash<QString, QList<const VaultItemShell *>> groups;
-    QList<const VaultItemShell *> noFolder;
-    for (const VaultItemShell &s : shells) {
-        if (!s.folderId || s.folderId->isEmpty()) {
-            noFolder.append(&s);
-            continue;
-        }
-        auto group = groups.find(*s.folderId);
-        if (group == groups.end()) {
-            order.append(*s.folderId);
-            group = groups.insert(*s.folderId, {});
-        }
-        group->append(&s);
-    }
-    if (!headerForOneGroup && order.size() + (noFolder.isEmpty() ? 0 : 1) <= 1)
+    // A search over a large vault lists tens of thousands of hits: their groups come with them
+    // when the search worked them out, and the hits are placed by counting, not gathered in a
+    // list per group.
+    const bool groupsGiven = view.filteredGroups && view.filteredGroups->shells.isSharedWith(shells);
+    const FolderGroups made = groupsGiven ? FolderGroups{} : folderGroupsOf(shells);
+    const FolderGroups &groups = groupsGiven ? *view.filteredGroups : made;
+    const QStringList &order = groups.folderIds; // the folder id of each group
+    const std::vector<int> &group = groups.groupOf;
+    const std::vector<qsizetype> &sizes = groups.sizes;
+    const qsizetype noFolder = groups.noFolder;
+    constexpr int kNoFolder = FolderGroups::kNoFolder;
+    if (!headerForOneGroup && order.size() + (noFolder == 0 ? 0 : 1) <= 1)
         return oneRowPerItem();
     // An unknown folder counts as the name "", so it sorts before every named folder.
-    std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) {
-        return folders.value(a).name < folders.value(b).name;
+    std::vector<int> sorted(size_t(order.size()));
+    for (int g = 0; g < int(order.size()); ++g)
+        sorted[size_t(g)] = g;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        return folders.value(order.at(a)).name < folders.value(order.at(b)).name;
     });
-    out.reserve(shells.size() + order.size() + 1);
-    const auto appendGroup = [&](std::optional<VaultFolder> folder, const QList<const VaultItemShell *> &items) {
-        out.append(ListEntry{true, folder, nullptr});
-        for (const VaultItemShell *s : items)
-            out.append(ListEntry{false, std::nullopt, s});
-    };
-    for (const QString &id : order) {
-        const auto it = folders.constFind(id);
-        appendGroup(it == folders.constEnd() ? std::nullopt : std::optional(*it), groups.value(id));
+    // Where the next item of each group goes; the items without folder come last.
+    std::vector<qsizetype> next(sizes.size());
+    qsizetype at = 0;
+    out.resize(shells.size() + order.size() + (noFolder == 0 ? 0 : 1));
+    for (int g : sorted) {
+        const auto it = folders.constFind(order.at(g));
+        out[at] = ListEntry{true, it == folders.constEnd() ? std::nullopt : std::optional(*it), nullptr};
+        next[size_t(g)] = at + 1;
+        at += 1 + sizes[size_t(g)];
     }
-    if (!noFolder.isEmpty())
-        appendGroup(std::nullopt, noFolder);
+    qsizetype nextNoFolder = at + 1;
+    if (noFolder != 0)
+        out[at] = ListEntry{true, std::nullopt, nullptr};
+    for (qsizetype i = 0; i < shells.size(); ++i) {
+        const int g = group[size_t(i)];
+        qsizetype &slot = g == kNoFolder ? nextNoFolder : next[size_t(g)];
+        out[slot++].shell = &shells.at(i);
+    }
     return rows;
 }
 
@@ -78,6 +86,14 @@ void ItemListModel::setEntries(const ListRows &rows)
     if (!setEntriesInOrder(rows.entries))
         replaceMiddle(rows.entries);
     m_source = rows.source;
+}
+
+void ItemListModel::resetEntries(const ListRows &rows)
+{
+    beginResetModel();
+    m_entries = rows.entries;
+    m_source = rows.source;
+    endResetModel();
 }
 
 bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)

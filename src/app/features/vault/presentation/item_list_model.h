@@ -44,6 +44,8 @@ public:
     QString noFolderText;
 
     void setEntries(const ListRows &rows);
+    // All rows replaced at once, for a list that changed as a whole.
+    void resetEntries(const ListRows &rows);
     // Row looks that do not change which rows exist.
     void setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,
                          const QStringList &checkedIds);

@@ -291,8 +291,11 @@ ListPanel::~ListPanel() = default;
 
 void ListPanel::onSearchEdited(const QString &text)
 {
-    if (text != m_backend.view().searchQuery)
+    // A large vault publishes the query with its list, later: until then the view still holds
+    // the last query, and a text typed back to it must still replace the search on its way.
+    if (text != m_backend.view().searchQuery || text != m_sentSearch)
         m_backend.setSearchQuery(text);
+    m_sentSearch = text;
 }
 
 void ListPanel::renderTexts()
@@ -394,11 +397,19 @@ void ListPanel::render(const VaultPageView &view)
                           && view.searchQuery.isEmpty() == m_rowsFrom.searchQuery.isEmpty()
                           && view.folders.isSharedWith(m_rowsFrom.folders);
     if (!sameRows) {
+        // Another search over a long list changes it as a whole: one reset costs less than
+        // working out which of many thousand rows stayed. Decryption and writes change a few
+        // rows in place, and a short list narrows row by row, keeping where it was scrolled to.
+        const bool searchChanged = loaded && m_rowsLoaded && view.searchQuery != m_rowsFrom.searchQuery;
         m_rowsLoaded = loaded;
         m_rowsFrom.filteredShells = view.filteredShells;
         m_rowsFrom.searchQuery = view.searchQuery;
         m_rowsFrom.folders = view.folders;
-        m_model->setEntries(loaded ? listEntries(view, m_features.headerForOneGroup) : ListRows());
+        const ListRows rows = loaded ? listEntries(view, m_features.headerForOneGroup) : ListRows();
+        if (searchChanged && std::max<qsizetype>(m_model->rowCount(), rows.entries.size()) >= kResetRowsFrom)
+            m_model->resetEntries(rows);
+        else
+            m_model->setEntries(rows);
     }
     m_model->setPresentation(m_compact, multi, view.selectedItemId, view.bulkSelectedIds);
 }

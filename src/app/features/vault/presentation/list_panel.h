@@ -38,6 +38,8 @@ public:
     ~ListPanel() override;
     // Pages are asked for this far before the end of the list.
     static constexpr int kLoadMoreDistance = 400;
+    // A search that changes a list this long (before or after) replaces its rows at once.
+    static constexpr qsizetype kResetRowsFrom = 2000;
 
     void render(const VaultPageView &view);
     // Rows open a detail page of their own on narrow windows.
@@ -70,6 +72,7 @@ private:
     VaultPageView m_view;
     VaultPageView m_rowsFrom; // the view the rows were last made from
     bool m_rowsLoaded = false;
+    QString m_sentSearch; // the last query this panel asked for
     bool m_compact = false;
     bool m_narrow = false;
 

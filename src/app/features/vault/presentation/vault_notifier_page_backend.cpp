@@ -33,6 +33,7 @@ public:
             v.status = VaultPageView::Status::Loaded;
             v.shells = loaded->shells();
             v.filteredShells = loaded->filteredShells();
+            v.filteredGroups = loaded->filteredFolderGroups();
             v.decryptedIds = DecryptedIds(loaded->fullItems());
             v.folders = loaded->folders();
             v.collections = loaded->collections();

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/folder_groups.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
@@ -18,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 // The ids present among the decrypted items: the vault state's own item map, taken over
@@ -56,6 +58,8 @@ struct VaultPageView
     std::exception_ptr error;
     QList<VaultItemShell> shells;          // every item, trashed ones included
     QList<VaultItemShell> filteredShells;  // what the list shows, already filtered and sorted
+    // Of filteredShells, when the search worked them out already; otherwise made when needed.
+    std::shared_ptr<const FolderGroups> filteredGroups;
     DecryptedIds decryptedIds;
     QList<VaultFolder> folders;
     QList<VaultCollection> collections;

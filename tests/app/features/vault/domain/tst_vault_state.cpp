@@ -100,6 +100,66 @@ private Q_SLOTS:
         QCOMPARE(ids(state.filteredShells()), expected);
     }
 
+    // A search worked out away from the state finds what the state finds itself.
+    void searchJobFindsWhatTheStateFinds_data() { filters_data(); }
+    void searchJobFindsWhatTheStateFinds()
+    {
+        QFETCH(QString, search);
+        QFETCH(std::optional<CipherType>, type);
+        QFETCH(std::optional<QString>, folder);
+        QFETCH(bool, trash);
+        QFETCH(QStringList, expected);
+        const VaultStateLoaded before = fixture().copyWith({
+            .typeFilter = [type] { return type; },
+            .selectedFolderId = [folder] { return folder; },
+            .showTrash = trash,
+        });
+        before.filteredShells();
+        VaultStateLoaded::SearchJob job = before.searchJob(search);
+        job.run(std::atomic<bool>(false));
+        const std::optional<VaultStateLoaded> after = before.withSearchResult(job);
+        QVERIFY(after);
+        QCOMPARE(after->searchQuery(), search);
+        QCOMPARE(ids(after->filteredShells()), expected);
+    }
+
+    // The list a search found belongs to the state it started from: a state that changed
+    // meanwhile, or a search that was cancelled, takes none.
+    void searchJobListOnlyForItsOwnState_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("shell removed") << "shells";
+        QTest::newRow("item decrypted") << "item";
+        QTest::newRow("folder renamed") << "folders";
+        QTest::newRow("trash shown") << "trash";
+        QTest::newRow("profile chosen") << "profile";
+    }
+    void searchJobListOnlyForItsOwnState()
+    {
+        QFETCH(QString, change);
+        const VaultStateLoaded before = fixture();
+        VaultStateLoaded::SearchJob job = before.searchJob(QStringLiteral("work"));
+        job.run(std::atomic<bool>(change == "cancelled"));
+        VaultStateLoaded now = before;
+        if (change == "shells")
+            now = before.copyWith({.shells = before.shells().mid(1)});
+        VaultItem item;
+        item.id = "2";
+        item.notes = QStringLiteral("work");
+        if (change == "item")
+            now = before.withFullItem(item);
+        if (change == "folders")
+            now = before.copyWith({.folders = QList<VaultFolder>{{"f1", "Home"}}});
+        if (change == "trash")
+            now = before.copyWith({.showTrash = true});
+        if (change == "profile") {
+            auto profile = std::make_shared<VaultProfile>();
+            now = before.copyWith({.activeProfile = [profile] { return ActiveVaultProfile(profile); }});
+        }
+        QVERIFY(!now.withSearchResult(job));
+    }
+
     void clearingSearchAppliesFiltersAgain()
     {
         const VaultStateLoaded searched = fixture().copyWith(
