@@ -421,6 +421,8 @@ private slots:
         vault->sidebar()->findChild<QToolButton *>(QStringLiteral("settings"))->click();
         SettingsPage *settings = nullptr;
         QTRY_VERIFY((settings = vault->findChild<SettingsPage *>()) && settings->isVisible());
+        // The walk reads the page at the size a user sees it: a squeezed page elides and hides texts.
+        QCOMPARE(settings->size(), app.root->size());
         const auto row = [settings](const char *name) {
             return settings->findChild<SettingsLinkRow *>(QLatin1String(name));
         };

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -94,8 +95,14 @@ struct SignedInApp
         container = std::make_unique<ProviderContainer>(std::move(all));
         root = std::make_unique<QWidget>();
         scope = std::make_unique<LocalizationScope>(root.get(), QStringLiteral("en"));
+        // Laid out in the window as the main window's central view holds it, so the screens and
+        // the pages opened over them follow the window's size.
+        auto *layout = new QVBoxLayout(root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
         router = new AppEntryPoint(*container, root.get());
-        root->resize(1100, 750);
+        layout->addWidget(router);
+        // The main window's first size.
+        root->resize(1200, 800);
         root->show();
     }
 
