@@ -48,8 +48,9 @@ VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state)
 
 VaultStatisticsSnapshot VaultStatisticsSnapshot::of(const VaultStateLoaded &state)
 {
-    return {state.activeShells(), int(state.trashedShells().size()), state.folders(), state.fullItems(),
-            state.decryptProgress()};
+    // The whole list, not the state's active and trashed ones: those come with the search texts
+    // of every item, which a new list would have the UI thread compute first.
+    return {state.shells(), state.folders(), state.fullItems(), state.decryptProgress()};
 }
 
 VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state, const QDateTime &now)
@@ -72,7 +73,12 @@ VaultStatistics VaultStatistics::fromSnapshot(const VaultStatisticsSnapshot &sna
     OrderedCounter tags;
     QSet<QString> organizations;
     QSet<QString> collections;
-    for (const VaultItemShell &s : snapshot.activeShells) {
+    for (const VaultItemShell &s : snapshot.shells) {
+        if (s.deletedDate) {
+            ++stats.totalTrash;
+            continue;
+        }
+        ++stats.totalActive;
         auto type = std::find_if(stats.byType.begin(), stats.byType.end(),
                                  [&](const auto &entry) { return entry.first == s.type; });
         if (type == stats.byType.end())
@@ -122,8 +128,6 @@ VaultStatistics VaultStatistics::fromSnapshot(const VaultStatisticsSnapshot &sna
         }
     }
 
-    stats.totalActive = int(snapshot.activeShells.size());
-    stats.totalTrash = snapshot.trashedCount;
     stats.folderCount = int(snapshot.folders.size());
     stats.organizationCount = int(organizations.size());
     stats.collectionCount = int(collections.size());

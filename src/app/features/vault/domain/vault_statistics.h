@@ -29,8 +29,7 @@ struct TagStat
 // thread can count while the vault moves on.
 struct VaultStatisticsSnapshot
 {
-    QList<VaultItemShell> activeShells;
-    int trashedCount = 0;
+    QList<VaultItemShell> shells; // active and trashed, as the state holds them
     QList<VaultFolder> folders;
     VaultItemMap fullItems;
     double decryptProgress = 0;
