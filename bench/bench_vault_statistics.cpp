@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -32,8 +34,8 @@ VaultStateLoaded bigVault()
     return loadedVault(items);
 }
 
-// One computation of the page's figures from a loaded vault; it runs again on every change of
-// the vault state while the page is shown.
+// One computation of the page's figures from a loaded vault; it runs on a worker after a change
+// of the vault state while the page is shown.
 void statistics(benchmark::State &bench)
 {
     const VaultStateLoaded vault = bigVault();
@@ -44,6 +46,34 @@ void statistics(benchmark::State &bench)
     bench.SetLabel(std::to_string(benchItems()) + " items");
 }
 BENCHMARK(statistics)->Unit(benchmark::kMillisecond);
+
+// What the UI thread does per change of the vault while the page is shown: the snapshot the
+// worker counts from. Argument 0: a change that keeps the item list (more items decrypted);
+// 1: one with a new item list, whose derived lists nobody read yet.
+void statisticsSnapshot(benchmark::State &bench)
+{
+    const VaultStateLoaded vault = bigVault();
+    double progress = 0;
+    std::optional<VaultStateLoaded> changed; // freed outside the timing, like the state itself
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        changed.reset();
+        VaultStateLoaded::Changes changes{.decryptProgress = progress};
+        if (bench.range(0)) {
+            QList<VaultItemShell> shells = vault.shells();
+            shells.first().favorite = !shells.first().favorite;
+            changes.shells = shells;
+        }
+        changed.emplace(vault.copyWith(changes));
+        progress = progress > 0.5 ? 0 : progress + 0.01;
+        bench.ResumeTiming();
+        const VaultStatisticsSnapshot snapshot = VaultStatisticsSnapshot::of(*changed);
+        benchmark::DoNotOptimize(snapshot.decryptProgress);
+    }
+    bench.SetLabel(std::to_string(benchItems()) + " items");
+}
+// Few iterations: each makes a new state, outside the timing but not for free.
+BENCHMARK(statisticsSnapshot)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

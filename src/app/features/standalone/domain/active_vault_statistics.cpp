@@ -15,31 +15,47 @@ bool isLocalMode(ProviderContainer *container)
 }
 
 // The local vault as a loaded server-mode state, so that one set of definitions counts both.
-VaultStatistics localStatistics(const StandaloneVaultLoaded &local)
+VaultStatistics localStatistics(const QList<VaultItem> &items, const QList<VaultFolder> &folders, double progress,
+                                const QDateTime &now)
 {
     QList<VaultItemShell> shells;
-    shells.reserve(local.items.size());
-    for (const VaultItem &item : local.items)
+    shells.reserve(items.size());
+    for (const VaultItem &item : items)
         shells.append(VaultItemShell::fromItem(item));
-    // Every item read is decrypted; items not read yet count like items not decrypted yet.
-    const double progress =
-        local.hasMore && local.totalCount > 0 ? qMin(1.0, double(local.items.size()) / local.totalCount) : 1.0;
-    return VaultStatistics::fromState(VaultStateLoaded(shells, local.folders, {}, false, 0, nullptr)
-                                          .withFullItems(local.items)
-                                          .copyWith({.decryptProgress = progress}));
+    return VaultStatistics::fromState(VaultStateLoaded(shells, folders, {}, false, 0, nullptr)
+                                          .withFullItems(items)
+                                          .copyWith({.decryptProgress = progress}),
+                                      now);
 }
 
 } // namespace
 
-std::shared_ptr<std::optional<VaultStatistics>> makeActiveVaultStatistics(Ref &ref)
+std::shared_ptr<std::optional<VaultStatisticsJob>> makeActiveVaultStatisticsJob(Ref &ref)
 {
     const AsyncValue<std::optional<QString>> mode = ref.watch(vaultModeProvider);
-    if (!isLocalMode(mode))
-        return std::make_shared<std::optional<VaultStatistics>>(ref.watch(vaultStatisticsProvider));
+    if (!isLocalMode(mode)) {
+        const VaultState state = ref.watch(vaultNotifierProvider);
+        if (const auto *loaded = std::get_if<VaultStateLoaded>(&state)) {
+            VaultStatisticsSnapshot snapshot = VaultStatisticsSnapshot::of(*loaded);
+            return std::make_shared<std::optional<VaultStatisticsJob>>(
+                [snapshot = std::move(snapshot)](const QDateTime &now) {
+                    return VaultStatistics::fromSnapshot(snapshot, now);
+                });
+        }
+        return std::make_shared<std::optional<VaultStatisticsJob>>();
+    }
     const StandaloneVaultState state = ref.watch(standaloneVaultNotifierProvider);
-    if (const auto *loaded = std::get_if<StandaloneVaultLoaded>(&state))
-        return std::make_shared<std::optional<VaultStatistics>>(localStatistics(*loaded));
-    return std::make_shared<std::optional<VaultStatistics>>();
+    if (const auto *loaded = std::get_if<StandaloneVaultLoaded>(&state)) {
+        // Every item read is decrypted; items not read yet count like items not decrypted yet.
+        const double progress = loaded->hasMore && loaded->totalCount > 0
+                                    ? qMin(1.0, double(loaded->items.size()) / loaded->totalCount)
+                                    : 1.0;
+        return std::make_shared<std::optional<VaultStatisticsJob>>(
+            [items = loaded->items, folders = loaded->folders, progress](const QDateTime &now) {
+                return localStatistics(items, folders, progress, now);
+            });
+    }
+    return std::make_shared<std::optional<VaultStatisticsJob>>();
 }
 
 QCoro::Task<> completeActiveVault(ProviderContainer *container)

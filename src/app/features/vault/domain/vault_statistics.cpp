@@ -46,11 +46,23 @@ VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state)
     return fromState(state, QDateTime::currentDateTimeUtc());
 }
 
+VaultStatisticsSnapshot VaultStatisticsSnapshot::of(const VaultStateLoaded &state)
+{
+    // The whole list, not the state's active and trashed ones: those come with the search texts
+    // of every item, which a new list would have the UI thread compute first.
+    return {state.shells(), state.folders(), state.fullItems(), state.decryptProgress()};
+}
+
 VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state, const QDateTime &now)
+{
+    return fromSnapshot(VaultStatisticsSnapshot::of(state), now);
+}
+
+VaultStatistics VaultStatistics::fromSnapshot(const VaultStatisticsSnapshot &snapshot, const QDateTime &now)
 {
     VaultStatistics stats;
     QHash<QString, QString> folderNames;
-    for (const VaultFolder &f : state.folders())
+    for (const VaultFolder &f : snapshot.folders)
         folderNames.insert(f.id, f.name);
 
     const QDateTime limit7 = now.addSecs(-604800);
@@ -61,7 +73,12 @@ VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state, const 
     OrderedCounter tags;
     QSet<QString> organizations;
     QSet<QString> collections;
-    for (const VaultItemShell &s : state.activeShells()) {
+    for (const VaultItemShell &s : snapshot.shells) {
+        if (s.deletedDate) {
+            ++stats.totalTrash;
+            continue;
+        }
+        ++stats.totalActive;
         auto type = std::find_if(stats.byType.begin(), stats.byType.end(),
                                  [&](const auto &entry) { return entry.first == s.type; });
         if (type == stats.byType.end())
@@ -94,7 +111,7 @@ VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state, const 
     for (const auto &[tag, count] : tags.top(10))
         stats.topTags.append({tag, count});
 
-    for (const VaultItem &item : state.fullItems()) {
+    for (const VaultItem &item : snapshot.fullItems) {
         if (item.deletedDate)
             continue;
         stats.itemsWithNotes += !isBlank(item.notes);
@@ -111,12 +128,10 @@ VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state, const 
         }
     }
 
-    stats.totalActive = int(state.activeShells().size());
-    stats.totalTrash = int(state.trashedShells().size());
-    stats.folderCount = int(state.folders().size());
+    stats.folderCount = int(snapshot.folders.size());
     stats.organizationCount = int(organizations.size());
     stats.collectionCount = int(collections.size());
     stats.distinctTagCount = int(tags.size());
-    stats.decryptProgress = state.decryptProgress();
+    stats.decryptProgress = snapshot.decryptProgress;
     return stats;
 }

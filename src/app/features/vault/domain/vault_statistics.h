@@ -24,6 +24,19 @@ struct TagStat
     bool operator==(const TagStat &) const = default;
 };
 
+// What the figures are counted from, taken from a loaded state. Copying one is cheap (the lists
+// are shared, the decrypted items' table too) and nothing in it changes afterwards, so a worker
+// thread can count while the vault moves on.
+struct VaultStatisticsSnapshot
+{
+    QList<VaultItemShell> shells; // active and trashed, as the state holds them
+    QList<VaultFolder> folders;
+    VaultItemMap fullItems;
+    double decryptProgress = 0;
+
+    static VaultStatisticsSnapshot of(const VaultStateLoaded &state);
+};
+
 // Figures about the whole loaded vault. Those that need decrypted contents count only the items
 // decrypted so far (see decryptProgress).
 struct VaultStatistics
@@ -57,4 +70,5 @@ struct VaultStatistics
     static VaultStatistics fromState(const VaultStateLoaded &state);
     // The same with the current time given.
     static VaultStatistics fromState(const VaultStateLoaded &state, const QDateTime &now);
+    static VaultStatistics fromSnapshot(const VaultStatisticsSnapshot &snapshot, const QDateTime &now);
 };

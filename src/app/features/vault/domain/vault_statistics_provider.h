@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 // The figures of the loaded vault, recomputed on every change of the vault state; absent while
@@ -17,11 +18,14 @@ inline const Provider<std::optional<VaultStatistics>> vaultStatisticsProvider{[]
     return std::make_shared<std::optional<VaultStatistics>>();
 }};
 
-// The figures of the vault in use, counted with the same definitions: the server vault's, or in
-// local mode the local vault's (which has no organisations, collections or files: those count
-// zero). The local vault lives above this feature (standalone), which defines these three.
-std::shared_ptr<std::optional<VaultStatistics>> makeActiveVaultStatistics(Ref &ref);
-inline const Provider<std::optional<VaultStatistics>> activeVaultStatisticsProvider{makeActiveVaultStatistics};
+// How to count the figures of the vault in use, from a snapshot of it taken when the vault
+// changed: the server vault's, or in local mode the local vault's (which has no organisations,
+// collections or files: those count zero). Absent while no vault is loaded. Counting runs on a
+// worker, given the current time. The local vault lives above this feature (standalone), which
+// defines this and the two below.
+using VaultStatisticsJob = std::function<VaultStatistics(const QDateTime &now)>;
+std::shared_ptr<std::optional<VaultStatisticsJob>> makeActiveVaultStatisticsJob(Ref &ref);
+inline const Provider<std::optional<VaultStatisticsJob>> activeVaultStatisticsJobProvider{makeActiveVaultStatisticsJob};
 // Brings the whole vault in use into its state: the local vault reads its remaining pages; the
 // server vault is whole once loaded.
 QCoro::Task<> completeActiveVault(ProviderContainer *container);

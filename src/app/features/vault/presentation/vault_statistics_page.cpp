@@ -10,6 +10,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
+#include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/domain/vault_statistics_provider.h"
 
 #include <QGridLayout>
@@ -209,6 +210,10 @@ VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &conta
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch();
     m_stack->addWidget(m_empty);
+    // Until the first figures of the vault are counted.
+    m_loading = BusyIndicator::centredPage();
+    m_loading->setObjectName(QStringLiteral("statisticsLoading"));
+    m_stack->addWidget(m_loading);
     auto *holder = new QWidget;
     m_bodyHolder = new QVBoxLayout(holder);
     m_bodyHolder->setContentsMargins(0, 0, 0, 0);
@@ -244,19 +249,23 @@ void VaultStatisticsPage::render()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const std::optional<VaultStatistics> statistics = m_container.read(activeVaultStatisticsProvider);
+    const ActiveVaultStatistics statistics = m_container.read(activeVaultStatisticsProvider);
     if (m_body) {
         m_body->hide();
         m_body->setParent(nullptr);
         m_body->deleteLater();
     }
-    if (!statistics) {
+    if (!statistics.vaultLoaded) {
         m_stack->setCurrentWidget(m_empty);
         return;
     }
-    m_body = statsBody(*statistics);
+    if (!statistics.figures) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    m_body = statsBody(*statistics.figures);
     m_bodyHolder->addWidget(m_body);
-    m_stack->setCurrentIndex(1);
+    m_stack->setCurrentIndex(2);
 }
 
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)

@@ -33,6 +33,7 @@ private:
     PageAppBar *m_bar;
     QStackedLayout *m_stack;
     QWidget *m_empty;
+    QWidget *m_loading;
     QVBoxLayout *m_bodyHolder;
     QPointer<QWidget> m_body;
     ProviderSubscription m_watch;

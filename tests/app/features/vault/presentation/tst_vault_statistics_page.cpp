@@ -3,9 +3,12 @@
 #include "core/l10n/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/standalone/domain/vault_mode_provider.h"
+#include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "support/seeded_vault_notifier.h"
+#include "platform/worker/worker_runner.h"
+#include "support/holding_worker_runner.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
 
@@ -42,6 +45,12 @@ struct StatsFixture
         root.resize(700, 900);
         root.show();
         page = VaultStatisticsPage::open(&root, *container);
+        // The figures are counted on a worker; the cases check what the page shows with them.
+        // A case whose count never ends fails on what it then finds shown.
+        (void)QTest::qWaitFor([this] {
+            const ActiveVaultStatistics shown = container->read(activeVaultStatisticsProvider);
+            return !shown.vaultLoaded || shown.figures;
+        }, 30000);
     }
 
     QStringList texts(const char *name, const char *within = nullptr) { return shownTexts(page, name, within); }
@@ -71,6 +80,29 @@ private Q_SLOTS:
         StatsFixture f(std::nullopt);
         QCOMPARE(f.texts("emptyText"), QStringList{"Unlock the vault to view statistics."});
         QVERIFY(!f.shows("overviewCard"));
+    }
+
+    // The figures are counted away from the page; until the first count ends it shows that it
+    // is busy, not figures of nothing.
+    void loadingUntilTheFirstCount()
+    {
+        TestStorage storage;
+        auto workers = std::make_shared<HoldingWorkerRunner>();
+        const std::unique_ptr<ProviderContainer> container = storage.container(
+            {seededVaultNotifier(loadedVault({noteItem("n")})), workerRunnerProvider.overrideWithValue(workers)});
+        QWidget root;
+        new LocalizationScope(&root, QStringLiteral("en"));
+        root.resize(700, 900);
+        root.show();
+        VaultStatisticsPage *page = VaultStatisticsPage::open(&root, *container);
+        QTRY_COMPARE(workers->heldCount(), 1);
+        QVERIFY(page->findChild<QWidget *>("statisticsLoading")->isVisibleTo(page));
+        QVERIFY(shownTexts(page, "statValue", "overviewCard").isEmpty());
+        QVERIFY(shownTexts(page, "emptyText").isEmpty());
+
+        workers->runOldest();
+        QTRY_COMPARE(shownTexts(page, "statValue", "overviewCard"), (QStringList{"1", "0", "0"}));
+        QVERIFY(!page->findChild<QWidget *>("statisticsLoading")->isVisibleTo(page));
     }
 
     void emptyVault()
