@@ -15,6 +15,8 @@ class HeldWorkerRunner : public WorkerRunner
 {
 public:
     qsizetype heldCount() const { return m_held.size(); }
+    // Jobs handed over so far, run or held.
+    int started() const { return m_started; }
     // Runs the job held at `index` (0: the oldest) on the calling thread; the awaiting task
     // resumes from the event loop.
     void runHeld(qsizetype index = 0)
@@ -32,6 +34,7 @@ public:
 protected:
     QFuture<void> start(std::function<void()> job) override
     {
+        ++m_started;
         auto done = std::make_shared<QPromise<void>>();
         done->start();
         m_held.append(Held{std::move(job), done});
@@ -45,4 +48,5 @@ private:
         std::shared_ptr<QPromise<void>> done;
     };
     QList<Held> m_held;
+    int m_started = 0;
 };

@@ -42,7 +42,8 @@ QCoro::Task<> ActiveVaultStatisticsNotifier::countWhileChanged()
         }
         if (!self)
             co_return;
-        if (figures && generation == m_generation && !m_next)
+        // Shown even when a newer vault waits: its count follows and replaces them.
+        if (figures && generation == m_generation)
             setState({true, std::move(figures)});
     }
     if (self)

@@ -21,8 +21,9 @@ struct ActiveVaultStatistics
 // The figures of the vault in use, counted on a worker: at 100,000 items one count takes longer
 // than several frames, and the vault changes many times a second while it decrypts. One count
 // runs at a time; changes meanwhile only leave the newest snapshot, counted once the running
-// count ends. A count whose vault changed before it ended is not shown. A lock drops the figures,
-// and a count that was running then shows nothing.
+// count ends. A count whose vault changed before it ended is shown until the newer one ends, so
+// that a vault that keeps changing still shows figures. A lock drops the figures, and a count
+// that was running then shows nothing.
 class ActiveVaultStatisticsNotifier : public Notifier<ActiveVaultStatistics>
 {
 protected:

@@ -2,7 +2,7 @@
 
 #include "features/vault/domain/vault_notifier.h"
 #include "platform/worker/worker_runner.h"
-#include "support/holding_worker_runner.h"
+#include "support/held_worker_runner.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
 
@@ -32,7 +32,7 @@ VaultStateLoaded vaultOfNotes(int count)
 struct StatisticsCountFixture
 {
     TestStorage storage;
-    std::shared_ptr<HoldingWorkerRunner> workers = std::make_shared<HoldingWorkerRunner>();
+    std::shared_ptr<HeldWorkerRunner> workers = std::make_shared<HeldWorkerRunner>();
     std::shared_ptr<SteeredVaultNotifier> vault = std::make_shared<SteeredVaultNotifier>();
     std::unique_ptr<ProviderContainer> container;
     ProviderSubscription watch;
@@ -52,8 +52,8 @@ struct StatisticsCountFixture
 
 } // namespace
 
-// The statistics figures are counted on a worker, one count at a time, and only the newest
-// vault's figures are shown.
+// The statistics figures are counted on a worker, one count at a time, and the newest vault is
+// always counted last.
 class TestActiveVaultStatisticsNotifier : public QObject
 {
     Q_OBJECT
@@ -73,10 +73,12 @@ private Q_SLOTS:
         f.settle();
         QCOMPARE(f.workers->started(), 1); // the changes wait for the running count
 
-        f.workers->runOldest();
+        f.workers->runHeld();
         QTRY_COMPARE(f.workers->started(), 2);
-        QVERIFY(!f.shown().figures); // the first count's vault is gone: its figures are not shown
-        f.workers->runOldest();
+        // An older vault's figures show while the newest is counted: a vault that keeps changing
+        // (a long decryption) still shows figures that grow, not a busy page to its end.
+        QCOMPARE(f.shownTotal(), 1);
+        f.workers->runHeld();
         QTRY_COMPARE(f.shownTotal(), 3);
         f.settle();
         QCOMPARE(f.workers->started(), 2);
@@ -85,7 +87,7 @@ private Q_SLOTS:
         f.vault->publish(vaultOfNotes(4));
         QTRY_COMPARE(f.workers->heldCount(), 1);
         QCOMPARE(f.shownTotal(), 3);
-        f.workers->runOldest();
+        f.workers->runHeld();
         QTRY_COMPARE(f.shownTotal(), 4);
     }
 
@@ -94,7 +96,7 @@ private Q_SLOTS:
         StatisticsCountFixture f;
         f.vault->publish(vaultOfNotes(1));
         QTRY_COMPARE(f.workers->heldCount(), 1);
-        f.workers->runOldest();
+        f.workers->runHeld();
         QTRY_COMPARE(f.shownTotal(), 1);
 
         f.vault->publish(vaultOfNotes(2));
@@ -102,7 +104,7 @@ private Q_SLOTS:
         f.vault->publish(VaultStateInitial{});
         QVERIFY(!f.shown().vaultLoaded);
         QVERIFY(!f.shown().figures);
-        f.workers->runOldest();
+        f.workers->runHeld();
         f.settle();
         QVERIFY(!f.shown().figures); // counted before the lock: dropped
         QCOMPARE(f.workers->started(), 2);
@@ -112,10 +114,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f.workers->heldCount(), 1);
         f.vault->publish(VaultStateInitial{});
         f.vault->publish(vaultOfNotes(6));
-        f.workers->runOldest();
+        f.workers->runHeld();
         QTRY_COMPARE(f.workers->heldCount(), 1);
         QVERIFY(!f.shown().figures);
-        f.workers->runOldest();
+        f.workers->runHeld();
         QTRY_COMPARE(f.shownTotal(), 6);
     }
 };

@@ -8,7 +8,7 @@
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "support/seeded_vault_notifier.h"
 #include "platform/worker/worker_runner.h"
-#include "support/holding_worker_runner.h"
+#include "support/held_worker_runner.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
     void loadingUntilTheFirstCount()
     {
         TestStorage storage;
-        auto workers = std::make_shared<HoldingWorkerRunner>();
+        auto workers = std::make_shared<HeldWorkerRunner>();
         const std::unique_ptr<ProviderContainer> container = storage.container(
             {seededVaultNotifier(loadedVault({noteItem("n")})), workerRunnerProvider.overrideWithValue(workers)});
         QWidget root;
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(shownTexts(page, "statValue", "overviewCard").isEmpty());
         QVERIFY(shownTexts(page, "emptyText").isEmpty());
 
-        workers->runOldest();
+        workers->runHeld();
         QTRY_COMPARE(shownTexts(page, "statValue", "overviewCard"), (QStringList{"1", "0", "0"}));
         QVERIFY(!page->findChild<QWidget *>("statisticsLoading")->isVisibleTo(page));
     }
