@@ -3,6 +3,7 @@
 // own catalogue does not use. The walk presses every row of the settings page and every button of
 // the pages they open, and reads each dialog and message on the way.
 #include "app/features/standalone/standalone_test_env.h"
+#include "app/settings_page_links.h"
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/overlay_page.h"
@@ -466,7 +467,7 @@ private slots:
         QTest::qWait(200);
         look(QStringLiteral("local vault page"));
 
-        SettingsPage *settings = SettingsPage::open(vault, *env.container);
+        SettingsPage *settings = SettingsPage::open(vault, *env.container, defaultSettingsPageLinks());
         QTRY_VERIFY(settings->isVisible());
         const auto row = [settings](const char *name) {
             return settings->findChild<SettingsLinkRow *>(QLatin1String(name));

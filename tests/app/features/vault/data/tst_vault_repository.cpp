@@ -526,8 +526,8 @@ private slots:
         const std::optional<QString> cachedBefore = await(m_env.cache->loadRawSync());
         sqlite("CREATE TRIGGER no_room BEFORE INSERT ON sync_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
-        const QString failure = failureOf(sync());
-        QVERIFY2(failure.contains(QStringLiteral("disk full")), qPrintable(failure));
+        // SQLite's own words go to the log; the failure carries the cache's code.
+        QCOMPARE(failureOf(sync()), QStringLiteral("cache_storage"));
         QCOMPARE(await(m_env.cache->loadRawSync()), cachedBefore);
         QVERIFY(await(m_repo->decryptFull(dropped)).has_value());
         QCOMPARE(await(m_repo->decryptFull(renamed))->favorite, before.favorite);
