@@ -9,6 +9,7 @@
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_sidebar.h"
 #include "support/signed_in_app.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextsInLanguage)
+OLVARIN_TEST(TestTextsInLanguage)
 #include "tst_texts_in_language.moc"

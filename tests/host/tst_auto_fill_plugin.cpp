@@ -3,6 +3,7 @@
 
 #include "support/fake_auto_fill_desktop.h"
 #include "support/method_result_text.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -320,5 +321,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAutoFillPlugin)
+OLVARIN_TEST_GUILESS(TestAutoFillPlugin)
 #include "tst_auto_fill_plugin.moc"

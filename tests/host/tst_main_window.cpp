@@ -3,6 +3,7 @@
 #include "host/main_window.cpp"
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -116,5 +117,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+OLVARIN_TEST(TestMainWindow)
 #include "tst_main_window.moc"

@@ -1,6 +1,7 @@
 #include "platform/channel/method_channel.h"
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -67,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMethodChannel)
+OLVARIN_TEST_GUILESS(TestMethodChannel)
 #include "tst_method_channel.moc"

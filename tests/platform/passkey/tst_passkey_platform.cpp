@@ -1,5 +1,6 @@
 #include "platform/passkey/cbor_writer.h"
 #include "platform/passkey/fido2_authenticator.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QtTest>
@@ -65,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasskeyPlatform)
+OLVARIN_TEST_GUILESS(TestPasskeyPlatform)
 #include "tst_passkey_platform.moc"

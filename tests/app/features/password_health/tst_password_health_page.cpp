@@ -10,6 +10,7 @@
 #include "support/account_check_fixture.h"
 #include "support/fake_range_api.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPasswordHealthPage)
+OLVARIN_TEST(TestPasswordHealthPage)
 #include "tst_password_health_page.moc"

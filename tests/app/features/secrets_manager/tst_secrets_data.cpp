@@ -1,6 +1,7 @@
 #include "secrets_env.h"
 
 #include "core/errors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -197,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecretsData)
+OLVARIN_TEST_GUILESS(TestSecretsData)
 #include "tst_secrets_data.moc"

@@ -1,6 +1,7 @@
 #include "standalone_test_env.h"
 
 #include "core/errors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -460,5 +461,5 @@ void TestStandaloneVaultNotifier::saveFinishingAfterLockIsDropped()
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
 }
 
-QTEST_MAIN(TestStandaloneVaultNotifier)
+OLVARIN_TEST(TestStandaloneVaultNotifier)
 #include "tst_standalone_vault_notifier.moc"

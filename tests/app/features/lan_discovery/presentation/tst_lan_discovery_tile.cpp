@@ -2,6 +2,7 @@
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 #include "support/fake_lan_discovery.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -144,5 +145,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLanDiscoveryTile)
+OLVARIN_TEST(TestLanDiscoveryTile)
 #include "tst_lan_discovery_tile.moc"

@@ -10,6 +10,7 @@
 
 #include "support/await_task.h"
 #include "vault_page_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -820,5 +821,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVaultPage)
+OLVARIN_TEST(TestVaultPage)
 #include "tst_vault_page.moc"

@@ -8,6 +8,7 @@
 #include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -167,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVaultStatisticsPage)
+OLVARIN_TEST(TestVaultStatisticsPage)
 #include "tst_vault_statistics_page.moc"
