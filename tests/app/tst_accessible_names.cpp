@@ -17,6 +17,7 @@
 #include "features/vault/presentation/vault_sidebar.h"
 
 #include "support/accessible_tree.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccessibleNames)
+OLVARIN_TEST(TestAccessibleNames)
 #include "tst_accessible_names.moc"

@@ -32,6 +32,7 @@
 #include "support/fake_url_opener.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/signed_in_app.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -498,5 +499,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextsInLanguage)
+OLVARIN_TEST(TestTextsInLanguage)
 #include "tst_texts_in_language.moc"

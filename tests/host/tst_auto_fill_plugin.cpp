@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "support/fake_auto_fill_desktop.h"
 #include "support/fill_outcome_text.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -314,5 +315,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAutoFillPlugin)
+OLVARIN_TEST_GUILESS(TestAutoFillPlugin)
 #include "tst_auto_fill_plugin.moc"

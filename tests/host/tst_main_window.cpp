@@ -2,6 +2,8 @@
 #include "host/auto_fill_plugin.cpp"
 #include "host/main_window.cpp"
 
+#include "test_main/olvarin_test.h"
+
 #include <QtTest>
 
 #include <QApplication>
@@ -110,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+OLVARIN_TEST(TestMainWindow)
 #include "tst_main_window.moc"

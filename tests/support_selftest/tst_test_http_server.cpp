@@ -1,4 +1,5 @@
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -41,5 +42,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTestHttpServer)
+OLVARIN_TEST_GUILESS(TestTestHttpServer)
 #include "tst_test_http_server.moc"

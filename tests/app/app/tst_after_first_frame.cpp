@@ -5,6 +5,7 @@
 #include "features/onboarding/domain/onboarding_done_provider.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,5 +113,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAfterFirstFrame)
+OLVARIN_TEST_GUILESS(TestAfterFirstFrame)
 #include "tst_after_first_frame.moc"

@@ -9,6 +9,7 @@
 #include "features/standalone/presentation/mode_picker_page.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -114,5 +115,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppEntryPoint)
+OLVARIN_TEST(TestAppEntryPoint)
 #include "tst_app_entry_point.moc"

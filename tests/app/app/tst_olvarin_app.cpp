@@ -7,6 +7,7 @@
 #include "features/tray/presentation/tray_controller.h"
 #include "support/fake_tray_icon.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -41,5 +42,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOlvarinApp)
+OLVARIN_TEST(TestOlvarinApp)
 #include "tst_olvarin_app.moc"

@@ -1,4 +1,5 @@
 #include "app/route.h"
+#include "test_main/olvarin_test.h"
 
 #include <QSet>
 #include <QtTest>
@@ -62,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRoute)
+OLVARIN_TEST_GUILESS(TestRoute)
 #include "tst_route.moc"

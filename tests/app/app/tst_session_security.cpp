@@ -14,6 +14,7 @@
 #include "features/vault/presentation/vault_sidebar.h"
 #include "support/await_task.h"
 #include "support/signed_in_app.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -322,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSessionSecurity)
+OLVARIN_TEST(TestSessionSecurity)
 #include "tst_session_security.moc"

@@ -1,5 +1,6 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QSignalSpy>
 #include <qcoro/qcorotimer.h>
@@ -70,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestErrorReporter)
+OLVARIN_TEST_GUILESS(TestErrorReporter)
 #include "tst_error_reporter.moc"

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/platform_error.h"
 #include "support/log_capture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -169,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFailureText)
+OLVARIN_TEST_GUILESS(TestFailureText)
 #include "tst_failure_text.moc"

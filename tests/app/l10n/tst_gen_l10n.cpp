@@ -1,3 +1,5 @@
+#include "test_main/olvarin_test.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -130,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGenL10n)
+OLVARIN_TEST_GUILESS(TestGenL10n)
 #include "tst_gen_l10n.moc"

@@ -3,6 +3,7 @@
 #include "core/l10n/locale_format.h"
 #include "core/l10n/toolkit_translator.h"
 #include "l10n/app_localizations.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -80,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocaleFormat)
+OLVARIN_TEST(TestLocaleFormat)
 #include "tst_locale_format.moc"

@@ -3,6 +3,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/l10n/unsupported_locale_error.h"
 #include "l10n/app_localizations.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocaleResolution)
+OLVARIN_TEST(TestLocaleResolution)
 #include "tst_locale_resolution.moc"

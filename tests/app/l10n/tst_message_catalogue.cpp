@@ -1,6 +1,7 @@
 #include "core/l10n/compact_number.h"
 #include "core/l10n/plural_form.h"
 #include "l10n/app_localizations.h"
+#include "test_main/olvarin_test.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -290,5 +291,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessageCatalogue)
+OLVARIN_TEST_GUILESS(TestMessageCatalogue)
 #include "tst_message_catalogue.moc"

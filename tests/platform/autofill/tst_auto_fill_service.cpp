@@ -2,6 +2,7 @@
 
 #include "support/fake_auto_fill_desktop.h"
 #include "support/fill_outcome_text.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -148,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAutoFillService)
+OLVARIN_TEST_GUILESS(TestAutoFillService)
 #include "tst_auto_fill_service.moc"

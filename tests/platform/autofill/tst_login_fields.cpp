@@ -3,6 +3,7 @@
 #include "platform/autofill/previous_application_record.h"
 
 #include "support/fake_auto_fill_desktop.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -190,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoginFields)
+OLVARIN_TEST_GUILESS(TestLoginFields)
 #include "tst_login_fields.moc"

@@ -1,4 +1,5 @@
 #include "platform/clipboard/clipboard.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -27,5 +28,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClipboard)
+OLVARIN_TEST(TestClipboard)
 #include "tst_clipboard.moc"

@@ -1,4 +1,5 @@
 #include "support/fake_clock.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -76,5 +77,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClock)
+OLVARIN_TEST_GUILESS(TestClock)
 #include "tst_clock.moc"

@@ -1,4 +1,5 @@
 #include "platform/coro/next_emission.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -76,5 +77,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNextEmission)
+OLVARIN_TEST_GUILESS(TestNextEmission)
 #include "tst_next_emission.moc"

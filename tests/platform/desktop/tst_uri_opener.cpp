@@ -2,6 +2,7 @@
 #include "platform/program/program_runner.h"
 #include "support/await_task.h"
 #include "support/stub_program_runner.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUriOpener)
+OLVARIN_TEST_GUILESS(TestUriOpener)
 #include "tst_uri_opener.moc"

@@ -1,5 +1,6 @@
 #include "features/lan_discovery/data/lan_discovery_service.h"
 #include "platform/dns_sd/avahi_service_browser.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCoroTask>
 #include <QDBusConnectionInterface>
@@ -186,5 +187,5 @@ private:
     std::unique_ptr<QDBusConnection> m_bus;
 };
 
-QTEST_GUILESS_MAIN(TestAvahiServiceBrowser)
+OLVARIN_TEST_GUILESS(TestAvahiServiceBrowser)
 #include "tst_avahi_service_browser.moc"

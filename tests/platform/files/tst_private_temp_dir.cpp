@@ -1,5 +1,6 @@
 #include "platform/files/private_temp_dir.h"
 #include "platform/platform_error.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -59,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrivateTempDir)
+OLVARIN_TEST_GUILESS(TestPrivateTempDir)
 #include "tst_private_temp_dir.moc"

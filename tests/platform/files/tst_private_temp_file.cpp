@@ -1,4 +1,5 @@
 #include "platform/files/private_temp_file.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrivateTempFile)
+OLVARIN_TEST_GUILESS(TestPrivateTempFile)
 #include "tst_private_temp_file.moc"

@@ -4,6 +4,7 @@
 #include "platform/keychain/secret_service_keychain.h"
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -64,5 +65,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeychainSecretService)
+OLVARIN_TEST_GUILESS(TestKeychainSecretService)
 #include "tst_keychain_secret_service.moc"

@@ -1,5 +1,6 @@
 #include "platform/passkey/attestation_object.h"
 #include "platform/passkey/fido2_authenticator.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QtTest>
@@ -76,5 +77,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasskeyPlatform)
+OLVARIN_TEST_GUILESS(TestPasskeyPlatform)
 #include "tst_passkey_platform.moc"

@@ -1,4 +1,5 @@
 #include "platform/preferences/preferences_store.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -82,5 +83,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreferencesStore)
+OLVARIN_TEST_GUILESS(TestPreferencesStore)
 #include "tst_preferences_store.moc"

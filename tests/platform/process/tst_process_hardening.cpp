@@ -1,4 +1,5 @@
 #include "platform/process/process_hardening.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,5 +48,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProcessHardening)
+OLVARIN_TEST_GUILESS(TestProcessHardening)
 #include "tst_process_hardening.moc"

@@ -2,6 +2,7 @@
 #include "support/fake_program.h"
 #include "platform/platform_error.h"
 #include "platform/program/program_runner.h"
+#include "test_main/olvarin_test.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -63,5 +64,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgramRunToCompletion)
+OLVARIN_TEST_GUILESS(TestProgramRunToCompletion)
 #include "tst_program_run_to_completion.moc"

@@ -1,5 +1,6 @@
 #include "platform/program/program_runner.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -60,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgramRunner)
+OLVARIN_TEST_GUILESS(TestProgramRunner)
 #include "tst_program_runner.moc"

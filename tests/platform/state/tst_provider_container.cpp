@@ -1,5 +1,6 @@
 #include "platform/state/provider_family.h"
 #include "platform/state/state.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -300,5 +301,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProviderContainer)
+OLVARIN_TEST_GUILESS(TestProviderContainer)
 #include "tst_provider_container.moc"

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 
 class TestWorkerRunner : public QObject
@@ -80,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorkerRunner)
+OLVARIN_TEST_GUILESS(TestWorkerRunner)
 #include "tst_worker_runner.moc"

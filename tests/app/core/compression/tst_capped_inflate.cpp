@@ -1,4 +1,5 @@
 #include "core/compression/capped_inflate.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -106,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCappedInflate)
+OLVARIN_TEST_GUILESS(TestCappedInflate)
 #include "tst_capped_inflate.moc"

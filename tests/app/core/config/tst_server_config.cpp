@@ -1,4 +1,5 @@
 #include "core/config/server_config.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -65,5 +66,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerConfig)
+OLVARIN_TEST_GUILESS(TestServerConfig)
 #include "tst_server_config.moc"

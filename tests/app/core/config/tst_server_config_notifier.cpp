@@ -2,6 +2,7 @@
 #include "core/network/http_client_provider.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -113,5 +114,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerConfigNotifier)
+OLVARIN_TEST_GUILESS(TestServerConfigNotifier)
 #include "tst_server_config_notifier.moc"

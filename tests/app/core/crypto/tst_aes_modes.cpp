@@ -1,5 +1,6 @@
 #include "core/crypto/aes_modes.h"
 #include "core/crypto/crypto_primitives.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -77,5 +78,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAesModes)
+OLVARIN_TEST_GUILESS(TestAesModes)
 #include "tst_aes_modes.moc"

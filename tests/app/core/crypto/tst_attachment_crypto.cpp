@@ -3,6 +3,7 @@
 
 #include "support/await_task.h"
 #include "crypto_test_vectors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -196,5 +197,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAttachmentCrypto)
+OLVARIN_TEST_GUILESS(TestAttachmentCrypto)
 #include "tst_attachment_crypto.moc"

@@ -3,6 +3,7 @@
 
 #include "support/await_task.h"
 #include "crypto_test_vectors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -285,5 +286,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBatchDecrypt)
+OLVARIN_TEST_GUILESS(TestBatchDecrypt)
 #include "tst_batch_decrypt.moc"

@@ -1,5 +1,6 @@
 #include "core/crypto/cipher_string.h"
 #include "core/crypto/crypto_primitives.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -182,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCryptoPrimitives)
+OLVARIN_TEST_GUILESS(TestCryptoPrimitives)
 #include "tst_crypto_primitives.moc"

@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "crypto_test_vectors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -63,5 +64,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPythonInterop)
+OLVARIN_TEST_GUILESS(TestPythonInterop)
 #include "tst_python_interop.moc"

@@ -1,4 +1,5 @@
 #include "core/crypto/secure_bytes.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -21,5 +22,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureBytes)
+OLVARIN_TEST_GUILESS(TestSecureBytes)
 #include "tst_secure_bytes.moc"

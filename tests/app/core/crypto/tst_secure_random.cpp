@@ -1,4 +1,5 @@
 #include "core/crypto/secure_random.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -68,5 +69,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureRandom)
+OLVARIN_TEST_GUILESS(TestSecureRandom)
 #include "tst_secure_random.moc"

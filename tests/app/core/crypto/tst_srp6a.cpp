@@ -1,5 +1,6 @@
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/srp6a.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -125,5 +126,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSrp6a)
+OLVARIN_TEST_GUILESS(TestSrp6a)
 #include "tst_srp6a.moc"

@@ -1,5 +1,6 @@
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/stream_ciphers.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStreamCiphers)
+OLVARIN_TEST_GUILESS(TestStreamCiphers)
 #include "tst_stream_ciphers.moc"

@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 #include "core/errors.h"
 #include "crypto_test_vectors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -289,5 +290,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultCryptoService)
+OLVARIN_TEST_GUILESS(TestVaultCryptoService)
 #include "tst_vault_crypto_service.moc"

@@ -3,6 +3,7 @@
 #include "core/keepass/kdbx_reader.h"
 #include "core/keepass/kdbx_xml.h"
 #include "platform/platform_error.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QtTest>
@@ -239,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKdbxReader)
+OLVARIN_TEST_GUILESS(TestKdbxReader)
 #include "tst_kdbx_reader.moc"

@@ -1,6 +1,7 @@
 #include "core/network/http_client.h"
 #include "http_test_helpers.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -461,5 +462,5 @@ private:
     TestCertificate m_cert;
 };
 
-QTEST_GUILESS_MAIN(TestHttpClient)
+OLVARIN_TEST_GUILESS(TestHttpClient)
 #include "tst_http_client.moc"

@@ -3,6 +3,7 @@
 #include "core/network/http_client_provider.h"
 #include "http_test_helpers.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QProcess>
 #include <QTcpSocket>
@@ -268,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSharedHttpClient)
+OLVARIN_TEST_GUILESS(TestSharedHttpClient)
 #include "tst_shared_http_client.moc"

@@ -2,6 +2,7 @@
 #include "core/openpgp/pgp_packets.h"
 #include "core/openpgp/pgp_secret_key.h"
 #include "support/proton_fixtures.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -267,5 +268,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPgpReader)
+OLVARIN_TEST_GUILESS(TestPgpReader)
 #include "tst_pgp_reader.moc"

@@ -3,6 +3,7 @@
 #include "core/preferences/theme_notifier.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -71,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreferencesNotifiers)
+OLVARIN_TEST_GUILESS(TestPreferencesNotifiers)
 #include "tst_preferences_notifiers.moc"

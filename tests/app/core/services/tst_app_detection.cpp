@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "support/fake_which.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -241,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppDetection)
+OLVARIN_TEST_GUILESS(TestAppDetection)
 #include "tst_app_detection.moc"

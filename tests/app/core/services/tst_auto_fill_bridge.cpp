@@ -4,6 +4,7 @@
 #include "support/fake_auto_fill.h"
 #include "support/fake_clock.h"
 #include "support/fake_previous_application_tracker.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -127,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAutoFillBridge)
+OLVARIN_TEST_GUILESS(TestAutoFillBridge)
 #include "tst_auto_fill_bridge.moc"

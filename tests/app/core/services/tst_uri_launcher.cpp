@@ -5,6 +5,7 @@
 #include "support/fake_uri_opener.h"
 #include "support/stub_program_runner.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QtTest>
@@ -192,5 +193,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUriLauncher)
+OLVARIN_TEST_GUILESS(TestUriLauncher)
 #include "tst_uri_launcher.moc"

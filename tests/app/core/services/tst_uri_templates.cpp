@@ -1,4 +1,5 @@
 #include "core/services/uri_templates.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -84,5 +85,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUriTemplates)
+OLVARIN_TEST_GUILESS(TestUriTemplates)
 #include "tst_uri_templates.moc"

@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -130,5 +131,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureFileDeleter)
+OLVARIN_TEST_GUILESS(TestSecureFileDeleter)
 #include "tst_secure_file_deleter.moc"

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 
 class TestSecureStorageService : public QObject
@@ -229,5 +230,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureStorageService)
+OLVARIN_TEST_GUILESS(TestSecureStorageService)
 #include "tst_secure_storage_service.moc"

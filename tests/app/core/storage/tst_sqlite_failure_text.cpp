@@ -2,6 +2,7 @@
 #include "core/storage/sqlite_statement.h"
 #include "l10n/app_localizations.h"
 #include "support/log_capture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqliteFailureText)
+OLVARIN_TEST_GUILESS(TestSqliteFailureText)
 #include "tst_sqlite_failure_text.moc"

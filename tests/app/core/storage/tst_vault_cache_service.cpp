@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 namespace {
 
@@ -378,5 +379,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultCacheService)
+OLVARIN_TEST_GUILESS(TestVaultCacheService)
 #include "tst_vault_cache_service.moc"

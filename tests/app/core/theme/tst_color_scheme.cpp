@@ -1,4 +1,5 @@
 #include "core/theme/color_scheme.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -42,5 +43,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestColorScheme)
+OLVARIN_TEST_GUILESS(TestColorScheme)
 #include "tst_color_scheme.moc"

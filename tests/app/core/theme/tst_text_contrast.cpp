@@ -9,6 +9,7 @@
 #include "core/widgets/themed_background.h"
 #include "features/vault/presentation/vault_page.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -314,5 +315,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextContrast)
+OLVARIN_TEST(TestTextContrast)
 #include "tst_text_contrast.moc"

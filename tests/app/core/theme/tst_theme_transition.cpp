@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
+#include "test_main/olvarin_test.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -91,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestThemeTransition)
+OLVARIN_TEST(TestThemeTransition)
 #include "tst_theme_transition.moc"

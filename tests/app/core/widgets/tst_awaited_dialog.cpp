@@ -1,5 +1,6 @@
 #include "core/widgets/awaited_dialog.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -44,5 +45,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAwaitedDialog)
+OLVARIN_TEST(TestAwaitedDialog)
 #include "tst_awaited_dialog.moc"

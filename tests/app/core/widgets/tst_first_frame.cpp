@@ -1,4 +1,5 @@
 #include "core/widgets/first_frame.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 #include <QWidget>
@@ -54,5 +55,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFirstFrame)
+OLVARIN_TEST(TestFirstFrame)
 #include "tst_first_frame.moc"

@@ -6,6 +6,7 @@
 #include "core/widgets/choice_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/text_input_dialog.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLayout>
 #include <QPushButton>
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFittedDialogs)
+OLVARIN_TEST(TestFittedDialogs)
 #include "tst_fitted_dialogs.moc"

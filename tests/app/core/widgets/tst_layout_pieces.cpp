@@ -2,6 +2,7 @@
 #include "core/widgets/app_logo.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/themed_background.h"
+#include "test_main/olvarin_test.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -62,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLayoutPieces)
+OLVARIN_TEST(TestLayoutPieces)
 #include "tst_layout_pieces.moc"

@@ -1,6 +1,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/localized_page.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -60,5 +61,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocalized)
+OLVARIN_TEST(TestLocalized)
 #include "tst_localized.moc"

@@ -1,4 +1,5 @@
 #include "core/widgets/overlay_page.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -56,5 +57,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOverlayPage)
+OLVARIN_TEST(TestOverlayPage)
 #include "tst_overlay_page.moc"

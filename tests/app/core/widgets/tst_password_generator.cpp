@@ -1,5 +1,6 @@
 #include "core/widgets/password_generator.h"
 #include "l10n/app_localizations.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -203,5 +204,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordGenerator)
+OLVARIN_TEST_GUILESS(TestPasswordGenerator)
 #include "tst_password_generator.moc"

@@ -1,6 +1,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/password_generator_dialog.h"
 #include "support/child_named.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -218,5 +219,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPasswordGeneratorDialog)
+OLVARIN_TEST(TestPasswordGeneratorDialog)
 #include "tst_password_generator_dialog.moc"

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "support/account_check_fixture.h"
 #include "support/log_capture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -191,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuditLog)
+OLVARIN_TEST(TestAuditLog)
 #include "tst_audit_log.moc"

@@ -24,6 +24,7 @@
 #include "support/fake_mega_server.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,5 +189,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCloudBackupRoundTrip)
+OLVARIN_TEST(TestCloudBackupRoundTrip)
 #include "tst_cloud_backup_round_trip.moc"

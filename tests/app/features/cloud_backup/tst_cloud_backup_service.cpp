@@ -11,6 +11,7 @@
 #include "support/fake_url_opener.h"
 #include "support/in_memory_keychain.h"
 #include "support/scoped_time_zone.h"
+#include "test_main/olvarin_test.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -343,5 +344,5 @@ void TestCloudBackupService::clientIdIsKeptAndAnAbandonedSignInStopsAtOnce()
     QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QString());
 }
 
-QTEST_GUILESS_MAIN(TestCloudBackupService)
+OLVARIN_TEST_GUILESS(TestCloudBackupService)
 #include "tst_cloud_backup_service.moc"

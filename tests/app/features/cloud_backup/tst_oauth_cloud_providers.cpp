@@ -9,6 +9,7 @@
 #include "support/in_memory_keychain.h"
 #include "support/log_capture.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -769,5 +770,5 @@ void TestOAuthCloudProviders::downloadsStopAtTheListedSize()
     QVERIFY2(sent > kListed && sent < kFlood / 4, qPrintable(QString::number(sent)));
 }
 
-QTEST_GUILESS_MAIN(TestOAuthCloudProviders)
+OLVARIN_TEST_GUILESS(TestOAuthCloudProviders)
 #include "tst_oauth_cloud_providers.moc"

@@ -1,6 +1,7 @@
 #include "features/dark_web_monitoring/domain/dark_web_monitoring_notifier.h"
 #include "support/account_check_fixture.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDarkWebMonitoringNotifier)
+OLVARIN_TEST_GUILESS(TestDarkWebMonitoringNotifier)
 #include "tst_dark_web_monitoring_notifier.moc"

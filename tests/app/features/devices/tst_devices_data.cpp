@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "features/devices/data/devices_repository.h"
 #include "features/devices/domain/devices_notifier.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -234,5 +235,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DevicesDataTest)
+OLVARIN_TEST(DevicesDataTest)
 #include "tst_devices_data.moc"

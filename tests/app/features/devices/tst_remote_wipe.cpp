@@ -15,6 +15,7 @@
 #include "features/standalone/data/standalone_vault_files.h"
 #include "platform/files/private_temp_dir.h"
 #include "support/log_capture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,5 +272,5 @@ private:
     QTemporaryDir m_runtime;
 };
 
-QTEST_MAIN(RemoteWipeTest)
+OLVARIN_TEST(RemoteWipeTest)
 #include "tst_remote_wipe.moc"

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/emergency_access/domain/emergency_access_notifier.h"
+#include "test_main/olvarin_test.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -250,5 +251,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEmergencyAccessData)
+OLVARIN_TEST_GUILESS(TestEmergencyAccessData)
 #include "tst_emergency_access_data.moc"

@@ -6,6 +6,7 @@
 #include "features/emergency_access/presentation/invite_contact_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "support/dialog_driver.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -228,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEmergencyAccessPage)
+OLVARIN_TEST(TestEmergencyAccessPage)
 #include "tst_emergency_access_page.moc"

@@ -3,6 +3,7 @@
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -69,5 +70,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOnboardingPage)
+OLVARIN_TEST(TestOnboardingPage)
 #include "tst_onboarding_page.moc"

@@ -1,6 +1,7 @@
 #include "features/password_health/data/range_answer.h"
 #include "features/password_health/domain/password_analysis.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -151,5 +152,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordAnalysis)
+OLVARIN_TEST_GUILESS(TestPasswordAnalysis)
 #include "tst_password_analysis.moc"

@@ -8,6 +8,7 @@
 #include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -220,5 +221,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordHealthNotifier)
+OLVARIN_TEST_GUILESS(TestPasswordHealthNotifier)
 #include "tst_password_health_notifier.moc"

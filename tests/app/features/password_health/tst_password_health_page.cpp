@@ -11,6 +11,7 @@
 #include "support/account_check_fixture.h"
 #include "support/fake_range_api.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPasswordHealthPage)
+OLVARIN_TEST(TestPasswordHealthPage)
 #include "tst_password_health_page.moc"

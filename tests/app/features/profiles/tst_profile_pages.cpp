@@ -7,6 +7,7 @@
 #include "support/await_task.h"
 #include "support/clipped_labels.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -217,5 +218,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProfilePages)
+OLVARIN_TEST(TestProfilePages)
 #include "tst_profile_pages.moc"

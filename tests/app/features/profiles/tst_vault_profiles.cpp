@@ -5,6 +5,7 @@
 #include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -204,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVaultProfiles)
+OLVARIN_TEST(TestVaultProfiles)
 #include "tst_vault_profiles.moc"

@@ -2,6 +2,7 @@
 
 #include "features/standalone/data/standalone_crypto.h"
 #include "support/clipped_labels.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRepromptGate)
+OLVARIN_TEST(TestRepromptGate)
 #include "tst_reprompt_gate.moc"

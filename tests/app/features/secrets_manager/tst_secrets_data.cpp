@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/vault/domain/vault_notifier.h"
+#include "test_main/olvarin_test.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -284,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecretsData)
+OLVARIN_TEST_GUILESS(TestSecretsData)
 #include "tst_secrets_data.moc"

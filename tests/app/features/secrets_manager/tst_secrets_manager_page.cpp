@@ -16,6 +16,7 @@
 #include "platform/clock/clock.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_secrets_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -490,5 +491,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSecretsManagerPage)
+OLVARIN_TEST(TestSecretsManagerPage)
 #include "tst_secrets_manager_page.moc"

@@ -14,6 +14,7 @@
 #include "features/standalone/presentation/standalone_vault_page.h"
 
 #include "support/accessible_tree.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -315,5 +316,5 @@ void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()
     QVERIFY(QFile::exists(f.env.dbPath()));
 }
 
-QTEST_MAIN(TestLocalVaultSection)
+OLVARIN_TEST(TestLocalVaultSection)
 #include "tst_local_vault_section.moc"

@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/fake_which.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QLabel>
@@ -166,5 +167,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRemoteControlAppsCard)
+OLVARIN_TEST(TestRemoteControlAppsCard)
 #include "tst_remote_control_apps_card.moc"

@@ -3,6 +3,7 @@
 #include "features/export/domain/vault_export_items.h"
 #include "features/settings/presentation/export_section.h"
 #include "features/settings/presentation/settings_widgets.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QLabel>
@@ -140,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsExport)
+OLVARIN_TEST(TestSettingsExport)
 #include "tst_settings_export.moc"

@@ -8,6 +8,7 @@
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
 #include "support/accessible_tree.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -415,5 +416,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsPage)
+OLVARIN_TEST(TestSettingsPage)
 #include "tst_settings_page.moc"

@@ -14,6 +14,7 @@
 #include "features/standalone/data/standalone_vault_files.h"
 #include "features/tray/domain/tray_menu.h"
 #include "platform/files/private_temp_dir.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 
@@ -195,5 +196,5 @@ private:
     static VaultItem login() { return standaloneTestItem(QStringLiteral("alpha")); }
 };
 
-QTEST_MAIN(TestSettingsReset)
+OLVARIN_TEST(TestSettingsReset)
 #include "tst_settings_reset.moc"

@@ -1,6 +1,7 @@
 #include "standalone_test_env.h"
 
 #include "core/errors.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -140,5 +141,5 @@ void TestStandaloneAuthNotifier::unreadableDatabaseIsAnError()
     QVERIFY(!env.crypto().isUnlocked());
 }
 
-QTEST_GUILESS_MAIN(TestStandaloneAuthNotifier)
+OLVARIN_TEST_GUILESS(TestStandaloneAuthNotifier)
 #include "tst_standalone_auth_notifier.moc"

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "features/standalone/data/standalone_backup_service.h"
 #include "support/scripted_file_dialogs.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCryptographicHash>
 #include <QtTest>
@@ -336,5 +337,5 @@ void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestStandaloneBackupService)
+OLVARIN_TEST_GUILESS(TestStandaloneBackupService)
 #include "tst_standalone_backup_service.moc"

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -264,5 +265,5 @@ void TestStandaloneCrypto::keysMatchingTheVerifierAreInstalledOnlyForTheirSessio
     QVERIFY(!crypto.isUnlocked());
 }
 
-QTEST_GUILESS_MAIN(TestStandaloneCrypto)
+OLVARIN_TEST_GUILESS(TestStandaloneCrypto)
 #include "tst_standalone_crypto.moc"

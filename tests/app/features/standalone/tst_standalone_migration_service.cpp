@@ -6,6 +6,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "features/standalone/data/standalone_migration_service.h"
 #include "features/standalone/domain/vault_mode_provider.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -278,5 +279,5 @@ void TestStandaloneMigrationService::failuresBeforeAnyUpload()
     QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
 }
 
-QTEST_GUILESS_MAIN(TestStandaloneMigrationService)
+OLVARIN_TEST_GUILESS(TestStandaloneMigrationService)
 #include "tst_standalone_migration_service.moc"

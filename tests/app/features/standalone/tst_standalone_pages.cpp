@@ -6,6 +6,7 @@
 #include "features/standalone/presentation/mode_picker_page.h"
 #include "features/standalone/presentation/standalone_login_page.h"
 #include "features/standalone/presentation/standalone_setup_page.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -309,5 +310,5 @@ void TestStandalonePages::vaultModeProviderRereadsAfterInvalidation()
     QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("server"));
 }
 
-QTEST_MAIN(TestStandalonePages)
+OLVARIN_TEST(TestStandalonePages)
 #include "tst_standalone_pages.moc"

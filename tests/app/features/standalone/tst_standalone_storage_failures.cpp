@@ -5,6 +5,7 @@
 #include "features/standalone/presentation/standalone_item_editor.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "support/log_capture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -98,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStandaloneStorageFailures)
+OLVARIN_TEST(TestStandaloneStorageFailures)
 #include "tst_standalone_storage_failures.moc"

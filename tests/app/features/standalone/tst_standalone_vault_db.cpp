@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -442,5 +443,5 @@ void TestStandaloneVaultDb::appReadsWhatPythonWrote()
     QCOMPARE(awaitTask(m_db->loadFolders(m_crypto)), (QList<VaultFolder>{{"f", "Cards"}}));
 }
 
-QTEST_GUILESS_MAIN(TestStandaloneVaultDb)
+OLVARIN_TEST_GUILESS(TestStandaloneVaultDb)
 #include "tst_standalone_vault_db.moc"

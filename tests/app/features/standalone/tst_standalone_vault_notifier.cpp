@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/standalone/domain/standalone_search_text.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -449,5 +450,5 @@ void TestStandaloneVaultNotifier::saveFinishingAfterLockIsDropped()
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
 }
 
-QTEST_MAIN(TestStandaloneVaultNotifier)
+OLVARIN_TEST(TestStandaloneVaultNotifier)
 #include "tst_standalone_vault_notifier.moc"

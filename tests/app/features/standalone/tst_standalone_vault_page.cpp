@@ -7,6 +7,7 @@
 #include "support/fake_clipboard.h"
 
 #include "core/theme/app_theme.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -320,5 +321,5 @@ void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups()
     QTRY_COMPARE(shownRows(), rows);
 }
 
-QTEST_MAIN(TestStandaloneVaultPage)
+OLVARIN_TEST(TestStandaloneVaultPage)
 #include "tst_standalone_vault_page.moc"

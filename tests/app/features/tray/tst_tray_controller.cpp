@@ -13,6 +13,7 @@
 #include "support/await_task.h"
 #include "support/fake_tray_icon.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QSystemTrayIcon>
@@ -328,5 +329,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTrayController)
+OLVARIN_TEST(TestTrayController)
 #include "tst_tray_controller.moc"

@@ -1,4 +1,5 @@
 #include "features/tray/domain/tray_menu.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -118,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrayMenu)
+OLVARIN_TEST_GUILESS(TestTrayMenu)
 #include "tst_tray_menu.moc"

@@ -3,6 +3,7 @@
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "support/account_check_fixture.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -175,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUrlSafetyNotifier)
+OLVARIN_TEST_GUILESS(TestUrlSafetyNotifier)
 #include "tst_url_safety_notifier.moc"

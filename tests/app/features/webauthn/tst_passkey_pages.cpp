@@ -11,6 +11,7 @@
 #include "support/accessible_tree.h"
 #include "support/dialog_driver.h"
 #include "support/sign_in_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -448,5 +449,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPasskeyPages)
+OLVARIN_TEST(TestPasskeyPages)
 #include "tst_passkey_pages.moc"

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/webauthn/data/passkey_ceremony_json.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -385,5 +386,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWebAuthn)
+OLVARIN_TEST_GUILESS(TestWebAuthn)
 #include "tst_web_authn.moc"

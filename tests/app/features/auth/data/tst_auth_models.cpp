@@ -2,6 +2,7 @@
 #include "features/auth/data/login_response.h"
 #include "features/auth/data/prelogin_response.h"
 #include "features/auth/data/two_factor_provider.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -74,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthModels)
+OLVARIN_TEST_GUILESS(TestAuthModels)
 #include "tst_auth_models.moc"

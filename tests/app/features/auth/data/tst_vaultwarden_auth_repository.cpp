@@ -7,6 +7,7 @@
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "platform/worker/worker_runner.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -436,5 +437,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultwardenAuthRepository)
+OLVARIN_TEST_GUILESS(TestVaultwardenAuthRepository)
 #include "tst_vaultwarden_auth_repository.moc"

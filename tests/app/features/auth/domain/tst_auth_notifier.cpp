@@ -3,6 +3,7 @@
 
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -218,5 +219,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthNotifier)
+OLVARIN_TEST_GUILESS(TestAuthNotifier)
 #include "tst_auth_notifier.moc"

@@ -12,6 +12,7 @@
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -344,5 +345,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSignInPages)
+OLVARIN_TEST(TestSignInPages)
 #include "tst_sign_in_pages.moc"

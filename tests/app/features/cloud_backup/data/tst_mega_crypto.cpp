@@ -3,6 +3,7 @@
 #include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
 #include "features/cloud_backup/data/mega_crypto.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -306,5 +307,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMegaCrypto)
+OLVARIN_TEST_GUILESS(TestMegaCrypto)
 #include "tst_mega_crypto.moc"

@@ -14,6 +14,7 @@
 #include "support/in_memory_keychain.h"
 #include "support/mega_fixtures.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -458,5 +459,5 @@ private slots:
 
 };
 
-QTEST_GUILESS_MAIN(TestMegaProvider)
+OLVARIN_TEST_GUILESS(TestMegaProvider)
 #include "tst_mega_provider.moc"

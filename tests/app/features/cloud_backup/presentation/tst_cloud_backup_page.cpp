@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "support/await_task.h"
 #include "support/fake_cloud_backup_page_backend.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -454,5 +455,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCloudBackupPage)
+OLVARIN_TEST(TestCloudBackupPage)
 #include "tst_cloud_backup_page.moc"

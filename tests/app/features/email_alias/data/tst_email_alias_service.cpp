@@ -4,6 +4,7 @@
 
 #include "support/await_task.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -161,5 +162,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEmailAliasService)
+OLVARIN_TEST_GUILESS(TestEmailAliasService)
 #include "tst_email_alias_service.moc"

@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -108,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEmailAliasNotifier)
+OLVARIN_TEST_GUILESS(TestEmailAliasNotifier)
 #include "tst_email_alias_notifier.moc"

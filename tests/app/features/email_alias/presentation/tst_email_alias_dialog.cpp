@@ -6,6 +6,7 @@
 
 #include "alias_screen_fixture.h"
 #include "support/child_named.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -156,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEmailAliasDialog)
+OLVARIN_TEST(TestEmailAliasDialog)
 #include "tst_email_alias_dialog.moc"

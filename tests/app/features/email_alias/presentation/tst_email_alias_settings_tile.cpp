@@ -2,6 +2,7 @@
 
 #include "alias_screen_fixture.h"
 #include "support/child_named.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -111,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEmailAliasSettingsTile)
+OLVARIN_TEST(TestEmailAliasSettingsTile)
 #include "tst_email_alias_settings_tile.moc"

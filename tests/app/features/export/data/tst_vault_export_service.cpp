@@ -4,6 +4,7 @@
 #include "features/import/data/vault_csv_importer.h"
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -238,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultExportService)
+OLVARIN_TEST_GUILESS(TestVaultExportService)
 #include "tst_vault_export_service.moc"

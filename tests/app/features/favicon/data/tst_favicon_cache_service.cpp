@@ -1,6 +1,7 @@
 #include "features/favicon/data/favicon_cache_service.h"
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaviconCacheService)
+OLVARIN_TEST_GUILESS(TestFaviconCacheService)
 #include "tst_favicon_cache_service.moc"

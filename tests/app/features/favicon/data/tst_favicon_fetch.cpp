@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -232,5 +233,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaviconFetch)
+OLVARIN_TEST_GUILESS(TestFaviconFetch)
 #include "tst_favicon_fetch.moc"

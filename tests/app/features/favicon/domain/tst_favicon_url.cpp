@@ -1,4 +1,5 @@
 #include "features/favicon/domain/favicon_url.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -43,5 +44,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaviconUrl)
+OLVARIN_TEST_GUILESS(TestFaviconUrl)
 #include "tst_favicon_url.moc"

@@ -3,6 +3,7 @@
 #include "features/favicon/presentation/favicon_widget.h"
 
 #include "support/icon_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -135,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFaviconImages)
+OLVARIN_TEST(TestFaviconImages)
 #include "tst_favicon_images.moc"

@@ -1,6 +1,7 @@
 #include "features/import/data/browser_csv_importer.h"
 #include "features/import/data/csv_format_error.h"
 #include "features/import/data/vault_csv_importer.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -232,5 +233,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCsvImporters)
+OLVARIN_TEST_GUILESS(TestCsvImporters)
 #include "tst_csv_importers.moc"

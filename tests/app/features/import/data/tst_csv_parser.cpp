@@ -1,4 +1,5 @@
 #include "features/import/data/csv_parser.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -95,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCsvParser)
+OLVARIN_TEST_GUILESS(TestCsvParser)
 #include "tst_csv_parser.moc"

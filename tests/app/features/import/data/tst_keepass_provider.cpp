@@ -8,6 +8,7 @@
 #include "platform/platform_error.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/worker/worker_runner.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -197,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeePassProvider)
+OLVARIN_TEST_GUILESS(TestKeePassProvider)
 #include "tst_keepass_provider.moc"

@@ -9,6 +9,7 @@
 #include "support/fake_program.h"
 #include "support/fake_third_party_prompts.h"
 #include "support/in_memory_keychain.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -220,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOnePasswordProvider)
+OLVARIN_TEST_GUILESS(TestOnePasswordProvider)
 #include "tst_one_password_provider.moc"

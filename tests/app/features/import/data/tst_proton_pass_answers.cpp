@@ -4,6 +4,7 @@
 #include "features/import/data/proton_key_passphrase.h"
 #include "features/import/data/proton_pass_answers.h"
 #include "support/proton_fixtures.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -325,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProtonPassAnswers)
+OLVARIN_TEST_GUILESS(TestProtonPassAnswers)
 #include "tst_proton_pass_answers.moc"

@@ -8,6 +8,7 @@
 #include "support/fake_third_party_prompts.h"
 #include "support/in_memory_keychain.h"
 #include "support/proton_fixtures.h"
+#include "test_main/olvarin_test.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -349,5 +350,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProtonPassProvider)
+OLVARIN_TEST_GUILESS(TestProtonPassProvider)
 #include "tst_proton_pass_provider.moc"

@@ -3,6 +3,7 @@
 #include "features/import/domain/active_vault.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/import/domain/vault_import_dedup.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -137,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCsvVaultImport)
+OLVARIN_TEST_GUILESS(TestCsvVaultImport)
 #include "tst_csv_vault_import.moc"

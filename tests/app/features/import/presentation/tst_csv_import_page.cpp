@@ -4,6 +4,7 @@
 #include "features/import/data/csv_file_source.h"
 #include "features/import/presentation/csv_import_page.h"
 #include "platform/worker/worker_runner.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -214,5 +215,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCsvImportPage)
+OLVARIN_TEST(TestCsvImportPage)
 #include "tst_csv_import_page.moc"

@@ -12,6 +12,7 @@
 #include "platform/keychain/secret_service_keychain.h"
 #include "support/fake_third_party_prompts.h"
 #include "support/in_memory_keychain.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -491,5 +492,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestThirdPartyVaultPage)
+OLVARIN_TEST(TestThirdPartyVaultPage)
 #include "tst_third_party_vault_page.moc"

@@ -1,5 +1,6 @@
 #include "features/lan_discovery/data/lan_discovery_service.h"
 #include "support/fake_dns_sd_browser.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -182,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLanDiscoveryService)
+OLVARIN_TEST_GUILESS(TestLanDiscoveryService)
 #include "tst_lan_discovery_service.moc"

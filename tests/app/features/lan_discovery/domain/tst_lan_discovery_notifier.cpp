@@ -1,5 +1,6 @@
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "support/fake_lan_discovery.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -146,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLanDiscoveryNotifier)
+OLVARIN_TEST_GUILESS(TestLanDiscoveryNotifier)
 #include "tst_lan_discovery_notifier.moc"

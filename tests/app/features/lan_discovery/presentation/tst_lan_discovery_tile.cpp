@@ -3,6 +3,7 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 #include "support/fake_lan_discovery.h"
 #include "support/log_capture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -167,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLanDiscoveryTile)
+OLVARIN_TEST(TestLanDiscoveryTile)
 #include "tst_lan_discovery_tile.moc"

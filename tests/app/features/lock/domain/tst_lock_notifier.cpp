@@ -4,6 +4,7 @@
 
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QtTest>
@@ -128,5 +129,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLockNotifier)
+OLVARIN_TEST_GUILESS(TestLockNotifier)
 #include "tst_lock_notifier.moc"

@@ -3,6 +3,7 @@
 #include "core/network/http_exception.h"
 #include "support/await_task.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -46,5 +47,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBreachRangeClient)
+OLVARIN_TEST_GUILESS(TestBreachRangeClient)
 #include "tst_breach_range_client.moc"

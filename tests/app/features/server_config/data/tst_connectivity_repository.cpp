@@ -1,5 +1,6 @@
 #include "features/server_config/data/connectivity_repository.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -193,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConnectivityRepository)
+OLVARIN_TEST_GUILESS(TestConnectivityRepository)
 #include "tst_connectivity_repository.moc"

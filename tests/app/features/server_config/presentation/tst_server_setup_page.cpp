@@ -5,6 +5,7 @@
 #include "support/in_memory_keychain.h"
 #include "support/fake_lan_discovery.h"
 #include "support/test_http_server.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -219,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerSetupPage)
+OLVARIN_TEST(TestServerSetupPage)
 #include "tst_server_setup_page.moc"

@@ -1,4 +1,5 @@
 #include "features/server_config/presentation/server_setup_validation.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -54,5 +55,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerSetupValidation)
+OLVARIN_TEST_GUILESS(TestServerSetupValidation)
 #include "tst_server_setup_validation.moc"

@@ -4,6 +4,7 @@
 
 #include "core/crypto/crypto_primitives.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -370,5 +371,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSshKeyGenerator)
+OLVARIN_TEST_GUILESS(TestSshKeyGenerator)
 #include "tst_ssh_key_generator.moc"

@@ -1,5 +1,6 @@
 #include "features/totp/domain/totp_generator.h"
 #include "features/totp/domain/totp_params.h"
+#include "test_main/olvarin_test.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -193,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTotpGenerator)
+OLVARIN_TEST_GUILESS(TestTotpGenerator)
 #include "tst_totp_generator.moc"

@@ -5,6 +5,7 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "platform/state/state.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QTest>
@@ -215,5 +216,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTotpWidget)
+OLVARIN_TEST(TestTotpWidget)
 #include "tst_totp_widget.moc"

@@ -1,4 +1,5 @@
 #include "features/vault/data/raw_cipher_index.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -45,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRawCipherIndex)
+OLVARIN_TEST_GUILESS(TestRawCipherIndex)
 #include "tst_raw_cipher_index.moc"

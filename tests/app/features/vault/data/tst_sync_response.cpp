@@ -1,5 +1,6 @@
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/sync_response.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -364,5 +365,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSyncResponse)
+OLVARIN_TEST_GUILESS(TestSyncResponse)
 #include "tst_sync_response.moc"

@@ -20,6 +20,7 @@
 #include <QCoroTask>
 
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 namespace {
 
@@ -577,5 +578,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultRepository)
+OLVARIN_TEST_GUILESS(TestVaultRepository)
 #include "tst_vault_repository.moc"

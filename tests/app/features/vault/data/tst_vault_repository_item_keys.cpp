@@ -7,6 +7,7 @@
 #include "features/vault/data/vault_repository.h"
 #include "support/await_task.h"
 #include "support/vault_repository_env.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -359,5 +360,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultRepositoryItemKeys)
+OLVARIN_TEST_GUILESS(TestVaultRepositoryItemKeys)
 #include "tst_vault_repository_item_keys.moc"

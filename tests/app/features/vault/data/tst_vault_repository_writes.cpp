@@ -12,6 +12,7 @@
 #include "support/sent_records_check.h"
 #include "support/test_http_server.h"
 #include "support/vault_repository_env.h"
+#include "test_main/olvarin_test.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -610,5 +611,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultRepositoryWrites)
+OLVARIN_TEST_GUILESS(TestVaultRepositoryWrites)
 #include "tst_vault_repository_writes.moc"

@@ -5,6 +5,7 @@
 #include "support/held_worker_runner.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestActiveVaultStatisticsNotifier)
+OLVARIN_TEST(TestActiveVaultStatisticsNotifier)
 #include "tst_active_vault_statistics_notifier.moc"

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -59,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAttachmentFiles)
+OLVARIN_TEST_GUILESS(TestAttachmentFiles)
 #include "tst_attachment_files.moc"

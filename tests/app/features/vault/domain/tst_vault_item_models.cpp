@@ -2,6 +2,7 @@
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_shell.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -175,5 +176,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultItemModels)
+OLVARIN_TEST_GUILESS(TestVaultItemModels)
 #include "tst_vault_item_models.moc"

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/fake_vault_repository.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -163,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultNotifier)
+OLVARIN_TEST_GUILESS(TestVaultNotifier)
 #include "tst_vault_notifier.moc"

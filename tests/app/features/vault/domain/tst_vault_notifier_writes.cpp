@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_keychain.h"
+#include "test_main/olvarin_test.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -534,5 +535,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultNotifierWrites)
+OLVARIN_TEST_GUILESS(TestVaultNotifierWrites)
 #include "tst_vault_notifier_writes.moc"

@@ -6,6 +6,7 @@
 #include "support/fake_vault_repository.h"
 #include "support/held_worker_runner.h"
 #include "support/seeded_vault_notifier.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultSearch)
+OLVARIN_TEST_GUILESS(TestVaultSearch)
 #include "tst_vault_search.moc"

@@ -1,4 +1,5 @@
 #include "features/vault/domain/vault_state.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -407,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultState)
+OLVARIN_TEST_GUILESS(TestVaultState)
 #include "tst_vault_state.moc"

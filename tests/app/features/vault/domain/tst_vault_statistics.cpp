@@ -1,4 +1,5 @@
 #include "features/vault/domain/vault_statistics.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -117,5 +118,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultStatistics)
+OLVARIN_TEST_GUILESS(TestVaultStatistics)
 #include "tst_vault_statistics.moc"

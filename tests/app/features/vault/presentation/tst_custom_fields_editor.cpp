@@ -1,5 +1,6 @@
 #include "core/l10n/localization_scope.h"
 #include "features/vault/presentation/edit/custom_fields_editor.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,5 +199,5 @@ void TestCustomFieldsEditor::removeMiddleKeepsTheOthers()
     QCOMPARE(s.value(1)->text(), QStringLiteral("3"));
 }
 
-QTEST_MAIN(TestCustomFieldsEditor)
+OLVARIN_TEST(TestCustomFieldsEditor)
 #include "tst_custom_fields_editor.moc"

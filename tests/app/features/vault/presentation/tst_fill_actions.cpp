@@ -17,6 +17,7 @@
 #include "support/fake_uri_opener.h"
 #include "support/stub_program_runner.h"
 #include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -389,5 +390,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFillActions)
+OLVARIN_TEST(TestFillActions)
 #include "tst_fill_actions.moc"

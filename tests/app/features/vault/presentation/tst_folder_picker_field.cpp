@@ -2,6 +2,7 @@
 
 #include "features/vault/presentation/edit/folder_picker_field.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -191,5 +192,5 @@ void TestFolderPickerField::creatingFailsWithoutLoadedVault()
     QVERIFY(f.repo->createdFolders.isEmpty());
 }
 
-QTEST_MAIN(TestFolderPickerField)
+OLVARIN_TEST(TestFolderPickerField)
 #include "tst_folder_picker_field.moc"

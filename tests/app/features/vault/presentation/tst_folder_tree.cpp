@@ -1,4 +1,5 @@
 #include "features/vault/presentation/folder_tree.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -81,5 +82,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFolderTree)
+OLVARIN_TEST_GUILESS(TestFolderTree)
 #include "tst_folder_tree.moc"

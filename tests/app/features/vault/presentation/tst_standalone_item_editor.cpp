@@ -6,6 +6,7 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/folder_picker_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -142,5 +143,5 @@ void TestStandaloneItemEditor::newItemWithALocalFolder()
     QCOMPARE(env.loaded().selectedItemId, std::optional(saved.id));
 }
 
-QTEST_MAIN(TestStandaloneItemEditor)
+OLVARIN_TEST(TestStandaloneItemEditor)
 #include "tst_standalone_item_editor.moc"

@@ -2,6 +2,7 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_help_dialog.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -193,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUriTemplateDialog)
+OLVARIN_TEST(TestUriTemplateDialog)
 #include "tst_uri_template_dialog.moc"

@@ -8,6 +8,7 @@
 #include "features/vault/presentation/edit/reprompt_toggle.h"
 #include "features/vault/presentation/edit/tags_editor.h"
 #include "support/await_task.h"
+#include "test_main/olvarin_test.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -600,5 +601,5 @@ void TestVaultEditPage::sshPrivateKeyRoundTrip()
     QCOMPARE(recorder.items.last().sshKey->privateKey->toUtf8(), original);
 }
 
-QTEST_MAIN(TestVaultEditPage)
+OLVARIN_TEST(TestVaultEditPage)
 #include "tst_vault_edit_page.moc"

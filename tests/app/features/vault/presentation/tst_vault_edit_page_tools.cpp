@@ -6,6 +6,7 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"
 #include "support/child_named.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -190,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVaultEditPageTools)
+OLVARIN_TEST(TestVaultEditPageTools)
 #include "tst_vault_edit_page_tools.moc"

@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 #include "sidebar_rows.h"
 #include "vault_page_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -898,5 +899,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVaultPage)
+OLVARIN_TEST(TestVaultPage)
 #include "tst_vault_page.moc"

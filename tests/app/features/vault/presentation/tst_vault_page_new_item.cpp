@@ -4,6 +4,7 @@
 #include "features/vault/presentation/vault_sidebar.h"
 #include "support/await_task.h"
 #include "vault_page_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -99,5 +100,5 @@ void TestVaultPageNewItem::pressesOnTheEditorDoNotRestartIdleLock()
     QCOMPARE(f.lockState(), LockState::Locked);
 }
 
-QTEST_MAIN(TestVaultPageNewItem)
+OLVARIN_TEST(TestVaultPageNewItem)
 #include "tst_vault_page_new_item.moc"

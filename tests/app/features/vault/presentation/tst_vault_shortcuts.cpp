@@ -6,6 +6,7 @@
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_shortcuts.h"
 #include "vault_page_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -230,5 +231,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVaultShortcuts)
+OLVARIN_TEST(TestVaultShortcuts)
 #include "tst_vault_shortcuts.moc"

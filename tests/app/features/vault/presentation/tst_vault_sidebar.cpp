@@ -9,6 +9,7 @@
 
 #include "sidebar_rows.h"
 #include "vault_page_fixture.h"
+#include "test_main/olvarin_test.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -292,5 +293,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVaultSidebar)
+OLVARIN_TEST(TestVaultSidebar)
 #include "tst_vault_sidebar.moc"

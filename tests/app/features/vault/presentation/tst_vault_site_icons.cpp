@@ -1,6 +1,7 @@
 #include "features/favicon/presentation/favicon_widget.h"
 
 #include "support/site_icon_list.h"
+#include "test_main/olvarin_test.h"
 
 #include <QtTest>
 
@@ -91,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVaultSiteIcons)
+OLVARIN_TEST(TestVaultSiteIcons)
 #include "tst_vault_site_icons.moc"

@@ -11,6 +11,7 @@
 #include "support/held_worker_runner.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -199,5 +200,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVaultStatisticsPage)
+OLVARIN_TEST(TestVaultStatisticsPage)
 #include "tst_vault_statistics_page.moc"

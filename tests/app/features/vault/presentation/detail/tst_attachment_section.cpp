@@ -12,6 +12,7 @@
 #include "support/fake_vault_server.h"
 #include "support/sent_records_check.h"
 #include "support/vault_repository_env.h"
+#include "test_main/olvarin_test.h"
 
 #include <QDialog>
 #include <QDir>
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAttachmentSection)
+OLVARIN_TEST(TestAttachmentSection)
 #include "tst_attachment_section.moc"

@@ -9,6 +9,7 @@
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "test_main/olvarin_test.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -710,6 +711,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVaultDetailPanel)
+OLVARIN_TEST(TestVaultDetailPanel)
 #include "l10n/app_localizations.h"
 #include "tst_vault_detail_panel.moc"
