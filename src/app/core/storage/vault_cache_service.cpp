@@ -18,17 +18,17 @@ namespace {
 constexpr int kSchemaVersion = 3;
 
 // Failures the offline copy has no code of its own for: its files, like the app's others.
-const QString kStorageFailure = QStringLiteral("cache_storage");
+const QString kCacheStorageFailure = QStringLiteral("cache_storage");
 
 class Statement : public SqliteStatement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kStorageFailure) {}
+    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kCacheStorageFailure) {}
 };
 
 void exec(sqlite3 *db, const char *sql)
 {
-    sqliteExec(db, sql, kStorageFailure);
+    sqliteExec(db, sql, kCacheStorageFailure);
 }
 
 // Local time with milliseconds and no zone, the form the cache's time columns keep.

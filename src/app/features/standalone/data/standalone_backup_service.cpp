@@ -22,7 +22,6 @@
 namespace {
 
 const QString kInvalidFile = QStringLiteral("restore_invalid_file");
-const QString kStorageFailure = QStringLiteral("local_vault_storage");
 
 // A connection closed on every path out.
 class Connection
@@ -34,7 +33,7 @@ public:
             const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            throwSqliteFailure(nullptr, rc, "open", kStorageFailure, message + QStringLiteral(" in ") + path);
+            throwSqliteFailure(nullptr, rc, "open", kLocalVaultStorageFailure, message + QStringLiteral(" in ") + path);
         }
         sqlite3_busy_timeout(m_db, 5000);
         // A file from elsewhere: functions named in its schema are not run on our behalf.
@@ -50,7 +49,7 @@ public:
     {
         sqlite3_stmt *statement = nullptr;
         if (const int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr); rc != SQLITE_OK)
-            throwSqliteFailure(m_db, rc, "prepare", kStorageFailure);
+            throwSqliteFailure(m_db, rc, "prepare", kLocalVaultStorageFailure);
         if (argument) {
             const QByteArray utf8 = argument->toUtf8();
             sqlite3_bind_text(statement, 1, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
@@ -63,7 +62,7 @@ public:
         }
         sqlite3_finalize(statement);
         if (rc != SQLITE_DONE)
-            throwSqliteFailure(m_db, rc, "step", kStorageFailure);
+            throwSqliteFailure(m_db, rc, "step", kLocalVaultStorageFailure);
         return values;
     }
 
@@ -128,7 +127,7 @@ void renameOver(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw DetailedException(errno == EROFS || errno == EACCES || errno == EPERM ? QStringLiteral("storage_read_only")
-                                                                                  : kStorageFailure,
+                                                                                  : kLocalVaultStorageFailure,
                                 QString::fromLocal8Bit(strerror(errno)));
 }
 

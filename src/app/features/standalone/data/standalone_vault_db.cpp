@@ -3,6 +3,7 @@
 #include "core/coded_failures.h"
 #include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_item_codec.h"
+#include "features/standalone/data/standalone_vault_files.h"
 #include "features/standalone/domain/standalone_search_text.h"
 #include "platform/debug_log.h"
 
@@ -21,18 +22,16 @@ namespace {
 
 const char kFileName[] = "standalone_vault.db";
 
-const QString kStorageFailure = QStringLiteral("local_vault_storage");
-
 class Statement : public SqliteStatement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kStorageFailure) {}
+    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kLocalVaultStorageFailure) {}
     std::optional<QString> text(int column) const { return optionalText(column); }
 };
 
 void exec(sqlite3 *db, const char *sql)
 {
-    sqliteExec(db, sql, kStorageFailure);
+    sqliteExec(db, sql, kLocalVaultStorageFailure);
 }
 
 // Runs work inside one transaction, rolled back when it throws.
@@ -151,7 +150,7 @@ sqlite3 *StandaloneVaultDb::_open()
         rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throwSqliteFailure(nullptr, rc, "open", kStorageFailure, message + QStringLiteral(" in ") + m_path);
+        throwSqliteFailure(nullptr, rc, "open", kLocalVaultStorageFailure, message + QStringLiteral(" in ") + m_path);
     }
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     try {

@@ -8,3 +8,6 @@ QStringList standaloneVaultFiles(const QString &databasePath);
 
 // The copy a restore keeps of the database it replaced.
 QString standaloneVaultBackupPath(const QString &databasePath);
+
+// The failure code of those files when SQLite names no more specific condition.
+inline const QString kLocalVaultStorageFailure = QStringLiteral("local_vault_storage");
