@@ -88,7 +88,7 @@ class TestAccessibleNames : public QObject
                          {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
     }
 
-private slots:
+private Q_SLOTS:
     // As the application does at start.
     void initTestCase() { nameIconButtonsByTooltip(qApp); }
     void init() { f = std::make_unique<VaultPageFixture>(); }

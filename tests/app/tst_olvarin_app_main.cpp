@@ -11,7 +11,7 @@
 class TestOlvarinAppMain : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // The box speaks the system's language (German here, see main()).
     void withoutSecretServiceItExplainsAndEndsWithOne()
     {

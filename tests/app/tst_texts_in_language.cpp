@@ -360,7 +360,7 @@ class TestTextsInLanguage : public QObject
     QStringList m_fileDialogs;
     QSet<QString> m_visited;
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QAccessible::setActive(true); }
 
     void noForeignWordFromTheVaultAndSettingsPages_data()

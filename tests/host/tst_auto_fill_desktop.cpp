@@ -288,7 +288,7 @@ private:
         return QJsonDocument::fromJson(m_target.readLine(10000)).object();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         if (!session->skipReason.isEmpty())

@@ -91,7 +91,7 @@ private:
         return text;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<FakeAutoFillDesktop>();

@@ -19,7 +19,7 @@ private:
     QTemporaryDir m_config;
     QString frameFile() const { return m_config.filePath("window.ini"); }
 
-private slots:
+private Q_SLOTS:
     void startsTheLibraryAndSetsUpThePlugins()
     {
         auto slot = std::make_shared<AutoFillSlot>();

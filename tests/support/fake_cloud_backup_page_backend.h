@@ -33,13 +33,13 @@ public:
     // "megaLogin". A held sign-in also ends when it is cancelled, failing as cancelled.
     QStringList held;
 
-    void release() { emit released(); }
+    void release() { Q_EMIT released(); }
 
     CloudBackupStatusView status() const override { return view; }
     void refreshStatus() override
     {
         ++refreshes;
-        emit statusChanged();
+        Q_EMIT statusChanged();
     }
     QString clientId(CloudProviderType type) const override { return clientIds.value(type); }
     void setClientId(CloudProviderType type, QString clientId) override

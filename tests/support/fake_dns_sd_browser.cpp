@@ -13,7 +13,7 @@ QCoro::Task<> FakeDnsSdBrowser::start()
     if (startError)
         throw *startError;
     m_running = true;
-    emit event({DnsSdEvent::Kind::Started, std::nullopt});
+    Q_EMIT event({DnsSdEvent::Kind::Started, std::nullopt});
     co_return;
 }
 
@@ -23,21 +23,21 @@ QCoro::Task<> FakeDnsSdBrowser::stop()
     m_running = false;
     if (stopError)
         throw *stopError;
-    emit event({DnsSdEvent::Kind::Stopped, std::nullopt});
+    Q_EMIT event({DnsSdEvent::Kind::Stopped, std::nullopt});
     co_return;
 }
 
 void FakeDnsSdBrowser::resolved(const QString &name, const QString &host, int port,
                                 const QMap<QString, QString> &attributes)
 {
-    emit event({DnsSdEvent::Kind::Resolved,
+    Q_EMIT event({DnsSdEvent::Kind::Resolved,
                 DnsSdService{name, m_serviceType, QStringLiteral("local"), host, port, attributes, true}});
 }
 
 void FakeDnsSdBrowser::lost(const QString &name, const QString &host, int port)
 {
     DnsSdService service{name, m_serviceType, QStringLiteral("local"), host, port, {}, !host.isEmpty()};
-    emit event({DnsSdEvent::Kind::Lost, service});
+    Q_EMIT event({DnsSdEvent::Kind::Lost, service});
 }
 
 DnsSdBrowserFactory FakeDnsSdBrowserFactory::factory()

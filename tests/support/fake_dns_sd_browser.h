@@ -24,7 +24,7 @@ public:
     void resolved(const QString &name, const QString &host, int port,
                   const QMap<QString, QString> &attributes = {});
     void lost(const QString &name, const QString &host = {}, int port = 0);
-    void send(const DnsSdEvent &event) { emit this->event(event); }
+    void send(const DnsSdEvent &event) { Q_EMIT this->event(event); }
 
     std::optional<DnsSdError> readyError; // set: ready() throws it
     std::optional<DnsSdError> startError;

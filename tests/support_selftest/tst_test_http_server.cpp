@@ -10,7 +10,7 @@
 class TestTestHttpServer : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void answersPlainAndTls()
     {
         TestCertificate cert = TestCertificate::generate();

@@ -139,7 +139,7 @@ void AppEntryPoint::evaluate()
         m_screen->deleteLater();
     }
     m_screen = next;
-    emit routeChanged(route);
+    Q_EMIT routeChanged(route);
 }
 
 QWidget *AppEntryPoint::buildScreen(Route route)

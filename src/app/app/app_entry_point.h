@@ -21,7 +21,7 @@ public:
     Route route() const { return m_route; }
     QWidget *screen() const { return m_screen; }
 
-signals:
+Q_SIGNALS:
     void routeChanged(Route route);
 
 private:

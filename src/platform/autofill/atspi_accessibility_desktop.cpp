@@ -4,8 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
-// GLib names a structure member "signals", which Qt defines as a keyword.
-#undef signals
 #include <atspi/atspi.h>
 
 namespace {

@@ -152,7 +152,7 @@ QCoro::Task<> AvahiServiceBrowser::start()
     }
     m_browserPath = reply.arguments().constFirst().value<QDBusObjectPath>().path();
     m_running = true;
-    emit event({DnsSdEvent::Kind::Started, std::nullopt});
+    Q_EMIT event({DnsSdEvent::Kind::Started, std::nullopt});
 
     const QList<QDBusMessage> early = std::exchange(m_early, {});
     for (const QDBusMessage &message : early) {
@@ -179,7 +179,7 @@ QCoro::Task<> AvahiServiceBrowser::stop()
     auto call = QDBusMessage::createMethodCall(kService, path, QString::fromLatin1(kBrowserInterface),
                                                QStringLiteral("Free"));
     const QDBusMessage reply = co_await m_bus.asyncCall(call, 3000);
-    emit event({DnsSdEvent::Kind::Stopped, std::nullopt});
+    Q_EMIT event({DnsSdEvent::Kind::Stopped, std::nullopt});
     if (reply.type() == QDBusMessage::ErrorMessage)
         throwFor(QDBusError(reply));
 }
@@ -221,7 +221,7 @@ void AvahiServiceBrowser::handleBrowserSignal(const QDBusMessage &message, bool 
     const Instance instance = instanceFrom(message.arguments());
     DnsSdService service{instance.name, instance.type, instance.domain, {}, 0, {}, false};
     if (added) {
-        emit event({DnsSdEvent::Kind::Found, service});
+        Q_EMIT event({DnsSdEvent::Kind::Found, service});
         resolve(instance);
         return;
     }
@@ -243,7 +243,7 @@ void AvahiServiceBrowser::handleBrowserSignal(const QDBusMessage &message, bool 
                                     && it.key().domain == instance.domain && it->host == known->host
                                     && it->port == known->port);
     }
-    emit event({DnsSdEvent::Kind::Lost, known && !stillThere ? *known : service});
+    Q_EMIT event({DnsSdEvent::Kind::Lost, known && !stillThere ? *known : service});
 }
 
 QCoro::Task<> AvahiServiceBrowser::resolve(Instance instance)
@@ -261,7 +261,7 @@ QCoro::Task<> AvahiServiceBrowser::resolve(Instance instance)
     --m_pendingCalls;
     if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
         if (m_running && m_browserPath == browserPath) {
-            emit event({DnsSdEvent::Kind::ResolveFailed,
+            Q_EMIT event({DnsSdEvent::Kind::ResolveFailed,
                         DnsSdService{instance.name, instance.type, instance.domain, {}, 0, {}, false}});
         }
         co_return;
@@ -306,7 +306,7 @@ void AvahiServiceBrowser::handleResolverSignal(const QDBusMessage &message)
     const Instance instance = *resolver;
     const QList<QVariant> args = message.arguments();
     if (message.member() == QLatin1String("Failure") || args.size() < 10) {
-        emit event({DnsSdEvent::Kind::ResolveFailed,
+        Q_EMIT event({DnsSdEvent::Kind::ResolveFailed,
                     DnsSdService{instance.name, instance.type, instance.domain, {}, 0, {}, false}});
         return;
     }
@@ -314,5 +314,5 @@ void AvahiServiceBrowser::handleResolverSignal(const QDBusMessage &message)
     DnsSdService service{args.at(2).toString(), args.at(3).toString(), args.at(4).toString(),
                          args.at(5).toString(), int(args.at(8).toUInt()), txtAttributes(args.at(9)), true};
     m_known.insert(instance, service);
-    emit event({DnsSdEvent::Kind::Resolved, service});
+    Q_EMIT event({DnsSdEvent::Kind::Resolved, service});
 }

@@ -25,7 +25,7 @@ public:
 
     static DnsSdBrowserFactory factory();
 
-private slots:
+private Q_SLOTS:
     void onItemNew(const QDBusMessage &message);
     void onItemRemove(const QDBusMessage &message);
     void onResolverFound(const QDBusMessage &message);

@@ -81,7 +81,7 @@ public:
     virtual QCoro::Task<> start() = 0; // throws DnsSdError
     virtual QCoro::Task<> stop() = 0;  // throws DnsSdError
 
-signals:
+Q_SIGNALS:
     void event(const DnsSdEvent &event);
 };
 

@@ -67,7 +67,7 @@ struct Harness
 class TestAfterFirstFrame : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void startsEachDutyInOrderAndChecksForAWipeOnceTheServerIsKnown()
     {
         Harness h;

@@ -39,7 +39,7 @@ class TestAppEntryPoint : public QObject
         }
     };
 
-private slots:
+private Q_SLOTS:
     void firstStartShowsSpinnerThenOnboardingThenModePicker()
     {
         Harness h;

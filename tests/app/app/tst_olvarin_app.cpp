@@ -15,7 +15,7 @@
 class TestOlvarinApp : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void routerSitsInTheTrayControllerAndTheStoredThemeIsApplied()
     {
         TestStorage store;

@@ -7,7 +7,7 @@
 class TestRoute : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void chooseRoute_data()
     {
         QTest::addColumn<OnboardingInput>("onboarding");

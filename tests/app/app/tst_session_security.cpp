@@ -89,7 +89,7 @@ class TestSessionSecurity : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void vaultPageLogOutEndsTheSession()
     {
         QTemporaryDir data;

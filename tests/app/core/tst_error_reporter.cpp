@@ -20,7 +20,7 @@ QCoro::Task<> failLater(QString code)
 class TestErrorReporter : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void failuresAreShownNotSwallowed_data()
     {
         QTest::addColumn<bool>("fromCoroutine");

@@ -42,7 +42,7 @@ std::exception_ptr badResponse(int status, const QByteArray &body)
 class TestFailureText : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // One row per kind of failure the app raises, through the one mapping, in English and German.
     void failuresReadAsSentences_data()
     {

@@ -49,7 +49,7 @@ private:
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_python = QStandardPaths::findExecutable(QStringLiteral("python3"));

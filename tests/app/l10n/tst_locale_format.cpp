@@ -29,7 +29,7 @@ class TestLocaleFormat : public QObject
             QCoreApplication::installTranslator(m_qt.get());
     }
 
-private slots:
+private Q_SLOTS:
     void cleanup() { useLanguage(QStringLiteral("en")); }
 
     void texts_data()

@@ -15,7 +15,7 @@
 class TestLocaleResolution : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void resolvesPreferredThenFirstSystemLanguageThenEnglish_data()
     {
         QTest::addColumn<QString>("preferred");

@@ -24,7 +24,7 @@ QMap<QString, QString> textsByName(const AppLocalizations &l)
 class TestMessageCatalogue : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void placeholdersTakeTextUnchangedAndIntegersAsPlainDigits_data()
     {
         QTest::addColumn<QString>("language");

@@ -58,7 +58,7 @@ class TestAutoFillService : public QObject
         return reply ? fillOutcomeText(*reply) : QStringLiteral("<no reply>");
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_desktop = std::make_unique<FakeAutoFillDesktop>();

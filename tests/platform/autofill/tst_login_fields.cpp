@@ -74,7 +74,7 @@ class TestLoginFields : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // Which fields a window offers, and which of them become the user-name and password fields.
     void findsTheLoginFields_data()
     {

@@ -10,7 +10,7 @@
 class TestClipboard : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void secretsCarryThePasswordManagerHint()
     {
         SystemClipboard clipboard;

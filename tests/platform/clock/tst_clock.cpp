@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 class TestClock : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void fakeTimersFireInDueOrderDuringAdvance()
     {
         FakeClock clock;

@@ -14,7 +14,7 @@ class TestUriOpener : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The desktop's own answer, from a handler registered in a throwaway XDG configuration.
     void defaultHandlerFromTheDesktop()
     {

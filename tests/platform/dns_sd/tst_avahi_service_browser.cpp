@@ -45,7 +45,7 @@ void writeFile(const QString &path, const QByteArray &content)
 class TestAvahiServiceBrowser : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());

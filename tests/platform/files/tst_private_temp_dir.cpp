@@ -23,7 +23,7 @@ class TestPrivateTempDir : public QObject
 private:
     QTemporaryDir m_root;
 
-private slots:
+private Q_SLOTS:
     void cleanup()
     {
         qunsetenv("XDG_RUNTIME_DIR");

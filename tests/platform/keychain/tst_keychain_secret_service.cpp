@@ -20,7 +20,7 @@ private:
     // A service name of its own, so no real entry is ever touched.
     const QString m_service = "OlvarinTest-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Only a running service: an activatable one may wait for an unlock prompt.

@@ -11,7 +11,7 @@ class TestPreferencesStore : public QObject
 private:
     QTemporaryDir m_config;
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_config.isValid());

@@ -14,7 +14,7 @@
 class TestProcessHardening : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void createdFilesArePrivateAndNoCoreIsWritten()
     {
         umask(022); // what a desktop session usually hands over

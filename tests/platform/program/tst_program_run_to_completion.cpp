@@ -26,7 +26,7 @@ QString failureCode(QCoro::Task<ProgramResult> task)
 class TestProgramRunToCompletion : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // Arguments reach the program one by one as given (no shell sees them), the added variables
     // join the application's environment, and standard input is closed.
     void argumentsEnvironmentAndOutput()

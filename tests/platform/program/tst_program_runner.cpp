@@ -11,7 +11,7 @@ class TestProgramRunner : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // Arguments reach the program as they are: nothing is read by a shell.
     void argumentsAreNotParsed()
     {

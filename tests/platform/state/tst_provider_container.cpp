@@ -109,7 +109,7 @@ using namespace provider_container_test;
 class TestProviderContainer : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init()
     {
         gate = new Gate;

@@ -13,7 +13,7 @@
 class TestWorkerRunner : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void threadPoolRunsOffTheCallingThread()
     {
         ThreadPoolWorkerRunner runner;

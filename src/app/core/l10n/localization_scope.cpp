@@ -64,7 +64,7 @@ void LocalizationScope::resolve()
         if (m_toolkitTranslator)
             QCoreApplication::installTranslator(m_toolkitTranslator.get());
     }
-    emit localizationsChanged();
+    Q_EMIT localizationsChanged();
 }
 
 std::shared_ptr<const AppLocalizations> AppLocalizations::of(const QObject *context)

@@ -40,7 +40,7 @@ public:
     void setPreferredLocale(const QString &preferredLocale);
     void setSystemLocales(const QStringList &systemLocales);
 
-signals:
+Q_SIGNALS:
     void localizationsChanged();
 
 private:

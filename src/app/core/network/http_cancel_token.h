@@ -17,11 +17,11 @@ public:
         if (m_cancelled)
             return;
         m_cancelled = true;
-        emit cancelled();
+        Q_EMIT cancelled();
     }
     bool isCancelled() const { return m_cancelled; }
 
-signals:
+Q_SIGNALS:
     void cancelled();
 
 private:

@@ -201,7 +201,7 @@ void PasswordGeneratorDialog::buildUi()
             return;
         const QString chosen = m_password;
         accept();
-        emit passwordChosen(chosen);
+        Q_EMIT passwordChosen(chosen);
     });
 }
 

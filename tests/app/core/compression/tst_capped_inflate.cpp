@@ -50,7 +50,7 @@ class TestCappedInflate : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void unpacks_data()
     {
         QTest::addColumn<DeflateFraming>("framing");

@@ -8,7 +8,7 @@
 class TestServerConfig : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void defaultsAndEmptyUrls()
     {
         const ServerConfig config(QString(""), QString(""));

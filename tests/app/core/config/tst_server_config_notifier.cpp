@@ -15,7 +15,7 @@ class TestServerConfigNotifier : public QObject
         return awaitTask(container.future(serverConfigProvider));
     }
 
-private slots:
+private Q_SLOTS:
     void buildsFromStore_data()
     {
         QTest::addColumn<QString>("storedTimeout");

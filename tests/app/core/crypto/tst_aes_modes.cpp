@@ -7,7 +7,7 @@
 class TestAesModes : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void keyUnwrapReproducesRfc3394_data()
     {
         QTest::addColumn<QByteArray>("kek");

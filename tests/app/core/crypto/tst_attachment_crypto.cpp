@@ -36,7 +36,7 @@ const QString kHmacFailed = QStringLiteral("mac_mismatch");
 class TestAttachmentCrypto : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // OpenSSL takes an int: the largest file is the one whose padded ciphertext still fits it.
     // Beyond 4 GiB the int would wrap to a small length and quietly encrypt a part.
     void onlyFilesWhoseCiphertextFitsAnIntAreTaken_data()

@@ -70,7 +70,7 @@ const QStringList kIdentityFields = {"title", "firstName", "middleName", "lastNa
 class TestBatchDecrypt : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void singleValues_data()
     {
         QTest::addColumn<QString>("text");

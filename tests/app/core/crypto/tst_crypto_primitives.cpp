@@ -7,7 +7,7 @@
 class TestCryptoPrimitives : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void hkdfExpandRfc5869Case1()
     {
         // RFC 5869 A.1: PRK and info of test case 1; first 32 bytes of OKM.

@@ -13,7 +13,7 @@
 class TestPythonInterop : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void pythonDecryptsOurOutput()
     {
         const QString python = QStandardPaths::findExecutable("python3");

@@ -6,7 +6,7 @@
 class TestSecureBytes : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void copiesAreDeepAndMovesEmptyTheSource()
     {
         SecureBytes a = SecureBytes::fromByteArray("secret-key");

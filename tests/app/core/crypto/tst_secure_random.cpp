@@ -9,7 +9,7 @@ class TestSecureRandom : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // Words from the top, incomplete stretch of the 32-bit range are drawn again: taking them
     // modulo the bound would favour the low values.
     void rejectsTheIncompleteTopStretch_data()

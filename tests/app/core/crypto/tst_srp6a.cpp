@@ -62,7 +62,7 @@ QString failureOf(const SrpClientInput &input)
 class TestSrp6a : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void reproducesTheRfcVectors()
     {
         const SrpClientResult r = srp6aClient(rfc5054Input());

@@ -7,7 +7,7 @@
 class TestStreamCiphers : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void salsa20PublishedVector_data()
     {
         QTest::addColumn<int>("chunk");

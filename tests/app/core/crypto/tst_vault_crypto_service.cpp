@@ -54,7 +54,7 @@ QString failureText(Fn &&fn)
 class TestVaultCryptoService : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void unlockDecryptsPythonVectors()
     {
         auto service = unlockedVectorService(false);

@@ -67,7 +67,7 @@ QByteArray gzip(const QByteArray &data)
 class TestKdbxReader : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void fixtures_data()
     {
         QTest::addColumn<QString>("file");

@@ -16,7 +16,7 @@ using Kind = HttpException::Kind;
 class TestHttpClient : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { m_cert = TestCertificate::generate(); QVERIFY(!m_cert.certificate.isNull()); }
 
     void sendsJsonFormAndHeaders()

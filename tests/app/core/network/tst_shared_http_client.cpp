@@ -36,7 +36,7 @@ class TestSharedHttpClient : public QObject
         return container;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_cert = TestCertificate::generate();
@@ -151,7 +151,7 @@ private:
         return request;
     }
 
-private slots:
+private Q_SLOTS:
     void unreachableInternalFailsOverOnce_data()
     {
         QTest::addColumn<QString>("internal");

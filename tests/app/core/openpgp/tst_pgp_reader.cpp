@@ -64,7 +64,7 @@ QByteArray rsaKeyHead()
 class TestPgpReader : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // gpg lists the primary key first, then the subkey; an EdDSA primary gives no key of ours,
     // only its ECDH subkey.
     void fingerprintsAndKeyIdsEqualGpgs_data()

@@ -10,7 +10,7 @@
 class TestPreferencesNotifiers : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void storedThemeText_data()
     {
         QTest::addColumn<QString>("stored");

@@ -53,7 +53,7 @@ class TestAppDetection : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void whichAnswers_data()
     {
         QTest::addColumn<QByteArray>("script");

@@ -14,7 +14,7 @@ class TestAutoFillBridge : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void fillResult_data()
     {
         QTest::addColumn<bool>("installed");

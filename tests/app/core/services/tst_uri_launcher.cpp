@@ -41,7 +41,7 @@ class TestUriLauncher : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void schemeTable_data()
     {
         QTest::addColumn<QString>("uri");

@@ -22,7 +22,7 @@ class TestUriTemplates : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void templatesInOrder()
     {
         QStringList schemes, labels;

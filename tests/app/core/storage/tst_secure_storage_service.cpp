@@ -28,7 +28,7 @@ private:
         return file.readAll();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_config = std::make_unique<QTemporaryDir>();

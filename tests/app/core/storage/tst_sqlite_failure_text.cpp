@@ -73,7 +73,7 @@ std::exception_ptr failingWrite(StorageCondition condition, const QString &path)
 class TestSqliteFailureText : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void conditionsReadAsWhatToDo_data()
     {
         QTest::addColumn<StorageCondition>("condition");

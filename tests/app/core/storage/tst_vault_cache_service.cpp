@@ -44,7 +44,7 @@ private:
 
     std::shared_ptr<DbCryptoService> crypto() { return await(buildDbCryptoService(*m_storage)); }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());

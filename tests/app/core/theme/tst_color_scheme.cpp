@@ -18,7 +18,7 @@ static double contrast(const QColor &a, const QColor &b)
 class TestColorScheme : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void rolesAreReadableInBothBrightnesses()
     {
         for (bool dark : {false, true}) {

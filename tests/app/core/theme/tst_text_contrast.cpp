@@ -169,7 +169,7 @@ void settle(ThemeTransition &theme)
 class TestTextContrast : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void textsReachAA_data()
     {
         QTest::addColumn<bool>("dark");

@@ -23,7 +23,7 @@ bool between(int value, int a, int b)
 class TestThemeTransition : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void interpolationEndsOnBothSchemes()
     {
         const ColorScheme light = AppTheme::schemeFor(false);

@@ -9,7 +9,7 @@
 class TestAwaitedDialog : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void resultOfTheDialog_data()
     {
         QTest::addColumn<QString>("ending");

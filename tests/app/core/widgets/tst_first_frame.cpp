@@ -20,7 +20,7 @@ protected:
 class TestFirstFrame : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void runsOnceTheShownWindowHasDrawn()
     {
         PaintCounter window;

@@ -11,7 +11,7 @@
 class TestLayoutPieces : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void columnIsCentredAndLimitedTo460_data()
     {
         QTest::addColumn<int>("windowWidth");

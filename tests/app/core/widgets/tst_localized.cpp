@@ -30,7 +30,7 @@ protected:
 class TestLocalized : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void pagesAndPlainWidgetsRenderUnderTheirScopeAndFollowIt_data()
     {
         QTest::addColumn<bool>("builtUnderScope");

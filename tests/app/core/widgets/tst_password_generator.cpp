@@ -45,7 +45,7 @@ class TestPasswordGenerator : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void defaultOptionsGiveTwentyCharactersOfEveryClass()
     {
         const PasswordOptions options;

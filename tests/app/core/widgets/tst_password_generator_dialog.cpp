@@ -46,7 +46,7 @@ class TestPasswordGeneratorDialog : public QObject
         return dialog;
     }
 
-private slots:
+private Q_SLOTS:
     void cleanup() { root.reset(); }
 
     void opensWithAStrongPassword()

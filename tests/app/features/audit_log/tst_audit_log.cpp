@@ -112,13 +112,13 @@ private Q_SLOTS:
         const int login = filter->findData(QStringLiteral("auth.login"));
         QVERIFY(login > 0);
         filter->setCurrentIndex(login);
-        emit filter->activated(login);
+        Q_EMIT filter->activated(login);
         QTRY_COMPARE(f.requests().size(), 3);
         QCOMPARE(f.requests().last().target, "/api/audit?page=1&pageSize=50&action=auth.login");
         QTRY_VERIFY(f.state().hasValue());
         QCOMPARE(f.state().value().totalCount, 80);
         QCOMPARE(f.text("pageInfo"), QString::fromUtf8("Page 1/2 · 80 entries"));
-        emit filter->activated(0);
+        Q_EMIT filter->activated(0);
         QTRY_COMPARE(f.requests().size(), 4);
         QCOMPARE(f.requests().last().target, "/api/audit?page=1&pageSize=50");
     }

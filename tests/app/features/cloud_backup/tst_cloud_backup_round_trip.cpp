@@ -144,7 +144,7 @@ struct RoundTripFixture
 class TestCloudBackupRoundTrip : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void backupAndRestoreThroughMega()
     {
         RoundTripFixture f;

@@ -70,7 +70,7 @@ public:
     QCoro::Task<QList<CloudBackupFile>> listBackups() override { co_return QList<CloudBackupFile>(); }
     QCoro::Task<> downloadBackup(QString, QString) override { co_return; }
 
-signals:
+Q_SIGNALS:
     void opened();
 };
 
@@ -80,7 +80,7 @@ class TestCloudBackupService : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void backupNamesFollowTheLocalStartTime_data();
     void backupNamesFollowTheLocalStartTime();
     void listsSortNewestFirst();
@@ -238,7 +238,7 @@ void TestCloudBackupService::statusAsksAllFiveAtOnce()
             QCOMPARE(provider.asked, oneFails ? 2 : 1);
         // The last answers first.
         for (auto it = gated.rbegin(); it != gated.rend(); ++it)
-            emit it->opened();
+            Q_EMIT it->opened();
         if (oneFails) {
             QCOMPARE(cloudFailureText(std::move(asking)), QStringLiteral("Exception: gated failure"));
         } else {

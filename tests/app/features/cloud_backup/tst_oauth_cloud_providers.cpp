@@ -146,7 +146,7 @@ class TestOAuthCloudProviders : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void signInUsesPkceAndNoSecret_data();
     void signInUsesPkceAndNoSecret();
     void incompleteOrRefusedSignInsStoreNothing_data();

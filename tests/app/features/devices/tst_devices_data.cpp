@@ -12,7 +12,7 @@ class DevicesDataTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void readsDeviceRecords_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -95,7 +95,7 @@ class DevicesPagesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void firstOpeningWithASlowServerShowsOnlyASpinner()
     {
         PageFixture f;

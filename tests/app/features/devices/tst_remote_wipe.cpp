@@ -106,7 +106,7 @@ class RemoteWipeTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_data.isValid() && m_runtime.isValid());

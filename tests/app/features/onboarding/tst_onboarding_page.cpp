@@ -11,7 +11,7 @@
 class TestOnboardingPage : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void flagIsTrueOnlyForExactlyTrue_data()
     {
         QTest::addColumn<QString>("stored");

@@ -159,7 +159,7 @@ private Q_SLOTS:
         // The vault is not loaded: no chips.
         QVERIFY(page->findChildren<QLabel *>("folderChip").isEmpty());
         f.folders->list = QList<ProfileFolder>{{"f1", "Mail"}, {"f2", "Bank"}};
-        emit f.folders->changed();
+        Q_EMIT f.folders->changed();
         QTRY_COMPARE(visibleTexts(page, "folderChip"), (QStringList{"Mail", "Bank"}));
         QCOMPARE(visibleTexts(page, "missingFoldersChip"), QStringList{"+2"});
 

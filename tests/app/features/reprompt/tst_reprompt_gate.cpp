@@ -39,7 +39,7 @@ class TestRepromptGate : public QObject
         keep.push_back(authenticateInto(env->gate(), env->root.get(), answer));
     }
 
-private slots:
+private Q_SLOTS:
     void init() { env = std::make_unique<RepromptTestEnv>(); }
     void cleanup() { env.reset(); }
 

@@ -232,7 +232,7 @@ private Q_SLOTS:
         auto *project = dialog->findChild<QComboBox *>("projectChoice");
         QCOMPARE(project->currentText(), QStringLiteral("Infra"));
         project->setCurrentIndex(0);
-        emit project->activated(0); // "— No project —"
+        Q_EMIT project->activated(0); // "— No project —"
         QCOMPARE(project->currentText(), QStringLiteral("— No project —"));
         dialog->findChild<QLineEdit *>("keyField")->setText(" DB_URL ");
         dialog->findChild<QPlainTextEdit *>("valueField")->setPlainText("postgres://x");

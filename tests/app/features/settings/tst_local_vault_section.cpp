@@ -98,7 +98,7 @@ class TestLocalVaultSection : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void backupThenRestoreLocksTheVault();
     void restoreOfANonVaultShowsTheErrorAndKeepsTheVault_data();
     void restoreOfANonVaultShowsTheErrorAndKeepsTheVault();

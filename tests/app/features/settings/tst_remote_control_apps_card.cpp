@@ -86,7 +86,7 @@ class TestRemoteControlAppsCard : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void loadingThenFourRowsInOrder()
     {
         CardEnv env;

@@ -44,7 +44,7 @@ class TestSettingsExport : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void confirmedExportDecryptsAllAndWritesAPrivateFile_data()
     {
         QTest::addColumn<bool>("csv");

@@ -50,7 +50,7 @@ class TestSettingsPage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void sectionsFollowTheVaultMode_data()
     {
         QTest::addColumn<QString>("mode");

@@ -102,7 +102,7 @@ class TestSettingsReset : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void serverResetLocksFirstThenErasesTheStore()
     {
         SettingsTestEnv env(QStringLiteral("server"));

@@ -24,7 +24,7 @@ class TestStandaloneAuthNotifier : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void loginWithoutVault();
     void createStoresSaltVerifierAndMode();
     void wrongPasswordDropsKeys();

@@ -116,7 +116,7 @@ private:
         return sortedNames(env.loaded().items);
     }
 
-private slots:
+private Q_SLOTS:
     void backupThenRestoreGivesBackTheBackedUpItems();
     void restoreRefusesFilesThatAreNotAVault_data();
     void restoreRefusesFilesThatAreNotAVault();

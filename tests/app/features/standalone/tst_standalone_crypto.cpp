@@ -49,7 +49,7 @@ class TestStandaloneCrypto : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void derivationMatchesIndependentArgon2id_data();
     void derivationMatchesIndependentArgon2id();
     void upperCaseSaltDerivesSameKeys();

@@ -96,7 +96,7 @@ class TestStandaloneMigrationService : public QObject
         awaitTask(vault.saveItem(card));
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         if (!canDecryptIndependently())

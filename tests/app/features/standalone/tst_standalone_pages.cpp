@@ -67,7 +67,7 @@ class TestStandalonePages : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void setupValidation_data();
     void setupValidation();
     void setupCreatesVault();

@@ -26,7 +26,7 @@ enum class VaultFileCondition { HeldByAnother, ReadOnly, Damaged };
 class TestStandaloneStorageFailures : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void failingSaveSaysWhatToDo_data()
     {
         QTest::addColumn<VaultFileCondition>("condition");

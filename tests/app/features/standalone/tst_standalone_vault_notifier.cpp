@@ -89,7 +89,7 @@ class TestStandaloneVaultNotifier : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void unlockReadsFirstPageThenPages();
     void emptyVault();
     void unreadableRowsNeverDuplicate();

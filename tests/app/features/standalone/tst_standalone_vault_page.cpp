@@ -44,7 +44,7 @@ class TestStandaloneVaultPage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void layoutByWidth_data();
     void layoutByWidth();
     void masks_data();

@@ -125,7 +125,7 @@ const QStringList lockedForm{"open", "-", "-", "quit"};
 class TestTrayController : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void startsAfterTheFirstFrameInTheLockedForm()
     {
         Harness h;

@@ -281,7 +281,7 @@ class TestTrayDbus : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         if (!session->skipReason.isEmpty())

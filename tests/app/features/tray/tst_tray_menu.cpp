@@ -29,7 +29,7 @@ QStringList keysOf(const QList<TrayMenuEntry> &entries)
 class TestTrayMenu : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void favoritesAreTheFirstEightLiveFavouriteLogins()
     {
         QList<VaultItem> items;

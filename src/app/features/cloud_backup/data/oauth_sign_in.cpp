@@ -103,7 +103,7 @@ void OAuthSignIn::cancel(const QString &serviceName)
     *wait.cancelled = true;
     wait.listener->close();
     // Wakes the waiting sign-in with no answer of the browser's; it sees the flag.
-    emit wait.listener->callbackReceived(QVariantMap());
+    Q_EMIT wait.listener->callbackReceived(QVariantMap());
 }
 
 QCoro::Task<OAuthGrant> OAuthSignIn::refresh(OAuthClientConfig config, QString refreshToken)

@@ -18,7 +18,7 @@ class CloudBackupServicePageBackend : public CloudBackupPageBackend
 public:
     explicit CloudBackupServicePageBackend(ProviderContainer &container) : m_container(container)
     {
-        m_subscription = m_container.listen(cloudAuthStatusProvider, [this](const auto &) { emit statusChanged(); });
+        m_subscription = m_container.listen(cloudAuthStatusProvider, [this](const auto &) { Q_EMIT statusChanged(); });
     }
 
     CloudBackupStatusView status() const override

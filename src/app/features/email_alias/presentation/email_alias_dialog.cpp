@@ -163,7 +163,7 @@ void EmailAliasDialog::buildUi()
             return;
         const QString chosen = *m_alias;
         accept();
-        emit aliasChosen(chosen);
+        Q_EMIT aliasChosen(chosen);
     });
 }
 

@@ -172,7 +172,7 @@ QCoro::Task<> FaviconImages::load(Request request)
         const qsizetype bytesUsed = image.sizeInBytes();
         m_images.insert(key, new QImage(std::move(image)), int(std::max<qsizetype>(1, bytesUsed)));
     }
-    emit iconChanged(request.site);
+    Q_EMIT iconChanged(request.site);
     pump();
 }
 

@@ -118,6 +118,6 @@ void LanDiscoveryService::emitSnapshot()
     if (m_disposed)
         return;
     QMetaObject::invokeMethod(
-        this, [this, servers = m_servers] { if (!m_disposed) emit serversChanged(servers); },
+        this, [this, servers = m_servers] { if (!m_disposed) Q_EMIT serversChanged(servers); },
         Qt::QueuedConnection);
 }

@@ -33,7 +33,7 @@ public:
     static std::optional<DiscoveredServer> parseResolved(const DnsSdService &service);
     static std::optional<bool> parseBool(const std::optional<QString> &text);
 
-signals:
+Q_SIGNALS:
     // Every change of the list, delivered after the change through the event loop.
     void serversChanged(const QList<DiscoveredServer> &servers);
 

@@ -37,7 +37,7 @@ void SlidePager::setOffset(double offset)
     const int centred = std::clamp(int(std::lround(offset)), 0, int(m_pages.size()) - 1);
     if (centred != m_current) {
         m_current = centred;
-        emit currentChanged(centred);
+        Q_EMIT currentChanged(centred);
     }
 }
 

@@ -17,7 +17,7 @@ public:
     void animateTo(int index, int durationMs = 320);
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
-signals:
+Q_SIGNALS:
     void currentChanged(int index);
 
 protected:

@@ -98,7 +98,7 @@ QMenu *ProfileSwitcher::buildMenu()
 void ProfileSwitcher::choose(const QString &value)
 {
     if (value == kManage) {
-        emit manageRequested();
+        Q_EMIT manageRequested();
         return;
     }
     ProfilesNotifier &profiles = m_container.read(profilesNotifierProvider.notifier);

@@ -130,7 +130,7 @@ RepromptDialog::~RepromptDialog()
     // Closed with its parent: the caller still gets its one answer.
     if (!m_answered) {
         m_answered = true;
-        emit answered(Answer::Dismissed);
+        Q_EMIT answered(Answer::Dismissed);
     }
 }
 
@@ -140,7 +140,7 @@ void RepromptDialog::answer(Answer a)
         return;
     m_answered = true;
     qApp->removeEventFilter(this);
-    emit answered(a);
+    Q_EMIT answered(a);
     QDialog::done(a == Answer::Verified ? Accepted : Rejected);
 }
 

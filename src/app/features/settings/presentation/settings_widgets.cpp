@@ -163,7 +163,7 @@ QString SettingsLinkRow::subtitle() const
 void SettingsLinkRow::press()
 {
     if (isEnabled() && !m_busy)
-        emit activated();
+        Q_EMIT activated();
 }
 
 QString SettingsLinkRow::accessibleText() const

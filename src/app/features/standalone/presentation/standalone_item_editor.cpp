@@ -17,7 +17,7 @@ public:
         : m_container(container)
     {
         m_subscription = container.listen(standaloneVaultNotifierProvider,
-                                          [this](const StandaloneVaultState &) { emit changed(); });
+                                          [this](const StandaloneVaultState &) { Q_EMIT changed(); });
     }
 
     QList<VaultFolder> folders() const override

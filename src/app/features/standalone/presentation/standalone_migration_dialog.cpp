@@ -263,6 +263,6 @@ QCoro::Task<> StandaloneMigrationDialog::_start()
         _showError(l->standaloneMigrateError(*failure));
         co_return;
     }
-    emit migrated();
+    Q_EMIT migrated();
     accept();
 }

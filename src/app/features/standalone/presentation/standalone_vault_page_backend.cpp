@@ -27,7 +27,7 @@ public:
         m_subscription = container.listen(
             standaloneVaultNotifierProvider, [this](const StandaloneVaultState &state) {
                 publish(state);
-                emit changed();
+                Q_EMIT changed();
             });
         publish(notifier.state());
     }

@@ -259,9 +259,9 @@ bool ItemListDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QS
     // Swallow the press as well, so the button does not select the row.
     if (event->type() == QEvent::MouseButtonRelease) {
         if (onFill)
-            emit quickFillClicked(e.shell->id);
+            Q_EMIT quickFillClicked(e.shell->id);
         else
-            emit quickOpenClicked(e.shell->id);
+            Q_EMIT quickOpenClicked(e.shell->id);
     }
     return true;
 }

@@ -153,7 +153,7 @@ bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
             const bool changed = !(m_entries[j] == entries[j]);
             m_entries[j] = entries[j];
             if (changed)
-                emit dataChanged(index(int(j)), index(int(j)));
+                Q_EMIT dataChanged(index(int(j)), index(int(j)));
             ++j;
             continue;
         }
@@ -207,7 +207,7 @@ void ItemListModel::replaceMiddle(const QList<ListEntry> &entries)
     }
     for (qsizetype i : changed) {
         const QModelIndex idx = index(int(i));
-        emit dataChanged(idx, idx);
+        Q_EMIT dataChanged(idx, idx);
     }
 }
 
@@ -225,9 +225,9 @@ void ItemListModel::setPresentation(bool compact, bool multiSelect, const std::o
     if (m_entries.isEmpty())
         return;
     if (relayout)
-        emit layoutChanged(); // row heights change with the compact form
+        Q_EMIT layoutChanged(); // row heights change with the compact form
     else
-        emit dataChanged(index(0), index(int(m_entries.size() - 1)));
+        Q_EMIT dataChanged(index(0), index(int(m_entries.size() - 1)));
 }
 
 bool ItemListModel::isSelected(const ListEntry &e) const

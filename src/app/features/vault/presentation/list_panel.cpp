@@ -265,11 +265,11 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListPanel::maybeLoadMore);
     connect(m_delegate, &ItemListDelegate::quickFillClicked, this, [this](const QString &id) {
         m_swallowClick = true;
-        emit quickFillRequested(id);
+        Q_EMIT quickFillRequested(id);
     });
     connect(m_delegate, &ItemListDelegate::quickOpenClicked, this, [this](const QString &id) {
         m_swallowClick = true;
-        emit quickOpenRequested(id);
+        Q_EMIT quickOpenRequested(id);
     });
     if (m_features.quickActions) {
         m_rowActions = new ListRowActions(m_list, m_model, this);
@@ -431,7 +431,7 @@ void ListPanel::rowActivated(int row)
     }
     m_backend.selectItem(e.shell->id);
     if (m_narrow)
-        emit openNarrowDetail(e.shell->id);
+        Q_EMIT openNarrowDetail(e.shell->id);
 }
 
 void ListPanel::maybeLoadMore()

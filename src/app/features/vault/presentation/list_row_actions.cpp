@@ -52,9 +52,9 @@ void ListRowActions::trigger(int row, Action action)
 void ListRowActions::request(const QString &id, Action action)
 {
     if (action == Action::quickFill)
-        emit quickFillRequested(id);
+        Q_EMIT quickFillRequested(id);
     else
-        emit quickOpenRequested(id);
+        Q_EMIT quickOpenRequested(id);
 }
 
 bool ListRowActions::eventFilter(QObject *watched, QEvent *event)

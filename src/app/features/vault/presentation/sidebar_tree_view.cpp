@@ -93,7 +93,7 @@ void SidebarTreeView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!event->isAutoRepeat() && currentIndex().isValid())
-            emit rowPressed(currentIndex());
+            Q_EMIT rowPressed(currentIndex());
         event->accept();
         return;
     default:
@@ -111,13 +111,13 @@ void SidebarTreeView::mouseReleaseEvent(QMouseEvent *event)
     const QRect row = visualRect(index);
     const QRect fullRow(0, row.top(), viewport()->width(), row.height());
     if (event->button() == Qt::RightButton) {
-        emit menuRequested(index, event->globalPosition().toPoint());
+        Q_EMIT menuRequested(index, event->globalPosition().toPoint());
     } else if (event->button() == Qt::LeftButton) {
         const QRect menu = m_delegate->menuRect(fullRow, index);
         if (menu.contains(pos))
-            emit menuRequested(index, viewport()->mapToGlobal(fullRow.topRight()));
+            Q_EMIT menuRequested(index, viewport()->mapToGlobal(fullRow.topRight()));
         else
-            emit rowPressed(index);
+            Q_EMIT rowPressed(index);
     }
 }
 
@@ -151,7 +151,7 @@ void SidebarTreeView::contextMenuEvent(QContextMenuEvent *event)
     // From the keyboard's menu key; the mouse's right button is handled on release.
     if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
         const QRect row = visualRect(currentIndex());
-        emit menuRequested(currentIndex(), viewport()->mapToGlobal(QPoint(viewport()->width(), row.top())));
+        Q_EMIT menuRequested(currentIndex(), viewport()->mapToGlobal(QPoint(viewport()->width(), row.top())));
     }
 }
 
@@ -170,6 +170,6 @@ void SidebarTreeView::selectionChanged(const QItemSelection &selected, const QIt
         return;
     // Selected from outside, by an assistive tool: that is a press; the shown choice then
     // follows the vault again.
-    emit rowPressed(selected.indexes().first());
+    Q_EMIT rowPressed(selected.indexes().first());
     showChosen(m_chosen);
 }

@@ -13,7 +13,7 @@ public:
     VaultNotifierPageBackend(ProviderContainer &container, VaultNotifier &notifier)
         : m_notifier(&notifier)
     {
-        m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { emit changed(); });
+        m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
     }
 
     VaultPageView view() const override

@@ -7,7 +7,7 @@
 
 VaultProfileFolders::VaultProfileFolders(ProviderContainer &container) : m_container(container)
 {
-    m_watch = m_container.listen(vaultNotifierProvider, [this](const VaultState &) { emit changed(); });
+    m_watch = m_container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
 }
 
 std::optional<QList<ProfileFolder>> VaultProfileFolders::folders() const

@@ -616,7 +616,7 @@ void VaultSidebar::rebuildTail()
     }
     if (m_features.lockRow) {
         addRow(new SidebarRow(QStringLiteral("lock"), l.standaloneLockVault(), std::nullopt, false, {}, m_tail),
-               "lockRow", [this] { emit lockRequested(); });
+               "lockRow", [this] { Q_EMIT lockRequested(); });
     } else {
         addRow(new SidebarRow(QStringLiteral("lock"), l.vaultAutoLockSetting(), std::nullopt, false, {}, m_tail),
                "autoLockRow", [this] { showAutoLockDialog(); });
@@ -749,6 +749,6 @@ void VaultSidebar::showNewItemDialog()
                                  if (!candidates.isEmpty())
                                      folderId = candidates.first().id;
                              }
-                             emit self->newItemRequested(CipherType(index), folderId);
+                             Q_EMIT self->newItemRequested(CipherType(index), folderId);
                          });
 }

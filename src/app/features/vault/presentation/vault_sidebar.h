@@ -36,7 +36,7 @@ public:
     void setCount(int count);
     bool isSelected() const { return m_selected; }
 
-    void press() override { emit clicked(); }
+    void press() override { Q_EMIT clicked(); }
     QString accessibleText() const override;
     bool isCurrent() const override { return m_selected; }
 

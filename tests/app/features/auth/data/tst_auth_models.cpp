@@ -15,7 +15,7 @@ static QJsonObject object(const char *json)
 class TestAuthModels : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void preloginReadsNumbersAndNulls()
     {
         const PreloginResponse standard =

@@ -103,7 +103,7 @@ class TestVaultwardenAuthRepository : public QObject
         return none;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_storage = std::make_unique<TestStorage>();

@@ -24,7 +24,7 @@ AuthNotifier &notifier(SignInFixture &f)
 class TestAuthNotifier : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void startStateFollowsTheStoredAccessToken()
     {
         SignInFixture empty;

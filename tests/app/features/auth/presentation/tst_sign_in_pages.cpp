@@ -91,7 +91,7 @@ W *child(QWidget *root, const char *name)
 class TestSignInPages : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void savedCredentialsFillTheForm_data()
     {
         QTest::addColumn<bool>("passwordRemembered");

@@ -63,7 +63,7 @@ QByteArray mpiOf(const QByteArray &bigEndian)
 class TestMegaCrypto : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void base64RoundTripsAndRefusesBadText()
     {
         for (int length = 0; length <= 20; ++length) {

@@ -111,7 +111,7 @@ class TestMegaProvider : public QObject
                 aesCtrEncrypt(fileKey.view(), nonce, content)};
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());

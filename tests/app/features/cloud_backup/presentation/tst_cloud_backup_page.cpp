@@ -87,7 +87,7 @@ void connectAll(FakeCloudBackupPageBackend &backend)
 class TestCloudBackupPage : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void tilesFollowTheStatus()
     {
         CloudPageFixture f;

@@ -42,7 +42,7 @@ private:
                                  [url] { return readyTask<EmailAliasEndpoints>(EmailAliasEndpoints{url, url}); }, limits);
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_server.listen());

@@ -18,7 +18,7 @@ EmailAliasConfig configOf(ProviderContainer &container)
 class TestEmailAliasNotifier : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void readsTheStoredConfiguration_data()
     {
         QTest::addColumn<QString>("storedName"); // "-": absent

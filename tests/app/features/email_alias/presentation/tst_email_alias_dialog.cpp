@@ -34,7 +34,7 @@ QString bannerText(QWidget *parent, const char *name)
 class TestEmailAliasDialog : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void makesAnAliasOnOpeningAndHandsItBack()
     {
         AliasScreenFixture f(QStringLiteral("simplelogin"), QStringLiteral("K"));

@@ -39,7 +39,7 @@ Card showCard(AliasScreenFixture &f)
 class TestEmailAliasSettingsTile : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void showsTheStoredConfiguration()
     {
         AliasScreenFixture f(QStringLiteral("addy"), QStringLiteral("K-9"));

@@ -91,7 +91,7 @@ class TestVaultExportService : public QObject
         return file.readAll();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_dialog = std::make_shared<ScriptedSaveDialog>();

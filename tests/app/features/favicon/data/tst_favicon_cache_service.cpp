@@ -26,7 +26,7 @@ void writeFile(const QString &path, qint64 size, const QDateTime &modified)
 class TestFaviconCacheService : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void evictsFilesOlderThanTwoDays_data()
     {
         QTest::addColumn<qint64>("ageSeconds");

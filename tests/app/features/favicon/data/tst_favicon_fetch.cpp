@@ -51,7 +51,7 @@ private:
         return QDir(m_root.filePath(QStringLiteral("favicons_v3"))).filePath(FaviconCacheService::keyFor(iconUrl()));
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_server.listen());

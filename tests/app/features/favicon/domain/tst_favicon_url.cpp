@@ -6,7 +6,7 @@
 class TestFaviconUrl : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void siteOfAUri_data()
     {
         QTest::addColumn<QString>("uri");

@@ -31,7 +31,7 @@ private:
 
     FaviconImages &images() { return m_container->read(faviconImagesProvider); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QDir(m_root.filePath("favicons_v3")).removeRecursively();

@@ -29,7 +29,7 @@ class TestCsvImporters : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void detection_data()
     {
         QTest::addColumn<QString>("header");

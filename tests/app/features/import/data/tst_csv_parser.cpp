@@ -7,7 +7,7 @@ class TestCsvParser : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void normalizeRemovesOuterWhiteSpaceAndByteOrderMark()
     {
         const QString text = QStringLiteral("\uFEFFname,url,password\r\na,b,c\n\n \u3000");

@@ -69,7 +69,7 @@ QString failureOf(QCoro::Task<T> task)
 class TestKeePassProvider : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void connectStoresPathAndPasswordApart()
     {
         KeePassFixture f;

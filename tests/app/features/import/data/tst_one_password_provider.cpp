@@ -67,7 +67,7 @@ QString failureOf(QCoro::Task<T> task)
 class TestOnePasswordProvider : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void signInRunsTheToolAndStoresItsToken()
     {
         OpFixture f;

@@ -57,7 +57,7 @@ const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
 class TestProtonPassAnswers : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // The bcrypt library of Python made these passphrases (make_fixtures.py).
     void keyPassphraseEqualsTheBcryptLibrarys_data()
     {

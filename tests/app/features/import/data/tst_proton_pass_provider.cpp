@@ -111,7 +111,7 @@ QString failureOf(QCoro::Task<T> task)
 class TestProtonPassProvider : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void signInStoresTokensAndKeyMaterial()
     {
         ProtonFixture f;

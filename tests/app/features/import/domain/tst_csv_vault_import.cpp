@@ -31,7 +31,7 @@ class TestCsvVaultImport : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void dedupKeys_data()
     {
         QTest::addColumn<VaultItem>("item");

@@ -88,7 +88,7 @@ class TestCsvImportPage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cancellingLeavesThePageEmpty()
     {
         PageFixture f;

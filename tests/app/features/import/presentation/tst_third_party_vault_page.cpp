@@ -28,8 +28,8 @@ class LoadGate : public QObject
 {
     Q_OBJECT
 public:
-    void open() { emit opened(); }
-signals:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
     void opened();
 };
 
@@ -174,7 +174,7 @@ VaultItem sourceItem(const QString &name)
 class TestThirdPartyVaultPage : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void tilesInOrderWithTheirState()
     {
         PageFixture f;

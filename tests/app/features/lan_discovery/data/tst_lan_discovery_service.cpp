@@ -40,7 +40,7 @@ QString errorOf(QCoro::Task<> task)
 class TestLanDiscoveryService : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void announcementsBecomeRowsKeyedByHostAndPort()
     {
         FakeDnsSdBrowserFactory browsers;

@@ -34,7 +34,7 @@ struct Fixture : FakeLanDiscovery
 class TestLanDiscoveryNotifier : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void scanEndsAfterEightSeconds()
     {
         Fixture f;

@@ -52,7 +52,7 @@ struct Fixture : FakeLanDiscovery
 class TestLanDiscoveryTile : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void idleScanningAndDone()
     {
         Fixture f;

@@ -33,7 +33,7 @@ void settle()
 class TestLockNotifier : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void autoLockMinutesDecideTheTimer_data()
     {
         QTest::addColumn<QString>("setting");

@@ -35,7 +35,7 @@ quint16 closedPort()
 class TestConnectivityRepository : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void anyStatusOnTheFirstPathIsReachable_data()
     {
         QTest::addColumn<int>("status");

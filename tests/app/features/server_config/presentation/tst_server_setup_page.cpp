@@ -78,7 +78,7 @@ struct Fixture : FakeLanDiscovery
 class TestServerSetupPage : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void bothFieldsEmpty()
     {
         Fixture f;

@@ -7,7 +7,7 @@
 class TestServerSetupValidation : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void urls_data()
     {
         QTest::addColumn<QString>("text");

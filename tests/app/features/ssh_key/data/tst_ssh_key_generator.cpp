@@ -110,7 +110,7 @@ class TestSshKeyGenerator : public QObject
         QTest::newRow("ecdsa") << SshKeyType::ecdsa << "ecdsa-sha2-nistp256";
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         for (SshKeyType type : {SshKeyType::rsa, SshKeyType::ed25519, SshKeyType::ecdsa})

@@ -31,7 +31,7 @@ class TestTotpGenerator : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void rfc6238Vectors_data()
     {
         QTest::addColumn<QString>("secret");

@@ -55,7 +55,7 @@ class TestTotpWidget : public QObject
                && w->findChild<TotpRing *>()->color() == error;
     }
 
-private slots:
+private Q_SLOTS:
     void cleanup()
     {
         root.reset();

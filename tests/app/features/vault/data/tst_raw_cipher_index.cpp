@@ -23,7 +23,7 @@ QJsonObject object(const QString &marker)
 class TestRawCipherIndex : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void findsEachItemWithItsOwnObject()
     {
         // "b" comes twice: the later record and its object stand. "c" has no object.

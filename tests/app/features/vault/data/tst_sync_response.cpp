@@ -39,7 +39,7 @@ QString formatError(const std::function<void()> &read)
 class TestSyncResponse : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void camelAndPascalAnswersReadAlike()
     {
         const SyncResponse camel = SyncResponse::fromJson(loadFixture("sync_camel.json"));

@@ -194,7 +194,7 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())

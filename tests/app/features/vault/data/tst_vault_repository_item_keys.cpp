@@ -224,7 +224,7 @@ class TestVaultRepositoryItemKeys : public QObject
         QCOMPARE(*errors, QJsonArray());
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())

@@ -165,7 +165,7 @@ class TestVaultRepositoryWrites : public QObject
         qFatal("unknown operation %s", qPrintable(op));
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())

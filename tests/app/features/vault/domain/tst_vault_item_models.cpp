@@ -32,7 +32,7 @@ VaultItem fullLogin()
 class TestVaultItemModels : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void wireNumbers_data()
     {
         QTest::addColumn<int>("wire");

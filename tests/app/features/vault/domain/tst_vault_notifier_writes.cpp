@@ -227,7 +227,7 @@ class TestVaultNotifierWrites : public QObject
         return QStringLiteral("(no failure)");
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         const QString data = m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())

@@ -21,7 +21,7 @@ public:
     void publish()
     {
         refilter();
-        emit changed();
+        Q_EMIT changed();
     }
     void load(QList<VaultItemShell> shells, QList<VaultFolder> folders = {}, bool decryptAll = true)
     {

@@ -38,7 +38,7 @@ struct Section
     void choose(int i, int entry)
     {
         type(i)->setCurrentIndex(entry);
-        emit type(i)->activated(entry);
+        Q_EMIT type(i)->activated(entry);
         QCoreApplication::processEvents();
     }
 };

@@ -106,7 +106,7 @@ class TestFillActions : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void quickFillOutcome_data()
     {
         QTest::addColumn<FillOutcome>("outcome");

@@ -26,7 +26,7 @@ QString dump(const QList<FolderNode> &nodes)
 class TestFolderTree : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void folderTree_data()
     {
         QTest::addColumn<QList<VaultFolder>>("folders");

@@ -64,7 +64,7 @@ class TestUriTemplateDialog : public QObject
         return labels;
     }
 
-private slots:
+private Q_SLOTS:
     void cleanup() { root.reset(); }
 
     void opensWithChipsOnly()

@@ -56,7 +56,7 @@ class TestVaultEditPageTools : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void generatedPasswordReplacesTheFieldVisibly()
     {
         EditPageFixture f;

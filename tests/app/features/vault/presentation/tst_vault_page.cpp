@@ -89,7 +89,7 @@ class TestVaultPage : public QObject
         QVERIFY2(QTest::qWaitForWindowExposed(f->root.get()), "window");
     }
 
-private slots:
+private Q_SLOTS:
     void init() { f = std::make_unique<VaultPageFixture>(); }
     void cleanup()
     {

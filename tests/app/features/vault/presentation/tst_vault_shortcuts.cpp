@@ -216,7 +216,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!openDialog());
 
         // The item editor opened over the page.
-        emit page->newItemRequested(CipherType::login, std::nullopt);
+        Q_EMIT page->newItemRequested(CipherType::login, std::nullopt);
         auto *editor = page->findChild<VaultEditPage *>();
         QTRY_VERIFY(editor && editor->isVisible());
         QWidget *field = editor->findChild<EditField *>("name")->lineEdit();

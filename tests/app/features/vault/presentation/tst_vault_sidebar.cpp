@@ -91,7 +91,7 @@ class TestVaultSidebar : public QObject
 
     QModelIndex folder(const QString &path) { return sidebar->model()->findPath(SidebarModel::Folders, path); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         f = std::make_unique<VaultPageFixture>();

@@ -8,7 +8,7 @@
 class TestVaultSiteIcons : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // A long list scrolled briskly while the icon service answers slowly: never more than six
     // requests open, and no request for a row that had already left the view.
     void scrollingALongListAsksOnlyForRowsInView()

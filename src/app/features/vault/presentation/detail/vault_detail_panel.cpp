@@ -256,7 +256,7 @@ QCoro::Task<> VaultDetailPanel::permanentDelete(QString id)
         co_return;
     }
     if (self)
-        emit self->deleted();
+        Q_EMIT self->deleted();
 }
 
 void VaultDetailPanel::render()
@@ -328,17 +328,17 @@ QWidget *VaultDetailPanel::buildContent()
     connect(header, &DetailHeader::openUrlClicked, this, [this] {
         runGuarded([this] {
             if (m_item.login && !m_item.login->uris.isEmpty())
-                emit launchRequested(m_item.login->uris.first(), m_item);
+                Q_EMIT launchRequested(m_item.login->uris.first(), m_item);
         });
     });
     connect(header, &DetailHeader::quickFillClicked, this,
-            [this] { runGuarded([this] { emit quickFillRequested(m_item); }); });
+            [this] { runGuarded([this] { Q_EMIT quickFillRequested(m_item); }); });
     connect(header, &DetailHeader::favoriteClicked, this, [this] {
         const QString id = m_item.id;
         launchReported(m_backend.toggleFavorite(id), QStringLiteral("favourite"));
     });
     connect(header, &DetailHeader::moveToTrashClicked, this, [this, launch] { launch(trashAction(false)); });
-    connect(header, &DetailHeader::editClicked, this, [this] { runGuarded([this] { emit editRequested(m_item); }); });
+    connect(header, &DetailHeader::editClicked, this, [this] { runGuarded([this] { Q_EMIT editRequested(m_item); }); });
     connect(header, &DetailHeader::restoreClicked, this, [this, launch] { launch(trashAction(true)); });
     connect(header, &DetailHeader::deleteForeverClicked, this, &VaultDetailPanel::confirmPermanentDelete);
 
@@ -359,7 +359,7 @@ QWidget *VaultDetailPanel::buildContent()
     c.toggleField = [this](int i) { toggleField(i); };
     c.copyField = [this, launch](QString value) { launch(copyField(value)); };
     if (m_features.fill)
-        c.openUri = [this](QString uri) { runGuarded([this, uri] { emit launchRequested(uri, m_item); }); };
+        c.openUri = [this](QString uri) { runGuarded([this, uri] { Q_EMIT launchRequested(uri, m_item); }); };
     c.totpAsText = !m_features.totpCode;
     c.mask = m_features.mask;
     c.container = &m_container;

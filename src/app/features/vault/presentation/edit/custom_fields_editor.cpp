@@ -109,7 +109,7 @@ void CustomFieldsEditor::notify()
         const std::optional<QString> value = f.type == CustomFieldType::boolean ? f.value : orAbsent(m_values[i]);
         out.append(f.copyWith({.value = value, .name = orAbsent(m_names[i].trimmed())}));
     }
-    emit fieldsChanged(out);
+    Q_EMIT fieldsChanged(out);
 }
 
 void CustomFieldsEditor::addField()

@@ -66,7 +66,7 @@ EditField::EditField(const QString &label, bool required, int lines, Kind kind, 
         m_stack->addWidget(m_maskLabel);
         m_stack->setFixedHeight(m_multi->height());
         m_row->addWidget(m_stack, 1);
-        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { emit textChanged(text()); });
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT textChanged(text()); });
     }
     column->addLayout(m_row);
     nameInput();

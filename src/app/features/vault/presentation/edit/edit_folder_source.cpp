@@ -10,7 +10,7 @@ public:
     explicit ServerFolderSource(ProviderContainer &container)
         : m_container(container)
     {
-        m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { emit changed(); });
+        m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
     }
 
     QList<VaultFolder> folders() const override

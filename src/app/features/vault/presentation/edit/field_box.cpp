@@ -59,5 +59,5 @@ void FieldBox::addTrailing(QWidget *widget)
 void FieldBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+        Q_EMIT clicked();
 }

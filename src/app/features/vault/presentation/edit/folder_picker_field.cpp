@@ -120,7 +120,7 @@ QDialog *FolderPickerField::pick()
     connect(none, &QPushButton::clicked, dialog, [self, dialog] {
         dialog->accept();
         if (self)
-            emit self->selectionChanged(std::nullopt);
+            Q_EMIT self->selectionChanged(std::nullopt);
     });
     auto *divider = new QWidget(list);
     divider->setFixedHeight(1);
@@ -136,7 +136,7 @@ QDialog *FolderPickerField::pick()
         connect(button, &QPushButton::clicked, dialog, [self, dialog, id] {
             dialog->accept();
             if (self)
-                emit self->selectionChanged(id);
+                Q_EMIT self->selectionChanged(id);
         });
     }
     rows->addStretch();
@@ -212,5 +212,5 @@ QCoro::Task<> FolderPickerField::create(QDialog *dialog, QString name)
     if (open)
         open->accept();
     if (self)
-        emit self->selectionChanged(folder->id);
+        Q_EMIT self->selectionChanged(folder->id);
 }

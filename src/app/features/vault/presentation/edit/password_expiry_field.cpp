@@ -21,7 +21,7 @@ PasswordExpiryField::PasswordExpiryField(QWidget *parent)
     m_clear->setAutoRaise(true);
     m_clear->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 16));
     addTrailing(m_clear);
-    connect(m_clear, &QToolButton::clicked, this, [this] { emit dateChanged(std::nullopt); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { Q_EMIT dateChanged(std::nullopt); });
     render();
 }
 
@@ -83,7 +83,7 @@ QDialog *PasswordExpiryField::pick(const QDateTime &now)
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     connect(dialog, &QDialog::accepted, this, [this, calendar] {
-        emit dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+        Q_EMIT dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0)));
     });
     dialog->open();
     return dialog;

@@ -62,7 +62,7 @@ void TagsEditor::add()
     m_input->clear();
     if (tag.isEmpty() || m_tags.contains(tag))
         return;
-    emit tagsChanged(m_tags + QStringList{tag});
+    Q_EMIT tagsChanged(m_tags + QStringList{tag});
 }
 
 void TagsEditor::renderChips()
@@ -90,7 +90,7 @@ void TagsEditor::renderChips()
         connect(chip, &QToolButton::clicked, this, [this, tag] {
             QStringList rest = m_tags;
             rest.removeAll(tag);
-            emit tagsChanged(rest);
+            Q_EMIT tagsChanged(rest);
         });
     }
     m_chips->setVisible(!m_tags.isEmpty());

@@ -95,7 +95,7 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
         if (!uri)
             return;
         accept();
-        emit uriChosen(*uri);
+        Q_EMIT uriChosen(*uri);
     });
 
     refresh();

@@ -595,7 +595,7 @@ QCoro::Task<> VaultEditPage::save()
     }
     if (!failure) {
         if (self) {
-            emit self->saved();
+            Q_EMIT self->saved();
             self->dismiss();
         }
         co_return;

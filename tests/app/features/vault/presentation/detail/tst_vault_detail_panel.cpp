@@ -102,7 +102,7 @@ class TestVaultDetailPanel : public QObject
         QTRY_VERIFY(!RepromptTestEnv::findDialog());
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         backend = std::make_shared<FakeVaultPageBackend>();
@@ -584,7 +584,7 @@ private slots:
         show(item);
         QVERIFY(panel->findChildren<QWidget *>("threatShield").isEmpty());
         safety->flagged.insert(QStringLiteral("https://bad.example"), UrlThreatType::phishing);
-        emit safety->changed();
+        Q_EMIT safety->changed();
         const QList<QWidget *> rows = panel->findChildren<QWidget *>("uriRow");
         QCOMPARE(rows.size(), 3);
         QVERIFY(!rows[0]->findChild<QWidget *>("threatShield"));
