@@ -182,3 +182,13 @@ QIcon icon(const QString &name, const QWidget *widget, int size)
 }
 
 } // namespace SvgIcon
+
+QPixmap SvgIconCache::pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    const QString key = name + QLatin1Char(':') + color.name(QColor::HexArgb) + QLatin1Char(':')
+                        + QString::number(size) + QLatin1Char(':') + QString::number(devicePixelRatio);
+    auto it = m_pixmaps.constFind(key);
+    if (it == m_pixmaps.constEnd())
+        it = m_pixmaps.insert(key, SvgIcon::pixmap(name, color, size, devicePixelRatio));
+    return *it;
+}

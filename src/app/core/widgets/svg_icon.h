@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -35,3 +36,14 @@ QIcon icon(const QString &name, const QWidget *widget, int size = 24);
 QString pathData(const QString &name);
 
 } // namespace SvgIcon
+
+// Pixmaps drawn again and again (the rows of a list): each is made once per name, colour, size
+// and device pixel ratio.
+class SvgIconCache
+{
+public:
+    QPixmap pixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio);
+
+private:
+    QHash<QString, QPixmap> m_pixmaps;
+};

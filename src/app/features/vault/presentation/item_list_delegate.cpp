@@ -90,12 +90,7 @@ QRect ItemListDelegate::quickOpenRect(const QRect &row, const ListEntry &e) cons
 
 QPixmap ItemListDelegate::icon(const QString &name, const QColor &color, int size, qreal dpr) const
 {
-    const QString key = name + QLatin1Char(':') + color.name(QColor::HexArgb) + QLatin1Char(':')
-                        + QString::number(size) + QLatin1Char(':') + QString::number(dpr);
-    auto it = m_icons.constFind(key);
-    if (it == m_icons.constEnd())
-        it = m_icons.insert(key, SvgIcon::pixmap(name, color, size, dpr));
-    return *it;
+    return m_icons.pixmap(name, color, size, dpr);
 }
 
 // A login with a URI shows its site icon once it is decoded, the type glyph until then.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "core/widgets/svg_icon.h"
+
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -46,5 +47,5 @@ private:
     void paintAvatarIcon(QPainter *p, const ListEntry &e, const QRect &box, const QColor &tint, qreal dpr) const;
 
     ItemListModel *m_model;
-    mutable QHash<QString, QPixmap> m_icons;
+    mutable SvgIconCache m_icons;
 };

@@ -64,12 +64,7 @@ QRect SidebarRowDelegate::menuRect(const QRect &row, const QModelIndex &index) c
 
 QPixmap SidebarRowDelegate::icon(const QString &name, const QColor &color, int size, qreal dpr) const
 {
-    const QString key = name + QLatin1Char(':') + color.name(QColor::HexArgb) + QLatin1Char(':')
-                        + QString::number(size) + QLatin1Char(':') + QString::number(dpr);
-    auto it = m_icons.constFind(key);
-    if (it == m_icons.constEnd())
-        it = m_icons.insert(key, SvgIcon::pixmap(name, color, size, dpr));
-    return *it;
+    return m_icons.pixmap(name, color, size, dpr);
 }
 
 void SidebarRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

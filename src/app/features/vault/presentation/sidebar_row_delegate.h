@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "core/widgets/svg_icon.h"
+
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -29,5 +30,5 @@ public:
 private:
     QPixmap icon(const QString &name, const QColor &color, int size, qreal dpr) const;
 
-    mutable QHash<QString, QPixmap> m_icons;
+    mutable SvgIconCache m_icons;
 };
