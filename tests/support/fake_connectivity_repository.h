@@ -8,7 +8,7 @@
 class FakeConnectivityRepository : public ConnectivityRepository
 {
 public:
-    QCoro::Task<ConnectivityResult> testUrls(const QString &internalUrl, const QString &externalUrl) override
+    QCoro::Task<ConnectivityResult> testUrls(QString internalUrl, QString externalUrl) override
     {
         probed.append({internalUrl, externalUrl});
         co_return result;

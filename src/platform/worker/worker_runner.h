@@ -28,7 +28,7 @@ public:
         using R = std::invoke_result_t<F>;
         auto error = std::make_shared<std::exception_ptr>();
         if constexpr (std::is_void_v<R>) {
-            // Locals, not temporaries, across the suspension: GCC 12 mishandles the latter.
+            // A named job, not a converted temporary (docs/coroutines.md, rule 3).
             std::function<void()> job = [function = std::move(function), error]() mutable {
                 try {
                     function();

@@ -4,7 +4,7 @@
 
 namespace {
 
-// Kept out of the coroutine: GCC 12 mishandles conditional temporaries in coroutine frames.
+// Kept out of the coroutine (docs/coroutines.md, rule 3).
 ServerConfig savedConfig(const std::optional<ServerConfig> &current, const QString &internalUrl,
                          const QString &externalUrl, const std::optional<QString> &pinnedCertSha256,
                          bool clearPinnedCert)

@@ -334,7 +334,7 @@ QCoro::Task<QByteArray> VaultCryptoService::encryptFileBytes(QByteArray file, QB
 {
     if (!m_runner)
         co_return encryptAttachmentFile(file, key);
-    // Locals, not temporaries, across the suspension (GCC 12).
+    // A named job, not a converted temporary (docs/coroutines.md, rule 3).
     // The job takes the bytes over: once encrypted, they go with it.
     auto job = [file = std::exchange(file, {}), key] { return encryptAttachmentFile(file, key); };
     QCoro::Task<QByteArray> task = m_runner->run(std::move(job));

@@ -5,7 +5,7 @@
 #include "core/network/server_http_client.h"
 #include "platform/state/provider_container.h"
 
-QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::onError(const HttpException &error, HttpClient &)
+QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::onError(HttpException error, HttpClient &)
 {
     if (!error.isConnectionFailure() || !isReplayable(error.request().method)
         || error.request().extra.value(retryMark).toBool() || !m_container)

@@ -18,7 +18,7 @@ public:
 
     explicit DualUrlInterceptor(ProviderContainer *container) : m_container(container) {}
 
-    QCoro::Task<std::optional<HttpResponse>> onError(const HttpException &error, HttpClient &client) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpException error, HttpClient &client) override;
 
     // Whether a request with this method changes nothing on the server, so that sending it
     // twice is harmless.

@@ -430,26 +430,26 @@ QCoro::Task<HttpResponse> HttpClient::sendWith(QByteArray method, QString path, 
     co_return co_await send(std::move(request));
 }
 
-QCoro::Task<HttpResponse> HttpClient::get(const QString &path, HttpRequestOptions options)
+QCoro::Task<HttpResponse> HttpClient::get(QString path, HttpRequestOptions options)
 {
     return sendWith("GET", path, {}, {}, std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postJson(const QString &path, const QJsonDocument &body,
+QCoro::Task<HttpResponse> HttpClient::postJson(QString path, QJsonDocument body,
                                                HttpRequestOptions options)
 {
     return sendWith("POST", path, body.toJson(QJsonDocument::Compact), "application/json",
                     std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::putJson(const QString &path, const QJsonDocument &body,
+QCoro::Task<HttpResponse> HttpClient::putJson(QString path, QJsonDocument body,
                                               HttpRequestOptions options)
 {
     return sendWith("PUT", path, body.toJson(QJsonDocument::Compact), "application/json",
                     std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::deleteJson(const QString &path, const QJsonDocument &body,
+QCoro::Task<HttpResponse> HttpClient::deleteJson(QString path, QJsonDocument body,
                                                  HttpRequestOptions options)
 {
     if (body.isNull())
@@ -458,15 +458,15 @@ QCoro::Task<HttpResponse> HttpClient::deleteJson(const QString &path, const QJso
                     std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postForm(const QString &path,
-                                               const QList<QPair<QString, QString>> &fields,
+QCoro::Task<HttpResponse> HttpClient::postForm(QString path,
+                                               QList<QPair<QString, QString>> fields,
                                                HttpRequestOptions options)
 {
     return sendWith("POST", path, encodeForm(fields), "application/x-www-form-urlencoded",
                     std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postMultipart(const QString &path, const MultipartBody &body,
+QCoro::Task<HttpResponse> HttpClient::postMultipart(QString path, MultipartBody body,
                                                     HttpRequestOptions options)
 {
     options.headers.removeIf([](const auto &h) {
@@ -475,7 +475,7 @@ QCoro::Task<HttpResponse> HttpClient::postMultipart(const QString &path, const M
     return sendWith("POST", path, body.toBytes(), body.contentType(), std::move(options));
 }
 
-QCoro::Task<QByteArray> HttpClient::download(const QString &path, HttpRequestOptions options)
+QCoro::Task<QByteArray> HttpClient::download(QString path, HttpRequestOptions options)
 {
     const HttpResponse response = co_await get(path, std::move(options));
     co_return response.body;

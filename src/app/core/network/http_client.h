@@ -51,22 +51,22 @@ public:
     // Sends the request, then lets the interceptors handle a failure. Throws HttpException.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
-    QCoro::Task<HttpResponse> get(const QString &path, HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> postJson(const QString &path, const QJsonDocument &body,
+    QCoro::Task<HttpResponse> get(QString path, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> postJson(QString path, QJsonDocument body,
                                        HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> putJson(const QString &path, const QJsonDocument &body,
+    QCoro::Task<HttpResponse> putJson(QString path, QJsonDocument body,
                                       HttpRequestOptions options = {});
     // A null document sends no body.
-    QCoro::Task<HttpResponse> deleteJson(const QString &path, const QJsonDocument &body = {},
+    QCoro::Task<HttpResponse> deleteJson(QString path, QJsonDocument body = {},
                                          HttpRequestOptions options = {});
     // application/x-www-form-urlencoded, fields in the given order.
-    QCoro::Task<HttpResponse> postForm(const QString &path,
-                                       const QList<QPair<QString, QString>> &fields,
+    QCoro::Task<HttpResponse> postForm(QString path,
+                                       QList<QPair<QString, QString>> fields,
                                        HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> postMultipart(const QString &path, const MultipartBody &body,
+    QCoro::Task<HttpResponse> postMultipart(QString path, MultipartBody body,
                                             HttpRequestOptions options = {});
     // The raw bytes of a successful answer.
-    QCoro::Task<QByteArray> download(const QString &path, HttpRequestOptions options = {});
+    QCoro::Task<QByteArray> download(QString path, HttpRequestOptions options = {});
 
     static QByteArray encodeForm(const QList<QPair<QString, QString>> &fields);
 

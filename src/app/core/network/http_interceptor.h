@@ -16,6 +16,6 @@ class HttpInterceptor
 {
 public:
     virtual ~HttpInterceptor() = default;
-    virtual QCoro::Task<std::optional<HttpResponse>> onError(const HttpException &error,
+    virtual QCoro::Task<std::optional<HttpResponse>> onError(HttpException error,
                                                              HttpClient &client) = 0;
 };

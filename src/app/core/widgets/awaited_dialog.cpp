@@ -39,8 +39,7 @@ struct DialogAwaiter
 
 QCoro::Task<int> awaitDialog(QDialog *dialog)
 {
-    // A named awaiter: GCC 12 destroys a temporary one whose members own memory twice, which
-    // freed the result while the dialog's connection still held it.
+    // A named awaiter (docs/coroutines.md, rule 2).
     DialogAwaiter awaiter{dialog};
     const int result = co_await awaiter;
     co_return result;

@@ -105,8 +105,8 @@ void ServiceTilesPage::showMessage(const QString &text, bool error)
         SnackBar::show(this, text, error);
 }
 
-QCoro::Task<bool> ServiceTilesPage::confirm(const QString &dialogName, const QString &title, const QString &body,
-                                            const QString &yes, bool destructive)
+QCoro::Task<bool> ServiceTilesPage::confirm(QString dialogName, QString title, QString body,
+                                            QString yes, bool destructive)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (!l)

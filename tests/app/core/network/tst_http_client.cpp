@@ -424,7 +424,7 @@ private Q_SLOTS:
         struct Retry : HttpInterceptor
         {
             int calls = 0;
-            QCoro::Task<std::optional<HttpResponse>> onError(const HttpException &error, HttpClient &client) override
+            QCoro::Task<std::optional<HttpResponse>> onError(HttpException error, HttpClient &client) override
             {
                 ++calls;
                 if (error.status() != 401 || error.request().extra.value("retried").toBool())

@@ -100,7 +100,7 @@ HttpRequestOptions authEmailHeader(const QString &email)
 }
 
 // The password grant with the device fields, in the order the server documents them.
-// (Built outside the coroutines: GCC 12 miscompiles initializer lists in coroutine frames.)
+// Built outside the coroutines (docs/coroutines.md, rule 3).
 QList<QPair<QString, QString>> passwordGrantFields(const QString &email, const QString &passwordHash,
                                                   const QString &deviceId)
 {
@@ -294,7 +294,7 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::login(QString email, QStri
     derived.masterKey.clear();
 
     const QString deviceId = co_await getOrCreateDeviceId();
-    // Locals, not temporaries, across the wait: GCC 12 destroys such temporaries twice.
+    // Named locals, not converted temporaries (docs/coroutines.md, rule 3).
     QList<QPair<QString, QString>> fields = passwordGrantFields(normalized, derived.passwordHash, deviceId);
     std::function<void(const HttpException &)> throwMapped =
         [normalized, passwordHash = derived.passwordHash, deviceId](const HttpException &failure) {

@@ -174,7 +174,7 @@ QCoro::Task<MegaProvider::Session> MegaProvider::_session()
     co_return session;
 }
 
-QCoro::Task<QString> MegaProvider::_ensureBackupFolder(const Session &session)
+QCoro::Task<QString> MegaProvider::_ensureBackupFolder(Session session)
 {
     const QByteArray fetch = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("f"))},
                                              {QStringLiteral("c"), megaJsonValue(1)}});

@@ -80,7 +80,7 @@ void CloudBackupPage::mark(CloudProviderType type, bool busy, bool signingIn)
     render();
 }
 
-QCoro::Task<bool> CloudBackupPage::confirm(const QString &title, const QString &body, const QString &yes,
+QCoro::Task<bool> CloudBackupPage::confirm(QString title, QString body, QString yes,
                                            bool destructive)
 {
     return ServiceTilesPage::confirm(QStringLiteral("cloudConfirm"), title, body, yes, destructive);

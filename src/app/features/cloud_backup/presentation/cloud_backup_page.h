@@ -50,7 +50,7 @@ private:
     void render();
     void renderTexts(const AppLocalizations &l);
     void mark(CloudProviderType type, bool busy, bool signingIn = false);
-    QCoro::Task<bool> confirm(const QString &title, const QString &body, const QString &yes, bool destructive);
+    QCoro::Task<bool> confirm(QString title, QString body, QString yes, bool destructive);
 
     // Lives in the root container, which outlives the page and its operations.
     CloudBackupPageBackend *m_backend;

@@ -31,7 +31,7 @@ VaultExportService::VaultExportService(ExportSaveDialog &dialog, WorkerRunner &w
 
 QCoro::Task<QString> VaultExportService::exportJson(QList<VaultItem> items)
 {
-    // Locals, not temporaries, across the suspension: GCC 12 mishandles the latter.
+    // A named job, not a converted temporary (docs/coroutines.md, rule 3).
     std::function<void(QIODevice &)> write = [items](QIODevice &out) {
         writeAll(out, VaultExportFormat::kJsonHead);
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -57,7 +57,7 @@ QCoro::Task<QString> VaultExportService::exportCsv(QList<VaultItem> items)
     co_return co_await saved;
 }
 
-QCoro::Task<QString> VaultExportService::_saveFile(const QString &proposedFileName,
+QCoro::Task<QString> VaultExportService::_saveFile(QString proposedFileName,
                                                    std::function<void(QIODevice &)> write)
 {
     const std::optional<QString> target = m_dialog.chooseTarget(proposedFileName);

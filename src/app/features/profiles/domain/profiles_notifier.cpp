@@ -30,7 +30,7 @@ QString ProfilesNotifier::generateId()
     return id;
 }
 
-QCoro::Task<> ProfilesNotifier::persistProfiles(const QList<VaultProfile> &profiles)
+QCoro::Task<> ProfilesNotifier::persistProfiles(QList<VaultProfile> profiles)
 {
     ProfilesState stored;
     stored.profiles = profiles;

@@ -28,7 +28,7 @@ protected:
 private:
     // The state to change: a state still loading or that failed counts as empty.
     ProfilesState current() const;
-    QCoro::Task<> persistProfiles(const QList<VaultProfile> &profiles);
+    QCoro::Task<> persistProfiles(QList<VaultProfile> profiles);
 };
 
 inline const AsyncNotifierProvider<ProfilesNotifier> profilesNotifierProvider;

@@ -186,7 +186,7 @@ QCoro::Task<QList<SecretsProject>> SecretsRepository::listProjects()
 
 QCoro::Task<SecretsProject> SecretsRepository::createProject(QString name)
 {
-    // Awaited first: GCC 12 cannot await inside a braced initializer.
+    // Awaited before the braces (docs/coroutines.md, rule 1).
     const QString cipher = co_await m_crypto.encryptString(name);
     const QJsonObject body{{QStringLiteral("Name"), cipher}};
     const QJsonObject answer = co_await send("POST", kProjects, body);
@@ -195,7 +195,7 @@ QCoro::Task<SecretsProject> SecretsRepository::createProject(QString name)
 
 QCoro::Task<SecretsProject> SecretsRepository::updateProject(QString id, QString name)
 {
-    // Awaited first: GCC 12 cannot await inside a braced initializer.
+    // Awaited before the braces (docs/coroutines.md, rule 1).
     const QString cipher = co_await m_crypto.encryptString(name);
     const QJsonObject body{{QStringLiteral("Name"), cipher}};
     const QJsonObject answer = co_await send("PUT", itemPath(kProjects, id), body);

@@ -24,8 +24,8 @@ ConnectivityRepository::ConnectivityRepository(std::chrono::milliseconds timeout
 
 ConnectivityRepository::~ConnectivityRepository() = default;
 
-QCoro::Task<ConnectivityResult> ConnectivityRepository::testUrls(const QString &internalUrl,
-                                                                 const QString &externalUrl)
+QCoro::Task<ConnectivityResult> ConnectivityRepository::testUrls(QString internalUrl,
+                                                                 QString externalUrl)
 {
     auto internalProbe = ping(internalUrl);
     auto externalProbe = ping(externalUrl);
@@ -34,7 +34,7 @@ QCoro::Task<ConnectivityResult> ConnectivityRepository::testUrls(const QString &
     co_return ConnectivityResult{internal.latencyMs, external.latencyMs, internal.reachable, external.reachable};
 }
 
-QCoro::Task<ConnectivityRepository::Probe> ConnectivityRepository::ping(const QString &url)
+QCoro::Task<ConnectivityRepository::Probe> ConnectivityRepository::ping(QString url)
 {
     if (url.isEmpty())
         co_return Probe{};
@@ -46,7 +46,7 @@ QCoro::Task<ConnectivityRepository::Probe> ConnectivityRepository::ping(const QS
     co_return Probe{};
 }
 
-QCoro::Task<std::optional<ConnectivityRepository::Probe>> ConnectivityRepository::tryGet(const QString &url)
+QCoro::Task<std::optional<ConnectivityRepository::Probe>> ConnectivityRepository::tryGet(QString url)
 {
     QElapsedTimer clock;
     clock.start();

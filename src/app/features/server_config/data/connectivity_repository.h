@@ -30,7 +30,7 @@ public:
     ~ConnectivityRepository() override;
 
     // Both probes run at the same time. Never fails for an unreachable server.
-    virtual QCoro::Task<ConnectivityResult> testUrls(const QString &internalUrl, const QString &externalUrl);
+    virtual QCoro::Task<ConnectivityResult> testUrls(QString internalUrl, QString externalUrl);
 
     struct Probe
     {
@@ -38,11 +38,11 @@ public:
         bool reachable = false;
         bool operator==(const Probe &) const = default;
     };
-    QCoro::Task<Probe> ping(const QString &url);
+    QCoro::Task<Probe> ping(QString url);
 
 private:
     // An answer or a failure that ends the probe; nullopt: try the next path.
-    QCoro::Task<std::optional<Probe>> tryGet(const QString &url);
+    QCoro::Task<std::optional<Probe>> tryGet(QString url);
 
     int m_timeoutMs;
     std::function<std::optional<ServerConfig>()> m_config;

@@ -85,8 +85,8 @@ QString StandaloneCrypto::verifierFor(const SecureBytes &encryptionKey)
     return QString::fromLatin1(sha256(encryptionKey.view()).toBase64());
 }
 
-QCoro::Task<> StandaloneCrypto::deriveKeys(const QString &password, const QString &saltHex,
-                                           const StandaloneKdfParams &params)
+QCoro::Task<> StandaloneCrypto::deriveKeys(QString password, QString saltHex,
+                                           StandaloneKdfParams params)
 {
     auto derive = [password, saltHex, params] { return deriveKeyMaterial(password, saltHex, params); };
     SecureBytes material = co_await m_runner->run(derive);
@@ -95,8 +95,8 @@ QCoro::Task<> StandaloneCrypto::deriveKeys(const QString &password, const QStrin
     m_macKey = material.mid(kKeyLength, kKeyLength);
 }
 
-QCoro::Task<bool> StandaloneCrypto::deriveKeysMatching(const QString &password, const QString &saltHex,
-                                                      const StandaloneKdfParams &params, const QString &verifier)
+QCoro::Task<bool> StandaloneCrypto::deriveKeysMatching(QString password, QString saltHex,
+                                                      StandaloneKdfParams params, QString verifier)
 {
     const quint64 session = m_session;
     const QString expected = verifier;
@@ -119,8 +119,8 @@ QCoro::Task<QString> StandaloneCrypto::computeVerifier() const
     co_return verifierFor(m_encryptionKey);
 }
 
-QCoro::Task<bool> StandaloneCrypto::verifyPassword(const QString &storedVerifier, const QString &password,
-                                                   const QString &saltHex, const StandaloneKdfParams &params)
+QCoro::Task<bool> StandaloneCrypto::verifyPassword(QString storedVerifier, QString password,
+                                                   QString saltHex, StandaloneKdfParams params)
 {
     const QString expected = storedVerifier;
     auto derive = [password, saltHex, params] {
@@ -172,7 +172,7 @@ QString StandaloneCrypto::open(const StandaloneRecordKeys &keys, const QString &
     return text;
 }
 
-QCoro::Task<QString> StandaloneCrypto::encrypt(const QString &plaintext) const
+QCoro::Task<QString> StandaloneCrypto::encrypt(QString plaintext) const
 {
     const auto held = keys();
     if (!held)
@@ -180,7 +180,7 @@ QCoro::Task<QString> StandaloneCrypto::encrypt(const QString &plaintext) const
     co_return seal(*held, plaintext);
 }
 
-QCoro::Task<QString> StandaloneCrypto::decrypt(const QString &record) const
+QCoro::Task<QString> StandaloneCrypto::decrypt(QString record) const
 {
     const auto held = keys();
     if (!held)

@@ -49,18 +49,18 @@ public:
     StandaloneCrypto &operator=(const StandaloneCrypto &) = delete;
 
     // Argon2id on a worker thread; the held keys change only when the derivation succeeded.
-    QCoro::Task<> deriveKeys(const QString &password, const QString &saltHex,
-                             const StandaloneKdfParams &params = {});
+    QCoro::Task<> deriveKeys(QString password, QString saltHex,
+                             StandaloneKdfParams params = {});
     // Derives the keys and installs them only when they match `verifier`: false for a wrong
     // password, with the held keys unchanged. StateError when clearKeys ran meanwhile (a lock
     // during the derivation wins).
-    QCoro::Task<bool> deriveKeysMatching(const QString &password, const QString &saltHex,
-                                         const StandaloneKdfParams &params, const QString &verifier);
+    QCoro::Task<bool> deriveKeysMatching(QString password, QString saltHex,
+                                         StandaloneKdfParams params, QString verifier);
     QCoro::Task<QString> computeVerifier() const;
-    static QCoro::Task<bool> verifyPassword(const QString &storedVerifier, const QString &password,
-                                            const QString &saltHex, const StandaloneKdfParams &params = {});
-    QCoro::Task<QString> encrypt(const QString &plaintext) const;
-    QCoro::Task<QString> decrypt(const QString &record) const;
+    static QCoro::Task<bool> verifyPassword(QString storedVerifier, QString password,
+                                            QString saltHex, StandaloneKdfParams params = {});
+    QCoro::Task<QString> encrypt(QString plaintext) const;
+    QCoro::Task<QString> decrypt(QString record) const;
     static QString generateSaltHex();
     void clearKeys();
 

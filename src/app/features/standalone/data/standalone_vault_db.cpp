@@ -288,7 +288,7 @@ const char kUnreadySql[] = "SELECT COUNT(*) AS c FROM items WHERE meta_ready = 0
 } // namespace
 
 QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const StandaloneCrypto &crypto, int limit,
-                                                                 int offset, const VaultItemFilter &filter)
+                                                                 int offset, VaultItemFilter filter)
 {
     auto read = [this, keys = crypto.keys(), limit, offset, filter] {
         StandaloneItemPage page = _readPage(_open(), keys, limit, offset, filter);
@@ -299,7 +299,7 @@ QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const Standalon
 }
 
 QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
-                                                               const VaultItemFilter &filter)
+                                                               VaultItemFilter filter)
 {
     auto read = [this, keys = crypto.keys(), limit, offset, filter] {
         return _readPage(_open(), keys, limit, offset, filter).items;
@@ -362,7 +362,7 @@ QCoro::Task<StandaloneVaultSnapshot> StandaloneVaultDb::readUnlockSnapshot(const
     co_return co_await m_worker->run(read);
 }
 
-QCoro::Task<> StandaloneVaultDb::upsertItem(const VaultItem &item, const StandaloneCrypto &crypto)
+QCoro::Task<> StandaloneVaultDb::upsertItem(VaultItem item, const StandaloneCrypto &crypto)
 {
     auto keys = requireKeys(crypto);
     auto write = [this, keys = std::move(keys), item] {
@@ -375,7 +375,7 @@ QCoro::Task<> StandaloneVaultDb::upsertItem(const VaultItem &item, const Standal
     co_await m_worker->run(write);
 }
 
-QCoro::Task<> StandaloneVaultDb::deleteItem(const QString &id)
+QCoro::Task<> StandaloneVaultDb::deleteItem(QString id)
 {
     auto remove = [this, id] { Statement(_open(), "DELETE FROM items WHERE id = ?").bind(1, id).run(); };
     co_await m_worker->run(remove);
@@ -387,7 +387,7 @@ QCoro::Task<QList<VaultFolder>> StandaloneVaultDb::loadFolders(const StandaloneC
     co_return co_await m_worker->run(read);
 }
 
-QCoro::Task<> StandaloneVaultDb::upsertFolder(const VaultFolder &folder, const StandaloneCrypto &crypto)
+QCoro::Task<> StandaloneVaultDb::upsertFolder(VaultFolder folder, const StandaloneCrypto &crypto)
 {
     auto keys = requireKeys(crypto);
     auto write = [this, keys = std::move(keys), folder] {
@@ -441,8 +441,8 @@ QCoro::Task<StandaloneVaultMeta> StandaloneVaultDb::readVaultMeta()
     co_return co_await m_worker->run(read);
 }
 
-QCoro::Task<> StandaloneVaultDb::writeVaultMeta(const QString &salt, const QString &verifier,
-                                                const StandaloneKdfParams &kdf)
+QCoro::Task<> StandaloneVaultDb::writeVaultMeta(QString salt, QString verifier,
+                                                StandaloneKdfParams kdf)
 {
     auto write = [this, salt, verifier, kdf] {
         sqlite3 *db = _open();

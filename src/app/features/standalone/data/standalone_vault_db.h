@@ -54,6 +54,8 @@ struct StandaloneVaultMeta
 // The local vault database "standalone_vault.db": one sealed JSON record per item and folder,
 // with plain index columns beside the items for counting and newest-first paging.
 // All SQLite work runs on one worker thread of its own, one operation at a time.
+// Its coroutines take the crypto by reference: it holds the keys, is not copied so that no second
+// copy of them exists, and belongs to the local vault's notifier, which outlives every call.
 class StandaloneVaultDb
 {
 public:
@@ -71,17 +73,17 @@ public:
 
     QCoro::Task<QList<VaultItem>> loadItems(const StandaloneCrypto &crypto);
     QCoro::Task<QList<VaultItem>> loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
-                                                const VaultItemFilter &filter = {});
+                                                VaultItemFilter filter = {});
     // With the items' search texts.
     QCoro::Task<StandaloneItemPage> readItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
-                                                  const VaultItemFilter &filter = {});
+                                                  VaultItemFilter filter = {});
     QCoro::Task<int> countItems();
     QCoro::Task<bool> isMetadataReady();
     QCoro::Task<int> repopulateMetadata(const StandaloneCrypto &crypto);
-    QCoro::Task<> upsertItem(const VaultItem &item, const StandaloneCrypto &crypto);
-    QCoro::Task<> deleteItem(const QString &id);
+    QCoro::Task<> upsertItem(VaultItem item, const StandaloneCrypto &crypto);
+    QCoro::Task<> deleteItem(QString id);
     QCoro::Task<QList<VaultFolder>> loadFolders(const StandaloneCrypto &crypto);
-    QCoro::Task<> upsertFolder(const VaultFolder &folder, const StandaloneCrypto &crypto);
+    QCoro::Task<> upsertFolder(VaultFolder folder, const StandaloneCrypto &crypto);
     QCoro::Task<> close();
     // Closes the handle and runs `replace` on the database thread before any later operation can
     // open the file again, so that nothing keeps reading or writing the file that was replaced.
@@ -93,7 +95,7 @@ public:
 
     // The key-derivation record of the file; empty when the file does not exist (it is not created).
     QCoro::Task<StandaloneVaultMeta> readVaultMeta();
-    QCoro::Task<> writeVaultMeta(const QString &salt, const QString &verifier, const StandaloneKdfParams &kdf);
+    QCoro::Task<> writeVaultMeta(QString salt, QString verifier, StandaloneKdfParams kdf);
 
 private:
     sqlite3 *_open();

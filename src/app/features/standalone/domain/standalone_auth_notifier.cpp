@@ -27,7 +27,7 @@ QCoro::Task<> StandaloneAuthNotifier::_openVault()
     setState(StandaloneAuthDone{});
 }
 
-QCoro::Task<> StandaloneAuthNotifier::createVault(const QString &password)
+QCoro::Task<> StandaloneAuthNotifier::createVault(QString password)
 {
     const QString typed = password;
     QPointer<StandaloneAuthNotifier> self(this);
@@ -54,7 +54,7 @@ QCoro::Task<> StandaloneAuthNotifier::createVault(const QString &password)
     }
 }
 
-QCoro::Task<> StandaloneAuthNotifier::login(const QString &password)
+QCoro::Task<> StandaloneAuthNotifier::login(QString password)
 {
     const QString typed = password;
     QPointer<StandaloneAuthNotifier> self(this);

@@ -12,8 +12,8 @@ class StandaloneAuthNotifier : public Notifier<StandaloneAuthState>
 {
     Q_OBJECT
 public:
-    QCoro::Task<> createVault(const QString &password);
-    QCoro::Task<> login(const QString &password);
+    QCoro::Task<> createVault(QString password);
+    QCoro::Task<> login(QString password);
     void resetError() { setState(StandaloneAuthIdle{}); }
 
 protected:

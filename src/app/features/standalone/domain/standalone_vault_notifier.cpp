@@ -138,7 +138,7 @@ QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
     }
 }
 
-QCoro::Task<> StandaloneVaultNotifier::saveItem(const VaultItem &given)
+QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
 {
     const auto current = _loaded();
     if (!current)
@@ -255,7 +255,7 @@ void StandaloneVaultNotifier::_publishBulkWritten()
                             .searchTexts = readyTexts ? std::optional(texts) : std::nullopt}));
 }
 
-QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
+QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)
 {
     const auto current = _loaded();
     if (!current)
@@ -296,7 +296,7 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(const QString &id)
     setState(now.copyWith(changes));
 }
 
-QCoro::Task<> StandaloneVaultNotifier::createFolder(const QString &name)
+QCoro::Task<> StandaloneVaultNotifier::createFolder(QString name)
 {
     if (!_loaded())
         co_return;
@@ -316,7 +316,7 @@ void StandaloneVaultNotifier::selectItem(const std::optional<QString> &id)
         setState(current->copyWith({.selectedItemId = id}));
 }
 
-QCoro::Task<> StandaloneVaultNotifier::setSearch(const QString &text)
+QCoro::Task<> StandaloneVaultNotifier::setSearch(QString text)
 {
     const auto current = _loaded();
     if (!current)

@@ -32,17 +32,17 @@ public:
     QCoro::Task<> ensureAllLoaded();
     // Stores a new item (empty id) or a changed one. Fails with "vault_not_loaded" while the
     // vault is not loaded, and with the error of the write.
-    QCoro::Task<> saveItem(const VaultItem &item);
+    QCoro::Task<> saveItem(VaultItem item);
     // Between these calls (nested calls count), new items are still written one per transaction,
     // but reach the list together when the last end comes: a republished list is a copy of every
     // loaded item and a redraw of the page, which per item made a large import quadratic. An item
     // saved meanwhile is not selected. Prefer BulkWriteScope.
     void beginBulkWrite();
     void endBulkWrite();
-    QCoro::Task<> deleteItem(const QString &id);
-    QCoro::Task<> createFolder(const QString &name);
+    QCoro::Task<> deleteItem(QString id);
+    QCoro::Task<> createFolder(QString name);
     void selectItem(const std::optional<QString> &id);
-    QCoro::Task<> setSearch(const QString &text);
+    QCoro::Task<> setSearch(QString text);
     void setFilterType(const std::optional<CipherType> &type);
     void setFilterFolder(const std::optional<QString> &folderId);
     void lock();

@@ -78,7 +78,7 @@ void ModePickerPage::retranslate(const AppLocalizations &l10n)
     setCardTexts(m_localCard, l10n.modePickerLocal(), l10n.modePickerLocalDesc());
 }
 
-QCoro::Task<> ModePickerPage::_pick(const QString &mode)
+QCoro::Task<> ModePickerPage::_pick(QString mode)
 {
     if (m_busy)
         co_return;

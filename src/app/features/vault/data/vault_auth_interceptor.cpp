@@ -2,7 +2,7 @@
 
 #include "core/network/http_client.h"
 
-QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(const HttpException &error,
+QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(HttpException error,
                                                                        HttpClient &client)
 {
     if (error.kind() != HttpException::Kind::BadResponse || error.status() != 401

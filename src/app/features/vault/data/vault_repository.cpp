@@ -233,7 +233,7 @@ QCoro::Task<SyncResult> VaultRepository::syncFromCache()
     co_return co_await decryptAll(answer, true);
 }
 
-QCoro::Task<void> VaultRepository::setupOrgKeys(const ProfileRaw &profile)
+QCoro::Task<void> VaultRepository::setupOrgKeys(ProfileRaw profile)
 {
     QList<OrganizationKeyInput> organizations;
     for (const OrgMembershipRaw &membership : profile.organizations)
@@ -241,7 +241,7 @@ QCoro::Task<void> VaultRepository::setupOrgKeys(const ProfileRaw &profile)
     co_await m_crypto.setupOrgKeys(profile.privateKey, organizations);
 }
 
-QCoro::Task<SyncResult> VaultRepository::decryptAll(const ParsedAnswer &answer, bool offline,
+QCoro::Task<SyncResult> VaultRepository::decryptAll(ParsedAnswer answer, bool offline,
                                                     QCoro::Task<void> *stored)
 {
     SyncResult result;

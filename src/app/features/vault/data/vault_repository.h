@@ -141,11 +141,11 @@ private:
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
     QCoro::Task<SyncResult> syncFromCache();
     QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
-    QCoro::Task<void> setupOrgKeys(const ProfileRaw &profile);
+    QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
     // Saves the user key text and stores the sealed answer in the cache.
     QCoro::Task<void> storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed);
     // With `stored`, no cache is changed before it has completed, and its failure ends the run.
-    QCoro::Task<SyncResult> decryptAll(const ParsedAnswer &answer, bool offline,
+    QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline,
                                        QCoro::Task<void> *stored = nullptr);
 
     // Decryption.

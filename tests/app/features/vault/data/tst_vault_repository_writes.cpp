@@ -130,7 +130,7 @@ class TestVaultRepositoryWrites : public QObject
         return result;
     }
 
-    QCoro::Task<void> run(const QString &op)
+    QCoro::Task<void> run(QString op)
     {
         if (op == "softDelete")
             return m_repo->softDeleteCipher(kActiveItem);

@@ -173,7 +173,7 @@ class TestVaultNotifierWrites : public QObject
     }
 
     // Starts an operation by name; the item operations work on A.
-    QCoro::Task<> run(const QString &op)
+    QCoro::Task<> run(QString op)
     {
         static const VaultItem fresh = item("new");
         static const QString renamed = QStringLiteral("Renamed"), org = QStringLiteral("O"),

@@ -87,7 +87,7 @@ struct FillEnv
     AutoFillPermissionDialog *permissionDialog() const { return root->findChild<AutoFillPermissionDialog *>(); }
     void run(QCoro::Task<> task) { awaitTask(std::move(task)); }
     QCoro::Task<> quickFill(VaultItem item) { return FillActions::quickFillAction(root.get(), *container, item); }
-    QCoro::Task<> launch(const QString &uri, std::optional<LoginDetails> details)
+    QCoro::Task<> launch(QString uri, std::optional<LoginDetails> details)
     {
         return FillActions::launchAndFillAction(root.get(), *container, uri, details);
     }
