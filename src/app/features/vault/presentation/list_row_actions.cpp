@@ -59,7 +59,9 @@ void ListRowActions::request(const QString &id, Action action)
 
 bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
+    // The event's type first, in each test below: the list's own events keep coming while it is
+    // destroyed, and then it is no longer a list to compare with.
+    if (event->type() == QEvent::KeyPress && watched == m_list) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QModelIndex current = m_list->currentIndex();
         const QKeySequence pressed(key->keyCombination());
@@ -69,7 +71,6 @@ bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    // The type first: while the list is being destroyed its viewport is no longer one to ask for.
     if (event->type() == QEvent::ContextMenu && (watched == m_list || watched == m_list->viewport())) {
         const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         // From the keyboard the menu is for the current row, next to it.
