@@ -57,14 +57,14 @@ QByteArray DropboxProvider::apiArg(const QList<QPair<QString, QJsonValue>> &memb
 
 QCoro::Task<QString> DropboxProvider::uploadBackup(QString localFile)
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
     const QString name = cloudBackupName(now());
     HttpRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/files/upload");
     request.body = readLocalFile(localFile);
-    request.headers = _authHeaders(token);
+    request.headers = authHeaders(token);
     request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), kDropboxFolder + QLatin1Char('/') + name},
                                                  {QStringLiteral("mode"), QStringLiteral("add")},
                                                  {QStringLiteral("autorename"), true}}));
@@ -76,11 +76,11 @@ QCoro::Task<QString> DropboxProvider::uploadBackup(QString localFile)
 
 QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
     const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
     HttpRequestOptions options;
-    options.headers = _authHeaders(token);
+    options.headers = authHeaders(token);
     try {
         const QJsonObject folder{{QStringLiteral("path"), kDropboxFolder}, {QStringLiteral("autorename"), false}};
         QCoro::Task<HttpResponse> creating = api->postJson(QStringLiteral("/files/create_folder_v2"), QJsonDocument(folder), options);
@@ -100,12 +100,12 @@ QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
 
 QCoro::Task<> DropboxProvider::downloadBackup(QString id, QString destination)
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
     HttpRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/files/download");
-    request.headers = _authHeaders(token);
+    request.headers = authHeaders(token);
     request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), id}}));
     QCoro::Task<HttpResponse> downloading = downloadClient(settings().contentBaseUrl, id)->send(std::move(request));
     const HttpResponse response = co_await downloading;

@@ -33,11 +33,11 @@ GoogleDriveProvider::GoogleDriveProvider(Dependencies dependencies, OAuthProvide
 {
 }
 
-QCoro::Task<QString> GoogleDriveProvider::_ensureBackupFolder(QString token)
+QCoro::Task<QString> GoogleDriveProvider::ensureBackupFolder(QString token)
 {
     const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
     HttpRequestOptions finding;
-    finding.headers = _authHeaders(token);
+    finding.headers = authHeaders(token);
     finding.query.addQueryItem(QStringLiteral("q"), QStringLiteral("name=%1 and mimeType=%2 and trashed=false")
                                                         .arg(googleQueryText(kGoogleFolderName), googleQueryText(kGoogleFolderType)));
     finding.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id)"));
@@ -48,7 +48,7 @@ QCoro::Task<QString> GoogleDriveProvider::_ensureBackupFolder(QString token)
         co_return CloudAnswer::requiredText(CloudAnswer::object(folders.first(), "files", kGoogleDriveName), "id", kGoogleDriveName);
 
     HttpRequestOptions creating;
-    creating.headers = _authHeaders(token);
+    creating.headers = authHeaders(token);
     const QJsonObject folder{{QStringLiteral("name"), kGoogleFolderName}, {QStringLiteral("mimeType"), kGoogleFolderType}};
     QCoro::Task<HttpResponse> making = api->postJson(QStringLiteral("/drive/v3/files"), QJsonDocument(folder), creating);
     const HttpResponse made = co_await making;
@@ -57,9 +57,9 @@ QCoro::Task<QString> GoogleDriveProvider::_ensureBackupFolder(QString token)
 
 QCoro::Task<QString> GoogleDriveProvider::uploadBackup(QString localFile)
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
-    QCoro::Task<QString> folderFinding = _ensureBackupFolder(token);
+    QCoro::Task<QString> folderFinding = ensureBackupFolder(token);
     const QString folderId = co_await folderFinding;
     const QString name = cloudBackupName(now());
     const QJsonObject metadata{{QStringLiteral("name"), name}, {QStringLiteral("parents"), QJsonArray{folderId}}};
@@ -68,7 +68,7 @@ QCoro::Task<QString> GoogleDriveProvider::uploadBackup(QString localFile)
     body.addFile(QStringLiteral("file"), QString(), readLocalFile(localFile), "application/octet-stream");
     body.freeze();
     HttpRequestOptions options;
-    options.headers = _authHeaders(token);
+    options.headers = authHeaders(token);
     options.query.addQueryItem(QStringLiteral("uploadType"), QStringLiteral("multipart"));
     options.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("id"));
     QCoro::Task<HttpResponse> uploading = apiClient(settings().apiBaseUrl)->postMultipart(QStringLiteral("/upload/drive/v3/files"), body, options);
@@ -78,12 +78,12 @@ QCoro::Task<QString> GoogleDriveProvider::uploadBackup(QString localFile)
 
 QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
-    QCoro::Task<QString> folderFinding = _ensureBackupFolder(token);
+    QCoro::Task<QString> folderFinding = ensureBackupFolder(token);
     const QString folderId = co_await folderFinding;
     HttpRequestOptions options;
-    options.headers = _authHeaders(token);
+    options.headers = authHeaders(token);
     options.query.addQueryItem(QStringLiteral("q"), QStringLiteral("%1 in parents and name contains %2 and trashed=false")
                                                         .arg(googleQueryText(folderId), googleQueryText(kCloudBackupPrefix)));
     options.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id,name,modifiedTime,size)"));
@@ -97,10 +97,10 @@ QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
 
 QCoro::Task<> GoogleDriveProvider::downloadBackup(QString id, QString destination)
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
     HttpRequestOptions options;
-    options.headers = _authHeaders(token);
+    options.headers = authHeaders(token);
     options.query.addQueryItem(QStringLiteral("alt"), QStringLiteral("media"));
     const QString path = QStringLiteral("/drive/v3/files/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
     QCoro::Task<QByteArray> downloading = downloadClient(settings().apiBaseUrl, id)->download(path, options);

@@ -14,5 +14,5 @@ public:
     QCoro::Task<> downloadBackup(QString id, QString destination) override;
 
 private:
-    QCoro::Task<QString> _ensureBackupFolder(QString token);
+    QCoro::Task<QString> ensureBackupFolder(QString token);
 };

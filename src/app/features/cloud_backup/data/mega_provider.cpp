@@ -102,7 +102,7 @@ QString MegaProvider::transferUrl(const QString &url) const
     return url;
 }
 
-QCoro::Task<QJsonValue> MegaProvider::_apiCall(QByteArray command, QString sessionId)
+QCoro::Task<QJsonValue> MegaProvider::apiCall(QByteArray command, QString sessionId)
 {
     const qint64 id = m_sequence++;
     HttpRequest request;
@@ -132,7 +132,7 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
     const QByteArray command = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("us"))},
                                                {QStringLiteral("user"), megaJsonValue(email)},
                                                {QStringLiteral("uh"), megaJsonValue(userHash)}});
-    QCoro::Task<QJsonValue> calling = _apiCall(command);
+    QCoro::Task<QJsonValue> calling = apiCall(command);
     const QJsonValue result = co_await calling;
     if (const std::optional<QString> code = MegaAnswer::loginErrorCode(result))
         throw DetailedException(QStringLiteral("mega_sign_in_refused"), *code);
@@ -145,7 +145,7 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
         throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     // The account's own record of its public key: a private key that is not its pair is not
     // the account's, whatever the password unwrapped.
-    QCoro::Task<QJsonValue> askingUser = _apiCall(megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("ug"))}}),
+    QCoro::Task<QJsonValue> askingUser = apiCall(megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("ug"))}}),
                                                   sessionId);
     const QJsonValue user = co_await askingUser;
     if (!MegaCrypto::publicKeyMatches(MegaAnswer::requiredText(MegaAnswer::resultObject(user), "pubk"), privateKey.view()))
@@ -154,7 +154,7 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
     co_await saving;
 }
 
-QCoro::Task<MegaProvider::Session> MegaProvider::_session()
+QCoro::Task<MegaProvider::Session> MegaProvider::openSession()
 {
     QCoro::Task<std::optional<QMap<QString, QString>>> loading = m_d.store->loadMegaSession();
     const std::optional<QMap<QString, QString>> stored = co_await loading;
@@ -174,11 +174,11 @@ QCoro::Task<MegaProvider::Session> MegaProvider::_session()
     co_return session;
 }
 
-QCoro::Task<QString> MegaProvider::_ensureBackupFolder(Session session)
+QCoro::Task<QString> MegaProvider::ensureBackupFolder(Session session)
 {
     const QByteArray fetch = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("f"))},
                                              {QStringLiteral("c"), megaJsonValue(1)}});
-    QCoro::Task<QJsonValue> fetching = _apiCall(fetch, session.sessionId);
+    QCoro::Task<QJsonValue> fetching = apiCall(fetch, session.sessionId);
     const QJsonValue fetched = co_await fetching;
     const std::vector<MegaAnswer::MegaNode> nodes = MegaAnswer::nodes(MegaAnswer::resultObject(fetched));
     const std::optional<QString> root = MegaAnswer::rootHandle(nodes);
@@ -196,7 +196,7 @@ QCoro::Task<QString> MegaProvider::_ensureBackupFolder(Session session)
     const QByteArray put = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("p"))},
                                            {QStringLiteral("t"), megaJsonValue(*root)},
                                            {QStringLiteral("n"), '[' + node + ']'}});
-    QCoro::Task<QJsonValue> creating = _apiCall(put, session.sessionId);
+    QCoro::Task<QJsonValue> creating = apiCall(put, session.sessionId);
     const QJsonValue created = co_await creating;
     const QJsonArray createdNodes = MegaAnswer::requiredArray(MegaAnswer::resultObject(created), "f");
     co_return MegaAnswer::requiredText(createdNodes.first().toObject(), "h");
@@ -222,9 +222,9 @@ QCoro::Task<> MegaProvider::signOut()
 
 QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
 {
-    QCoro::Task<Session> signingIn = _session();
+    QCoro::Task<Session> signingIn = openSession();
     const Session session = co_await signingIn;
-    QCoro::Task<QString> finding = _ensureBackupFolder(session);
+    QCoro::Task<QString> finding = ensureBackupFolder(session);
     const QString folder = co_await finding;
 
     const SecureBytes fileKey = MegaCrypto::generateFileKey();
@@ -239,7 +239,7 @@ QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
 
     const QByteArray ask = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("u"))},
                                            {QStringLiteral("s"), megaJsonValue(double(encrypted.size()))}});
-    QCoro::Task<QJsonValue> asking = _apiCall(ask, session.sessionId);
+    QCoro::Task<QJsonValue> asking = apiCall(ask, session.sessionId);
     const QJsonValue addressAnswer = co_await asking;
     const QString uploadUrl = transferUrl(MegaAnswer::requiredText(MegaAnswer::resultObject(addressAnswer), "p"));
 
@@ -265,7 +265,7 @@ QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
     const QByteArray put = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("p"))},
                                            {QStringLiteral("t"), megaJsonValue(folder)},
                                            {QStringLiteral("n"), '[' + node + ']'}});
-    QCoro::Task<QJsonValue> putting = _apiCall(put, session.sessionId);
+    QCoro::Task<QJsonValue> putting = apiCall(put, session.sessionId);
     const QJsonValue created = co_await putting;
     const QJsonArray createdNodes = MegaAnswer::requiredArray(MegaAnswer::resultObject(created), "f");
     co_return MegaAnswer::requiredText(createdNodes.first().toObject(), "h");
@@ -273,13 +273,13 @@ QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
 
 QCoro::Task<QList<CloudBackupFile>> MegaProvider::listBackups()
 {
-    QCoro::Task<Session> signingIn = _session();
+    QCoro::Task<Session> signingIn = openSession();
     const Session session = co_await signingIn;
-    QCoro::Task<QString> finding = _ensureBackupFolder(session);
+    QCoro::Task<QString> finding = ensureBackupFolder(session);
     const QString folder = co_await finding;
     const QByteArray fetch = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("f"))},
                                              {QStringLiteral("c"), megaJsonValue(1)}});
-    QCoro::Task<QJsonValue> fetching = _apiCall(fetch, session.sessionId);
+    QCoro::Task<QJsonValue> fetching = apiCall(fetch, session.sessionId);
     const QJsonValue fetched = co_await fetching;
     const std::vector<MegaAnswer::MegaNode> nodes = MegaAnswer::nodes(MegaAnswer::resultObject(fetched));
     QList<CloudBackupFile> files;
@@ -292,12 +292,12 @@ QCoro::Task<QList<CloudBackupFile>> MegaProvider::listBackups()
 
 QCoro::Task<> MegaProvider::downloadBackup(QString id, QString destination)
 {
-    QCoro::Task<Session> signingIn = _session();
+    QCoro::Task<Session> signingIn = openSession();
     const Session session = co_await signingIn;
     const QByteArray ask = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("g"))},
                                            {QStringLiteral("g"), megaJsonValue(1)},
                                            {QStringLiteral("n"), megaJsonValue(id)}});
-    QCoro::Task<QJsonValue> asking = _apiCall(ask, session.sessionId);
+    QCoro::Task<QJsonValue> asking = apiCall(ask, session.sessionId);
     const QJsonValue addressValue = co_await asking;
     const QJsonObject address = MegaAnswer::resultObject(addressValue);
     const QString downloadUrl = transferUrl(MegaAnswer::requiredText(address, "g"));

@@ -52,9 +52,9 @@ private:
     };
 
     // One command (its compact JSON); gives the first result of the answer.
-    QCoro::Task<QJsonValue> _apiCall(QByteArray command, QString sessionId = {});
-    QCoro::Task<Session> _session();
-    QCoro::Task<QString> _ensureBackupFolder(Session session);
+    QCoro::Task<QJsonValue> apiCall(QByteArray command, QString sessionId = {});
+    QCoro::Task<Session> openSession();
+    QCoro::Task<QString> ensureBackupFolder(Session session);
     // An address MEGA hands out for a transfer; refused unless it is an absolute URL of the API's
     // own scheme (https in use), so that an answer cannot send the backup to a local file or host
     // scheme of its choosing.

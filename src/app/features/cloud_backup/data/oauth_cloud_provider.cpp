@@ -53,7 +53,7 @@ QCoro::Task<> OAuthCloudProvider::signOut()
     co_await clearing;
 }
 
-QCoro::Task<QString> OAuthCloudProvider::_accessToken()
+QCoro::Task<QString> OAuthCloudProvider::validAccessToken()
 {
     QCoro::Task<std::optional<OAuthTokens>> loading = m_d.store->loadTokens(m_service.type);
     const std::optional<OAuthTokens> stored = co_await loading;
@@ -76,7 +76,7 @@ QCoro::Task<QString> OAuthCloudProvider::_accessToken()
     co_return renewed.accessToken;
 }
 
-HttpHeaders OAuthCloudProvider::_authHeaders(const QString &token)
+HttpHeaders OAuthCloudProvider::authHeaders(const QString &token)
 {
     return {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
 }

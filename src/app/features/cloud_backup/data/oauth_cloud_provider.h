@@ -50,8 +50,8 @@ protected:
 
     // A valid access token: the stored one, or a refreshed one when it has expired. Fails with
     // "Not authenticated with <service>" when there is no sign-in; nothing is sent then.
-    QCoro::Task<QString> _accessToken();
-    static HttpHeaders _authHeaders(const QString &token);
+    QCoro::Task<QString> validAccessToken();
+    static HttpHeaders authHeaders(const QString &token);
     // A client for one of the service's bases, made on first use and kept; its answers are
     // bounded for JSON, not for backups.
     std::shared_ptr<HttpClient> apiClient(const QString &baseUrl);

@@ -28,14 +28,14 @@ OneDriveProvider::OneDriveProvider(Dependencies dependencies, OAuthProviderSetti
 
 QCoro::Task<QString> OneDriveProvider::uploadBackup(QString localFile)
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
     const QString name = cloudBackupName(now());
     HttpRequest request;
     request.method = "PUT";
     request.path = QStringLiteral("/me/drive/special/approot:/") + oneDrivePathSegment(name) + QStringLiteral(":/content");
     request.body = readLocalFile(localFile);
-    request.headers = _authHeaders(token);
+    request.headers = authHeaders(token);
     request.setHeader("Content-Type", "application/octet-stream");
     QCoro::Task<HttpResponse> uploading = apiClient(settings().apiBaseUrl)->send(std::move(request));
     const HttpResponse response = co_await uploading;
@@ -44,10 +44,10 @@ QCoro::Task<QString> OneDriveProvider::uploadBackup(QString localFile)
 
 QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
     HttpRequestOptions options;
-    options.headers = _authHeaders(token);
+    options.headers = authHeaders(token);
     options.query.addQueryItem(QStringLiteral("$filter"), QStringLiteral("startswith(name,'%1')").arg(kCloudBackupPrefix));
     options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("id,name,lastModifiedDateTime,size"));
     options.query.addQueryItem(QStringLiteral("$orderby"), QStringLiteral("lastModifiedDateTime desc"));
@@ -60,10 +60,10 @@ QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
 
 QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)
 {
-    QCoro::Task<QString> authorizing = _accessToken();
+    QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
     HttpRequestOptions options;
-    options.headers = _authHeaders(token);
+    options.headers = authHeaders(token);
     options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("@microsoft.graph.downloadUrl"));
     const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
     QCoro::Task<HttpResponse> locating = api->get(QStringLiteral("/me/drive/items/") + oneDrivePathSegment(id), options);

@@ -25,12 +25,12 @@ CloudBackupPage::CloudBackupPage(QWidget *host, ProviderContainer &container)
         auto *tile = new CloudProviderTile(type, tilesParent());
         m_tiles.insert(type, tile);
         addTile(tile);
-        connect(tile, &CloudProviderTile::connectRequested, this, [this, type] { _connect(type); });
-        connect(tile, &CloudProviderTile::disconnectRequested, this, [this, type] { _disconnect(type); });
-        connect(tile, &CloudProviderTile::backupRequested, this, [this, type] { _backup(type); });
-        connect(tile, &CloudProviderTile::restoreRequested, this, [this, type] { _restore(type); });
-        connect(tile, &CloudProviderTile::clientIdRequested, this, [this, type] { _editClientId(type); });
-        connect(tile, &CloudProviderTile::cancelSignInRequested, this, [this, type] { _cancelSignIn(type); });
+        connect(tile, &CloudProviderTile::connectRequested, this, [this, type] { connectProvider(type); });
+        connect(tile, &CloudProviderTile::disconnectRequested, this, [this, type] { disconnectProvider(type); });
+        connect(tile, &CloudProviderTile::backupRequested, this, [this, type] { backUp(type); });
+        connect(tile, &CloudProviderTile::restoreRequested, this, [this, type] { restoreBackup(type); });
+        connect(tile, &CloudProviderTile::clientIdRequested, this, [this, type] { editClientId(type); });
+        connect(tile, &CloudProviderTile::cancelSignInRequested, this, [this, type] { cancelSignIn(type); });
     }
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
     connect(m_backend, &CloudBackupPageBackend::statusChanged, this, &CloudBackupPage::render);
@@ -86,7 +86,7 @@ QCoro::Task<bool> CloudBackupPage::confirm(QString title, QString body, QString 
     return ServiceTilesPage::confirm(QStringLiteral("cloudConfirm"), title, body, yes, destructive);
 }
 
-QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
+QCoro::Task<> CloudBackupPage::connectProvider(CloudProviderType type)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)
@@ -114,7 +114,7 @@ QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
     }
     // No client id is built in: without one of the user's, the sign-in could only fail.
     if (backend->clientId(type).isEmpty()) {
-        QCoro::Task<bool> registering = _editClientId(type);
+        QCoro::Task<bool> registering = editClientId(type);
         const bool saved = co_await registering;
         if (!saved || !self || backend->clientId(type).isEmpty() || m_state.busy.contains(type))
             co_return;
@@ -136,7 +136,7 @@ QCoro::Task<> CloudBackupPage::_connect(CloudProviderType type)
     m_backend->refreshStatus();
 }
 
-QCoro::Task<bool> CloudBackupPage::_editClientId(CloudProviderType type)
+QCoro::Task<bool> CloudBackupPage::editClientId(CloudProviderType type)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (!isOAuthCloudProvider(type) || m_state.busy.contains(type) || !l)
@@ -159,7 +159,7 @@ QCoro::Task<bool> CloudBackupPage::_editClientId(CloudProviderType type)
     co_return true;
 }
 
-void CloudBackupPage::_cancelSignIn(CloudProviderType type)
+void CloudBackupPage::cancelSignIn(CloudProviderType type)
 {
     if (!m_state.signingIn.contains(type))
         return;
@@ -167,7 +167,7 @@ void CloudBackupPage::_cancelSignIn(CloudProviderType type)
     m_backend->cancelSignIn(type);
 }
 
-QCoro::Task<> CloudBackupPage::_disconnect(CloudProviderType type)
+QCoro::Task<> CloudBackupPage::disconnectProvider(CloudProviderType type)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)
@@ -191,7 +191,7 @@ QCoro::Task<> CloudBackupPage::_disconnect(CloudProviderType type)
         m_backend->refreshStatus();
 }
 
-QCoro::Task<> CloudBackupPage::_backup(CloudProviderType type)
+QCoro::Task<> CloudBackupPage::backUp(CloudProviderType type)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)
@@ -220,7 +220,7 @@ QCoro::Task<> CloudBackupPage::_backup(CloudProviderType type)
     mark(type, false);
 }
 
-QCoro::Task<> CloudBackupPage::_restore(CloudProviderType type)
+QCoro::Task<> CloudBackupPage::restoreBackup(CloudProviderType type)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)

@@ -37,14 +37,14 @@ public:
     const State &state() const { return m_state; }
     CloudProviderTile *tile(CloudProviderType type) const { return m_tiles.value(type); }
 
-    QCoro::Task<> _connect(CloudProviderType type);
+    QCoro::Task<> connectProvider(CloudProviderType type);
     // The app registration dialog of an OAuth service; true when its client id was saved.
-    QCoro::Task<bool> _editClientId(CloudProviderType type);
+    QCoro::Task<bool> editClientId(CloudProviderType type);
     // Stops the type's browser sign-in at once; its tile becomes available again.
-    void _cancelSignIn(CloudProviderType type);
-    QCoro::Task<> _disconnect(CloudProviderType type);
-    QCoro::Task<> _backup(CloudProviderType type);
-    QCoro::Task<> _restore(CloudProviderType type);
+    void cancelSignIn(CloudProviderType type);
+    QCoro::Task<> disconnectProvider(CloudProviderType type);
+    QCoro::Task<> backUp(CloudProviderType type);
+    QCoro::Task<> restoreBackup(CloudProviderType type);
 
 private:
     void render();

@@ -83,9 +83,9 @@ MegaAuthDialog::MegaAuthDialog(QWidget *parent, const AppLocalizations &l, Login
     layout->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_connect, &QPushButton::clicked, this, [this] { _login(); });
+    connect(m_connect, &QPushButton::clicked, this, [this] { logIn(); });
     connect(m_email, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
-    connect(m_password, &QLineEdit::returnPressed, this, [this] { _login(); });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { logIn(); });
     m_email->setFocus();
 }
 
@@ -98,7 +98,7 @@ void MegaAuthDialog::setBusy(bool busy)
     m_spinner->setVisible(busy);
 }
 
-QCoro::Task<> MegaAuthDialog::_login()
+QCoro::Task<> MegaAuthDialog::logIn()
 {
     if (m_busy)
         co_return;

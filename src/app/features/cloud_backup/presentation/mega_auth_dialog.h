@@ -29,7 +29,7 @@ public:
     QLabel *errorText() const { return m_error; }
 
     // The Connect button: validates, then signs in.
-    QCoro::Task<> _login();
+    QCoro::Task<> logIn();
 
 private:
     void setBusy(bool busy);

@@ -76,7 +76,7 @@ QByteArray csvHeaderLine()
 
 const QByteArray kCsvHeader = csvHeaderLine();
 
-OrderedJson _itemToJson(const VaultItem &item)
+OrderedJson itemToJson(const VaultItem &item)
 {
     OrderedJson json = OrderedJson::object();
     json.insert(QStringLiteral("id"), item.id);
@@ -120,7 +120,7 @@ OrderedJson _itemToJson(const VaultItem &item)
     return json;
 }
 
-QString _e(const QString &value)
+QString csvField(const QString &value)
 {
     const bool needsQuotes = value.contains(u',') || value.contains(u'"') || value.contains(u'\n')
                              || value.contains(u'\r');
@@ -156,7 +156,7 @@ QByteArray csvLine(const VaultItem &item)
     for (const IdentityValue &value : kCsvIdentity)
         fields.append(valueOf(identity.*value.member));
     for (QString &field : fields)
-        field = _e(field);
+        field = csvField(field);
     return (fields.join(u',') + u'\n').toUtf8();
 }
 

@@ -13,7 +13,7 @@ namespace VaultExportFormat {
 // The JSON document is this head, the items' objects joined by commas, and the tail.
 inline constexpr char kJsonHead[] = R"({"encrypted":false,"items":[)";
 inline constexpr char kJsonTail[] = "]}";
-OrderedJson _itemToJson(const VaultItem &item);
+OrderedJson itemToJson(const VaultItem &item);
 
 // The CSV header line, with its line feed.
 extern const QByteArray kCsvHeader;
@@ -21,6 +21,6 @@ extern const QByteArray kCsvHeader;
 QByteArray csvLine(const VaultItem &item);
 // A field as CSV writes it: quoted, with inner quotes doubled, when it holds a comma, a double
 // quote, a line feed or a carriage return; otherwise unchanged.
-QString _e(const QString &value);
+QString csvField(const QString &value);
 
 } // namespace VaultExportFormat

@@ -35,14 +35,14 @@ QCoro::Task<QString> VaultExportService::exportJson(QList<VaultItem> items)
     std::function<void(QIODevice &)> write = [items](QIODevice &out) {
         writeAll(out, VaultExportFormat::kJsonHead);
         for (qsizetype i = 0; i < items.size(); ++i) {
-            QByteArray object = VaultExportFormat::_itemToJson(items.at(i)).toJson();
+            QByteArray object = VaultExportFormat::itemToJson(items.at(i)).toJson();
             if (i > 0)
                 object.prepend(',');
             writeAll(out, object);
         }
         writeAll(out, VaultExportFormat::kJsonTail);
     };
-    QCoro::Task<QString> saved = _saveFile(QStringLiteral("olvarin_export.json"), std::move(write));
+    QCoro::Task<QString> saved = saveFile(QStringLiteral("olvarin_export.json"), std::move(write));
     co_return co_await saved;
 }
 
@@ -53,11 +53,11 @@ QCoro::Task<QString> VaultExportService::exportCsv(QList<VaultItem> items)
         for (const VaultItem &item : items)
             writeAll(out, VaultExportFormat::csvLine(item));
     };
-    QCoro::Task<QString> saved = _saveFile(QStringLiteral("olvarin_export.csv"), std::move(write));
+    QCoro::Task<QString> saved = saveFile(QStringLiteral("olvarin_export.csv"), std::move(write));
     co_return co_await saved;
 }
 
-QCoro::Task<QString> VaultExportService::_saveFile(QString proposedFileName,
+QCoro::Task<QString> VaultExportService::saveFile(QString proposedFileName,
                                                    std::function<void(QIODevice &)> write)
 {
     const std::optional<QString> target = m_dialog.chooseTarget(proposedFileName);

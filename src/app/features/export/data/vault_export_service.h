@@ -38,7 +38,7 @@ public:
 private:
     // Asks for the path, then streams the file there on a worker through `write`: created (or
     // replaced) readable by the owner alone, since it holds every secret in the clear.
-    QCoro::Task<QString> _saveFile(QString proposedFileName, std::function<void(QIODevice &)> write);
+    QCoro::Task<QString> saveFile(QString proposedFileName, std::function<void(QIODevice &)> write);
 
     ExportSaveDialog &m_dialog;
     WorkerRunner &m_worker;

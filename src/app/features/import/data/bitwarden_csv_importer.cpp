@@ -77,10 +77,10 @@ CsvImportParseResult BitwardenCsvImporter::parse(const QString &text) const
                 throw CsvFormatError(QStringLiteral("csv_missing_column_") + column);
         }
     };
-    return parseCsvRows(text, require, &BitwardenCsvImporter::_tryRowToItem);
+    return parseCsvRows(text, require, &BitwardenCsvImporter::tryRowToItem);
 }
 
-CipherType BitwardenCsvImporter::_parseType(const QString &word)
+CipherType BitwardenCsvImporter::parseType(const QString &word)
 {
     const QString type = trimCsvWhiteSpace(word).toLower();
     if (type == u"note" || type == u"securenote" || type == u"secure_note")
@@ -94,12 +94,12 @@ CipherType BitwardenCsvImporter::_parseType(const QString &word)
     return CipherType::login;
 }
 
-std::optional<VaultItem> BitwardenCsvImporter::_tryRowToItem(const CsvRow &row)
+std::optional<VaultItem> BitwardenCsvImporter::tryRowToItem(const CsvRow &row)
 {
     const QString name = row.trimmed(QStringLiteral("name"));
     if (name.isEmpty())
         return std::nullopt;
-    VaultItem item = newImportedItem(_parseType(row.cell(QStringLiteral("type"))), name);
+    VaultItem item = newImportedItem(parseType(row.cell(QStringLiteral("type"))), name);
     item.favorite = row.trimmed(QStringLiteral("favorite")) == u"1";
     item.reprompt = repromptOf(row.cell(QStringLiteral("reprompt")));
     item.notes = row.valueOrAbsent(QStringLiteral("notes"));

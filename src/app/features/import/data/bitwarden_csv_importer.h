@@ -14,8 +14,8 @@ public:
     // Fails with CsvFormatError "csv_empty_header" or "csv_missing_column_" + "type" / "name".
     CsvImportParseResult parse(const QString &text) const;
 
-    static CipherType _parseType(const QString &word);
+    static CipherType parseType(const QString &word);
 
 private:
-    static std::optional<VaultItem> _tryRowToItem(const CsvRow &row);
+    static std::optional<VaultItem> tryRowToItem(const CsvRow &row);
 };

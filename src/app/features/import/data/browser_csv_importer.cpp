@@ -42,11 +42,11 @@ BrowserCsvImporter::BrowserCsvImporter(DetectedCsvFormat format) : m_format(form
 CsvImportParseResult BrowserCsvImporter::parse(const QString &text) const
 {
     return parseCsvRows(
-        text, [this](const QHash<QString, int> &header) { _requireColumns(header); },
-        [this](const CsvRow &row) { return _rowToItem(row); });
+        text, [this](const QHash<QString, int> &header) { requireColumns(header); },
+        [this](const CsvRow &row) { return rowToItem(row); });
 }
 
-QString BrowserCsvImporter::_hostFromUrl(const QString &url)
+QString BrowserCsvImporter::hostFromUrl(const QString &url)
 {
     if (url.isEmpty())
         return QString();
@@ -57,7 +57,7 @@ QString BrowserCsvImporter::_hostFromUrl(const QString &url)
     return host.isEmpty() ? url : host;
 }
 
-void BrowserCsvImporter::_requireAny(const QHash<QString, int> &header, const QStringList &columns)
+void BrowserCsvImporter::requireAny(const QHash<QString, int> &header, const QStringList &columns)
 {
     for (const QString &column : columns) {
         if (!header.contains(column))
@@ -65,9 +65,9 @@ void BrowserCsvImporter::_requireAny(const QHash<QString, int> &header, const QS
     }
 }
 
-void BrowserCsvImporter::_requireColumns(const QHash<QString, int> &header) const
+void BrowserCsvImporter::requireColumns(const QHash<QString, int> &header) const
 {
-    _requireAny(header, {kUrl, QStringLiteral("password")});
+    requireAny(header, {kUrl, QStringLiteral("password")});
     const bool hasTitleOrName = header.contains(QStringLiteral("title")) || header.contains(QStringLiteral("name"));
     if (m_format == DetectedCsvFormat::safari && !hasTitleOrName)
         throw CsvFormatError(QStringLiteral("csv_missing_column_title"));
@@ -75,24 +75,24 @@ void BrowserCsvImporter::_requireColumns(const QHash<QString, int> &header) cons
         throw CsvFormatError(QStringLiteral("csv_missing_column_name"));
 }
 
-std::optional<VaultItem> BrowserCsvImporter::_rowToItem(const CsvRow &row) const
+std::optional<VaultItem> BrowserCsvImporter::rowToItem(const CsvRow &row) const
 {
     switch (m_format) {
-    case DetectedCsvFormat::chrome: return _chromeRow(row);
-    case DetectedCsvFormat::firefox: return _firefoxRow(row);
-    case DetectedCsvFormat::safari: return _safariRow(row);
-    case DetectedCsvFormat::lastPass: return _lastPassRow(row);
+    case DetectedCsvFormat::chrome: return chromeRow(row);
+    case DetectedCsvFormat::firefox: return firefoxRow(row);
+    case DetectedCsvFormat::safari: return safariRow(row);
+    case DetectedCsvFormat::lastPass: return lastPassRow(row);
     case DetectedCsvFormat::bitwarden: break;
     }
     return std::nullopt;
 }
 
-std::optional<VaultItem> BrowserCsvImporter::_chromeRow(const CsvRow &row)
+std::optional<VaultItem> BrowserCsvImporter::chromeRow(const CsvRow &row)
 {
     const QString url = row.trimmed(kUrl);
     QString name = row.trimmed(QStringLiteral("name"));
     if (name.isEmpty())
-        name = _hostFromUrl(url);
+        name = hostFromUrl(url);
     if (name.isEmpty())
         return std::nullopt;
     VaultItem item = loginItem(name, url, row);
@@ -100,10 +100,10 @@ std::optional<VaultItem> BrowserCsvImporter::_chromeRow(const CsvRow &row)
     return item;
 }
 
-std::optional<VaultItem> BrowserCsvImporter::_firefoxRow(const CsvRow &row)
+std::optional<VaultItem> BrowserCsvImporter::firefoxRow(const CsvRow &row)
 {
     const QString url = row.trimmed(kUrl);
-    QString name = _hostFromUrl(url);
+    QString name = hostFromUrl(url);
     if (name.isEmpty()) {
         const QString realm = row.trimmed(QStringLiteral("httprealm"));
         name = realm.isEmpty() ? url : realm;
@@ -113,12 +113,12 @@ std::optional<VaultItem> BrowserCsvImporter::_firefoxRow(const CsvRow &row)
     return loginItem(name, url, row);
 }
 
-std::optional<VaultItem> BrowserCsvImporter::_safariRow(const CsvRow &row)
+std::optional<VaultItem> BrowserCsvImporter::safariRow(const CsvRow &row)
 {
     const QString url = row.trimmed(kUrl);
     QString name = row.trimmed(QStringLiteral("title"));
     if (name.isEmpty())
-        name = _hostFromUrl(url);
+        name = hostFromUrl(url);
     if (name.isEmpty())
         return std::nullopt;
     VaultItem item = loginItem(name, url, row, QStringLiteral("otpauth"));
@@ -126,13 +126,13 @@ std::optional<VaultItem> BrowserCsvImporter::_safariRow(const CsvRow &row)
     return item;
 }
 
-std::optional<VaultItem> BrowserCsvImporter::_lastPassRow(const CsvRow &row)
+std::optional<VaultItem> BrowserCsvImporter::lastPassRow(const CsvRow &row)
 {
     const QString url = row.trimmed(kUrl);
     const bool secureNote = url == kLastPassNoteUrl;
     QString name = row.trimmed(QStringLiteral("name"));
     if (name.isEmpty())
-        name = secureNote ? QStringLiteral("Note") : _hostFromUrl(url);
+        name = secureNote ? QStringLiteral("Note") : hostFromUrl(url);
     if (name.isEmpty())
         return std::nullopt;
     VaultItem item = secureNote ? newImportedItem(CipherType::secureNote, name)

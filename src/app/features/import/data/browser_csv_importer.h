@@ -20,17 +20,17 @@ public:
     CsvImportParseResult parse(const QString &text) const;
 
     // The host of a URL, or the text itself when it has none.
-    static QString _hostFromUrl(const QString &url);
+    static QString hostFromUrl(const QString &url);
 
 private:
     // Every column of the list must be present.
-    static void _requireAny(const QHash<QString, int> &header, const QStringList &columns);
-    void _requireColumns(const QHash<QString, int> &header) const;
-    std::optional<VaultItem> _rowToItem(const CsvRow &row) const;
-    static std::optional<VaultItem> _chromeRow(const CsvRow &row);
-    static std::optional<VaultItem> _firefoxRow(const CsvRow &row);
-    static std::optional<VaultItem> _safariRow(const CsvRow &row);
-    static std::optional<VaultItem> _lastPassRow(const CsvRow &row);
+    static void requireAny(const QHash<QString, int> &header, const QStringList &columns);
+    void requireColumns(const QHash<QString, int> &header) const;
+    std::optional<VaultItem> rowToItem(const CsvRow &row) const;
+    static std::optional<VaultItem> chromeRow(const CsvRow &row);
+    static std::optional<VaultItem> firefoxRow(const CsvRow &row);
+    static std::optional<VaultItem> safariRow(const CsvRow &row);
+    static std::optional<VaultItem> lastPassRow(const CsvRow &row);
 
     DetectedCsvFormat m_format;
 };

@@ -82,7 +82,7 @@ QCoro::Task<bool> KeePassProvider::isConnected()
     co_return password.has_value() && QFileInfo::exists(*path);
 }
 
-QCoro::Task<KeePassDatabase> KeePassProvider::_openFile(QString path, QString password)
+QCoro::Task<KeePassDatabase> KeePassProvider::openFile(QString path, QString password)
 {
     // Reading and, above all, the key derivation take long: never on the UI thread.
     auto open = [reader = m_d.reader, path, password] { return reader->open(readDatabaseFile(path), password); };
@@ -102,7 +102,7 @@ QCoro::Task<> KeePassProvider::connect(QPointer<QObject> context)
     if (!password)
         co_return;
     // Proves the password before anything is stored; the opened database is not kept.
-    QCoro::Task<KeePassDatabase> opening = _openFile(*path, *password);
+    QCoro::Task<KeePassDatabase> opening = openFile(*path, *password);
     co_await opening;
     m_d.preferences->setValue(kKeePassFilePathKey, *path);
     QCoro::Task<> storing = m_d.keychain->write(kKeePassPasswordKey, *password);
@@ -118,7 +118,7 @@ QCoro::Task<> KeePassProvider::disconnect()
     m_cached.reset();
 }
 
-QCoro::Task<KeePassDatabase> KeePassProvider::_loadFile()
+QCoro::Task<KeePassDatabase> KeePassProvider::loadFile()
 {
     // A copy: QCoro's return_value moves from any lvalue it is given, the cache included.
     if (m_cached)
@@ -128,7 +128,7 @@ QCoro::Task<KeePassDatabase> KeePassProvider::_loadFile()
     const std::optional<QString> password = co_await reading;
     if (!path || !password)
         throw CodedException(QStringLiteral("import_not_connected"));
-    QCoro::Task<KeePassDatabase> opening = _openFile(*path, *password);
+    QCoro::Task<KeePassDatabase> opening = openFile(*path, *password);
     KeePassDatabase database = co_await opening;
     m_cached = database;
     co_return database;
@@ -136,7 +136,7 @@ QCoro::Task<KeePassDatabase> KeePassProvider::_loadFile()
 
 QCoro::Task<QList<VaultItem>> KeePassProvider::loadItems()
 {
-    QCoro::Task<KeePassDatabase> loading = _loadFile();
+    QCoro::Task<KeePassDatabase> loading = loadFile();
     const KeePassDatabase database = co_await loading;
     co_return keepassVaultItems(database, m_d.clock->now());
 }

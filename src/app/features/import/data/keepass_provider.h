@@ -40,8 +40,8 @@ public:
     QCoro::Task<QList<VaultItem>> loadItems() override;
 
 private:
-    QCoro::Task<KeePassDatabase> _openFile(QString path, QString password);
-    QCoro::Task<KeePassDatabase> _loadFile();
+    QCoro::Task<KeePassDatabase> openFile(QString path, QString password);
+    QCoro::Task<KeePassDatabase> loadFile();
 
     Dependencies m_d;
     std::optional<KeePassDatabase> m_cached;

@@ -77,7 +77,7 @@ QCoro::Task<> OnePasswordProvider::disconnect()
     co_await removingUrl;
 }
 
-QCoro::Task<QString> OnePasswordProvider::_sessionToken()
+QCoro::Task<QString> OnePasswordProvider::sessionToken()
 {
     QCoro::Task<std::optional<QString>> reading = m_d.keychain->read(kOpSessionTokenKey);
     const std::optional<QString> token = co_await reading;
@@ -88,7 +88,7 @@ QCoro::Task<QString> OnePasswordProvider::_sessionToken()
 
 QCoro::Task<QList<VaultItem>> OnePasswordProvider::loadItems()
 {
-    QCoro::Task<QString> gettingToken = _sessionToken();
+    QCoro::Task<QString> gettingToken = sessionToken();
     const QString token = co_await gettingToken;
     QCoro::Task<ProgramResult> listing =
         runToCompletion(*m_d.runner, kOp, {QStringLiteral("item"), QStringLiteral("list"), QStringLiteral("--format=json")},

@@ -40,7 +40,7 @@ public:
     QCoro::Task<QList<VaultItem>> loadItems() override;
 
 private:
-    QCoro::Task<QString> _sessionToken();
+    QCoro::Task<QString> sessionToken();
 
     Dependencies m_d;
 };

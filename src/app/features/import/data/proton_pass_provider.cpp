@@ -49,7 +49,7 @@ ProtonPassProvider::ProtonPassProvider(Dependencies dependencies) : m_d(std::mov
 
 ProtonPassProvider::~ProtonPassProvider() = default;
 
-std::shared_ptr<HttpClient> ProtonPassProvider::_client()
+std::shared_ptr<HttpClient> ProtonPassProvider::httpClient()
 {
     if (!m_client)
         m_client = createServiceHttpClient({.baseUrl = m_d.apiRoot,
@@ -76,7 +76,7 @@ QCoro::Task<> ProtonPassProvider::connect(QPointer<QObject> context)
     const std::optional<std::pair<QString, QString>> account = co_await asking;
     if (!account)
         co_return;
-    QCoro::Task<> signingIn = _srpAuth(account->first, account->second);
+    QCoro::Task<> signingIn = srpAuth(account->first, account->second);
     co_await signingIn;
 }
 
@@ -88,9 +88,9 @@ QCoro::Task<> ProtonPassProvider::disconnect()
     }
 }
 
-QCoro::Task<> ProtonPassProvider::_srpAuth(QString email, QString password)
+QCoro::Task<> ProtonPassProvider::srpAuth(QString email, QString password)
 {
-    const std::shared_ptr<HttpClient> client = _client();
+    const std::shared_ptr<HttpClient> client = httpClient();
     QCoro::Task<HttpResponse> asking =
         client->postJson(QStringLiteral("/auth/info"), QJsonDocument(QJsonObject{{QStringLiteral("Username"), email}}));
     const HttpResponse info = co_await asking;
@@ -136,13 +136,13 @@ QCoro::Task<> ProtonPassProvider::_srpAuth(QString email, QString password)
         QCoro::Task<> storingRefresh = m_d.keychain->write(kProtonRefreshTokenKey, *answer.refreshToken);
         co_await storingRefresh;
     }
-    QCoro::Task<> settingUp = _setupUserKey(password, *answer.accessToken);
+    QCoro::Task<> settingUp = setupUserKey(password, *answer.accessToken);
     co_await settingUp;
 }
 
-QCoro::Task<> ProtonPassProvider::_setupUserKey(QString password, QString accessToken)
+QCoro::Task<> ProtonPassProvider::setupUserKey(QString password, QString accessToken)
 {
-    const std::shared_ptr<HttpClient> client = _client();
+    const std::shared_ptr<HttpClient> client = httpClient();
     QCoro::Task<HttpResponse> gettingSalts = client->get(QStringLiteral("/core/v4/keys/salts"), protonBearer(accessToken));
     const HttpResponse salts = co_await gettingSalts;
     QCoro::Task<HttpResponse> gettingKeys = client->get(QStringLiteral("/core/v4/keys"), protonBearer(accessToken));
@@ -160,7 +160,7 @@ QCoro::Task<> ProtonPassProvider::_setupUserKey(QString password, QString access
     co_await storingKey;
 }
 
-QCoro::Task<QString> ProtonPassProvider::_accessToken()
+QCoro::Task<QString> ProtonPassProvider::validAccessToken()
 {
     QCoro::Task<std::optional<QString>> reading = m_d.keychain->read(kProtonAccessTokenKey);
     const std::optional<QString> token = co_await reading;
@@ -172,7 +172,7 @@ QCoro::Task<QString> ProtonPassProvider::_accessToken()
 QCoro::Task<QList<VaultItem>> ProtonPassProvider::loadItems()
 {
     m_unreadable = 0;
-    QCoro::Task<QString> gettingToken = _accessToken();
+    QCoro::Task<QString> gettingToken = validAccessToken();
     const QString token = co_await gettingToken;
     QCoro::Task<std::optional<QString>> readingPassphrase = m_d.keychain->read(kProtonKeyPassphraseKey);
     const std::optional<QString> passphrase = co_await readingPassphrase;
@@ -193,7 +193,7 @@ QCoro::Task<QList<VaultItem>> ProtonPassProvider::loadItems()
         secretKeys = co_await unlocking;
     }
 
-    const std::shared_ptr<HttpClient> client = _client();
+    const std::shared_ptr<HttpClient> client = httpClient();
     QCoro::Task<HttpResponse> listing = client->get(QStringLiteral("/pass/v1/share"), protonBearer(token));
     const HttpResponse shares = co_await listing;
     const QStringList shareIds = protonShareIds(shares.jsonObject());

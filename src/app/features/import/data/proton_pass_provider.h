@@ -56,12 +56,12 @@ public:
     // Signs in with the e-mail (as the SRP user name, unchanged) and the password, then stores the
     // key material. Fails with the service's or the network's error; after a failure while the
     // key material is fetched, the tokens stay stored.
-    QCoro::Task<> _srpAuth(QString email, QString password);
+    QCoro::Task<> srpAuth(QString email, QString password);
 
 private:
-    std::shared_ptr<HttpClient> _client();
-    QCoro::Task<> _setupUserKey(QString password, QString accessToken);
-    QCoro::Task<QString> _accessToken();
+    std::shared_ptr<HttpClient> httpClient();
+    QCoro::Task<> setupUserKey(QString password, QString accessToken);
+    QCoro::Task<QString> validAccessToken();
 
     Dependencies m_d;
     std::shared_ptr<HttpClient> m_client;

@@ -41,17 +41,17 @@ QCoro::Task<ActiveVault::DecryptedItems> ActiveVault::decryptAll(Progress progre
     if (!isLoaded())
         throw notUnlocked();
     if (!m_standalone) {
-        QCoro::Task<DecryptedItems> server = _allServerItems(std::move(progress));
+        QCoro::Task<DecryptedItems> server = allServerItems(std::move(progress));
         co_return co_await server;
     }
     // The local vault keeps every item readable once it is open: only its pages remain to load.
-    QCoro::Task<QList<VaultItem>> local = _allStandaloneItems();
+    QCoro::Task<QList<VaultItem>> local = allStandaloneItems();
     DecryptedItems decrypted;
     decrypted.items = co_await local;
     co_return decrypted;
 }
 
-QCoro::Task<QList<VaultItem>> ActiveVault::_allStandaloneItems()
+QCoro::Task<QList<VaultItem>> ActiveVault::allStandaloneItems()
 {
     QCoro::Task<> loaded = m_container.read(standaloneVaultNotifierProvider.notifier).ensureAllLoaded();
     co_await loaded;
@@ -62,7 +62,7 @@ QCoro::Task<QList<VaultItem>> ActiveVault::_allStandaloneItems()
     co_return now->items;
 }
 
-QCoro::Task<ActiveVault::DecryptedItems> ActiveVault::_allServerItems(Progress progress)
+QCoro::Task<ActiveVault::DecryptedItems> ActiveVault::allServerItems(Progress progress)
 {
     VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
     QStringList missing;

@@ -54,8 +54,8 @@ public:
     std::unique_ptr<BulkWriteScope> bulkWrites();
 
 private:
-    QCoro::Task<QList<VaultItem>> _allStandaloneItems();
-    QCoro::Task<DecryptedItems> _allServerItems(Progress progress);
+    QCoro::Task<QList<VaultItem>> allStandaloneItems();
+    QCoro::Task<DecryptedItems> allServerItems(Progress progress);
 
     ProviderContainer &m_container;
     bool m_standalone = false;

@@ -4,19 +4,19 @@
 
 QCoro::Task<> ThirdPartyVaultService::connect(ThirdPartyProviderType type, QPointer<QObject> context)
 {
-    QCoro::Task<> connecting = _providerFor(type).connect(context);
+    QCoro::Task<> connecting = providerFor(type).connect(context);
     co_await connecting;
 }
 
 QCoro::Task<> ThirdPartyVaultService::disconnect(ThirdPartyProviderType type)
 {
-    QCoro::Task<> disconnecting = _providerFor(type).disconnect();
+    QCoro::Task<> disconnecting = providerFor(type).disconnect();
     co_await disconnecting;
 }
 
 QCoro::Task<QList<VaultItem>> ThirdPartyVaultService::loadItems(ThirdPartyProviderType type)
 {
-    QCoro::Task<QList<VaultItem>> loading = _providerFor(type).loadItems();
+    QCoro::Task<QList<VaultItem>> loading = providerFor(type).loadItems();
     co_return co_await loading;
 }
 
@@ -26,7 +26,7 @@ QCoro::Task<ThirdPartyConnectionStatus> ThirdPartyVaultService::connectionStatus
     for (const ThirdPartyProviderType type : kThirdPartyProviderTypes) {
         bool connected = false;
         try {
-            QCoro::Task<bool> asking = _providerFor(type).isConnected();
+            QCoro::Task<bool> asking = providerFor(type).isConnected();
             connected = co_await asking;
         } catch (...) {
             connected = false;
@@ -36,7 +36,7 @@ QCoro::Task<ThirdPartyConnectionStatus> ThirdPartyVaultService::connectionStatus
     co_return status;
 }
 
-IThirdPartyVaultProvider &ThirdPartyVaultService::_providerFor(ThirdPartyProviderType type) const
+IThirdPartyVaultProvider &ThirdPartyVaultService::providerFor(ThirdPartyProviderType type) const
 {
     for (IThirdPartyVaultProvider *provider : m_providers) {
         if (provider->type() == type)

@@ -21,13 +21,13 @@ public:
     QCoro::Task<> disconnect(ThirdPartyProviderType type);
     QCoro::Task<QList<VaultItem>> loadItems(ThirdPartyProviderType type);
     // What the source's last load could not read.
-    int unreadableInLastLoad(ThirdPartyProviderType type) const { return _providerFor(type).unreadableInLastLoad(); }
+    int unreadableInLastLoad(ThirdPartyProviderType type) const { return providerFor(type).unreadableInLastLoad(); }
 
     // Every type in tile order; false for a type whose source is missing or fails to answer.
     QCoro::Task<QMap<ThirdPartyProviderType, bool>> connectionStatus() const;
 
     // The first source of the type; fails with StateError "No element" when there is none.
-    IThirdPartyVaultProvider &_providerFor(ThirdPartyProviderType type) const;
+    IThirdPartyVaultProvider &providerFor(ThirdPartyProviderType type) const;
 
 private:
     QList<IThirdPartyVaultProvider *> m_providers;

@@ -114,7 +114,7 @@ void CsvImportPage::build()
     m_pick->setObjectName(QStringLiteral("pickFile"));
     m_pick->setIcon(SvgIcon::icon(QStringLiteral("upload"), s.onPrimary, 18));
     m_pick->setAutoDefault(false);
-    connect(m_pick, &QPushButton::clicked, this, [this] { _pickAndParse(); });
+    connect(m_pick, &QPushButton::clicked, this, [this] { pickAndParse(); });
     body->addWidget(m_pick, 0, Qt::AlignLeft);
 
     m_fileName = wrappingLabel("fileName", column);
@@ -145,7 +145,7 @@ void CsvImportPage::build()
     m_importBusy = new BusyIndicator(18, m_import);
     m_importBusy->setObjectName(QStringLiteral("importBusy"));
     importRow->addWidget(m_importBusy, 0, Qt::AlignCenter);
-    connect(m_import, &QPushButton::clicked, this, [this] { _import(); });
+    connect(m_import, &QPushButton::clicked, this, [this] { runImport(); });
     result->addWidget(m_import, 0, Qt::AlignLeft);
     m_progress = new QProgressBar(m_resultBox);
     m_progress->setObjectName(QStringLiteral("progress"));
@@ -272,7 +272,7 @@ QString CsvImportPage::errorTextOf(std::exception_ptr failure, const AppLocaliza
     }
 }
 
-QCoro::Task<> CsvImportPage::_pickAndParse()
+QCoro::Task<> CsvImportPage::pickAndParse()
 {
     if (m_state.busy)
         co_return;
@@ -314,7 +314,7 @@ QCoro::Task<> CsvImportPage::_pickAndParse()
     setState(parsed);
 }
 
-QCoro::Task<> CsvImportPage::_import()
+QCoro::Task<> CsvImportPage::runImport()
 {
     if (m_state.busy || !m_state.result || m_state.result->items.isEmpty())
         co_return;

@@ -40,9 +40,9 @@ public:
     const State &state() const { return m_state; }
 
     // The pick button: the file dialog, then reading and parsing the file off the UI thread.
-    QCoro::Task<> _pickAndParse();
+    QCoro::Task<> pickAndParse();
     // The import button.
-    QCoro::Task<> _import();
+    QCoro::Task<> runImport();
 
 private:
     void build();

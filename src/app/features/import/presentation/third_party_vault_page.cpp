@@ -20,9 +20,9 @@ ThirdPartyVaultPage::ThirdPartyVaultPage(QWidget *host, ProviderContainer &conta
         auto *tile = new ThirdPartyProviderTile(type, tilesParent());
         m_tiles.insert(type, tile);
         addTile(tile);
-        connect(tile, &ThirdPartyProviderTile::connectRequested, this, [this, type] { _connect(type); });
-        connect(tile, &ThirdPartyProviderTile::disconnectRequested, this, [this, type] { _disconnect(type); });
-        connect(tile, &ThirdPartyProviderTile::importRequested, this, [this, type] { _import(type); });
+        connect(tile, &ThirdPartyProviderTile::connectRequested, this, [this, type] { connectProvider(type); });
+        connect(tile, &ThirdPartyProviderTile::disconnectRequested, this, [this, type] { disconnectProvider(type); });
+        connect(tile, &ThirdPartyProviderTile::importRequested, this, [this, type] { runImport(type); });
     }
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
     // The status is asked anew each time the page is shown.
@@ -66,15 +66,15 @@ void ThirdPartyVaultPage::mark(ThirdPartyProviderType type, bool busy)
     render();
 }
 
-QCoro::Task<> ThirdPartyVaultPage::_connect(ThirdPartyProviderType type)
+QCoro::Task<> ThirdPartyVaultPage::connectProvider(ThirdPartyProviderType type)
 {
     if (m_state.busy.contains(type))
         co_return;
-    QCoro::Task<> connecting = _changeConnection(type, true);
+    QCoro::Task<> connecting = changeConnection(type, true);
     co_await connecting;
 }
 
-QCoro::Task<> ThirdPartyVaultPage::_changeConnection(ThirdPartyProviderType type, bool connecting)
+QCoro::Task<> ThirdPartyVaultPage::changeConnection(ThirdPartyProviderType type, bool connecting)
 {
     QPointer<ThirdPartyVaultPage> self(this);
     mark(type, true);
@@ -95,7 +95,7 @@ QCoro::Task<> ThirdPartyVaultPage::_changeConnection(ThirdPartyProviderType type
     m_container.invalidate(thirdPartyConnectionStatusProvider);
 }
 
-QCoro::Task<> ThirdPartyVaultPage::_disconnect(ThirdPartyProviderType type)
+QCoro::Task<> ThirdPartyVaultPage::disconnectProvider(ThirdPartyProviderType type)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)
@@ -107,11 +107,11 @@ QCoro::Task<> ThirdPartyVaultPage::_disconnect(ThirdPartyProviderType type)
     const bool yes = co_await asking;
     if (!yes || !self)
         co_return;
-    QCoro::Task<> disconnecting = _changeConnection(type, false);
+    QCoro::Task<> disconnecting = changeConnection(type, false);
     co_await disconnecting;
 }
 
-QCoro::Task<> ThirdPartyVaultPage::_import(ThirdPartyProviderType type)
+QCoro::Task<> ThirdPartyVaultPage::runImport(ThirdPartyProviderType type)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (m_state.busy.contains(type) || !l)

@@ -32,16 +32,16 @@ public:
     const State &state() const { return m_state; }
     ThirdPartyProviderTile *tile(ThirdPartyProviderType type) const { return m_tiles.value(type); }
 
-    QCoro::Task<> _connect(ThirdPartyProviderType type);
-    QCoro::Task<> _disconnect(ThirdPartyProviderType type);
-    QCoro::Task<> _import(ThirdPartyProviderType type);
+    QCoro::Task<> connectProvider(ThirdPartyProviderType type);
+    QCoro::Task<> disconnectProvider(ThirdPartyProviderType type);
+    QCoro::Task<> runImport(ThirdPartyProviderType type);
 
 private:
     void render();
     void renderTexts(const AppLocalizations &l);
     void mark(ThirdPartyProviderType type, bool busy);
     // Connects or disconnects the source with the type marked busy, then asks every state again.
-    QCoro::Task<> _changeConnection(ThirdPartyProviderType type, bool connecting);
+    QCoro::Task<> changeConnection(ThirdPartyProviderType type, bool connecting);
 
     ProviderContainer &m_container;
     ProviderSubscription m_status;

@@ -50,7 +50,7 @@ StandaloneCrypto::StandaloneCrypto(std::shared_ptr<WorkerRunner> runner)
 {
 }
 
-QByteArray StandaloneCrypto::_hexToBytes(const QString &text)
+QByteArray StandaloneCrypto::hexToBytes(const QString &text)
 {
     if (text.size() % 2 != 0)
         throw std::out_of_range("Salt text has an odd length");
@@ -75,7 +75,7 @@ SecureBytes StandaloneCrypto::deriveKeyMaterial(const QString &password, const Q
 {
     if (!KdfBounds::argon2Allowed(params.iterations, params.memoryKib, params.parallelism))
         throw KdfOutOfRangeException();
-    const QByteArray salt = _hexToBytes(saltHex);
+    const QByteArray salt = hexToBytes(saltHex);
     return argon2id(passwordBytes(password).view(), salt, std::uint32_t(params.iterations),
                     std::uint32_t(params.memoryKib), std::uint32_t(params.parallelism), 2 * kKeyLength);
 }

@@ -76,7 +76,7 @@ public:
     static QString open(const StandaloneRecordKeys &keys, const QString &record);
 
 private:
-    static QByteArray _hexToBytes(const QString &text);
+    static QByteArray hexToBytes(const QString &text);
 
     std::shared_ptr<WorkerRunner> m_runner;
     SecureBytes m_encryptionKey;

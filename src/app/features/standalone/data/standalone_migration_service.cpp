@@ -54,9 +54,9 @@ QCoro::Task<> StandaloneMigrationService::migrate(QString email, QString masterP
         // A locked local vault reads as empty: it would "migrate" nothing and switch modes.
         if (!m_localCrypto.isUnlocked())
             throw StateError(QStringLiteral("Vault not unlocked"));
-        auto signingIn = _signIn(email, masterPassword);
+        auto signingIn = signIn(email, masterPassword);
         co_await signingIn;
-        auto uploading = _upload(progress, &uploaded, &total);
+        auto uploading = uploadItems(progress, &uploaded, &total);
         co_await uploading;
         const QString mode = kVaultModeServer;
         auto saving = m_storage.saveVaultMode(mode);
@@ -75,7 +75,7 @@ QCoro::Task<> StandaloneMigrationService::migrate(QString email, QString masterP
         m_container->invalidate(vaultModeProvider);
 }
 
-QCoro::Task<> StandaloneMigrationService::_signIn(QString email, QString masterPassword)
+QCoro::Task<> StandaloneMigrationService::signIn(QString email, QString masterPassword)
 {
     auto asking = m_auth.prelogin(email);
     const PreloginResponse prelogin = co_await asking;
@@ -88,7 +88,7 @@ QCoro::Task<> StandaloneMigrationService::_signIn(QString email, QString masterP
     co_await unlocking;
 }
 
-QCoro::Task<> StandaloneMigrationService::_upload(Progress progress, int *uploaded, int *total)
+QCoro::Task<> StandaloneMigrationService::uploadItems(Progress progress, int *uploaded, int *total)
 {
     auto readingFolders = m_db.loadFolders(m_localCrypto);
     const QList<VaultFolder> folders = co_await readingFolders;

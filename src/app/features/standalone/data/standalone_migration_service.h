@@ -55,8 +55,8 @@ public:
     QCoro::Task<> migrate(QString email, QString masterPassword, Progress progress);
 
 private:
-    QCoro::Task<> _signIn(QString email, QString masterPassword);
-    QCoro::Task<> _upload(Progress progress, int *uploaded, int *total);
+    QCoro::Task<> signIn(QString email, QString masterPassword);
+    QCoro::Task<> uploadItems(Progress progress, int *uploaded, int *total);
 
     SecureStorageService &m_storage;
     VaultCryptoService &m_serverCrypto;

@@ -131,7 +131,7 @@ StandaloneVaultDb::StandaloneVaultDb(const QString &path) : m_path(path), m_work
 StandaloneVaultDb::~StandaloneVaultDb()
 {
     m_worker->waitForDone();
-    _closeHandle();
+    closeConnection();
 }
 
 QString StandaloneVaultDb::defaultPath()
@@ -139,7 +139,7 @@ QString StandaloneVaultDb::defaultPath()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QLatin1String(kFileName));
 }
 
-sqlite3 *StandaloneVaultDb::_open()
+sqlite3 *StandaloneVaultDb::openedHandle()
 {
     if (m_db)
         return m_db;
@@ -192,7 +192,7 @@ sqlite3 *StandaloneVaultDb::_open()
     return m_db;
 }
 
-void StandaloneVaultDb::_closeHandle()
+void StandaloneVaultDb::closeConnection()
 {
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -200,7 +200,7 @@ void StandaloneVaultDb::_closeHandle()
     }
 }
 
-StandaloneItemPage StandaloneVaultDb::_readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys,
+StandaloneItemPage StandaloneVaultDb::readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys,
                                                 int limit, int offset, const VaultItemFilter &filter)
 {
     const WhereClause where = buildWhere(filter);
@@ -224,14 +224,14 @@ StandaloneItemPage StandaloneVaultDb::_readPage(sqlite3 *db, const std::optional
     return page;
 }
 
-void StandaloneVaultDb::_addSearchTexts(StandaloneItemPage &page)
+void StandaloneVaultDb::addSearchTexts(StandaloneItemPage &page)
 {
     page.searchTexts.reserve(page.items.size());
     for (const VaultItem &item : std::as_const(page.items))
         page.searchTexts.append(standaloneSearchText(item));
 }
 
-QList<VaultFolder> StandaloneVaultDb::_readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys)
+QList<VaultFolder> StandaloneVaultDb::readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys)
 {
     Statement query(db, "SELECT enc_json FROM folders");
     QList<VaultFolder> folders;
@@ -250,13 +250,13 @@ QList<VaultFolder> StandaloneVaultDb::_readFolders(sqlite3 *db, const std::optio
     return folders;
 }
 
-int StandaloneVaultDb::_count(sqlite3 *db, const char *sql)
+int StandaloneVaultDb::countRows(sqlite3 *db, const char *sql)
 {
     Statement query(db, sql);
     return query.step() ? int(query.integer(0)) : 0;
 }
 
-int StandaloneVaultDb::_repopulate(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys)
+int StandaloneVaultDb::repopulateRows(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys)
 {
     QList<std::pair<QString, VaultItem>> readable;
     {
@@ -291,8 +291,8 @@ QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const Standalon
                                                                  int offset, VaultItemFilter filter)
 {
     auto read = [this, keys = crypto.keys(), limit, offset, filter] {
-        StandaloneItemPage page = _readPage(_open(), keys, limit, offset, filter);
-        _addSearchTexts(page);
+        StandaloneItemPage page = readPage(openedHandle(), keys, limit, offset, filter);
+        addSearchTexts(page);
         return page;
     };
     co_return co_await m_worker->run(read);
@@ -302,7 +302,7 @@ QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItemsPage(const StandaloneC
                                                                VaultItemFilter filter)
 {
     auto read = [this, keys = crypto.keys(), limit, offset, filter] {
-        return _readPage(_open(), keys, limit, offset, filter).items;
+        return readPage(openedHandle(), keys, limit, offset, filter).items;
     };
     co_return co_await m_worker->run(read);
 }
@@ -310,7 +310,7 @@ QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItemsPage(const StandaloneC
 QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItems(const StandaloneCrypto &crypto)
 {
     auto read = [this, keys = crypto.keys()] {
-        Statement query(_open(), "SELECT enc_json FROM items ORDER BY updated_at DESC");
+        Statement query(openedHandle(), "SELECT enc_json FROM items ORDER BY updated_at DESC");
         QList<VaultItem> items;
         while (query.step()) {
             if (auto item = openItem(keys, query.text(0)))
@@ -323,19 +323,19 @@ QCoro::Task<QList<VaultItem>> StandaloneVaultDb::loadItems(const StandaloneCrypt
 
 QCoro::Task<int> StandaloneVaultDb::countItems()
 {
-    auto count = [this] { return _count(_open(), kCountSql); };
+    auto count = [this] { return countRows(openedHandle(), kCountSql); };
     co_return co_await m_worker->run(count);
 }
 
 QCoro::Task<bool> StandaloneVaultDb::isMetadataReady()
 {
-    auto ready = [this] { return _count(_open(), kUnreadySql) == 0; };
+    auto ready = [this] { return countRows(openedHandle(), kUnreadySql) == 0; };
     co_return co_await m_worker->run(ready);
 }
 
 QCoro::Task<int> StandaloneVaultDb::repopulateMetadata(const StandaloneCrypto &crypto)
 {
-    auto repopulate = [this, keys = crypto.keys()] { return _repopulate(_open(), keys); };
+    auto repopulate = [this, keys = crypto.keys()] { return repopulateRows(openedHandle(), keys); };
     co_return co_await m_worker->run(repopulate);
 }
 
@@ -343,20 +343,20 @@ QCoro::Task<StandaloneVaultSnapshot> StandaloneVaultDb::readUnlockSnapshot(const
                                                                            int pageSize)
 {
     auto read = [this, keys = crypto.keys(), pageSize] {
-        sqlite3 *db = _open();
+        sqlite3 *db = openedHandle();
         StandaloneVaultSnapshot snapshot;
-        snapshot.folders = _readFolders(db, keys);
+        snapshot.folders = readFolders(db, keys);
         Statement flag(db, "SELECT value FROM vault_meta WHERE key = 'metadata_ready'");
         const bool knownReady = flag.step() && flag.text(0) == QStringLiteral("1");
         if (!knownReady) {
-            const int unready = _count(db, kUnreadySql);
+            const int unready = countRows(db, kUnreadySql);
             // Rows that cannot be opened stay unready and are tried again at the next unlock.
-            if (unready == 0 || _repopulate(db, keys) == unready)
+            if (unready == 0 || repopulateRows(db, keys) == unready)
                 exec(db, "INSERT OR REPLACE INTO vault_meta (key, value) VALUES ('metadata_ready', '1')");
         }
-        snapshot.totalCount = _count(db, kCountSql);
-        snapshot.firstPage = _readPage(db, keys, pageSize, 0, {});
-        _addSearchTexts(snapshot.firstPage);
+        snapshot.totalCount = countRows(db, kCountSql);
+        snapshot.firstPage = readPage(db, keys, pageSize, 0, {});
+        addSearchTexts(snapshot.firstPage);
         return snapshot;
     };
     co_return co_await m_worker->run(read);
@@ -367,7 +367,7 @@ QCoro::Task<> StandaloneVaultDb::upsertItem(VaultItem item, const StandaloneCryp
     auto keys = requireKeys(crypto);
     auto write = [this, keys = std::move(keys), item] {
         const QString record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item)));
-        Statement upsert(_open(), "INSERT OR REPLACE INTO items (id, enc_json, updated_at, type, folder_id, "
+        Statement upsert(openedHandle(), "INSERT OR REPLACE INTO items (id, enc_json, updated_at, type, folder_id, "
                                   "favorite, name_lower, meta_ready) VALUES (?, ?, ?, ?, ?, ?, NULL, 1)");
         upsert.bind(1, item.id).bind(2, record).bind(3, writeTimestamp()).bind(4, qint64(item.type));
         upsert.bind(5, item.folderId).bind(6, qint64(item.favorite ? 1 : 0)).run();
@@ -377,13 +377,13 @@ QCoro::Task<> StandaloneVaultDb::upsertItem(VaultItem item, const StandaloneCryp
 
 QCoro::Task<> StandaloneVaultDb::deleteItem(QString id)
 {
-    auto remove = [this, id] { Statement(_open(), "DELETE FROM items WHERE id = ?").bind(1, id).run(); };
+    auto remove = [this, id] { Statement(openedHandle(), "DELETE FROM items WHERE id = ?").bind(1, id).run(); };
     co_await m_worker->run(remove);
 }
 
 QCoro::Task<QList<VaultFolder>> StandaloneVaultDb::loadFolders(const StandaloneCrypto &crypto)
 {
-    auto read = [this, keys = crypto.keys()] { return _readFolders(_open(), keys); };
+    auto read = [this, keys = crypto.keys()] { return readFolders(openedHandle(), keys); };
     co_return co_await m_worker->run(read);
 }
 
@@ -392,7 +392,7 @@ QCoro::Task<> StandaloneVaultDb::upsertFolder(VaultFolder folder, const Standalo
     auto keys = requireKeys(crypto);
     auto write = [this, keys = std::move(keys), folder] {
         const QString record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneFolderToJson(folder)));
-        Statement(_open(), "INSERT OR REPLACE INTO folders (id, enc_json) VALUES (?, ?)")
+        Statement(openedHandle(), "INSERT OR REPLACE INTO folders (id, enc_json) VALUES (?, ?)")
             .bind(1, folder.id)
             .bind(2, record)
             .run();
@@ -402,14 +402,14 @@ QCoro::Task<> StandaloneVaultDb::upsertFolder(VaultFolder folder, const Standalo
 
 QCoro::Task<> StandaloneVaultDb::close()
 {
-    auto closeHandle = [this] { _closeHandle(); };
+    auto closeHandle = [this] { closeConnection(); };
     co_await m_worker->run(closeHandle);
 }
 
 QCoro::Task<> StandaloneVaultDb::closeAndReplace(std::function<void()> replace)
 {
     auto job = [this, replace = std::move(replace)] {
-        _closeHandle();
+        closeConnection();
         replace();
     };
     co_await m_worker->run(std::move(job));
@@ -421,7 +421,7 @@ QCoro::Task<StandaloneVaultMeta> StandaloneVaultDb::readVaultMeta()
         StandaloneVaultMeta meta;
         if (!m_db && !QFileInfo::exists(m_path))
             return meta;
-        Statement query(_open(), "SELECT key, value FROM vault_meta");
+        Statement query(openedHandle(), "SELECT key, value FROM vault_meta");
         QHash<QString, QString> values;
         while (query.step()) {
             if (const auto key = query.text(0), value = query.text(1); key && value)
@@ -445,7 +445,7 @@ QCoro::Task<> StandaloneVaultDb::writeVaultMeta(QString salt, QString verifier,
                                                 StandaloneKdfParams kdf)
 {
     auto write = [this, salt, verifier, kdf] {
-        sqlite3 *db = _open();
+        sqlite3 *db = openedHandle();
         inTransaction(db, [&] {
             Statement put(db, "INSERT OR REPLACE INTO vault_meta (key, value) VALUES (?, ?)");
             const QList<std::pair<QString, QString>> values{

@@ -98,14 +98,14 @@ public:
     QCoro::Task<> writeVaultMeta(QString salt, QString verifier, StandaloneKdfParams kdf);
 
 private:
-    sqlite3 *_open();
-    static StandaloneItemPage _readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys, int limit,
+    sqlite3 *openedHandle();
+    static StandaloneItemPage readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys, int limit,
                                         int offset, const VaultItemFilter &filter);
-    static void _addSearchTexts(StandaloneItemPage &page);
-    static QList<VaultFolder> _readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
-    static int _repopulate(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
-    static int _count(sqlite3 *db, const char *sql);
-    void _closeHandle();
+    static void addSearchTexts(StandaloneItemPage &page);
+    static QList<VaultFolder> readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
+    static int repopulateRows(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
+    static int countRows(sqlite3 *db, const char *sql);
+    void closeConnection();
 
     QString m_path;
     sqlite3 *m_db = nullptr; // touched only on the worker thread

@@ -10,7 +10,7 @@
 
 #include <QPointer>
 
-QCoro::Task<> StandaloneAuthNotifier::_openVault()
+QCoro::Task<> StandaloneAuthNotifier::openVault()
 {
     QPointer<StandaloneAuthNotifier> self(this);
     auto &vault = ref().read(standaloneVaultNotifierProvider.notifier);
@@ -47,7 +47,7 @@ QCoro::Task<> StandaloneAuthNotifier::createVault(QString password)
         co_await db.writeVaultMeta(salt, verifier, kdf);
         if (!self)
             co_return;
-        co_await _openVault();
+        co_await openVault();
     } catch (...) {
         if (self)
             setState(StandaloneAuthError{displayTextOf(std::current_exception()), std::current_exception()});
@@ -95,7 +95,7 @@ QCoro::Task<> StandaloneAuthNotifier::login(QString password)
         }
         if (!self)
             co_return;
-        co_await _openVault();
+        co_await openVault();
     } catch (...) {
         if (self)
             setState(StandaloneAuthError{displayTextOf(std::current_exception()), std::current_exception()});

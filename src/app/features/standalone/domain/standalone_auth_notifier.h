@@ -21,7 +21,7 @@ protected:
 
 private:
     // Opens the vault with the derived keys; a vault that cannot be read drops the keys.
-    QCoro::Task<> _openVault();
+    QCoro::Task<> openVault();
 };
 
 inline const NotifierProvider<StandaloneAuthNotifier> standaloneAuthNotifierProvider;

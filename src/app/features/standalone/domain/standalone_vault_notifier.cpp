@@ -24,29 +24,29 @@ QCoro::Task<> cleanTempDirInBackground()
 
 } // namespace
 
-StandaloneCrypto &StandaloneVaultNotifier::_crypto()
+StandaloneCrypto &StandaloneVaultNotifier::vaultCrypto()
 {
     return ref().read(standaloneCryptoProvider);
 }
 
-StandaloneVaultDb &StandaloneVaultNotifier::_db()
+StandaloneVaultDb &StandaloneVaultNotifier::vaultDb()
 {
     return ref().read(standaloneVaultDbProvider);
 }
 
-std::optional<StandaloneVaultLoaded> StandaloneVaultNotifier::_loaded() const
+std::optional<StandaloneVaultLoaded> StandaloneVaultNotifier::loadedState() const
 {
     if (const auto *loaded = std::get_if<StandaloneVaultLoaded>(&state()))
         return *loaded;
     return std::nullopt;
 }
 
-bool StandaloneVaultNotifier::_stillLoaded(quint64 generation) const
+bool StandaloneVaultNotifier::stillLoaded(quint64 generation) const
 {
     return generation == m_generation && std::holds_alternative<StandaloneVaultLoaded>(state());
 }
 
-QString StandaloneVaultNotifier::_newId()
+QString StandaloneVaultNotifier::newId()
 {
     return QString::fromLatin1(randomBytes(16).toHex());
 }
@@ -58,8 +58,8 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
     m_bulkWritten.clear();
     m_bulkWrittenTexts.clear();
     setState(StandaloneVaultLoading{});
-    StandaloneCrypto &crypto = _crypto();
-    StandaloneVaultDb &db = _db();
+    StandaloneCrypto &crypto = vaultCrypto();
+    StandaloneVaultDb &db = vaultDb();
     StandaloneVaultLoaded loaded;
     try {
         const StandaloneVaultSnapshot snapshot = co_await db.readUnlockSnapshot(crypto, kPageSize);
@@ -81,7 +81,7 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
 
 QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
 {
-    const auto current = _loaded();
+    const auto current = loadedState();
     if (!current || !current->hasMore || current->isLoadingMore)
         co_return;
     QPointer<StandaloneVaultNotifier> self(this);
@@ -89,15 +89,15 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
     setState(current->copyWith({.isLoadingMore = true}));
     StandaloneItemPage page;
     try {
-        page = co_await _db().readItemsPage(_crypto(), rows, current->rowOffset);
+        page = co_await vaultDb().readItemsPage(vaultCrypto(), rows, current->rowOffset);
     } catch (...) {
-        if (self && _stillLoaded(generation))
-            setState(_loaded()->copyWith({.isLoadingMore = false}));
+        if (self && stillLoaded(generation))
+            setState(loadedState()->copyWith({.isLoadingMore = false}));
         co_return;
     }
-    if (!self || !_stillLoaded(generation))
+    if (!self || !stillLoaded(generation))
         co_return;
-    const StandaloneVaultLoaded now = *_loaded();
+    const StandaloneVaultLoaded now = *loadedState();
     QList<VaultItem> items = now.items;
     // The page's texts join those of the items loaded before, which are not prepared again.
     const QStringList *readyTexts = now.readySearchTexts();
@@ -126,13 +126,13 @@ QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
 {
     QPointer<StandaloneVaultNotifier> self(this);
     for (;;) {
-        const auto before = _loaded();
+        const auto before = loadedState();
         if (!before || !before->hasMore)
             co_return;
         co_await loadMore(std::max(kPageSize, int(before->items.size())));
         if (!self)
             co_return;
-        const auto after = _loaded();
+        const auto after = loadedState();
         if (!after || after->rowOffset == before->rowOffset)
             co_return;
     }
@@ -140,12 +140,12 @@ QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
 
 QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
 {
-    const auto current = _loaded();
+    const auto current = loadedState();
     if (!current)
         throw CodedException(QStringLiteral("vault_not_loaded"));
     const bool isNew = given.id.isEmpty();
     VaultItem item = given;
-    item.id = isNew ? _newId() : given.id;
+    item.id = isNew ? newId() : given.id;
     item.organizationId.reset();
     item.collectionIds.clear();
     item.attachments.clear();
@@ -155,26 +155,26 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
     if (isNew && m_bulkDepth > 0) {
-        co_await _db().upsertItem(item, _crypto());
-        if (!self || !_stillLoaded(generation))
+        co_await vaultDb().upsertItem(item, vaultCrypto());
+        if (!self || !stillLoaded(generation))
             co_return;
         m_bulkWritten.append(item);
         m_bulkWrittenTexts.append(standaloneSearchText(item));
         if (m_bulkDepth == 0)
-            _publishBulkWritten(); // the bulk write ended while this item was being written
+            publishBulkWritten(); // the bulk write ended while this item was being written
         co_return;
     }
     setState(current->copyWith({.isSaving = true}));
     try {
-        co_await _db().upsertItem(item, _crypto());
+        co_await vaultDb().upsertItem(item, vaultCrypto());
     } catch (...) {
-        if (self && _stillLoaded(generation))
-            setState(_loaded()->copyWith({.isSaving = false}));
+        if (self && stillLoaded(generation))
+            setState(loadedState()->copyWith({.isSaving = false}));
         throw;
     }
-    if (!self || !_stillLoaded(generation))
+    if (!self || !stillLoaded(generation))
         co_return;
-    const StandaloneVaultLoaded now = *_loaded();
+    const StandaloneVaultLoaded now = *loadedState();
     QList<VaultItem> items;
     // The other items' texts are kept as they are.
     const QStringList *readyTexts = now.readySearchTexts();
@@ -224,14 +224,14 @@ void StandaloneVaultNotifier::beginBulkWrite()
 void StandaloneVaultNotifier::endBulkWrite()
 {
     if (m_bulkDepth > 0 && --m_bulkDepth == 0)
-        _publishBulkWritten();
+        publishBulkWritten();
 }
 
-void StandaloneVaultNotifier::_publishBulkWritten()
+void StandaloneVaultNotifier::publishBulkWritten()
 {
     const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
     const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
-    const auto now = _loaded();
+    const auto now = loadedState();
     if (written.isEmpty() || !now)
         return;
     // Newest first, as single saves put each new item in front.
@@ -257,17 +257,17 @@ void StandaloneVaultNotifier::_publishBulkWritten()
 
 QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)
 {
-    const auto current = _loaded();
+    const auto current = loadedState();
     if (!current)
         co_return;
     const QString itemId = id;
 
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
-    co_await _db().deleteItem(itemId);
-    if (!self || !_stillLoaded(generation))
+    co_await vaultDb().deleteItem(itemId);
+    if (!self || !stillLoaded(generation))
         co_return;
-    const StandaloneVaultLoaded now = *_loaded();
+    const StandaloneVaultLoaded now = *loadedState();
     const bool listed = std::any_of(now.items.cbegin(), now.items.cend(), [&](const VaultItem &i) { return i.id == itemId; });
     QList<VaultItem> items = listed ? QList<VaultItem>() : now.items;
     const QStringList *readyTexts = listed ? now.readySearchTexts() : nullptr;
@@ -298,27 +298,27 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)
 
 QCoro::Task<> StandaloneVaultNotifier::createFolder(QString name)
 {
-    if (!_loaded())
+    if (!loadedState())
         co_return;
-    const VaultFolder folder{_newId(), name};
+    const VaultFolder folder{newId(), name};
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
-    co_await _db().upsertFolder(folder, _crypto());
-    if (!self || !_stillLoaded(generation))
+    co_await vaultDb().upsertFolder(folder, vaultCrypto());
+    if (!self || !stillLoaded(generation))
         co_return;
-    const StandaloneVaultLoaded now = *_loaded();
+    const StandaloneVaultLoaded now = *loadedState();
     setState(now.copyWith({.folders = now.folders + QList<VaultFolder>{folder}}));
 }
 
 void StandaloneVaultNotifier::selectItem(const std::optional<QString> &id)
 {
-    if (const auto current = _loaded())
+    if (const auto current = loadedState())
         setState(current->copyWith({.selectedItemId = id}));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::setSearch(QString text)
 {
-    const auto current = _loaded();
+    const auto current = loadedState();
     if (!current)
         co_return;
     const QString query = text;
@@ -329,13 +329,13 @@ QCoro::Task<> StandaloneVaultNotifier::setSearch(QString text)
 
 void StandaloneVaultNotifier::setFilterType(const std::optional<CipherType> &type)
 {
-    if (const auto current = _loaded())
+    if (const auto current = loadedState())
         setState(current->copyWith({.selectedItemId = std::nullopt, .filterType = type, .filterFolderId = std::nullopt}));
 }
 
 void StandaloneVaultNotifier::setFilterFolder(const std::optional<QString> &folderId)
 {
-    if (const auto current = _loaded())
+    if (const auto current = loadedState())
         setState(current->copyWith({.selectedItemId = std::nullopt, .filterType = std::nullopt, .filterFolderId = folderId}));
 }
 
@@ -345,7 +345,7 @@ void StandaloneVaultNotifier::lock()
     m_bulkWritten.clear();
     m_bulkWrittenTexts.clear();
     m_idleLock.stop();
-    _crypto().clearKeys();
+    vaultCrypto().clearKeys();
     cleanTempDirInBackground();
     setState(StandaloneVaultLocked{});
     ref().read(standaloneAuthNotifierProvider.notifier).resetError();
@@ -353,7 +353,7 @@ void StandaloneVaultNotifier::lock()
 
 void StandaloneVaultNotifier::resetIdleTimer()
 {
-    if (!_loaded())
+    if (!loadedState())
         return;
     launchReported(m_idleLock.restart(ref().read(secureStorageProvider), ref().read(clockProvider)),
                    QStringLiteral("local auto-lock timer"));

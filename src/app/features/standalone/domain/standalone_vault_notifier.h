@@ -56,13 +56,13 @@ protected:
     StandaloneVaultState build() override { return StandaloneVaultLocked{}; }
 
 private:
-    std::optional<StandaloneVaultLoaded> _loaded() const;
+    std::optional<StandaloneVaultLoaded> loadedState() const;
     // Applies a change to the loaded state when it is still the session `generation`.
-    bool _stillLoaded(quint64 generation) const;
-    static QString _newId();
-    void _publishBulkWritten();
-    StandaloneCrypto &_crypto();
-    StandaloneVaultDb &_db();
+    bool stillLoaded(quint64 generation) const;
+    static QString newId();
+    void publishBulkWritten();
+    StandaloneCrypto &vaultCrypto();
+    StandaloneVaultDb &vaultDb();
 
     IdleLockTimer m_idleLock{[this] { lock(); }};
     SecretClipboard m_clipboard;

@@ -66,7 +66,7 @@ QPushButton *ModePickerPage::addModeCard(const QString &objectName, const QStrin
     row->addLayout(texts, 1);
     row->addWidget(new QLabel(QStringLiteral("›")));
     column()->addWidget(card);
-    connect(card, &QPushButton::clicked, this, [this, mode] { _pick(mode); });
+    connect(card, &QPushButton::clicked, this, [this, mode] { pickMode(mode); });
     return card;
 }
 
@@ -78,7 +78,7 @@ void ModePickerPage::retranslate(const AppLocalizations &l10n)
     setCardTexts(m_localCard, l10n.modePickerLocal(), l10n.modePickerLocalDesc());
 }
 
-QCoro::Task<> ModePickerPage::_pick(QString mode)
+QCoro::Task<> ModePickerPage::pickMode(QString mode)
 {
     if (m_busy)
         co_return;

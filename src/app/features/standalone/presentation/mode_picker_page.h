@@ -18,7 +18,7 @@ public:
 
     bool isBusy() const { return m_busy; }
     // Returns when the mode is stored; a second call while one runs stores nothing.
-    QCoro::Task<> _pick(QString mode);
+    QCoro::Task<> pickMode(QString mode);
 
 protected:
     void retranslate(const AppLocalizations &l10n) override;

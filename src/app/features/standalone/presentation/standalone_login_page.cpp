@@ -45,9 +45,9 @@ StandaloneLoginPage::StandaloneLoginPage(ProviderContainer &container, QWidget *
         auth.resetError();
         m_password->setTextHidden(!m_password->isHidden());
     });
-    connect(m_password->edit(), &QLineEdit::returnPressed, this, &StandaloneLoginPage::_submit);
-    connect(m_unlockButton, &QPushButton::clicked, this, &StandaloneLoginPage::_submit);
-    connect(m_switchButton, &QPushButton::clicked, this, [this] { _switchToServer(); });
+    connect(m_password->edit(), &QLineEdit::returnPressed, this, &StandaloneLoginPage::submit);
+    connect(m_unlockButton, &QPushButton::clicked, this, &StandaloneLoginPage::submit);
+    connect(m_switchButton, &QPushButton::clicked, this, [this] { switchToServer(); });
     m_subscription = container.listen(
         standaloneAuthNotifierProvider, [this](const StandaloneAuthState &state) { render(state); }, true);
 }
@@ -86,7 +86,7 @@ void StandaloneLoginPage::render(const StandaloneAuthState &state)
     setButtonBusy(m_unlockButton, std::holds_alternative<StandaloneAuthLoading>(state), m_unlockText);
 }
 
-void StandaloneLoginPage::_submit()
+void StandaloneLoginPage::submit()
 {
     const QString password = m_password->edit()->text();
     m_emptySubmitted = password.isEmpty();
@@ -96,7 +96,7 @@ void StandaloneLoginPage::_submit()
     m_container.read(standaloneAuthNotifierProvider.notifier).login(password);
 }
 
-QCoro::Task<> StandaloneLoginPage::_switchToServer()
+QCoro::Task<> StandaloneLoginPage::switchToServer()
 {
     ProviderContainer &container = m_container;
     const QString mode = kVaultModeServer;

@@ -16,8 +16,8 @@ class StandaloneLoginPage : public StandalonePageBase
 public:
     explicit StandaloneLoginPage(ProviderContainer &container, QWidget *parent = nullptr);
 
-    void _submit();
-    QCoro::Task<> _switchToServer();
+    void submit();
+    QCoro::Task<> switchToServer();
 
 protected:
     void retranslate(const AppLocalizations &l10n) override;

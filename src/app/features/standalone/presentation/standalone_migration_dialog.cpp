@@ -109,12 +109,12 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     m_migrate->setDefault(true);
     column->addWidget(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &StandaloneMigrationDialog::reject);
-    connect(m_migrate, &QPushButton::clicked, this, [this] { _start(); });
-    connect(m_check, &QPushButton::clicked, this, &StandaloneMigrationDialog::_checkConnectivity);
+    connect(m_migrate, &QPushButton::clicked, this, [this] { startMigration(); });
+    connect(m_check, &QPushButton::clicked, this, &StandaloneMigrationDialog::checkConnectivity);
     // A result belongs to the address it was measured for.
     connect(m_url, &QLineEdit::textChanged, this, [this] {
         m_connectivityResult.reset();
-        _renderConnectivity();
+        renderConnectivity();
     });
 
     bindLocalizations(this, [=, this](const AppLocalizations &l) {
@@ -130,33 +130,33 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
         m_password->setAccessibleName(l.loginPasswordLabel());
         m_cancel->setText(l.commonCancel());
         m_migrate->setText(l.standaloneMigrateButton());
-        _renderConnectivity();
+        renderConnectivity();
     });
 }
 
-void StandaloneMigrationDialog::_checkConnectivity()
+void StandaloneMigrationDialog::checkConnectivity()
 {
     const auto l = AppLocalizations::of(this);
     if (!l || m_checking)
         return;
     const QString url = m_url->text().trimmed();
     if (url.isEmpty() || !isServerUrl(url)) {
-        _showError(url.isEmpty() ? l->standaloneMigrateServerRequired() : l->serverUrlInvalid());
+        showError(url.isEmpty() ? l->standaloneMigrateServerRequired() : l->serverUrlInvalid());
         return;
     }
-    _showError(QString());
+    showError(QString());
     m_checking = true;
     m_connectivityResult.reset();
-    _renderConnectivity();
+    renderConnectivity();
     startConnectivityCheck(this, m_container, url, QString(), [this, url](const ConnectivityResult &result) {
         m_checking = false;
         if (m_url->text().trimmed() == url)
             m_connectivityResult = result;
-        _renderConnectivity();
+        renderConnectivity();
     });
 }
 
-void StandaloneMigrationDialog::_renderConnectivity()
+void StandaloneMigrationDialog::renderConnectivity()
 {
     const auto l = AppLocalizations::of(this);
     if (!l)
@@ -175,7 +175,7 @@ void StandaloneMigrationDialog::reject()
         QDialog::reject();
 }
 
-void StandaloneMigrationDialog::_setRunning(bool running)
+void StandaloneMigrationDialog::setRunning(bool running)
 {
     m_running = running;
     for (QWidget *widget : {static_cast<QWidget *>(m_url), static_cast<QWidget *>(m_email),
@@ -187,13 +187,13 @@ void StandaloneMigrationDialog::_setRunning(bool running)
     m_progress->setVisible(running);
 }
 
-void StandaloneMigrationDialog::_showError(const QString &text)
+void StandaloneMigrationDialog::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
 }
 
-QCoro::Task<> StandaloneMigrationDialog::_start()
+QCoro::Task<> StandaloneMigrationDialog::startMigration()
 {
     const auto l = AppLocalizations::of(this);
     if (!l || m_running)
@@ -202,23 +202,23 @@ QCoro::Task<> StandaloneMigrationDialog::_start()
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     if (url.isEmpty()) {
-        _showError(l->standaloneMigrateServerRequired());
+        showError(l->standaloneMigrateServerRequired());
         co_return;
     }
     if (!isServerUrl(url)) {
-        _showError(l->serverUrlInvalid());
+        showError(l->serverUrlInvalid());
         co_return;
     }
     if (email.isEmpty()) {
-        _showError(l->loginEmailRequired());
+        showError(l->loginEmailRequired());
         co_return;
     }
     if (password.isEmpty()) {
-        _showError(l->loginPasswordRequired());
+        showError(l->loginPasswordRequired());
         co_return;
     }
-    _showError(QString());
-    _setRunning(true);
+    showError(QString());
+    setRunning(true);
     m_progressText->setText(l->loginInProgress());
     m_progress->setRange(0, 0);
 
@@ -258,9 +258,9 @@ QCoro::Task<> StandaloneMigrationDialog::_start()
         SnackBar::show(window, l->standaloneMigrateSuccess());
     if (!self)
         co_return;
-    _setRunning(false);
+    setRunning(false);
     if (failure) {
-        _showError(l->standaloneMigrateError(*failure));
+        showError(l->standaloneMigrateError(*failure));
         co_return;
     }
     Q_EMIT migrated();

@@ -31,11 +31,11 @@ Q_SIGNALS:
     void migrated();
 
 private:
-    QCoro::Task<> _start();
-    void _checkConnectivity();
-    void _renderConnectivity();
-    void _setRunning(bool running);
-    void _showError(const QString &text);
+    QCoro::Task<> startMigration();
+    void checkConnectivity();
+    void renderConnectivity();
+    void setRunning(bool running);
+    void showError(const QString &text);
 
     ProviderContainer &m_container;
     QLineEdit *m_url;

@@ -48,9 +48,9 @@ StandaloneSetupPage::StandaloneSetupPage(ProviderContainer &container, QWidget *
 
     for (StandalonePasswordField *field : {m_password, m_confirm}) {
         connect(field, &StandalonePasswordField::eyePressed, field, [field] { field->setTextHidden(!field->isHidden()); });
-        connect(field->edit(), &QLineEdit::returnPressed, this, &StandaloneSetupPage::_submit);
+        connect(field->edit(), &QLineEdit::returnPressed, this, &StandaloneSetupPage::submit);
     }
-    connect(m_createButton, &QPushButton::clicked, this, &StandaloneSetupPage::_submit);
+    connect(m_createButton, &QPushButton::clicked, this, &StandaloneSetupPage::submit);
     m_subscription = container.listen(
         standaloneAuthNotifierProvider, [this](const StandaloneAuthState &state) { render(state); }, true);
 }
@@ -86,7 +86,7 @@ void StandaloneSetupPage::render(const StandaloneAuthState &state)
     setButtonBusy(m_createButton, std::holds_alternative<StandaloneAuthLoading>(state), m_createText);
 }
 
-void StandaloneSetupPage::_submit()
+void StandaloneSetupPage::submit()
 {
     const QString password = m_password->edit()->text();
     const QString confirmation = m_confirm->edit()->text();

@@ -16,7 +16,7 @@ public:
 
     static constexpr int kMinimumPasswordLength = 8;
 
-    void _submit();
+    void submit();
 
 protected:
     void retranslate(const AppLocalizations &l10n) override;

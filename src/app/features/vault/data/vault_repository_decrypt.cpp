@@ -589,7 +589,7 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     // Grown once here rather than rehashed, with every item moved, between two chunks.
     m_itemCache.reserve(m_itemCache.size() + ids.size());
 
-    // A chunk's items as the caches give them: those to report from _itemCache, and those to
+    // A chunk's items as the caches give them: those to report from m_itemCache, and those to
     // decrypt, with their raw items and objects.
     struct Queued
     {

@@ -128,7 +128,7 @@ private Q_SLOTS:
         CloudPageFixture f;
         connectAll(*f.backend);
         f.open();
-        awaitTask(f.page->_restore(CloudProviderType::dropbox));
+        awaitTask(f.page->restoreBackup(CloudProviderType::dropbox));
         QCOMPARE(f.snack(), QStringLiteral("No backups found"));
         QVERIFY(!f.dialog(QStringLiteral("backupPicker")));
         QVERIFY(f.page->state().busy.isEmpty());
@@ -143,7 +143,7 @@ private Q_SLOTS:
             {"H2", "olvarin_backup_2025-03-01_09-05.db", written},
             {"H1", "olvarin_backup_2025-02-01_10-00.db", written.addMonths(-1)}};
         f.open();
-        QCoro::Task<> restoring = f.page->_restore(CloudProviderType::mega);
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker")); }));
         auto *picker = f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker"));
         const QList<QWidget *> rows = picker->findChildren<QWidget *>(QStringLiteral("backupRow"));
@@ -168,7 +168,7 @@ private Q_SLOTS:
         f.backend->backups[CloudProviderType::googleDrive] = {{"F1", "olvarin_backup_2025-03-01_09-05.db", {}}};
         f.backend->restoreFailure = QStringLiteral("download_incomplete");
         f.open();
-        QCoro::Task<> restoring = f.page->_restore(CloudProviderType::googleDrive);
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::googleDrive);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker")); }));
         f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker"))->choose(0);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));
@@ -196,7 +196,7 @@ private Q_SLOTS:
         if (step == "list")
             f.backend->listFailure = QStringLiteral("HTTP 500: busy");
         f.open();
-        QCoro::Task<> restoring = f.page->_restore(CloudProviderType::oneDrive);
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::oneDrive);
         if (step != "list") {
             QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("backupPicker")); }));
             if (step == "picker") {
@@ -234,7 +234,7 @@ private Q_SLOTS:
         f.backend->vaultExists = vaultExists;
         f.backend->uploadFailure = failure;
         f.open();
-        awaitTask(f.page->_backup(CloudProviderType::mega));
+        awaitTask(f.page->backUp(CloudProviderType::mega));
         QCOMPARE(f.snack(), message);
         QCOMPARE(f.backend->calls.contains("upload MEGA"), vaultExists);
         QVERIFY(f.page->state().busy.isEmpty());
@@ -248,13 +248,13 @@ private Q_SLOTS:
         f.backend->held = {"list"};
         f.open();
         QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::dropbox)->isVisible(); }));
-        QCoro::Task<> restoring = f.page->_restore(CloudProviderType::dropbox);
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::dropbox);
         QVERIFY(f.page->state().busy.contains(CloudProviderType::dropbox));
         QVERIFY(!f.button(CloudProviderType::dropbox, "restore")->isEnabled());
         QVERIFY(!f.button(CloudProviderType::dropbox, "disconnect")->isVisible());
         QVERIFY(f.tile(CloudProviderType::dropbox)->findChild<QWidget *>(QStringLiteral("busy"))->isVisible());
         QVERIFY(!f.button(CloudProviderType::dropbox, "cancelSignIn")->isVisible()); // only a sign-in can be cancelled
-        awaitTask(f.page->_backup(CloudProviderType::mega));
+        awaitTask(f.page->backUp(CloudProviderType::mega));
         QCOMPARE(f.snack(), QStringLiteral("Backup saved to MEGA"));
         QVERIFY(f.button(CloudProviderType::mega, "restore")->isEnabled());
         f.backend->release();
@@ -267,13 +267,13 @@ private Q_SLOTS:
         CloudPageFixture f;
         f.backend->authFailure = QStringLiteral("oauth_sign_in_failed");
         f.open();
-        awaitTask(f.page->_connect(CloudProviderType::googleDrive));
+        awaitTask(f.page->connectProvider(CloudProviderType::googleDrive));
         QCOMPARE(f.backend->calls, QStringList{"authenticate Google Drive"});
         QCOMPARE(f.snack(), QStringLiteral("The sign-in in the browser did not complete. Please try again."));
         QCOMPARE(f.backend->refreshes, 2);
         // iCloud Drive has nothing to sign in and is not on this platform: the page says so in
         // the catalogue's words, and asks for the status again.
-        awaitTask(f.page->_connect(CloudProviderType::iCloud));
+        awaitTask(f.page->connectProvider(CloudProviderType::iCloud));
         QCOMPARE(f.backend->calls.size(), 1);
         QCOMPARE(f.snack(), QStringLiteral("iCloud is not available. Check that iCloud Drive is turned on in the "
                                            "system preferences."));
@@ -359,7 +359,7 @@ private Q_SLOTS:
         f.open();
         QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::oneDrive)->isVisible(); }));
         QVERIFY(!f.button(CloudProviderType::oneDrive, "cancelSignIn")->isVisible());
-        QCoro::Task<> connecting = f.page->_connect(CloudProviderType::oneDrive);
+        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::oneDrive);
         QVERIFY(f.page->state().signingIn.contains(CloudProviderType::oneDrive));
         auto *cancel = f.button(CloudProviderType::oneDrive, "cancelSignIn");
         QVERIFY(cancel->isVisible());
@@ -382,7 +382,7 @@ private Q_SLOTS:
         CloudPageFixture f;
         connectAll(*f.backend);
         f.open();
-        QCoro::Task<> refused = f.page->_disconnect(CloudProviderType::dropbox);
+        QCoro::Task<> refused = f.page->disconnectProvider(CloudProviderType::dropbox);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));
         QCOMPARE(f.dialog(QStringLiteral("cloudConfirm"))->windowTitle().isEmpty()
                      ? f.dialog(QStringLiteral("cloudConfirm"))->findChild<QLabel *>()->text()
@@ -392,7 +392,7 @@ private Q_SLOTS:
         awaitTask(std::move(refused));
         QVERIFY(f.backend->calls.isEmpty());
 
-        QCoro::Task<> accepted = f.page->_disconnect(CloudProviderType::dropbox);
+        QCoro::Task<> accepted = f.page->disconnectProvider(CloudProviderType::dropbox);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));
         f.confirm(true);
         awaitTask(std::move(accepted));
@@ -406,7 +406,7 @@ private Q_SLOTS:
         CloudPageFixture f;
         f.backend->megaFailure = QStringLiteral("mega_sign_in_refused");
         f.open();
-        QCoro::Task<> connecting = f.page->_connect(CloudProviderType::mega);
+        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<MegaAuthDialog>(QStringLiteral("megaAuthDialog")); }));
         auto *dialog = f.dialog<MegaAuthDialog>(QStringLiteral("megaAuthDialog"));
         QVERIFY(dialog->passwordField()->isObscured());
@@ -446,7 +446,7 @@ private Q_SLOTS:
     {
         CloudPageFixture f;
         f.open();
-        QCoro::Task<> connecting = f.page->_connect(CloudProviderType::mega);
+        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("megaAuthDialog")); }));
         QTest::keyClick(f.dialog(QStringLiteral("megaAuthDialog")), Qt::Key_Escape);
         awaitTask(std::move(connecting));

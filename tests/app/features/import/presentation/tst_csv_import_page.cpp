@@ -79,7 +79,7 @@ QPushButton *button(const QWidget *page, const char *name)
 
 void pick(CsvImportPage *page)
 {
-    awaitTask(page->_pickAndParse());
+    awaitTask(page->pickAndParse());
 }
 
 } // namespace
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(page, "preview"), QStringLiteral("2 items ready to import. Skipped invalid rows: 0."));
         QVERIFY(button(page, "import")->isEnabled());
         QPointer<CsvImportPage> first(page);
-        awaitTask(page->_import(), 30000);
+        awaitTask(page->runImport(), 30000);
         QCOMPARE(f.snack(), QStringLiteral("Imported 2 items. Skipped 0 duplicates and 0 invalid rows."));
         QTRY_VERIFY(!first);
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
         page = CsvImportPage::open(f.root.get(), *env.container);
         f.pickNext(kChromeFile);
         pick(page);
-        awaitTask(page->_import(), 30000);
+        awaitTask(page->runImport(), 30000);
         QCOMPARE(f.snack(), QStringLiteral("Imported 0 items. Skipped 2 duplicates and 0 invalid rows."));
         QCOMPARE(env.loaded().totalCount, 2);
     }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         auto *page = CsvImportPage::open(f.root.get(), *env.container);
         f.pickNext(kChromeFile);
         pick(page);
-        awaitTask(page->_import());
+        awaitTask(page->runImport());
         QCOMPARE(f.snack(), QStringLiteral("Unlock the vault before importing."));
         QVERIFY(env.repo->created.isEmpty());
         QVERIFY(page->state().result);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QPointer<CsvImportPage> page = CsvImportPage::open(f.root.get(), *env.container);
         f.pickNext(kChromeFile);
         pick(page);
-        awaitTask(page->_import());
+        awaitTask(page->runImport());
         QCOMPARE(f.snack(), QStringLiteral("Import failed: The vault is not loaded yet. Sync and try again."));
         QVERIFY(f.snackIsError());
         QVERIFY(page && page->isVisible());

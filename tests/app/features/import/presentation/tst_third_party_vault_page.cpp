@@ -213,9 +213,9 @@ private Q_SLOTS:
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         const int asked = sources.keepass->statusAsked;
 
-        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 3 items from KeePass."));
-        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 3 items from KeePass."));
         QCOMPARE(env.repo->created.size(), 6);
         QCOMPARE(sources.keepass->statusAsked, asked); // an import does not ask the state again
@@ -240,8 +240,8 @@ private Q_SLOTS:
         sources.keepass->items = {sourceItem("a")};
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->_import(ThirdPartyProviderType::keepass), false);
-        answer(page, page->_disconnect(ThirdPartyProviderType::keepass), false);
+        answer(page, page->runImport(ThirdPartyProviderType::keepass), false);
+        answer(page, page->disconnectProvider(ThirdPartyProviderType::keepass), false);
         QCOMPARE(sources.keepass->loads, 0);
         QVERIFY(sources.keepass->connected);
         QVERIFY(env.repo->created.isEmpty());
@@ -273,7 +273,7 @@ private Q_SLOTS:
         ServerImportEnv env({}, {}, true, sources.overrides());
         env.repo->failWith = saveFailure;
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->_import(ThirdPartyProviderType::onePassword), true);
+        answer(page, page->runImport(ThirdPartyProviderType::onePassword), true);
         QCOMPARE(f.snack(), snack);
         QCOMPARE(int(env.repo->created.size()), saved);
     }
@@ -287,7 +287,7 @@ private Q_SLOTS:
         sources.keepass->items = {sourceItem("a")};
         StandaloneImportEnv env(false, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Unlock the vault before importing."));
         QCOMPARE(sources.keepass->loads, 0);
     }
@@ -300,7 +300,7 @@ private Q_SLOTS:
         sources.keepass->items = {sourceItem("a"), sourceItem("b")};
         StandaloneImportEnv env(true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->_import(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 2 items from KeePass."));
         QCOMPARE(env.loaded().totalCount, 2);
     }
@@ -323,15 +323,15 @@ private Q_SLOTS:
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         const int asked = sources.onePassword->statusAsked;
-        awaitTask(page->_connect(ThirdPartyProviderType::onePassword));
+        awaitTask(page->connectProvider(ThirdPartyProviderType::onePassword));
         QTRY_COMPARE(sources.onePassword->statusAsked, asked + 1);
         QCOMPARE(f.snack(), QString());
         QCOMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Not connected"));
 
         sources.onePassword->connectSucceeds = true;
-        awaitTask(page->_connect(ThirdPartyProviderType::onePassword));
+        awaitTask(page->connectProvider(ThirdPartyProviderType::onePassword));
         QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Connected"));
-        answer(page, page->_disconnect(ThirdPartyProviderType::onePassword), true);
+        answer(page, page->disconnectProvider(ThirdPartyProviderType::onePassword), true);
         QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Not connected"));
     }
 
@@ -343,7 +343,7 @@ private Q_SLOTS:
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         QCOMPARE(stateText(page->tile(ThirdPartyProviderType::keepass)), QStringLiteral("Not connected"));
-        awaitTask(page->_connect(ThirdPartyProviderType::keepass));
+        awaitTask(page->connectProvider(ThirdPartyProviderType::keepass));
         QCOMPARE(f.snack(), QStringLiteral("Something went wrong. Please try again."));
     }
 
@@ -361,10 +361,10 @@ private Q_SLOTS:
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         ThirdPartyProviderTile *proton = page->tile(ThirdPartyProviderType::protonPass);
         QCOMPARE(stateText(proton), QStringLiteral("Not connected"));
-        awaitTask(page->_connect(ThirdPartyProviderType::protonPass)); // the dialog is cancelled
+        awaitTask(page->connectProvider(ThirdPartyProviderType::protonPass)); // the dialog is cancelled
         QCOMPARE(prompts->protonAccountAsked, 1);
         QCOMPARE(f.snack(), QString());
-        answer(page, page->_import(ThirdPartyProviderType::protonPass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::protonPass), true);
         QCOMPARE(f.snack(), QStringLiteral("Import failed: Connect first, then import."));
     }
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
         sources.proton->unreadable = 3;
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->_import(ThirdPartyProviderType::protonPass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::protonPass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 2 items from Proton Pass. 3 items could not be decrypted."));
         QCOMPARE(env.repo->created.size(), 2);
     }
@@ -391,7 +391,7 @@ private Q_SLOTS:
         sources.onePassword->connected = true;
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        QCoro::Task<> held = page->_import(ThirdPartyProviderType::keepass);
+        QCoro::Task<> held = page->runImport(ThirdPartyProviderType::keepass);
         openDialog(page)->findChild<QPushButton *>(QStringLiteral("confirm"))->click();
         QTRY_COMPARE(page->state().busy, QSet<ThirdPartyProviderType>{ThirdPartyProviderType::keepass});
         ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::keepass);
