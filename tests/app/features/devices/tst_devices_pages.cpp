@@ -120,7 +120,7 @@ private Q_SLOTS:
         f.open();
         QVERIFY(f.page->findChild<QWidget *>("devicesIntro"));
         QVERIFY(f.page->findChild<QLabel *>("devicesErrorText")->text().startsWith(QStringLiteral("Error: ")));
-        QVERIFY(!f.page->findChild<QLabel *>("devicesEmpty"));
+        QVERIFY(!f.page->findChild<QLabel *>("devicesEmpty")->isVisibleTo(f.page));
     }
 
     void signedOutShowsNotAuthenticated()

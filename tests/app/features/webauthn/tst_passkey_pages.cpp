@@ -218,7 +218,7 @@ private Q_SLOTS:
         slow.delayMs = 200;
         f.server.canned.insert("GET " + kCredentials, slow);
         retry->click();
-        QTRY_VERIFY(page->findChild<BusyIndicator *>("passkeyListLoading"));
+        QTRY_VERIFY(page->findChild<BusyIndicator *>("passkeyListLoading")->isVisibleTo(page));
         QTRY_COMPARE(f.shownTexts(page, "passkeyName"), (QStringList{"Key a", "Key b"}));
         QCOMPARE(f.shownTexts(page, "passkeyCreated"), (QStringList{"Created: 3/7/2024", "Created: 3/7/2024"}));
         QCOMPARE(f.shownTexts(page, "passkeyLastUsed"), QStringList{"Last used: 4/1/2024"});

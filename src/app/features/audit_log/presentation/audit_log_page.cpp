@@ -5,9 +5,9 @@
 #include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/busy_indicator.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/page_state_frame.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/audit_log/domain/audit_log_notifier.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,39 +73,20 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
     m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
     page->addWidget(m_bar);
 
-    auto *stackHost = new QWidget;
-    m_stack = new QStackedLayout(stackHost);
-    m_spinner = BusyIndicator::centredPage();
-    m_stack->addWidget(m_spinner);
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("auditLogError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    m_stack->addWidget(m_error);
-
-    m_content = new QWidget;
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(16, 12, 16, 8);
-    column->setSpacing(8);
-    auto *filterRow = new QHBoxLayout;
-    auto *filterIcon = new QLabel(m_content);
+    auto *filterBar = new QWidget;
+    auto *filterRow = new QHBoxLayout(filterBar);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->setSpacing(8);
+    auto *filterIcon = new QLabel(filterBar);
     filterIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("filter"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
-    m_filterLabel = new QLabel(m_content);
-    m_filter = new QComboBox(m_content);
+    m_filterLabel = new QLabel(filterBar);
+    m_filter = new QComboBox(filterBar);
     m_filter->setObjectName(QStringLiteral("actionFilter"));
     m_filterLabel->setBuddy(m_filter);
     filterRow->addWidget(filterIcon);
     filterRow->addWidget(m_filterLabel);
     filterRow->addWidget(m_filter, 1);
-    column->addLayout(filterRow);
 
-    auto *entriesHost = new QWidget(m_content);
-    m_entriesStack = new QStackedLayout(entriesHost);
-    m_empty = new QLabel;
-    m_empty->setObjectName(QStringLiteral("auditLogEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_entriesStack->addWidget(m_empty);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -116,26 +96,33 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
     m_entriesHolder = new QVBoxLayout(holder);
     m_entriesHolder->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(holder);
-    m_entriesStack->addWidget(scroll);
-    column->addWidget(entriesHost, 1);
 
-    auto *line = new QFrame(m_content);
+    auto *pagerBar = new QWidget;
+    auto *pagerColumn = new QVBoxLayout(pagerBar);
+    pagerColumn->setContentsMargins(0, 0, 0, 0);
+    pagerColumn->setSpacing(8);
+    auto *line = new QFrame(pagerBar);
     line->setFrameShape(QFrame::HLine);
-    column->addWidget(line);
+    pagerColumn->addWidget(line);
     auto *pager = new QHBoxLayout;
-    m_pageInfo = plain(QString(), "pageInfo", m_content);
-    m_previous = new QToolButton(m_content);
+    m_pageInfo = plain(QString(), "pageInfo", pagerBar);
+    m_previous = new QToolButton(pagerBar);
     m_previous->setObjectName(QStringLiteral("previousPage"));
     m_previous->setIcon(SvgIcon::icon(QStringLiteral("chevron-left"), AppTheme::scheme(this).onSurface, 20));
-    m_next = new QToolButton(m_content);
+    m_next = new QToolButton(pagerBar);
     m_next->setObjectName(QStringLiteral("nextPage"));
     m_next->setIcon(SvgIcon::icon(QStringLiteral("chevron-right"), AppTheme::scheme(this).onSurface, 20));
     pager->addWidget(m_pageInfo, 1);
     pager->addWidget(m_previous);
     pager->addWidget(m_next);
-    column->addLayout(pager);
-    m_stack->addWidget(m_content);
-    page->addWidget(new ThemedBackground(stackHost, this), 1);
+    pagerColumn->addLayout(pager);
+
+    // The filter and the pager stay while a page has no entries: another filter may have some.
+    m_frame = new PageStateFrame(scroll, {.margins = QMargins(16, 12, 16, 8), .spacing = 8},
+                                 {.error = QStringLiteral("auditLogError"), .empty = QStringLiteral("auditLogEmpty")});
+    m_frame->addHeader(filterBar);
+    m_frame->addFooter(pagerBar);
+    page->addWidget(new ThemedBackground(m_frame, this), 1);
 
     AuditLogNotifier &notifier = m_container.read(auditLogProvider.notifier);
     connect(m_refresh, &QToolButton::clicked, this,
@@ -158,7 +145,7 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
         PageAppBar::setActionText(m_next, l.auditLogNext());
         m_filterLabel->setText(l.auditLogFilterAction());
         m_filter->setAccessibleName(l.auditLogFilterAction());
-        m_empty->setText(l.auditLogEmpty());
+        m_frame->setEmptyText(l.auditLogEmpty());
         const QSignalBlocker quiet(m_filter);
         m_filter->clear();
         m_filter->addItem(l.auditLogFilterAll(), QString());
@@ -179,16 +166,13 @@ void AuditLogPage::render()
 {
     if (!m_l)
         return;
-    const AsyncValue<AuditLogPageData> state = m_container.read(auditLogProvider);
-    if (state.isLoading()) {
-        m_stack->setCurrentWidget(m_spinner);
-    } else if (state.hasError()) {
-        m_error->setText(m_l->auditLogError(failureText(*m_l, state.exception())));
-        m_stack->setCurrentWidget(m_error);
-    } else {
-        renderPage(state.value(), *m_l);
-        m_stack->setCurrentWidget(m_content);
-    }
+    const AppLocalizations &l = *m_l;
+    m_frame->render(m_container.read(auditLogProvider),
+                    [&l](std::exception_ptr failure) { return l.auditLogError(failureText(l, failure)); },
+                    [this, &l](const AuditLogPageData &data) {
+        renderPage(data, l);
+        return !data.items.isEmpty();
+    });
 }
 
 void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizations &l)
@@ -201,9 +185,7 @@ void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizatio
         m_entries->setParent(nullptr);
         m_entries->deleteLater();
     }
-    if (data.items.isEmpty()) {
-        m_entriesStack->setCurrentWidget(m_empty);
-    } else {
+    if (!data.items.isEmpty()) {
         auto *entries = new QWidget;
         m_entries = entries;
         entries->setObjectName(QStringLiteral("auditEntries"));
@@ -214,7 +196,6 @@ void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizatio
             list->addWidget(entryTile(entry, l, entries));
         list->addStretch();
         m_entriesHolder->addWidget(entries);
-        m_entriesStack->setCurrentIndex(1);
     }
     m_pageInfo->setText(l.auditLogPageInfo(data.page, data.totalPages(), data.totalCount));
     m_previous->setEnabled(data.page >= 2);

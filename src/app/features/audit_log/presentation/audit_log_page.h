@@ -7,9 +7,9 @@
 
 class AppLocalizations;
 class PageAppBar;
+class PageStateFrame;
 class QComboBox;
 class QLabel;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 struct AuditLogEntry;
@@ -34,14 +34,9 @@ private:
     ProviderContainer &m_container;
     PageAppBar *m_bar;
     QToolButton *m_refresh;
-    QStackedLayout *m_stack;
-    QWidget *m_spinner;
-    QLabel *m_error;
-    QWidget *m_content;
+    PageStateFrame *m_frame;
     QLabel *m_filterLabel;
     QComboBox *m_filter;
-    QStackedLayout *m_entriesStack;
-    QLabel *m_empty;
     QVBoxLayout *m_entriesHolder;
     QPointer<QWidget> m_entries;
     QLabel *m_pageInfo;

@@ -6,12 +6,11 @@
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/badge.h"
-#include "core/widgets/busy_indicator.h"
-#include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/page_state_frame.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
@@ -23,7 +22,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -119,16 +117,19 @@ DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container)
     m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
     page->addWidget(m_bar);
 
-    auto *stackHost = new QWidget;
-    m_stack = new QStackedLayout(stackHost);
-    m_spinner = BusyIndicator::centredPage();
-    m_stack->addWidget(m_spinner);
-    auto *content = new QWidget;
-    m_column = new QVBoxLayout(content);
+    auto *top = new QWidget;
+    m_top = new QVBoxLayout(top);
+    m_top->setContentsMargins(0, 0, 0, 0);
+    m_top->setSpacing(12);
+    auto *cards = new QWidget;
+    m_column = new QVBoxLayout(cards);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    m_stack->addWidget(new CenteredScrollLayout(content, nullptr, 640));
-    page->addWidget(new ThemedBackground(stackHost, this), 1);
+    m_frame = new PageStateFrame(cards, {.maxWidth = 640, .margins = QMargins(24, 32, 24, 32), .spacing = 12},
+                                 {.empty = QStringLiteral("devicesEmpty")});
+    m_frame->addHeader(top);
+    m_frame->setEmptyIcon(QStringLiteral("devices"), 64);
+    page->addWidget(new ThemedBackground(m_frame, this), 1);
 
     connect(m_refresh, &QToolButton::clicked, this, &DevicesPage::refresh);
     m_watch = m_container.listen(devicesNotifierProvider, [this](const DevicesState &) { render(); });
@@ -136,6 +137,7 @@ DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container)
         m_l = &l;
         m_bar->setTexts(l.devicesPageTitle(), l.commonBack());
         PageAppBar::setActionText(m_refresh, l.devicesRefresh());
+        m_frame->setEmptyText(l.devicesEmpty());
         render();
     });
     QPointer<DevicesPage> self(this);
@@ -173,12 +175,14 @@ void DevicesPage::render()
     const DevicesState state = m_container.read(devicesNotifierProvider);
     m_refresh->setEnabled(!state.isLoading);
     if ((state.isLoading || !m_refreshStarted) && state.devices.isEmpty()) {
-        m_stack->setCurrentWidget(m_spinner);
+        m_frame->showLoading();
         return;
     }
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    for (QVBoxLayout *column : {m_top, m_column}) {
+        while (QLayoutItem *item = column->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
     }
     const ColorScheme scheme = AppTheme::scheme(this);
 
@@ -190,8 +194,9 @@ void DevicesPage::render()
     shield->setPixmap(SvgIcon::pixmap(QStringLiteral("shield"), scheme.primary, 28, devicePixelRatioF()));
     introRow->addWidget(shield, 0, Qt::AlignTop);
     introRow->addWidget(plainLabel(l.devicesIntro()), 1);
-    m_column->addWidget(intro);
+    m_top->addWidget(intro);
 
+    // A failed refresh leaves the list it had: the failure shows above it.
     if (state.error) {
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("devicesErrorCard"));
@@ -201,24 +206,15 @@ void DevicesPage::render()
         auto *text = plainLabel(l.devicesError(failureText(l, state.error)), "devicesErrorText");
         text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onErrorContainer.name()));
         row->addWidget(text);
-        m_column->addWidget(card);
+        m_top->addWidget(card);
     }
 
-    if (state.devices.isEmpty() && !state.error) {
-        auto *icon = new QLabel;
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("devices"), scheme.onSurfaceVariant, 64, devicePixelRatioF()));
-        auto *empty = plainLabel(l.devicesEmpty(), "devicesEmpty");
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setProperty(AppTheme::kRoleProperty, "muted");
-        m_column->addSpacing(32);
-        m_column->addWidget(icon);
-        m_column->addWidget(empty);
-    }
     for (const DeviceInfo &device : state.devices)
         m_column->addWidget(deviceCard(device, l));
-    m_column->addStretch();
-    m_stack->setCurrentIndex(1);
+    if (state.devices.isEmpty() && !state.error)
+        m_frame->showEmpty();
+    else
+        m_frame->showContent();
 }
 
 QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalizations &l)

@@ -5,7 +5,7 @@
 
 class AppLocalizations;
 class PageAppBar;
-class QStackedLayout;
+class PageStateFrame;
 class QToolButton;
 class QVBoxLayout;
 struct DeviceInfo;
@@ -36,8 +36,9 @@ private:
     ProviderContainer &m_container;
     PageAppBar *m_bar;
     QToolButton *m_refresh;
-    QStackedLayout *m_stack;
-    QWidget *m_spinner;
+    PageStateFrame *m_frame;
+    // The introduction and a failure, above the cards or the empty text.
+    QVBoxLayout *m_top;
     QVBoxLayout *m_column;
     const AppLocalizations *m_l = nullptr;
     // Until the first refresh starts, the list shown would be an old one or none: the spinner shows.

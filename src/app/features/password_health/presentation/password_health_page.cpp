@@ -4,12 +4,11 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/busy_indicator.h"
-#include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/check_button.h"
 #include "core/widgets/expandable_card.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/page_state_frame.h"
 #include "core/widgets/themed_background.h"
 #include "features/dark_web_monitoring/domain/dark_web_monitoring_notifier.h"
 #include "features/dark_web_monitoring/presentation/dark_web_monitoring_section.h"
@@ -23,7 +22,6 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,38 +40,21 @@ PasswordHealthPage::PasswordHealthPage(QWidget *host, ProviderContainer &contain
     m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
     page->addWidget(m_bar);
 
-    auto *stackHost = new QWidget;
-    m_stack = new QStackedLayout(stackHost);
-
-    m_loading = new QWidget;
-    auto *loading = new QVBoxLayout(m_loading);
-    loading->addStretch();
-    loading->addWidget(new BusyIndicator(40, m_loading), 0, Qt::AlignHCenter);
-    m_progressText = new QLabel(m_loading);
-    m_progressText->setObjectName(QStringLiteral("breachProgressText"));
-    m_progressText->setAlignment(Qt::AlignCenter);
-    m_progressBar = new QProgressBar(m_loading);
-    m_progressBar->setObjectName(QStringLiteral("breachProgress"));
-    m_progressBar->setMaximumWidth(320);
-    m_progressBar->setTextVisible(false);
-    loading->addWidget(m_progressText);
-    loading->addWidget(m_progressBar, 0, Qt::AlignHCenter);
-    loading->addStretch();
-    m_stack->addWidget(m_loading);
-
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("healthError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    m_stack->addWidget(m_error);
-
     auto *holder = new QWidget;
     m_bodyHolder = new QVBoxLayout(holder);
     m_bodyHolder->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new CenteredScrollLayout(holder, nullptr, kBodyWidth, QMargins(16, 16, 16, 24));
-    m_stack->addWidget(m_scroll);
-    page->addWidget(new ThemedBackground(stackHost, this), 1);
+    m_frame = new PageStateFrame(holder, {.maxWidth = kBodyWidth, .margins = QMargins(16, 16, 16, 24)},
+                                 {.error = QStringLiteral("healthError")});
+    m_progressText = new QLabel;
+    m_progressText->setObjectName(QStringLiteral("breachProgressText"));
+    m_progressText->setAlignment(Qt::AlignCenter);
+    m_progressBar = new QProgressBar;
+    m_progressBar->setObjectName(QStringLiteral("breachProgress"));
+    m_progressBar->setMaximumWidth(320);
+    m_progressBar->setTextVisible(false);
+    m_frame->addLoadingDetail(m_progressText);
+    m_frame->addLoadingDetail(m_progressBar);
+    page->addWidget(new ThemedBackground(m_frame, this), 1);
 
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         launchReported(m_container.read(passwordHealthProvider.notifier).refresh(), QStringLiteral("health refresh"));
@@ -102,17 +83,15 @@ void PasswordHealthPage::render()
 {
     if (!m_l)
         return;
+    const AppLocalizations &l = *m_l;
     const AsyncValue<VaultHealthReport> health = m_container.read(passwordHealthProvider);
-    if (health.isLoading()) {
-        renderLoading(*m_l);
-        m_stack->setCurrentWidget(m_loading);
-    } else if (health.hasError()) {
-        m_error->setText(failureText(*m_l, health.exception()));
-        m_stack->setCurrentWidget(m_error);
-    } else {
-        renderBody(*m_l);
-        m_stack->setCurrentWidget(m_scroll);
-    }
+    if (health.isLoading())
+        renderLoading(l);
+    m_frame->render(health, [&l](std::exception_ptr failure) { return failureText(l, failure); },
+                    [this, &l](const VaultHealthReport &report) {
+        renderBody(report, l);
+        return true;
+    });
 }
 
 void PasswordHealthPage::renderLoading(const AppLocalizations &l)
@@ -128,9 +107,8 @@ void PasswordHealthPage::renderLoading(const AppLocalizations &l)
     m_progressBar->setAccessibleName(m_progressText->text());
 }
 
-void PasswordHealthPage::renderBody(const AppLocalizations &l)
+void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLocalizations &l)
 {
-    const VaultHealthReport report = m_container.read(passwordHealthProvider).value();
     if (m_body) {
         // Out of the page at once; deleted later, as the click that led here may come from it.
         m_body->hide();

@@ -10,11 +10,12 @@
 
 class AppLocalizations;
 class PageAppBar;
+class PageStateFrame;
 class QLabel;
 class QProgressBar;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
+struct VaultHealthReport;
 
 // "Password Health": the report's score, counts and issue lists with the breach check, then the
 // URL-safety and dark-web sections, which need a server: in local vault mode one line says so
@@ -31,7 +32,7 @@ public:
 
 private:
     void render();
-    void renderBody(const AppLocalizations &l);
+    void renderBody(const VaultHealthReport &report, const AppLocalizations &l);
     void renderLoading(const AppLocalizations &l);
     // Keeps what the user opened or closed while the page is shown.
     void remember(class ExpandableCard *card);
@@ -39,12 +40,9 @@ private:
     ProviderContainer &m_container;
     PageAppBar *m_bar;
     QToolButton *m_refresh;
-    QStackedLayout *m_stack;
-    QWidget *m_loading;
+    PageStateFrame *m_frame;
     QLabel *m_progressText;
     QProgressBar *m_progressBar;
-    QLabel *m_error;
-    QWidget *m_scroll;
     QVBoxLayout *m_bodyHolder;
     QPointer<QWidget> m_body;
     QHash<QString, bool> m_expanded;

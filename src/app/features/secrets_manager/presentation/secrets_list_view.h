@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/page_state_frame.h"
 #include "platform/state/async_value.h"
 
 #include <QList>
@@ -9,14 +10,12 @@
 #include <functional>
 
 class AppLocalizations;
-class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
-// The common form of the secrets manager's lists: a centred progress indicator while loading, a
-// centred "Error: …" after a failure, and otherwise a column of at most 460 pixels with the add
-// button first, then the rows or the empty text. The rows are made anew for each new list.
+// The common form of the secrets manager's lists: the page state frame with a column of at most
+// 460 pixels, the add button first, then the rows or the empty text. The rows are made anew for
+// each new list.
 class SecretsListView : public QWidget
 {
     Q_OBJECT
@@ -24,36 +23,31 @@ public:
     explicit SecretsListView(QWidget *parent = nullptr);
 
     QPushButton *addButton() const { return m_add; }
-    // Widgets shown between the add button and the rows (a usage hint), kept across renders.
+    // Widgets shown above the add button (a usage hint), kept across renders.
     void addHeader(QWidget *header);
 
     template<typename T>
     void render(const AsyncValue<QList<T>> &value, const AppLocalizations &l, const QString &emptyText,
                 const std::function<QWidget *(const T &)> &makeRow)
     {
-        if (value.isLoading()) {
-            showLoading();
-        } else if (value.hasError()) {
-            showError(l, value.exception());
-        } else {
+        m_frame->setEmptyText(emptyText);
+        m_frame->render(value, [&l](std::exception_ptr failure) { return errorText(l, failure); },
+                        [this, &makeRow](const QList<T> &elements) {
             QList<QWidget *> rows;
-            for (const T &element : value.value())
+            for (const T &element : elements)
                 rows << makeRow(element);
-            showRows(rows, emptyText);
-        }
+            showRows(rows);
+            return !rows.isEmpty();
+        });
     }
 
 private:
-    void showLoading();
-    void showError(const AppLocalizations &l, std::exception_ptr failure);
-    void showRows(const QList<QWidget *> &rows, const QString &emptyText);
+    static QString errorText(const AppLocalizations &l, std::exception_ptr failure);
+    void showRows(const QList<QWidget *> &rows);
 
-    QStackedLayout *m_stack;
-    QWidget *m_spinner;
-    QLabel *m_error;
-    QWidget *m_data;
-    QVBoxLayout *m_column;
+    PageStateFrame *m_frame;
+    QVBoxLayout *m_headers;
     QPushButton *m_add;
-    QLabel *m_empty;
+    QVBoxLayout *m_rowsHolder;
     QWidget *m_rows = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/page_state_frame.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -197,37 +197,23 @@ VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &conta
     QToolButton *refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
     page->addWidget(m_bar);
 
-    auto *stackHost = new QWidget;
-    m_stack = new QStackedLayout(stackHost);
-    m_empty = new QWidget;
-    auto *emptyColumn = new QVBoxLayout(m_empty);
-    emptyColumn->addStretch();
-    emptyColumn->addWidget(iconLabel(QStringLiteral("insights"), AppTheme::scheme(this).onSurfaceVariant, 72, this), 0,
-                           Qt::AlignHCenter);
-    QLabel *emptyText = muted(QString(), "emptyText", 14);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
-    emptyColumn->addWidget(emptyText);
-    emptyColumn->addStretch();
-    m_stack->addWidget(m_empty);
-    // Until the first figures of the vault are counted.
-    m_loading = BusyIndicator::centredPage();
-    m_loading->setObjectName(QStringLiteral("statisticsLoading"));
-    m_stack->addWidget(m_loading);
     auto *holder = new QWidget;
     m_bodyHolder = new QVBoxLayout(holder);
     m_bodyHolder->setContentsMargins(0, 0, 0, 0);
-    m_stack->addWidget(new CenteredScrollLayout(holder, nullptr, 640, QMargins(16, 16, 16, 24)));
-    page->addWidget(new ThemedBackground(stackHost, this), 1);
+    // The empty text, about a vault not loaded, stands in the middle of the page.
+    m_frame = new PageStateFrame(new CenteredScrollLayout(holder, nullptr, 640, QMargins(16, 16, 16, 24)), {},
+                                 {.loading = QStringLiteral("statisticsLoading")});
+    m_frame->setEmptyIcon(QStringLiteral("insights"), 72);
+    page->addWidget(new ThemedBackground(m_frame, this), 1);
 
     connect(refresh, &QToolButton::clicked, this,
             [this] { launchReported(refreshActiveVault(&m_container), QStringLiteral("statistics refresh")); });
     m_watch = m_container.listen(activeVaultStatisticsProvider, [this](const auto &) { render(); });
     launchReported(completeActiveVault(&m_container), QStringLiteral("statistics of the whole vault"));
-    bindLocalizations(this, [this, refresh, emptyText](const AppLocalizations &l) {
+    bindLocalizations(this, [this, refresh](const AppLocalizations &l) {
         m_bar->setTexts(l.statsPageTitle(), l.commonBack());
         PageAppBar::setActionText(refresh, l.statsRefresh());
-        emptyText->setText(l.statsVaultNotLoaded());
+        m_frame->setEmptyText(l.statsVaultNotLoaded());
         render();
     });
 }
@@ -256,16 +242,15 @@ void VaultStatisticsPage::render()
         m_body->deleteLater();
     }
     if (!statistics.vaultLoaded) {
-        m_stack->setCurrentWidget(m_empty);
-        return;
+        m_frame->showEmpty();
+    } else if (!statistics.figures) {
+        // Until the first figures of the vault are counted.
+        m_frame->showLoading();
+    } else {
+        m_body = statsBody(*statistics.figures);
+        m_bodyHolder->addWidget(m_body);
+        m_frame->showContent();
     }
-    if (!statistics.figures) {
-        m_stack->setCurrentWidget(m_loading);
-        return;
-    }
-    m_body = statsBody(*statistics.figures);
-    m_bodyHolder->addWidget(m_body);
-    m_stack->setCurrentIndex(2);
 }
 
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)

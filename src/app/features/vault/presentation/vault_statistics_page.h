@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class PageAppBar;
-class QStackedLayout;
+class PageStateFrame;
 class QVBoxLayout;
 struct VaultStatistics;
 
@@ -31,9 +31,7 @@ private:
 
     ProviderContainer &m_container;
     PageAppBar *m_bar;
-    QStackedLayout *m_stack;
-    QWidget *m_empty;
-    QWidget *m_loading;
+    PageStateFrame *m_frame;
     QVBoxLayout *m_bodyHolder;
     QPointer<QWidget> m_body;
     ProviderSubscription m_watch;

@@ -4,11 +4,10 @@
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
-#include "core/widgets/busy_indicator.h"
-#include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
+#include "core/widgets/page_state_frame.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
@@ -98,17 +97,26 @@ PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &c
     m_bar = new PageAppBar(this);
     page->addWidget(m_bar);
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto *listHost = new QWidget;
+    listHost->setObjectName(QStringLiteral("passkeyList"));
+    m_listArea = new QVBoxLayout(listHost);
+    m_listArea->setContentsMargins(0, 0, 0, 0);
+    m_listArea->setSpacing(10);
+    m_frame = new PageStateFrame(listHost, {.maxWidth = 460, .margins = QMargins(16, 16, 16, 32), .spacing = 16},
+                                 {.loading = QStringLiteral("passkeyListLoading"),
+                                  .error = QStringLiteral("passkeyLoadError"),
+                                  .retry = QStringLiteral("passkeyRetryButton"),
+                                  .empty = QStringLiteral("passkeyEmpty")});
+    connect(m_frame, &PageStateFrame::retryRequested, this, [this] {
+        launchReported(m_container.read(passkeyListProvider.notifier).refresh(), QStringLiteral("passkey list"));
+    });
     const ColorScheme s = AppTheme::scheme(this);
     if (m_supported) {
         auto *add = new QPushButton;
         add->setObjectName(QStringLiteral("passkeyAddButton"));
         add->setIcon(SvgIcon::icon(QStringLiteral("fingerprint"), s.onPrimary, 20));
         connect(add, &QPushButton::clicked, this, [this] { launchReported(addPasskey(), QStringLiteral("passkey registration")); });
-        column->addWidget(add);
+        m_frame->addHeader(add);
         m_addButton = add;
     } else {
         auto *banner = new QFrame;
@@ -119,18 +127,10 @@ PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &c
         icon->setPixmap(SvgIcon::pixmap(QStringLiteral("info"), s.onSurfaceVariant, 22, devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addWidget(passkeyLabel(QString(), "passkeyUnsupportedText"), 1);
-        column->addWidget(banner);
+        m_frame->addHeader(banner);
         m_unsupportedBanner = banner;
     }
-    auto *listHost = new QWidget;
-    listHost->setObjectName(QStringLiteral("passkeyList"));
-    m_listArea = new QVBoxLayout(listHost);
-    m_listArea->setContentsMargins(0, 0, 0, 0);
-    m_listArea->setSpacing(10);
-    column->addWidget(listHost);
-    column->addStretch();
-    page->addWidget(new ThemedBackground(new CenteredScrollLayout(content, nullptr, 460, QMargins(16, 16, 16, 32)), this),
-                    1);
+    page->addWidget(new ThemedBackground(m_frame, this), 1);
 
     m_listWatch = container.listen(passkeyListProvider, [this](const auto &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
@@ -143,6 +143,8 @@ PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &c
         if (m_unsupportedBanner)
             m_unsupportedBanner->findChild<QLabel *>(QStringLiteral("passkeyUnsupportedText"))
                 ->setText(l.passkeyUnsupportedPlatform());
+        m_frame->setEmptyText(l.passkeyEmpty());
+        m_frame->setRetryText(l.passkeyRetry());
         render();
     });
 }
@@ -159,46 +161,20 @@ void PasskeyManagementPage::render()
     if (!m_l)
         return;
     const AppLocalizations &l = *m_l;
-    // Later, not now: a card's own delete button may be what led here.
-    while (QLayoutItem *item = m_listArea->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+    m_frame->render(m_container.read(passkeyListProvider), [&l](std::exception_ptr) { return l.passkeyLoadError(); },
+                    [this, &l](const QList<PasskeyCredential> &credentials) {
+        // Later, not now: a card's own delete button may be what led here.
+        while (QLayoutItem *item = m_listArea->takeAt(0)) {
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
         }
-        delete item;
-    }
-    const AsyncValue<QList<PasskeyCredential>> state = m_container.read(passkeyListProvider);
-    if (state.isLoading()) {
-        auto *spinner = new BusyIndicator(32);
-        spinner->setObjectName(QStringLiteral("passkeyListLoading"));
-        m_listArea->addWidget(spinner, 0, Qt::AlignHCenter);
-        return;
-    }
-    if (state.hasError()) {
-        auto *text = passkeyLabel(l.passkeyLoadError(), "passkeyLoadError");
-        text->setAlignment(Qt::AlignCenter);
-        auto *retry = new QPushButton(l.passkeyRetry());
-        retry->setObjectName(QStringLiteral("passkeyRetryButton"));
-        retry->setAccessibleName(l.passkeyRetry());
-        retry->setProperty(AppTheme::kVariantProperty, "outlined");
-        retry->setIcon(SvgIcon::icon(QStringLiteral("refresh"), AppTheme::scheme(this).primary, 18));
-        connect(retry, &QPushButton::clicked, this, [this] {
-            launchReported(m_container.read(passkeyListProvider.notifier).refresh(), QStringLiteral("passkey list"));
-        });
-        m_listArea->addWidget(text);
-        m_listArea->addWidget(retry, 0, Qt::AlignHCenter);
-        return;
-    }
-    const QList<PasskeyCredential> &credentials = state.value();
-    if (credentials.isEmpty()) {
-        auto *empty = passkeyLabel(l.passkeyEmpty(), "passkeyEmpty");
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setProperty(AppTheme::kRoleProperty, "muted");
-        m_listArea->addWidget(empty);
-        return;
-    }
-    for (const PasskeyCredential &credential : credentials)
-        m_listArea->addWidget(passkeyCard(credential, l));
+        for (const PasskeyCredential &credential : credentials)
+            m_listArea->addWidget(passkeyCard(credential, l));
+        return !credentials.isEmpty();
+    });
 }
 
 QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential, const AppLocalizations &l)

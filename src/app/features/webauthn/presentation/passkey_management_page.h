@@ -7,6 +7,7 @@
 
 class AppLocalizations;
 class PageAppBar;
+class PageStateFrame;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -23,7 +24,6 @@ public:
 
     static PasskeyManagementPage *open(QWidget *host, ProviderContainer &container);
 
-    // The creation date as the cards show it: local time, year-month-day.
 
 private:
     void render();
@@ -36,6 +36,7 @@ private:
     PageAppBar *m_bar;
     QWidget *m_addButton = nullptr;
     QWidget *m_unsupportedBanner = nullptr;
+    PageStateFrame *m_frame;
     QVBoxLayout *m_listArea;
     const AppLocalizations *m_l = nullptr;
     ProviderSubscription m_listWatch;
