@@ -52,11 +52,11 @@ struct FrameFixture
     }
 };
 
-using Step = std::function<void(PageStateFrame *)>;
+using FrameStep = std::function<void(PageStateFrame *)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Step>)
+Q_DECLARE_METATYPE(QList<FrameStep>)
 
 // Which parts of a page's body show for each state, whatever the states before it were.
 class TestPageStateFrame : public QObject
@@ -65,46 +65,46 @@ class TestPageStateFrame : public QObject
 private Q_SLOTS:
     void showsOneStateAtATime_data()
     {
-        const Step loading = [](PageStateFrame *f) { f->showLoading(); };
-        const Step error = [](PageStateFrame *f) { f->showError(QStringLiteral("It failed")); };
-        const Step empty = [](PageStateFrame *f) { f->showEmpty(); };
-        const Step content = [](PageStateFrame *f) { f->showContent(); };
-        const Step offerRetry = [](PageStateFrame *f) { f->setRetryText(QStringLiteral("Retry")); };
-        const Step withdrawRetry = [](PageStateFrame *f) { f->setRetryText(QString()); };
-        QTest::addColumn<QList<Step>>("steps");
+        const FrameStep loading = [](PageStateFrame *f) { f->showLoading(); };
+        const FrameStep error = [](PageStateFrame *f) { f->showError(QStringLiteral("It failed")); };
+        const FrameStep empty = [](PageStateFrame *f) { f->showEmpty(); };
+        const FrameStep content = [](PageStateFrame *f) { f->showContent(); };
+        const FrameStep offerRetry = [](PageStateFrame *f) { f->setRetryText(QStringLiteral("Retry")); };
+        const FrameStep withdrawRetry = [](PageStateFrame *f) { f->setRetryText(QString()); };
+        QTest::addColumn<QList<FrameStep>>("steps");
         QTest::addColumn<PageStateFrame::State>("state");
         QTest::addColumn<QStringList>("shown");
 
-        QTest::newRow("new frame: loading") << QList<Step>{} << PageStateFrame::State::loading
+        QTest::newRow("new frame: loading") << QList<FrameStep>{} << PageStateFrame::State::loading
                                             << QStringList{"spinner", "detail"};
-        QTest::newRow("error without retry") << QList<Step>{error} << PageStateFrame::State::error
+        QTest::newRow("error without retry") << QList<FrameStep>{error} << PageStateFrame::State::error
                                              << QStringList{"error"};
-        QTest::newRow("error with retry") << QList<Step>{offerRetry, error} << PageStateFrame::State::error
+        QTest::newRow("error with retry") << QList<FrameStep>{offerRetry, error} << PageStateFrame::State::error
                                           << QStringList{"error", "retry"};
-        QTest::newRow("retry withdrawn") << QList<Step>{offerRetry, withdrawRetry, error}
+        QTest::newRow("retry withdrawn") << QList<FrameStep>{offerRetry, withdrawRetry, error}
                                          << PageStateFrame::State::error << QStringList{"error"};
-        QTest::newRow("empty keeps header and footer") << QList<Step>{empty} << PageStateFrame::State::empty
+        QTest::newRow("empty keeps header and footer") << QList<FrameStep>{empty} << PageStateFrame::State::empty
                                                        << QStringList{"empty", "header", "footer"};
-        QTest::newRow("content keeps header and footer") << QList<Step>{content} << PageStateFrame::State::content
+        QTest::newRow("content keeps header and footer") << QList<FrameStep>{content} << PageStateFrame::State::content
                                                          << QStringList{"header", "content", "footer"};
-        QTest::newRow("empty, then content") << QList<Step>{empty, content} << PageStateFrame::State::content
+        QTest::newRow("empty, then content") << QList<FrameStep>{empty, content} << PageStateFrame::State::content
                                              << QStringList{"header", "content", "footer"};
-        QTest::newRow("content, then empty") << QList<Step>{content, empty} << PageStateFrame::State::empty
+        QTest::newRow("content, then empty") << QList<FrameStep>{content, empty} << PageStateFrame::State::empty
                                              << QStringList{"empty", "header", "footer"};
-        QTest::newRow("content, then a reload") << QList<Step>{offerRetry, content, loading}
+        QTest::newRow("content, then a reload") << QList<FrameStep>{offerRetry, content, loading}
                                                 << PageStateFrame::State::loading << QStringList{"spinner", "detail"};
-        QTest::newRow("error, then content") << QList<Step>{offerRetry, error, content}
+        QTest::newRow("error, then content") << QList<FrameStep>{offerRetry, error, content}
                                              << PageStateFrame::State::content
                                              << QStringList{"header", "content", "footer"};
     }
     void showsOneStateAtATime()
     {
-        QFETCH(QList<Step>, steps);
+        QFETCH(QList<FrameStep>, steps);
         QFETCH(PageStateFrame::State, state);
         QFETCH(QStringList, shown);
         for (const bool scrolls : {false, true}) {
             FrameFixture f({.maxWidth = scrolls ? 460 : 0});
-            for (const Step &step : steps)
+            for (const FrameStep &step : steps)
                 step(f.frame);
             QCOMPARE(f.frame->state(), state);
             QCOMPARE(f.shown(), shown);
