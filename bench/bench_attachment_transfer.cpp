@@ -43,7 +43,7 @@ class FixedPicker : public AttachmentFilePicker
 {
 public:
     QString path;
-    std::optional<QString> pickFile(QWidget *) override { return path; }
+    QCoro::Task<std::optional<QString>> pickFile(QWidget *) override { co_return path; }
 };
 
 template<typename T>

@@ -156,7 +156,7 @@ class FixedTarget : public ExportSaveDialog
 {
 public:
     explicit FixedTarget(QString path) : m_path(std::move(path)) {}
-    std::optional<QString> chooseTarget(const QString &) override { return m_path; }
+    QCoro::Task<std::optional<QString>> chooseTarget(QString) override { co_return m_path; }
 
 private:
     QString m_path;

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Refuses the two coroutine patterns that GCC 12 compiles wrongly (docs/coroutines.md).
+"""Refuses the two coroutine patterns that GCC 12 compiles wrongly, and nested event loops beside
+coroutines (docs/coroutines.md).
 
 1. `co_await` inside a braced initializer: `Item{co_await a(), b}`, `return {co_await a()}`.
    GCC 12 destroys the initializer's finished members twice when the frame resumes.
 2. `co_await` on an awaiter made with braces: `co_await Awaiter{...}`. When the awaiter owns
    memory, GCC 12 destroys the temporary twice.
+3. In the application (src/app), a nested event loop: `dialog->exec()`, `loop.exec()`, or a static
+   getter of QFileDialog, QMessageBox, QInputDialog, QColorDialog or QFontDialog (each runs
+   exec()). Coroutines suspended meanwhile resume inside it, under a caller that is not finished;
+   a dialog is opened and awaited (core/widgets/awaited_dialog.h) instead. The application's own
+   loop is started in src/host.
 
 Usage: check_coroutines.py DIR... ; prints one line per finding and exits 1 when there is one.
 """
@@ -17,6 +23,10 @@ BLOCK_KEYWORDS = {"else", "do", "try", "mutable", "noexcept", "const", "override
 INIT_KEYWORDS = {"return", "co_return", "co_yield"}
 DECLARATION = re.compile(r"\b(class|struct|union|enum|namespace)\b")
 BRACED_AWAITER = re.compile(r"\bco_await\s+(::)?[A-Za-z_][\w:]*\s*(<[^;{}()]*>)?\s*\{")
+NESTED_EXEC = re.compile(r"(\.|->|::)\s*exec\s*\(\s*\)")
+STATIC_DIALOG_GETTER = re.compile(
+    r"\bQ(FileDialog|MessageBox|InputDialog|ColorDialog|FontDialog)\s*::\s*"
+    r"(get[A-Z]\w*|information|warning|critical|question|about|aboutQt)\s*\(")
 
 
 def blank_comments_and_literals(text):
@@ -89,6 +99,14 @@ def brace_is_initializer(text, pos, enclosing):
     return False
 
 
+def in_application(path):
+    """True for a file under src/app/ (the innermost src/ of the path, so a checkout's own folder
+    names do not count)."""
+    parts = path.resolve().parts
+    sources = [i for i, part in enumerate(parts[:-2]) if part == "src"]
+    return bool(sources) and parts[sources[-1] + 1] == "app"
+
+
 def findings(path):
     original = path.read_text(encoding="utf-8", errors="replace")
     text = blank_comments_and_literals(original)
@@ -117,6 +135,12 @@ def findings(path):
                     break
     for match in BRACED_AWAITER.finditer(text):
         problems.append((line_of(match.start()), "co_await on an awaiter made with braces"))
+    if in_application(path):
+        for match in NESTED_EXEC.finditer(text):
+            problems.append((line_of(match.start()), "exec() runs a nested event loop: open the dialog and await it"))
+        for match in STATIC_DIALOG_GETTER.finditer(text):
+            problems.append((line_of(match.start()), "a static dialog getter runs a nested event loop: "
+                                                     "open the dialog and await it"))
     return sorted(problems)
 
 

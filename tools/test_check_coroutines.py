@@ -8,7 +8,9 @@ from pathlib import Path
 
 TOOLS = Path(__file__).resolve().parent
 
-# (snippet, True when the checker must refuse it)
+# (snippet, True when the checker must refuse it[, folder of the file: the nested event loops are
+# refused in the application only])
+APP = "src/app/features/x"
 CASES = [
     ("QCoro::Task<Pair> f() { co_return Pair{co_await a(), 1}; }", True),
     ("QCoro::Task<Pair> f() { co_return {co_await a(), 1}; }", True),
@@ -27,14 +29,33 @@ CASES = [
     ("QCoro::Task<void> f() { switch (x) { case 1: { co_await a(); break; } } }", False),
     ("QCoro::Task<void> f() { Awaiter awaiter{dialog}; co_await awaiter; }", False),
     ("// Pair{co_await a()} in a comment\nQCoro::Task<void> f() { log(\"{co_await}\"); }", False),
+    ("void f(QDialog *dialog) { if (dialog->exec() == QDialog::Accepted) go(); }", True, APP),
+    ("void f() { InviteDialog dialog(this); dialog.exec(); }", True, APP),
+    ("void f() { QEventLoop loop; loop . exec ( ); }", True, APP),
+    ("int f() { return QDialog::exec(); }", True, APP),
+    ("void f() { const QString p = QFileDialog::getOpenFileName(nullptr); }", True, APP),
+    ("void f() { QFileDialog::getSaveFileName(w, t, n, QStringLiteral(\"*.db\")); }", True, APP),
+    ("void f() { QMessageBox::warning(w, t, m); }", True, APP),
+    ("void f() { bool ok; QInputDialog::getText(w, t, l, QLineEdit::Normal, s, &ok); }", True, APP),
+    ("void f() { QColorDialog::getColor(c, w); }", True, APP),
+    ("int main(int c, char **v) { QApplication app(c, v); return app.exec(); }", False, "src/host"),
+    ("void f() { QFileDialog::getOpenFileName(nullptr); }", False, "tests/app"),
+    ("void f(sqlite3 *db) { exec(db, \"PRAGMA x\"); sqlite3_exec(db, s, nullptr, nullptr, nullptr); }", False, APP),
+    ("void f() { menu->exec(QCursor::pos()); }", False, APP),
+    ("void f() { auto *box = new QMessageBox(QMessageBox::Critical, t, m, QMessageBox::Close, w); box->open(); }",
+     False, APP),
+    ("// a dialog->exec() in a comment\nvoid f() { log(\"QFileDialog::getOpenFileName(\"); }", False, APP),
+    ("QCoro::Task<void> f() { QCoro::Task<int> a = awaitDialog(dialog); co_await a; }", False, APP),
 ]
 
 
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for number, (snippet, harmful) in enumerate(CASES):
-            path = Path(tmp) / f"case_{number}.cpp"
+        for number, (snippet, harmful, *folder) in enumerate(CASES):
+            directory = Path(tmp).joinpath(*(folder[0].split("/") if folder else []))
+            directory.mkdir(parents=True, exist_ok=True)
+            path = directory / f"case_{number}.cpp"
             path.write_text(snippet + "\n", encoding="utf-8")
             result = subprocess.run([sys.executable, str(TOOLS / "check_coroutines.py"), str(path)],
                                     capture_output=True, text=True)

@@ -146,7 +146,7 @@ QList<QDialog *> openDialogs()
 class CancelledCsvFile : public CsvFileSource
 {
 public:
-    std::optional<PickedCsvFile> pickCsvFile() override { return std::nullopt; }
+    QCoro::Task<std::optional<PickedCsvFile>> pickCsvFile() override { co_return std::nullopt; }
 };
 
 // Nothing the walk presses reaches the desktop: links, files, the clipboard, the LAN and the

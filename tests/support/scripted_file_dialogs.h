@@ -12,12 +12,12 @@
 class ScriptedExportDialog : public ExportSaveDialog
 {
 public:
-    std::optional<QString> chooseTarget(const QString &proposedFileName) override
+    QCoro::Task<std::optional<QString>> chooseTarget(QString proposedFileName) override
     {
         proposed = proposedFileName;
         if (onAsk)
             onAsk();
-        return target;
+        co_return target;
     }
     std::optional<QString> target;
     QString proposed;
@@ -27,8 +27,8 @@ public:
 class ScriptedBackupDialogs : public StandaloneBackupDialogs
 {
 public:
-    std::optional<QString> chooseBackupTarget() override { return target; }
-    std::optional<QString> chooseRestoreSource() override { return source; }
+    QCoro::Task<std::optional<QString>> chooseBackupTarget() override { co_return target; }
+    QCoro::Task<std::optional<QString>> chooseRestoreSource() override { co_return source; }
 
     std::optional<QString> target;
     std::optional<QString> source;

@@ -13,7 +13,8 @@ struct DialogAwaiter
     QDialog *dialog;
     std::shared_ptr<int> result = std::make_shared<int>(QDialog::Rejected);
 
-    bool await_ready() const noexcept { return false; }
+    // A dialog that is gone already has nothing to wait for.
+    bool await_ready() const noexcept { return dialog == nullptr; }
     void await_suspend(std::coroutine_handle<> handle)
     {
         auto resumed = std::make_shared<bool>(false);

@@ -1,6 +1,7 @@
 #include "core/widgets/confirm_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/small_dialog.h"
 #include "l10n/app_localizations.h"
 
@@ -11,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-bool confirmDestructive(QWidget *parent, const QString &title, const QString &message, const QString &confirmText,
-                        const QString &dialogName)
+QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString message, QString confirmText,
+                                     QString dialogName)
 {
     const auto l10n = AppLocalizations::of(parent);
     // On the heap: the page under it may go (a lock replaces it), and takes the dialog along.
@@ -41,9 +42,11 @@ bool confirmDestructive(QWidget *parent, const QString &title, const QString &me
     column->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    const bool confirmed = dialog->exec() == QDialog::Accepted && dialog;
-    delete dialog;
-    return confirmed;
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int answer = co_await answering;
+    const bool confirmed = dialog && answer == QDialog::Accepted;
+    delete dialog.data();
+    co_return confirmed;
 }
 
 namespace SmallDialogs {

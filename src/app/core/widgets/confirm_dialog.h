@@ -3,14 +3,18 @@
 #include <QDialog>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 class QWidget;
 
 // Asks before a destructive action: the title, the message, "Cancel" and the action's button in
-// the error colours. True only for the action's button; Escape or closing the window is a no.
-bool confirmDestructive(QWidget *parent, const QString &title, const QString &message, const QString &confirmText,
-                        const QString &dialogName);
+// the error colours, window-modal over the parent without a nested event loop. True only for the
+// action's button; Escape, closing the window or the parent going away (a lock) is a no. The
+// caller resumes later: it checks that it still exists before it goes on.
+QCoro::Task<bool> confirmDestructive(QWidget *parent, QString title, QString message, QString confirmText,
+                                     QString dialogName);
 
 namespace SmallDialogs {
 

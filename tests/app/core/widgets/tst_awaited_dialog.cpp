@@ -18,6 +18,8 @@ private Q_SLOTS:
         QTest::newRow("rejected, deleted after the caller resumed") << "reject" << int(QDialog::Rejected);
         QTest::newRow("other code") << "done 7" << 7;
         QTest::newRow("deleted while open") << "delete" << int(QDialog::Rejected);
+        // The answer stands; the caller finds the dialog gone through its QPointer.
+        QTest::newRow("accepted, deleted before the caller resumed") << "accept, delete" << int(QDialog::Accepted);
     }
 
     // Many rounds: a connection of the dialog that outlives the wait must still own what it
@@ -37,11 +39,23 @@ private Q_SLOTS:
                 dialog->reject();
             else if (ending == "delete")
                 delete dialog;
+            else if (ending == "accept, delete") {
+                dialog->accept();
+                delete dialog;
+            }
             else
                 dialog->done(7);
             QCOMPARE(awaitTask(std::move(waiting)), expected);
             delete dialog;
         }
+    }
+
+    // A dialog that is gone before the wait starts (a QPointer already cleared) is a no at once.
+    void noDialogIsRejected()
+    {
+        QCoro::Task<int> waiting = awaitDialog(nullptr);
+        QVERIFY(waiting.isReady());
+        QCOMPARE(awaitTask(std::move(waiting)), int(QDialog::Rejected));
     }
 };
 

@@ -166,6 +166,8 @@ private Q_SLOTS:
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         f.card("phone")->findChild<QPushButton *>("wipeButton")->click();
+        QTRY_VERIFY(f.page->findChild<QDialog *>("wipeDialog"));
+        QTRY_VERIFY(!f.page->findChild<QDialog *>("wipeDialog")); // answered, and gone
         QCOMPARE(f.server.count("POST", "/api/devices/phone/wipe"), 0);
 
         whenDialogShows(QStringLiteral("wipeDialog"), [](QDialog *dialog) {

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -128,23 +129,68 @@ private Q_SLOTS:
         PageFixture f;
         f.serve({contactRecord("c1", 0)});
         f.open();
-        QString shownToken;
-        whenDialogShows(QString(), [](QDialog *dialog) {
+        bool tokenShown = false;
+        whenDialogShows(QString(), [&tokenShown](QDialog *dialog) {
             QCOMPARE(dialog->findChild<QComboBox *>("waitChoice")->currentText(), QStringLiteral("7 days"));
             dialog->findChild<QLineEdit *>("nameField")->setText(QStringLiteral(" Ada "));
             dialog->findChild<QLineEdit *>("emailField")->setText(QStringLiteral("ada@example.com"));
             dialog->findChild<QPushButton *>("sendButton")->click();
-            whenDialogShows(QStringLiteral("emergencyTokenSheet"), [](QDialog *sheet) {
-                QCOMPARE(sheet->findChild<QLabel *>("monospaceBox")->text(), QStringLiteral("invite-token-XYZ"));
+            whenDialogShows(QStringLiteral("emergencyTokenSheet"), [&tokenShown](QDialog *sheet) {
+                tokenShown = sheet->findChild<QLabel *>("monospaceBox")->text() == QStringLiteral("invite-token-XYZ");
                 sheet->accept();
             });
         });
         f.page->openInviteDialog();
+        QTRY_VERIFY(tokenShown);
+        QTRY_VERIFY(!f.page->findChild<QDialog *>("emergencyTokenSheet")); // closed, and gone
         const QList<TestHttpRequest> posts = f.requestsTo("POST");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].json().object(),
                  (QJsonObject{{"GranteeName", "Ada"}, {"GranteeEmail", "ada@example.com"},
                               {"AccessType", "View"}, {"WaitTimeDays", 7}}));
+    }
+
+    // A lock takes the page, and its open dialog, away: the waiting action ends without a request
+    // and without touching the page, also when the dialog was answered just before.
+    void pageGoneWhileItsDialogIsOpen_data()
+    {
+        QTest::addColumn<QString>("cardButton");
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("yesButton"); // pressed before the page goes; none: left open
+        QTest::newRow("removal, open") << "removeButton" << "emergencyRemoveDialog" << "";
+        QTest::newRow("removal, confirmed") << "removeButton" << "emergencyRemoveDialog" << "confirmRemoveButton";
+        QTest::newRow("fingerprint, open") << "confirmButton" << "emergencyFingerprintDialog" << "";
+        QTest::newRow("fingerprint, matched")
+            << "confirmButton" << "emergencyFingerprintDialog" << "fingerprintMatchesButton";
+        QTest::newRow("invitation, open") << "" << "" << "";
+    }
+    void pageGoneWhileItsDialogIsOpen()
+    {
+        QFETCH(QString, cardButton);
+        QFETCH(QString, dialogName);
+        QFETCH(QString, yesButton);
+        PageFixture f;
+        f.serve({contactRecord("c1", 1, cryptoVectors()["rsaPublicKeySpki"].toString())});
+        f.unlock();
+        f.open();
+        QPointer<QDialog> dialog;
+        if (cardButton.isEmpty()) {
+            f.page->openInviteDialog();
+            dialog = f.page->findChild<InviteContactDialog *>();
+        } else {
+            f.page->findChild<EmergencyContactCard *>()->findChild<QPushButton *>(cardButton)->click();
+            dialog = f.page->findChild<QDialog *>(dialogName);
+        }
+        QVERIFY(dialog && dialog->isVisible());
+        if (!yesButton.isEmpty())
+            dialog->findChild<QPushButton *>(yesButton)->click();
+        delete f.page;
+        f.page = nullptr;
+        QVERIFY(!dialog);
+        QTest::qWait(50);
+        QVERIFY(f.requestsTo("POST").isEmpty());
+        QVERIFY(f.requestsTo("DELETE").isEmpty());
+        QVERIFY(!f.root.findChild<QDialog *>());
     }
 
     // The user key goes to the contact's key only after the grantor vouched for its fingerprint.

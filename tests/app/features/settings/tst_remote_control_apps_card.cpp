@@ -22,7 +22,7 @@ namespace {
 class ScriptedPicker : public AttachmentFilePicker
 {
 public:
-    std::optional<QString> pickFile(QWidget *) override { return answer; }
+    QCoro::Task<std::optional<QString>> pickFile(QWidget *) override { co_return answer; }
     std::optional<QString> answer;
 };
 

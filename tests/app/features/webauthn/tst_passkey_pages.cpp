@@ -374,8 +374,8 @@ private Q_SLOTS:
         auto *remove = page->findChild<QToolButton *>("passkeyDeleteButton");
         QCOMPARE(remove->accessibleName(), QStringLiteral("Delete: Key a"));
         remove->click();
-        QVERIFY2(message.contains(QStringLiteral("The passkey \"Key a\" will no longer be usable to sign in.")),
-                 qPrintable(message));
+        QTRY_VERIFY2(message.contains(QStringLiteral("The passkey \"Key a\" will no longer be usable to sign in.")),
+                     qPrintable(message));
         if (!confirm) {
             QTest::qWait(100);
             QCOMPARE(f.sent("DELETE", kCredentials + "/a"), 0);

@@ -274,14 +274,16 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     } else if (!device.isCurrent) {
         auto *wipe = actionButton(l.devicesActionWipe(), QStringLiteral("delete-forever"), "danger", "wipeButton",
                                   scheme.onError);
-        connect(wipe, &QPushButton::clicked, this, [this, device] { confirmAndWipe(device); });
+        connect(wipe, &QPushButton::clicked, this,
+                [this, device] { launchReported(confirmAndWipe(device), QStringLiteral("devices wipe")); });
         actions->addWidget(wipe);
     }
     if (!device.isCurrent) {
         auto *revoke = actionButton(l.devicesActionRevoke(), QStringLiteral("logout"), "text", "revokeButton",
                                     scheme.error);
         revoke->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
-        connect(revoke, &QPushButton::clicked, this, [this, device] { confirmAndRevoke(device); });
+        connect(revoke, &QPushButton::clicked, this,
+                [this, device] { launchReported(confirmAndRevoke(device), QStringLiteral("devices sign-out")); });
         actions->addWidget(revoke);
     }
     if (actions->count() > 0) {
@@ -324,26 +326,29 @@ void DevicesPage::cancelWipe(const QString &id)
                    QStringLiteral("devices cancel wipe"));
 }
 
-void DevicesPage::confirmAndRevoke(const DeviceInfo &device)
+QCoro::Task<> DevicesPage::confirmAndRevoke(DeviceInfo device)
 {
     QPointer<DevicesPage> self(this);
-    const bool yes = confirmDestructive(this, m_l->devicesRevokeConfirmTitle(),
-                                        m_l->devicesRevokeConfirmMessage(device.name), m_l->devicesRevokeConfirmButton(),
-                                        QStringLiteral("revokeDialog"));
+    QCoro::Task<bool> asking = confirmDestructive(this, m_l->devicesRevokeConfirmTitle(),
+                                                  m_l->devicesRevokeConfirmMessage(device.name),
+                                                  m_l->devicesRevokeConfirmButton(), QStringLiteral("revokeDialog"));
+    const bool yes = co_await asking;
     if (!yes || !self || !showsDevice(device.id))
-        return;
+        co_return;
     DevicesNotifier &notifier = m_container.read(devicesNotifierProvider.notifier);
     launchReported(runCardAction(this, device.id, notifier.revoke(device.id), QString()),
                    QStringLiteral("devices sign-out"));
 }
 
-void DevicesPage::confirmAndWipe(const DeviceInfo &device)
+QCoro::Task<> DevicesPage::confirmAndWipe(DeviceInfo device)
 {
     QPointer<DevicesPage> self(this);
-    const bool yes = confirmDestructive(this, m_l->devicesWipeConfirmTitle(), m_l->devicesWipeConfirmMessage(device.name),
-                                        m_l->devicesWipeConfirmButton(), QStringLiteral("wipeDialog"));
+    QCoro::Task<bool> asking = confirmDestructive(this, m_l->devicesWipeConfirmTitle(),
+                                                  m_l->devicesWipeConfirmMessage(device.name),
+                                                  m_l->devicesWipeConfirmButton(), QStringLiteral("wipeDialog"));
+    const bool yes = co_await asking;
     if (!yes || !self || !showsDevice(device.id))
-        return;
+        co_return;
     DevicesNotifier &notifier = m_container.read(devicesNotifierProvider.notifier);
     launchReported(runCardAction(this, device.id, notifier.requestWipe(device.id), m_l->devicesWipeRequested()),
                    QStringLiteral("devices wipe"));

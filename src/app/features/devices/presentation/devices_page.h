@@ -3,6 +3,8 @@
 #include "core/widgets/overlay_page.h"
 #include "platform/state/provider_container.h"
 
+#include <qcoro/qcorotask.h>
+
 class AppLocalizations;
 class PageAppBar;
 class PageStateFrame;
@@ -30,8 +32,8 @@ private:
     QWidget *deviceCard(const DeviceInfo &device, const AppLocalizations &l);
     void refresh();
     void cancelWipe(const QString &id);
-    void confirmAndRevoke(const DeviceInfo &device);
-    void confirmAndWipe(const DeviceInfo &device);
+    QCoro::Task<> confirmAndRevoke(DeviceInfo device);
+    QCoro::Task<> confirmAndWipe(DeviceInfo device);
 
     ProviderContainer &m_container;
     PageAppBar *m_bar;

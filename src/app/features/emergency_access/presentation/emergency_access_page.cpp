@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
@@ -127,8 +128,9 @@ void EmergencyAccessPage::render()
     const QDateTime now = m_container.read(clockProvider).now().toUTC();
     for (const EmergencyContact &contact : contacts) {
         auto *card = new EmergencyContactCard(contact, now, *l10n);
-        connect(card, &EmergencyContactCard::actionRequested, this,
-                [this, card](EmergencyContactCard::Action action) { onAction(card, action); });
+        connect(card, &EmergencyContactCard::actionRequested, this, [this, card](EmergencyContactCard::Action action) {
+            launchReported(runAction(card, action), QStringLiteral("emergency action"));
+        });
         m_listLayout->addWidget(card);
     }
     m_listLayout->addSpacing(80); // room below the last card for the floating button
@@ -151,14 +153,30 @@ void EmergencyAccessPage::placeAddButton()
 
 void EmergencyAccessPage::openInviteDialog()
 {
-    InviteContactDialog dialog(m_container, this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.result())
-        return;
-    showEmergencyTokenSheet(this, m_container, dialog.result()->token);
+    launchReported(invite(), QStringLiteral("emergency invitation"));
 }
 
-void EmergencyAccessPage::onAction(EmergencyContactCard *card, EmergencyContactCard::Action action)
+QCoro::Task<> EmergencyAccessPage::invite()
 {
+    QPointer<EmergencyAccessPage> self(this);
+    QPointer<InviteContactDialog> dialog = new InviteContactDialog(m_container, this);
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int answer = co_await answering;
+    std::optional<QString> token;
+    if (dialog && answer == QDialog::Accepted && dialog->result())
+        token = dialog->result()->token;
+    delete dialog.data();
+    if (!token || !self)
+        co_return;
+    QCoro::Task<> showing = showEmergencyTokenSheet(this, m_container, *token);
+    co_await showing;
+}
+
+QCoro::Task<> EmergencyAccessPage::runAction(QPointer<EmergencyContactCard> card, EmergencyContactCard::Action action)
+{
+    if (!card)
+        co_return;
+    QPointer<EmergencyAccessPage> self(this);
     const EmergencyContact contact = card->contact();
     EmergencyAccessNotifier &notifier = m_container.read(emergencyAccessProvider.notifier);
     std::function<QCoro::Task<>()> work;
@@ -175,10 +193,13 @@ void EmergencyAccessPage::onAction(EmergencyContactCard *card, EmergencyContactC
                 const auto l10n = AppLocalizations::of(this);
                 const QString minimum = QLocale(l10n->catalogueLocale()).toString(kMinimumGranteeKeyBits);
                 SnackBar::show(this, l10n->emergencyKeyTooWeak(contact.granteeName, minimum), true);
-                return;
+                co_return;
             }
-            if (!confirmEmergencyKeyFingerprint(this, contact.granteeName, emergencyKeyFingerprint(spki)))
-                return;
+            QCoro::Task<bool> asking =
+                confirmEmergencyKeyFingerprint(this, contact.granteeName, emergencyKeyFingerprint(spki));
+            const bool matches = co_await asking;
+            if (!matches || !self)
+                co_return;
         }
         work = [&notifier, contact] { return notifier.confirmContact(contact); };
         break;
@@ -189,11 +210,14 @@ void EmergencyAccessPage::onAction(EmergencyContactCard *card, EmergencyContactC
     case EmergencyContactCard::Action::reject:
         work = [&notifier, contact] { return notifier.reject(contact.id); };
         break;
-    case EmergencyContactCard::Action::remove:
-        if (!confirmEmergencyContactRemoval(this, contact.granteeName))
-            return;
+    case EmergencyContactCard::Action::remove: {
+        QCoro::Task<bool> asking = confirmEmergencyContactRemoval(this, contact.granteeName);
+        const bool confirmed = co_await asking;
+        if (!confirmed || !self)
+            co_return;
         work = [&notifier, contact] { return notifier.remove(contact.id); };
         break;
+    }
     }
     auto guard = [](QPointer<EmergencyAccessPage> page, QPointer<EmergencyContactCard> card,
                     QCoro::Task<> work) -> QCoro::Task<> {
@@ -210,5 +234,6 @@ void EmergencyAccessPage::onAction(EmergencyContactCard *card, EmergencyContactC
             }
         }
     };
-    launchReported(guard(this, card, work()), QStringLiteral("emergency action"));
+    QCoro::Task<> guarded = guard(this, card, work());
+    co_await guarded;
 }

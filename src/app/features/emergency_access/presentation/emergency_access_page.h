@@ -4,7 +4,10 @@
 #include "features/emergency_access/presentation/emergency_contact_card.h"
 #include "platform/state/provider_container.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QPushButton;
@@ -20,6 +23,7 @@ public:
     // parent must sit below a LocalizationScope. Opening the page loads the list anew.
     EmergencyAccessPage(ProviderContainer &container, QWidget *parent);
 
+    // Opens the invitation dialog and, once a contact is invited, the sheet with its token.
     void openInviteDialog();
 
 Q_SIGNALS:
@@ -31,7 +35,8 @@ protected:
 private:
     void placeAddButton();
     void render();
-    void onAction(EmergencyContactCard *card, EmergencyContactCard::Action action);
+    QCoro::Task<> invite();
+    QCoro::Task<> runAction(QPointer<EmergencyContactCard> card, EmergencyContactCard::Action action);
 
     ProviderContainer &m_container;
     ProviderSubscription m_subscription;

@@ -1,6 +1,7 @@
 #include "features/emergency_access/presentation/emergency_dialogs.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
@@ -11,6 +12,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,9 +69,20 @@ QHBoxLayout *buttonRow(QVBoxLayout *column)
     return row;
 }
 
+// True only when the dialog was accepted and is still there; deletes it.
+QCoro::Task<bool> acceptedThenDeleted(QDialog *shown)
+{
+    QPointer<QDialog> dialog = shown;
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int answer = co_await answering;
+    const bool accepted = dialog && answer == QDialog::Accepted;
+    delete dialog.data();
+    co_return accepted;
+}
+
 } // namespace
 
-void showEmergencyTokenSheet(QWidget *parent, ProviderContainer &container, const QString &token)
+QCoro::Task<> showEmergencyTokenSheet(QWidget *parent, ProviderContainer &container, QString token)
 {
     const auto l10n = AppLocalizations::of(parent);
     QDialog *sheet = questionDialog(parent, l10n->emergencyTokenTitle(), QStringLiteral("warning"), true);
@@ -94,11 +107,11 @@ void showEmergencyTokenSheet(QWidget *parent, ProviderContainer &container, cons
         SnackBar::show(sheet, l10n->emergencyTokenCopied());
     });
     copy->setDefault(true);
-    sheet->exec();
-    delete sheet;
+    QCoro::Task<bool> closing = acceptedThenDeleted(sheet);
+    co_await closing;
 }
 
-bool confirmEmergencyKeyFingerprint(QWidget *parent, const QString &granteeName, const QString &fingerprint)
+QCoro::Task<bool> confirmEmergencyKeyFingerprint(QWidget *parent, QString granteeName, QString fingerprint)
 {
     const auto l10n = AppLocalizations::of(parent);
     QDialog *dialog = questionDialog(parent, l10n->emergencyFingerprintTitle(), QStringLiteral("key"), false);
@@ -116,12 +129,11 @@ bool confirmEmergencyKeyFingerprint(QWidget *parent, const QString &granteeName,
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(matches, &QPushButton::clicked, dialog, &QDialog::accept);
     cancel->setDefault(true); // a stray Enter must not vouch for a key
-    const bool confirmed = dialog->exec() == QDialog::Accepted;
-    delete dialog;
-    return confirmed;
+    QCoro::Task<bool> answering = acceptedThenDeleted(dialog);
+    co_return co_await answering;
 }
 
-bool confirmEmergencyContactRemoval(QWidget *parent, const QString &granteeName)
+QCoro::Task<bool> confirmEmergencyContactRemoval(QWidget *parent, QString granteeName)
 {
     const auto l10n = AppLocalizations::of(parent);
     QDialog *dialog = questionDialog(parent, l10n->emergencyDeleteConfirmTitle(), {}, false);
@@ -138,7 +150,6 @@ bool confirmEmergencyContactRemoval(QWidget *parent, const QString &granteeName)
     row->addWidget(remove);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
-    const bool confirmed = dialog->exec() == QDialog::Accepted;
-    delete dialog;
-    return confirmed;
+    QCoro::Task<bool> answering = acceptedThenDeleted(dialog);
+    co_return co_await answering;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 // Where the user wants an export written; nothing when the dialog is cancelled.
@@ -11,15 +13,15 @@ class ExportSaveDialog
 {
 public:
     virtual ~ExportSaveDialog() = default;
-    virtual std::optional<QString> chooseTarget(const QString &proposedFileName) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseTarget(QString proposedFileName) = 0;
 };
 
 // The platform's save dialog, titled "Save export" in the active window's language, without a file
-// filter.
+// filter; awaited without a nested event loop.
 class QtExportSaveDialog : public ExportSaveDialog
 {
 public:
-    std::optional<QString> chooseTarget(const QString &proposedFileName) override;
+    QCoro::Task<std::optional<QString>> chooseTarget(QString proposedFileName) override;
 };
 
 inline const Provider<ExportSaveDialog> exportSaveDialogProvider{

@@ -60,7 +60,8 @@ QCoro::Task<QString> VaultExportService::exportCsv(QList<VaultItem> items)
 QCoro::Task<QString> VaultExportService::saveFile(QString proposedFileName,
                                                    std::function<void(QIODevice &)> write)
 {
-    const std::optional<QString> target = m_dialog.chooseTarget(proposedFileName);
+    QCoro::Task<std::optional<QString>> choosing = m_dialog.chooseTarget(proposedFileName);
+    const std::optional<QString> target = co_await choosing;
     if (!target)
         throw CodedException(QStringLiteral("export_cancelled"));
     const QString path = *target;

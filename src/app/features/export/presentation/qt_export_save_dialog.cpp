@@ -1,13 +1,18 @@
 #include "features/export/data/export_save_dialog.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/awaited_file_dialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QWidget>
 
-std::optional<QString> QtExportSaveDialog::chooseTarget(const QString &proposedFileName)
+QCoro::Task<std::optional<QString>> QtExportSaveDialog::chooseTarget(QString proposedFileName)
 {
     const auto l = LocalizationScope::localizationsNear(QApplication::activeWindow());
-    const QString path = QFileDialog::getSaveFileName(nullptr, l ? l->exportSaveDialogTitle() : QString(), proposedFileName);
-    return path.isEmpty() ? std::nullopt : std::optional(path);
+    FileChoice choice;
+    choice.purpose = FileChoice::Purpose::save;
+    choice.title = l ? l->exportSaveDialogTitle() : QString();
+    choice.proposedName = proposedFileName;
+    QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
+    co_return co_await choosing;
 }

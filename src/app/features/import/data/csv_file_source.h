@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 // A CSV file the user picked: the name to show and where it is.
@@ -19,13 +21,14 @@ class CsvFileSource
 {
 public:
     virtual ~CsvFileSource() = default;
-    virtual std::optional<PickedCsvFile> pickCsvFile() = 0;
+    virtual QCoro::Task<std::optional<PickedCsvFile>> pickCsvFile() = 0;
 };
 
+// The platform's open dialog, awaited without a nested event loop.
 class QtCsvFileSource : public CsvFileSource
 {
 public:
-    std::optional<PickedCsvFile> pickCsvFile() override;
+    QCoro::Task<std::optional<PickedCsvFile>> pickCsvFile() override;
 };
 
 inline const Provider<CsvFileSource> csvFileSourceProvider{

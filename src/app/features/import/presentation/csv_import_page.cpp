@@ -277,15 +277,16 @@ QCoro::Task<> CsvImportPage::pickAndParse()
     if (m_state.busy)
         co_return;
     setState(State{});
-    const std::optional<PickedCsvFile> picked = m_container.read(csvFileSourceProvider).pickCsvFile();
-    if (!picked)
+    QPointer<CsvImportPage> self(this);
+    QCoro::Task<std::optional<PickedCsvFile>> picking = m_container.read(csvFileSourceProvider).pickCsvFile();
+    const std::optional<PickedCsvFile> picked = co_await picking;
+    if (!picked || !self || m_state.busy)
         co_return;
     State reading;
     reading.fileName = picked->name;
     reading.busy = true;
     setState(reading);
 
-    QPointer<CsvImportPage> self(this);
     std::optional<VaultCsvImportResult> result;
     std::exception_ptr failure;
     try {

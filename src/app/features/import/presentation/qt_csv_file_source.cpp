@@ -1,16 +1,21 @@
 #include "features/import/data/csv_file_source.h"
 
+#include "core/widgets/awaited_file_dialog.h"
+
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStringDecoder>
 
-std::optional<PickedCsvFile> QtCsvFileSource::pickCsvFile()
+QCoro::Task<std::optional<PickedCsvFile>> QtCsvFileSource::pickCsvFile()
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), QStringLiteral("*.csv"));
-    if (path.isEmpty())
-        return std::nullopt;
-    return PickedCsvFile{QFileInfo(path).fileName(), path};
+    FileChoice choice;
+    choice.filter = QStringLiteral("*.csv");
+    QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
+    const std::optional<QString> path = co_await choosing;
+    if (!path)
+        co_return std::nullopt;
+    const PickedCsvFile picked{QFileInfo(*path).fileName(), *path};
+    co_return picked;
 }
 
 std::optional<QString> readCsvFileText(const QString &path)

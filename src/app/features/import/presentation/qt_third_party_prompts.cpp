@@ -1,9 +1,9 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
+#include "core/widgets/awaited_file_dialog.h"
 #include "features/import/data/third_party_prompts.h"
 #include "features/import/presentation/third_party_auth_dialogs.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 namespace {
@@ -17,10 +17,8 @@ public:
         auto *parent = qobject_cast<QWidget *>(context.data());
         if (!parent)
             co_return std::nullopt;
-        const QString path = QFileDialog::getOpenFileName(parent->window());
-        if (path.isEmpty())
-            co_return std::nullopt;
-        co_return path;
+        QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent->window(), FileChoice());
+        co_return co_await choosing;
     }
 
     QCoro::Task<std::optional<QString>> askKeePassPassword(QPointer<QObject> context, QString path) override

@@ -83,10 +83,18 @@ void RemoteControlAppsCard::refresh()
 
 void RemoteControlAppsCard::pickPath(const QString &scheme)
 {
-    const std::optional<QString> path = m_container.read(attachmentFilePickerProvider).pickFile(window());
-    if (!path || path->isEmpty())
-        return;
-    launchReported(storePath(scheme, *path), QStringLiteral("app path"));
+    launchReported(pickAndStorePath(scheme), QStringLiteral("app path"));
+}
+
+QCoro::Task<> RemoteControlAppsCard::pickAndStorePath(QString scheme)
+{
+    QPointer<RemoteControlAppsCard> self(this);
+    QCoro::Task<std::optional<QString>> picking = m_container.read(attachmentFilePickerProvider).pickFile(window());
+    const std::optional<QString> path = co_await picking;
+    if (!path || path->isEmpty() || !self)
+        co_return;
+    QCoro::Task<> storing = storePath(scheme, *path);
+    co_await storing;
 }
 
 QCoro::Task<> RemoteControlAppsCard::storePath(QString scheme, QString path)

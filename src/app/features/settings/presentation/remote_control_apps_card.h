@@ -25,6 +25,7 @@ public:
     void refresh();
 
 private:
+    QCoro::Task<> pickAndStorePath(QString scheme);
     QCoro::Task<> storePath(QString scheme, QString path);
     void render();
     QWidget *statusRow(const AppInstallStatus &status);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 // The file choices of the local vault's file backup; nothing when the user cancels.
@@ -12,17 +14,18 @@ class StandaloneBackupDialogs
 public:
     virtual ~StandaloneBackupDialogs() = default;
     // "Save vault backup", proposing "olvarin_backup.db", ".db" files only.
-    virtual std::optional<QString> chooseBackupTarget() = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseBackupTarget() = 0;
     // One existing ".db" file.
-    virtual std::optional<QString> chooseRestoreSource() = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseRestoreSource() = 0;
 };
 
-// The platform's file dialogs (widgets: defined in presentation/qt_backup_dialogs.cpp).
+// The platform's file dialogs, awaited without a nested event loop (widgets: defined in
+// presentation/qt_backup_dialogs.cpp).
 class QtBackupDialogs : public StandaloneBackupDialogs
 {
 public:
-    std::optional<QString> chooseBackupTarget() override;
-    std::optional<QString> chooseRestoreSource() override;
+    QCoro::Task<std::optional<QString>> chooseBackupTarget() override;
+    QCoro::Task<std::optional<QString>> chooseRestoreSource() override;
 };
 
 inline const Provider<StandaloneBackupDialogs> standaloneBackupDialogsProvider{

@@ -185,7 +185,8 @@ QCoro::Task<QString> StandaloneBackupService::backup()
     const QString source = m_db.dbPath();
     if (!QFileInfo::exists(source))
         throw CodedException(QStringLiteral("local_vault_not_found"));
-    const std::optional<QString> target = m_dialogs.chooseBackupTarget();
+    QCoro::Task<std::optional<QString>> choosing = m_dialogs.chooseBackupTarget();
+    const std::optional<QString> target = co_await choosing;
     if (!target)
         throw CodedException(QStringLiteral("backup_cancelled"));
     const QString chosen = *target;
@@ -201,7 +202,8 @@ QCoro::Task<QString> StandaloneBackupService::backup()
 
 QCoro::Task<> StandaloneBackupService::restore()
 {
-    const std::optional<QString> chosen = m_dialogs.chooseRestoreSource();
+    QCoro::Task<std::optional<QString>> choosing = m_dialogs.chooseRestoreSource();
+    const std::optional<QString> chosen = co_await choosing;
     if (!chosen)
         throw CodedException(QStringLiteral("restore_cancelled"));
     QCoro::Task<> restoring = restoreFromFile(*chosen);

@@ -1,29 +1,33 @@
 #include "features/standalone/data/standalone_backup_dialogs.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/widgets/awaited_file_dialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QWidget>
 
 namespace {
 
-const QString kFilter = QStringLiteral("*.db");
-
-std::optional<QString> chosen(const QString &path)
-{
-    return path.isEmpty() ? std::nullopt : std::optional(path);
-}
+const QString kBackupFileFilter = QStringLiteral("*.db");
 
 } // namespace
 
-std::optional<QString> QtBackupDialogs::chooseBackupTarget()
+QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseBackupTarget()
 {
     const auto l = LocalizationScope::localizationsNear(QApplication::activeWindow());
-    return chosen(QFileDialog::getSaveFileName(nullptr, l ? l->standaloneBackupSaveTitle() : QString(),
-                                               QStringLiteral("olvarin_backup.db"), kFilter));
+    FileChoice choice;
+    choice.purpose = FileChoice::Purpose::save;
+    choice.title = l ? l->standaloneBackupSaveTitle() : QString();
+    choice.proposedName = QStringLiteral("olvarin_backup.db");
+    choice.filter = kBackupFileFilter;
+    QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
+    co_return co_await choosing;
 }
 
-std::optional<QString> QtBackupDialogs::chooseRestoreSource()
+QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseRestoreSource()
 {
-    return chosen(QFileDialog::getOpenFileName(nullptr, QString(), QString(), kFilter));
+    FileChoice choice;
+    choice.filter = kBackupFileFilter;
+    QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
+    co_return co_await choosing;
 }

@@ -263,8 +263,10 @@ QCoro::Task<> PasskeyManagementPage::deletePasskey(PasskeyCredential credential)
     if (!m_l)
         co_return;
     QPointer<PasskeyManagementPage> self(this);
-    const bool yes = confirmDestructive(this, m_l->passkeyDeleteTitle(), m_l->passkeyDeleteMessage(credential.name),
-                                        m_l->commonDelete(), QStringLiteral("passkeyDeleteDialog"));
+    QCoro::Task<bool> asking = confirmDestructive(this, m_l->passkeyDeleteTitle(),
+                                                  m_l->passkeyDeleteMessage(credential.name), m_l->commonDelete(),
+                                                  QStringLiteral("passkeyDeleteDialog"));
+    const bool yes = co_await asking;
     if (!yes || !self)
         co_return;
     PasskeyListNotifier &notifier = m_container.read(passkeyListProvider.notifier);

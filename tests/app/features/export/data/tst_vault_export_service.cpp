@@ -19,10 +19,10 @@ class ScriptedSaveDialog : public ExportSaveDialog
 public:
     std::optional<QString> answer;
     QStringList proposed;
-    std::optional<QString> chooseTarget(const QString &proposedFileName) override
+    QCoro::Task<std::optional<QString>> chooseTarget(QString proposedFileName) override
     {
         proposed << proposedFileName;
-        return answer;
+        co_return answer;
     }
 };
 

@@ -19,11 +19,11 @@ class ScriptedCsvFiles : public CsvFileSource
 {
 public:
     QList<PickedCsvFile> files;
-    std::optional<PickedCsvFile> pickCsvFile() override
+    QCoro::Task<std::optional<PickedCsvFile>> pickCsvFile() override
     {
         if (files.isEmpty())
-            return std::nullopt;
-        return files.takeFirst();
+            co_return std::nullopt;
+        co_return files.takeFirst();
     }
 };
 

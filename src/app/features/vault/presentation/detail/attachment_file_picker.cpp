@@ -1,11 +1,9 @@
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 
-#include <QFileDialog>
+#include "core/widgets/awaited_file_dialog.h"
 
-std::optional<QString> DialogAttachmentFilePicker::pickFile(QWidget *parent)
+QCoro::Task<std::optional<QString>> DialogAttachmentFilePicker::pickFile(QWidget *parent)
 {
-    const QString path = QFileDialog::getOpenFileName(parent);
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent, FileChoice());
+    co_return co_await choosing;
 }

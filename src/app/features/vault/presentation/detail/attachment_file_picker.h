@@ -4,22 +4,25 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 class QWidget;
 
-// The system's open dialog for one file of any type; none when the user cancels.
+// The system's open dialog for one file of any type, window-modal over `parent`; none when the
+// user cancels or the parent goes while it is open.
 class AttachmentFilePicker
 {
 public:
     virtual ~AttachmentFilePicker() = default;
-    virtual std::optional<QString> pickFile(QWidget *parent) = 0;
+    virtual QCoro::Task<std::optional<QString>> pickFile(QWidget *parent) = 0;
 };
 
 class DialogAttachmentFilePicker : public AttachmentFilePicker
 {
 public:
-    std::optional<QString> pickFile(QWidget *parent) override;
+    QCoro::Task<std::optional<QString>> pickFile(QWidget *parent) override;
 };
 
 inline const Provider<AttachmentFilePicker> attachmentFilePickerProvider{

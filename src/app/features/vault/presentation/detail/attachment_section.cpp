@@ -204,15 +204,16 @@ QCoro::Task<> AttachmentSection::pickAndUpload()
 {
     if (m_uploading)
         co_return;
-    const std::optional<QString> path = m_container.read(attachmentFilePickerProvider).pickFile(this);
-    if (!path)
+    QPointer<AttachmentSection> self(this);
+    QCoro::Task<std::optional<QString>> picking = m_container.read(attachmentFilePickerProvider).pickFile(this);
+    const std::optional<QString> path = co_await picking;
+    if (!path || !self || m_uploading)
         co_return;
     // Refused before a byte is read: the encryption could not take it whole.
     if (!attachmentFileFits(QFileInfo(*path).size())) {
         showTooLarge();
         co_return;
     }
-    QPointer<AttachmentSection> self(this);
     const QString itemId = m_item.id;
     VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
     m_uploading = true;

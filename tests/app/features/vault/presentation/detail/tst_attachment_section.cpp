@@ -35,10 +35,10 @@ class ScriptedPicker : public AttachmentFilePicker
 public:
     std::optional<QString> path;
     int asked = 0;
-    std::optional<QString> pickFile(QWidget *) override
+    QCoro::Task<std::optional<QString>> pickFile(QWidget *) override
     {
         ++asked;
-        return path;
+        co_return path;
     }
 };
 
