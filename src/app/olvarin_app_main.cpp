@@ -1,6 +1,7 @@
 #include "olvarin_app_main.h"
 
 #include "app/after_first_frame.h"
+#include "app/app_logging.h"
 #include "app/olvarin_app.h"
 #include "core/failure_text.h"
 #include "core/l10n/localizations_without_scope.h"
@@ -9,7 +10,6 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/url_safety/presentation/url_safety_marks_adapter.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
-#include "platform/debug_log.h"
 #include "platform/state/state.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ ProviderContainer *rootContainer = nullptr;
 
 void showStartFailure(QMainWindow *window, std::exception_ptr failure)
 {
-    debugLog(QStringLiteral("[Main] start-up failed: ") + displayTextOf(failure));
+    qCWarning(lcMain).noquote() << "start-up failed:" << displayTextOf(failure);
     // No window of the app runs yet: the box speaks the system's language.
     const auto l = localizationsWithoutScope();
     auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"), l->appStartFailed(),

@@ -5,15 +5,21 @@
 #include "platform/process/process_hardening.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcOlvarin, "Olvarin")
+}
 
 int main(int argc, char *argv[])
 {
+    useTaggedLogLines();
     const bool hardened = hardenProcess();
     keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvarin"));
     if (!hardened)
-        debugLog(QStringLiteral("[Olvarin] could not turn core dumps or memory access by other processes off"));
+        qCWarning(lcOlvarin) << "could not turn core dumps or memory access by other processes off";
     QApplication::setQuitOnLastWindowClosed(true);
     MainWindow window(runOlvarinApp);
     window.show();

@@ -1,15 +1,16 @@
 #include "host/main_window.h"
 
-#include "platform/debug_log.h"
 #include "platform/preferences/preferences_store.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 #include <QStandardPaths>
 
 namespace {
+Q_LOGGING_CATEGORY(lcHost, "Host")
 const QString geometryKey = QStringLiteral("main_window_geometry");
 const QSize preferredSize(1200, 800);
 // Until the window manager has framed the window: a title bar and thin borders.
@@ -72,7 +73,7 @@ MainWindow::MainWindow(Entry entry, std::shared_ptr<AutoFillSlot> autoFill, cons
     try {
         m_frameStore = std::make_unique<PreferencesStore>(frameFile);
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Host] window frame not kept: %1").arg(QString::fromUtf8(e.what())));
+        qCWarning(lcHost) << "window frame not kept:" << e.what();
     }
 
     // The library builds its views into this window; the frame it had stays.
@@ -111,6 +112,6 @@ void MainWindow::saveFrame()
     try {
         m_frameStore->setValue(geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Host] window frame not saved: %1").arg(QString::fromUtf8(e.what())));
+        qCWarning(lcHost) << "window frame not saved:" << e.what();
     }
 }

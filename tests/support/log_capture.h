@@ -4,8 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// Collects the lines of our own log (the "olvarin" categories) between construction and
-// text(), one per line; other messages go on to the handler that was there before.
+// Collects the lines of our own log between construction and text(), one per line and shaped as
+// on stderr, "[Tag] message"; other messages go on to the handler that was there before. Our
+// categories are the ones named with a capital letter first (see platform/debug_log.h).
 class LogCapture
 {
 public:
@@ -43,9 +44,9 @@ private:
         {
             const QMutexLocker lock(&mutex());
             LogCapture *capture = current();
-            const QByteArray category(context.category ? context.category : "");
-            if (capture && (category == "olvarin" || category.startsWith("olvarin."))) {
-                capture->m_text += message + QLatin1Char('\n');
+            const char *category = context.category;
+            if (capture && category && *category >= 'A' && *category <= 'Z') {
+                capture->m_text += QStringLiteral("[%1] %2\n").arg(QLatin1String(category), message);
                 return;
             }
             forward = capture ? capture->m_previous : nullptr;

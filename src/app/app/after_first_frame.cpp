@@ -1,13 +1,14 @@
 #include "app/after_first_frame.h"
 
+#include "app/app_logging.h"
 #include "core/config/server_config_notifier.h"
 #include "core/errors.h"
 #include "core/storage/secure_file_deleter.h"
 #include "features/auth/domain/remote_wipe_gate.h"
+#include "features/devices/domain/devices_logging.h"
 #include "features/favicon/data/favicon_cache_service.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
 #include "features/standalone/domain/vault_mode_provider.h"
-#include "platform/debug_log.h"
 #include "platform/state/state.h"
 
 #include <QPointer>
@@ -21,7 +22,7 @@ QCoro::Task<> evictFaviconCache()
         auto evicting = service.evictExpired();
         co_await evicting;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[FaviconCache] eviction failed: ") + displayTextOf(e));
+        qCWarning(lcFaviconCache).noquote() << "eviction failed:" << displayTextOf(e);
     }
 }
 
@@ -44,7 +45,7 @@ QCoro::Task<> checkRemoteWipe(QPointer<ProviderContainer> container)
         auto checking = gate.checkAndExecute();
         co_await checking;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[RemoteWipeGate] unexpected error: ") + displayTextOf(e));
+        qCWarning(lcRemoteWipeGate).noquote() << "unexpected error:" << displayTextOf(e);
     }
 }
 

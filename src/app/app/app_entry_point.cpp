@@ -16,6 +16,7 @@
 #include "features/server_config/presentation/server_setup_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/standalone_logging.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/mode_picker_page.h"
@@ -23,7 +24,6 @@
 #include "features/standalone/presentation/standalone_setup_page.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/vault/presentation/vault_page.h"
-#include "platform/debug_log.h"
 
 #include <QPointer>
 #include <QStackedLayout>
@@ -213,7 +213,7 @@ void StandaloneAuthGate::evaluate()
             salt = co_await reading;
         } catch (const std::exception &e) {
             // Without a readable salt the local vault cannot be opened: the set-up page follows.
-            debugLog(QStringLiteral("[Standalone] salt not readable: ") + displayTextOf(e));
+            qCWarning(lcStandalone).noquote() << "salt not readable:" << displayTextOf(e);
         }
         if (!self || self->m_generation != generation)
             co_return;

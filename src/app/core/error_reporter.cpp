@@ -1,7 +1,7 @@
 #include "core/error_reporter.h"
 
+#include "core/core_logging.h"
 #include "core/errors.h"
-#include "platform/debug_log.h"
 
 ErrorReporter &ErrorReporter::instance()
 {
@@ -12,7 +12,7 @@ ErrorReporter &ErrorReporter::instance()
 void ErrorReporter::report(std::exception_ptr error, const QString &where)
 {
     const QString text = displayTextOf(error);
-    debugLog(QStringLiteral("[Error] ") + where + QStringLiteral(": ") + text);
+    qCWarning(lcError).noquote() << where + QStringLiteral(": ") + text;
     Q_EMIT errorReported(text);
     Q_EMIT failureReported(error);
 }

@@ -1,11 +1,11 @@
 #include "core/failure_text.h"
 
 #include "core/coded_failures.h"
+#include "core/core_logging.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/network/http_exception.h"
 #include "core/network/http_response.h"
 #include "l10n/app_localizations.h"
-#include "platform/debug_log.h"
 #include "platform/platform_error.h"
 
 #include <QJsonDocument>
@@ -171,10 +171,11 @@ QString serverWords(const QByteArray &body)
 QString httpText(const AppLocalizations &l, const HttpException &e)
 {
     using Kind = HttpException::Kind;
-    debugLog(QStringLiteral("[Failure] http %1 %2 %3 status %4")
-                 .arg(HttpException::kindName(e.kind()), QString::fromLatin1(e.request().method),
-                      e.request().url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo))
-                 .arg(e.status()));
+    // Neither the query nor the user part of the address: either can carry a token.
+    qCWarning(lcFailure).noquote() << "http" << HttpException::kindName(e.kind())
+                                   << QString::fromLatin1(e.request().method)
+                                   << e.request().url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                   << "status" << e.status();
     switch (e.kind()) {
     case Kind::ConnectionError:
         return l.failureNetworkUnreachable();
@@ -210,7 +211,7 @@ QString codedText(const AppLocalizations &l, const QString &code, const QString 
 
 void logFailure(const QString &code, const QString &detail)
 {
-    debugLog(QStringLiteral("[Failure] ") + code + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+    qCWarning(lcFailure).noquote() << code + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/state/provider_container.h"
 
-#include "platform/debug_log.h"
+#include "platform/platform_logging.h"
 
 #include <algorithm>
 
@@ -76,8 +76,7 @@ void ProviderElement::invalidate()
     try {
         ensureBuilt();
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[State] rebuild of a listened provider failed: %1")
-                     .arg(QString::fromUtf8(e.what())));
+        qCWarning(lcState) << "rebuild of a listened provider failed:" << e.what();
         return;
     }
     notifyListeners();

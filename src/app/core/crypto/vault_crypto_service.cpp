@@ -1,8 +1,8 @@
 #include "core/crypto/vault_crypto_service.h"
 
+#include "core/core_logging.h"
 #include "core/crypto/attachment_crypto.h"
 #include "core/errors.h"
-#include "platform/debug_log.h"
 
 
 // The key operations complete without suspending, so a clearKeys() or setMasterKey() can
@@ -111,7 +111,7 @@ QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryp
     try {
         privateKey = RsaKey::fromPkcs8Der(*der);
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Crypto] RSA private key decryption failed: ") + displayTextOf(e));
+        qCWarning(lcCrypto).noquote() << "RSA private key decryption failed:" << displayTextOf(e);
         der->fill('\0');
         co_return;
     }
@@ -130,8 +130,8 @@ QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryp
                 m_orgKeys.insert(org.id, SecureBytes::fromByteArray(key));
             key.fill('\0');
         } catch (const std::exception &e) {
-            debugLog(QStringLiteral("[Crypto] org key decryption failed for ") + org.id
-                     + QStringLiteral(": ") + displayTextOf(e));
+            qCWarning(lcCrypto).noquote() << "org key decryption failed for" << org.id + QStringLiteral(": ")
+                                          + displayTextOf(e);
         }
     }
 }
@@ -151,14 +151,15 @@ std::optional<QByteArray> VaultCryptoService::decryptWithUserKeys(const QString 
     try {
         return aesCbcDecrypt(*cs, m_encKey->view(), m_macKey->view());
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Crypto] %1 error: ").arg(QLatin1String(operation)) + displayTextOf(e));
+        qCWarning(lcCrypto).noquote() << operation << "error:" << displayTextOf(e);
         return std::nullopt;
     }
 }
 
 std::optional<QByteArray> VaultCryptoService::decryptWithOrg(const QString &text,
                                                              const QString &organizationId,
-                                                             const QString &logPrefix) const
+                                                             const char *operation,
+                                                             bool logNamesOrganization) const
 {
     const auto key = m_orgKeys.constFind(organizationId);
     if (key == m_orgKeys.cend())
@@ -169,7 +170,11 @@ std::optional<QByteArray> VaultCryptoService::decryptWithOrg(const QString &text
     try {
         return aesCbcDecrypt(*cs, key->view().first(32), key->view().sliced(32, 32));
     } catch (const std::exception &e) {
-        debugLog(logPrefix + displayTextOf(e));
+        if (logNamesOrganization)
+            qCWarning(lcCrypto).noquote() << operation << "error for" << organizationId + QStringLiteral(": ")
+                                          + displayTextOf(e);
+        else
+            qCWarning(lcCrypto).noquote() << operation << "error:" << displayTextOf(e);
         return std::nullopt;
     }
 }
@@ -184,7 +189,7 @@ QCoro::Task<std::optional<QString>> VaultCryptoService::decryptString(std::optio
         co_return std::nullopt;
     std::optional<QString> decoded = decodeUtf8Strict(*plain);
     if (!decoded)
-        debugLog(QStringLiteral("[Crypto] decryptString error: FormatException: Invalid UTF-8"));
+        qCWarning(lcCrypto) << "decryptString error: FormatException: Invalid UTF-8";
     co_return decoded;
 }
 
@@ -201,14 +206,13 @@ QCoro::Task<std::optional<QString>> VaultCryptoService::decryptWithOrgKey(std::o
 {
     if (!text || text->isEmpty())
         co_return std::nullopt;
-    const QString logPrefix = QStringLiteral("[Crypto] decryptWithOrgKey error for ") + organizationId
-        + QStringLiteral(": ");
-    const std::optional<QByteArray> plain = decryptWithOrg(*text, organizationId, logPrefix);
+    const std::optional<QByteArray> plain = decryptWithOrg(*text, organizationId, "decryptWithOrgKey", true);
     if (!plain)
         co_return std::nullopt;
     std::optional<QString> decoded = decodeUtf8Strict(*plain);
     if (!decoded)
-        debugLog(logPrefix + QStringLiteral("FormatException: Invalid UTF-8"));
+        qCWarning(lcCrypto).noquote() << "decryptWithOrgKey error for" << organizationId
+                                      + QStringLiteral(": FormatException: Invalid UTF-8");
     co_return decoded;
 }
 
@@ -237,9 +241,7 @@ std::optional<SecureBytes> VaultCryptoService::decryptItemKey(
 {
     std::optional<QByteArray> plain;
     if (organizationId) {
-        plain = decryptWithOrg(protectedKey, *organizationId,
-                               QStringLiteral("[Crypto] decryptItemKey error for ") + *organizationId
-                                   + QStringLiteral(": "));
+        plain = decryptWithOrg(protectedKey, *organizationId, "decryptItemKey", true);
     } else {
         requireUnlocked();
         plain = decryptWithUserKeys(protectedKey, "decryptItemKey");
@@ -250,7 +252,7 @@ std::optional<SecureBytes> VaultCryptoService::decryptItemKey(
     if (plain->size() == 64)
         key = SecureBytes::fromByteArray(*plain);
     else
-        debugLog(QStringLiteral("[Crypto] decryptItemKey error: key of %1 bytes").arg(plain->size()));
+        qCWarning(lcCrypto) << "decryptItemKey error: key of" << plain->size() << "bytes";
     plain->fill('\0');
     return key;
 }
@@ -266,7 +268,7 @@ QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptBytesWithItemK
     try {
         co_return aesCbcDecrypt(*cs, itemKey->view().first(32), itemKey->view().sliced(32, 32));
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Crypto] decryptWithItemKey error: ") + displayTextOf(e));
+        qCWarning(lcCrypto).noquote() << "decryptWithItemKey error:" << displayTextOf(e);
         co_return std::nullopt;
     }
 }
@@ -283,7 +285,7 @@ QCoro::Task<std::optional<QString>> VaultCryptoService::decryptWithItemKey(std::
     std::optional<QString> decoded = decodeUtf8Strict(*plain);
     plain->fill('\0');
     if (!decoded)
-        debugLog(QStringLiteral("[Crypto] decryptWithItemKey error: FormatException: Invalid UTF-8"));
+        qCWarning(lcCrypto) << "decryptWithItemKey error: FormatException: Invalid UTF-8";
     co_return decoded;
 }
 
@@ -326,8 +328,7 @@ QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKey(
 QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKeyWithOrg(
     QString text, QString organizationId)
 {
-    co_return decryptWithOrg(text, organizationId,
-                             QStringLiteral("[Crypto] decryptAttachmentKeyWithOrg error: "));
+    co_return decryptWithOrg(text, organizationId, "decryptAttachmentKeyWithOrg", false);
 }
 
 QCoro::Task<QByteArray> VaultCryptoService::encryptFileBytes(QByteArray file, QByteArray key)

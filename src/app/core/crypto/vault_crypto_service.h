@@ -114,8 +114,9 @@ private:
                                     QByteArrayView macKey);
     static QString encryptWith(QByteArrayView plain, QByteArrayView encKey, QByteArrayView macKey);
     std::optional<QByteArray> decryptWithUserKeys(const QString &text, const char *operation) const;
+    // A failure goes to the log under `operation`, naming the organisation if asked to.
     std::optional<QByteArray> decryptWithOrg(const QString &text, const QString &organizationId,
-                                             const QString &logPrefix) const;
+                                             const char *operation, bool logNamesOrganization) const;
     const SecureBytes &orgKeyOrThrow(const QString &organizationId) const;
     void requireUnlocked() const;
     void dropAll();

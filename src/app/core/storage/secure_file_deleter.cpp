@@ -1,7 +1,7 @@
 #include "core/storage/secure_file_deleter.h"
 
+#include "core/core_logging.h"
 #include "core/errors.h"
-#include "platform/debug_log.h"
 #include "platform/files/private_temp_dir.h"
 
 #include <QFile>
@@ -99,7 +99,7 @@ bool wipeFile(const QString &filePath, int passes)
             throw WipeError("delete", errno);
         return true;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[SecureFileDeleter] deleteFile failed: ") + displayTextOf(e));
+        qCWarning(lcSecureFileDeleter).noquote() << "deleteFile failed:" << displayTextOf(e);
         struct stat still {};
         if (::lstat(path.constData(), &still) == 0 && !S_ISDIR(still.st_mode))
             ::unlink(path.constData());
@@ -145,7 +145,7 @@ QCoro::Task<int> SecureFileDeleter::cleanTempDir()
     try {
         files = plainFilesIn(privateTempDirPath());
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[SecureFileDeleter] cleanTempDir failed: ") + displayTextOf(e));
+        qCWarning(lcSecureFileDeleter).noquote() << "cleanTempDir failed:" << displayTextOf(e);
         co_return 0;
     }
     for (const QString &file : files) {

@@ -1,8 +1,8 @@
 #include "core/storage/vault_cache_service.h"
 
 #include "core/coded_failures.h"
+#include "core/core_logging.h"
 #include "core/storage/sqlite_statement.h"
-#include "platform/debug_log.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -291,7 +291,7 @@ QCoro::Task<void> VaultCacheService::updateRawSync(std::function<void(QJsonObjec
             clearSyncCache();
         } catch (const std::exception &e) {
             // The next sync writes the cache anew; until then the stale copy is what there is.
-            debugLog(QStringLiteral("[VaultCache] clearing the sync cache failed: ") + displayTextOf(e));
+            qCWarning(lcVaultCache).noquote() << "clearing the sync cache failed:" << displayTextOf(e);
         }
     }
 }

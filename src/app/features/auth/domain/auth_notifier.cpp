@@ -8,10 +8,10 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/auth/domain/auth_logging.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/session_lock.h"
 #include "features/webauthn/domain/web_authn_service.h"
-#include "platform/debug_log.h"
 
 namespace {
 
@@ -201,8 +201,7 @@ QCoro::Task<> AuthNotifier::executeRemoteWipe()
     try {
         co_await ref().read(remoteWipeGateProvider).checkAndExecute();
     } catch (...) {
-        debugLog(QStringLiteral("[Auth] remote wipe check failed: ")
-                 + displayTextOf(std::current_exception()));
+        qCWarning(lcAuth).noquote() << "remote wipe check failed:" << displayTextOf(std::current_exception());
     }
     clearPendingTwoFactor();
     publish(AuthStateDeviceWiped{});

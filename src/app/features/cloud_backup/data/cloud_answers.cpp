@@ -2,8 +2,8 @@
 
 #include "core/coded_failures.h"
 #include "features/cloud_backup/data/mega_answer.h"
+#include "features/cloud_backup/domain/cloud_backup_logging.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
-#include "platform/debug_log.h"
 
 #include <QJsonDocument>
 
@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void failUnexpectedAnswer(const QString &what, const QString &service)
 {
-    debugLog(QStringLiteral("[CloudBackup] %1: unexpected answer (%2)").arg(service, what));
+    qCWarning(lcCloudBackup).noquote() << QStringLiteral("%1: unexpected answer (%2)").arg(service, what);
     throw DetailedException(QStringLiteral("cloud_unexpected_answer"), service);
 }
 

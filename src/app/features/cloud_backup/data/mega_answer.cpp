@@ -4,7 +4,7 @@
 #include "core/crypto/aes128.h"
 #include "core/crypto/crypto_primitives.h"
 #include "features/cloud_backup/data/mega_crypto.h"
-#include "platform/debug_log.h"
+#include "features/cloud_backup/domain/cloud_backup_logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void failMegaAnswer(const char *member)
 {
-    debugLog(QStringLiteral("[MEGA] unexpected answer (no \"%1\")").arg(QLatin1String(member)));
+    qCWarning(lcMEGA, "unexpected answer (no \"%s\")", member);
     throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
 }
 

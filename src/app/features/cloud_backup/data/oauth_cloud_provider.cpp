@@ -4,8 +4,8 @@
 #include "core/network/http_client.h"
 #include "core/network/service_http_client.h"
 #include "features/cloud_backup/data/cloud_credentials_store.h"
+#include "features/cloud_backup/domain/cloud_backup_logging.h"
 #include "platform/clock/clock.h"
-#include "platform/debug_log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +44,7 @@ QCoro::Task<> OAuthCloudProvider::authenticate()
     const OAuthTokens tokens{grant.accessToken, grant.refreshToken, now().addSecs(*grant.expiresInSeconds)};
     QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, tokens);
     co_await storing;
-    debugLog(QStringLiteral("[CloudBackup] signed in to %1").arg(service));
+    qCInfo(lcCloudBackup).noquote() << "signed in to" << service;
 }
 
 QCoro::Task<> OAuthCloudProvider::signOut()
@@ -72,7 +72,7 @@ QCoro::Task<QString> OAuthCloudProvider::validAccessToken()
     const OAuthTokens renewed{grant.accessToken, stored->refreshToken, now().addSecs(*lifetime)};
     QCoro::Task<> storing = m_d.store->saveTokens(m_service.type, renewed);
     co_await storing;
-    debugLog(QStringLiteral("[CloudBackup] %1 access renewed").arg(service));
+    qCDebug(lcCloudBackup).noquote() << service << "access renewed";
     co_return renewed.accessToken;
 }
 

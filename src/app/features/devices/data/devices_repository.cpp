@@ -2,7 +2,7 @@
 
 #include "core/network/account_auth.h"
 #include "core/network/json_read.h"
-#include "platform/debug_log.h"
+#include "features/devices/domain/devices_logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,7 +135,7 @@ QCoro::Task<bool> DevicesRepository::acknowledgeWipe()
         co_await client->postJson(kDevices + QStringLiteral("/me/wipe-ack"), QJsonDocument(), options);
         co_return true;
     } catch (...) {
-        debugLog(QStringLiteral("[DevicesRepository] wipe-ack failed: ") + displayTextOf(std::current_exception()));
+        qCWarning(lcDevicesRepository).noquote() << "wipe-ack failed:" << displayTextOf(std::current_exception());
     }
     co_return false;
 }

@@ -12,7 +12,6 @@
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/data/standalone_vault_files.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
-#include "platform/debug_log.h"
 #include "platform/files/private_temp_dir.h"
 
 #include <QDir>
@@ -26,7 +25,7 @@ namespace {
 class Eraser
 {
 public:
-    Eraser(ProviderContainer &container, QString logTag) : m_container(&container), m_tag(std::move(logTag)) {}
+    Eraser(ProviderContainer &container, LogCategoryFunction log) : m_container(&container), m_log(log) {}
 
     QCoro::Task<bool> run()
     {
@@ -50,8 +49,7 @@ private:
     void fail(const char *step)
     {
         m_succeeded = false;
-        debugLog(QStringLiteral("[%1] %2 failed: ").arg(m_tag, QLatin1String(step))
-                 + displayTextOf(std::current_exception()));
+        qCWarning(m_log).noquote() << step << "failed:" << displayTextOf(std::current_exception());
     }
 
     // The locks drop the vaults' keys and decrypted state the way a user's lock does.
@@ -112,7 +110,7 @@ private:
             co_await closing;
         } catch (...) {
             // A cache that was never set up has no handle open; its file still goes below.
-            debugLog(QStringLiteral("[%1] sync cache close: ").arg(m_tag) + displayTextOf(std::current_exception()));
+            qCDebug(m_log).noquote() << "sync cache close:" << displayTextOf(std::current_exception());
         }
         try {
             const QString cachePath = VaultCacheService::databasePath();
@@ -175,15 +173,15 @@ private:
     }
 
     QPointer<ProviderContainer> m_container;
-    QString m_tag;
+    LogCategoryFunction m_log;
     bool m_succeeded = true;
 };
 
 } // namespace
 
-QCoro::Task<bool> eraseDeviceData(ProviderContainer &container, QString logTag)
+QCoro::Task<bool> eraseDeviceData(ProviderContainer &container, LogCategoryFunction log)
 {
-    Eraser eraser(container, std::move(logTag));
+    Eraser eraser(container, log);
     auto erasing = eraser.run();
     co_return co_await erasing;
 }

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "features/devices/data/devices_repository.h"
+#include "features/devices/domain/devices_logging.h"
 #include "features/devices/domain/remote_wipe_service.h"
-#include "platform/debug_log.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -36,7 +36,7 @@ QCoro::Task<bool> DevicesRemoteWipeGate::runOnce()
         const std::optional<DeviceStatus> status = co_await asking;
         if (!status || !status->wipeRequired || !m_container)
             co_return false;
-        debugLog(QStringLiteral("[RemoteWipeGate] wipe required → executing local wipe"));
+        qCInfo(lcRemoteWipeGate) << "wipe required → executing local wipe";
         // The server hears of it before anything is erased; its answer changes nothing here.
         auto acknowledging = m_container->read(devicesRepositoryProvider).acknowledgeWipe();
         co_await acknowledging;
@@ -46,7 +46,7 @@ QCoro::Task<bool> DevicesRemoteWipeGate::runOnce()
         const bool wiped = co_await wiping;
         co_return wiped;
     } catch (...) {
-        debugLog(QStringLiteral("[RemoteWipeGate] unexpected error: ") + displayTextOf(std::current_exception()));
+        qCWarning(lcRemoteWipeGate).noquote() << "unexpected error:" << displayTextOf(std::current_exception());
     }
     co_return false;
 }

@@ -1,6 +1,7 @@
 #include "features/devices/domain/remote_wipe_service.h"
 
 #include "features/devices/domain/device_data_eraser.h"
+#include "features/devices/domain/devices_logging.h"
 
 #include <QPointer>
 
@@ -10,7 +11,7 @@ QCoro::Task<bool> RemoteWipeService::executeFullWipe()
         co_return false;
     QPointer<RemoteWipeService> self(this);
     setState(RemoteWipeOutcome::running);
-    auto erasing = eraseDeviceData(ref().container(), QStringLiteral("RemoteWipe"));
+    auto erasing = eraseDeviceData(ref().container(), lcRemoteWipe);
     const bool succeeded = co_await erasing;
     if (self)
         setState(succeeded ? RemoteWipeOutcome::succeeded : RemoteWipeOutcome::failed);

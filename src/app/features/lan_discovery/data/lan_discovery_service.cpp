@@ -1,6 +1,6 @@
 #include "features/lan_discovery/data/lan_discovery_service.h"
 
-#include "platform/debug_log.h"
+#include "features/lan_discovery/domain/lan_discovery_logging.h"
 
 #include <QPointer>
 
@@ -48,7 +48,7 @@ QCoro::Task<> LanDiscoveryService::stop()
         co_await browser->stop();
     } catch (const std::exception &error) {
         // C++ exceptions carry no stack trace; the message is all there is to log.
-        debugLog(QStringLiteral("LanDiscoveryService.stop error: ") + QString::fromUtf8(error.what()));
+        qCWarning(lcLanDiscovery) << "LanDiscoveryService.stop error:" << error.what();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/failure_text.h"
-#include "platform/debug_log.h"
+#include "features/lan_discovery/domain/lan_discovery_logging.h"
 
 #include <QPointer>
 
@@ -46,7 +46,7 @@ QCoro::Task<> LanDiscoveryNotifier::scan()
         co_return;
     if (failure) {
         unsubscribe();
-        debugLog(QStringLiteral("[LanDiscovery] scan failed: ") + displayTextOf(failure));
+        qCWarning(lcLanDiscovery).noquote() << "scan failed:" << displayTextOf(failure);
         const QString code = failureCode(failure);
         setState(LanDiscoveryError{code.isEmpty() ? DnsSdError::codeOf(DnsSdError::Kind::Failed) : code});
         co_return;

@@ -6,7 +6,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/vault_session.h"
-#include "platform/debug_log.h"
+#include "features/lock/domain/lock_logging.h"
 
 #include <QPointer>
 
@@ -71,7 +71,7 @@ QCoro::Task<bool> LockNotifier::unlockWithPassword(QString masterPassword)
         co_await ref().read(vaultSessionProvider).sync();
         co_return true;
     } catch (...) {
-        debugLog(QStringLiteral("[Lock] unlock failed: ") + displayTextOf(std::current_exception()));
+        qCWarning(lcLock).noquote() << "unlock failed:" << displayTextOf(std::current_exception());
         co_return false;
     }
 }

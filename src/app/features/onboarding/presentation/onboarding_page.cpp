@@ -8,9 +8,9 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
+#include "features/onboarding/domain/onboarding_logging.h"
 #include "features/onboarding/presentation/page_dots.h"
 #include "features/onboarding/presentation/slide_pager.h"
-#include "platform/debug_log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -170,7 +170,7 @@ void OnboardingPage::complete()
             container->invalidate(onboardingDoneProvider);
         } catch (const std::exception &e) {
             // The introduction stays so the user can try again.
-            debugLog(QStringLiteral("[Onboarding] could not store the flag: %1").arg(displayTextOf(e)));
+            qCWarning(lcOnboarding).noquote() << "could not store the flag:" << displayTextOf(e);
         }
         if (self)
             self->m_completing = false;

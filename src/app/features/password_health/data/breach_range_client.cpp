@@ -2,7 +2,7 @@
 
 #include "core/network/service_http_client.h"
 #include "features/password_health/data/range_answer.h"
-#include "platform/debug_log.h"
+#include "features/password_health/domain/password_health_logging.h"
 
 namespace {
 
@@ -57,11 +57,12 @@ QCoro::Task<BreachFindings> BreachRangeClient::check(QStringList passwords,
             } catch (const HttpException &e) {
                 failed = true;
                 // Not the URL: its prefix belongs to a password's digest.
-                debugLog(QStringLiteral("[PasswordHealth] breach look-up failed: ") + HttpException::kindName(e.kind())
-                         + (e.status() ? QStringLiteral(" %1").arg(e.status()) : QString()));
+                qCWarning(lcPasswordHealth).noquote()
+                    << "breach look-up failed:"
+                    << HttpException::kindName(e.kind()) + (e.status() ? QStringLiteral(" %1").arg(e.status()) : QString());
             } catch (const std::exception &) {
                 failed = true;
-                debugLog(QStringLiteral("[PasswordHealth] breach look-up failed"));
+                qCWarning(lcPasswordHealth) << "breach look-up failed";
             }
             if (failed)
                 ++run->findings.failedLookups;

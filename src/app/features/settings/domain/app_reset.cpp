@@ -7,6 +7,7 @@
 #include "features/devices/domain/device_data_eraser.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/settings/domain/settings_logging.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/tray/domain/tray_service.h"
@@ -22,7 +23,7 @@ QCoro::Task<> resetApplication(ProviderContainer &container, bool standalone, Tr
     // already locked would leave an older menu in place.
     container.read(trayServiceProvider).setLocked(trayLabels);
 
-    QCoro::Task<bool> erasing = eraseDeviceData(container, QStringLiteral("Settings"));
+    QCoro::Task<bool> erasing = eraseDeviceData(container, lcSettings);
     const bool erased = co_await erasing;
     if (!alive)
         co_return;

@@ -6,7 +6,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/settings/domain/app_reset.h"
-#include "platform/debug_log.h"
+#include "features/settings/domain/settings_logging.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@ QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels
         co_await resetting;
     } catch (...) {
         // The vaults are locked by then and every step has run; the page stays.
-        debugLog(QStringLiteral("[Settings] reset failed: ") + displayTextOf(std::current_exception()));
+        qCWarning(lcSettings).noquote() << "reset failed:" << displayTextOf(std::current_exception());
         co_return;
     }
     closePage();

@@ -4,7 +4,7 @@
 #include "core/coded_failures.h"
 #include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_vault_files.h"
-#include "platform/debug_log.h"
+#include "features/standalone/domain/standalone_logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,7 +196,7 @@ QCoro::Task<QString> StandaloneBackupService::backup()
     auto copy = [source, chosen] { copyDatabase(source, chosen); };
     auto copying = m_workers.run(std::move(copy));
     co_await copying;
-    debugLog(QStringLiteral("[StandaloneBackup] vault backed up"));
+    qCInfo(lcStandaloneBackup) << "vault backed up";
     co_return chosen;
 }
 
@@ -250,7 +250,7 @@ QCoro::Task<> StandaloneBackupService::restoreFromFile(QString source)
         QFile::remove(candidate);
         throw;
     }
-    debugLog(QStringLiteral("[StandaloneBackup] vault restored"));
+    qCInfo(lcStandaloneBackup) << "vault restored";
 }
 
 void StandaloneBackupService::checkVaultFile(const QString &path)
@@ -295,7 +295,7 @@ void StandaloneBackupService::checkVaultFile(const QString &path)
         }
     } catch (const CodedException &e) {
         if (e.code() != kInvalidFile)
-            debugLog(QStringLiteral("[StandaloneBackup] restore file rejected: %1").arg(e.code()));
+            qCWarning(lcStandaloneBackup).noquote() << "restore file rejected:" << e.code();
         throw CodedException(kInvalidFile);
     }
 }

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/standalone/data/standalone_vault_db.h"
-#include "platform/debug_log.h"
+#include "features/standalone/domain/standalone_logging.h"
 
 QCoro::Task<StandaloneCredentials> readStandaloneCredentials(SecureStorageService &storage, StandaloneVaultDb &db)
 {
@@ -18,8 +18,7 @@ QCoro::Task<StandaloneCredentials> readStandaloneCredentials(SecureStorageServic
         meta = co_await readMeta;
     } catch (...) {
         // A vault file without readable key data falls back to the copy in the keychain.
-        debugLog(QStringLiteral("[Standalone] vault key data not readable: ")
-                 + displayTextOf(std::current_exception()));
+        qCWarning(lcStandalone).noquote() << "vault key data not readable:" << displayTextOf(std::current_exception());
     }
     c.fromFile = meta.salt && meta.verifier;
     c.salt = c.fromFile ? meta.salt : c.storedSalt;

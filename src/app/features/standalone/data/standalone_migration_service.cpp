@@ -5,9 +5,9 @@
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/standalone_logging.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/vault/data/vault_repository_provider.h"
-#include "platform/debug_log.h"
 
 #include <QHash>
 
@@ -67,10 +67,10 @@ QCoro::Task<> StandaloneMigrationService::migrate(QString email, QString masterP
     // The server session starts from its own sign-in screens; its keys are not kept from here.
     m_serverCrypto.clearKeys();
     if (failure) {
-        debugLog(QStringLiteral("[Migration] stopped after %1 of %2 items").arg(uploaded).arg(total));
+        qCWarning(lcMigration) << "stopped after" << uploaded << "of" << total << "items";
         throw StandaloneMigrationFailed(uploaded, total, failure);
     }
-    debugLog(QStringLiteral("[Migration] %1 items moved to the server").arg(total));
+    qCInfo(lcMigration) << total << "items moved to the server";
     if (m_container)
         m_container->invalidate(vaultModeProvider);
 }

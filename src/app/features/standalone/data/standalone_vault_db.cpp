@@ -4,8 +4,8 @@
 #include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_item_codec.h"
 #include "features/standalone/data/standalone_vault_files.h"
+#include "features/standalone/domain/standalone_logging.h"
 #include "features/standalone/domain/standalone_search_text.h"
-#include "platform/debug_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +109,7 @@ std::optional<VaultItem> openItem(const std::optional<StandaloneRecordKeys> &key
         return standaloneItemFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
     } catch (...) {
         // A damaged record is left out of the list and stays in the file untouched.
-        debugLog(QStringLiteral("[Standalone] item record not readable: ") + displayTextOf(std::current_exception()));
+        qCWarning(lcStandalone).noquote() << "item record not readable:" << displayTextOf(std::current_exception());
         return std::nullopt;
     }
 }
@@ -243,8 +243,8 @@ QList<VaultFolder> StandaloneVaultDb::readFolders(sqlite3 *db, const std::option
             folders << standaloneFolderFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
         } catch (...) {
             // A damaged folder record is left out and stays in the file untouched.
-            debugLog(QStringLiteral("[Standalone] folder record not readable: ")
-                     + displayTextOf(std::current_exception()));
+            qCWarning(lcStandalone).noquote() << "folder record not readable:"
+                                              << displayTextOf(std::current_exception());
         }
     }
     return folders;

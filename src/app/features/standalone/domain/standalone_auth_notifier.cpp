@@ -5,8 +5,8 @@
 #include "features/standalone/data/standalone_credentials.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/domain/standalone_logging.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
-#include "platform/debug_log.h"
 
 #include <QPointer>
 
@@ -19,7 +19,7 @@ QCoro::Task<> StandaloneAuthNotifier::openVault()
         co_return;
     if (std::holds_alternative<StandaloneVaultError>(vault.state())) {
         // Keys that opened nothing are not kept, and the user is not left on a spinner.
-        debugLog(QStringLiteral("[Standalone] vault database could not be read after unlock"));
+        qCWarning(lcStandalone) << "vault database could not be read after unlock";
         ref().read(standaloneCryptoProvider).clearKeys();
         setState(StandaloneAuthError{kStandaloneVaultUnreadable});
         co_return;
@@ -90,7 +90,7 @@ QCoro::Task<> StandaloneAuthNotifier::login(QString password)
             try {
                 co_await db.writeVaultMeta(salt, verifier, kdf);
             } catch (...) {
-                debugLog(QStringLiteral("[Standalone] could not record the key derivation in the vault file"));
+                qCWarning(lcStandalone) << "could not record the key derivation in the vault file";
             }
         }
         if (!self)

@@ -1,8 +1,8 @@
 #include "features/tray/domain/tray_service.h"
 
 #include "core/errors.h"
+#include "features/tray/domain/tray_logging.h"
 #include "features/vault/domain/vault_notifier.h"
-#include "platform/debug_log.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +29,7 @@ void TrayService::init(LockAction onLock, RepromptCheck onReprompt)
         m_initialized = true;
         rebuildMenu();
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[TrayService] init failed: ") + displayTextOf(e));
+        qCWarning(lcTrayService).noquote() << "init failed:" << displayTextOf(e);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/vault_auth_interceptor.h"
-#include "platform/debug_log.h"
+#include "features/vault/domain/vault_logging.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QJsonDocument>
@@ -113,7 +113,7 @@ QCoro::Task<std::optional<QString>> VaultRepository::tryRefreshToken(QString bas
         failure = displayTextOf(e);
     }
     if (!accessToken)
-        debugLog(QStringLiteral("[VaultRepo] token refresh failed: ") + failure);
+        qCWarning(lcVaultRepo).noquote() << "token refresh failed:" << failure;
     co_return accessToken;
 }
 
@@ -291,7 +291,7 @@ QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString a
         if (stop)
             break;
         if (dropReason)
-            debugLog(QStringLiteral("[VaultRepo] write queue error for %1: %2").arg(write.cipherId, *dropReason));
+            qCWarning(lcVaultRepo).noquote() << "write queue error for" << write.cipherId + QStringLiteral(": ") + *dropReason;
         co_await m_cache.removeQueuedWrite(write.id);
     }
 }

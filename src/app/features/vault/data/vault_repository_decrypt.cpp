@@ -2,10 +2,10 @@
 // with caches keyed by id and the server's revision date text.
 
 #include "features/vault/data/vault_repository.h"
+#include "features/vault/domain/vault_logging.h"
 
 #include "core/crypto/batch_decrypt.h"
 #include "core/errors.h"
-#include "platform/debug_log.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QSet>
@@ -215,7 +215,7 @@ QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw
         failure = displayTextOf(e);
     }
     if (!folder) {
-        debugLog(QStringLiteral("[Vault] folder decrypt error %1: %2").arg(raw.id, failure));
+        qCWarning(lcVault).noquote() << "folder decrypt error" << raw.id + QStringLiteral(": ") + failure;
         co_return std::nullopt;
     }
     if (session != m_session)
@@ -257,7 +257,7 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
         failure = displayTextOf(e);
     }
     if (!collection) {
-        debugLog(QStringLiteral("[Vault] collection decrypt error %1: %2").arg(raw.id, failure));
+        qCWarning(lcVault).noquote() << "collection decrypt error" << raw.id + QStringLiteral(": ") + failure;
         co_return std::nullopt;
     }
     if (session != m_session)
@@ -472,7 +472,7 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemR
         failure = displayTextOf(e);
     }
     if (!result)
-        debugLog(QStringLiteral("[Vault] cipher decrypt error %1: %2").arg(raw.id, failure));
+        qCWarning(lcVault).noquote() << "cipher decrypt error" << raw.id + QStringLiteral(": ") + failure;
     co_return result;
 }
 
@@ -572,7 +572,7 @@ std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const Ciph
         item.tags = p.texts(QStringLiteral("tags")).value_or(raw.tags);
         return item;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[Vault] build from decrypted error %1: %2").arg(raw.id, displayTextOf(e)));
+        qCWarning(lcVault).noquote() << "build from decrypted error" << raw.id + QStringLiteral(": ") + displayTextOf(e);
         return std::nullopt;
     }
 }

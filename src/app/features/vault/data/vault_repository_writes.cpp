@@ -8,7 +8,7 @@
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/ordered_json.h"
 #include "features/vault/data/json_fields.h"
-#include "platform/debug_log.h"
+#include "features/vault/domain/vault_logging.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QJsonArray>
@@ -34,7 +34,7 @@ QString idText(const QJsonValue &value)
             message = QString::fromUtf8(e.what());
         if (message.isEmpty())
             message = QStringLiteral("unknown");
-        debugLog(QStringLiteral("[%1] HTTP %2 — %3").arg(QLatin1String(tag), status, message));
+        qCWarning(lcVaultRepo).noquote() << QStringLiteral("%1: HTTP %2 — %3").arg(QLatin1String(tag), status, message);
         // The failure itself goes on: the screens show the server's own words from it.
         throw;
     }
@@ -193,7 +193,7 @@ QCoro::Task<void> VaultRepository::editCachedCiphers(const char *what,
         QCoro::Task<void> saved = m_cache.saveRawSync(json);
         co_await saved;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("[VaultRepo] %1 failed: %2").arg(QLatin1String(what), displayTextOf(e)));
+        qCWarning(lcVaultRepo).noquote() << what << "failed:" << displayTextOf(e);
     }
 }
 

@@ -8,13 +8,13 @@
 #include "core/widgets/svg_icon.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
 #include "features/totp/presentation/totp_widget.h"
+#include "features/vault/domain/vault_logging.h"
 #include "features/vault/presentation/detail/attachment_section.h"
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/vault_page_backend.h"
 #include "platform/clock/clock.h"
-#include "platform/debug_log.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -212,9 +212,8 @@ QCoro::Task<> VaultDetailPanel::trashAction(bool restore)
         co_await task;
     } catch (...) {
         // The vault state stays as it was; the panel reports nothing.
-        debugLog(QStringLiteral("[VaultDetail] %1 failed: %2")
-                     .arg(restore ? QStringLiteral("restore") : QStringLiteral("move to trash"),
-                          displayTextOf(std::current_exception())));
+        qCWarning(lcVaultDetail).noquote() << (restore ? "restore" : "move to trash") << "failed:"
+                                           << displayTextOf(std::current_exception());
         co_return;
     }
     if (!self)
@@ -252,7 +251,7 @@ QCoro::Task<> VaultDetailPanel::permanentDelete(QString id)
         auto task = m_backend.permanentDeleteCipher(id);
         co_await task;
     } catch (...) {
-        debugLog(QStringLiteral("[VaultDetail] delete forever failed: ") + displayTextOf(std::current_exception()));
+        qCWarning(lcVaultDetail).noquote() << "delete forever failed:" << displayTextOf(std::current_exception());
         co_return;
     }
     if (self)

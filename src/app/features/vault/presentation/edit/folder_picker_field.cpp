@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
-#include "platform/debug_log.h"
+#include "features/vault/domain/vault_logging.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -206,7 +206,7 @@ QCoro::Task<> FolderPickerField::create(QDialog *dialog, QString name)
         folder = co_await creating;
     } catch (const std::exception &error) {
         // The dialog stays open with the typed name, so the user can correct it or cancel.
-        debugLog(QStringLiteral("[VaultEdit] folder creation failed: ") + displayTextOf(error));
+        qCWarning(lcVaultEdit).noquote() << "folder creation failed:" << displayTextOf(error);
         co_return;
     }
     if (open)

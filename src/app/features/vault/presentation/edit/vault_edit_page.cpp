@@ -9,6 +9,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
+#include "features/vault/domain/vault_logging.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/edit/custom_fields_editor.h"
 #include "features/vault/presentation/edit/edit_field.h"
@@ -18,7 +19,6 @@
 #include "features/vault/presentation/edit/reprompt_toggle.h"
 #include "features/vault/presentation/edit/tags_editor.h"
 #include "platform/clock/clock.h"
-#include "platform/debug_log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -600,7 +600,7 @@ QCoro::Task<> VaultEditPage::save()
         }
         co_return;
     }
-    debugLog(QStringLiteral("[VaultEdit] save error: ") + displayTextOf(failure));
+    qCWarning(lcVaultEdit).noquote() << "save error:" << displayTextOf(failure);
     if (!self)
         co_return;
     if (const auto l = AppLocalizations::of(this))

@@ -8,12 +8,12 @@
 #include "core/services/uri_scheme_info.h"
 #include "core/widgets/snack_bar.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
+#include "features/vault/domain/vault_logging.h"
 #include "features/vault/presentation/fill/auto_fill_permission_dialog.h"
 #include "features/vault/presentation/fill/quick_fill_sheet.h"
 #include "features/vault/presentation/vault_page_backend.h"
 #include "l10n/app_localizations.h"
 #include "platform/clock/clock.h"
-#include "platform/debug_log.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ QCoro::Task<> launchAndFillAction(QPointer<QWidget> context, ProviderContainer &
         launched = co_await launching;
     } catch (const std::exception &e) {
         // The desktop could not say who opens the scheme: the action ends without a message.
-        debugLog(QStringLiteral("[QuickFill] launch failed: ") + QString::fromUtf8(e.what()));
+        qCWarning(lcQuickFill) << "launch failed:" << e.what();
         co_return;
     }
     if (!shown(context))

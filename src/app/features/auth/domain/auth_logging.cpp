@@ -1,0 +1,3 @@
+#include "features/auth/domain/auth_logging.h"
+
+Q_LOGGING_CATEGORY(lcAuth, "Auth")

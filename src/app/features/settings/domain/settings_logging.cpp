@@ -1,0 +1,3 @@
+#include "features/settings/domain/settings_logging.h"
+
+Q_LOGGING_CATEGORY(lcSettings, "Settings")
