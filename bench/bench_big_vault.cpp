@@ -175,8 +175,6 @@ struct App
         auto *layout = new QVBoxLayout(root.get());
         layout->addWidget(page);
         root->resize(1200, 800);
-        root->show();
-        QCoreApplication::processEvents();
     }
     ~App()
     {
@@ -243,7 +241,8 @@ void BM_SyncToDecrypted(benchmark::State &state)
         sinceTick.start();
         tickCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         ticker.start();
-        awaitTask(app.notifier().sync(), 600000);
+        // The page syncs once it is on screen, as at a sign-in: one sync, the page's own.
+        app.root->show();
         while (!app.fullyDecrypted(items))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();

@@ -44,6 +44,8 @@ public:
     void clearDecrypted() override;
 
     static constexpr int decryptChunkSize = 50;
+    // From this many items on, the caches of the last answer are freed on a worker.
+    static constexpr qsizetype freeOnWorkerFrom = 2000;
 
     QCoro::Task<VaultItem> createCipher(VaultItem item) override;
     QCoro::Task<void> saveCipher(VaultItem item) override;

@@ -4,6 +4,7 @@
 #include "features/vault/data/vault_repository.h"
 
 #include "core/crypto/batch_decrypt.h"
+#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "platform/debug_log.h"
 #include "platform/worker/worker_runner.h"
@@ -337,9 +338,21 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     if (session != m_session)
         throw StateError(QStringLiteral("Vault locked"));
 
-    m_rawCipherCache = std::move(built.rawCiphers);
+    // The last answer's caches are freed on the worker: taking a vault's worth of entries apart
+    // would hold up the UI thread for longer than a frame.
+    struct Retired
+    {
+        QHash<QString, CachedShell> shells;
+        RawCipherIndex rawCiphers;
+    };
+    auto retired = std::make_shared<Retired>();
+    retired->rawCiphers = std::exchange(m_rawCipherCache, std::move(built.rawCiphers));
     ++m_rawCipherGeneration;
-    m_shellCache = std::move(built.shellCache);
+    retired->shells = std::exchange(m_shellCache, std::move(built.shellCache));
+    if (retired->shells.size() >= freeOnWorkerFrom) {
+        launchReported(m_answerWorkers.run([retired] { *retired = Retired(); }),
+                       QStringLiteral("freeing the last sync answer"));
+    }
     for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
         it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
     if (!m_itemCache.isEmpty()) {
