@@ -644,16 +644,18 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     m_itemCache.reserve(m_itemCache.size() + ids.size());
 
     // A chunk's items as the caches give them: those to report from m_itemCache, and those to
-    // decrypt, with their raw items and objects.
+    // decrypt, with their raw items and objects. The raw items are copied once, here; the worker
+    // shares the list.
     struct Queued
     {
         QString id;
-        CipherItemRaw raw;
+        QString revisionDate;
     };
     struct Plan
     {
         QList<std::pair<QString, std::shared_ptr<const VaultItem>>> cached;
         QList<Queued> queued;
+        QList<CipherItemRaw> raws;
         QList<QJsonObject> objects;
         quint64 generation = 0;
     };
@@ -669,7 +671,8 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                 p.cached.append({id, cached->item});
                 continue;
             }
-            p.queued.append({id, *raw});
+            p.queued.append({id, raw->revisionDate});
+            p.raws.append(*raw);
             p.objects.append(m_rawCipherCache.rawMap(id));
         }
         return p;
@@ -685,11 +688,7 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     };
     // Items are built on the worker too, so the UI thread only stores and reports them.
     const auto decrypt = [this, &keys](const Plan &p) {
-        QList<CipherItemRaw> raws;
-        raws.reserve(p.queued.size());
-        for (const Queued &q : p.queued)
-            raws.append(q.raw);
-        return m_workers.run([objects = p.objects, raws = std::move(raws), keys = *keys] {
+        return m_workers.run([objects = p.objects, raws = p.raws, keys = *keys] {
             const QList<QVariantMap> plain =
                 batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
             QList<std::shared_ptr<const VaultItem>> built; // none where an item could not be made
@@ -738,7 +737,7 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                 for (qsizetype n = 0; n < current.queued.size() && n < built.size(); ++n) {
                     const Queued &q = current.queued.at(n);
                     if (const std::shared_ptr<const VaultItem> &item = built.at(n)) {
-                        m_itemCache.insert(q.id, {item, q.raw.revisionDate});
+                        m_itemCache.insert(q.id, {item, q.revisionDate});
                         onItem(q.id, item);
                     }
                 }
