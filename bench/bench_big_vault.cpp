@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -106,6 +107,25 @@ double peakRssMb()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The repository with its decrypted-item cache in view, to count how many item objects exist at
+// once: those it caches and those the state holds, the same object counted once.
+class CountingRepository : public VaultRepository
+{
+public:
+    using VaultRepository::VaultRepository;
+
+    qsizetype itemObjects(const VaultItemMap &published) const
+    {
+        QSet<const VaultItem *> distinct;
+        distinct.reserve(m_itemCache.size() + published.size());
+        for (auto it = m_itemCache.cbegin(); it != m_itemCache.cend(); ++it)
+            distinct.insert(it->item.get());
+        for (auto it = published.cbegin(); it != published.cend(); ++it)
+            distinct.insert(&*it);
+        return distinct.size();
+    }
+};
+
 WorkerRunner &answerWorkers()
 {
     static auto *const runner = new DedicatedThreadWorkerRunner;
@@ -125,7 +145,7 @@ struct App
     VaultCryptoService crypto;
     ThreadPoolWorkerRunner workers;
     std::optional<ServerConfig> config;
-    std::shared_ptr<VaultRepository> repository;
+    std::shared_ptr<CountingRepository> repository;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
     VaultPage *page = nullptr;
@@ -143,7 +163,7 @@ struct App
         cache = std::make_shared<VaultCacheService>(*dbCrypto);
         config = ServerConfig(server.baseUrl(), std::nullopt);
         crypto.setMasterKey(SecureBytes::fromByteArray(v.masterKey));
-        repository = std::make_shared<VaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
+        repository = std::make_shared<CountingRepository>([this] { return config; }, *storage, crypto, *cache, workers,
                                                        answerWorkers());
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<IVaultRepository>(repository)),
@@ -155,8 +175,6 @@ struct App
         auto *layout = new QVBoxLayout(root.get());
         layout->addWidget(page);
         root->resize(1200, 800);
-        root->show();
-        QCoreApplication::processEvents();
     }
     ~App()
     {
@@ -190,8 +208,10 @@ void BM_SyncToDecrypted(benchmark::State &state)
     rawDecrypt(vault.cipherStrings, vault.userKey);
     const double floorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart;
 
-    double processCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0;
+    double processCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0, copies = 0;
     qint64 longestGap = 0;
+    double longestBusy = 0; // UI-thread CPU time between two ticks: the gap without the waits of a loaded machine
+    int busiestAfter = 0; // states published before the longest busy stretch ended
     int publishes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -202,7 +222,16 @@ void BM_SyncToDecrypted(benchmark::State &state)
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(16);
-        QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        double tickCpu = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+            const double now = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            if (now - tickCpu > longestBusy) {
+                longestBusy = now - tickCpu;
+                busiestAfter = publishes;
+            }
+            tickCpu = now;
+        });
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -210,8 +239,10 @@ void BM_SyncToDecrypted(benchmark::State &state)
         const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double uiStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         sinceTick.start();
+        tickCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         ticker.start();
-        awaitTask(app.notifier().sync(), 600000);
+        // The page syncs once it is on screen, as at a sign-in: one sync, the page's own.
+        app.root->show();
         while (!app.fullyDecrypted(items))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
@@ -220,6 +251,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
         uiCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
         wall += double(timer.nsecsElapsed()) / 1e6;
         rss = std::max(rss, peakRssMb());
+        copies = double(app.repository->itemObjects(loadedState(app.notifier().state())->fullItems())) / items;
 
         // One key, then a second that narrows the first: each from the key press until the list
         // shows what the typed text finds. A search that runs on a worker costs the UI thread
@@ -254,11 +286,14 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["floor_cpu_ms"] = floorMs;
     state.counters["cpu_over_floor"] = processCpu / n / floorMs;
     state.counters["longest_ui_gap_ms"] = double(longestGap);
+    state.counters["longest_ui_busy_ms"] = longestBusy;
+    state.counters["longest_ui_busy_after_publishes"] = busiestAfter;
     state.counters["publishes"] = double(publishes) / n;
     state.counters["search_key_cpu_ms"] = searchCpu;
     state.counters["search_key_wall_ms"] = searchWall;
     state.counters["search_key_longest_ui_slice_ms"] = searchSlice;
     state.counters["peak_rss_mb"] = rss;
+    state.counters["item_copies"] = copies;
 }
 BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

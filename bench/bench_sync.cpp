@@ -364,7 +364,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         int reported = 0;
         QElapsedTimer chunkApply;
         double chunkCpuStart = 0;
-        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
+        awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
             // The items of one chunk are reported in one go on the UI thread; its CPU time
             // tells our own work apart from time the loaded machine gave to other threads.
             if (reported % VaultRepository::decryptChunkSize == 0) {

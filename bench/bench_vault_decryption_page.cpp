@@ -77,12 +77,12 @@ public:
         co_return answer;
     }
     QCoro::Task<void> backgroundDecryptBatch(
-        QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem) override
+        QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override
     {
         for (qsizetype offset = 0; offset < ids.size(); offset += VaultRepository::decryptChunkSize) {
             co_await QCoro::sleepFor(kWorkerTime);
             for (const QString &id : ids.mid(offset, VaultRepository::decryptChunkSize))
-                onItem(id, items.value(id));
+                onItem(id, std::make_shared<const VaultItem>(items.value(id)));
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
     }

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
         QVERIFY(!awaitTask(repository.decryptFull(created.id)).has_value());
         bool reported = false;
-        awaitTask(repository.backgroundDecryptBatch({created.id}, [&](const QString &, const VaultItem &) { reported = true; }));
+        awaitTask(repository.backgroundDecryptBatch({created.id}, [&](const QString &, const std::shared_ptr<const VaultItem> &) { reported = true; }));
         QVERIFY(!reported);
     }
 

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The server mode's access to the vault, as the vault notifier uses it.
@@ -28,8 +29,9 @@ public:
     virtual QCoro::Task<SyncResult> sync() = 0;
 
     // Decrypts the full items of the given ids in chunks and reports each one it could produce.
+    // The item reported is the one the repository keeps: holders share it rather than copy it.
     virtual QCoro::Task<void> backgroundDecryptBatch(
-        QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem) = 0;
+        QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) = 0;
 
     // The full item of the last sync, or absent (not listed, or not decryptable).
     virtual QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) = 0;

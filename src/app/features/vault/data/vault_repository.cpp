@@ -166,6 +166,7 @@ QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArr
 
 QCoro::Task<SyncResult> VaultRepository::sync()
 {
+    const quint64 session = m_session;
     const std::optional<QString> token = co_await m_storage.getAccessToken();
     if (!token)
         throw CodedException(QStringLiteral("not_authenticated"));
@@ -186,7 +187,7 @@ QCoro::Task<SyncResult> VaultRepository::sync()
     }
     if (fetchError) {
         if (isUnreachable(fetchError))
-            co_return co_await syncFromCache();
+            co_return co_await syncFromCache(session);
         std::rethrow_exception(fetchError);
     }
 
@@ -206,7 +207,7 @@ QCoro::Task<SyncResult> VaultRepository::sync()
     QCoro::Task<void> stored = storeAnswer(key, std::move(sealed));
     co_await m_crypto.unlockVault(key);
     co_await setupOrgKeys(answer.response.profile);
-    co_return co_await decryptAll(answer, false, &stored);
+    co_return co_await decryptAll(answer, false, session, &stored);
 }
 
 QCoro::Task<void> VaultRepository::storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed)
@@ -219,7 +220,7 @@ QCoro::Task<void> VaultRepository::storeAnswer(QString userKey, QCoro::Task<QByt
     co_await saveCache;
 }
 
-QCoro::Task<SyncResult> VaultRepository::syncFromCache()
+QCoro::Task<SyncResult> VaultRepository::syncFromCache(quint64 session)
 {
     const std::optional<QString> text = co_await m_cache.loadRawSync();
     if (!text)
@@ -230,7 +231,7 @@ QCoro::Task<SyncResult> VaultRepository::syncFromCache()
             co_await m_crypto.unlockVault(*key);
     }
     co_await setupOrgKeys(answer.response.profile);
-    co_return co_await decryptAll(answer, true);
+    co_return co_await decryptAll(answer, true, session);
 }
 
 QCoro::Task<void> VaultRepository::setupOrgKeys(ProfileRaw profile)
@@ -241,9 +242,21 @@ QCoro::Task<void> VaultRepository::setupOrgKeys(ProfileRaw profile)
     co_await m_crypto.setupOrgKeys(profile.privateKey, organizations);
 }
 
-QCoro::Task<SyncResult> VaultRepository::decryptAll(ParsedAnswer answer, bool offline,
+QCoro::Task<SyncResult> VaultRepository::decryptAll(ParsedAnswer answer, bool offline, quint64 session,
                                                     QCoro::Task<void> *stored)
 {
+    // Locked or signed out while the answer was fetched or read: its names are not decrypted.
+    if (session != m_session) {
+        // The writes still end before the failure is given, whatever became of them: the lock
+        // is what the caller has to hear about.
+        if (stored) {
+            try {
+                co_await *stored;
+            } catch (const std::exception &) {
+            }
+        }
+        throw StateError(QStringLiteral("Vault locked"));
+    }
     SyncResult result;
     result.isOffline = offline;
     if (stored) {

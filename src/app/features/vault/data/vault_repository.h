@@ -39,11 +39,13 @@ public:
 
     QCoro::Task<SyncResult> sync() override;
     QCoro::Task<void> backgroundDecryptBatch(
-        QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem) override;
+        QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override;
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override;
     void clearDecrypted() override;
 
     static constexpr int decryptChunkSize = 50;
+    // From this many items on, the caches of the last answer are freed on a worker.
+    static constexpr qsizetype freeOnWorkerFrom = 2000;
 
     QCoro::Task<VaultItem> createCipher(VaultItem item) override;
     QCoro::Task<void> saveCipher(VaultItem item) override;
@@ -79,7 +81,7 @@ protected:
     // The item and folder writes read and patch the same caches.
     struct CachedItem
     {
-        VaultItem item;
+        std::shared_ptr<const VaultItem> item; // shared with the states that list it
         QString revisionDate;
     };
     struct CachedFolder
@@ -139,13 +141,14 @@ private:
         QList<QJsonObject> cipherObjects;
     };
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
-    QCoro::Task<SyncResult> syncFromCache();
+    // `session` is the session count when the sync began.
+    QCoro::Task<SyncResult> syncFromCache(quint64 session);
     QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
     QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
     // Saves the user key text and stores the sealed answer in the cache.
     QCoro::Task<void> storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed);
     // With `stored`, no cache is changed before it has completed, and its failure ends the run.
-    QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline,
+    QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline, quint64 session,
                                        QCoro::Task<void> *stored = nullptr);
 
     // Decryption.
@@ -157,6 +160,9 @@ private:
     // completed; its failure ends the run with the caches as they were.
     QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
                                                      QCoro::Task<void> *beforeStoring = nullptr);
+    // decryptShells without decryption keys to hand to a worker.
+    QCoro::Task<QList<VaultItemShell>> decryptShellsHere(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+                                                         QCoro::Task<void> *beforeStoring);
 
 protected:
     QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);

@@ -5,6 +5,7 @@
 #include "features/vault/domain/vault_logging.h"
 
 #include "core/crypto/batch_decrypt.h"
+#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "platform/worker/worker_runner.h"
 
@@ -272,8 +273,100 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                                                                   QList<QJsonObject> rawMaps,
                                                                   QCoro::Task<void> *beforeStoring)
 {
-    // The items whose shells must be made again. Only the items listed are looked at, so this
-    // reads the same before the unlisted ones are dropped below.
+    const quint64 session = m_session;
+    std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
+    if (!keys)
+        co_return co_await decryptShellsHere(std::move(items), std::move(rawMaps), beforeStoring);
+
+    // Everything that walks the whole answer runs on the worker, against the shell cache as it is
+    // now: which items changed, their names, the next shell cache, the list in the answer's order
+    // and the raw item index. The UI thread then only swaps the results in. The cache goes along
+    // shared, not copied.
+    struct Built
+    {
+        QList<VaultItemShell> shells;
+        QHash<QString, CachedShell> shellCache;
+        RawCipherIndex rawCiphers;
+        QStringList changed; // new or of another revision: their decrypted items are stale
+    };
+    QCoro::Task<Built> run = m_answerWorkers.run(
+        [items = std::move(items), rawMaps = std::move(rawMaps), previous = m_shellCache, keys = std::move(*keys)] {
+            Built result;
+            QList<qsizetype> stale;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const CipherItemRaw &raw = items.at(i);
+                const auto cached = previous.constFind(raw.id);
+                if (cached == previous.constEnd() || cached->revisionDate != raw.revisionDate) {
+                    stale.append(i);
+                    result.changed.append(raw.id);
+                }
+            }
+            QList<QVariantMap> plain;
+            if (!stale.isEmpty()) {
+                QList<QJsonObject> objects;
+                objects.reserve(stale.size());
+                for (qsizetype i : std::as_const(stale))
+                    objects.append(rawMaps.value(i));
+                plain = batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+            }
+            // Only the items listed are kept; a later duplicate id replaces an earlier one.
+            result.shellCache.reserve(items.size());
+            qsizetype next = 0;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const CipherItemRaw &raw = items.at(i);
+                if (next < stale.size() && stale.at(next) == i) {
+                    if (next < plain.size())
+                        result.shellCache.insert(raw.id, {raw.revisionDate, shellFromNames(raw, plain.at(next))});
+                    ++next;
+                } else {
+                    result.shellCache.insert(raw.id, previous.value(raw.id));
+                }
+            }
+            result.shells.reserve(items.size());
+            for (const CipherItemRaw &raw : items) {
+                const auto cached = result.shellCache.constFind(raw.id);
+                if (cached != result.shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
+                    result.shells.append(cached->shell);
+            }
+            result.rawCiphers = RawCipherIndex(items, rawMaps);
+            return result;
+        });
+    Built built = co_await run;
+    if (beforeStoring)
+        co_await *beforeStoring;
+    // A lock or sign-out while the names were decrypted: the answer is no longer this session's.
+    if (session != m_session)
+        throw StateError(QStringLiteral("Vault locked"));
+
+    // The last answer's caches are freed on the worker: taking a vault's worth of entries apart
+    // would hold up the UI thread for longer than a frame.
+    struct Retired
+    {
+        QHash<QString, CachedShell> shells;
+        RawCipherIndex rawCiphers;
+    };
+    auto retired = std::make_shared<Retired>();
+    retired->rawCiphers = std::exchange(m_rawCipherCache, std::move(built.rawCiphers));
+    ++m_rawCipherGeneration;
+    retired->shells = std::exchange(m_shellCache, std::move(built.shellCache));
+    if (retired->shells.size() >= freeOnWorkerFrom) {
+        launchReported(m_answerWorkers.run([retired] { *retired = Retired(); }),
+                       QStringLiteral("freeing the last sync answer"));
+    }
+    for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
+        it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
+    if (!m_itemCache.isEmpty()) {
+        for (const QString &id : std::as_const(built.changed))
+            m_itemCache.remove(id);
+    }
+    co_return std::move(built.shells);
+}
+
+QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShellsHere(QList<CipherItemRaw> items,
+                                                                      QList<QJsonObject> rawMaps,
+                                                                      QCoro::Task<void> *beforeStoring)
+{
+    // Without the keys in hand (none exported), each changed item is decrypted whole, here.
     QList<qsizetype> stale;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const CipherItemRaw &raw = items.at(i);
@@ -281,46 +374,14 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
         if (cached == m_shellCache.constEnd() || cached->revisionDate != raw.revisionDate)
             stale.append(i);
     }
-
-    struct Built
-    {
-        QList<VaultItemShell> shells;
-        RawCipherIndex rawCiphers;
-    };
     const quint64 session = m_session;
-    std::optional<Built> built;
-    if (!stale.isEmpty()) {
-        if (std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys()) {
-            QList<QJsonObject> objects;
-            objects.reserve(stale.size());
-            for (qsizetype i : stale)
-                objects.append(rawMaps.value(i));
-            // The shells and the next raw item cache are built next to the decryption: date
-            // parsing and indexing thousands of items would otherwise hold up the UI thread. The
-            // lists go along shared, not copied.
-            QCoro::Task<Built> run = m_answerWorkers.run(
-                [objects = std::move(objects), items, rawMaps, stale, keys = std::move(*keys)] {
-                    const QList<QVariantMap> plain =
-                        batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-                    Built result;
-                    result.shells.reserve(plain.size());
-                    for (qsizetype n = 0; n < stale.size() && n < plain.size(); ++n)
-                        result.shells.append(shellFromNames(items.at(stale.at(n)), plain.at(n)));
-                    result.rawCiphers = RawCipherIndex(items, rawMaps);
-                    return result;
-                });
-            built = co_await run;
-        }
-    }
     if (beforeStoring)
         co_await *beforeStoring;
-    // A lock or sign-out while the names were decrypted: the answer is no longer this session's.
     if (session != m_session)
         throw StateError(QStringLiteral("Vault locked"));
 
-    m_rawCipherCache = built ? std::move(built->rawCiphers) : RawCipherIndex(items, rawMaps);
+    m_rawCipherCache = RawCipherIndex(items, rawMaps);
     ++m_rawCipherGeneration;
-    m_shellCache.reserve(items.size());
     for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
         it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
     for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
@@ -328,20 +389,13 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     for (qsizetype i : std::as_const(stale))
         m_itemCache.remove(items.at(i).id);
 
-    if (built) {
-        for (qsizetype n = 0; n < stale.size() && n < built->shells.size(); ++n) {
-            const CipherItemRaw &raw = items.at(stale.at(n));
-            m_shellCache.insert(raw.id, {raw.revisionDate, built->shells.at(n)});
-        }
-    } else {
-        for (qsizetype i : std::as_const(stale)) {
-            const CipherItemRaw &raw = items.at(i);
-            const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw);
-            if (session != m_session)
-                throw StateError(QStringLiteral("Vault locked"));
-            if (item)
-                m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
-        }
+    for (qsizetype i : std::as_const(stale)) {
+        const CipherItemRaw &raw = items.at(i);
+        const std::optional<VaultItem> item = co_await decryptCipherWithCache(raw);
+        if (session != m_session)
+            throw StateError(QStringLiteral("Vault locked"));
+        if (item)
+            m_shellCache.insert(raw.id, {raw.revisionDate, VaultItemShell::fromItem(*item)});
     }
 
     QList<VaultItemShell> result;
@@ -480,13 +534,13 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipherWithCache(Ci
 {
     const auto cached = m_itemCache.constFind(raw.id);
     if (cached != m_itemCache.constEnd() && cached->revisionDate == raw.revisionDate)
-        co_return cached->item;
+        co_return *cached->item;
     const quint64 session = m_session;
     std::optional<VaultItem> item = co_await decryptCipher(raw);
     if (session != m_session)
         co_return std::nullopt;
     if (item)
-        m_itemCache.insert(raw.id, {*item, raw.revisionDate});
+        m_itemCache.insert(raw.id, {std::make_shared<const VaultItem>(*item), raw.revisionDate});
     co_return item;
 }
 
@@ -580,7 +634,7 @@ std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const Ciph
 // --- Background decryption ---------------------------------------------------------------------
 
 QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
-    QStringList ids, std::function<void(const QString &, const VaultItem &)> onItem)
+    QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem)
 {
     // One copy of the keys for every chunk; a lock or sign-out meanwhile (another session count)
     // ends the run at its next step, and what it decrypted is neither cached nor reported.
@@ -590,16 +644,18 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     m_itemCache.reserve(m_itemCache.size() + ids.size());
 
     // A chunk's items as the caches give them: those to report from m_itemCache, and those to
-    // decrypt, with their raw items and objects.
+    // decrypt, with their raw items and objects. The raw items are copied once, here; the worker
+    // shares the list.
     struct Queued
     {
         QString id;
-        CipherItemRaw raw;
+        QString revisionDate;
     };
     struct Plan
     {
-        QList<std::pair<QString, VaultItem>> cached;
+        QList<std::pair<QString, std::shared_ptr<const VaultItem>>> cached;
         QList<Queued> queued;
+        QList<CipherItemRaw> raws;
         QList<QJsonObject> objects;
         quint64 generation = 0;
     };
@@ -615,7 +671,8 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                 p.cached.append({id, cached->item});
                 continue;
             }
-            p.queued.append({id, *raw});
+            p.queued.append({id, raw->revisionDate});
+            p.raws.append(*raw);
             p.objects.append(m_rawCipherCache.rawMap(id));
         }
         return p;
@@ -631,17 +688,15 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     };
     // Items are built on the worker too, so the UI thread only stores and reports them.
     const auto decrypt = [this, &keys](const Plan &p) {
-        QList<CipherItemRaw> raws;
-        raws.reserve(p.queued.size());
-        for (const Queued &q : p.queued)
-            raws.append(q.raw);
-        return m_workers.run([objects = p.objects, raws = std::move(raws), keys = *keys] {
+        return m_workers.run([objects = p.objects, raws = p.raws, keys = *keys] {
             const QList<QVariantMap> plain =
                 batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-            QList<std::optional<VaultItem>> built;
+            QList<std::shared_ptr<const VaultItem>> built; // none where an item could not be made
             built.reserve(plain.size());
-            for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n)
-                built.append(buildVaultItemFromDecrypted(raws.at(n), plain.at(n)));
+            for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n) {
+                std::optional<VaultItem> item = buildVaultItemFromDecrypted(raws.at(n), plain.at(n));
+                built.append(item ? std::make_shared<const VaultItem>(std::move(*item)) : nullptr);
+            }
             return built;
         });
     };
@@ -651,7 +706,7 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     // are at that moment, and the early run is used only when that plan is the same; the chunks
     // are reported as without it.
     std::optional<Plan> early;
-    std::optional<QCoro::Task<QList<std::optional<VaultItem>>>> earlyRun;
+    std::optional<QCoro::Task<QList<std::shared_ptr<const VaultItem>>>> earlyRun;
     for (qsizetype offset = 0; offset < ids.size(); offset += decryptChunkSize) {
         if (session != m_session)
             co_return;
@@ -660,7 +715,7 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
             const Plan current = plan(chunk);
             for (const auto &[id, item] : current.cached)
                 onItem(id, item);
-            std::optional<QCoro::Task<QList<std::optional<VaultItem>>>> run;
+            std::optional<QCoro::Task<QList<std::shared_ptr<const VaultItem>>>> run;
             if (!current.queued.isEmpty()) {
                 if (earlyRun && sameWork(*early, current))
                     run = std::move(earlyRun);
@@ -676,14 +731,14 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                     earlyRun = decrypt(*early);
             }
             if (run) {
-                const QList<std::optional<VaultItem>> built = co_await *run;
+                const QList<std::shared_ptr<const VaultItem>> built = co_await *run;
                 if (session != m_session)
                     co_return;
                 for (qsizetype n = 0; n < current.queued.size() && n < built.size(); ++n) {
                     const Queued &q = current.queued.at(n);
-                    if (const std::optional<VaultItem> &item = built.at(n)) {
-                        m_itemCache.insert(q.id, {*item, q.raw.revisionDate});
-                        onItem(q.id, *item);
+                    if (const std::shared_ptr<const VaultItem> &item = built.at(n)) {
+                        m_itemCache.insert(q.id, {item, q.revisionDate});
+                        onItem(q.id, item);
                     }
                 }
             }
@@ -697,8 +752,9 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
                 if (session != m_session)
                     co_return;
                 if (item) {
-                    m_itemCache.insert(id, {*item, raw.revisionDate});
-                    onItem(id, *item);
+                    auto shared = std::make_shared<const VaultItem>(*item);
+                    m_itemCache.insert(id, {shared, raw.revisionDate});
+                    onItem(id, shared);
                 }
             }
         }

@@ -153,7 +153,7 @@ QCoro::Task<VaultItem> VaultRepository::createCipher(VaultItem item)
     const std::optional<VaultItem> created = co_await decrypted;
     if (!created)
         throw CodedException(QStringLiteral("cipher_decrypt_failed"));
-    m_itemCache.insert(created->id, CachedItem{*created, raw.revisionDate});
+    m_itemCache.insert(created->id, CachedItem{std::make_shared<const VaultItem>(*created), raw.revisionDate});
     m_shellCache.insert(created->id, CachedShell{raw.revisionDate, VaultItemShell::fromItem(*created)});
     co_return *created;
 }

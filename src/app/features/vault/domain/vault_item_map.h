@@ -102,13 +102,21 @@ public:
     const_iterator end() const { return cend(); }
 
     // An id already held keeps its place in the order.
-    void insert(const QString &id, const VaultItem &item)
+    void insert(const QString &id, const VaultItem &item) { insert(id, std::make_shared<const VaultItem>(item)); }
+    // The item itself is shared, not copied: the repository's cache and every state hold one.
+    void insert(const QString &id, std::shared_ptr<const VaultItem> item)
     {
         const Entry *held = find(id);
         if (!held)
             ++m_size;
-        m_recent.insert(id, Entry{std::make_shared<const VaultItem>(item), held ? held->sequence : m_nextSequence++});
+        m_recent.insert(id, Entry{std::move(item), held ? held->sequence : m_nextSequence++});
         foldWhenLarge();
+    }
+    // The object held under this id, or none.
+    std::shared_ptr<const VaultItem> shared(const QString &id) const
+    {
+        const Entry *e = find(id);
+        return e ? e->item : nullptr;
     }
     void remove(const QString &id)
     {

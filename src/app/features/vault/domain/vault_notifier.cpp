@@ -70,18 +70,21 @@ QCoro::Task<int> VaultNotifier::pendingWrites()
 QCoro::Task<> VaultNotifier::sync()
 {
     const quint64 generation = m_generation;
+    const quint64 run = ++m_syncRun;
     setState(VaultStateLoading{});
     std::optional<VaultStateLoaded> next;
     std::exception_ptr failure;
     try {
-        const SyncResult result = co_await repository().sync();
+        SyncResult result = co_await repository().sync();
         const int pending = co_await pendingWrites();
-        next = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
-                                pending, ref().read(activeVaultProfileProvider));
+        QCoro::Task<VaultStateLoaded> preparing =
+            prepareLoaded(std::move(result), pending, ref().read(activeVaultProfileProvider));
+        next = co_await preparing;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (generation != m_generation)
+    // A lock, a sign-out or a later sync meanwhile: what this one found is not the vault now.
+    if (generation != m_generation || run != m_syncRun)
         co_return;
     if (failure) {
         setState(VaultStateError{displayTextOf(failure), failure});
@@ -89,6 +92,24 @@ QCoro::Task<> VaultNotifier::sync()
     }
     setState(*next);
     startBackgroundDecrypt(next->shells(), generation);
+}
+
+QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,
+                                                           ActiveVaultProfile profile)
+{
+    const bool big = result.shells.size() >= searchOnWorkerFrom;
+    const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile)] {
+        VaultStateLoaded state(result.shells, result.folders, result.collections, result.isOffline, pendingWrites,
+                               profile);
+        state.prepareViews();
+        return state;
+    };
+    if (!big)
+        co_return make();
+    // The list, its name order, the counts and the tags of a big vault take more than a frame:
+    // the state is made on a worker, and the UI thread only publishes it.
+    QCoro::Task<VaultStateLoaded> made = ref().read(workerRunnerProvider).run(make);
+    co_return co_await made;
 }
 
 QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation)
@@ -104,41 +125,31 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
     // items: the run would grow with the square of the vault.
     struct Arrivals
     {
-        QList<VaultItem> items;
+        QList<std::shared_ptr<const VaultItem>> items;
         int done = 0;
         std::unique_ptr<ClockTimer> publishTimer; // running while a publish is due
-        // Which revision of which item the state lists, for the state's shell list below.
-        QList<VaultItemShell> listedFrom;
-        QMultiHash<QString, QDateTime> listed;
     };
     auto arrivals = std::make_shared<Arrivals>();
     const double total = ids.size();
     const auto publish = [this, generation, total](Arrivals &a) {
         if (a.items.isEmpty())
             return;
-        const QList<VaultItem> items = std::exchange(a.items, {});
+        const QList<std::shared_ptr<const VaultItem>> items = std::exchange(a.items, {});
         const std::optional<VaultStateLoaded> state = loaded();
         if (!state || generation != m_generation)
             return;
-        if (!a.listedFrom.isSharedWith(state->shells())) {
-            a.listedFrom = state->shells();
-            a.listed.clear();
-            a.listed.reserve(state->shells().size());
-            for (const VaultItemShell &s : state->shells())
-                a.listed.insert(s.id, s.revisionDate);
-        }
         // An item decrypted for an older revision would overwrite what a later sync listed.
-        QList<VaultItem> current;
+        QList<std::shared_ptr<const VaultItem>> current;
         current.reserve(items.size());
-        for (const VaultItem &item : items)
-            if (a.listed.contains(item.id, item.revisionDate))
+        for (const std::shared_ptr<const VaultItem> &item : items)
+            if (state->listsRevision(item->id, item->revisionDate))
                 current.append(item);
         if (!current.isEmpty())
             setState(state->withFullItems(current).copyWith({.decryptProgress = a.done / total}));
     };
     QPointer<VaultNotifier> self(this);
-    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish, self](const QString &,
-                                                                                               const VaultItem &item) {
+    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish, self](
+                                                                  const QString &, const std::shared_ptr<const VaultItem> &item) {
         ++arrivals->done;
         arrivals->items.append(item);
         if (arrivals->publishTimer && arrivals->publishTimer->isActive())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/vault/data/sync_result.h"
 #include "features/vault/domain/secret_clipboard.h"
 #include "features/vault/domain/vault_state.h"
 #include "platform/clock/clock.h"
@@ -72,6 +73,9 @@ private:
     // Publishes the change when the state is loaded and the session is still `generation`.
     void update(quint64 generation, const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
     void update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
+    // The loaded state of a sync's result with the views a screen reads first worked out, on a
+    // worker for a big vault.
+    QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     QCoro::Task<int> pendingWrites();
     QCoro::Task<> searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled);
@@ -82,6 +86,7 @@ private:
     IVaultRepository &repository();
 
     quint64 m_generation = 0;
+    quint64 m_syncRun = 0; // counts the syncs started: only the latest one publishes
     bool m_repositoryUsed = false;
     std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search running
     std::shared_ptr<ProviderSubscription> m_profileSubscription;

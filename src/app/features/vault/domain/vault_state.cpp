@@ -196,12 +196,21 @@ VaultStateLoaded VaultStateLoaded::withFullItem(const VaultItem &item) const
 
 VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) const
 {
+    QList<std::shared_ptr<const VaultItem>> shared;
+    shared.reserve(items.size());
+    for (const VaultItem &item : items)
+        shared.append(std::make_shared<const VaultItem>(item));
+    return withFullItems(shared);
+}
+
+VaultStateLoaded VaultStateLoaded::withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const
+{
     VaultItemMap map = m_fullItems;
     QStringList added;
-    for (const VaultItem &item : items) {
-        if (!map.contains(item.id))
-            added.append(item.id);
-        map.insert(item.id, item);
+    for (const std::shared_ptr<const VaultItem> &item : items) {
+        if (!map.contains(item->id))
+            added.append(item->id);
+        map.insert(item->id, item);
     }
     VaultStateLoaded next = copyWith({.fullItems = map});
     // An order already asked for (the tray reads it after every change) grows by the new ids
@@ -218,15 +227,15 @@ VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) 
         auto t = std::make_shared<ItemTexts>(*cached);
         t->fullItems = next.m_fullItems;
         const QMultiHash<QString, qsizetype> &indexes = cached->shellTexts->indexesById();
-        for (const VaultItem &item : items) {
-            const std::shared_ptr<const ItemText> text = itemText(item);
-            for (auto it = indexes.constFind(item.id); it != indexes.cend() && it.key() == item.id; ++it)
+        for (const std::shared_ptr<const VaultItem> &item : items) {
+            const std::shared_ptr<const ItemText> text = itemText(*item);
+            for (auto it = indexes.constFind(item->id); it != indexes.cend() && it.key() == item->id; ++it)
                 t->entries[size_t(*it)] = text;
         }
         m_textCache->items = t;
     } else {
-        for (const VaultItem &item : items)
-            itemText(item);
+        for (const std::shared_ptr<const VaultItem> &item : items)
+            itemText(*item);
     }
     return next;
 }
@@ -437,6 +446,23 @@ const QList<VaultItemShell> &VaultStateLoaded::filteredShells() const
     if (!m_derived->filtered)
         m_derived->filtered = computeFilteredShells();
     return *m_derived->filtered;
+}
+
+void VaultStateLoaded::prepareViews() const
+{
+    filteredShells();
+    allTags();
+    m_derived->shellTexts->indexesById();
+}
+
+bool VaultStateLoaded::listsRevision(const QString &id, const QDateTime &revisionDate) const
+{
+    shellTexts();
+    const QMultiHash<QString, qsizetype> &indexes = m_derived->shellTexts->indexesById();
+    for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
+        if (m_derived->shellTexts->shells.at(*it).revisionDate == revisionDate)
+            return true;
+    return false;
 }
 
 std::shared_ptr<const FolderGroups> VaultStateLoaded::filteredFolderGroups() const

@@ -66,6 +66,8 @@ public:
     // The same with several, in order; the search texts of the new items are made at once, so
     // that the first search after the background decryption finds them ready.
     VaultStateLoaded withFullItems(const QList<VaultItem> &items) const;
+    // The same, sharing the items given rather than copying them.
+    VaultStateLoaded withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const;
     // The same state with every shell and decrypted item of these ids rewritten (or removed when
     // the function gives none).
     VaultStateLoaded withItemsChanged(
@@ -117,6 +119,12 @@ public:
     const QList<VaultItemShell> &activeShells() const;
     const QList<VaultItemShell> &trashedShells() const;
     const QList<VaultItemShell> &filteredShells() const;
+    // Works out the views a screen reads first (the filtered list, the counts, the tags), so that
+    // a state made on a worker reaches the UI thread with them done.
+    void prepareViews() const;
+    // True when a shell of this id has this revision: an item decrypted for another one is not
+    // this state's.
+    bool listsRevision(const QString &id, const QDateTime &revisionDate) const;
     // The folder groups of filteredShells when a search on a worker worked them out, else null.
     std::shared_ptr<const FolderGroups> filteredFolderGroups() const;
     const QStringList &allTags() const;

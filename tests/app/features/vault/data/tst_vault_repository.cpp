@@ -8,6 +8,7 @@
 #include "platform/preferences/preferences_store.h"
 #include "platform/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
+#include "support/held_worker_runner.h"
 #include "support/vault_repository_env.h"
 
 #include <QFile>
@@ -158,9 +159,9 @@ private:
         for (const VaultItemShell &s : shells)
             ids << s.id;
         QMap<QString, VaultItem> items;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const VaultItem &item) {
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &item) {
             QVERIFY(!items.contains(id));
-            items.insert(id, item);
+            items.insert(id, *item);
         }));
         return items;
     }
@@ -490,15 +491,15 @@ private Q_SLOTS:
         QCOMPARE(m_env.workers->runs(), 5); // chunks of 50, 50 and 20
 
         await(sync());
-        QCOMPARE(m_env.workers->runs(), 6); // only the parse
+        QCOMPARE(m_env.workers->runs(), 7); // the answer's parse and the shells, from the cache
         const auto again = decryptInBackground(first.shells);
         QCOMPARE(again.size(), 120);
-        QCOMPARE(m_env.workers->runs(), 6);
+        QCOMPARE(m_env.workers->runs(), 7);
 
         const QJsonObject changed = serveFirstChangedSecondDropped();
 
         const SyncResult third = await(sync());
-        QCOMPARE(m_env.workers->runs(), 8);
+        QCOMPARE(m_env.workers->runs(), 9);
         QCOMPARE(third.shells.size(), 119);
         QCOMPARE(third.shells.first().favorite, changed["favorite"].toBool());
         QCOMPARE(third.shells.first().revisionDate, QDateTime::fromString("2025-01-01T00:00:00Z", Qt::ISODate));
@@ -507,7 +508,7 @@ private Q_SLOTS:
 
         QStringList ids{"not-listed", third.shells.at(0).id};
         int reported = 0;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const VaultItem &) {
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
             QCOMPARE(id, third.shells.at(0).id);
             ++reported;
         }));
@@ -549,7 +550,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < 100; ++i)
             ids << synced.shells.at(i).id;
         QStringList order;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const VaultItem &) {
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
             order << id;
             if (order.size() == VaultRepository::decryptChunkSize)
                 QVERIFY(await(m_repo->decryptFull(ids.at(75))).has_value());
@@ -557,6 +558,51 @@ private Q_SLOTS:
         QStringList expected = ids.mid(0, 50);
         expected << ids.at(75) << ids.mid(50, 25) << ids.mid(76);
         QCOMPARE(order, expected);
+    }
+
+    // A lock or sign-out while a worker reads the answer or builds the shells: the sync fails, and
+    // nothing of the answer is taken in, on a first sync as on a later one.
+    void lockWhileTheWorkerRunsTakesNothingIn_data()
+    {
+        QTest::addColumn<bool>("earlierSync");
+        QTest::addColumn<int>("lockedAtJob"); // 0: the answer's reading, 1: the shells
+        QTest::newRow("first sync, reading") << false << 0;
+        QTest::newRow("first sync, shells") << false << 1;
+        QTest::newRow("later sync, reading") << true << 0;
+        QTest::newRow("later sync, shells") << true << 1;
+    }
+    void lockWhileTheWorkerRunsTakesNothingIn()
+    {
+        QFETCH(bool, earlierSync);
+        QFETCH(int, lockedAtJob);
+        HeldWorkerRunner answerWorkers;
+        m_repo = std::make_unique<VaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
+                                                   *m_env.cache, *m_env.workers, answerWorkers);
+        const auto runJobs = [&](int jobs, const std::function<void()> &beforeLast) {
+            for (int job = 0; job < jobs; ++job) {
+                QTRY_COMPARE_WITH_TIMEOUT(answerWorkers.heldCount(), 1, 60000);
+                if (job == jobs - 1 && beforeLast)
+                    beforeLast();
+                answerWorkers.runHeld();
+            }
+        };
+        QString kept;
+        if (earlierSync) {
+            auto first = sync();
+            runJobs(2, nullptr);
+            kept = await(std::move(first)).shells.at(0).id;
+            QVERIFY(await(m_repo->decryptFull(kept)).has_value());
+            serveFirstChangedSecondDropped();
+        }
+        auto running = sync();
+        runJobs(lockedAtJob + 1, [this] { m_repo->clearDecrypted(); });
+        QVERIFY(!QTest::currentTestFailed());
+        // Locked while the answer was read, the sync does not go on to the names.
+        QCOMPARE(failureOf(std::move(running)), QStringLiteral("Vault locked"));
+        QCOMPARE(answerWorkers.started(), (earlierSync ? 2 : 0) + lockedAtJob + 1);
+        const QJsonArray ciphers = fixtureObject("sync_camel.json")["ciphers"].toArray();
+        for (const QJsonValue &c : ciphers)
+            QCOMPARE(await(m_repo->decryptFull(c["id"].toString())), std::nullopt);
     }
 
     // A lock or sign-out in the middle: the run stops at its next chunk, and nothing it decrypted
@@ -568,7 +614,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < 100; ++i)
             ids << synced.shells.at(i).id;
         int reported = 0;
-        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &, const VaultItem &) {
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
             if (++reported == VaultRepository::decryptChunkSize)
                 m_repo->clearDecrypted();
         }));

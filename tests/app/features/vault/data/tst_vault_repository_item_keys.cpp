@@ -258,8 +258,8 @@ private Q_SLOTS:
             QStringList ids;
             for (const VaultItemShell &shell : synced.shells)
                 ids.append(shell.id);
-            await(m_repo->backgroundDecryptBatch(ids, [&items](const QString &id, const VaultItem &item) {
-                items.insert(id, item);
+            await(m_repo->backgroundDecryptBatch(ids, [&items](const QString &id, const std::shared_ptr<const VaultItem> &item) {
+                items.insert(id, *item);
             }));
         } else {
             for (const QJsonObject &e : expected)
@@ -300,7 +300,7 @@ private Q_SLOTS:
         std::optional<VaultItem> background;
         newRepository();
         await(m_repo->sync());
-        await(m_repo->backgroundDecryptBatch(ids, [&background](const QString &, const VaultItem &i) { background = i; }));
+        await(m_repo->backgroundDecryptBatch(ids, [&background](const QString &, const std::shared_ptr<const VaultItem> &i) { background = *i; }));
         QVERIFY(background);
         QCOMPARE(background->name, QStringLiteral("(unknown)"));
         QCOMPARE(background->login->password, std::nullopt);

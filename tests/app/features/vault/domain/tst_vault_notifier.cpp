@@ -2,19 +2,28 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include "core/errors.h"
+#include "core/storage/db_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "platform/preferences/preferences_store.h"
+#include "support/in_memory_keychain.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "support/await_task.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/fake_vault_repository.h"
+#include "support/held_worker_runner.h"
+#include "platform/worker/worker_runner.h"
 #include "test_main/olvarin_test.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -26,6 +35,15 @@ VaultItemShell shell(const QString &id)
     s.id = id;
     s.name = id;
     return s;
+}
+
+// Enough shells for the loaded state to be made on a worker.
+QList<VaultItemShell> bigVault(const QString &prefix)
+{
+    QList<VaultItemShell> shells;
+    for (qsizetype i = 0; i < VaultNotifier::searchOnWorkerFrom; ++i)
+        shells.append(shell(prefix + QString::number(i)));
+    return shells;
 }
 
 } // namespace
@@ -123,6 +141,63 @@ private Q_SLOTS:
         repo->release["A"] = true;
         awaitTask(std::move(selecting));
         QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+    }
+
+    // A big vault's state is made on a worker. A lock meanwhile publishes nothing, and the state
+    // of an older sync is never published once a later one has started, whichever ends first.
+    void preparedStateIsTheLatestSyncs_data()
+    {
+        QTest::addColumn<bool>("lock");
+        QTest::addColumn<QList<int>>("jobOrder"); // 0: the first sync's, 1: the second's
+        QTest::newRow("lock") << true << QList<int>{0};
+        QTest::newRow("later sync ends first") << false << QList<int>{1, 0};
+        QTest::newRow("later sync ends last") << false << QList<int>{0, 1};
+    }
+    void preparedStateIsTheLatestSyncs()
+    {
+        QFETCH(bool, lock);
+        QFETCH(QList<int>, jobOrder);
+        // A sync counts the queued writes: a real cache, empty, in a directory of this run.
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        auto storage = std::make_shared<SecureStorageService>(
+            std::make_shared<PreferencesStore>(home.filePath("prefs.ini")), std::make_shared<InMemoryKeychain>());
+        const std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*storage));
+        auto workers = std::make_shared<HeldWorkerRunner>();
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            vaultRepositoryProvider.overrideWithValue(repo), clockProvider.overrideWithValue(clock),
+            clipboardProvider.overrideWithValue(clipboard), workerRunnerProvider.overrideWithValue(workers),
+            secureStorageProvider.overrideWithValue(storage), dbCryptoServiceProvider.overrideWithValue(dbCrypto),
+            vaultCacheServiceProvider.overrideWithValue(std::make_shared<VaultCacheService>(*dbCrypto))});
+        std::vector<QCoro::Task<>> syncs;
+        repo->result.shells = bigVault(QStringLiteral("first-"));
+        syncs.push_back(notifier().sync());
+        QTRY_COMPARE(workers->heldCount(), 1);
+        if (lock) {
+            notifier().reset();
+        } else {
+            repo->result.shells = bigVault(QStringLiteral("second-"));
+            syncs.push_back(notifier().sync());
+            QTRY_COMPARE(workers->heldCount(), 2);
+        }
+        for (const int job : jobOrder) {
+            workers->runHeld(job == 0 ? 0 : workers->heldCount() - 1);
+            QTest::qWait(0);
+            if (job == 0 && !lock) // the first sync's state is never shown
+                QVERIFY(!state() || state()->shells().constFirst().id.startsWith(QStringLiteral("second-")));
+        }
+        for (QCoro::Task<> &running : syncs)
+            awaitTask(std::move(running));
+        if (lock) {
+            QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+            return;
+        }
+        QVERIFY(state());
+        QCOMPARE(state()->shells().size(), VaultNotifier::searchOnWorkerFrom);
+        QCOMPARE(state()->shells().constFirst().id, QStringLiteral("second-0"));
+        // The views came ready from the worker, in name order.
+        QCOMPARE(state()->filteredShells().size(), VaultNotifier::searchOnWorkerFrom);
+        QCOMPARE(state()->filteredShells().constFirst().id, QStringLiteral("second-0"));
     }
 
     void writesNeedALoadedVault()

@@ -73,14 +73,14 @@ public:
     QList<QList<VaultItem>> decryptChunks;
     std::function<void(int)> afterChunk; // given the chunk's index once it is handed over
     bool decryptDone = false;
-    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const VaultItem &)> onItem) override
+    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override
     {
         const QList<QList<VaultItem>> chunks = decryptChunks;
         for (qsizetype n = 0; n < chunks.size(); ++n) {
             auto wait = tick();
             co_await wait;
             for (const VaultItem &i : chunks.at(n))
-                onItem(i.id, i);
+                onItem(i.id, std::make_shared<const VaultItem>(i));
             if (afterChunk)
                 afterChunk(int(n));
         }
