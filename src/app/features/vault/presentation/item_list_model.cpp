@@ -114,12 +114,15 @@ void ItemListModel::setEntries(const ItemListRows &rows)
         resetEntries(rows);
         return;
     }
-    // Rows that stay are pointed at the new list too before the old one is let go.
-    m_changing = m_rows.entries();
+    // Rows that stay are pointed at the new list too before the old one is let go. The rows
+    // made for the last change serve this one: a list that decryption changes again and again
+    // is made once per change, not twice.
+    m_changing = m_made.size() == m_rows.size() ? std::move(m_made) : m_rows.entries();
     const QList<ListEntry> entries = rows.entries();
     if (!setEntriesInOrder(*m_changing, entries))
         replaceMiddle(*m_changing, entries);
     m_rows = rows;
+    m_made = entries;
     m_changing.reset();
 }
 
@@ -127,12 +130,17 @@ void ItemListModel::resetEntries(const ItemListRows &rows)
 {
     beginResetModel();
     ItemListRows old = std::exchange(m_rows, rows);
+    QList<ListEntry> made = std::exchange(m_made, {});
     endResetModel();
     // The list is often the last holder of the items it showed: tens of thousands of them are
     // let go on a worker rather than in the frame that shows the new list. The items' texts are
     // shared with the vault's lists through counters that any thread may drop.
-    if (old.size() >= kReleaseElsewhereFrom)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = ItemListRows(); });
+    if (old.size() >= kReleaseElsewhereFrom) {
+        QThreadPool::globalInstance()->start([old = std::move(old), made = std::move(made)]() mutable {
+            made = {};
+            old = ItemListRows();
+        });
+    }
 }
 
 bool ItemListModel::setEntriesInOrder(QList<ListEntry> &current, const QList<ListEntry> &entries)

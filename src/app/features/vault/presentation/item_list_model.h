@@ -102,6 +102,8 @@ private:
     ItemListRows m_rows;
     // The rows as they stand between the steps of a row-by-row change.
     std::optional<QList<ListEntry>> m_changing;
+    // The rows of m_rows made one by one for the last row-by-row change; empty after a reset.
+    QList<ListEntry> m_made;
     bool m_compact = false;
     bool m_multiSelect = false;
     std::optional<QString> m_selectedId;
