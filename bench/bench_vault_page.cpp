@@ -1,7 +1,13 @@
-// The vault page with 10,000 items offscreen (OLVARIN_BENCH_ITEMS sets another count): the longest UI-thread stall per keystroke of a
-// five-character search, and per chunk of background decryption arriving in the list.
+// The vault page offscreen with 10,000 items (OLVARIN_BENCH_ITEMS sets another count): the longest
+// UI-thread stall per keystroke of a five-character search, and per chunk of background
+// decryption arriving in the list. At 10,000 and 100,000 items: a search result arriving from the
+// worker, and the first list after sign-in, from the published state until the list is laid out
+// and drawn.
 
 #include "core/l10n/localization_scope.h"
+#include "features/vault/domain/folder_groups.h"
+#include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list_panel.h"
 #include "features/vault/presentation/vault_page.h"
 
 #include "../tests/app/features/vault/presentation/fake_vault_page_backend.h"
@@ -10,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -30,9 +38,58 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+QList<VaultItemShell> benchShells(int items)
+{
+    QList<VaultItemShell> shells;
+    shells.reserve(items);
+    for (int i = 0; i < items; ++i) {
+        VaultItemShell s = FakeVaultPageBackend::shell(
+            QString::number(i), QStringLiteral("Account %1 %2").arg(i).arg(QChar(u'a' + i % 26)),
+            i % 3 ? std::optional(QStringLiteral("f%1").arg(i % 40)) : std::nullopt);
+        s.firstUri = QStringLiteral("https://site%1.example.com/login").arg(i);
+        s.hasPassword = true;
+        shells.append(s);
+    }
+    return shells;
+}
+
+QList<VaultFolder> benchFolders()
+{
+    QList<VaultFolder> folders;
+    for (int f = 0; f < 40; ++f)
+        folders.append({QStringLiteral("f%1").arg(f), QStringLiteral("Folder %1").arg(f)});
+    return folders;
+}
+
+// A search that runs elsewhere, as the vault notifier's runs on a worker: the key only asks for
+// it, and the result is published later, with the hits' folder groups.
+class DeferredSearchBackend : public FakeVaultPageBackend
+{
+public:
+    bool deferred = false; // otherwise filtered in place, as a small vault's search is
+    QString asked;
+    void setSearchQuery(const QString &q) override
+    {
+        if (!deferred)
+            return FakeVaultPageBackend::setSearchQuery(q);
+        asked = q;
+    }
+    // The worker's share, off the UI thread's clock: the hits and their groups, and the counts
+    // that the vault state keeps of its items.
+    void searchElsewhere()
+    {
+        v.searchQuery = asked;
+        refilter();
+        v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(v.shells));
+        v.filteredGroups = v.searchQuery.isEmpty()
+                               ? nullptr
+                               : std::make_shared<const FolderGroups>(folderGroupsOf(v.filteredShells));
+    }
+};
+
 struct Page
 {
-    std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
+    std::shared_ptr<DeferredSearchBackend> backend = std::make_shared<DeferredSearchBackend>();
     ProviderContainer container{{vaultPageBackendProvider.overrideWithValue(backend)}};
     QWidget root;
     VaultPage *page;
@@ -44,7 +101,7 @@ struct Page
     // The UI thread's own processor time per step: what the stall would be on an idle machine.
     double cpuWorst = 0;
 
-    explicit Page(bool decrypted)
+    explicit Page(bool decrypted, int items = kItems, bool loaded = true)
     {
         QObject::connect(backend.get(), &VaultPageBackend::changed, [this] { sincePublished.start(); });
         new LocalizationScope(&root, QStringLiteral("en"));
@@ -53,22 +110,46 @@ struct Page
         layout->addWidget(page);
         root.resize(1200, 800);
         root.show();
-        QList<VaultFolder> folders;
-        for (int f = 0; f < 40; ++f)
-            folders.append({QStringLiteral("f%1").arg(f), QStringLiteral("Folder %1").arg(f)});
-        QList<VaultItemShell> shells;
-        for (int i = 0; i < kItems; ++i) {
-            VaultItemShell s = FakeVaultPageBackend::shell(
-                QString::number(i), QStringLiteral("Account %1 %2").arg(i).arg(QChar(u'a' + i % 26)),
-                i % 3 ? std::optional(QStringLiteral("f%1").arg(i % 40)) : std::nullopt);
-            s.firstUri = QStringLiteral("https://site%1.example.com/login").arg(i);
-            s.hasPassword = true;
-            shells.append(s);
-        }
-        backend->load(shells, folders, decrypted);
+        if (loaded)
+            backend->load(benchShells(items), benchFolders(), decrypted);
         root.repaint();
         QCoreApplication::processEvents();
         sincePublished.invalidate();
+    }
+
+    // Until the list has laid out every row (its scroll range is the rows' height) and drawn the
+    // frame: the longest the UI thread was busy at once, and its processor time in all.
+    struct Slices
+    {
+        double stepMs = 0; // the published state's own handling
+        double longestMs = 0;
+        double cpuMs = 0;
+    };
+    Slices untilListSettled(const std::function<void()> &step)
+    {
+        const ItemListModel *model = page->listPanel()->model();
+        const QListView *list = page->listPanel()->listView();
+        Slices out;
+        const auto slice = [&](const std::function<void()> &work) {
+            const double start = threadCpuMs();
+            work();
+            const double spent = threadCpuMs() - start;
+            out.longestMs = std::max(out.longestMs, spent);
+            out.cpuMs += spent;
+        };
+        slice(step);
+        out.stepMs = out.cpuMs;
+        // The rows' height as the delegate gives it, worked out off the clock.
+        qint64 height = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            height += list->sizeHintForIndex(model->index(row)).height();
+        const auto settled = [&] {
+            return list->verticalScrollBar()->maximum() == std::max<qint64>(0, height - list->viewport()->height());
+        };
+        for (int turns = 0; turns < 100000 && !settled(); ++turns)
+            slice([] { QCoreApplication::processEvents(); });
+        slice([] { QCoreApplication::processEvents(); });
+        return out;
     }
 
     // One event's handling plus the frame it causes.
@@ -150,6 +231,93 @@ void BM_DecryptionChunks(benchmark::State &state)
     state.counters["max_chunk_cpu_ms"] = cpuWorst;
 }
 BENCHMARK(BM_DecryptionChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One key over a large vault, its search done elsewhere: the key's handling, then the result
+// published and shown, each slice of UI-thread work on its own; the first key of a search lists
+// the most hits (about 40 % of the items here), grouped by folder.
+void BM_SearchKeyResult(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    Page p(true, items);
+    p.backend->deferred = true;
+    QLineEdit *field = p.page->searchField();
+    const auto typeKey = [&](QChar c) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    };
+    std::vector<double> longest;
+    std::vector<double> cpu;
+    std::vector<double> step;
+    double keyWorst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        field->clear();
+        p.backend->searchElsewhere();
+        p.untilListSettled([&] { p.backend->publish(); });
+        state.ResumeTiming();
+        double keyCpu = threadCpuMs();
+        typeKey(QLatin1Char('7'));
+        keyCpu = threadCpuMs() - keyCpu;
+        keyWorst = std::max(keyWorst, keyCpu);
+        state.PauseTiming();
+        p.backend->searchElsewhere();
+        state.ResumeTiming();
+        const Page::Slices shown = p.untilListSettled([&] { Q_EMIT p.backend->changed(); });
+        longest.push_back(std::max(keyCpu, shown.longestMs));
+        cpu.push_back(keyCpu + shown.cpuMs);
+        step.push_back(shown.stepMs);
+    }
+    std::sort(longest.begin(), longest.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(step.begin(), step.end());
+    state.counters["hits"] = double(p.backend->v.filteredShells.size());
+    state.counters["key_cpu_ms"] = keyWorst;
+    state.counters["median_longest_ui_slice_ms"] = longest[longest.size() / 2];
+    state.counters["max_longest_ui_slice_ms"] = longest.back();
+    state.counters["median_ui_cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["median_state_handling_ms"] = step[step.size() / 2];
+}
+BENCHMARK(BM_SearchKeyResult)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The first full list after sign-in: every item published at once to a page that showed none,
+// until the list is laid out and drawn.
+void BM_FirstListRender(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const QList<VaultItemShell> shells = benchShells(items);
+    const QList<VaultFolder> folders = benchFolders();
+    std::vector<double> longest;
+    std::vector<double> cpu;
+    std::vector<double> step;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Page p(true, items, false);
+            p.backend->v.status = VaultPageView::Status::Loaded;
+            p.backend->v.shells = shells;
+            p.backend->v.folders = folders;
+            for (const VaultItemShell &s : shells)
+                p.backend->v.decryptedIds.insert(s.id);
+            p.backend->refilter();
+            p.backend->v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(shells));
+            state.ResumeTiming();
+            const Page::Slices shown = p.untilListSettled([&] { Q_EMIT p.backend->changed(); });
+            state.PauseTiming();
+            longest.push_back(shown.longestMs);
+            cpu.push_back(shown.cpuMs);
+            step.push_back(shown.stepMs);
+        }
+        state.ResumeTiming();
+    }
+    std::sort(longest.begin(), longest.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(step.begin(), step.end());
+    state.counters["median_longest_ui_slice_ms"] = longest[longest.size() / 2];
+    state.counters["max_longest_ui_slice_ms"] = longest.back();
+    state.counters["median_ui_cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["median_state_handling_ms"] = step[step.size() / 2];
+}
+BENCHMARK(BM_FirstListRender)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -115,8 +115,7 @@ void ItemListDelegate::paintAvatarIcon(QPainter *p, const ListEntry &e, const QR
 
 QSize ItemListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const ListEntry &e = m_model->entry(index.row());
-    if (e.isHeader)
+    if (m_model->isHeader(index.row()))
         return QSize(200, kHeaderHeight);
     return QSize(200, m_model->compact() ? kCompactRowHeight : kRowHeight);
 }

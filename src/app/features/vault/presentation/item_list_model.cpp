@@ -3,31 +3,25 @@
 #include "features/vault/domain/folder_groups.h"
 
 #include <QHash>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
-ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
+ItemListRows::ItemListRows(const VaultPageView &view, bool headerForOneGroup)
+    : m_items(view.filteredShells)
 {
-    ListRows rows{view.filteredShells, {}};
-    QList<ListEntry> &out = rows.entries;
-    const QList<VaultItemShell> &shells = rows.source;
-    const auto oneRowPerItem = [&] {
-        out.reserve(shells.size());
-        for (const VaultItemShell &s : shells)
-            out.append(ListEntry{false, std::nullopt, &s});
-        return rows;
-    };
     if (view.searchQuery.isEmpty())
-        return oneRowPerItem();
+        return;
     QHash<QString, VaultFolder> folders;
     for (const VaultFolder &f : view.folders)
         folders.insert(f.id, f);
     // A search over a large vault lists tens of thousands of hits: their groups come with them
     // when the search worked them out, and the hits are placed by counting, not gathered in a
     // list per group.
-    const bool groupsGiven = view.filteredGroups && view.filteredGroups->shells.isSharedWith(shells);
-    const FolderGroups made = groupsGiven ? FolderGroups{} : folderGroupsOf(shells);
+    const bool groupsGiven = view.filteredGroups && view.filteredGroups->shells.isSharedWith(m_items);
+    const FolderGroups made = groupsGiven ? FolderGroups{} : folderGroupsOf(m_items);
     const FolderGroups &groups = groupsGiven ? *view.filteredGroups : made;
     const QStringList &order = groups.folderIds; // the folder id of each group
     const std::vector<int> &group = groups.groupOf;
@@ -35,7 +29,7 @@ ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
     const qsizetype noFolder = groups.noFolder;
     constexpr int kNoFolder = FolderGroups::kNoFolder;
     if (!headerForOneGroup && order.size() + (noFolder == 0 ? 0 : 1) <= 1)
-        return oneRowPerItem();
+        return;
     // An unknown folder counts as the name "", so it sorts before every named folder.
     std::vector<int> sorted(size_t(order.size()));
     for (int g = 0; g < int(order.size()); ++g)
@@ -46,22 +40,55 @@ ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
     // Where the next item of each group goes; the items without folder come last.
     std::vector<qsizetype> next(sizes.size());
     qsizetype at = 0;
-    out.resize(shells.size() + order.size() + (noFolder == 0 ? 0 : 1));
+    m_order.resize(m_items.size() + order.size() + (noFolder == 0 ? 0 : 1));
+    const auto header = [&](std::optional<VaultFolder> folder) {
+        m_order[at] = -1 - int(m_headers.size());
+        m_headers.append(ListEntry{true, std::move(folder), nullptr});
+    };
     for (int g : sorted) {
         const auto it = folders.constFind(order.at(g));
-        out[at] = ListEntry{true, it == folders.constEnd() ? std::nullopt : std::optional(*it), nullptr};
+        header(it == folders.constEnd() ? std::nullopt : std::optional(*it));
         next[size_t(g)] = at + 1;
         at += 1 + sizes[size_t(g)];
     }
     qsizetype nextNoFolder = at + 1;
     if (noFolder != 0)
-        out[at] = ListEntry{true, std::nullopt, nullptr};
-    for (qsizetype i = 0; i < shells.size(); ++i) {
+        header(std::nullopt);
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
         const int g = group[size_t(i)];
         qsizetype &slot = g == kNoFolder ? nextNoFolder : next[size_t(g)];
-        out[slot++].shell = &shells.at(i);
+        m_order[slot++] = int(i);
     }
-    return rows;
+}
+
+ListEntry ItemListRows::at(qsizetype row) const
+{
+    const qsizetype i = m_order.isEmpty() ? row : m_order.at(row);
+    return i < 0 ? m_headers.at(-1 - i) : ListEntry{false, std::nullopt, &m_items.at(i)};
+}
+
+qsizetype ItemListRows::rowOf(const QString &id) const
+{
+    const auto it = std::find_if(m_items.cbegin(), m_items.cend(), [&](const VaultItemShell &s) { return s.id == id; });
+    if (it == m_items.cend())
+        return -1;
+    const qsizetype item = it - m_items.cbegin();
+    return m_order.isEmpty() ? item : m_order.indexOf(int(item));
+}
+
+QList<ListEntry> ItemListRows::entries() const
+{
+    QList<ListEntry> out;
+    out.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        out.append(at(row));
+    return out;
+}
+
+ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
+{
+    const ItemListRows rows(view, headerForOneGroup);
+    return ListRows{rows.items(), rows.entries()};
 }
 
 namespace {
@@ -80,23 +107,43 @@ RowKey rowKey(const ListEntry &e)
 
 } // namespace
 
-void ItemListModel::setEntries(const ListRows &rows)
+void ItemListModel::setEntries(const ItemListRows &rows)
 {
-    // Rows that stay are pointed at the new list too before the old one is let go.
-    if (!setEntriesInOrder(rows.entries))
-        replaceMiddle(rows.entries);
-    m_source = rows.source;
+    // Nothing to keep of an empty list, nor of one that empties: no row-by-row comparing.
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        resetEntries(rows);
+        return;
+    }
+    // Rows that stay are pointed at the new list too before the old one is let go. The rows
+    // made for the last change serve this one: a list that decryption changes again and again
+    // is made once per change, not twice.
+    m_changing = m_made.size() == m_rows.size() ? std::move(m_made) : m_rows.entries();
+    const QList<ListEntry> entries = rows.entries();
+    if (!setEntriesInOrder(*m_changing, entries))
+        replaceMiddle(*m_changing, entries);
+    m_rows = rows;
+    m_made = entries;
+    m_changing.reset();
 }
 
-void ItemListModel::resetEntries(const ListRows &rows)
+void ItemListModel::resetEntries(const ItemListRows &rows)
 {
     beginResetModel();
-    m_entries = rows.entries;
-    m_source = rows.source;
+    ItemListRows old = std::exchange(m_rows, rows);
+    QList<ListEntry> made = std::exchange(m_made, {});
     endResetModel();
+    // The list is often the last holder of the items it showed: tens of thousands of them are
+    // let go on a worker rather than in the frame that shows the new list. The items' texts are
+    // shared with the vault's lists through counters that any thread may drop.
+    if (old.size() >= kReleaseElsewhereFrom) {
+        QThreadPool::globalInstance()->start([old = std::move(old), made = std::move(made)]() mutable {
+            made = {};
+            old = ItemListRows();
+        });
+    }
 }
 
-bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
+bool ItemListModel::setEntriesInOrder(QList<ListEntry> &current, const QList<ListEntry> &entries)
 {
     // Typing narrows or widens a search, and decryption changes rows in place: the rows that
     // both lists hold then keep their order, so only the rows that left are removed and the new
@@ -104,17 +151,17 @@ bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
     // Rows going from the flat list to the folder groups of a search, or back, change their
     // order; that is known without comparing every row.
     const auto grouped = [](const QList<ListEntry> &list) { return !list.isEmpty() && list.first().isHeader; };
-    if (grouped(m_entries) != grouped(entries) && !m_entries.isEmpty() && !entries.isEmpty())
+    if (grouped(current) != grouped(entries) && !current.isEmpty() && !entries.isEmpty())
         return false;
     QHash<RowKey, qsizetype> oldRows;
-    oldRows.reserve(m_entries.size());
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (oldRows.contains(rowKey(m_entries[i])))
+    oldRows.reserve(current.size());
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        if (oldRows.contains(rowKey(current[i])))
             return false;
-        oldRows.insert(rowKey(m_entries[i]), i);
+        oldRows.insert(rowKey(current[i]), i);
     }
     std::vector<qsizetype> from(size_t(entries.size()), -1); // old row of each new row
-    std::vector<bool> kept(size_t(m_entries.size()), false);
+    std::vector<bool> kept(size_t(current.size()), false);
     qsizetype last = -1;
     for (qsizetype j = 0; j < entries.size(); ++j) {
         const auto it = oldRows.constFind(rowKey(entries[j]));
@@ -135,7 +182,7 @@ bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
     if (ranges > kMaxRanges)
         return false;
 
-    for (qsizetype end = m_entries.size() - 1; end >= 0;) {
+    for (qsizetype end = current.size() - 1; end >= 0;) {
         if (kept[size_t(end)]) {
             --end;
             continue;
@@ -144,14 +191,14 @@ bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
         while (start > 0 && !kept[size_t(start - 1)])
             --start;
         beginRemoveRows({}, int(start), int(end));
-        m_entries.remove(start, end - start + 1);
+        current.remove(start, end - start + 1);
         endRemoveRows();
         end = start - 1;
     }
     for (qsizetype j = 0; j < entries.size();) {
         if (from[size_t(j)] >= 0) {
-            const bool changed = !(m_entries[j] == entries[j]);
-            m_entries[j] = entries[j];
+            const bool changed = !(current[j] == entries[j]);
+            current[j] = entries[j];
             if (changed)
                 Q_EMIT dataChanged(index(int(j)), index(int(j)));
             ++j;
@@ -161,49 +208,49 @@ bool ItemListModel::setEntriesInOrder(const QList<ListEntry> &entries)
         while (end + 1 < entries.size() && from[size_t(end + 1)] < 0)
             ++end;
         beginInsertRows({}, int(j), int(end));
-        m_entries.insert(j, end - j + 1, ListEntry{});
-        std::copy(entries.begin() + j, entries.begin() + end + 1, m_entries.begin() + j);
+        current.insert(j, end - j + 1, ListEntry{});
+        std::copy(entries.begin() + j, entries.begin() + end + 1, current.begin() + j);
         endInsertRows();
         j = end + 1;
     }
     return true;
 }
 
-void ItemListModel::replaceMiddle(const QList<ListEntry> &entries)
+void ItemListModel::replaceMiddle(QList<ListEntry> &current, const QList<ListEntry> &entries)
 {
-    const qsizetype oldSize = m_entries.size();
+    const qsizetype oldSize = current.size();
     const qsizetype newSize = entries.size();
     // Keep the rows the two lists share at their start and end; only the middle is replaced.
     qsizetype prefix = 0;
-    while (prefix < oldSize && prefix < newSize && rowKey(m_entries[prefix]) == rowKey(entries[prefix]))
+    while (prefix < oldSize && prefix < newSize && rowKey(current[prefix]) == rowKey(entries[prefix]))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix
-           && rowKey(m_entries[oldSize - 1 - suffix]) == rowKey(entries[newSize - 1 - suffix]))
+           && rowKey(current[oldSize - 1 - suffix]) == rowKey(entries[newSize - 1 - suffix]))
         ++suffix;
     QList<qsizetype> changed;
     for (qsizetype i = 0; i < prefix; ++i) {
-        if (!(m_entries[i] == entries[i]))
+        if (!(current[i] == entries[i]))
             changed << i;
-        m_entries[i] = entries[i];
+        current[i] = entries[i];
     }
     const qsizetype removed = oldSize - prefix - suffix;
     const qsizetype inserted = newSize - prefix - suffix;
     if (removed > 0) {
         beginRemoveRows({}, int(prefix), int(prefix + removed - 1));
-        m_entries.remove(prefix, removed);
+        current.remove(prefix, removed);
         endRemoveRows();
     }
     if (inserted > 0) {
         beginInsertRows({}, int(prefix), int(prefix + inserted - 1));
-        m_entries.insert(prefix, inserted, ListEntry{});
-        std::copy(entries.begin() + prefix, entries.begin() + prefix + inserted, m_entries.begin() + prefix);
+        current.insert(prefix, inserted, ListEntry{});
+        std::copy(entries.begin() + prefix, entries.begin() + prefix + inserted, current.begin() + prefix);
         endInsertRows();
     }
     for (qsizetype i = newSize - suffix; i < newSize; ++i) {
-        if (!(m_entries[i] == entries[i]))
+        if (!(current[i] == entries[i]))
             changed << i;
-        m_entries[i] = entries[i];
+        current[i] = entries[i];
     }
     for (qsizetype i : changed) {
         const QModelIndex idx = index(int(i));
@@ -222,12 +269,12 @@ void ItemListModel::setPresentation(bool compact, bool multiSelect, const std::o
     m_multiSelect = multiSelect;
     m_selectedId = selectedId;
     m_checked = checked;
-    if (m_entries.isEmpty())
+    if (rowCount() == 0)
         return;
     if (relayout)
         Q_EMIT layoutChanged(); // row heights change with the compact form
     else
-        Q_EMIT dataChanged(index(0), index(int(m_entries.size() - 1)));
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 bool ItemListModel::isSelected(const ListEntry &e) const
@@ -237,14 +284,14 @@ bool ItemListModel::isSelected(const ListEntry &e) const
 
 int ItemListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(m_changing ? m_changing->size() : m_rows.size());
 }
 
 QVariant ItemListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_entries.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ListEntry &e = m_entries.at(index.row());
+    const ListEntry e = entry(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         if (e.isHeader)
             return e.folder ? e.folder->name : noFolderText;

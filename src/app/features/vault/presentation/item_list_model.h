@@ -3,6 +3,10 @@
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+
+#include <optional>
 
 // One row of the item list: a folder header (only while searching) or an item.
 struct ListEntry
@@ -20,11 +24,40 @@ struct ListEntry
     }
 };
 
-// The rows of the list for a view, pointing into the view's filtered items (kept in `source`):
-// the filtered items, grouped by folder while searching. The groups follow their folder names in
-// plain character order; items whose folder is unknown come first under a "No folder" header of
-// their own, the items without folder last. Without headerForOneGroup, hits that all fall in one
-// group (always so in a vault without folders) are listed without a header.
+// The rows of the list for a view: the view's filtered items, grouped by folder while
+// searching. The groups follow their folder names in plain character order; items whose folder
+// is unknown come first under a "No folder" header of their own, the items without folder last.
+// Without headerForOneGroup, hits that all fall in one group (always so in a vault without
+// folders) are listed without a header.
+// A row is made when it is asked for: a list of 100,000 items costs a shared copy, and a
+// grouped one an index per row, so that a key or a first list costs the screen no pass over
+// every item.
+class ItemListRows
+{
+public:
+    ItemListRows() = default;
+    ItemListRows(const VaultPageView &view, bool headerForOneGroup);
+
+    qsizetype size() const { return m_order.isEmpty() ? m_items.size() : m_order.size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool isHeader(qsizetype row) const { return !m_order.isEmpty() && m_order.at(row) < 0; }
+    ListEntry at(qsizetype row) const;
+    // The row of the item with this id, or -1.
+    qsizetype rowOf(const QString &id) const;
+    // Every row at once, for comparing two lists row by row.
+    QList<ListEntry> entries() const;
+    // What the items' rows point into.
+    const QList<VaultItemShell> &items() const { return m_items; }
+
+private:
+    QList<VaultItemShell> m_items;
+    QList<ListEntry> m_headers;
+    // Per row an index into m_items, or -1 - the index of its header; empty while every row is
+    // an item in the order of m_items.
+    QList<int> m_order;
+};
+
+// Every row made at once, with the list they point into.
 struct ListRows
 {
     QList<VaultItemShell> source;
@@ -43,14 +76,15 @@ public:
     // What the header of the items without folder reads as, for assistive tools.
     QString noFolderText;
 
-    void setEntries(const ListRows &rows);
+    void setEntries(const ItemListRows &rows);
     // All rows replaced at once, for a list that changed as a whole.
-    void resetEntries(const ListRows &rows);
+    void resetEntries(const ItemListRows &rows);
     // Row looks that do not change which rows exist.
     void setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,
                          const QStringList &checkedIds);
 
-    const ListEntry &entry(int row) const { return m_entries.at(row); }
+    ListEntry entry(int row) const { return m_changing ? m_changing->at(row) : m_rows.at(row); }
+    bool isHeader(int row) const { return m_changing ? m_changing->at(row).isHeader : m_rows.isHeader(row); }
     bool compact() const { return m_compact; }
     bool multiSelect() const { return m_multiSelect; }
     bool isSelected(const ListEntry &e) const;
@@ -60,11 +94,16 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    bool setEntriesInOrder(const QList<ListEntry> &entries);
-    void replaceMiddle(const QList<ListEntry> &entries);
+    static constexpr qsizetype kReleaseElsewhereFrom = 1000;
 
-    QList<VaultItemShell> m_source; // what the items' rows point into
-    QList<ListEntry> m_entries;
+    bool setEntriesInOrder(QList<ListEntry> &current, const QList<ListEntry> &entries);
+    void replaceMiddle(QList<ListEntry> &current, const QList<ListEntry> &entries);
+
+    ItemListRows m_rows;
+    // The rows as they stand between the steps of a row-by-row change.
+    std::optional<QList<ListEntry>> m_changing;
+    // The rows of m_rows made one by one for the last row-by-row change; empty after a reset.
+    QList<ListEntry> m_made;
     bool m_compact = false;
     bool m_multiSelect = false;
     std::optional<QString> m_selectedId;

@@ -16,6 +16,7 @@
 #include "features/vault/presentation/list_row_actions.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -405,13 +406,36 @@ void ListPanel::render(const VaultPageView &view)
         m_rowsFrom.filteredShells = view.filteredShells;
         m_rowsFrom.searchQuery = view.searchQuery;
         m_rowsFrom.folders = view.folders;
-        const ListRows rows = loaded ? listEntries(view, m_features.headerForOneGroup) : ListRows();
-        if (searchChanged && std::max<qsizetype>(m_model->rowCount(), rows.entries.size()) >= kResetRowsFrom)
-            m_model->resetEntries(rows);
-        else
-            m_model->setEntries(rows);
+        const ItemListRows rows = loaded ? ItemListRows(view, m_features.headerForOneGroup) : ItemListRows();
+        replaceRows(rows, searchChanged && std::max<qsizetype>(m_model->rowCount(), rows.size()) >= kResetRowsFrom);
     }
     m_model->setPresentation(m_compact, multi, view.selectedItemId, view.bulkSelectedIds);
+}
+
+void ListPanel::replaceRows(const ItemListRows &rows, bool atOnce)
+{
+    // The keyboard's current row stays on its item, also where its row was replaced (a reset,
+    // the hits gathered under folder headers); the list is not scrolled to it, which would lay
+    // out every row up to it at once.
+    const auto currentItem = [this]() -> std::optional<QString> {
+        const QModelIndex current = m_list->currentIndex();
+        if (!current.isValid() || m_model->isHeader(current.row()))
+            return std::nullopt;
+        return m_model->entry(current.row()).shell->id;
+    };
+    const std::optional<QString> currentId = currentItem();
+    if (atOnce)
+        m_model->resetEntries(rows);
+    else
+        m_model->setEntries(rows);
+    if (!currentId || currentItem() == currentId)
+        return;
+    const qsizetype row = rows.rowOf(*currentId);
+    if (row < 0)
+        return;
+    m_list->setAutoScroll(false);
+    m_list->selectionModel()->setCurrentIndex(m_model->index(int(row)), QItemSelectionModel::NoUpdate);
+    m_list->setAutoScroll(true);
 }
 
 void ListPanel::rowActivated(int row)

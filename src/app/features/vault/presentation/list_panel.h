@@ -6,6 +6,7 @@
 
 class ItemListDelegate;
 class ItemListModel;
+class ItemListRows;
 class ListRowActions;
 class ProviderContainer;
 class QAction;
@@ -59,6 +60,8 @@ protected:
 
 private:
     void renderTexts();
+    // Row by row, or at once for a list changed as a whole.
+    void replaceRows(const ItemListRows &rows, bool atOnce);
     void rowActivated(int row);
     void rowLongPressed(int row);
     void onSearchEdited(const QString &text);

@@ -329,6 +329,67 @@ private Q_SLOTS:
         QCOMPARE(model->entry(18).shell->name, QStringLiteral("item 19"));
     }
 
+    // A short list narrows row by row, a long one is replaced at once: either way the open item
+    // stays the selected row and the keyboard's current row stays on its item.
+    void searchKeepsSelectedAndCurrentItem_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("short list") << 40 << 0 << "33";
+        QTest::newRow("short list in folders") << 40 << 3 << "33";
+        QTest::newRow("long list") << 3000 << 0 << "99";
+        QTest::newRow("long list in folders") << 3000 << 3 << "99";
+    }
+    void searchKeepsSelectedAndCurrentItem()
+    {
+        QFETCH(int, items);
+        QFETCH(int, folders);
+        QFETCH(QString, query);
+        makePage(1000);
+        QList<VaultFolder> folderList;
+        for (int i = 0; i < folders; ++i)
+            folderList.append({QStringLiteral("f%1").arg(i), QStringLiteral("Folder %1").arg(i)});
+        QList<VaultItemShell> shells;
+        for (int i = 0; i < items; ++i) {
+            shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 4, 10, QLatin1Char('0')),
+                               folders ? std::optional(QStringLiteral("f%1").arg(i % folders)) : std::nullopt);
+        }
+        f->backend->load(shells, folderList);
+        const QString picked = QString::number(items - 7); // its name holds the query
+        ItemListModel *model = page->listPanel()->model();
+        QListView *list = page->listPanel()->listView();
+        const auto rowOfPicked = [&] {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (!model->entry(row).isHeader && model->entry(row).shell->id == picked)
+                    return row;
+            }
+            return -1;
+        };
+        f->backend->selectItem(picked);
+        list->setCurrentIndex(model->index(rowOfPicked()));
+        // The first key keeps many rows, the second few.
+        for (qsizetype typed = 1; typed <= query.size(); ++typed) {
+            QTest::keyClicks(page->searchField(), query.mid(typed - 1, 1));
+            QCOMPARE(f->backend->v.searchQuery, query.left(typed));
+            const int row = rowOfPicked();
+            QVERIFY(row >= 0);
+            QVERIFY(model->isSelected(model->entry(row)));
+            QCOMPARE(list->currentIndex().row(), row);
+            qsizetype hits = 0;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const ListEntry e = model->entry(r);
+                QVERIFY(e.isHeader || e.shell->name.contains(query.left(typed)));
+                hits += !e.isHeader;
+            }
+            QCOMPARE(hits, f->backend->v.filteredShells.size());
+        }
+        // A key that lets it through no longer leaves no current row behind.
+        QTest::keyClicks(page->searchField(), "x");
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(!list->currentIndex().isValid());
+    }
+
     void statesShowBannersAndViews()
     {
         makePage(1000);
