@@ -117,8 +117,11 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         state.PauseTiming();
         LocalVault vault;
         // A vault that already holds a quarter of the file: those rows are duplicates.
-        for (int i = 0; i < rows / 4; ++i)
-            awaitTask(vault.env.vault().saveItem(file.at(i)));
+        {
+            BulkWriteScope bulk(vault.env.vault());
+            for (int i = 0; i < rows / 4; ++i)
+                awaitTask(vault.env.vault().saveItem(file.at(i)));
+        }
         awaitTask(vault.env.vault().unlock());
         std::unique_ptr<QWidget> root;
         if (withPage) {
