@@ -98,20 +98,30 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
     if (!self || !stillLoaded(generation))
         co_return;
     const StandaloneVaultLoaded now = *loadedState();
-    QList<VaultItem> items = now.items;
+    // One copy of the loaded items into a list of the final size, the page's items moved in: the
+    // last pages of a large vault are as large as what is loaded, and growing a copy item by item
+    // moved every item again on the UI thread.
+    QList<VaultItem> items;
+    items.reserve(now.items.size() + page.items.size());
+    items.append(now.items);
     // The page's texts join those of the items loaded before, which are not prepared again.
     const QStringList *readyTexts = now.readySearchTexts();
     const bool withTexts = readyTexts && page.searchTexts.size() == page.items.size();
-    QStringList texts = withTexts ? *readyTexts : QStringList();
+    QStringList texts;
+    if (withTexts) {
+        texts.reserve(items.capacity());
+        texts.append(*readyTexts);
+    }
     QSet<QString> known;
-    for (const VaultItem &item : items)
+    known.reserve(now.items.size());
+    for (const VaultItem &item : now.items)
         known.insert(item.id);
     for (qsizetype i = 0; i < page.items.size(); ++i) {
         if (known.contains(page.items.at(i).id))
             continue;
-        items << page.items.at(i);
+        items.append(std::move(page.items[i]));
         if (withTexts)
-            texts << page.searchTexts.at(i);
+            texts.append(std::move(page.searchTexts[i]));
     }
     // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
     const int rowOffset = now.rowOffset + page.rowsRead;
