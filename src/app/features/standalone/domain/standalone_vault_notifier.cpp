@@ -239,23 +239,24 @@ void StandaloneVaultNotifier::endBulkWrite()
 
 void StandaloneVaultNotifier::publishBulkWritten()
 {
-    const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
-    const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
+    QList<VaultItem> written = std::exchange(m_bulkWritten, {});
+    QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
     const auto now = loadedState();
     if (written.isEmpty() || !now)
         return;
-    // Newest first, as single saves put each new item in front.
+    // Newest first, as single saves put each new item in front. The written items are moved, not
+    // copied: after a large import they are most of the list, and this runs on the UI thread.
     QList<VaultItem> items;
     items.reserve(written.size() + now->items.size());
-    for (auto it = written.crbegin(); it != written.crend(); ++it)
-        items.append(*it);
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+        items.append(std::move(*it));
     items.append(now->items);
     const QStringList *readyTexts = now->readySearchTexts();
     QStringList texts;
     if (readyTexts) {
         texts.reserve(items.size());
-        for (auto it = writtenTexts.crbegin(); it != writtenTexts.crend(); ++it)
-            texts.append(*it);
+        for (auto it = writtenTexts.rbegin(); it != writtenTexts.rend(); ++it)
+            texts.append(std::move(*it));
         texts.append(*readyTexts);
     }
     const int added = int(written.size());
