@@ -170,8 +170,10 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
             co_return;
         m_bulkWritten.append(item);
         m_bulkWrittenTexts.append(standaloneSearchText(item));
-        if (m_bulkDepth == 0)
-            publishBulkWritten(); // the bulk write ended while this item was being written
+        // Also when the bulk write ended while this item was being written.
+        const qsizetype listed = std::get<StandaloneVaultLoaded>(state()).items.size();
+        if (m_bulkDepth == 0 || m_bulkWritten.size() >= std::max<qsizetype>(kBulkBatch, listed / 4))
+            publishBulkWritten();
         co_return;
     }
     setState(current->copyWith({.isSaving = true}));
