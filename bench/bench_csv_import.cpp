@@ -4,6 +4,7 @@
 #include "../tests/app/features/standalone/standalone_test_env.h"
 #include "widget_benchmark_main.h"
 #include "bench_size.h"
+#include "stall_meter.h"
 
 #include "core/l10n/localization_scope.h"
 #include "features/export/data/export_save_dialog.h"
@@ -52,27 +53,6 @@ void BM_ParseAndDetect(benchmark::State &state, QString (*make)())
 BENCHMARK_CAPTURE(BM_ParseAndDetect, chrome, &chromeCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseAndDetect, own_with_line_breaks, &ownCsv)->Unit(benchmark::kMillisecond);
 
-// Records the longest time the event loop did not come round while it runs.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longestMs() const { return double(m_longest); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
 struct LocalVault
 {
     StandaloneTestEnv env{{vaultModeProvider.overrideWithValue(kVaultModeStandalone)}};
@@ -117,8 +97,11 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         state.PauseTiming();
         LocalVault vault;
         // A vault that already holds a quarter of the file: those rows are duplicates.
-        for (int i = 0; i < rows / 4; ++i)
-            awaitTask(vault.env.vault().saveItem(file.at(i)));
+        {
+            BulkWriteScope bulk(vault.env.vault());
+            for (int i = 0; i < rows / 4; ++i)
+                awaitTask(vault.env.vault().saveItem(file.at(i)));
+        }
         awaitTask(vault.env.vault().unlock());
         std::unique_ptr<QWidget> root;
         if (withPage) {

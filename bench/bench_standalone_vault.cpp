@@ -3,14 +3,22 @@
 #include "../tests/support/await_task.h"
 #include "../tests/support/test_storage.h"
 #include "bench_size.h"
+#include "stall_meter.h"
 
+#include "features/export/data/export_save_dialog.h"
+#include "features/export/data/vault_export_service.h"
+#include "features/export/domain/vault_export_items.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_item_codec.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,8 +33,10 @@ struct Fixture
         : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX"))
         , db(std::make_shared<StandaloneVaultDb>(dir.filePath("standalone_vault.db")))
         , container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db),
-                                          secureStorageProvider.overrideWithValue(storage.storage)})
+                                          secureStorageProvider.overrideWithValue(storage.storage),
+                                          vaultModeProvider.overrideWithValue(kVaultModeStandalone)})
     {
+        awaitTask(container.future(vaultModeProvider)); // exports go to the local vault
         StandaloneCrypto &crypto = container.read(standaloneCryptoProvider);
         awaitTask(crypto.deriveKeys(QStringLiteral("bench password"), StandaloneCrypto::generateSaltHex()), 60000);
         awaitTask(db->countItems()); // creates the schema
@@ -106,28 +116,41 @@ BENCHMARK(BM_ReadAndOpenFirstPage)->Unit(benchmark::kMillisecond);
 void BM_UnlockFirstPage(benchmark::State &state)
 {
     Fixture &f = fixture();
+    double stall = 0;
     for (auto _ : state) {
+        std::optional<StallMeter> meter(std::in_place);
         awaitTask(f.vault().unlock());
         state.PauseTiming();
+        stall = std::max(stall, meter->longestMs());
+        meter.reset();
         const auto *loaded = std::get_if<StandaloneVaultLoaded>(&f.vault().state());
         if (!loaded || loaded->items.size() != 200 || loaded->totalCount != kItems)
             state.SkipWithError("unexpected state after unlock");
         f.drain();
         state.ResumeTiming();
     }
+    state.counters["longest_stall_ms"] = stall;
 }
 BENCHMARK(BM_UnlockFirstPage)->Unit(benchmark::kMillisecond);
 
+// Reading every remaining page, as a search, the statistics page and an export do first.
 void BM_EnsureAllLoaded(benchmark::State &state)
 {
     Fixture &f = fixture();
+    double stall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         awaitTask(f.vault().unlock());
         f.drain();
+        std::optional<StallMeter> meter(std::in_place);
         state.ResumeTiming();
         awaitTask(f.vault().ensureAllLoaded(), 60000);
+        state.PauseTiming();
+        stall = std::max(stall, meter->longestMs());
+        meter.reset();
+        state.ResumeTiming();
     }
+    state.counters["longest_stall_ms"] = stall;
 }
 BENCHMARK(BM_EnsureAllLoaded)->Unit(benchmark::kMillisecond);
 
@@ -166,6 +189,46 @@ void BM_FirstSearchAllItems(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FirstSearchAllItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class FixedExportTarget : public ExportSaveDialog
+{
+public:
+    explicit FixedExportTarget(QString path) : m_path(std::move(path)) {}
+    std::optional<QString> chooseTarget(const QString &) override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// An export of the whole vault from a freshly unlocked one, as the settings page runs it: the
+// remaining pages read, then the file written on a worker (argument 1: JSON, 0: CSV).
+void BM_ExportFromUnlock(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QTemporaryDir dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX"));
+    FixedExportTarget target(dir.filePath("export"));
+    ThreadPoolWorkerRunner worker;
+    VaultExportService service(target, worker);
+    const bool json = state.range(0) != 0;
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        awaitTask(f.vault().unlock());
+        f.drain();
+        std::optional<StallMeter> meter(std::in_place);
+        state.ResumeTiming();
+        const VaultExportItems items = awaitTask(activeVaultItemsForExport(f.container), 60000);
+        awaitTask(json ? service.exportJson(items.items) : service.exportCsv(items.items), 60000);
+        state.PauseTiming();
+        stall = std::max(stall, meter->longestMs());
+        meter.reset();
+        if (items.items.size() != kItems)
+            state.SkipWithError("not every item was exported");
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = stall;
+}
+BENCHMARK(BM_ExportFromUnlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

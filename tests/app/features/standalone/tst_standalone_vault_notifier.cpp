@@ -97,6 +97,7 @@ private Q_SLOTS:
     void saveRequiresLoadedVault();
     void bulkWritePublishesOnceAtTheEnd();
     void bulkWriteEndedByLockPublishesNothing();
+    void largeBulkWriteReachesTheListInBatches();
     void everythingTheEditorKeepsSurvivesUnlock();
     void deleteItems();
     void foldersAndFilters();
@@ -260,6 +261,52 @@ void TestStandaloneVaultNotifier::bulkWriteEndedByLockPublishesNothing()
     // Nothing of the ended session is published on top of the new one.
     QCOMPARE(env.loaded().items.size(), 1);
     QCOMPARE(env.loaded().totalCount, 1);
+}
+
+// A large import shows in the list while it runs, in batches, and ends with every item listed
+// once; a lock after a batch keeps the rest of the import out of the next session.
+void TestStandaloneVaultNotifier::largeBulkWriteReachesTheListInBatches()
+{
+    constexpr int batch = StandaloneVaultNotifier::kBulkBatch;
+    StandaloneTestEnv env;
+    createFilledVault(env, 0);
+    int publications = 0;
+    const auto subscription = env.container->listen(standaloneVaultNotifierProvider,
+                                                    [&](const StandaloneVaultState &) { ++publications; });
+    {
+        BulkWriteScope bulk(env.vault());
+        for (int i = 0; i < batch + 2; ++i) {
+            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("item %1").arg(i))));
+            // Nothing before a batch is full, the batch at once when it is.
+            QCOMPARE(env.loaded().items.size(), i + 1 < batch ? 0 : batch);
+        }
+        QCOMPARE(env.loaded().totalCount, batch);
+        QCOMPARE(publications, 1);
+    }
+    QCOMPARE(publications, 2);
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(s.items.size(), batch + 2);
+    QCOMPARE(s.totalCount, batch + 2);
+    QCOMPARE(distinctNames(s.items), batch + 2);
+    QCOMPARE(s.items.first().name, QStringLiteral("item %1").arg(batch + 1)); // newest first
+    QCOMPARE(s.items.last().name, QStringLiteral("item 0"));
+    const QString last = QStringLiteral("item %1").arg(batch + 1);
+    awaitTask(env.vault().setSearch(last));
+    QCOMPARE(names(env.loaded().filteredItems()), QStringList{last});
+
+    relock(env);
+    {
+        BulkWriteScope bulk(env.vault());
+        for (int i = 0; i < batch + 1; ++i)
+            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("more %1").arg(i))));
+        QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize + batch);
+        env.vault().lock();
+        awaitTask(env.auth().login(kPassword), 30000);
+        publications = 0;
+    }
+    QCOMPARE(publications, 0);
+    QCOMPARE(env.loaded().totalCount, 2 * batch + 3); // every item written, read back from the file
+    QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize);
 }
 
 void TestStandaloneVaultNotifier::saveRequiresLoadedVault()

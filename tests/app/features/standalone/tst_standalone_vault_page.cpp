@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/standalone/presentation/standalone_vault_page_backend.h"
 #include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/list_panel.h"
 #include "support/fake_clipboard.h"
@@ -17,6 +18,8 @@
 #include <QListView>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +41,19 @@ struct ShownPage
     StandaloneVaultPage *page;
 };
 
+// "a b* c": items with ids a, b and c; a star gives the item a changed name.
+QList<VaultItem> itemsFromSpec(const QString &spec)
+{
+    QList<VaultItem> items;
+    for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts)) {
+        VaultItem item;
+        item.id = QString(word).remove(u'*');
+        item.name = word.endsWith(u'*') ? item.id + QStringLiteral(" edited") : item.id;
+        items << item;
+    }
+    return items;
+}
+
 } // namespace
 
 class TestStandaloneVaultPage : public QObject
@@ -58,6 +74,8 @@ private Q_SLOTS:
     void sidebarTitleShowsWhole();
     void searchListsHeadersOnlyForHitsInSeveralGroups_data();
     void searchListsHeadersOnlyForHitsInSeveralGroups();
+    void itemsByIdFollowTheList_data();
+    void itemsByIdFollowTheList();
 };
 
 void TestStandaloneVaultPage::layoutByWidth_data()
@@ -319,6 +337,47 @@ void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups()
         return out;
     };
     QTRY_COMPARE(shownRows(), rows);
+}
+
+void TestStandaloneVaultPage::itemsByIdFollowTheList_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("import in front") << "a b c" << "x y a b c";
+    QTest::newRow("page at the end") << "a b c" << "a b c d e";
+    QTest::newRow("edit in the middle") << "a b c" << "a b* c";
+    QTest::newRow("edit moved to the front") << "a b c" << "b* a c";
+    QTest::newRow("delete in the middle") << "a b c" << "a c";
+    QTest::newRow("delete the first") << "a b c" << "b c";
+    QTest::newRow("delete the last") << "a b c" << "a b";
+    QTest::newRow("all replaced") << "a b c" << "d e";
+    QTest::newRow("from nothing") << "" << "a b";
+    QTest::newRow("to nothing") << "a b" << "";
+    QTest::newRow("one item edited alone") << "a" << "a*";
+    QTest::newRow("unchanged") << "a b c" << "a b c";
+}
+
+// The page looks items up by id: after any change of the list each listed id gives its item as
+// now listed, and an id no longer listed gives none.
+void TestStandaloneVaultPage::itemsByIdFollowTheList()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    const QList<VaultItem> before = itemsFromSpec(from);
+    const QList<VaultItem> after = itemsFromSpec(to);
+    const VaultItemMap first = standaloneItemsById({}, {}, before);
+    QCOMPARE(first.size(), before.size());
+    const VaultItemMap map = standaloneItemsById(first, before, after);
+    QCOMPARE(map.size(), after.size());
+    for (const VaultItem &item : after)
+        QCOMPARE(map.value(item.id), item);
+    for (const VaultItem &item : before) {
+        if (!std::any_of(after.cbegin(), after.cend(), [&](const VaultItem &i) { return i.id == item.id; }))
+            QVERIFY2(!map.contains(item.id), qPrintable(item.id));
+    }
+    // The map given is left as it was.
+    for (const VaultItem &item : before)
+        QCOMPARE(first.value(item.id), item);
 }
 
 OLVARIN_TEST(TestStandaloneVaultPage)

@@ -2,6 +2,8 @@
 
 #include "features/import/domain/active_vault.h"
 
+#include <algorithm>
+
 QCoro::Task<VaultExportItems> activeVaultItemsForExport(ProviderContainer &container,
                                                         std::function<void(int done, int total)> progress)
 {
@@ -10,7 +12,11 @@ QCoro::Task<VaultExportItems> activeVaultItemsForExport(ProviderContainer &conta
     ActiveVault::DecryptedItems decrypted = co_await all;
     VaultExportItems result;
     result.items = std::move(decrypted.items);
-    result.items.removeIf([](const VaultItem &item) { return item.deletedDate.has_value(); });
+    // Only a list that holds trashed items is changed: a change copies the shared list, which for
+    // the local vault (it has no trash) was a copy of every item on the UI thread for nothing.
+    const auto trashed = [](const VaultItem &item) { return item.deletedDate.has_value(); };
+    if (std::any_of(result.items.cbegin(), result.items.cend(), trashed))
+        result.items.removeIf(trashed);
     for (const VaultItemShell &shell : decrypted.undecryptable) {
         if (!shell.deletedDate)
             ++result.undecryptable;

@@ -98,20 +98,30 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
     if (!self || !stillLoaded(generation))
         co_return;
     const StandaloneVaultLoaded now = *loadedState();
-    QList<VaultItem> items = now.items;
+    // One copy of the loaded items into a list of the final size, the page's items moved in: the
+    // last pages of a large vault are as large as what is loaded, and growing a copy item by item
+    // moved every item again on the UI thread.
+    QList<VaultItem> items;
+    items.reserve(now.items.size() + page.items.size());
+    items.append(now.items);
     // The page's texts join those of the items loaded before, which are not prepared again.
     const QStringList *readyTexts = now.readySearchTexts();
     const bool withTexts = readyTexts && page.searchTexts.size() == page.items.size();
-    QStringList texts = withTexts ? *readyTexts : QStringList();
+    QStringList texts;
+    if (withTexts) {
+        texts.reserve(items.capacity());
+        texts.append(*readyTexts);
+    }
     QSet<QString> known;
-    for (const VaultItem &item : items)
+    known.reserve(now.items.size());
+    for (const VaultItem &item : now.items)
         known.insert(item.id);
     for (qsizetype i = 0; i < page.items.size(); ++i) {
         if (known.contains(page.items.at(i).id))
             continue;
-        items << page.items.at(i);
+        items.append(std::move(page.items[i]));
         if (withTexts)
-            texts << page.searchTexts.at(i);
+            texts.append(std::move(page.searchTexts[i]));
     }
     // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
     const int rowOffset = now.rowOffset + page.rowsRead;
@@ -160,8 +170,10 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
             co_return;
         m_bulkWritten.append(item);
         m_bulkWrittenTexts.append(standaloneSearchText(item));
-        if (m_bulkDepth == 0)
-            publishBulkWritten(); // the bulk write ended while this item was being written
+        // Also when the bulk write ended while this item was being written.
+        const qsizetype listed = std::get<StandaloneVaultLoaded>(state()).items.size();
+        if (m_bulkDepth == 0 || m_bulkWritten.size() >= std::max<qsizetype>(kBulkBatch, listed / 4))
+            publishBulkWritten();
         co_return;
     }
     setState(current->copyWith({.isSaving = true}));
@@ -229,23 +241,24 @@ void StandaloneVaultNotifier::endBulkWrite()
 
 void StandaloneVaultNotifier::publishBulkWritten()
 {
-    const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
-    const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
+    QList<VaultItem> written = std::exchange(m_bulkWritten, {});
+    QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
     const auto now = loadedState();
     if (written.isEmpty() || !now)
         return;
-    // Newest first, as single saves put each new item in front.
+    // Newest first, as single saves put each new item in front. The written items are moved, not
+    // copied: after a large import they are most of the list, and this runs on the UI thread.
     QList<VaultItem> items;
     items.reserve(written.size() + now->items.size());
-    for (auto it = written.crbegin(); it != written.crend(); ++it)
-        items.append(*it);
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+        items.append(std::move(*it));
     items.append(now->items);
     const QStringList *readyTexts = now->readySearchTexts();
     QStringList texts;
     if (readyTexts) {
         texts.reserve(items.size());
-        for (auto it = writtenTexts.crbegin(); it != writtenTexts.crend(); ++it)
-            texts.append(*it);
+        for (auto it = writtenTexts.rbegin(); it != writtenTexts.rend(); ++it)
+            texts.append(std::move(*it));
         texts.append(*readyTexts);
     }
     const int added = int(written.size());

@@ -22,6 +22,7 @@ class StandaloneVaultNotifier : public Notifier<StandaloneVaultState>
     Q_OBJECT
 public:
     static constexpr int kPageSize = 200;
+    static constexpr int kBulkBatch = 1000;
 
     // Never fails: a failure becomes StandaloneVaultError.
     QCoro::Task<> unlock();

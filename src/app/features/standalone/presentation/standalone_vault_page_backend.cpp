@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -17,6 +18,30 @@ QList<VaultItemShell> shellsOf(const QList<VaultItem> &items)
         shells.append(VaultItemShell::fromItem(item));
     return shells;
 }
+
+} // namespace
+
+VaultItemMap standaloneItemsById(const VaultItemMap &before, const QList<VaultItem> &from, const QList<VaultItem> &to)
+{
+    // Only the run between the unchanged front and the unchanged end is applied to a copy of the
+    // map: an import or a page adds its items at one end of a list of 100,000, and hashing every
+    // item again held the UI thread for hundreds of milliseconds.
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype front = 0;
+    while (front < shorter && from.at(front) == to.at(front))
+        ++front;
+    qsizetype back = 0;
+    while (back < shorter - front && from.at(from.size() - 1 - back) == to.at(to.size() - 1 - back))
+        ++back;
+    VaultItemMap items = before;
+    for (qsizetype i = front; i < from.size() - back; ++i)
+        items.remove(from.at(i).id);
+    for (qsizetype i = front; i < to.size() - back; ++i)
+        items.insert(to.at(i).id, to.at(i));
+    return items;
+}
+
+namespace {
 
 class StandaloneVaultPageBackend : public VaultPageBackend
 {
@@ -129,12 +154,9 @@ private:
         if (loaded->items == m_itemsFrom) {
             v.shells = m_view.shells;
         } else {
+            m_items = standaloneItemsById(m_items, m_itemsFrom, loaded->items);
             m_itemsFrom = loaded->items;
             v.shells = shellsOf(loaded->items);
-            VaultItemMap items;
-            for (const VaultItem &item : loaded->items)
-                items.insert(item.id, item);
-            m_items = items;
         }
         // The shells stand where their items stand: the filtered list is picked from them.
         std::vector<qsizetype> filtered = loaded->filteredIndexes();
