@@ -194,7 +194,7 @@ class FixedExportTarget : public ExportSaveDialog
 {
 public:
     explicit FixedExportTarget(QString path) : m_path(std::move(path)) {}
-    std::optional<QString> chooseTarget(const QString &) override { return m_path; }
+    QCoro::Task<std::optional<QString>> chooseTarget(QString) override { co_return m_path; }
 
 private:
     QString m_path;
