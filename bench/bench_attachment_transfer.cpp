@@ -72,16 +72,16 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
     }
     server.onServer([](FakeVaultServer &s) { s.setSyncAnswer(VaultRepositoryEnv::fixture("sync_camel.json")); });
 
-    auto storage = std::make_shared<SecureStorageService>(
-        std::make_shared<PreferencesStore>(dir.filePath("prefs.ini")), std::make_shared<InMemoryKeychain>());
+    auto storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(dir.filePath("prefs.ini")),
+                                                          std::make_shared<InMemoryKeychain>());
     awaitTask(storage->saveTokens("access-0", "refresh-0"), 60000);
     auto dbCrypto = awaitTask(buildDbCryptoService(*storage), 60000);
     auto cache = std::make_shared<VaultCacheService>(*dbCrypto);
     auto workers = std::make_shared<ThreadPoolWorkerRunner>();
     auto answers = std::make_shared<DedicatedThreadWorkerRunner>();
     auto crypto = std::make_shared<VaultCryptoService>(workers.get());
-    crypto->setMasterKey(SecureBytes::fromByteArray(QByteArray::fromBase64(
-        VaultRepositoryEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
+    crypto->setMasterKey(SecureBytes::fromByteArray(
+        QByteArray::fromBase64(VaultRepositoryEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
     const ServerConfig config(server.baseUrl(), std::nullopt);
     std::shared_ptr<IVaultRepository> repository = std::make_shared<VaultRepository>(
         [config] { return config; }, *storage, *crypto, *cache, *workers, *answers);

@@ -73,25 +73,27 @@ const Vault &vault()
                 QJsonObject login = vault->part({"username", "password"}, n);
                 if (i % 2 == 0)
                     login.insert("totp", vault->encrypt("otpauth://totp/Example:alice?secret=JBSWY3DPEHPK3PXP"));
-                login.insert("uris", QJsonArray{QJsonObject{{"uri", vault->encrypt("https://login.example.com/" + n)}, {"match", QJsonValue()}},
-                                                QJsonObject{{"uri", vault->encrypt("https://example.com")}, {"match", QJsonValue()}}});
+                login.insert("uris", QJsonArray{QJsonObject{{"uri", vault->encrypt("https://login.example.com/" + n)},
+                                                            {"match", QJsonValue()}},
+                                                QJsonObject{{"uri", vault->encrypt("https://example.com")},
+                                                            {"match", QJsonValue()}}});
                 item.insert("login", login);
-                item.insert("fields", QJsonArray{QJsonObject{{"name", vault->encrypt("PIN")},
-                                                             {"value", vault->encrypt("1234")},
-                                                             {"type", 1}}});
+                item.insert("fields",
+                            QJsonArray{QJsonObject{
+                                {"name", vault->encrypt("PIN")}, {"value", vault->encrypt("1234")}, {"type", 1}}});
                 break;
             }
-            case 1:
-                item.insert("notes", vault->encrypt(QString(400, u'n') + n));
-                break;
+            case 1: item.insert("notes", vault->encrypt(QString(400, u'n') + n)); break;
             case 2:
-                item.insert("card", vault->part({"cardholderName", "brand", "number", "expMonth", "expYear", "code"}, n));
+                item.insert("card",
+                            vault->part({"cardholderName", "brand", "number", "expMonth", "expYear", "code"}, n));
                 break;
             case 3:
-                item.insert("identity", vault->part({"title", "firstName", "middleName", "lastName", "address1",
-                                                     "address2", "address3", "city", "state", "postalCode",
-                                                     "country", "company", "email", "phone", "ssn", "username",
-                                                     "passportNumber", "licenseNumber"}, n));
+                item.insert("identity",
+                            vault->part({"title", "firstName", "middleName", "lastName", "address1", "address2",
+                                         "address3", "city", "state", "postalCode", "country", "company", "email",
+                                         "phone", "ssn", "username", "passportNumber", "licenseNumber"},
+                                        n));
                 break;
             case 4:
                 item.insert("sshKey", QJsonObject{{"privateKey", vault->encrypt(QString(400, u'k'))},

@@ -66,20 +66,24 @@ Vault makeVault(int items)
     };
     QJsonArray folders;
     for (int f = 0; f < 40; ++f)
-        folders.append(QJsonObject{{"id", QStringLiteral("folder-%1").arg(f)}, {"name", e(QStringLiteral("Folder %1").arg(f))}});
+        folders.append(
+            QJsonObject{{"id", QStringLiteral("folder-%1").arg(f)}, {"name", e(QStringLiteral("Folder %1").arg(f))}});
     QJsonArray ciphers;
     for (int i = 0; i < items; ++i) {
         const bool login = i % 4 != 0;
-        QJsonObject c{{"id", QStringLiteral("item-%1").arg(i)}, {"type", login ? 1 : 2},
+        QJsonObject c{{"id", QStringLiteral("item-%1").arg(i)},
+                      {"type", login ? 1 : 2},
                       {"name", e(QStringLiteral("Account %1 at service %2").arg(i).arg(i % 997))},
                       {"notes", e(QStringLiteral("Some notes for item %1").arg(i))},
-                      {"revisionDate", "2024-06-01T12:00:00.000Z"}, {"favorite", i % 9 == 0}};
+                      {"revisionDate", "2024-06-01T12:00:00.000Z"},
+                      {"favorite", i % 9 == 0}};
         if (i % 3)
             c["folderId"] = QStringLiteral("folder-%1").arg(i % 40);
         if (login) {
-            c["login"] = QJsonObject{{"username", e(QStringLiteral("user%1@example.com").arg(i))},
-                                     {"password", e(QStringLiteral("correct horse battery %1").arg(i))},
-                                     {"uris", QJsonArray{QJsonObject{{"uri", e(QStringLiteral("https://site%1.example").arg(i))}}}}};
+            c["login"] = QJsonObject{
+                {"username", e(QStringLiteral("user%1@example.com").arg(i))},
+                {"password", e(QStringLiteral("correct horse battery %1").arg(i))},
+                {"uris", QJsonArray{QJsonObject{{"uri", e(QStringLiteral("https://site%1.example").arg(i))}}}}};
         } else {
             c["secureNote"] = QJsonObject{{"type", 0}};
         }
@@ -88,7 +92,8 @@ Vault makeVault(int items)
         ciphers.append(c);
     }
     const QJsonObject profile{{"key", encryptWith(stretched, v.userKey)}, {"organizations", QJsonArray()}};
-    const QJsonObject answer{{"profile", profile}, {"folders", folders}, {"collections", QJsonArray()}, {"ciphers", ciphers}};
+    const QJsonObject answer{
+        {"profile", profile}, {"folders", folders}, {"collections", QJsonArray()}, {"ciphers", ciphers}};
     v.answer = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     return v;
 }
@@ -164,7 +169,7 @@ struct App
         config = ServerConfig(server.baseUrl(), std::nullopt);
         crypto.setMasterKey(SecureBytes::fromByteArray(v.masterKey));
         repository = std::make_shared<CountingRepository>([this] { return config; }, *storage, crypto, *cache, workers,
-                                                       answerWorkers());
+                                                          answerWorkers());
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<IVaultRepository>(repository)),
             vaultCacheServiceProvider.overrideWithValue(cache),
@@ -211,7 +216,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
     double processCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0, copies = 0;
     qint64 longestGap = 0;
     double longestBusy = 0; // UI-thread CPU time between two ticks: the gap without the waits of a loaded machine
-    int busiestAfter = 0; // states published before the longest busy stretch ended
+    int busiestAfter = 0;   // states published before the longest busy stretch ended
     int publishes = 0;
     for (auto _ : state) {
         state.PauseTiming();

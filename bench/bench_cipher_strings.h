@@ -21,9 +21,9 @@ inline QString encryptWith(const QByteArray &key, const QByteArray &plain)
     const QByteArray iv = randomBytes(16);
     const QByteArray ct = aes256CbcEncrypt(key.left(32), iv, plain);
     const QByteArray mac = hmacSha256(key.mid(32, 32), iv + ct);
-    return QStringLiteral("2.%1|%2|%3").arg(QString::fromLatin1(iv.toBase64()),
-                                            QString::fromLatin1(ct.toBase64()),
-                                            QString::fromLatin1(mac.toBase64()));
+    return QStringLiteral("2.%1|%2|%3")
+        .arg(QString::fromLatin1(iv.toBase64()), QString::fromLatin1(ct.toBase64()),
+             QString::fromLatin1(mac.toBase64()));
 }
 
 // Bare EVP: verify the MAC and decrypt every given cipher string, the least any decryption costs.
@@ -38,8 +38,8 @@ inline void rawDecrypt(const QList<QByteArray> &strings, const QByteArray &key)
         const QByteArray mac = QByteArray::fromBase64(parts.at(2));
         unsigned char digest[32];
         unsigned int len = 0;
-        HMAC(EVP_sha256(), key.constData() + 32, 32,
-             reinterpret_cast<const unsigned char *>((iv + ct).constData()), size_t(iv.size() + ct.size()), digest, &len);
+        HMAC(EVP_sha256(), key.constData() + 32, 32, reinterpret_cast<const unsigned char *>((iv + ct).constData()),
+             size_t(iv.size() + ct.size()), digest, &len);
         benchmark::DoNotOptimize(CRYPTO_memcmp(digest, mac.constData(), 32));
         int n = 0, m = 0;
         EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),

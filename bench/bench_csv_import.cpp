@@ -25,7 +25,8 @@ QString chromeCsv()
 {
     QString text = QStringLiteral("name,url,username,password,note\r\n");
     for (int i = 0; i < kRows; ++i)
-        text += QStringLiteral("Site %1,https://site%1.example.com/login,user%1@example.com,\"Pw,%1 \"\"x\"\"\",note %1\r\n")
+        text += QStringLiteral(
+                    "Site %1,https://site%1.example.com/login,user%1@example.com,\"Pw,%1 \"\"x\"\"\",note %1\r\n")
                     .arg(i);
     return text;
 }

@@ -19,10 +19,11 @@ VaultStateLoaded bigVault()
 {
     QList<VaultItem> items;
     for (int i = 0; i < benchItems(); ++i) {
-        const QString password = i % 10 == 0 ? QStringLiteral("Shared-Pass-%1").arg(i % 100)
+        const QString password = i % 10 == 0  ? QStringLiteral("Shared-Pass-%1").arg(i % 100)
                                  : i % 3 == 0 ? QStringLiteral("weak%1").arg(i)
                                               : QStringLiteral("Strong-Pass-%1-xyz").arg(i);
-        VaultItem item = loginItem(QStringLiteral("id-%1").arg(i), password, QStringLiteral("user%1@example.com").arg(i),
+        VaultItem item = loginItem(QStringLiteral("id-%1").arg(i), password,
+                                   QStringLiteral("user%1@example.com").arg(i),
                                    {QStringLiteral("https://service%1.example.com").arg(i)},
                                    i % 7 == 0 ? std::optional<QDateTime>(kNow.addDays(-1)) : std::nullopt);
         items.append(item);

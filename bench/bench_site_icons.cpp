@@ -134,10 +134,16 @@ void scroll(benchmark::State &state, bool icons)
     state.counters["requests"] = double(requests);
 }
 
-void BM_ScrollWithIcons(benchmark::State &state) { scroll(state, true); }
+void BM_ScrollWithIcons(benchmark::State &state)
+{
+    scroll(state, true);
+}
 BENCHMARK(BM_ScrollWithIcons)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_ScrollWithoutIcons(benchmark::State &state) { scroll(state, false); }
+void BM_ScrollWithoutIcons(benchmark::State &state)
+{
+    scroll(state, false);
+}
 BENCHMARK(BM_ScrollWithoutIcons)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Jumps to 40 places and lets each screenful of icons arrive with nothing else going on: the

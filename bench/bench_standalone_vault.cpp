@@ -30,9 +30,9 @@ const int kItems = benchItems();
 struct Fixture
 {
     Fixture()
-        : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX"))
-        , db(std::make_shared<StandaloneVaultDb>(dir.filePath("standalone_vault.db")))
-        , container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db),
+        : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX")),
+          db(std::make_shared<StandaloneVaultDb>(dir.filePath("standalone_vault.db"))),
+          container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db),
                                           secureStorageProvider.overrideWithValue(storage.storage),
                                           vaultModeProvider.overrideWithValue(kVaultModeStandalone)})
     {
@@ -46,8 +46,10 @@ struct Fixture
         sqlite3_open(db->dbPath().toUtf8().constData(), &raw);
         sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(raw, "INSERT INTO items (id, enc_json, updated_at, type, folder_id, favorite, name_lower, "
-                                "meta_ready) VALUES (?, ?, ?, 0, NULL, 0, NULL, 1)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(raw,
+                           "INSERT INTO items (id, enc_json, updated_at, type, folder_id, favorite, name_lower, "
+                           "meta_ready) VALUES (?, ?, ?, 0, NULL, 0, NULL, 1)",
+                           -1, &insert, nullptr);
         const auto keys = *crypto.keys();
         for (int i = 0; i < kItems; ++i) {
             VaultItem item;
@@ -56,11 +58,16 @@ struct Fixture
             item.notes = QStringLiteral("Some notes about account number %1").arg(i);
             item.revisionDate = QDateTime::currentDateTime();
             item.tags = {QStringLiteral("tag%1").arg(i % 7)};
-            item.login = LoginDetails{QStringLiteral("user%1@example.com").arg(i), QStringLiteral("Secret-%1!").arg(i),
-                                      std::nullopt, {QStringLiteral("https://site%1.example.com/login").arg(i)}, {}};
+            item.login = LoginDetails{QStringLiteral("user%1@example.com").arg(i),
+                                      QStringLiteral("Secret-%1!").arg(i),
+                                      std::nullopt,
+                                      {QStringLiteral("https://site%1.example.com/login").arg(i)},
+                                      {}};
             const QByteArray id = item.id.toUtf8();
-            const QByteArray record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))).toUtf8();
-            const QByteArray updated = QStringLiteral("2025-01-01T00:00:00.%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray record =
+                StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))).toUtf8();
+            const QByteArray updated =
+                QStringLiteral("2025-01-01T00:00:00.%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
             sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, record.constData(), int(record.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, updated.constData(), int(updated.size()), SQLITE_TRANSIENT);

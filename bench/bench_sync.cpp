@@ -83,10 +83,12 @@ Vault makeVault()
     };
     for (int i = 0; i < kItems; ++i) {
         const int type = i % 5 + 1;
-        QJsonObject c{{"id", QStringLiteral("item-%1").arg(i)}, {"type", type},
+        QJsonObject c{{"id", QStringLiteral("item-%1").arg(i)},
+                      {"type", type},
                       {"name", e(QStringLiteral("Item %1").arg(i), true)},
                       {"notes", e(QStringLiteral("Some notes for item %1").arg(i), false)},
-                      {"revisionDate", "2024-06-01T12:00:00.000Z"}, {"favorite", i % 9 == 0},
+                      {"revisionDate", "2024-06-01T12:00:00.000Z"},
+                      {"favorite", i % 9 == 0},
                       {"tags", QJsonArray{"work"}}};
         if (type == 1) {
             c["login"] = QJsonObject{
@@ -95,11 +97,15 @@ Vault makeVault()
                 {"uris", QJsonArray{QJsonObject{{"uri", e(QStringLiteral("https://site%1.example").arg(i), true)}},
                                     QJsonObject{{"uri", e(QStringLiteral("https://alt%1.example").arg(i), false)}}}}};
         } else if (type == 3) {
-            c["card"] = QJsonObject{{"cardholderName", e("A Holder", false)}, {"number", e("4111111111111111", false)},
-                                    {"expMonth", e("12", false)}, {"expYear", e("2030", false)}, {"code", e("123", false)}};
+            c["card"] = QJsonObject{{"cardholderName", e("A Holder", false)},
+                                    {"number", e("4111111111111111", false)},
+                                    {"expMonth", e("12", false)},
+                                    {"expYear", e("2030", false)},
+                                    {"code", e("123", false)}};
         } else if (type == 4) {
             QJsonObject identity;
-            for (const char *k : {"firstName", "lastName", "email", "phone", "address1", "city", "postalCode", "country"})
+            for (const char *k :
+                 {"firstName", "lastName", "email", "phone", "address1", "city", "postalCode", "country"})
                 identity[k] = e(QStringLiteral("%1 %2").arg(QLatin1String(k)).arg(i), false);
             c["identity"] = identity;
         } else if (type == 5) {
@@ -112,8 +118,8 @@ Vault makeVault()
         ciphers.append(c);
     }
     QJsonObject profile{{"key", encryptWith(stretched, v.userKey)}, {"organizations", QJsonArray()}};
-    QJsonObject answer{{"profile", profile}, {"folders", QJsonArray()}, {"collections", QJsonArray()},
-                       {"ciphers", ciphers}};
+    QJsonObject answer{
+        {"profile", profile}, {"folders", QJsonArray()}, {"collections", QJsonArray()}, {"ciphers", ciphers}};
     v.answer = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     return v;
 }
@@ -157,8 +163,8 @@ struct Setup
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         server.start();
         server.onServer([](FakeVaultServer &s) { s.setSyncAnswer(vault().answer); });
-        storage = std::make_shared<SecureStorageService>(
-            std::make_shared<PreferencesStore>(home.filePath("prefs.ini")), keychain);
+        storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(home.filePath("prefs.ini")),
+                                                         keychain);
         awaitTask(storage->saveTokens("access-0", "refresh-0"));
         dbCrypto = awaitTask(buildDbCryptoService(*storage));
         cache = std::make_unique<VaultCacheService>(*dbCrypto);
@@ -354,9 +360,8 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         // Precise, so that a late tick means a busy UI thread rather than timer slack.
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(16);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGapMs = std::max(longestGapMs, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
         state.ResumeTiming();
         sinceTick.start();
         ticker.start();
@@ -425,8 +430,12 @@ BENCHMARK(BM_FloorJsonParsePlusNameCryptoCold)->Iterations(3)->UseManualTime()->
 BENCHMARK(BM_FreshMemoryFirstTouch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BackgroundDecrypt)->Arg(1)->Arg(2)->Arg(QThread::idealThreadCount())
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundDecrypt)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(QThread::idealThreadCount())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ChunkWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFullCrypto)->Unit(benchmark::kMillisecond);
 

@@ -39,7 +39,8 @@ void filteredShellsSearch(benchmark::State &bench)
     int n = 0;
     for (auto _ : bench) {
         // A new state per keystroke, as the search setter makes one.
-        const VaultStateLoaded typed = base.copyWith({.searchQuery = (n++ % 2) ? QString("SERVICE1") : QString("user99")});
+        const VaultStateLoaded typed = base.copyWith(
+            {.searchQuery = (n++ % 2) ? QString("SERVICE1") : QString("user99")});
         benchmark::DoNotOptimize(typed.filteredShells().size());
     }
 }

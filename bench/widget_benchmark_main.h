@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#define OLVARIN_WIDGET_BENCHMARK_MAIN()                                                            \
-    int main(int argc, char **argv)                                                                \
-    {                                                                                              \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
-        QApplication app(argc, argv);                                                              \
-        benchmark::Initialize(&argc, argv);                                                        \
-        benchmark::RunSpecifiedBenchmarks();                                                       \
-        benchmark::Shutdown();                                                                     \
-        return 0;                                                                                  \
+#define OLVARIN_WIDGET_BENCHMARK_MAIN() \
+    int main(int argc, char **argv) \
+    { \
+        qputenv("QT_QPA_PLATFORM", "offscreen"); \
+        QApplication app(argc, argv); \
+        benchmark::Initialize(&argc, argv); \
+        benchmark::RunSpecifiedBenchmarks(); \
+        benchmark::Shutdown(); \
+        return 0; \
     }

@@ -45,9 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView input(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     try {
         switch (data[0] % 4) {
-        case 0:
-            checkTree(KdbxReader(smallLimits()).open(input, QStringLiteral("fixture-Pässword 1")).root);
-            break;
+        case 0: checkTree(KdbxReader(smallLimits()).open(input, QStringLiteral("fixture-Pässword 1")).root); break;
         case 1: {
             const KdbxInnerHeader inner = parseKdbxInnerHeader(input);
             const std::unique_ptr<KeyStream> stream = kdbxInnerStream(inner.streamId, inner.streamKey);

@@ -25,7 +25,8 @@ QList<PgpSecretKey> fuzzKeys()
     curve.keyId = QByteArray(8, 'c');
     curve.fingerprint = QByteArray(20, 'g');
     curve.material = PgpCurve25519SecretKey{SecureBytes::fromByteArray(QByteArray(32, 'x')),
-                                            QByteArray::fromHex("2b060104019755010501"), QByteArray::fromHex("03010807")};
+                                            QByteArray::fromHex("2b060104019755010501"),
+                                            QByteArray::fromHex("03010807")};
     return {rsa, curve};
 }
 
@@ -40,19 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         switch (data[0] % 3) {
         case 0: {
-            const QList<PgpSecretKey> unlocked =
-                unlockPgpSecretKeys(QString::fromUtf8(input), SecureBytes::fromByteArray("passphrase"), 1 << 16);
+            const QList<PgpSecretKey> unlocked = unlockPgpSecretKeys(QString::fromUtf8(input),
+                                                                     SecureBytes::fromByteArray("passphrase"), 1 << 16);
             for (const PgpSecretKey &key : unlocked)
                 if (key.fingerprint.size() != 20 || key.keyId.size() != 8)
                     __builtin_trap();
             break;
         }
-        case 1:
-            decryptPgpMessage(input, keys);
-            break;
-        default:
-            pgpLiteralData(SecureBytes::fromByteArray(input), 1 << 16);
-            break;
+        case 1: decryptPgpMessage(input, keys); break;
+        default: pgpLiteralData(SecureBytes::fromByteArray(input), 1 << 16); break;
         }
     } catch (const FormatError &) {
         // malformed input is refused with a format error: the expected outcome

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     each([&] {
         QMap<int, SecureBytes> keys;
         keys.insert(0, SecureBytes::fromByteArray(QByteArray(32, 'k')));
-        const ProtonItemsResult result =
-            protonVaultItems(answer.value(QStringLiteral("Items")).toArray(), keys, QDateTime::fromSecsSinceEpoch(0));
+        const ProtonItemsResult result = protonVaultItems(answer.value(QStringLiteral("Items")).toArray(), keys,
+                                                          QDateTime::fromSecsSinceEpoch(0));
         if (result.unreadable < 0)
             __builtin_trap();
     });

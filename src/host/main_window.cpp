@@ -15,7 +15,7 @@ const QString geometryKey = QStringLiteral("main_window_geometry");
 const QSize preferredSize(1200, 800);
 // Until the window manager has framed the window: a title bar and thin borders.
 const QMargins assumedFrame(8, 40, 8, 8);
-}
+} // namespace
 
 QRect MainWindow::fittedGeometry(const QRect &inner, const QMargins &frame, const QRect &available)
 {

@@ -9,8 +9,8 @@ class PlatformError : public std::runtime_error
 {
 public:
     PlatformError(const QString &code, const QString &detail = {})
-        : std::runtime_error((detail.isEmpty() ? code : code + QStringLiteral(": ") + detail).toStdString())
-        , m_code(code), m_detail(detail)
+        : std::runtime_error((detail.isEmpty() ? code : code + QStringLiteral(": ") + detail).toStdString()),
+          m_code(code), m_detail(detail)
     {
     }
     const QString &code() const { return m_code; }

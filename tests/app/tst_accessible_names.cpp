@@ -84,8 +84,9 @@ class TestAccessibleNames : public QObject
         login.favorite = true;
         f->backend->v.allTags = {QStringLiteral("work")};
         f->backend->items.insert(QStringLiteral("1"), fullLogin());
-        f->backend->load({login, F::shell("2", "Card", {}, CipherType::card), F::shell("3", "Note", {}, CipherType::secureNote)},
-                         {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
+        f->backend->load(
+            {login, F::shell("2", "Card", {}, CipherType::card), F::shell("3", "Note", {}, CipherType::secureNote)},
+            {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
     }
 
 private Q_SLOTS:
@@ -158,7 +159,8 @@ private Q_SLOTS:
         layout->addWidget(stack);
         const AuthStateTwoFactorRequired twoFactor{{TwoFactorProvider::Authenticator, TwoFactorProvider::Email},
                                                    TwoFactorProvider::Authenticator};
-        const QList<QWidget *> pages{new LoginPage(*f->container, stack), new TwoFactorPage(*f->container, twoFactor, stack),
+        const QList<QWidget *> pages{new LoginPage(*f->container, stack),
+                                     new TwoFactorPage(*f->container, twoFactor, stack),
                                      new LockScreen(*f->container, stack), new ServerSetupPage(*f->container, stack)};
         for (QWidget *p : pages)
             stack->addWidget(p);
@@ -168,7 +170,8 @@ private Q_SLOTS:
             stack->setCurrentWidget(p);
             QTest::qWait(10);
             const QStringList missing = unnamedInteractiveElements(p);
-            QVERIFY2(missing.isEmpty(), qPrintable(QString::fromLatin1(p->metaObject()->className()) + ": " + named(missing)));
+            QVERIFY2(missing.isEmpty(),
+                     qPrintable(QString::fromLatin1(p->metaObject()->className()) + ": " + named(missing)));
         }
     }
 
@@ -187,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(root));
         QTRY_VERIFY(login->findChild<QLineEdit *>("emailField")->hasFocus());
 
-        const AuthStateTwoFactorRequired twoFactor{{TwoFactorProvider::Authenticator}, TwoFactorProvider::Authenticator};
+        const AuthStateTwoFactorRequired twoFactor{{TwoFactorProvider::Authenticator},
+                                                   TwoFactorProvider::Authenticator};
         auto *second = new TwoFactorPage(*f->container, twoFactor);
         stack->addWidget(second);
         stack->setCurrentWidget(second);

@@ -182,7 +182,7 @@ struct Desktop
 
 // Buttons the walk leaves alone: they leave the page the walk stands on for another mode.
 const QStringList kLeavingButtons{QStringLiteral("back"), QStringLiteral("backButton"),
-                                   QStringLiteral("switchToServerRow")};
+                                  QStringLiteral("switchToServerRow")};
 
 QDialog *dialogNamed(const QString &name)
 {
@@ -350,7 +350,8 @@ class TestTextsInLanguage : public QObject
 
     void start(const QString &language)
     {
-        m_foreign = catalogueWords(QStringLiteral("en")).unite(catalogueWords(QStringLiteral("it")))
+        m_foreign = catalogueWords(QStringLiteral("en"))
+                        .unite(catalogueWords(QStringLiteral("it")))
                         .subtract(catalogueWords(language));
         m_found.clear();
         m_fileDialogs.clear();
@@ -393,9 +394,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(app.router->route(), Route::Login, 10000);
         look(QStringLiteral("login page"));
         QVERIFY(app.signInAccount());
-        QTRY_VERIFY_WITH_TIMEOUT(app.router->route() == Route::Vault
-                                     && std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider)),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.router->route() == Route::Vault
+                && std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider)),
+            20000);
         auto *vault = qobject_cast<VaultPage *>(app.router->screen());
         QVERIFY(vault);
         QTest::qWait(200);
@@ -409,8 +411,9 @@ private Q_SLOTS:
         showShortcutsHelpDialog(vault);
         look(QStringLiteral("shortcuts help"));
         closeDialogs();
-        VaultEditPage *editor = VaultEditPage::open(vault, *app.container,
-                                                    VaultEditPage::blankItem(CipherType::login, std::nullopt, QDateTime::currentDateTimeUtc()));
+        VaultEditPage *editor = VaultEditPage::open(
+            vault, *app.container,
+            VaultEditPage::blankItem(CipherType::login, std::nullopt, QDateTime::currentDateTimeUtc()));
         QTRY_VERIFY(editor->isVisible());
         look(QStringLiteral("item editor"));
         editor->findChild<QToolButton *>(QStringLiteral("generatePassword"))->click();

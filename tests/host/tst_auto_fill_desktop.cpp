@@ -96,7 +96,8 @@ public:
         for (const QLineEdit *field : findChildren<QLineEdit *>())
             fields.insert(field->objectName(), field->text());
         fields.insert(QStringLiteral("tabs"), m_tabs);
-        fields.insert(QStringLiteral("focus"), QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        fields.insert(QStringLiteral("focus"),
+                      QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
     }
 
@@ -198,7 +199,9 @@ struct AutoFillDesktopSession
             unsigned long count = 0, remaining = 0;
             unsigned char *data = nullptr;
             if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                   &count, &remaining, &data) == kXSuccess && data) {
+                                   &count, &remaining, &data)
+                    == kXSuccess
+                && data) {
                 running = count == 1;
                 XFree(data);
             }
@@ -296,8 +299,8 @@ private Q_SLOTS:
         if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()
             || !QFileInfo::exists(QStringLiteral("/usr/lib/python3/dist-packages/pyatspi")))
             QSKIP("python3-pyatspi, the independent reader, is not installed");
-        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")), 15000);
         m_windows = std::make_unique<X11WindowSystem>();
         QVERIFY(m_windows->isAvailable());
         m_plugin = std::make_unique<AutoFillPlugin>();
@@ -345,21 +348,24 @@ private Q_SLOTS:
 
         // Characters that no key of the test keyboard gives, one above U+FFFF among them.
         const QString unusual = QStringLiteral("P@ss wörd€ß😀");
-        QTest::newRow("both fields") << "both" << std::optional<QString>("ann.lee") << std::optional<QString>(unusual) << "filled"
-                                     << QStringLiteral(R"({"password":"%1","user":"ann.lee"})").arg(unusual) << 1
-                                     << "password";
-        QTest::newRow("a disabled field first") << "disabled" << std::optional<QString>("bob") << std::optional<QString>("s3cret!") << "filled"
-                                                << R"({"old":"","password":"s3cret!","user":"bob"})" << 1 << "password";
-        QTest::newRow("nested boxes") << "nested" << std::optional<QString>("carl") << std::optional<QString>("x Y z") << "filled"
+        QTest::newRow("both fields") << "both" << std::optional<QString>("ann.lee") << std::optional<QString>(unusual)
+                                     << "filled" << QStringLiteral(R"({"password":"%1","user":"ann.lee"})").arg(unusual)
+                                     << 1 << "password";
+        QTest::newRow("a disabled field first")
+            << "disabled" << std::optional<QString>("bob") << std::optional<QString>("s3cret!") << "filled"
+            << R"({"old":"","password":"s3cret!","user":"bob"})" << 1 << "password";
+        QTest::newRow("nested boxes") << "nested" << std::optional<QString>("carl") << std::optional<QString>("x Y z")
+                                      << "filled"
                                       << R"({"password":"x Y z","user":"carl"})" << 1 << "password";
         QTest::newRow("only a password field: selected and replaced")
-            << "password-only" << std::optional<QString>("dora") << std::optional<QString>("new-pw") << "filled" << R"({"password":"new-pw"})" << 0
-            << "password";
+            << "password-only" << std::optional<QString>("dora") << std::optional<QString>("new-pw") << "filled"
+            << R"({"password":"new-pw"})" << 0 << "password";
         QTest::newRow("no password field: nothing typed")
-            << "no-password" << std::optional<QString>("erin") << std::optional<QString>("pw") << "noFields" << R"({"user":""})" << 0
-            << ""; // never brought to the front
-        QTest::newRow("only a user name") << "both" << std::optional<QString>("fay") << std::optional<QString>() << "filled"
-                                          << R"({"password":"stale","user":"fay"})" << 0 << "user";
+            << "no-password" << std::optional<QString>("erin") << std::optional<QString>("pw") << "noFields"
+            << R"({"user":""})" << 0 << ""; // never brought to the front
+        QTest::newRow("only a user name")
+            << "both" << std::optional<QString>("fay") << std::optional<QString>() << "filled"
+            << R"({"password":"stale","user":"fay"})" << 0 << "user";
     }
 
     void fillsTheLoginWindow()

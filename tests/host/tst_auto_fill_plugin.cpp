@@ -35,7 +35,8 @@ private:
 
     // Starts a fill whose outcome lands in `out`; the test keeps the service and `out` alive until
     // the fill has ended, hence the references.
-    static QCoro::Task<> fillInto(AutoFillService &service, FillCredentials credentials, std::optional<FillOutcome> &out)
+    static QCoro::Task<> fillInto(AutoFillService &service, FillCredentials credentials,
+                                  std::optional<FillOutcome> &out)
     {
         auto filling = service.fill(std::move(credentials));
         out = co_await filling;
@@ -126,17 +127,22 @@ private Q_SLOTS:
         const FillCredentials both = credentials("ann", "pw");
         const FillCredentials nothing = credentials("", std::nullopt);
         const int ready = int(AccessibilityStatus::ready);
-        QTest::newRow("Wayland without XWayland") << both << false << ready << "form" << "noPermission";
+        QTest::newRow("Wayland without XWayland") << both << false << ready << "form"
+                                                  << "noPermission";
         QTest::newRow("no accessibility bus") << both << true << int(AccessibilityStatus::noBus) << "form"
                                               << "noPermission";
         QTest::newRow("accessibility off") << both << true << int(AccessibilityStatus::disabled) << "form"
                                            << "noPermission";
-        QTest::newRow("off, even with nothing to type") << nothing << true << int(AccessibilityStatus::disabled)
-                                                        << "form" << "noPermission";
-        QTest::newRow("nothing to type") << nothing << true << ready << "form" << "noFields";
-        QTest::newRow("no fields") << both << true << ready << "none" << "noFields";
+        QTest::newRow("off, even with nothing to type")
+            << nothing << true << int(AccessibilityStatus::disabled) << "form"
+            << "noPermission";
+        QTest::newRow("nothing to type") << nothing << true << ready << "form"
+                                         << "noFields";
+        QTest::newRow("no fields") << both << true << ready << "none"
+                                   << "noFields";
         QTest::newRow("a password for a window without a password field")
-            << credentials(std::nullopt, "pw") << true << ready << "text only" << "noFields";
+            << credentials(std::nullopt, "pw") << true << ready << "text only"
+            << "noFields";
     }
 
     void refusesWithTheRightCode()
@@ -167,8 +173,7 @@ private Q_SLOTS:
         qint64 elapsed = 0;
         QCOMPARE(fill(credentials("ann", "pä€😀"), &elapsed), QStringLiteral("filled"));
         QCOMPARE(m_desktop->windows->log, QStringList{QStringLiteral("activate %1").arg(targetWindow)});
-        QCOMPARE(m_desktop->input->log,
-                 (QStringList{"focus user", "select all", "type ann", "tab", "type pä€😀"}));
+        QCOMPARE(m_desktop->input->log, (QStringList{"focus user", "select all", "type ann", "tab", "type pä€😀"}));
         QCOMPARE(textOf(window, "user"), QStringLiteral("ann"));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pä€😀"));
         // Activation, focus, select-all, 3 + 4 characters, the pauses around the Tab.
@@ -199,9 +204,10 @@ private Q_SLOTS:
 
         QTest::newRow("the Tab lands on a text field")
             << true << true << "filled"
-            << QStringList{"focus user", "select all", "type ann", "tab", "focus pass", "select all", "type pw"} << "pw";
-        QTest::newRow("no password field: nothing typed") << false << true << "noFields" << QStringList()
-                                                          << "<missing>";
+            << QStringList{"focus user", "select all", "type ann", "tab", "focus pass", "select all", "type pw"}
+            << "pw";
+        QTest::newRow("no password field: nothing typed")
+            << false << true << "noFields" << QStringList() << "<missing>";
         QTest::newRow("the password field refuses the focus")
             << true << false << "noFields"
             << QStringList{"focus user", "select all", "type ann", "tab", "focus pass", "click pass"} << "";

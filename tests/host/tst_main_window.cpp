@@ -72,13 +72,14 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("inner");
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("fitted");
-        QTest::newRow("fits as it is") << QRect(100, 100, 800, 600) << QRect(0, 0, 1920, 1080) << QRect(100, 100, 800, 600);
-        QTest::newRow("too tall for 1280x800") << QRect(40, 30, 1200, 800) << QRect(0, 0, 1280, 800)
-                                               << QRect(40, 30, 1200, 766);
-        QTest::newRow("panel at the top") << QRect(40, 0, 1200, 800) << QRect(0, 32, 1280, 768)
-                                          << QRect(40, 62, 1200, 734);
-        QTest::newRow("off to the right") << QRect(1500, 200, 1000, 700) << QRect(0, 0, 1920, 1080)
-                                          << QRect(916, 200, 1000, 700);
+        QTest::newRow("fits as it is") << QRect(100, 100, 800, 600) << QRect(0, 0, 1920, 1080)
+                                       << QRect(100, 100, 800, 600);
+        QTest::newRow("too tall for 1280x800")
+            << QRect(40, 30, 1200, 800) << QRect(0, 0, 1280, 800) << QRect(40, 30, 1200, 766);
+        QTest::newRow("panel at the top")
+            << QRect(40, 0, 1200, 800) << QRect(0, 32, 1280, 768) << QRect(40, 62, 1200, 734);
+        QTest::newRow("off to the right")
+            << QRect(1500, 200, 1000, 700) << QRect(0, 0, 1920, 1080) << QRect(916, 200, 1000, 700);
         QTest::newRow("no screen information") << QRect(0, 0, 1200, 800) << QRect() << QRect(0, 0, 1200, 800);
     }
     void fitsTheAvailableArea()

@@ -29,10 +29,8 @@ inline QStringList unnamedInteractiveElements(QWidget *root)
         case QAccessible::Link:
         case QAccessible::PageTab:
         case QAccessible::ListItem:
-        case QAccessible::MenuItem:
-            return true;
-        default:
-            return false;
+        case QAccessible::MenuItem: return true;
+        default: return false;
         }
     };
     const auto describe = [](QAccessibleInterface *iface) {

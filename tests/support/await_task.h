@@ -26,8 +26,7 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
     std::optional<Stored> result;
     std::exception_ptr error;
     bool done = false;
-    auto waiter = [](QCoro::Task<T> &t, std::optional<Stored> &r, std::exception_ptr &e,
-                     bool &d) -> QCoro::Task<> {
+    auto waiter = [](QCoro::Task<T> &t, std::optional<Stored> &r, std::exception_ptr &e, bool &d) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await t;

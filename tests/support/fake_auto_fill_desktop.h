@@ -26,7 +26,7 @@ public:
     bool refusesFocus = false;        // neither a click nor a request gives it the focus
     bool refusesFocusRequest = false; // only a click gives it the focus
     QStringList *log = nullptr;       // where requests for the focus are written down
-    bool active = true;        // a window: its application has taken the activation
+    bool active = true;               // a window: its application has taken the activation
     std::optional<QRect> place;
     QString text;
     bool selected = false; // all its text is selected: the next key replaces it
@@ -170,7 +170,10 @@ public:
 class FakeSyntheticInput : public SyntheticInput
 {
 public:
-    FakeSyntheticInput(FakeWindowSystem &windows, FakeAccessibilityDesktop &desktop) : m_windows(windows), m_desktop(desktop) {}
+    FakeSyntheticInput(FakeWindowSystem &windows, FakeAccessibilityDesktop &desktop)
+        : m_windows(windows), m_desktop(desktop)
+    {
+    }
 
     QStringList log;
     std::map<quint64, qint64> windowPids; // which application a window belongs to
@@ -275,7 +278,10 @@ struct FakeAutoFillDesktop
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     static constexpr qint64 ownPid = 4242;
 
-    AutoFillParts parts() const { return AutoFillParts{windows, accessibility, input, accessibilityThread, clock, ownPid}; }
+    AutoFillParts parts() const
+    {
+        return AutoFillParts{windows, accessibility, input, accessibilityThread, clock, ownPid};
+    }
 
     // An application with one window whose accessibility tree is `window`.
     WindowOwner addApplication(qint64 pid, quint64 windowId, const FakeElementPtr &window)

@@ -21,14 +21,12 @@ private:
     quint64 m_id;
 };
 
-FakeClock::FakeClock(QDateTime start) : m_now(std::move(start))
-{
-}
+FakeClock::FakeClock(QDateTime start) : m_now(std::move(start)) {}
 
 FakeClock::~FakeClock() = default;
 
-std::unique_ptr<ClockTimer> FakeClock::startTimer(std::chrono::milliseconds delay,
-                                                  std::function<void()> callback, bool repeating)
+std::unique_ptr<ClockTimer> FakeClock::startTimer(std::chrono::milliseconds delay, std::function<void()> callback,
+                                                  bool repeating)
 {
     const quint64 id = m_nextId++;
     m_timers->emplace(id, Entry{m_now.addMSecs(delay.count()), delay, repeating, std::move(callback)});

@@ -13,8 +13,7 @@ public:
     ~FakeClock() override;
 
     QDateTime now() const override { return m_now; }
-    std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay,
-                                           std::function<void()> callback,
+    std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay, std::function<void()> callback,
                                            bool repeating = false) override;
 
     void advance(std::chrono::milliseconds by);

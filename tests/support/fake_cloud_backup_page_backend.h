@@ -16,16 +16,20 @@ class FakeCloudBackupPageBackend : public CloudBackupPageBackend
 {
     Q_OBJECT
 public:
-    CloudBackupStatusView view{CloudBackupStatusView::Status::Loaded, {},
-                               {{CloudProviderType::googleDrive, false}, {CloudProviderType::oneDrive, false},
-                                {CloudProviderType::dropbox, false}, {CloudProviderType::mega, false},
+    CloudBackupStatusView view{CloudBackupStatusView::Status::Loaded,
+                               {},
+                               {{CloudProviderType::googleDrive, false},
+                                {CloudProviderType::oneDrive, false},
+                                {CloudProviderType::dropbox, false},
+                                {CloudProviderType::mega, false},
                                 {CloudProviderType::iCloud, false}}};
     int refreshes = 0;
     // The OAuth services' client ids; a service missing here has none.
     QMap<CloudProviderType, QString> clientIds{{CloudProviderType::googleDrive, QStringLiteral("google-client")},
                                                {CloudProviderType::oneDrive, QStringLiteral("onedrive-client")},
                                                {CloudProviderType::dropbox, QStringLiteral("dropbox-client")}};
-    QStringList calls; // "authenticate dropbox", "clientId Dropbox = abc", "cancel Dropbox", "megaLogin a@b.c", "upload mega", "list mega", "restore mega H1", "lock"
+    QStringList
+        calls; // "authenticate dropbox", "clientId Dropbox = abc", "cancel Dropbox", "megaLogin a@b.c", "upload mega", "list mega", "restore mega H1", "lock"
     QMap<CloudProviderType, QList<CloudBackupFile>> backups;
     bool vaultExists = true;
     QString authFailure, megaFailure, uploadFailure, listFailure, restoreFailure, signOutFailure;

@@ -31,7 +31,7 @@ void FakeDnsSdBrowser::resolved(const QString &name, const QString &host, int po
                                 const QMap<QString, QString> &attributes)
 {
     Q_EMIT event({DnsSdEvent::Kind::Resolved,
-                DnsSdService{name, m_serviceType, QStringLiteral("local"), host, port, attributes, true}});
+                  DnsSdService{name, m_serviceType, QStringLiteral("local"), host, port, attributes, true}});
 }
 
 void FakeDnsSdBrowser::lost(const QString &name, const QString &host, int port)

@@ -21,8 +21,7 @@ public:
     QString serviceType() const { return m_serviceType; }
     bool isRunning() const { return m_running; }
 
-    void resolved(const QString &name, const QString &host, int port,
-                  const QMap<QString, QString> &attributes = {});
+    void resolved(const QString &name, const QString &host, int port, const QMap<QString, QString> &attributes = {});
     void lost(const QString &name, const QString &host = {}, int port = 0);
     void send(const DnsSdEvent &event) { Q_EMIT this->event(event); }
 

@@ -36,11 +36,13 @@ QString FakeMegaServer::addFolder(const QString &parent, const QString &name)
 {
     const QByteArray folderKey = randomBytes(16);
     const QString handle = newHandle();
-    nodes.append(QJsonObject{
-        {"h", handle}, {"p", parent}, {"t", 1},
-        {"a", megaBase64Encode(encryptAttributes({{"n", name}}, folderKey))},
-        {"k", QStringLiteral("owner:") + megaBase64Encode(aes128EcbEncrypt(m_masterKey, folderKey))},
-        {"ts", 1700000000}});
+    nodes.append(
+        QJsonObject{{"h", handle},
+                    {"p", parent},
+                    {"t", 1},
+                    {"a", megaBase64Encode(encryptAttributes({{"n", name}}, folderKey))},
+                    {"k", QStringLiteral("owner:") + megaBase64Encode(aes128EcbEncrypt(m_masterKey, folderKey))},
+                    {"ts", 1700000000}});
     return handle;
 }
 
@@ -49,7 +51,9 @@ QString FakeMegaServer::addFile(const QString &parent, const QString &name, cons
 {
     const QByteArray attributesKey = aes128EcbDecrypt(m_masterKey, nodeKey.left(16)).toByteArray();
     const QString handle = newHandle();
-    QJsonObject node{{"h", handle}, {"p", parent}, {"t", 0},
+    QJsonObject node{{"h", handle},
+                     {"p", parent},
+                     {"t", 0},
                      {"a", megaBase64Encode(encryptAttributes({{"n", name}}, attributesKey))},
                      {"k", QStringLiteral("owner:") + megaBase64Encode(nodeKey)}};
     if (ts >= 0)
@@ -91,7 +95,8 @@ QJsonValue FakeMegaServer::run(const QJsonObject &command, const QString &sid)
 {
     const QString a = command.value("a").toString();
     if (a == QLatin1String("us")) {
-        if (command.value("user").toString().toLower() != m_email.toLower() || command.value("uh").toString() != m_userHash)
+        if (command.value("user").toString().toLower() != m_email.toLower()
+            || command.value("uh").toString() != m_userHash)
             return QJsonObject{{"e", -9}};
         return QJsonObject{{"k", m_k}, {"privk", privk}, {"csid", m_csid}};
     }
@@ -135,9 +140,9 @@ QJsonValue FakeMegaServer::run(const QJsonObject &command, const QString &sid)
         for (const QJsonObject &node : nodes) {
             if (node.value("h").toString() != handle)
                 continue;
-            QJsonObject result{{"g", transferAddress.isEmpty() ? m_http.baseUrl() + QStringLiteral("/dl/") + handle
-                                                               : transferAddress},
-                               {"k", node.value("k")}};
+            QJsonObject result{
+                {"g", transferAddress.isEmpty() ? m_http.baseUrl() + QStringLiteral("/dl/") + handle : transferAddress},
+                {"k", node.value("k")}};
             if (statedDownloadSize != -2)
                 result.insert("s", statedDownloadSize >= 0 ? statedDownloadSize : files.value(handle).size());
             return result;

@@ -38,7 +38,9 @@ private:
     static QString challenge()
     {
         static int serial = 0;
-        return QString::fromLatin1(QByteArray("challenge-").append(QByteArray::number(++serial)).append(32, 'x')
+        return QString::fromLatin1(QByteArray("challenge-")
+                                       .append(QByteArray::number(++serial))
+                                       .append(32, 'x')
                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     }
 
@@ -59,11 +61,13 @@ private:
                 {"excludeCredentials", QJsonArray{}},
                 {"authenticatorSelection", QJsonObject{{"residentKey", "required"}, {"userVerification", "preferred"}}},
                 {"attestation", "none"}};
-            return TestHttpResponse::json(QJsonDocument(QJsonObject{{"options", registrationOptions}, {"sessionId", "reg-session"}}));
+            return TestHttpResponse::json(
+                QJsonDocument(QJsonObject{{"options", registrationOptions}, {"sessionId", "reg-session"}}));
         }
         if (request.path == base + QStringLiteral("/register/complete")) {
             const QJsonObject attestation =
-                QJsonDocument::fromJson(request.json().object().value("attestationResponse").toString().toUtf8()).object();
+                QJsonDocument::fromJson(request.json().object().value("attestationResponse").toString().toUtf8())
+                    .object();
             return TestHttpResponse::json(QJsonDocument(QJsonObject{
                 {"success", true}, {"data", QJsonObject{{"credentialId", attestation.value("id").toString()}}}}));
         }
@@ -78,7 +82,8 @@ private:
                                        {"allowCredentials", QJsonArray{}},
                                        {"timeout", 60000},
                                        {"userVerification", "preferred"}};
-            return TestHttpResponse::json(QJsonDocument(QJsonObject{{"options", loginOptions}, {"sessionId", "login-session"}}));
+            return TestHttpResponse::json(
+                QJsonDocument(QJsonObject{{"options", loginOptions}, {"sessionId", "login-session"}}));
         }
         if (request.path == base + QStringLiteral("/login/complete"))
             return TestHttpResponse::json(

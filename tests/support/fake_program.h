@@ -60,7 +60,10 @@ public:
         }
         return QStringLiteral("<unset>");
     }
-    QString stdinState(const QString &arg) const { return QString::fromUtf8(read(arg + QStringLiteral(".stdin"))).trimmed(); }
+    QString stdinState(const QString &arg) const
+    {
+        return QString::fromUtf8(read(arg + QStringLiteral(".stdin"))).trimmed();
+    }
     // The program is gone from PATH (not installed).
     void uninstall() { QFile::remove(m_dir.filePath(m_name)); }
 

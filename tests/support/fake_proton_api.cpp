@@ -170,8 +170,10 @@ TestHttpResponse FakeProtonApi::auth(const TestHttpRequest &request)
     if (body.value(QStringLiteral("SRPSession")).toString() != m_session
         || body.value(QStringLiteral("Username")).toString() != m_account.email)
         return fakeProtonError(422, "Invalid session");
-    const QByteArray clientEphemeral = QByteArray::fromBase64(body.value(QStringLiteral("ClientEphemeral")).toString().toLatin1());
-    const QByteArray clientProof = QByteArray::fromBase64(body.value(QStringLiteral("ClientProof")).toString().toLatin1());
+    const QByteArray clientEphemeral = QByteArray::fromBase64(
+        body.value(QStringLiteral("ClientEphemeral")).toString().toLatin1());
+    const QByteArray clientProof = QByteArray::fromBase64(
+        body.value(QStringLiteral("ClientProof")).toString().toLatin1());
     const FakeSrpGroup group(m_account.modulus);
     std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
     const FakeBn v = verifierOf(group, m_account, ctx.get());
@@ -190,8 +192,8 @@ TestHttpResponse FakeProtonApi::auth(const TestHttpRequest &request)
     const QByteArray gHash = sha512Of({group.paddedG});
     for (qsizetype i = 0; i < groupHash.size(); ++i)
         groupHash[i] = char(groupHash[i] ^ gHash[i]);
-    const QByteArray expected =
-        sha512Of({groupHash, sha512Of({m_account.email.toUtf8()}), m_account.salt, clientEphemeral, m_lastB, K});
+    const QByteArray expected = sha512Of(
+        {groupHash, sha512Of({m_account.email.toUtf8()}), m_account.salt, clientEphemeral, m_lastB, K});
     if (clientProof != expected)
         return fakeProtonError(422, "Incorrect login credentials. Please try again.");
     QByteArray serverProof = sha512Of({clientEphemeral, clientProof, K});

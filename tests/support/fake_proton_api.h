@@ -20,15 +20,15 @@ public:
     {
         QString email;
         QString password;
-        QByteArray modulus;            // big-endian prime, 2048 bits unless a test wants less
+        QByteArray modulus; // big-endian prime, 2048 bits unless a test wants less
         QByteArray salt = QByteArray::fromHex("a1b2c3d4e5f60718293a4b5c6d7e8f90");
         QString accessToken = QStringLiteral("access-1");
-        QString refreshToken = QStringLiteral("refresh-1");  // empty: none sent
+        QString refreshToken = QStringLiteral("refresh-1"); // empty: none sent
         bool sendAccessToken = true;
         bool sendServerProof = true;
         bool wrongServerProof = false;
-        bool ephemeralIsModulus = false;   // sends B = N
-        bool shortEphemeral = false;        // B with a leading zero octet, sent without it
+        bool ephemeralIsModulus = false; // sends B = N
+        bool shortEphemeral = false;     // B with a leading zero octet, sent without it
         int version = 4;
     };
 
@@ -63,7 +63,7 @@ private:
     TestHttpServer m_http;
     QHash<QString, QJsonObject> m_answers;
     QHash<QString, int> m_statuses;
-    QByteArray m_b;       // the server's secret of the running sign-in
-    QByteArray m_lastB;   // B as sent
+    QByteArray m_b;     // the server's secret of the running sign-in
+    QByteArray m_lastB; // B as sent
     QString m_session;
 };

@@ -30,7 +30,8 @@ public:
 
     static QString digest(const QString &password)
     {
-        return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex()).toUpper();
+        return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toHex())
+            .toUpper();
     }
     // Lists the password with the count; `lowerCase` writes its suffix in lower case.
     void add(const QString &password, int count, bool lowerCase = false)
@@ -64,7 +65,8 @@ private:
             return {m_failing.value(prefix), "Service unavailable", "text/plain"};
         QStringList lines = m_lines.value(prefix);
         for (int i = 0; i < 3; ++i)
-            lines.append(QStringLiteral("%1:0").arg(QString::number(0xABCDEF00 + i, 16).toUpper().repeated(5).left(35)));
+            lines.append(
+                QStringLiteral("%1:0").arg(QString::number(0xABCDEF00 + i, 16).toUpper().repeated(5).left(35)));
         TestHttpResponse response{200, lines.join(QStringLiteral("\r\n")).toUtf8(), "text/plain"};
         response.delayMs = m_delayMs;
         return response;

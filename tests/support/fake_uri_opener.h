@@ -17,8 +17,8 @@ public:
     bool throwOnOpen = false;
     bool throwOnAsk = false;
     QStringList asked;
-    QStringList opened;                         // URIs handed to the desktop
-    QList<QPair<QString, QString>> openedWith;  // program, URI
+    QStringList opened;                        // URIs handed to the desktop
+    QList<QPair<QString, QString>> openedWith; // program, URI
 
     QCoro::Task<QString> defaultHandler(QString scheme) override
     {

@@ -125,8 +125,8 @@ TestHttpResponse FakeVaultServer::handle(const TestHttpRequest &request)
             const QStringList parts = request.path.split(QLatin1Char('/'));
             const auto it = m_attachments.constFind(parts.value(3));
             response = it != m_attachments.cend() && request.query.queryItemValue("token") == "file-token"
-                ? TestHttpResponse{200, it->data, "application/octet-stream"}
-                : TestHttpResponse::json(404, R"({"message":"Not found"})");
+                           ? TestHttpResponse{200, it->data, "application/octet-stream"}
+                           : TestHttpResponse::json(404, R"({"message":"Not found"})");
         } else if (const std::optional<TestHttpResponse> own = ownDeviceRoute(request)) {
             response = *own;
         } else if (isApi && !authorised(request)) {
@@ -173,7 +173,8 @@ TestHttpResponse FakeVaultServer::token(const TestHttpRequest &request)
     else if (grant == QLatin1String("password"))
         ok = !m_passwordHash.isEmpty() && form.queryItemValue("password", QUrl::FullyDecoded) == m_passwordHash;
     if (!ok)
-        return TestHttpResponse::json(400, R"({"error":"invalid_grant","error_description":"invalid_username_or_password"})");
+        return TestHttpResponse::json(
+            400, R"({"error":"invalid_grant","error_description":"invalid_username_or_password"})");
 
     ++m_issued;
     m_lastIssued = QStringLiteral("access-%1").arg(m_issued);
@@ -217,7 +218,9 @@ QList<FakeFormPart> FakeVaultServer::parseMultipart(const TestHttpRequest &reque
                 param = param.trimmed();
                 const auto unquoted = [&](int skip) {
                     return QString::fromUtf8(param.mid(skip + 1, param.size() - skip - 2))
-                        .replace("%22", "\"").replace("%0D", "\r").replace("%0A", "\n");
+                        .replace("%22", "\"")
+                        .replace("%0D", "\r")
+                        .replace("%0A", "\n");
                 };
                 if (param.startsWith("name="))
                     part.name = unquoted(5);
@@ -242,7 +245,9 @@ QJsonObject FakeVaultServer::cipherAnswer(const QString &id, QJsonObject record)
     QJsonArray attachments;
     for (auto it = m_attachments.cbegin(); it != m_attachments.cend(); ++it) {
         if (it->cipherId == id)
-            attachments.append(QJsonObject{{"id", it.key()}, {"fileName", it->fileName}, {"key", it->key},
+            attachments.append(QJsonObject{{"id", it.key()},
+                                           {"fileName", it->fileName},
+                                           {"key", it->key},
                                            {"size", QString::number(it->data.size())}});
     }
     record.insert("attachments", attachments.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(attachments));
@@ -315,9 +320,13 @@ std::optional<TestHttpResponse> FakeVaultServer::write(const TestHttpRequest &re
             if (m_downloadMode == DownloadMode::rawBytes)
                 return TestHttpResponse{200, it->data, "application/octet-stream"};
             const QString host = m_downloadMode == DownloadMode::urlElsewhere ? m_fileServerBaseUrl : baseUrl();
-            const QJsonObject meta{{"object", "attachment"}, {"id", path[3]}, {"fileName", it->fileName},
-                                   {"key", it->key}, {"size", QString::number(it->data.size())},
-                                   {"url", QStringLiteral("%1/attachments/%2/%3?token=file-token").arg(host, id, path[3])}};
+            const QJsonObject meta{
+                {"object", "attachment"},
+                {"id", path[3]},
+                {"fileName", it->fileName},
+                {"key", it->key},
+                {"size", QString::number(it->data.size())},
+                {"url", QStringLiteral("%1/attachments/%2/%3?token=file-token").arg(host, id, path[3])}};
             return TestHttpResponse::json(QJsonDocument(meta));
         }
         return std::nullopt;
@@ -356,16 +365,19 @@ ThreadedFakeVaultServer::ThreadedFakeVaultServer()
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
     // Made on its thread, so that its sockets live there too.
-    QMetaObject::invokeMethod(m_context, [this] { m_server = new FakeVaultServer; },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { m_server = new FakeVaultServer; }, Qt::BlockingQueuedConnection);
 }
 
 ThreadedFakeVaultServer::~ThreadedFakeVaultServer()
 {
-    QMetaObject::invokeMethod(m_context, [this] {
-        delete m_server;
-        delete m_context;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            delete m_server;
+            delete m_context;
+        },
+        Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -382,7 +394,8 @@ bool ThreadedFakeVaultServer::start()
 
 void ThreadedFakeVaultServer::onServer(const std::function<void(FakeVaultServer &)> &call)
 {
-    QMetaObject::invokeMethod(m_context, [&] { call(*m_server); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [&] { call(*m_server); }, Qt::BlockingQueuedConnection);
 }
 
 std::optional<TestHttpResponse> FakeVaultServer::productRoute(const TestHttpRequest &request)
@@ -412,7 +425,8 @@ std::optional<TestHttpResponse> FakeVaultServer::productRoute(const TestHttpRequ
     }
     if (request.method == "GET" && request.path == QLatin1String("/api/audit")) {
         const int page = std::max(1, request.query.queryItemValue("page").toInt());
-        const int pageSize = m_auditPageSize ? m_auditPageSize : std::max(1, request.query.queryItemValue("pageSize").toInt());
+        const int pageSize = m_auditPageSize ? m_auditPageSize
+                                             : std::max(1, request.query.queryItemValue("pageSize").toInt());
         const QString action = request.query.queryItemValue("action", QUrl::FullyDecoded);
         QList<QJsonObject> matching;
         for (const QJsonObject &entry : std::as_const(m_auditEntries)) {

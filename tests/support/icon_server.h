@@ -55,9 +55,8 @@ struct IconServer
     {
         int most = 0;
         for (const qint64 at : arrivals) {
-            const int open = int(std::count_if(arrivals.cbegin(), arrivals.cend(), [&](qint64 other) {
-                return other <= at && at < other + delayMs;
-            }));
+            const int open = int(std::count_if(arrivals.cbegin(), arrivals.cend(),
+                                               [&](qint64 other) { return other <= at && at < other + delayMs; }));
             most = std::max(most, open);
         }
         return most;

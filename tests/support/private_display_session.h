@@ -31,7 +31,8 @@ struct PrivateDisplaySession
             skipReason = QStringLiteral("Xvfb did not report a display");
             return false;
         }
-        if (!bus.start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog", "--print-address=1"}, false)) {
+        if (!bus.start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--nosyslog", "--print-address=1"},
+                       false)) {
             skipReason = QStringLiteral("dbus-daemon could not be started");
             return false;
         }

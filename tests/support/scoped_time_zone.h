@@ -10,7 +10,8 @@
 class ScopedTimeZone
 {
 public:
-    explicit ScopedTimeZone(const QByteArray &zone) : m_hadZone(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
+    explicit ScopedTimeZone(const QByteArray &zone)
+        : m_hadZone(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
     {
         qputenv("TZ", zone);
         tzset();

@@ -31,7 +31,7 @@ public:
     QString correctCode = QStringLiteral("123456");
     QList<TwoFactorProvider> twoFactorProviders; // empty: no second factor asked
     bool deviceWiped = false;
-    std::function<void()> failPrelogin;           // throws the failure to simulate
+    std::function<void()> failPrelogin; // throws the failure to simulate
     int loginCalls = 0;
     int twoFactorCalls = 0;
     QString lastEmail;
@@ -61,11 +61,11 @@ public:
             throw TwoFactorRequiredException(twoFactorProviders, lastEmail, QStringLiteral("hash"),
                                              QStringLiteral("device-1"));
         co_await storage->saveTokens(QStringLiteral("access"), QStringLiteral("refresh"));
-        co_return LoginResponse{QStringLiteral("access"), QStringLiteral("refresh"), QStringLiteral("Bearer"), 3600, {}};
+        co_return LoginResponse{
+            QStringLiteral("access"), QStringLiteral("refresh"), QStringLiteral("Bearer"), 3600, {}};
     }
-    QCoro::Task<LoginResponse> loginWithTwoFactor(QString code, QString, QString, QString,
-                                                  TwoFactorProvider provider, bool rememberDevice,
-                                                  PreloginResponse) override
+    QCoro::Task<LoginResponse> loginWithTwoFactor(QString code, QString, QString, QString, TwoFactorProvider provider,
+                                                  bool rememberDevice, PreloginResponse) override
     {
         ++twoFactorCalls;
         lastProvider = provider;
@@ -73,7 +73,8 @@ public:
         if (code != correctCode)
             throw InvalidCredentialsException();
         co_await storage->saveTokens(QStringLiteral("access"), QStringLiteral("refresh"));
-        co_return LoginResponse{QStringLiteral("access"), QStringLiteral("refresh"), QStringLiteral("Bearer"), 3600, {}};
+        co_return LoginResponse{
+            QStringLiteral("access"), QStringLiteral("refresh"), QStringLiteral("Bearer"), 3600, {}};
     }
     QCoro::Task<> logout() override { co_await storage->deleteTokens(); }
     QCoro::Task<bool> verifyMasterPassword(QString password) override { co_return password == correctPassword; }
@@ -116,7 +117,9 @@ public:
 class ScriptedWebAuthnService : public WebAuthnService
 {
 public:
-    std::function<PasskeyTokens()> outcome = [] { return PasskeyTokens{QStringLiteral("pk-access"), QStringLiteral("pk-refresh")}; };
+    std::function<PasskeyTokens()> outcome = [] {
+        return PasskeyTokens{QStringLiteral("pk-access"), QStringLiteral("pk-refresh")};
+    };
     bool isPlatformSupported() const override { return true; }
     QCoro::Task<PasskeyTokens> loginWithPasskey(std::optional<QString>) override { co_return outcome(); }
 };
@@ -125,7 +128,8 @@ struct SignInFixture
 {
     QTemporaryDir dir;
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<PreferencesStore> prefs = std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
+    std::shared_ptr<PreferencesStore> prefs = std::make_shared<PreferencesStore>(
+        dir.filePath(QStringLiteral("prefs.ini")));
     std::shared_ptr<SecureStorageService> storage = std::make_shared<SecureStorageService>(prefs, keychain);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<ScriptedAuthRepository> repository = std::make_shared<ScriptedAuthRepository>();

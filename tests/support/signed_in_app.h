@@ -40,8 +40,10 @@ inline void serveSignedInAppAccount(FakeVaultServer &server, const QJsonObject &
 {
     const QJsonObject a = signedInAppAccount();
     server.setPasswordHash(a["passwordHash"].toString());
-    server.setTokenExtras(QJsonObject{{"Key", a["protectedUserKey"]}, {"Kdf", 0}, {"KdfIterations", a["kdfIterations"]}});
-    const QJsonObject answer = prelogin.isEmpty() ? QJsonObject{{"kdf", 0}, {"kdfIterations", a["kdfIterations"]}} : prelogin;
+    server.setTokenExtras(
+        QJsonObject{{"Key", a["protectedUserKey"]}, {"Kdf", 0}, {"KdfIterations", a["kdfIterations"]}});
+    const QJsonObject answer = prelogin.isEmpty() ? QJsonObject{{"kdf", 0}, {"kdfIterations", a["kdfIterations"]}}
+                                                  : prelogin;
     server.addRoute(
         "POST", "/api/accounts/prelogin",
         [answer](const TestHttpRequest &) { return TestHttpResponse::json(QJsonDocument(answer)); }, false);
@@ -77,10 +79,7 @@ struct SignedInApp
     }
 
     // Takes effect at the next start.
-    void setServer(const QString &internalUrl)
-    {
-        store.setSetting(QStringLiteral("server_internal_url"), internalUrl);
-    }
+    void setServer(const QString &internalUrl) { store.setSetting(QStringLiteral("server_internal_url"), internalUrl); }
 
     // A start of the application over the store as it is now.
     void start()

@@ -49,7 +49,8 @@ struct SiteIconList
         root.show();
         QList<VaultItemShell> shells;
         for (int i = 0; i < items; ++i) {
-            VaultItemShell s = FakeVaultPageBackend::shell(QString::number(i), QStringLiteral("Account %1").arg(i, 5, 10, QChar('0')));
+            VaultItemShell s = FakeVaultPageBackend::shell(QString::number(i),
+                                                           QStringLiteral("Account %1").arg(i, 5, 10, QChar('0')));
             s.firstUri = QStringLiteral("https://") + siteOf(i) + QStringLiteral("/login");
             s.hasPassword = true;
             shells.append(s);

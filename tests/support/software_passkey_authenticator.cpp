@@ -94,8 +94,9 @@ QCoro::Task<PasskeyAssertion> SoftwarePasskeyAuthenticator::getAssertion(Passkey
         if (credential.rpId != request.rpId)
             continue;
         const bool allowed = request.allowCredentials.isEmpty()
-                             || std::any_of(request.allowCredentials.cbegin(), request.allowCredentials.cend(),
-                                            [&](const PasskeyCredentialDescriptor &d) { return d.id == credential.id; });
+                             || std::any_of(
+                                 request.allowCredentials.cbegin(), request.allowCredentials.cend(),
+                                 [&](const PasskeyCredentialDescriptor &d) { return d.id == credential.id; });
         if (!allowed)
             continue;
         ++credential.signCount;

@@ -8,7 +8,7 @@
 class StubProgramRunner : public ProgramRunner
 {
 public:
-    ProgramResult result; // not started unless a test says otherwise
+    ProgramResult result;    // not started unless a test says otherwise
     QList<QStringList> runs; // program first, then its arguments
 
     QCoro::Task<ProgramResult> run(QString program, QStringList arguments, std::chrono::milliseconds,

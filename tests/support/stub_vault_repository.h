@@ -8,7 +8,8 @@ class StubVaultRepository : public IVaultRepository
 {
 public:
     QCoro::Task<SyncResult> sync() override { co_return SyncResult{}; }
-    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)>) override
+    QCoro::Task<void> backgroundDecryptBatch(
+        QStringList, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)>) override
     {
         co_return;
     }

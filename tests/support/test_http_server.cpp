@@ -16,7 +16,10 @@
 
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {}
 
-TestHttpServer::~TestHttpServer() { close(); }
+TestHttpServer::~TestHttpServer()
+{
+    close();
+}
 
 bool TestHttpServer::listen(quint16 port)
 {
@@ -75,7 +78,10 @@ void TestHttpServer::close()
     m_server = nullptr;
 }
 
-quint16 TestHttpServer::port() const { return m_server ? m_server->serverPort() : 0; }
+quint16 TestHttpServer::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
 
 QString TestHttpServer::baseUrl() const
 {
@@ -191,7 +197,8 @@ void TestHttpServer::flood(QTcpSocket *socket, qint64 bytes)
     const QByteArray chunk(kFloodChunk, 'x');
     auto left = std::make_shared<qint64>(bytes);
     auto topUp = [this, socket, chunk, left] {
-        while (*left > 0 && socket->bytesToWrite() < 4 * kFloodChunk && socket->state() == QAbstractSocket::ConnectedState) {
+        while (*left > 0 && socket->bytesToWrite() < 4 * kFloodChunk
+               && socket->state() == QAbstractSocket::ConnectedState) {
             const qint64 size = std::min(kFloodChunk, *left);
             socket->write(chunk.left(size));
             *left -= size;
@@ -206,8 +213,7 @@ void TestHttpServer::flood(QTcpSocket *socket, qint64 bytes)
 
 QString TestCertificate::sha256Hex() const
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256).toHex());
 }
 
 TestCertificate TestCertificate::generate(const QString &subjectAltName)
@@ -216,9 +222,8 @@ TestCertificate TestCertificate::generate(const QString &subjectAltName)
     const QString keyPath = dir.filePath("key.pem");
     const QString certPath = dir.filePath("cert.pem");
     QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath,
-                              "-out", certPath, "-days", "2", "-subj", "/CN=localhost",
-                              "-addext", "subjectAltName=" + subjectAltName});
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath, "-out", certPath,
+                              "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=" + subjectAltName});
     openssl.closeWriteChannel();
     openssl.waitForFinished(60000);
     TestCertificate result;

@@ -19,8 +19,8 @@ class QTcpSocket;
 struct TestHttpRequest
 {
     QByteArray method;
-    QString path;                          // without the query
-    QString target;                        // path plus query, as sent
+    QString path;   // without the query
+    QString target; // path plus query, as sent
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
@@ -36,10 +36,10 @@ struct TestHttpResponse
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
-    int delayMs = 0;     // wait before answering
-    bool stall = false;  // accept the request and never answer
-    bool drop = false;   // close the connection without an answer
-    int trickleMs = 0;   // send the head at once, then the body one byte per this many ms
+    int delayMs = 0;    // wait before answering
+    bool stall = false; // accept the request and never answer
+    bool drop = false;  // close the connection without an answer
+    int trickleMs = 0;  // send the head at once, then the body one byte per this many ms
     // Instead of the body: this many filler bytes with no length announced, handed over as the
     // client takes them and ended by closing the connection; a client that hangs up early
     // stops the flow (see floodedBytes()).

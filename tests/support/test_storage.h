@@ -18,11 +18,10 @@
 struct TestStorage
 {
     QTemporaryDir dir;
-    std::shared_ptr<PreferencesStore> preferences =
-        std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("prefs/olvarin.ini")));
+    std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(
+        dir.filePath(QStringLiteral("prefs/olvarin.ini")));
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<SecureStorageService> storage =
-        std::make_shared<SecureStorageService>(preferences, keychain);
+    std::shared_ptr<SecureStorageService> storage = std::make_shared<SecureStorageService>(preferences, keychain);
 
     TestStorage() { pointOutsideServicesAtClosedPort(*preferences); }
 

@@ -21,15 +21,9 @@ void logThrough(const QByteArray &category, QtMsgType type, const char *message)
 {
     const QMessageLogger logger("file.cpp", 1, "function", category.constData());
     switch (type) {
-    case QtDebugMsg:
-        logger.debug().noquote() << message;
-        break;
-    case QtInfoMsg:
-        logger.info().noquote() << message;
-        break;
-    default:
-        logger.warning().noquote() << message;
-        break;
+    case QtDebugMsg: logger.debug().noquote() << message; break;
+    case QtInfoMsg: logger.info().noquote() << message; break;
+    default: logger.warning().noquote() << message; break;
     }
 }
 

@@ -20,9 +20,8 @@ private Q_SLOTS:
         for (bool tls : {false, true}) {
             TestHttpServer server;
             QVERIFY(tls ? server.listenTls(cert.certificate, cert.key) : server.listen());
-            server.setHandler([](const TestHttpRequest &r) {
-                return TestHttpResponse::json(201, "{\"echo\":\"" + r.body + "\"}");
-            });
+            server.setHandler(
+                [](const TestHttpRequest &r) { return TestHttpResponse::json(201, "{\"echo\":\"" + r.body + "\"}"); });
             QNetworkAccessManager nam;
             QNetworkRequest request(QUrl(server.baseUrl() + "/api/x?a=1"));
             request.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain");

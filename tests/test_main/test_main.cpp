@@ -77,14 +77,9 @@ int main(int argc, char **argv)
         registration.initMain();
     std::unique_ptr<QCoreApplication> application;
     switch (registration.application) {
-    case Application::Widgets:
-        application = std::make_unique<QApplication>(count, arguments.data());
-        break;
-    case Application::Core:
-        application = std::make_unique<QCoreApplication>(count, arguments.data());
-        break;
-    case Application::None:
-        break;
+    case Application::Widgets: application = std::make_unique<QApplication>(count, arguments.data()); break;
+    case Application::Core: application = std::make_unique<QCoreApplication>(count, arguments.data()); break;
+    case Application::None: break;
     }
     if (application)
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);

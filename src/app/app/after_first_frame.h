@@ -8,8 +8,8 @@ class ProviderContainer;
 // and none is waited for; each handles and logs its own failures.
 struct AfterFirstFrameDuties
 {
-    std::function<void()> evictFavicons;   // expired icons of the favicon cache
-    std::function<void()> cleanTempDir;    // the private temporary directory, securely
+    std::function<void()> evictFavicons; // expired icons of the favicon cache
+    std::function<void()> cleanTempDir;  // the private temporary directory, securely
 };
 
 // The duties of a real start.

@@ -49,8 +49,7 @@ auto AppEntryPoint::watch(const P &provider)
     return m_container.read(provider);
 }
 
-AppEntryPoint::AppEntryPoint(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+AppEntryPoint::AppEntryPoint(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     m_stack = new QStackedLayout(this);
     evaluate();
@@ -145,23 +144,16 @@ void AppEntryPoint::evaluate()
 QWidget *AppEntryPoint::buildScreen(Route route)
 {
     switch (route) {
-    case Route::Spinner:
-        return BusyIndicator::centredPage(this);
-    case Route::Onboarding:
-        return new OnboardingPage(m_container, this);
+    case Route::Spinner: return BusyIndicator::centredPage(this);
+    case Route::Onboarding: return new OnboardingPage(m_container, this);
     case Route::StandaloneVault:
         return withSettings(new StandaloneVaultPage(m_container, this), &StandaloneVaultPage::settingsRequested,
                             m_container);
-    case Route::StandaloneAuthGate:
-        return new StandaloneAuthGate(m_container, this);
-    case Route::ModePicker:
-        return new ModePickerPage(m_container, this);
-    case Route::ServerSetup:
-        return new ServerSetupPage(m_container, this);
-    case Route::DeviceWiped:
-        return new DeviceWipedPage(m_container, this);
-    case Route::LockScreen:
-        return new LockScreen(m_container, this);
+    case Route::StandaloneAuthGate: return new StandaloneAuthGate(m_container, this);
+    case Route::ModePicker: return new ModePickerPage(m_container, this);
+    case Route::ServerSetup: return new ServerSetupPage(m_container, this);
+    case Route::DeviceWiped: return new DeviceWipedPage(m_container, this);
+    case Route::LockScreen: return new LockScreen(m_container, this);
     case Route::Vault:
         return withSettings(new VaultPage(m_container, this), &VaultPage::settingsRequested, m_container);
     case Route::TwoFactor: {

@@ -15,8 +15,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+OlvarinApp::OlvarinApp(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setWindowTitle(QStringLiteral("Olvarin"));
     // The system's language applies until the stored choice has been read.

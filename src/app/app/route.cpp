@@ -3,12 +3,9 @@
 Route chooseRoute(const RouteInputs &in)
 {
     switch (in.onboarding()) {
-    case OnboardingInput::Loading:
-        return Route::Spinner;
-    case OnboardingInput::NotDone:
-        return Route::Onboarding;
-    case OnboardingInput::Done:
-        break;
+    case OnboardingInput::Loading: return Route::Spinner;
+    case OnboardingInput::NotDone: return Route::Onboarding;
+    case OnboardingInput::Done: break;
     }
 
     const VaultModeInput mode = in.vaultMode();
@@ -16,12 +13,9 @@ Route chooseRoute(const RouteInputs &in)
         return Route::Spinner;
     if (mode == VaultModeInput::Standalone) {
         switch (in.standaloneVault()) {
-        case StandaloneVaultInput::Loading:
-            return Route::Spinner;
-        case StandaloneVaultInput::Loaded:
-            return Route::StandaloneVault;
-        case StandaloneVaultInput::Other:
-            return Route::StandaloneAuthGate;
+        case StandaloneVaultInput::Loading: return Route::Spinner;
+        case StandaloneVaultInput::Loaded: return Route::StandaloneVault;
+        case StandaloneVaultInput::Other: return Route::StandaloneAuthGate;
         }
     }
     if (mode != VaultModeInput::Server)
@@ -35,13 +29,9 @@ Route chooseRoute(const RouteInputs &in)
     if (config == ServerConfigInput::NoUrl)
         return Route::ServerSetup;
     switch (auth) {
-    case AuthInput::DeviceWiped:
-        return Route::DeviceWiped;
-    case AuthInput::Authenticated:
-        return in.locked() ? Route::LockScreen : Route::Vault;
-    case AuthInput::TwoFactorRequired:
-        return Route::TwoFactor;
-    default:
-        return Route::Login;
+    case AuthInput::DeviceWiped: return Route::DeviceWiped;
+    case AuthInput::Authenticated: return in.locked() ? Route::LockScreen : Route::Vault;
+    case AuthInput::TwoFactorRequired: return Route::TwoFactor;
+    default: return Route::Login;
     }
 }

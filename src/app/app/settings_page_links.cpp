@@ -54,8 +54,12 @@ SettingsPageLinks defaultSettingsPageLinks()
     links.remoteControlApps = [](ProviderContainer &c, QWidget *parent) -> QWidget * {
         return new RemoteControlAppsCard(c, parent);
     };
-    links.emailAlias = [](ProviderContainer &c, QWidget *parent) -> QWidget * { return new EmailAliasSettingsTile(c, parent); };
-    links.passkeys = [](ProviderContainer &c, QWidget *parent) -> QWidget * { return new PasskeySettingsTile(c, parent); };
+    links.emailAlias = [](ProviderContainer &c, QWidget *parent) -> QWidget * {
+        return new EmailAliasSettingsTile(c, parent);
+    };
+    links.passkeys = [](ProviderContainer &c, QWidget *parent) -> QWidget * {
+        return new PasskeySettingsTile(c, parent);
+    };
 
     return links;
 }

@@ -9,7 +9,10 @@ class DetailedException : public CodedException
 public:
     DetailedException(const QString &code, const QString &detail) : CodedException(code), m_detail(detail) {}
     const QString &detail() const { return m_detail; }
-    QString displayText() const override { return CodedException::displayText() + QStringLiteral(" (") + m_detail + u')'; }
+    QString displayText() const override
+    {
+        return CodedException::displayText() + QStringLiteral(" (") + m_detail + u')';
+    }
 
 private:
     QString m_detail;
@@ -21,10 +24,15 @@ class ServiceAnswerException : public CodedException
 {
 public:
     ServiceAnswerException(const QString &code, const QString &service, const QString &message)
-        : CodedException(code), m_service(service), m_message(message) {}
+        : CodedException(code), m_service(service), m_message(message)
+    {
+    }
     const QString &service() const { return m_service; }
     const QString &message() const { return m_message; }
-    QString displayText() const override { return CodedException::displayText() + QStringLiteral(" (") + m_message + u')'; }
+    QString displayText() const override
+    {
+        return CodedException::displayText() + QStringLiteral(" (") + m_message + u')';
+    }
 
 private:
     QString m_service;

@@ -9,8 +9,7 @@
 class CodedException : public std::runtime_error
 {
 public:
-    explicit CodedException(const QString &code)
-        : std::runtime_error(code.toStdString()), m_code(code) {}
+    explicit CodedException(const QString &code) : std::runtime_error(code.toStdString()), m_code(code) {}
     const QString &code() const { return m_code; }
     virtual QString displayText() const { return QStringLiteral("Exception: ") + m_code; }
 
@@ -22,8 +21,7 @@ private:
 class StateError : public std::logic_error
 {
 public:
-    explicit StateError(const QString &message)
-        : std::logic_error(message.toStdString()), m_message(message) {}
+    explicit StateError(const QString &message) : std::logic_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
     QString displayText() const { return QStringLiteral("Bad state: ") + m_message; }
 
@@ -36,8 +34,7 @@ private:
 class FormatError : public std::runtime_error
 {
 public:
-    explicit FormatError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit FormatError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
     QString displayText() const { return QStringLiteral("FormatException: ") + m_message; }
 

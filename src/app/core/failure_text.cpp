@@ -174,27 +174,21 @@ QString httpText(const AppLocalizations &l, const HttpException &e)
     // Neither the query nor the user part of the address: either can carry a token.
     qCWarning(lcFailure).noquote() << "http" << HttpException::kindName(e.kind())
                                    << QString::fromLatin1(e.request().method)
-                                   << e.request().url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
-                                   << "status" << e.status();
+                                   << e.request().url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) << "status"
+                                   << e.status();
     switch (e.kind()) {
-    case Kind::ConnectionError:
-        return l.failureNetworkUnreachable();
+    case Kind::ConnectionError: return l.failureNetworkUnreachable();
     case Kind::ConnectTimeout:
     case Kind::SendTimeout:
-    case Kind::ReceiveTimeout:
-        return l.failureNetworkTimeout();
-    case Kind::BadCertificate:
-        return l.loginErrorCertificate();
-    case Kind::Cancel:
-        return l.failureCancelled();
-    case Kind::ResponseTooLarge:
-        return l.failureNetworkTooLarge();
+    case Kind::ReceiveTimeout: return l.failureNetworkTimeout();
+    case Kind::BadCertificate: return l.loginErrorCertificate();
+    case Kind::Cancel: return l.failureCancelled();
+    case Kind::ResponseTooLarge: return l.failureNetworkTooLarge();
     case Kind::BadResponse: {
         const QString words = serverWords(e.body());
         return words.isEmpty() ? l.failureNetworkStatus(e.status()) : l.failureServerAnswered(words);
     }
-    case Kind::Unknown:
-        break;
+    case Kind::Unknown: break;
     }
     return l.failureNetworkFailed();
 }

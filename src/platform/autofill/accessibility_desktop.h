@@ -9,9 +9,9 @@
 // Whether other applications' fields can be read and typed into.
 enum class AccessibilityStatus {
     ready,
-    noDisplay,  // no X server (a Wayland session without XWayland): no way to type into others
-    noBus,      // no accessibility bus on the session
-    disabled,   // the desktop's accessibility is off: applications do not publish their fields
+    noDisplay, // no X server (a Wayland session without XWayland): no way to type into others
+    noBus,     // no accessibility bus on the session
+    disabled,  // the desktop's accessibility is off: applications do not publish their fields
 };
 
 // The desktop's accessibility service. Calls block on other processes: run them on the

@@ -8,10 +8,10 @@
 
 // What filling needs to know of an element in another application's accessibility tree.
 enum class AccessibleKind {
-    unreadable,   // the role could not be read
-    textField,    // a single-line field that takes text
+    unreadable, // the role could not be read
+    textField,  // a single-line field that takes text
     passwordField,
-    webDocument,  // the page area of a browser window
+    webDocument, // the page area of a browser window
     other,
 };
 

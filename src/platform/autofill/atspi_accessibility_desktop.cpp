@@ -141,18 +141,14 @@ private:
         if (error.failed())
             return AccessibleKind::unreadable;
         switch (role) {
-        case ATSPI_ROLE_PASSWORD_TEXT:
-            return AccessibleKind::passwordField;
-        case ATSPI_ROLE_ENTRY:
-            return AccessibleKind::textField;
+        case ATSPI_ROLE_PASSWORD_TEXT: return AccessibleKind::passwordField;
+        case ATSPI_ROLE_ENTRY: return AccessibleKind::textField;
         case ATSPI_ROLE_TEXT:
             // Qt's line edits; a multi-line text area or a read-only text is no login field.
             return hasState(ATSPI_STATE_EDITABLE) && !hasState(ATSPI_STATE_MULTI_LINE) ? AccessibleKind::textField
                                                                                        : AccessibleKind::other;
-        case ATSPI_ROLE_DOCUMENT_WEB:
-            return AccessibleKind::webDocument;
-        default:
-            return AccessibleKind::other;
+        case ATSPI_ROLE_DOCUMENT_WEB: return AccessibleKind::webDocument;
+        default: return AccessibleKind::other;
         }
     }
 
@@ -195,8 +191,9 @@ AccessibilityStatus AtspiAccessibilityDesktop::status()
 
 void AtspiAccessibilityDesktop::enable()
 {
-    atspiBusCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                 {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
+    atspiBusCall(
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+        {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
 }
 
 bool AtspiAccessibilityDesktop::connect()
@@ -218,8 +215,7 @@ AccessibleElementPtr AtspiAccessibilityDesktop::applicationWindow(qint64 pid, st
     if (pid <= 0 || !connect())
         return nullptr;
     // Applications that came or went since the last request.
-    while (g_main_context_iteration(static_cast<GMainContext *>(m_context), FALSE)) {
-    }
+    while (g_main_context_iteration(static_cast<GMainContext *>(m_context), FALSE)) {}
     AtspiAccessible *desktop = atspi_get_desktop(0);
     if (!desktop)
         return nullptr;

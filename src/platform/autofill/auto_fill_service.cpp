@@ -286,7 +286,8 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
     // The window manager has raised the window; the toolkit may take a moment longer to treat
     // it as active, and until it does a click's focus can be undone by its late activation.
     const AccessibleElementPtr window = targets.window;
-    auto settling = pollUntil(shared, [window] { return window->isActive(); }, kActivationLimit);
+    auto settling = pollUntil(
+        shared, [window] { return window->isActive(); }, kActivationLimit);
     const bool settled = co_await settling;
     if (shared->closed)
         co_return FillOutcome::closed;

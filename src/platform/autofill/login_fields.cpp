@@ -24,8 +24,7 @@ void collectFieldsBelow(const AccessibleElementPtr &element, int depth, Candidat
         || out.password.size() >= size_t(maxPasswordFields))
         return;
     switch (element->kind()) {
-    case AccessibleKind::unreadable:
-        return;
+    case AccessibleKind::unreadable: return;
     case AccessibleKind::textField:
         if (element->isEnabled())
             out.text.push_back(element);

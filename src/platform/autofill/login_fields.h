@@ -11,14 +11,14 @@ namespace LoginFieldSearch {
 // Search limits: deep enough for real forms, bounded for windows with huge trees.
 inline constexpr int maxTextFields = 5;
 inline constexpr int maxPasswordFields = 3;
-inline constexpr int fieldDepth = 19;        // levels below the start that are searched
+inline constexpr int fieldDepth = 19; // levels below the start that are searched
 inline constexpr int webDocumentDepth = 14;
 inline constexpr int webContentAncestors = 30;
 inline constexpr int focusSearchElements = 2000; // elements looked at for the focused one
 
 struct Candidates
 {
-    std::vector<AccessibleElementPtr> text;     // in the order a depth-first walk meets them
+    std::vector<AccessibleElementPtr> text; // in the order a depth-first walk meets them
     std::vector<AccessibleElementPtr> password;
 };
 

@@ -19,7 +19,8 @@ std::optional<unsigned long> x11CardinalProperty(Display *display, Window window
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count, &remaining, &data)
+    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count, &remaining,
+                           &data)
             != Success
         || !data) {
         return std::nullopt;
@@ -81,7 +82,8 @@ void X11WindowSystem::readEvents()
 void X11WindowSystem::readEventsLater() const
 {
     auto *self = const_cast<X11WindowSystem *>(this);
-    QMetaObject::invokeMethod(m_notifier.get(), [self] { self->readEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_notifier.get(), [self] { self->readEvents(); }, Qt::QueuedConnection);
 }
 
 quint64 X11WindowSystem::activeWindow() const

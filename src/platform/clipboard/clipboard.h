@@ -28,6 +28,5 @@ public:
     void clear() override;
 };
 
-inline const Provider<Clipboard> clipboardProvider{[](Ref &) -> std::shared_ptr<Clipboard> {
-    return std::make_shared<SystemClipboard>();
-}};
+inline const Provider<Clipboard> clipboardProvider{
+    [](Ref &) -> std::shared_ptr<Clipboard> { return std::make_shared<SystemClipboard>(); }};

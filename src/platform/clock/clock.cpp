@@ -8,8 +8,7 @@ namespace {
 class QtClockTimer : public ClockTimer
 {
 public:
-    QtClockTimer(std::chrono::milliseconds delay, std::function<void()> callback, bool repeating)
-        : m_timer(new QTimer)
+    QtClockTimer(std::chrono::milliseconds delay, std::function<void()> callback, bool repeating) : m_timer(new QTimer)
     {
         m_timer->setSingleShot(!repeating);
         m_timer->setInterval(delay);
@@ -42,8 +41,8 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTimeUtc();
 }
 
-std::unique_ptr<ClockTimer> SystemClock::startTimer(std::chrono::milliseconds delay,
-                                                    std::function<void()> callback, bool repeating)
+std::unique_ptr<ClockTimer> SystemClock::startTimer(std::chrono::milliseconds delay, std::function<void()> callback,
+                                                    bool repeating)
 {
     return std::make_unique<QtClockTimer>(delay, std::move(callback), repeating);
 }

@@ -25,8 +25,7 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     // Calls `callback` once after `delay`, or every `delay` when `repeating`.
-    virtual std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay,
-                                                   std::function<void()> callback,
+    virtual std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay, std::function<void()> callback,
                                                    bool repeating = false) = 0;
 
     // co_await clock.sleep(2s): resumes on this clock's timer.
@@ -53,11 +52,9 @@ class SystemClock : public Clock
 {
 public:
     QDateTime now() const override;
-    std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay,
-                                           std::function<void()> callback,
+    std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay, std::function<void()> callback,
                                            bool repeating = false) override;
 };
 
-inline const Provider<Clock> clockProvider{[](Ref &) -> std::shared_ptr<Clock> {
-    return std::make_shared<SystemClock>();
-}};
+inline const Provider<Clock> clockProvider{
+    [](Ref &) -> std::shared_ptr<Clock> { return std::make_shared<SystemClock>(); }};

@@ -21,10 +21,9 @@ QCoro::Task<QString> XdgUriOpener::defaultHandler(QString scheme)
 {
     if (!isSchemeName(scheme))
         co_return QString();
-    auto asking = m_runner.run(QStringLiteral("xdg-mime"),
-                                {QStringLiteral("query"), QStringLiteral("default"),
-                                 QStringLiteral("x-scheme-handler/") + scheme},
-                                3s);
+    auto asking = m_runner.run(
+        QStringLiteral("xdg-mime"),
+        {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme}, 3s);
     const ProgramResult result = co_await asking;
     // Without xdg-utils nothing on this desktop can be asked, and xdg-open is missing as well.
     if (!result.succeeded())

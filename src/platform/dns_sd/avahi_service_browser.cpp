@@ -23,13 +23,10 @@ DnsSdError::Kind kindOf(const QDBusError &error)
     case QDBusError::ServiceUnknown:
     case QDBusError::NoServer:
     case QDBusError::Disconnected:
-    case QDBusError::AccessDenied:
-        return Kind::DaemonMissing;
+    case QDBusError::AccessDenied: return Kind::DaemonMissing;
     case QDBusError::NoReply:
-    case QDBusError::Timeout:
-        return Kind::TimedOut;
-    default:
-        break;
+    case QDBusError::Timeout: return Kind::TimedOut;
+    default: break;
     }
     // Avahi's own error names (avahi-common/dbus.h).
     const QString name = error.name();
@@ -69,8 +66,7 @@ QMap<QString, QString> txtAttributes(const QVariant &value)
 
 } // namespace
 
-AvahiServiceBrowser::AvahiServiceBrowser(const QString &serviceType, const QDBusConnection &bus,
-                                         QObject *parent)
+AvahiServiceBrowser::AvahiServiceBrowser(const QString &serviceType, const QDBusConnection &bus, QObject *parent)
     : DnsSdBrowser(parent), m_serviceType(serviceType), m_bus(bus)
 {
 }
@@ -104,22 +100,21 @@ QCoro::Task<> AvahiServiceBrowser::ready()
 bool AvahiServiceBrowser::connectSignal(const char *interface, const char *name, const char *slot)
 {
     // An empty path matches every object: the browser's own path is known only after the reply.
-    return m_bus.connect(kService, QString(), QString::fromLatin1(interface), QString::fromLatin1(name),
-                         this, slot);
+    return m_bus.connect(kService, QString(), QString::fromLatin1(interface), QString::fromLatin1(name), this, slot);
 }
 
 void AvahiServiceBrowser::disconnectSignals()
 {
     if (!m_connected)
         return;
-    m_bus.disconnect(kService, QString(), QString::fromLatin1(kBrowserInterface), QStringLiteral("ItemNew"),
-                     this, SLOT(onItemNew(QDBusMessage)));
-    m_bus.disconnect(kService, QString(), QString::fromLatin1(kBrowserInterface), QStringLiteral("ItemRemove"),
-                     this, SLOT(onItemRemove(QDBusMessage)));
-    m_bus.disconnect(kService, QString(), QString::fromLatin1(kResolverInterface), QStringLiteral("Found"),
-                     this, SLOT(onResolverFound(QDBusMessage)));
-    m_bus.disconnect(kService, QString(), QString::fromLatin1(kResolverInterface), QStringLiteral("Failure"),
-                     this, SLOT(onResolverFailure(QDBusMessage)));
+    m_bus.disconnect(kService, QString(), QString::fromLatin1(kBrowserInterface), QStringLiteral("ItemNew"), this,
+                     SLOT(onItemNew(QDBusMessage)));
+    m_bus.disconnect(kService, QString(), QString::fromLatin1(kBrowserInterface), QStringLiteral("ItemRemove"), this,
+                     SLOT(onItemRemove(QDBusMessage)));
+    m_bus.disconnect(kService, QString(), QString::fromLatin1(kResolverInterface), QStringLiteral("Found"), this,
+                     SLOT(onResolverFound(QDBusMessage)));
+    m_bus.disconnect(kService, QString(), QString::fromLatin1(kResolverInterface), QStringLiteral("Failure"), this,
+                     SLOT(onResolverFailure(QDBusMessage)));
     m_connected = false;
 }
 
@@ -188,8 +183,7 @@ void AvahiServiceBrowser::freeObject(const QString &path)
 {
     if (path.isEmpty())
         return;
-    m_bus.call(QDBusMessage::createMethodCall(kService, path, QString(), QStringLiteral("Free")),
-               QDBus::NoBlock);
+    m_bus.call(QDBusMessage::createMethodCall(kService, path, QString(), QStringLiteral("Free")), QDBus::NoBlock);
 }
 
 AvahiServiceBrowser::Instance AvahiServiceBrowser::instanceFrom(const QList<QVariant> &args)
@@ -233,15 +227,15 @@ void AvahiServiceBrowser::handleBrowserSignal(const QDBusMessage &message, bool 
             break;
         }
     }
-    const std::optional<DnsSdService> known = m_known.contains(instance)
-        ? std::optional(m_known.take(instance)) : std::nullopt;
+    const std::optional<DnsSdService> known = m_known.contains(instance) ? std::optional(m_known.take(instance))
+                                                                         : std::nullopt;
     // The same instance may still be reachable through another interface or protocol at the same
     // address; only report it with its address when none is left.
     bool stillThere = false;
     for (auto it = m_known.cbegin(); it != m_known.cend() && known; ++it) {
-        stillThere = stillThere || (it.key().name == instance.name && it.key().type == instance.type
-                                    && it.key().domain == instance.domain && it->host == known->host
-                                    && it->port == known->port);
+        stillThere = stillThere
+                     || (it.key().name == instance.name && it.key().type == instance.type
+                         && it.key().domain == instance.domain && it->host == known->host && it->port == known->port);
     }
     Q_EMIT event({DnsSdEvent::Kind::Lost, known && !stillThere ? *known : service});
 }
@@ -250,8 +244,8 @@ QCoro::Task<> AvahiServiceBrowser::resolve(Instance instance)
 {
     auto call = QDBusMessage::createMethodCall(kService, QStringLiteral("/"), kServerInterface,
                                                QStringLiteral("ServiceResolverNew"));
-    call << instance.interface << instance.protocol << instance.name << instance.type << instance.domain
-         << kUnspecified << 0u;
+    call << instance.interface << instance.protocol << instance.name << instance.type << instance.domain << kUnspecified
+         << 0u;
     ++m_pendingCalls;
     const QString browserPath = m_browserPath;
     QPointer<AvahiServiceBrowser> self(this);
@@ -262,7 +256,7 @@ QCoro::Task<> AvahiServiceBrowser::resolve(Instance instance)
     if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
         if (m_running && m_browserPath == browserPath) {
             Q_EMIT event({DnsSdEvent::Kind::ResolveFailed,
-                        DnsSdService{instance.name, instance.type, instance.domain, {}, 0, {}, false}});
+                          DnsSdService{instance.name, instance.type, instance.domain, {}, 0, {}, false}});
         }
         co_return;
     }
@@ -307,12 +301,17 @@ void AvahiServiceBrowser::handleResolverSignal(const QDBusMessage &message)
     const QList<QVariant> args = message.arguments();
     if (message.member() == QLatin1String("Failure") || args.size() < 10) {
         Q_EMIT event({DnsSdEvent::Kind::ResolveFailed,
-                    DnsSdService{instance.name, instance.type, instance.domain, {}, 0, {}, false}});
+                      DnsSdService{instance.name, instance.type, instance.domain, {}, 0, {}, false}});
         return;
     }
     // Found: interface, protocol, name, type, domain, host, aprotocol, address, port, txt, flags
-    DnsSdService service{args.at(2).toString(), args.at(3).toString(), args.at(4).toString(),
-                         args.at(5).toString(), int(args.at(8).toUInt()), txtAttributes(args.at(9)), true};
+    DnsSdService service{args.at(2).toString(),
+                         args.at(3).toString(),
+                         args.at(4).toString(),
+                         args.at(5).toString(),
+                         int(args.at(8).toUInt()),
+                         txtAttributes(args.at(9)),
+                         true};
     m_known.insert(instance, service);
     Q_EMIT event({DnsSdEvent::Kind::Resolved, service});
 }

@@ -14,8 +14,7 @@ class AvahiServiceBrowser : public DnsSdBrowser
 {
     Q_OBJECT
 public:
-    explicit AvahiServiceBrowser(const QString &serviceType,
-                                 const QDBusConnection &bus = QDBusConnection::systemBus(),
+    explicit AvahiServiceBrowser(const QString &serviceType, const QDBusConnection &bus = QDBusConnection::systemBus(),
                                  QObject *parent = nullptr);
     ~AvahiServiceBrowser() override;
 

@@ -51,16 +51,11 @@ public:
     static QString codeOf(Kind kind)
     {
         switch (kind) {
-        case Kind::Unsupported:
-            return QStringLiteral("lan_unsupported");
-        case Kind::DaemonMissing:
-            return QStringLiteral("lan_daemon_missing");
-        case Kind::NoNetwork:
-            return QStringLiteral("lan_no_network");
-        case Kind::TimedOut:
-            return QStringLiteral("lan_timed_out");
-        case Kind::Failed:
-            break;
+        case Kind::Unsupported: return QStringLiteral("lan_unsupported");
+        case Kind::DaemonMissing: return QStringLiteral("lan_daemon_missing");
+        case Kind::NoNetwork: return QStringLiteral("lan_no_network");
+        case Kind::TimedOut: return QStringLiteral("lan_timed_out");
+        case Kind::Failed: break;
         }
         return QStringLiteral("lan_failed");
     }

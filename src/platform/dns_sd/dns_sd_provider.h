@@ -4,6 +4,5 @@
 #include "platform/state/provider.h"
 
 // How the application makes DNS-SD browsers; tests override it with fake browsers.
-inline const Provider<DnsSdBrowserFactory> dnsSdBrowserFactoryProvider{[](Ref &) {
-    return std::make_shared<DnsSdBrowserFactory>(AvahiServiceBrowser::factory());
-}};
+inline const Provider<DnsSdBrowserFactory> dnsSdBrowserFactoryProvider{
+    [](Ref &) { return std::make_shared<DnsSdBrowserFactory>(AvahiServiceBrowser::factory()); }};

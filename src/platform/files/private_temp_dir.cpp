@@ -31,7 +31,9 @@ QString privateTempDirPath()
     QDir().mkpath(QFileInfo(dir).absolutePath());
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         throw PlatformError(QStringLiteral("temp_dir_unavailable"), QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat info {};
+    struct stat info
+    {
+    };
     // lstat: a link planted in place of the directory is refused, not followed.
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         throw PlatformError(QStringLiteral("temp_dir_unavailable"), dir);

@@ -57,8 +57,8 @@ QString writePrivateTempFile(const QString &baseName, const QByteArray &bytes)
     const QString dir = privateTempDirPath();
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const QString path = dir + QLatin1Char('/') + (attempt == 1 ? baseName : numbered(baseName, attempt));
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)

@@ -32,9 +32,7 @@ QCoro::Task<> runJob(QKeychain::Job *job)
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(const QString &service) : m_service(service)
-{
-}
+SecretServiceKeychain::SecretServiceKeychain(const QString &service) : m_service(service) {}
 
 bool SecretServiceKeychain::isServiceAvailable()
 {

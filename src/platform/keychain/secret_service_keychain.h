@@ -24,6 +24,5 @@ private:
 
 // The keychain for code that keeps entries under names of its own (cloud sign-ins, import
 // sources). Tests override it with an InMemoryKeychain.
-inline const Provider<KeychainBackend> keychainProvider{[](Ref &) -> std::shared_ptr<KeychainBackend> {
-    return std::make_shared<SecretServiceKeychain>();
-}};
+inline const Provider<KeychainBackend> keychainProvider{
+    [](Ref &) -> std::shared_ptr<KeychainBackend> { return std::make_shared<SecretServiceKeychain>(); }};

@@ -17,8 +17,7 @@ public:
     SecureBytes(const std::uint8_t *data, std::size_t size) : m_bytes(data, data + size) {}
     static SecureBytes fromByteArray(const QByteArray &bytes)
     {
-        return SecureBytes(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                           std::size_t(bytes.size()));
+        return SecureBytes(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
     }
 
     SecureBytes(const SecureBytes &other) : m_bytes(other.m_bytes) {}

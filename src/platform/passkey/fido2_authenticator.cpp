@@ -31,12 +31,9 @@ constexpr size_t kMaxDevices = 16;
     case FIDO_ERR_PIN_REQUIRED:
     case FIDO_ERR_UV_BLOCKED: // the built-in verification is locked: the PIN stands in
         throw PasskeyAuthenticatorError(Kind::PinRequired, QStringLiteral("pin_required"));
-    case FIDO_ERR_PIN_INVALID:
-        throw PasskeyAuthenticatorError(Kind::PinInvalid, QStringLiteral("pin_invalid"));
-    case FIDO_ERR_PIN_BLOCKED:
-        throw PasskeyAuthenticatorError(Kind::PinBlocked, QStringLiteral("pin_blocked"));
-    default:
-        throw PasskeyAuthenticatorError(Kind::Other, QString::fromLatin1(fido_strerr(code)));
+    case FIDO_ERR_PIN_INVALID: throw PasskeyAuthenticatorError(Kind::PinInvalid, QStringLiteral("pin_invalid"));
+    case FIDO_ERR_PIN_BLOCKED: throw PasskeyAuthenticatorError(Kind::PinBlocked, QStringLiteral("pin_blocked"));
+    default: throw PasskeyAuthenticatorError(Kind::Other, QString::fromLatin1(fido_strerr(code)));
     }
 }
 
@@ -174,7 +171,8 @@ PasskeyAttestation Fido2Authenticator::makeCredentialNow(const PasskeyCreationRe
 {
     const int algorithm = fido2Algorithm(request.algorithms);
     Device device = openFirstSecurityKey(request.timeoutMs);
-    std::unique_ptr<fido_cred_t, void (*)(fido_cred_t *)> cred(fido_cred_new(), [](fido_cred_t *c) { fido_cred_free(&c); });
+    std::unique_ptr<fido_cred_t, void (*)(fido_cred_t *)> cred(fido_cred_new(),
+                                                               [](fido_cred_t *c) { fido_cred_free(&c); });
     const QByteArray rpId = request.rpId.toUtf8();
     const QByteArray rpName = request.rpName.toUtf8();
     const QByteArray userName = request.userName.toUtf8();
@@ -210,7 +208,7 @@ PasskeyAssertion Fido2Authenticator::getAssertionNow(const PasskeyAssertionReque
 {
     Device device = openFirstSecurityKey(request.timeoutMs);
     std::unique_ptr<fido_assert_t, void (*)(fido_assert_t *)> assertion(fido_assert_new(),
-                                                                       [](fido_assert_t *a) { fido_assert_free(&a); });
+                                                                        [](fido_assert_t *a) { fido_assert_free(&a); });
     const QByteArray rpId = request.rpId.toUtf8();
     checkFido2(fido_assert_set_rp(assertion.get(), rpId.constData()));
     checkFido2(fido_assert_set_clientdata_hash(assertion.get(), unsignedData(request.clientDataHash),
@@ -223,7 +221,8 @@ PasskeyAssertion Fido2Authenticator::getAssertionNow(const PasskeyAssertionReque
     const SecureBytes pin = nulTerminated(request.pin);
     checkFido2Ceremony(device.get(), fido_dev_get_assert(device.get(), assertion.get(), pinOrNull(request.pin, pin)));
     if (fido_assert_count(assertion.get()) == 0)
-        throw PasskeyAuthenticatorError(PasskeyAuthenticatorError::Kind::NoCredentials, QStringLiteral("no_credentials"));
+        throw PasskeyAuthenticatorError(PasskeyAuthenticatorError::Kind::NoCredentials,
+                                        QStringLiteral("no_credentials"));
 
     // Several discoverable credentials of the relying party: the first one signs (no chooser).
     PasskeyAssertion answer;
@@ -231,7 +230,8 @@ PasskeyAssertion Fido2Authenticator::getAssertionNow(const PasskeyAssertionReque
     answer.authenticatorData = unwrapCborByteString(
         bytesOf(fido_assert_authdata_ptr(assertion.get(), 0), fido_assert_authdata_len(assertion.get(), 0)));
     answer.signature = bytesOf(fido_assert_sig_ptr(assertion.get(), 0), fido_assert_sig_len(assertion.get(), 0));
-    answer.userHandle = bytesOf(fido_assert_user_id_ptr(assertion.get(), 0), fido_assert_user_id_len(assertion.get(), 0));
+    answer.userHandle = bytesOf(fido_assert_user_id_ptr(assertion.get(), 0),
+                                fido_assert_user_id_len(assertion.get(), 0));
     if (answer.credentialId.isEmpty() && request.allowCredentials.size() == 1)
         answer.credentialId = request.allowCredentials.first().id;
     return answer;

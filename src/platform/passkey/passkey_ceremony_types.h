@@ -80,7 +80,9 @@ public:
     // retriesLeft: the PIN tries the key reports left, for PinRequired and PinInvalid; -1 when
     // it did not say.
     PasskeyAuthenticatorError(Kind kind, const QString &detail, int retriesLeft = -1)
-        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail), m_retriesLeft(retriesLeft) {}
+        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail), m_retriesLeft(retriesLeft)
+    {
+    }
     Kind kind() const { return m_kind; }
     const QString &detail() const { return m_detail; }
     int retriesLeft() const { return m_retriesLeft; }

@@ -87,8 +87,9 @@ QCoro::Task<ProgramResult> runToCompletion(ProgramRunner &runner, QString progra
     if (!result.started)
         throw PlatformError(QStringLiteral("process_start_failed"), result.startError);
     if (result.timedOut)
-        throw PlatformError(QStringLiteral("process_timeout"),
-                            QStringLiteral("%1 did not end within %2 s").arg(program).arg((limit.count() + 999) / 1000));
+        throw PlatformError(
+            QStringLiteral("process_timeout"),
+            QStringLiteral("%1 did not end within %2 s").arg(program).arg((limit.count() + 999) / 1000));
     if (result.crashed)
         throw PlatformError(QStringLiteral("process_crashed"), QStringLiteral("%1 ended abnormally").arg(program));
     co_return result;

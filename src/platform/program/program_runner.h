@@ -54,8 +54,8 @@ public:
 // (with the system's words) when it cannot be started, "process_crashed" when it dies from a
 // signal, and "process_timeout" when it has not ended within `limit` (it is then killed).
 QCoro::Task<ProgramResult> runToCompletion(ProgramRunner &runner, QString program, QStringList arguments,
-                                           std::chrono::milliseconds limit, QHash<QString, QString> addedEnvironment = {});
+                                           std::chrono::milliseconds limit,
+                                           QHash<QString, QString> addedEnvironment = {});
 
-inline const Provider<ProgramRunner> programRunnerProvider{[](Ref &) -> std::shared_ptr<ProgramRunner> {
-    return std::make_shared<SystemProgramRunner>();
-}};
+inline const Provider<ProgramRunner> programRunnerProvider{
+    [](Ref &) -> std::shared_ptr<ProgramRunner> { return std::make_shared<SystemProgramRunner>(); }};

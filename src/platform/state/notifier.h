@@ -68,7 +68,9 @@ public:
     {
     public:
         Element(ProviderContainer &container, const ProviderBase &provider, Factory factory)
-            : ProviderElement(container, provider), m_factory(std::move(factory)) {}
+            : ProviderElement(container, provider), m_factory(std::move(factory))
+        {
+        }
         N &notifier() { return *m_notifier; }
 
     protected:
@@ -122,11 +124,10 @@ public:
     }
 
 protected:
-    std::unique_ptr<ProviderElement> createElement(
-        ProviderContainer &container, const std::shared_ptr<const void> &replacement) const override
+    std::unique_ptr<ProviderElement> createElement(ProviderContainer &container,
+                                                   const std::shared_ptr<const void> &replacement) const override
     {
-        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement)
-                                             : m_factory;
+        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement) : m_factory;
         return std::make_unique<Element>(container, *this, factory);
     }
 
@@ -169,7 +170,9 @@ public:
     {
     public:
         Element(ProviderContainer &container, const ProviderBase &provider, Factory factory)
-            : ProviderElement(container, provider), m_factory(std::move(factory)) {}
+            : ProviderElement(container, provider), m_factory(std::move(factory))
+        {
+        }
         N &notifier() { return *m_notifier; }
 
     protected:
@@ -228,11 +231,10 @@ public:
     }
 
 protected:
-    std::unique_ptr<ProviderElement> createElement(
-        ProviderContainer &container, const std::shared_ptr<const void> &replacement) const override
+    std::unique_ptr<ProviderElement> createElement(ProviderContainer &container,
+                                                   const std::shared_ptr<const void> &replacement) const override
     {
-        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement)
-                                             : m_factory;
+        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement) : m_factory;
         return std::make_unique<Element>(container, *this, factory);
     }
 

@@ -14,7 +14,9 @@ public:
     {
     public:
         Element(ProviderContainer &container, const ProviderBase &provider, Factory factory)
-            : ProviderElement(container, provider), m_factory(std::move(factory)) {}
+            : ProviderElement(container, provider), m_factory(std::move(factory))
+        {
+        }
         T &value() { return *m_value; }
 
     protected:
@@ -45,11 +47,10 @@ public:
     }
 
 protected:
-    std::unique_ptr<ProviderElement> createElement(
-        ProviderContainer &container, const std::shared_ptr<const void> &replacement) const override
+    std::unique_ptr<ProviderElement> createElement(ProviderContainer &container,
+                                                   const std::shared_ptr<const void> &replacement) const override
     {
-        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement)
-                                             : m_factory;
+        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement) : m_factory;
         return std::make_unique<Element>(container, *this, factory);
     }
 
@@ -70,7 +71,9 @@ public:
     {
     public:
         Element(ProviderContainer &container, const ProviderBase &provider, Factory factory)
-            : ProviderElement(container, provider), m_factory(std::move(factory)) {}
+            : ProviderElement(container, provider), m_factory(std::move(factory))
+        {
+        }
         const AsyncValue<T> &value() const { return m_value; }
 
     protected:
@@ -119,11 +122,10 @@ public:
     }
 
 protected:
-    std::unique_ptr<ProviderElement> createElement(
-        ProviderContainer &container, const std::shared_ptr<const void> &replacement) const override
+    std::unique_ptr<ProviderElement> createElement(ProviderContainer &container,
+                                                   const std::shared_ptr<const void> &replacement) const override
     {
-        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement)
-                                             : m_factory;
+        const Factory &factory = replacement ? *std::static_pointer_cast<const Factory>(replacement) : m_factory;
         return std::make_unique<Element>(container, *this, factory);
     }
 

@@ -4,10 +4,7 @@
 
 #include <algorithm>
 
-Ref::Ref(ProviderContainer &container, ProviderElement *element)
-    : m_container(&container), m_element(element)
-{
-}
+Ref::Ref(ProviderContainer &container, ProviderElement *element) : m_container(&container), m_element(element) {}
 
 void Ref::onDispose(std::function<void()> callback)
 {
@@ -131,8 +128,7 @@ void ProviderElement::notifyListeners()
     }
 }
 
-ProviderSubscription::ProviderSubscription(ProviderContainer *container, ProviderElement *element,
-                                           std::uint64_t id)
+ProviderSubscription::ProviderSubscription(ProviderContainer *container, ProviderElement *element, std::uint64_t id)
     : m_container(container), m_element(element), m_id(id)
 {
 }
@@ -162,8 +158,7 @@ void ProviderSubscription::close()
     m_element = nullptr;
 }
 
-ProviderContainer::ProviderContainer(std::vector<Override> overrides, QObject *parent)
-    : QObject(parent)
+ProviderContainer::ProviderContainer(std::vector<Override> overrides, QObject *parent) : QObject(parent)
 {
     for (auto &o : overrides)
         m_overrides[o.provider] = std::move(o.replacement);
@@ -185,8 +180,7 @@ ProviderElement &ProviderContainer::element(const ProviderBase &provider)
     auto it = m_elements.find(&provider);
     if (it == m_elements.end()) {
         const auto override = m_overrides.find(&provider);
-        auto created = provider.createElement(
-            *this, override == m_overrides.end() ? nullptr : override->second);
+        auto created = provider.createElement(*this, override == m_overrides.end() ? nullptr : override->second);
         it = m_elements.emplace(&provider, std::move(created)).first;
     }
     return *it->second;
@@ -201,7 +195,6 @@ void ProviderContainer::invalidate(const ProviderBase &provider)
 
 void ProviderContainer::recordBuilt(ProviderElement *element)
 {
-    m_buildOrder.erase(std::remove(m_buildOrder.begin(), m_buildOrder.end(), element),
-                       m_buildOrder.end());
+    m_buildOrder.erase(std::remove(m_buildOrder.begin(), m_buildOrder.end(), element), m_buildOrder.end());
     m_buildOrder.push_back(element);
 }

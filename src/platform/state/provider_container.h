@@ -37,8 +37,8 @@ protected:
     friend class ProviderContainer;
     // `replacement` is the factory given by an override (of this provider's own factory
     // type), or null for the provider's own factory.
-    virtual std::unique_ptr<ProviderElement> createElement(
-        ProviderContainer &container, const std::shared_ptr<const void> &replacement) const = 0;
+    virtual std::unique_ptr<ProviderElement> createElement(ProviderContainer &container,
+                                                           const std::shared_ptr<const void> &replacement) const = 0;
 };
 
 // A replacement factory for one provider, given to a container at construction.
@@ -81,7 +81,9 @@ class ProviderElement
 {
 public:
     ProviderElement(ProviderContainer &container, const ProviderBase &provider)
-        : m_container(container), m_provider(provider) {}
+        : m_container(container), m_provider(provider)
+    {
+    }
     virtual ~ProviderElement() = default;
 
     void ensureBuilt();
@@ -157,9 +159,8 @@ public:
     [[nodiscard]] ProviderSubscription listen(const P &provider, F callback, bool fireImmediately = false)
     {
         auto &element = builtElement(provider);
-        const std::uint64_t id = element.addListener([&provider, &element, callback]() {
-            callback(provider.get(element));
-        });
+        const std::uint64_t id = element.addListener(
+            [&provider, &element, callback]() { callback(provider.get(element)); });
         if (fireImmediately)
             callback(provider.get(element));
         return ProviderSubscription(this, &element, id);
@@ -168,8 +169,8 @@ public:
     // Waits until an asynchronous provider has left its loading state; gives its value or
     // rethrows its error.
     template<typename P>
-    auto future(const P &provider) -> QCoro::Task<typename decltype(provider.get(
-        std::declval<typename P::Element &>()))::ValueType>
+    auto future(const P &provider)
+        -> QCoro::Task<typename decltype(provider.get(std::declval<typename P::Element &>()))::ValueType>
     {
         QPointer<ProviderContainer> self(this);
         for (;;) {
@@ -203,7 +204,6 @@ Q_SIGNALS:
     void providerChanged(const ProviderBase *provider);
 
 private:
-
     friend class ProviderElement;
     void recordBuilt(ProviderElement *element);
 

@@ -21,9 +21,7 @@ public:
     {
         auto it = m_members.find(arg);
         if (it == m_members.end()) {
-            auto member = std::make_unique<P>([factory = m_factory, arg](Ref &ref) {
-                return factory(ref, arg);
-            });
+            auto member = std::make_unique<P>([factory = m_factory, arg](Ref &ref) { return factory(ref, arg); });
             it = m_members.emplace(arg, std::move(member)).first;
         }
         return *it->second;

@@ -103,6 +103,5 @@ private:
     int m_runs = 0;
 };
 
-inline const Provider<WorkerRunner> workerRunnerProvider{[](Ref &) -> std::shared_ptr<WorkerRunner> {
-    return std::make_shared<ThreadPoolWorkerRunner>();
-}};
+inline const Provider<WorkerRunner> workerRunnerProvider{
+    [](Ref &) -> std::shared_ptr<WorkerRunner> { return std::make_shared<ThreadPoolWorkerRunner>(); }};

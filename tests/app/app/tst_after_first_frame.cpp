@@ -44,8 +44,7 @@ struct Harness
     Harness()
     {
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            secureStorageProvider.overrideWithValue(store.storage),
-            remoteWipeGateProvider.overrideWithValue(gate),
+            secureStorageProvider.overrideWithValue(store.storage), remoteWipeGateProvider.overrideWithValue(gate),
             onboardingDoneProvider.overrideWith([this](Ref &) -> QCoro::Task<bool> {
                 log << QStringLiteral("onboarding");
                 co_return true;

@@ -30,9 +30,9 @@ class TestAppEntryPoint : public QObject
 
         void start()
         {
-            container = std::make_unique<ProviderContainer>(std::vector<Override>{
-                secureStorageProvider.overrideWithValue(store.storage),
-                vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())});
+            container = std::make_unique<ProviderContainer>(
+                std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
+                                      vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())});
             scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"));
             router = new AppEntryPoint(*container, &root);
             root.resize(1000, 700);
@@ -61,11 +61,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("externalUrl");
         QTest::addColumn<bool>("token");
         QTest::addColumn<Route>("expected");
-        QTest::newRow("mode in another letter case") << "Server" << "" << "https://a.example" << false << Route::ModePicker;
-        QTest::newRow("server without addresses") << "server" << "" << "" << false << Route::ServerSetup;
-        QTest::newRow("only an external address") << "server" << "" << "https://a.example" << false << Route::Login;
-        QTest::newRow("stored token starts locked") << "server" << "https://a.example" << "" << true << Route::LockScreen;
-        QTest::newRow("local vault without salt") << "standalone" << "" << "" << false << Route::StandaloneAuthGate;
+        QTest::newRow("mode in another letter case") << "Server"
+                                                     << ""
+                                                     << "https://a.example" << false << Route::ModePicker;
+        QTest::newRow("server without addresses") << "server"
+                                                  << ""
+                                                  << "" << false << Route::ServerSetup;
+        QTest::newRow("only an external address") << "server"
+                                                  << ""
+                                                  << "https://a.example" << false << Route::Login;
+        QTest::newRow("stored token starts locked") << "server"
+                                                    << "https://a.example"
+                                                    << "" << true << Route::LockScreen;
+        QTest::newRow("local vault without salt") << "standalone"
+                                                  << ""
+                                                  << "" << false << Route::StandaloneAuthGate;
     }
     void storedStateChoosesTheFirstScreen()
     {

@@ -63,10 +63,12 @@ bool signInToTheVault(SignedInApp &app)
 {
     if (!QTest::qWaitFor([&] { return app.router->route() == Route::Login; }, 10000) || !app.signInAccount())
         return false;
-    return QTest::qWaitFor([&] {
-        return app.router->route() == Route::Vault && app.container->read(vaultCryptoServiceProvider).isUnlocked()
-               && std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider));
-    }, 20000);
+    return QTest::qWaitFor(
+        [&] {
+            return app.router->route() == Route::Vault && app.container->read(vaultCryptoServiceProvider).isUnlocked()
+                   && std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider));
+        },
+        20000);
 }
 
 // The vault page's "Log out", confirmed.
@@ -135,15 +137,17 @@ private Q_SLOTS:
         app.start();
         QVERIFY(signInToTheVault(app));
         VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
-        const VaultItem created = awaitTask(vault.createCipher(VaultItem{.name = QStringLiteral("Bank"),
-                                                                         .login = LoginDetails{.password = QStringLiteral("hunter2")}}));
+        const VaultItem created = awaitTask(vault.createCipher(
+            VaultItem{.name = QStringLiteral("Bank"), .login = LoginDetails{.password = QStringLiteral("hunter2")}}));
         // The next sync lists it, as a real server would.
         QJsonObject record = server.storedCiphers().value(created.id);
         record.insert("id", created.id);
         record.insert("revisionDate", "2024-09-01T00:00:00.000Z");
         record.insert("object", "cipherDetails");
-        server.setSyncAnswer(QJsonDocument(QJsonObject{{"object", "sync"}, {"profile", QJsonObject{}},
-                                                       {"folders", QJsonArray{}}, {"collections", QJsonArray{}},
+        server.setSyncAnswer(QJsonDocument(QJsonObject{{"object", "sync"},
+                                                       {"profile", QJsonObject{}},
+                                                       {"folders", QJsonArray{}},
+                                                       {"collections", QJsonArray{}},
                                                        {"ciphers", QJsonArray{record}}})
                                  .toJson(QJsonDocument::Compact));
         awaitTask(vault.sync());
@@ -157,7 +161,8 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
         QVERIFY(!awaitTask(repository.decryptFull(created.id)).has_value());
         bool reported = false;
-        awaitTask(repository.backgroundDecryptBatch({created.id}, [&](const QString &, const std::shared_ptr<const VaultItem> &) { reported = true; }));
+        awaitTask(repository.backgroundDecryptBatch(
+            {created.id}, [&](const QString &, const std::shared_ptr<const VaultItem> &) { reported = true; }));
         QVERIFY(!reported);
     }
 
@@ -181,9 +186,12 @@ private Q_SLOTS:
         serveSignedInAppAccount(server);
         bool redirectToken = true;
         bool redirectSync = false;
-        server.addRoute("POST", QStringLiteral("/identity/connect/token"), [&](const TestHttpRequest &) {
-            return movedTo(status, elsewhere.baseUrl() + QStringLiteral("/identity/connect/token"));
-        }, false);
+        server.addRoute(
+            "POST", QStringLiteral("/identity/connect/token"),
+            [&](const TestHttpRequest &) {
+                return movedTo(status, elsewhere.baseUrl() + QStringLiteral("/identity/connect/token"));
+            },
+            false);
         server.addRoute("GET", QStringLiteral("/api/sync"), [&](const TestHttpRequest &) {
             return redirectSync ? movedTo(status, elsewhere.baseUrl() + QStringLiteral("/api/sync"))
                                 : TestHttpResponse::json(200, kEmptySync);
@@ -218,8 +226,10 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("prelogin");
         QTest::newRow("1 iteration") << QJsonObject{{"kdf", 0}, {"kdfIterations", 1}};
         QTest::newRow("10,000,000 iterations") << QJsonObject{{"kdf", 0}, {"kdfIterations", 10'000'000}};
-        QTest::newRow("Argon2id 4 TiB") << QJsonObject{{"kdf", 1}, {"kdfIterations", 3}, {"kdfMemory", 4 * 1024 * 1024}, {"kdfParallelism", 4}};
-        QTest::newRow("Argon2id 1,000 lanes") << QJsonObject{{"kdf", 1}, {"kdfIterations", 3}, {"kdfMemory", 64}, {"kdfParallelism", 1000}};
+        QTest::newRow("Argon2id 4 TiB") << QJsonObject{
+            {"kdf", 1}, {"kdfIterations", 3}, {"kdfMemory", 4 * 1024 * 1024}, {"kdfParallelism", 4}};
+        QTest::newRow("Argon2id 1,000 lanes")
+            << QJsonObject{{"kdf", 1}, {"kdfIterations", 3}, {"kdfMemory", 64}, {"kdfParallelism", 1000}};
         QTest::newRow("1e300 iterations") << QJsonObject{{"kdf", 0}, {"kdfIterations", 1e300}};
         QTest::newRow("fractional iterations") << QJsonObject{{"kdf", 0}, {"kdfIterations", 600000.5}};
     }

@@ -49,13 +49,15 @@ private Q_SLOTS:
         QTest::addColumn<std::exception_ptr>("failure");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("german");
-        const auto coded = [](const char *code) { return std::make_exception_ptr(CodedException(QString::fromLatin1(code))); };
+        const auto coded = [](const char *code) {
+            return std::make_exception_ptr(CodedException(QString::fromLatin1(code)));
+        };
 
-        QTest::newRow("sign-in: not signed in") << coded("not_authenticated")
-            << "You are not signed in. Sign in and try again."
+        QTest::newRow("sign-in: not signed in")
+            << coded("not_authenticated") << "You are not signed in. Sign in and try again."
             << "Sie sind nicht angemeldet. Melden Sie sich an und versuchen Sie es erneut.";
-        QTest::newRow("sync: vault not loaded") << coded("vault_not_loaded")
-            << "The vault is not loaded yet. Sync and try again."
+        QTest::newRow("sync: vault not loaded")
+            << coded("vault_not_loaded") << "The vault is not loaded yet. Sync and try again."
             << "Der Tresor ist noch nicht geladen. Synchronisieren Sie und versuchen Sie es erneut.";
         QTest::newRow("sync: state error of a locked vault")
             << std::make_exception_ptr(StateError(QStringLiteral("Vault not unlocked")))
@@ -66,48 +68,59 @@ private Q_SLOTS:
                                                      request("GET", QStringLiteral("https://vault.example/api/sync"))))
             << "The server could not be reached. Check your connection and try again."
             << "Der Server ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.";
-        QTest::newRow("network: the server's own words") << badResponse(400, R"({"message":"Folder not found."})")
-            << "The server answered: Folder not found." << "Antwort des Servers: Folder not found.";
+        QTest::newRow("network: the server's own words")
+            << badResponse(400, R"({"message":"Folder not found."})") << "The server answered: Folder not found."
+            << "Antwort des Servers: Folder not found.";
         QTest::newRow("network: an error model's words")
             << badResponse(400, R"({"ErrorModel":{"message":"Resource not found."}})")
-            << "The server answered: Resource not found." << "Antwort des Servers: Resource not found.";
-        QTest::newRow("network: status without words") << badResponse(502, "<html>Bad gateway</html>")
-            << "The server refused the request (HTTP 502)." << "Der Server hat die Anfrage abgelehnt (HTTP 502).";
-        QTest::newRow("local vault: file named in the detail")
-            << std::make_exception_ptr(DetailedException(QStringLiteral("file_unreadable"), QStringLiteral("chosen.db")))
-            << "The file chosen.db could not be read." << "Die Datei chosen.db konnte nicht gelesen werden.";
-        QTest::newRow("local vault: not found") << coded("local_vault_not_found")
-            << "The local vault database was not found." << "Die Datenbank des lokalen Tresors wurde nicht gefunden.";
-        QTest::newRow("import: a service's own words")
-            << std::make_exception_ptr(ServiceAnswerException(QStringLiteral("onepassword_refused"),
-                                                              QStringLiteral("1Password CLI"),
-                                                              QStringLiteral("[ERROR] account not found")))
-            << "1Password CLI answered: [ERROR] account not found"
-            << "Antwort von 1Password CLI: [ERROR] account not found";
+            << "The server answered: Resource not found."
+            << "Antwort des Servers: Resource not found.";
+        QTest::newRow("network: status without words")
+            << badResponse(502, "<html>Bad gateway</html>") << "The server refused the request (HTTP 502)."
+            << "Der Server hat die Anfrage abgelehnt (HTTP 502).";
+        QTest::newRow("local vault: file named in the detail") << std::make_exception_ptr(
+            DetailedException(QStringLiteral("file_unreadable"), QStringLiteral("chosen.db")))
+                                                               << "The file chosen.db could not be read."
+                                                               << "Die Datei chosen.db konnte nicht gelesen werden.";
+        QTest::newRow("local vault: not found")
+            << coded("local_vault_not_found") << "The local vault database was not found."
+            << "Die Datenbank des lokalen Tresors wurde nicht gefunden.";
+        QTest::newRow("import: a service's own words") << std::make_exception_ptr(
+            ServiceAnswerException(QStringLiteral("onepassword_refused"), QStringLiteral("1Password CLI"),
+                                   QStringLiteral("[ERROR] account not found")))
+                                                       << "1Password CLI answered: [ERROR] account not found"
+                                                       << "Antwort von 1Password CLI: [ERROR] account not found";
         QTest::newRow("import: KeePass password")
             << std::make_exception_ptr(PlatformError(QStringLiteral("keepass_wrong_password"), QStringLiteral("HMAC")))
-            << "The KeePass master password is wrong." << "Das KeePass-Master-Passwort ist falsch.";
+            << "The KeePass master password is wrong."
+            << "Das KeePass-Master-Passwort ist falsch.";
         QTest::newRow("cloud: service named in the detail")
-            << std::make_exception_ptr(DetailedException(QStringLiteral("cloud_not_connected"), QStringLiteral("Dropbox")))
-            << "Not connected to Dropbox. Connect again." << "Keine Verbindung zu Dropbox. Verbinden Sie sich erneut.";
-        QTest::newRow("cloud: iCloud Drive") << coded("icloud_unavailable")
+            << std::make_exception_ptr(
+                   DetailedException(QStringLiteral("cloud_not_connected"), QStringLiteral("Dropbox")))
+            << "Not connected to Dropbox. Connect again."
+            << "Keine Verbindung zu Dropbox. Verbinden Sie sich erneut.";
+        QTest::newRow("cloud: iCloud Drive")
+            << coded("icloud_unavailable")
             << "iCloud is not available. Check that iCloud Drive is turned on in the system preferences."
             << "iCloud ist nicht verfügbar. Prüfen Sie, ob iCloud Drive in den Systemeinstellungen aktiviert ist.";
-        QTest::newRow("crypto primitive") << std::make_exception_ptr(CryptoError(QStringLiteral("AES-CBC decryption failed")))
-            << "The data could not be encrypted or decrypted." << "Die Daten konnten nicht ver- oder entschlüsselt werden.";
-        QTest::newRow("passkeys: cancelled") << coded("passkey_cancelled")
-            << "The passkey request was cancelled." << "Die Passkey-Anfrage wurde abgebrochen.";
-        QTest::newRow("account services: emergency contact's key") << coded("emergency_grantee_key_missing")
-            << "The trusted contact's public key is not available yet."
+        QTest::newRow("crypto primitive")
+            << std::make_exception_ptr(CryptoError(QStringLiteral("AES-CBC decryption failed")))
+            << "The data could not be encrypted or decrypted."
+            << "Die Daten konnten nicht ver- oder entschlüsselt werden.";
+        QTest::newRow("passkeys: cancelled") << coded("passkey_cancelled") << "The passkey request was cancelled."
+                                             << "Die Passkey-Anfrage wurde abgebrochen.";
+        QTest::newRow("account services: emergency contact's key")
+            << coded("emergency_grantee_key_missing") << "The trusted contact's public key is not available yet."
             << "Der öffentliche Schlüssel der Vertrauensperson ist noch nicht verfügbar.";
         QTest::newRow("data in an unexpected form")
             << std::make_exception_ptr(FormatError(QStringLiteral("vault profiles: not a JSON object")))
             << "The data could not be read. It may be damaged or in an unexpected format."
             << "Die Daten konnten nicht gelesen werden. Sie sind möglicherweise beschädigt oder haben ein unerwartetes Format.";
-        QTest::newRow("unknown code") << coded("no_such_code")
-            << "Something went wrong. Please try again." << "Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.";
-        QTest::newRow("foreign exception") << std::make_exception_ptr(std::runtime_error("boom"))
-            << "Something went wrong. Please try again." << "Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.";
+        QTest::newRow("unknown code") << coded("no_such_code") << "Something went wrong. Please try again."
+                                      << "Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.";
+        QTest::newRow("foreign exception")
+            << std::make_exception_ptr(std::runtime_error("boom")) << "Something went wrong. Please try again."
+            << "Etwas ist schiefgelaufen. Bitte versuchen Sie es erneut.";
     }
     void failuresReadAsSentences()
     {
@@ -142,7 +155,8 @@ private Q_SLOTS:
     {
         LogCapture log;
         const QString coded = failureText(
-            *texts("en"), std::make_exception_ptr(DetailedException(QStringLiteral("mega_sign_in_refused"), QStringLiteral("-9"))));
+            *texts("en"),
+            std::make_exception_ptr(DetailedException(QStringLiteral("mega_sign_in_refused"), QStringLiteral("-9"))));
         HttpResponse response;
         response.status = 401;
         HttpRequest sync = request("GET", QStringLiteral("https://vault.example/api/sync"));

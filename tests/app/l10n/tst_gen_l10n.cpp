@@ -42,8 +42,8 @@ private:
     Result run(const QString &input, const QString &output)
     {
         QProcess process;
-        process.start(m_python, {QStringLiteral(OLVARIN_SOURCE_DIR "/tools/gen_l10n.py"),
-                                 QStringLiteral("--input"), input, QStringLiteral("--output"), output});
+        process.start(m_python, {QStringLiteral(OLVARIN_SOURCE_DIR "/tools/gen_l10n.py"), QStringLiteral("--input"),
+                                 input, QStringLiteral("--output"), output});
         process.waitForFinished(60000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardError())};
@@ -61,35 +61,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QJsonValue>("value");  // undefined: remove the entry
+        QTest::addColumn<QJsonValue>("value"); // undefined: remove the entry
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing name") << "it" << "lockScreenTitle" << QJsonValue(QJsonValue::Undefined)
+        QTest::newRow("missing name") << "it"
+                                      << "lockScreenTitle" << QJsonValue(QJsonValue::Undefined)
                                       << "app_it.json: lockScreenTitle: missing";
-        QTest::newRow("unknown name") << "es" << "lockScreenTitel" << QJsonValue("Vault bloqueado")
+        QTest::newRow("unknown name") << "es"
+                                      << "lockScreenTitel" << QJsonValue("Vault bloqueado")
                                       << "app_es.json: lockScreenTitel: unknown message";
-        QTest::newRow("missing placeholder") << "fr" << "connectivityLatency" << QJsonValue("{1} : ms")
-                                             << "app_fr.json: connectivityLatency: placeholders";
-        QTest::newRow("extra placeholder") << "de" << "connectivityUnavailable"
-                                           << QJsonValue("{1}: {2} N/V")
+        QTest::newRow("missing placeholder")
+            << "fr"
+            << "connectivityLatency" << QJsonValue("{1} : ms") << "app_fr.json: connectivityLatency: placeholders";
+        QTest::newRow("extra placeholder") << "de"
+                                           << "connectivityUnavailable" << QJsonValue("{1}: {2} N/V")
                                            << "app_de.json: connectivityUnavailable: placeholders";
-        QTest::newRow("changed punctuation") << "de" << "lanDiscoveryUnsupported"
-                                             << QJsonValue("LAN-Erkennung nicht unterstützt")
-                                             << "app_de.json: lanDiscoveryUnsupported: ends with";
-        QTest::newRow("ellipsis lost") << "pt" << "loginInProgress" << QJsonValue("A iniciar sessão.")
+        QTest::newRow("changed punctuation")
+            << "de"
+            << "lanDiscoveryUnsupported" << QJsonValue("LAN-Erkennung nicht unterstützt")
+            << "app_de.json: lanDiscoveryUnsupported: ends with";
+        QTest::newRow("ellipsis lost") << "pt"
+                                       << "loginInProgress" << QJsonValue("A iniciar sessão.")
                                        << "app_pt.json: loginInProgress: ends with a full stop";
-        QTest::newRow("product name dropped") << "it" << "lockScreenBiometricReason"
-                                              << QJsonValue("Sblocca l'app")
+        QTest::newRow("product name dropped") << "it"
+                                              << "lockScreenBiometricReason" << QJsonValue("Sblocca l'app")
                                               << "app_it.json: lockScreenBiometricReason: drops";
         QJsonObject oneFormOnly{{"other", "Expira em {1} dias"}};
-        QTest::newRow("missing plural form") << "pt" << "loginPasswordExpirySoon"
-                                             << QJsonValue(oneFormOnly)
+        QTest::newRow("missing plural form") << "pt"
+                                             << "loginPasswordExpirySoon" << QJsonValue(oneFormOnly)
                                              << "app_pt.json: loginPasswordExpirySoon: missing form";
         QJsonObject forms{{"one", "{1} x"}, {"other", "{1} y"}};
-        QTest::newRow("forms without a count") << "fr" << "connectivityBestUrl" << QJsonValue(forms)
-                                               << "app_fr.json: connectivityBestUrl: plural forms";
+        QTest::newRow("forms without a count")
+            << "fr"
+            << "connectivityBestUrl" << QJsonValue(forms) << "app_fr.json: connectivityBestUrl: plural forms";
         QJsonObject english{{"args", QJsonArray{"url:text", "port:int"}}, {"text", "Recommended URL: {1}"}};
-        QTest::newRow("english argument unused") << "en" << "connectivityBestUrl" << QJsonValue(english)
-                                                 << "app_en.json: connectivityBestUrl: arguments";
+        QTest::newRow("english argument unused")
+            << "en"
+            << "connectivityBestUrl" << QJsonValue(english) << "app_en.json: connectivityBestUrl: arguments";
     }
     void rejectsInconsistentData()
     {

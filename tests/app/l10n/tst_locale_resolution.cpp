@@ -25,12 +25,10 @@ private Q_SLOTS:
         QTest::newRow("preferred kept unchanged") << "pt_BR" << QStringList{"de_DE"} << "pt_BR";
         QTest::newRow("system language, country ignored") << "" << QStringList{"pt_BR"} << "pt";
         QTest::newRow("system BCP 47 form") << "" << QStringList{"fr-CA", "de-DE"} << "fr";
-        QTest::newRow("only the first system locale counts")
-            << "" << QStringList{"ja_JP", "de_DE"} << "en";
+        QTest::newRow("only the first system locale counts") << "" << QStringList{"ja_JP", "de_DE"} << "en";
         QTest::newRow("no system locale") << "" << QStringList{} << "en";
         QTest::newRow("language codes compare exactly") << "" << QStringList{"DE"} << "en";
-        QTest::newRow("unsupported preference falls back to the system")
-            << "xx" << QStringList{"it_IT"} << "it";
+        QTest::newRow("unsupported preference falls back to the system") << "xx" << QStringList{"it_IT"} << "it";
     }
     void resolvesPreferredThenFirstSystemLanguageThenEnglish()
     {
@@ -45,12 +43,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("catalogueLocale");
         QTest::addColumn<QString>("title");
-        QTest::newRow("de") << "de" << "de" << "Tresor gesperrt";
-        QTest::newRow("en") << "en_GB" << "en" << "Vault locked";
-        QTest::newRow("es") << "es-MX" << "es" << "Vault bloqueado";
-        QTest::newRow("fr") << "fr_CA" << "fr" << QString::fromUtf8("Coffre verrouillé");
-        QTest::newRow("it") << "it" << "it" << "Vault bloccato";
-        QTest::newRow("pt") << "pt_BR" << "pt" << "Cofre bloqueado";
+        QTest::newRow("de") << "de"
+                            << "de"
+                            << "Tresor gesperrt";
+        QTest::newRow("en") << "en_GB"
+                            << "en"
+                            << "Vault locked";
+        QTest::newRow("es") << "es-MX"
+                            << "es"
+                            << "Vault bloqueado";
+        QTest::newRow("fr") << "fr_CA"
+                            << "fr" << QString::fromUtf8("Coffre verrouillé");
+        QTest::newRow("it") << "it"
+                            << "it"
+                            << "Vault bloccato";
+        QTest::newRow("pt") << "pt_BR"
+                            << "pt"
+                            << "Cofre bloqueado";
     }
     void lookupCreatesTheLanguagesCatalogue()
     {
@@ -61,18 +70,21 @@ private Q_SLOTS:
         QCOMPARE(l->catalogueLocale(), catalogueLocale);
         QCOMPARE(l->lockScreenTitle(), title);
         QVERIFY(AppLocalizationsDelegate().isSupported(locale));
-        QCOMPARE(AppLocalizationsDelegate().load(QLocale(locale)).result()->catalogueLocale(),
-                 catalogueLocale);
+        QCOMPARE(AppLocalizationsDelegate().load(QLocale(locale)).result()->catalogueLocale(), catalogueLocale);
     }
 
     void lookupOfAnUnsupportedLanguageFails_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain code") << "xx" << "xx";
-        QTest::newRow("with country") << "ja_JP" << "ja_JP";
-        QTest::newRow("BCP 47 form") << "ja-JP" << "ja_JP";
-        QTest::newRow("wrong case") << "DE" << "DE";
+        QTest::newRow("plain code") << "xx"
+                                    << "xx";
+        QTest::newRow("with country") << "ja_JP"
+                                      << "ja_JP";
+        QTest::newRow("BCP 47 form") << "ja-JP"
+                                     << "ja_JP";
+        QTest::newRow("wrong case") << "DE"
+                                    << "DE";
     }
     void lookupOfAnUnsupportedLanguageFails()
     {
@@ -83,18 +95,16 @@ private Q_SLOTS:
             lookupAppLocalizations(locale);
             QFAIL("lookup of an unsupported locale must fail");
         } catch (const UnsupportedLocaleError &e) {
-            QCOMPARE(e.message(),
-                     "AppLocalizations.delegate failed to load unsupported locale \"" + shown
-                         + "\". This is likely an issue with the localizations generation tool. "
-                           "Please file an issue on GitHub with a reproducible sample app and the "
-                           "gen-l10n configuration that was used.");
+            QCOMPARE(e.message(), "AppLocalizations.delegate failed to load unsupported locale \"" + shown
+                                      + "\". This is likely an issue with the localizations generation tool. "
+                                        "Please file an issue on GitHub with a reproducible sample app and the "
+                                        "gen-l10n configuration that was used.");
         }
     }
 
     void delegateListsTheSixLanguagesAndNeverReloads()
     {
-        QCOMPARE(AppLocalizationsDelegate::supportedLocales(),
-                 (QStringList{"de", "en", "es", "fr", "it", "pt"}));
+        QCOMPARE(AppLocalizationsDelegate::supportedLocales(), (QStringList{"de", "en", "es", "fr", "it", "pt"}));
         QVERIFY(!AppLocalizationsDelegate().shouldReload(AppLocalizationsDelegate()));
         QVERIFY(AppLocalizationsDelegate().load(QStringLiteral("de")).isFinished());
     }
@@ -109,13 +119,13 @@ private Q_SLOTS:
         QCOMPARE(root.locale().language(), QLocale::German);
 
         QSignalSpy changed(scope, &LocalizationScope::localizationsChanged);
-        scope->setPreferredLocale(QString());  // the stored choice is gone: system language
+        scope->setPreferredLocale(QString()); // the stored choice is gone: system language
         QCOMPARE(changed.count(), 1);
         QCOMPARE(scope->locale(), QStringLiteral("fr"));
         QCOMPARE(AppLocalizations::of(&label)->lockScreenUnlock(), QString::fromUtf8("Déverrouiller"));
         QCOMPARE(label.locale().language(), QLocale::French);
 
-        scope->setSystemLocales({QStringLiteral("fr_BE")});  // same language: nothing reloads
+        scope->setSystemLocales({QStringLiteral("fr_BE")}); // same language: nothing reloads
         QCOMPARE(changed.count(), 1);
     }
 

@@ -31,11 +31,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("ms");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("en") << "en" << "Internal" << 42 << "Internal: 42ms";
-        QTest::newRow("fr space before the colon") << "fr" << "Interne" << 42 << "Interne : 42ms";
-        QTest::newRow("no grouping") << "de" << "Intern" << 1000000 << "Intern: 1000000ms";
-        QTest::newRow("negative") << "en" << "External" << -7 << "External: -7ms";
-        QTest::newRow("text kept as is") << "en" << "{2} %1 \\n" << 5 << "{2} %1 \\n: 5ms";
+        QTest::newRow("en") << "en"
+                            << "Internal" << 42 << "Internal: 42ms";
+        QTest::newRow("fr space before the colon") << "fr"
+                                                   << "Interne" << 42 << "Interne : 42ms";
+        QTest::newRow("no grouping") << "de"
+                                     << "Intern" << 1000000 << "Intern: 1000000ms";
+        QTest::newRow("negative") << "en"
+                                  << "External" << -7 << "External: -7ms";
+        QTest::newRow("text kept as is") << "en"
+                                         << "{2} %1 \\n"
+                                         << 5 << "{2} %1 \\n: 5ms";
     }
     void placeholdersTakeTextUnchangedAndIntegersAsPlainDigits()
     {
@@ -57,8 +63,7 @@ private Q_SLOTS:
             QTest::addRow("%s zero form for 0", l.data()) << language << 0 << true << PluralForm::Zero;
             QTest::addRow("%s one for 1", l.data()) << language << 1 << true << PluralForm::One;
             QTest::addRow("%s other for 2", l.data()) << language << 2 << false << PluralForm::Other;
-            QTest::addRow("%s other for a million", l.data())
-                << language << 1000000 << false << PluralForm::Other;
+            QTest::addRow("%s other for a million", l.data()) << language << 1000000 << false << PluralForm::Other;
             const bool zeroIsOne = language == "fr" || language == "pt";
             QTest::addRow("%s 0 without zero form", l.data())
                 << language << 0 << false << (zeroIsOne ? PluralForm::One : PluralForm::Other);
@@ -126,10 +131,9 @@ private Q_SLOTS:
         QTest::newRow("en other") << "en" << 2 << "2 changes pending sync";
         QTest::newRow("en compact") << "en" << 1234 << "1.2K changes pending sync";
         QTest::newRow("en negative one") << "en" << -1 << "-1 change pending sync";
-        QTest::newRow("fr compact")
-            << "fr" << 1234 << QString::fromUtf8("1,2\u00a0k modifications en attente de synchronisation");
-        QTest::newRow("fr zero takes the one form")
-            << "fr" << 0 << "0 modification en attente de synchronisation";
+        QTest::newRow("fr compact") << "fr" << 1234
+                                    << QString::fromUtf8("1,2\u00a0k modifications en attente de synchronisation");
+        QTest::newRow("fr zero takes the one form") << "fr" << 0 << "0 modification en attente de synchronisation";
         QTest::newRow("de one") << "de" << 1 << QString::fromUtf8("1 Änderung wartet auf Synchronisierung");
         QTest::newRow("es 999") << "es" << 999 << "999 cambios pendientes";
         QTest::newRow("it 999") << "it" << 999 << "999 modifiche in attesa";
@@ -159,8 +163,8 @@ private Q_SLOTS:
             const QByteArray language = languages[i].toLatin1();
             row(language, "vaultTitle", titles[i]);
             row(language, "vaultLogins", logins[i]);
-            for (const char *name : {"vaultFieldCardCvv", "vaultFieldTotp", "vaultFieldUris",
-                                     "twoFactorCodeHint", "twoFactorWebAuthn", "twoFactorYubiKey"}) {
+            for (const char *name : {"vaultFieldCardCvv", "vaultFieldTotp", "vaultFieldUris", "twoFactorCodeHint",
+                                     "twoFactorWebAuthn", "twoFactorYubiKey"}) {
                 row(language, name, english.value(name).chopped(1).toUtf8());
             }
         }
@@ -170,8 +174,7 @@ private Q_SLOTS:
         row("de", "vaultRepromptVerify", "Bestätigen");
         row("de", "lanDiscoveryNoResults",
             "Keine Olvarin-Server erkannt. Stelle sicher, dass sich der Server im selben LAN befindet.");
-        row("de", "lanDiscoverySubtitle",
-            "Olvarin-Server im lokalen Netzwerk automatisch erkennen (Bonjour/mDNS)");
+        row("de", "lanDiscoverySubtitle", "Olvarin-Server im lokalen Netzwerk automatisch erkennen (Bonjour/mDNS)");
         row("de", "connectivityUnavailable", "‹a1›: N/V");
         row("pt", "connectivityUnavailable", "‹a1›: N/D");
         row("fr", "connectivityUnavailable", "‹a1› : N/A");
@@ -208,8 +211,7 @@ private Q_SLOTS:
             QStringList names;
             for (const AppLocalizationsSample &sample : samples) {
                 names.append(sample.name);
-                const QString where = language + QLatin1Char(' ') + sample.name + QStringLiteral(": ")
-                                      + sample.text;
+                const QString where = language + QLatin1Char(' ') + sample.name + QStringLiteral(": ") + sample.text;
                 QVERIFY2(!sample.text.trimmed().isEmpty(), qPrintable(where));
                 QVERIFY2(!sample.text.contains(unfilled), qPrintable(where));
                 for (const QString &fill : sample.expectedFills)

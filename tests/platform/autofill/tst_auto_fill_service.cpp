@@ -87,24 +87,24 @@ private Q_SLOTS:
     // the form, and the answer is a failure the quick-fill sheet follows up on.
     void typingStopsWhenTheFocusMoves_data()
     {
-        QTest::addColumn<QString>("thief");     // "other window", "other field"
+        QTest::addColumn<QString>("thief"); // "other window", "other field"
         QTest::addColumn<std::optional<QString>>("username");
-        QTest::addColumn<QString>("user");      // what the user-name field holds at the end
-        QTest::addColumn<QString>("password");  // what the password field holds at the end
+        QTest::addColumn<QString>("user");     // what the user-name field holds at the end
+        QTest::addColumn<QString>("password"); // what the password field holds at the end
         QTest::addColumn<QStringList>("log");
 
         QTest::newRow("another window takes the activation during the user name")
-            << "other window" << std::optional<QString>("annabelle") << "annabe" << ""
-            << QStringList{"focus user", "select all", "type annabe"};
+            << "other window" << std::optional<QString>("annabelle") << "annabe"
+            << "" << QStringList{"focus user", "select all", "type annabe"};
         QTest::newRow("another field takes the focus during the user name")
-            << "other field" << std::optional<QString>("annabelle") << "annabe" << ""
-            << QStringList{"focus user", "select all", "type annabe"};
+            << "other field" << std::optional<QString>("annabelle") << "annabe"
+            << "" << QStringList{"focus user", "select all", "type annabe"};
         QTest::newRow("another window takes the activation during the password")
-            << "other window" << std::optional<QString>("ann") << "ann" << "Sec"
-            << QStringList{"focus user", "select all", "type ann", "tab", "type Sec"};
+            << "other window" << std::optional<QString>("ann") << "ann"
+            << "Sec" << QStringList{"focus user", "select all", "type ann", "tab", "type Sec"};
         QTest::newRow("only a password, another field takes the focus")
-            << "other field" << std::optional<QString>() << "" << "Secret"
-            << QStringList{"focus pass", "select all", "type Secret"};
+            << "other field" << std::optional<QString>() << ""
+            << "Secret" << QStringList{"focus pass", "select all", "type Secret"};
     }
 
     void typingStopsWhenTheFocusMoves()

@@ -85,31 +85,70 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
 
         QTest::newRow("a plain form") << "group form\n  text user\n  password pass\n"
-                                      << "user" << "pass" << "user" << "pass";
+                                      << "user"
+                                      << "pass"
+                                      << "user"
+                                      << "pass";
         QTest::newRow("nested containers, in walk order")
             << "group a\n  group b\n    text user\n  group c\n    group d\n      password pass\n    text other\n"
-            << "user,other" << "pass" << "user" << "pass";
-        QTest::newRow("a disabled field is skipped")
-            << "text! off\ntext user\npassword! offpass\npassword pass\n" << "user" << "pass" << "user" << "pass";
-        QTest::newRow("fields are leaves") << "text user\n  password inside\n" << "user" << "" << "user" << "-";
+            << "user,other"
+            << "pass"
+            << "user"
+            << "pass";
+        QTest::newRow("a disabled field is skipped") << "text! off\ntext user\npassword! offpass\npassword pass\n"
+                                                     << "user"
+                                                     << "pass"
+                                                     << "user"
+                                                     << "pass";
+        QTest::newRow("fields are leaves") << "text user\n  password inside\n"
+                                           << "user"
+                                           << ""
+                                           << "user"
+                                           << "-";
         QTest::newRow("an unreadable element is not searched") << "broken x\n  text hidden\ntext user\n"
-                                                               << "user" << "" << "user" << "-";
+                                                               << "user"
+                                                               << ""
+                                                               << "user"
+                                                               << "-";
         QTest::newRow("seven text fields: the first five")
             << "text t1\ntext t2\ntext t3\ntext t4\ntext t5\ntext t6\ntext t7\n"
-            << "t1,t2,t3,t4,t5" << "" << "t1" << "-";
+            << "t1,t2,t3,t4,t5"
+            << ""
+            << "t1"
+            << "-";
         QTest::newRow("three password fields first end the search")
-            << "password p1\npassword p2\npassword p3\ntext user\n" << "" << "p1,p2,p3" << "-" << "p1";
+            << "password p1\npassword p2\npassword p3\ntext user\n"
+            << ""
+            << "p1,p2,p3"
+            << "-"
+            << "p1";
         QTest::newRow("the page's fields, not the browser's")
             << "text address\ngroup content\n  web page\n    group form\n      text login\n      password secret\n"
-            << "login" << "secret" << "login" << "secret";
-        QTest::newRow("a page without fields: the whole window")
-            << "text address\nweb page\n  group article\n" << "address" << "" << "address" << "-";
+            << "login"
+            << "secret"
+            << "login"
+            << "secret";
+        QTest::newRow("a page without fields: the whole window") << "text address\nweb page\n  group article\n"
+                                                                 << "address"
+                                                                 << ""
+                                                                 << "address"
+                                                                 << "-";
         QTest::newRow("a focused plain field of an application is not the user field")
-            << "text user\ntext* search\npassword pass\n" << "user,search" << "pass" << "user" << "pass";
-        QTest::newRow("a focused password field wins")
-            << "password first\npassword* second\n" << "" << "first,second" << "-" << "second";
-        QTest::newRow("a focused field on a page wins")
-            << "web page\n  text first\n  text* second\n" << "first,second" << "" << "second" << "-";
+            << "text user\ntext* search\npassword pass\n"
+            << "user,search"
+            << "pass"
+            << "user"
+            << "pass";
+        QTest::newRow("a focused password field wins") << "password first\npassword* second\n"
+                                                       << ""
+                                                       << "first,second"
+                                                       << "-"
+                                                       << "second";
+        QTest::newRow("a focused field on a page wins") << "web page\n  text first\n  text* second\n"
+                                                        << "first,second"
+                                                        << ""
+                                                        << "second"
+                                                        << "-";
     }
 
     void findsTheLoginFields()
@@ -149,11 +188,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedUsername"); // "<none>" for absent
         QTest::addColumn<QString>("expectedPassword");
         const QString none = QStringLiteral("<none>");
-        QTest::newRow("both") << std::optional<QString>("ann") << std::optional<QString>("pw") << "ann" << "pw";
-        QTest::newRow("empty texts are absent") << std::optional<QString>("") << std::optional<QString>("") << none
-                                                << none;
-        QTest::newRow("absent stays absent") << std::optional<QString>() << std::optional<QString>("pw") << none
-                                             << "pw";
+        QTest::newRow("both") << std::optional<QString>("ann") << std::optional<QString>("pw") << "ann"
+                              << "pw";
+        QTest::newRow("empty texts are absent")
+            << std::optional<QString>("") << std::optional<QString>("") << none << none;
+        QTest::newRow("absent stays absent")
+            << std::optional<QString>() << std::optional<QString>("pw") << none << "pw";
         QTest::newRow("spaces are text") << std::optional<QString>(" ") << std::optional<QString>() << " " << none;
     }
 
@@ -166,7 +206,8 @@ private Q_SLOTS:
         const FillCredentials credentials = FillCredentials{username, password}.withoutEmptyTexts();
         QCOMPARE(credentials.username.value_or(QStringLiteral("<none>")), expectedUsername);
         QCOMPARE(credentials.password.value_or(QStringLiteral("<none>")), expectedPassword);
-        QCOMPARE(credentials.isEmpty(), expectedUsername == QLatin1String("<none>") && expectedPassword == QLatin1String("<none>"));
+        QCOMPARE(credentials.isEmpty(),
+                 expectedUsername == QLatin1String("<none>") && expectedPassword == QLatin1String("<none>"));
     }
 
     void recordsTheLastOtherApplication()

@@ -18,7 +18,8 @@ private Q_SLOTS:
         QStringList fired;
         auto late = clock.startTimer(30s, [&] { fired << QString("late@%1").arg(start.secsTo(clock.now())); });
         auto early = clock.startTimer(10s, [&] { fired << QString("early@%1").arg(start.secsTo(clock.now())); });
-        auto tick = clock.startTimer(15s, [&] { fired << QString("tick@%1").arg(start.secsTo(clock.now())); }, true);
+        auto tick = clock.startTimer(
+            15s, [&] { fired << QString("tick@%1").arg(start.secsTo(clock.now())); }, true);
         clock.advance(9s);
         QVERIFY(fired.isEmpty());
         clock.advance(25s);
@@ -38,7 +39,10 @@ private Q_SLOTS:
         b->stop();
         // A timer restarted from its own callback (an idle timer) is due again later.
         std::unique_ptr<ClockTimer> idle;
-        std::function<void()> restart = [&] { ++fired; idle = clock.startTimer(5s, restart); };
+        std::function<void()> restart = [&] {
+            ++fired;
+            idle = clock.startTimer(5s, restart);
+        };
         idle = clock.startTimer(5s, restart);
         clock.advance(12s);
         QCOMPARE(fired, 2);

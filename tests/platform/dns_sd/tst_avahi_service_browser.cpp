@@ -56,10 +56,12 @@ private Q_SLOTS:
         writeFile(m_dir.filePath("bus.conf"),
                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>system</type><listen>unix:path=" + socket.toUtf8() + "</listen>"
-                  "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow receive_sender=\"*\"/>"
-                  "<allow eavesdrop=\"true\"/></policy></busconfig>\n");
+                  "<busconfig><type>system</type><listen>unix:path="
+                      + socket.toUtf8()
+                      + "</listen>"
+                        "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow receive_sender=\"*\"/>"
+                        "<allow eavesdrop=\"true\"/></policy></busconfig>\n");
         m_dbus.start(dbusDaemon, {"--config-file=" + m_dir.filePath("bus.conf"), "--nofork", "--print-address"});
         QVERIFY(m_dbus.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(m_dbus.canReadLine(), 5000);
@@ -100,15 +102,13 @@ private Q_SLOTS:
             return;
 
         m_publisher.setProcessEnvironment(sandboxEnvironment());
-        m_publisher.start(findTool("avahi-publish-service"),
-                          {"Olvarin Test", "_olvarin._tcp", "8443", "https=TRUE", "mode=server", "version=1.2",
-                           "ignored"});
+        m_publisher.start(findTool("avahi-publish-service"), {"Olvarin Test", "_olvarin._tcp", "8443", "https=TRUE",
+                                                              "mode=server", "version=1.2", "ignored"});
         QVERIFY(m_publisher.waitForStarted(5000));
 
         QDBusConnection bus = *m_bus;
-        LanDiscoveryService service([bus](const QString &type) {
-            return std::make_unique<AvahiServiceBrowser>(type, bus);
-        });
+        LanDiscoveryService service(
+            [bus](const QString &type) { return std::make_unique<AvahiServiceBrowser>(type, bus); });
         QCoro::waitFor(service.start());
         QVERIFY(service.isRunning());
 
@@ -153,14 +153,16 @@ private:
                   "[publish]\npublish-hinfo=no\npublish-workstation=no\n");
         // Loopback only, made multicast-capable so that Avahi uses it; a tmpfs on /run keeps the
         // daemon's pid file and socket out of the real one.
-        const QString script = QStringLiteral(
-            "set -e; '%1' link set lo up; '%1' link set lo multicast on; mount -t tmpfs tmpfs /run; "
-            "mkdir -p /run/avahi-daemon; exec '%2' --no-drop-root --no-chroot --no-rlimits --no-proc-title -f '%3'")
-            .arg(ip, avahiDaemon, m_dir.filePath("avahi.conf"));
+        const QString script =
+            QStringLiteral(
+                "set -e; '%1' link set lo up; '%1' link set lo multicast on; mount -t tmpfs tmpfs /run; "
+                "mkdir -p /run/avahi-daemon; exec '%2' --no-drop-root --no-chroot --no-rlimits --no-proc-title -f '%3'")
+                .arg(ip, avahiDaemon, m_dir.filePath("avahi.conf"));
         QStringList args{"--net", "--mount"};
         if (geteuid() != 0)
             args << "--map-root-user";
-        args << "sh" << "-c" << script;
+        args << "sh"
+             << "-c" << script;
         m_avahi.setProcessEnvironment(sandboxEnvironment());
         m_avahi.start(unshare, args);
         QVERIFY(m_avahi.waitForStarted(5000));

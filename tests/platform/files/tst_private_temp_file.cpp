@@ -32,16 +32,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("expected"); // "(none)": refused
-        QTest::newRow("plain") << "report.pdf" << "report.pdf";
-        QTest::newRow("climbing path") << "../../x" << "x";
-        QTest::newRow("absolute path") << "/etc/passwd" << "passwd";
+        QTest::newRow("plain") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("climbing path") << "../../x"
+                                       << "x";
+        QTest::newRow("absolute path") << "/etc/passwd"
+                                       << "passwd";
         QTest::newRow("NUL inside") << QStringLiteral("a%1b.txt").arg(QChar(0)) << "ab.txt";
-        QTest::newRow("hidden name kept") << ".profile" << ".profile";
-        QTest::newRow("backslash is a character here") << "a\\b" << "a\\b";
-        QTest::newRow("empty") << "" << "(none)";
-        QTest::newRow("dir only") << "a/" << "(none)";
-        QTest::newRow("dot") << "." << "(none)";
-        QTest::newRow("dot dot") << "x/.." << "(none)";
+        QTest::newRow("hidden name kept") << ".profile"
+                                          << ".profile";
+        QTest::newRow("backslash is a character here") << "a\\b"
+                                                       << "a\\b";
+        QTest::newRow("empty") << ""
+                               << "(none)";
+        QTest::newRow("dir only") << "a/"
+                                  << "(none)";
+        QTest::newRow("dot") << "."
+                             << "(none)";
+        QTest::newRow("dot dot") << "x/.."
+                                 << "(none)";
         QTest::newRow("only NUL") << QString(QChar(0)) << "(none)";
     }
     void baseName()
@@ -72,7 +81,9 @@ private Q_SLOTS:
         ::umask(0);
         const QString loose = writePrivateTempFile(QStringLiteral("run.sh"), "#!/bin/sh");
         ::umask(077);
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::lstat(QFile::encodeName(loose).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
     }

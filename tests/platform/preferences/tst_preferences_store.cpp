@@ -26,7 +26,8 @@ private Q_SLOTS:
         store.setValue("sv_theme_mode", "dark");
         QFileInfo file(store.filePath());
         QVERIFY(file.exists());
-        QCOMPARE(file.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(file.permissions() & 0x7777,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         const auto dirMode = QFileInfo(file.absolutePath()).permissions();
         QVERIFY(!(dirMode & (QFile::ReadOther | QFile::ReadGroup)));
     }

@@ -29,7 +29,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data/olvarin")));
         const auto mode = [](const QString &path) {
-            struct stat st{};
+            struct stat st
+            {
+            };
             return stat(path.toUtf8().constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
         };
         QCOMPARE(mode(dir.filePath(QStringLiteral("data/olvarin"))), 0700);

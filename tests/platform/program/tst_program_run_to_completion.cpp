@@ -37,8 +37,8 @@ private Q_SLOTS:
         SystemProgramRunner runner;
         const QStringList args{QStringLiteral("run"), QStringLiteral("two words"), QStringLiteral("$HOME;`id`"),
                                QStringLiteral("")};
-        const ProgramResult result =
-            awaitTask(runToCompletion(runner, QStringLiteral("tool"), args, 10s, {{QStringLiteral("OP_SESSION"), QStringLiteral("t 1")}}));
+        const ProgramResult result = awaitTask(runToCompletion(
+            runner, QStringLiteral("tool"), args, 10s, {{QStringLiteral("OP_SESSION"), QStringLiteral("t 1")}}));
         QCOMPARE(result.exitCode, 3);
         QCOMPARE(result.standardOutput, QByteArray("out ✓\n"));
         QCOMPARE(result.standardError, QByteArray("err text\n"));

@@ -17,7 +17,8 @@ private Q_SLOTS:
     {
         SystemProgramRunner runner;
         const QString tricky = QStringLiteral("a b; echo injected $(id) `id` > /tmp/x");
-        const ProgramResult result = awaitTask(runner.run(QStringLiteral("printf"), {QStringLiteral("%s"), tricky}, 3s));
+        const ProgramResult result = awaitTask(
+            runner.run(QStringLiteral("printf"), {QStringLiteral("%s"), tricky}, 3s));
         QVERIFY(result.succeeded());
         QCOMPARE(QString::fromUtf8(result.standardOutput), tricky);
     }
@@ -25,7 +26,8 @@ private Q_SLOTS:
     void exitCodeAndMissingProgram()
     {
         SystemProgramRunner runner;
-        ProgramResult result = awaitTask(runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, 3s));
+        ProgramResult result = awaitTask(
+            runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, 3s));
         QVERIFY(result.started);
         QCOMPARE(result.exitCode, 3);
         QVERIFY(!result.succeeded());

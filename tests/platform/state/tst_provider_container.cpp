@@ -77,9 +77,8 @@ protected:
 };
 inline const NotifierProvider<Counter> counterProvider;
 
-inline const Provider<QString> counterTextProvider{[](Ref &ref) {
-    return std::make_shared<QString>(QString::number(ref.watch(counterProvider)));
-}};
+inline const Provider<QString> counterTextProvider{
+    [](Ref &ref) { return std::make_shared<QString>(QString::number(ref.watch(counterProvider))); }};
 
 class Loader : public AsyncNotifier<QString>
 {
@@ -90,7 +89,7 @@ protected:
     QCoro::Task<QString> build() override
     {
         auto opened = qCoro(gate, &Gate::opened);
-    co_await opened;
+        co_await opened;
         co_return QStringLiteral("loaded");
     }
 };
@@ -174,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(container.read(countProvider).isLoading()); // build 1 waits
         container.invalidate(countProvider);
         QVERIFY(container.read(countProvider).isLoading()); // build 2 waits
-        openGate(); // both resume; only build 2 may publish
+        openGate();                                         // both resume; only build 2 may publish
         QCOMPARE(container.read(countProvider).value(), 20);
     }
 
@@ -227,8 +226,8 @@ private Q_SLOTS:
         events.clear();
         container.invalidate(baseProvider);
         // The watcher is disposed with its dependency and, being listened, rebuilt at once.
-        QCOMPARE(events, QStringList({"dispose base", "dispose doubled", "dispose doubled 2",
-                                      "build doubled", "build base"}));
+        QCOMPARE(events,
+                 QStringList({"dispose base", "dispose doubled", "dispose doubled 2", "build doubled", "build base"}));
         QCOMPARE(seen, QList<int>({2}));
     }
 
@@ -250,7 +249,8 @@ private Q_SLOTS:
         ProviderContainer container;
         QList<int> seen;
         {
-            auto sub = container.listen(counterProvider, [&](int v) { seen << v; }, true);
+            auto sub = container.listen(
+                counterProvider, [&](int v) { seen << v; }, true);
             container.read(counterProvider.notifier).increment();
         }
         container.read(counterProvider.notifier).increment();

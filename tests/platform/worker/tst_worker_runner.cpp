@@ -9,7 +9,6 @@
 #include "support/await_task.h"
 #include "test_main/olvarin_test.h"
 
-
 class TestWorkerRunner : public QObject
 {
     Q_OBJECT
@@ -19,9 +18,8 @@ private Q_SLOTS:
         ThreadPoolWorkerRunner runner;
         QThread *caller = QThread::currentThread();
         const QByteArray input("copied input");
-        const auto [ranElsewhere, length] = awaitTask(runner.run([input, caller]() {
-            return std::make_pair(QThread::currentThread() != caller, input.size());
-        }));
+        const auto [ranElsewhere, length] = awaitTask(
+            runner.run([input, caller]() { return std::make_pair(QThread::currentThread() != caller, input.size()); }));
         QVERIFY(ranElsewhere);
         QCOMPARE(length, 12);
     }

@@ -10,12 +10,9 @@ namespace {
 int windowBits(DeflateFraming framing)
 {
     switch (framing) {
-    case DeflateFraming::Gzip:
-        return 16 + MAX_WBITS;
-    case DeflateFraming::Zlib:
-        return MAX_WBITS;
-    case DeflateFraming::Raw:
-        return -MAX_WBITS;
+    case DeflateFraming::Gzip: return 16 + MAX_WBITS;
+    case DeflateFraming::Zlib: return MAX_WBITS;
+    case DeflateFraming::Raw: return -MAX_WBITS;
     }
     return MAX_WBITS;
 }

@@ -6,9 +6,9 @@
 
 // The three framings of a deflate stream that files we read use.
 enum class DeflateFraming {
-    Gzip,       // KDBX payloads
-    Zlib,       // OpenPGP compressed data, algorithm 2
-    Raw,        // OpenPGP compressed data, algorithm 1
+    Gzip, // KDBX payloads
+    Zlib, // OpenPGP compressed data, algorithm 2
+    Raw,  // OpenPGP compressed data, algorithm 1
 };
 
 struct InflateResult

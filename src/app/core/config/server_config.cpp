@@ -25,17 +25,14 @@ QJsonValue json(const std::optional<QString> &value)
 } // namespace
 
 ServerConfig::ServerConfig(std::optional<QString> internalUrl, std::optional<QString> externalUrl,
-                           int connectTimeoutSeconds, int receiveTimeoutSeconds,
-                           bool allowSelfSignedCerts, std::optional<QString> pinnedCertSha256,
-                           std::optional<QString> activeUrl)
-    : m_internalUrl(configuredUrl(std::move(internalUrl)))
-    , m_externalUrl(configuredUrl(std::move(externalUrl)))
-    , m_connectTimeoutSeconds(connectTimeoutSeconds)
-    , m_receiveTimeoutSeconds(receiveTimeoutSeconds)
-    , m_allowSelfSignedCerts(allowSelfSignedCerts)
-    , m_pinnedCertSha256(std::move(pinnedCertSha256))
-    , m_activeUrl(std::move(activeUrl))
-{}
+                           int connectTimeoutSeconds, int receiveTimeoutSeconds, bool allowSelfSignedCerts,
+                           std::optional<QString> pinnedCertSha256, std::optional<QString> activeUrl)
+    : m_internalUrl(configuredUrl(std::move(internalUrl))), m_externalUrl(configuredUrl(std::move(externalUrl))),
+      m_connectTimeoutSeconds(connectTimeoutSeconds), m_receiveTimeoutSeconds(receiveTimeoutSeconds),
+      m_allowSelfSignedCerts(allowSelfSignedCerts), m_pinnedCertSha256(std::move(pinnedCertSha256)),
+      m_activeUrl(std::move(activeUrl))
+{
+}
 
 ServerConfig ServerConfig::withInternalUrl(std::optional<QString> url) const
 {
@@ -105,8 +102,8 @@ QString ServerConfig::toString() const
         .arg(text(m_internalUrl), text(m_externalUrl))
         .arg(m_connectTimeoutSeconds)
         .arg(m_receiveTimeoutSeconds)
-        .arg(m_allowSelfSignedCerts ? QStringLiteral("true") : QStringLiteral("false"),
-             text(m_pinnedCertSha256), text(m_activeUrl));
+        .arg(m_allowSelfSignedCerts ? QStringLiteral("true") : QStringLiteral("false"), text(m_pinnedCertSha256),
+             text(m_activeUrl));
 }
 
 QJsonObject ServerConfig::toJson() const
@@ -125,9 +122,7 @@ QJsonObject ServerConfig::toJson() const
 size_t qHash(const ServerConfig &config, size_t seed)
 {
     QtPrivate::QHashCombine combine;
-    auto optional = [](const std::optional<QString> &value) {
-        return value ? qHash(*value, 1) : size_t(0);
-    };
+    auto optional = [](const std::optional<QString> &value) { return value ? qHash(*value, 1) : size_t(0); };
     seed = combine(seed, QStringLiteral("ServerConfig"));
     seed = combine(seed, optional(config.internalUrl()));
     seed = combine(seed, optional(config.externalUrl()));

@@ -16,8 +16,7 @@ public:
     ServerConfig() = default;
     ServerConfig(std::optional<QString> internalUrl, std::optional<QString> externalUrl,
                  int connectTimeoutSeconds = defaultConnectTimeoutSeconds,
-                 int receiveTimeoutSeconds = defaultReceiveTimeoutSeconds,
-                 bool allowSelfSignedCerts = false,
+                 int receiveTimeoutSeconds = defaultReceiveTimeoutSeconds, bool allowSelfSignedCerts = false,
                  std::optional<QString> pinnedCertSha256 = std::nullopt,
                  std::optional<QString> activeUrl = std::nullopt);
 

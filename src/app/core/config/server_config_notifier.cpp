@@ -17,8 +17,7 @@ ServerConfig savedConfig(const std::optional<ServerConfig> &current, const QStri
     else if (current)
         pin = current->pinnedCertSha256();
     return ServerConfig(internalUrl, externalUrl, ServerConfig::defaultConnectTimeoutSeconds,
-                        ServerConfig::defaultReceiveTimeoutSeconds,
-                        current && current->allowSelfSignedCerts(), pin);
+                        ServerConfig::defaultReceiveTimeoutSeconds, current && current->allowSelfSignedCerts(), pin);
 }
 
 } // namespace

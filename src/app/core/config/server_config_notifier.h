@@ -13,8 +13,8 @@ public:
     // Stores both URLs and, when a pin is given or clearPinnedCert is set, the pin (an absent or
     // empty pin removes it); then publishes the new configuration with the default time-outs,
     // the current self-signed switch and no active URL. A failing write leaves the state as it was.
-    QCoro::Task<> save(QString internalUrl, QString externalUrl,
-                       std::optional<QString> pinnedCertSha256 = std::nullopt, bool clearPinnedCert = false);
+    QCoro::Task<> save(QString internalUrl, QString externalUrl, std::optional<QString> pinnedCertSha256 = std::nullopt,
+                       bool clearPinnedCert = false);
     // In memory only; ignored while there is no configuration.
     void setActiveUrl(const QString &url);
     QCoro::Task<> setAllowSelfSigned(bool allow);

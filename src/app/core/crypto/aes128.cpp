@@ -20,12 +20,9 @@ EVP_CIPHER *aes128Cipher(Aes128Mode mode)
     static EVP_CIPHER *cbc = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
     static EVP_CIPHER *ctr = EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr);
     switch (mode) {
-    case Aes128Mode::ecb:
-        return ecb;
-    case Aes128Mode::cbc:
-        return cbc;
-    case Aes128Mode::ctr:
-        break;
+    case Aes128Mode::ecb: return ecb;
+    case Aes128Mode::cbc: return cbc;
+    case Aes128Mode::ctr: break;
     }
     return ctr;
 }
@@ -43,19 +40,20 @@ void checkWholeBlocks(QByteArrayView data)
 }
 
 // One pass of a cipher without padding over all of `in`, written to `out` (in.size() bytes).
-void aes128Run(Aes128Mode mode, bool encrypt, QByteArrayView key, QByteArrayView iv,
-               QByteArrayView in, unsigned char *out)
+void aes128Run(Aes128Mode mode, bool encrypt, QByteArrayView key, QByteArrayView iv, QByteArrayView in,
+               unsigned char *out)
 {
     if (in.isEmpty())
         return;
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     int written = 0;
     const bool ok = ctx
-        && EVP_CipherInit_ex2(ctx, aes128Cipher(mode), aes128Bytes(key),
-                              iv.isEmpty() ? nullptr : aes128Bytes(iv), encrypt ? 1 : 0, nullptr) == 1
-        && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
-        && EVP_CipherUpdate(ctx, out, &written, aes128Bytes(in), int(in.size())) == 1
-        && written == in.size();
+                    && EVP_CipherInit_ex2(ctx, aes128Cipher(mode), aes128Bytes(key),
+                                          iv.isEmpty() ? nullptr : aes128Bytes(iv), encrypt ? 1 : 0, nullptr)
+                           == 1
+                    && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
+                    && EVP_CipherUpdate(ctx, out, &written, aes128Bytes(in), int(in.size())) == 1
+                    && written == in.size();
     EVP_CIPHER_CTX_free(ctx);
     if (!ok)
         throwCryptoError("AES-128 failed");

@@ -32,16 +32,14 @@ std::optional<Parts> splitVersioned(QByteArrayView file)
     const qsizetype macOffset = 5 + ivLength;
     if (macOffset + macLength > file.size())
         return std::nullopt;
-    return Parts{file.sliced(3, ivLength), file.sliced(macOffset, macLength),
-                 file.sliced(macOffset + macLength)};
+    return Parts{file.sliced(3, ivLength), file.sliced(macOffset, macLength), file.sliced(macOffset + macLength)};
 }
 
 std::optional<Parts> splitLegacy(QByteArrayView file)
 {
     if (file.size() < kIvSize + kMacSize)
         return std::nullopt;
-    return Parts{file.first(kIvSize), file.last(kMacSize),
-                 file.sliced(kIvSize, file.size() - kIvSize - kMacSize)};
+    return Parts{file.first(kIvSize), file.last(kMacSize), file.sliced(kIvSize, file.size() - kIvSize - kMacSize)};
 }
 
 // 0x02 | IV | MAC | ciphertext, as written by the common server clients.
@@ -49,8 +47,7 @@ std::optional<Parts> splitCommon(QByteArrayView file)
 {
     if (file.size() < 1 + kIvSize + kMacSize || file[0] != kVersionByte)
         return std::nullopt;
-    return Parts{file.sliced(1, kIvSize), file.sliced(1 + kIvSize, kMacSize),
-                 file.sliced(1 + kIvSize + kMacSize)};
+    return Parts{file.sliced(1, kIvSize), file.sliced(1 + kIvSize, kMacSize), file.sliced(1 + kIvSize + kMacSize)};
 }
 
 bool macMatches(const std::optional<Parts> &parts, QByteArrayView macKey)

@@ -171,8 +171,7 @@ struct Scratch
 };
 
 // The plaintext stays in scratch.plain until the next value.
-std::optional<QByteArrayView> decryptValue(QStringView text, CbcHmacDecryptor &decryptor,
-                                           Scratch &scratch)
+std::optional<QByteArrayView> decryptValue(QStringView text, CbcHmacDecryptor &decryptor, Scratch &scratch)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -206,7 +205,9 @@ class RunKeys
 {
 public:
     RunKeys(const SecureBytes &encKey, const SecureBytes &macKey, const OrgKeyMap &orgKeys)
-        : m_encKey(encKey), m_macKey(macKey), m_orgKeys(orgKeys) {}
+        : m_encKey(encKey), m_macKey(macKey), m_orgKeys(orgKeys)
+    {
+    }
 
     // Null when the item's own key does not decrypt: none of its values can then be read.
     CbcHmacDecryptor *forItem(const Fields &item)
@@ -235,8 +236,7 @@ private:
             if (orgKey != m_orgKeys.cend() && orgKey->size() >= 64) {
                 std::unique_ptr<CbcHmacDecryptor> &slot = m_orgDecryptors[id];
                 if (!slot)
-                    slot = std::make_unique<CbcHmacDecryptor>(orgKey->view().first(32),
-                                                              orgKey->view().sliced(32, 32));
+                    slot = std::make_unique<CbcHmacDecryptor>(orgKey->view().first(32), orgKey->view().sliced(32, 32));
                 return *slot;
             }
         }
@@ -273,10 +273,7 @@ struct ItemDecrypter
         const auto decrypted = plain(cipher);
         return decrypted ? decodeUtf8Strict(*decrypted) : std::nullopt;
     }
-    QVariant field(const Fields &object, const Key &k) const
-    {
-        return orNull(text(object.text(k)));
-    }
+    QVariant field(const Fields &object, const Key &k) const { return orNull(text(object.text(k))); }
     // keys in sorted order
     template<std::size_t N>
     QVariantMap part(const Fields &object, const std::array<Key, N> &keys) const
@@ -355,13 +352,13 @@ QVariantList fieldList(const Fields &item, const ItemDecrypter &dec)
             type = int(number.toLongLong());
         }
         const Key valueKey = key(u"value", u"Value");
-        fields.append(MapBuilder()
-                          .add(QStringLiteral("linkedId"), field.rawOr(key(u"linkedId", u"LinkedId"), QVariant()))
-                          .add(QStringLiteral("name"), dec.field(field, key(u"name", u"Name")))
-                          .add(QStringLiteral("type"), type)
-                          .add(QStringLiteral("value"),
-                               type == 3 ? orNull(field.text(valueKey)) : dec.field(field, valueKey))
-                          .take());
+        fields.append(
+            MapBuilder()
+                .add(QStringLiteral("linkedId"), field.rawOr(key(u"linkedId", u"LinkedId"), QVariant()))
+                .add(QStringLiteral("name"), dec.field(field, key(u"name", u"Name")))
+                .add(QStringLiteral("type"), type)
+                .add(QStringLiteral("value"), type == 3 ? orNull(field.text(valueKey)) : dec.field(field, valueKey))
+                .take());
     }
     return fields;
 }
@@ -387,19 +384,29 @@ QVariantList attachmentList(const Fields &item, const ItemDecrypter &dec)
 }
 
 // The parts' keys in sorted order, the order the plain maps keep them in.
-constexpr std::array kCardKeys{key(u"brand", u"Brand"), key(u"cardholderName", u"CardholderName"),
-                               key(u"code", u"Code"), key(u"expMonth", u"ExpMonth"),
+constexpr std::array kCardKeys{key(u"brand", u"Brand"),     key(u"cardholderName", u"CardholderName"),
+                               key(u"code", u"Code"),       key(u"expMonth", u"ExpMonth"),
                                key(u"expYear", u"ExpYear"), key(u"number", u"Number")};
-constexpr std::array kIdentityKeys{
-    key(u"address1", u"Address1"), key(u"address2", u"Address2"), key(u"address3", u"Address3"),
-    key(u"city", u"City"), key(u"company", u"Company"), key(u"country", u"Country"),
-    key(u"email", u"Email"), key(u"firstName", u"FirstName"), key(u"lastName", u"LastName"),
-    key(u"licenseNumber", u"LicenseNumber"), key(u"middleName", u"MiddleName"),
-    key(u"passportNumber", u"PassportNumber"), key(u"phone", u"Phone"),
-    key(u"postalCode", u"PostalCode"), kSsnKey, key(u"state", u"State"), key(u"title", u"Title"),
-    key(u"username", u"Username")};
-constexpr std::array kSshKeyKeys{key(u"keyFingerprint", u"KeyFingerprint"),
-                                 key(u"privateKey", u"PrivateKey"), key(u"publicKey", u"PublicKey")};
+constexpr std::array kIdentityKeys{key(u"address1", u"Address1"),
+                                   key(u"address2", u"Address2"),
+                                   key(u"address3", u"Address3"),
+                                   key(u"city", u"City"),
+                                   key(u"company", u"Company"),
+                                   key(u"country", u"Country"),
+                                   key(u"email", u"Email"),
+                                   key(u"firstName", u"FirstName"),
+                                   key(u"lastName", u"LastName"),
+                                   key(u"licenseNumber", u"LicenseNumber"),
+                                   key(u"middleName", u"MiddleName"),
+                                   key(u"passportNumber", u"PassportNumber"),
+                                   key(u"phone", u"Phone"),
+                                   key(u"postalCode", u"PostalCode"),
+                                   kSsnKey,
+                                   key(u"state", u"State"),
+                                   key(u"title", u"Title"),
+                                   key(u"username", u"Username")};
+constexpr std::array kSshKeyKeys{key(u"keyFingerprint", u"KeyFingerprint"), key(u"privateKey", u"PrivateKey"),
+                                 key(u"publicKey", u"PublicKey")};
 
 QVariantMap decryptCipherMap(const QJsonObject &object, RunKeys &runKeys)
 {
@@ -414,8 +421,7 @@ QVariantMap decryptCipherMap(const QJsonObject &object, RunKeys &runKeys)
         map.add(QStringLiteral("identity"), dec.part(Fields(*identity), kIdentityKeys));
     if (const auto login = item.object(key(u"login", u"Login")))
         map.add(QStringLiteral("login"), loginMap(Fields(*login), dec));
-    map.add(QStringLiteral("name"),
-            dec.text(item.text(key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)")));
+    map.add(QStringLiteral("name"), dec.text(item.text(key(u"name", u"Name"))).value_or(QStringLiteral("(unknown)")));
     map.add(QStringLiteral("notes"), dec.field(item, key(u"notes", u"Notes")));
     if (const auto sshKey = item.object(key(u"sshKey", u"SshKey")))
         map.add(QStringLiteral("sshKey"), dec.part(Fields(*sshKey), kSshKeyKeys));
@@ -424,9 +430,8 @@ QVariantMap decryptCipherMap(const QJsonObject &object, RunKeys &runKeys)
 }
 
 template<typename Decrypt, typename ErrorMap>
-QList<QVariantMap> eachItem(const QList<QJsonObject> &items, const SecureBytes &encKey,
-                            const SecureBytes &macKey, const OrgKeyMap &orgKeys, Decrypt decrypt,
-                            ErrorMap errorMap)
+QList<QVariantMap> eachItem(const QList<QJsonObject> &items, const SecureBytes &encKey, const SecureBytes &macKey,
+                            const OrgKeyMap &orgKeys, Decrypt decrypt, ErrorMap errorMap)
 {
     RunKeys runKeys(encKey, macKey, orgKeys);
     QList<QVariantMap> out;
@@ -465,8 +470,7 @@ QList<QVariantMap> batchDecryptCiphers(const QList<QJsonObject> &items, const Se
     });
 }
 
-std::optional<QByteArray> batchDecryptToBytes(const QString &text, const SecureBytes &encKey,
-                                              const SecureBytes &macKey)
+std::optional<QByteArray> batchDecryptToBytes(const QString &text, const SecureBytes &encKey, const SecureBytes &macKey)
 {
     try {
         CbcHmacDecryptor decryptor(encKey.view(), macKey.view());

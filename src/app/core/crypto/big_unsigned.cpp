@@ -66,8 +66,7 @@ SecureBytes bigUnsignedModPow(QByteArrayView base, QByteArrayView exponent, QByt
     return out;
 }
 
-std::optional<std::uint32_t> rsaPublicExponentOf(QByteArrayView p, QByteArrayView q, QByteArrayView d,
-                                                 QByteArrayView u)
+std::optional<std::uint32_t> rsaPublicExponentOf(QByteArrayView p, QByteArrayView q, QByteArrayView d, QByteArrayView u)
 {
     const BigNum P = bigNumFrom(p);
     const BigNum Q = bigNumFrom(q);

@@ -130,11 +130,10 @@ std::optional<CipherString> CipherString::tryParse(QStringView text)
     return cs;
 }
 
-QString CipherString::writeAesCbcHmac(const QByteArray &iv, const QByteArray &data,
-                                      const QByteArray &mac)
+QString CipherString::writeAesCbcHmac(const QByteArray &iv, const QByteArray &data, const QByteArray &mac)
 {
-    return QStringLiteral("2.") + QLatin1String(iv.toBase64()) + u'|'
-        + QLatin1String(data.toBase64()) + u'|' + QLatin1String(mac.toBase64());
+    return QStringLiteral("2.") + QLatin1String(iv.toBase64()) + u'|' + QLatin1String(data.toBase64()) + u'|'
+           + QLatin1String(mac.toBase64());
 }
 
 QString CipherString::toString() const

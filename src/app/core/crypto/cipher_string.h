@@ -17,15 +17,14 @@ public:
     static constexpr int kRsaOaepSha1 = 4;
 
     int encType = 0;
-    QByteArray iv;                 // empty for type 4
+    QByteArray iv; // empty for type 4
     QByteArray data;
     std::optional<QByteArray> mac; // absent with only two parts and for type 4
 
     // Absent for the empty text and for any text that does not parse; never throws.
     static std::optional<CipherString> tryParse(QStringView text);
     // "2." + base64(iv) + "|" + base64(data) + "|" + base64(mac).
-    static QString writeAesCbcHmac(const QByteArray &iv, const QByteArray &data,
-                                   const QByteArray &mac);
+    static QString writeAesCbcHmac(const QByteArray &iv, const QByteArray &data, const QByteArray &mac);
 
     QString toString() const;
 };

@@ -89,8 +89,9 @@ SecureBytes randomKey(std::size_t count)
 QByteArray sha1(QByteArrayView data)
 {
     QByteArray out(20, Qt::Uninitialized);
-    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
-                   nullptr, EVP_sha1(), nullptr) != 1)
+    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), nullptr, EVP_sha1(),
+                   nullptr)
+        != 1)
         throwCryptoError("SHA-1 failed");
     return out;
 }
@@ -98,8 +99,9 @@ QByteArray sha1(QByteArrayView data)
 QByteArray sha256(QByteArrayView data)
 {
     QByteArray out(32, Qt::Uninitialized);
-    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
-                   nullptr, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), nullptr,
+                   EVP_sha256(), nullptr)
+        != 1)
         throwCryptoError("SHA-256 failed");
     return out;
 }
@@ -107,22 +109,21 @@ QByteArray sha256(QByteArrayView data)
 QByteArray sha512(QByteArrayView data)
 {
     QByteArray out(64, Qt::Uninitialized);
-    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
-                   nullptr, EVP_sha512(), nullptr) != 1)
+    if (EVP_Digest(data.data(), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), nullptr,
+                   EVP_sha512(), nullptr)
+        != 1)
         throwCryptoError("SHA-512 failed");
     return out;
 }
 
 namespace {
 
-QByteArray hmac(const char *digest, qsizetype size, const char *failure, QByteArrayView key,
-                QByteArrayView data)
+QByteArray hmac(const char *digest, qsizetype size, const char *failure, QByteArrayView key, QByteArrayView data)
 {
     QByteArray out(size, Qt::Uninitialized);
     size_t outLen = 0;
-    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, digest, nullptr, key.data(), size_t(key.size()),
-                   u8(data), size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()),
-                   size_t(out.size()), &outLen))
+    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, digest, nullptr, key.data(), size_t(key.size()), u8(data),
+                   size_t(data.size()), reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()), &outLen))
         throwCryptoError(failure);
     return out;
 }
@@ -169,10 +170,8 @@ SecureBytes hkdfExpandSha256(QByteArrayView prk, QByteArrayView info, std::size_
     const OSSL_PARAM params[] = {
         OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode),
         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<char *>(prk.data()),
-                                          size_t(prk.size())),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char *>(info.data()),
-                                          size_t(info.size())),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<char *>(prk.data()), size_t(prk.size())),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char *>(info.data()), size_t(info.size())),
         OSSL_PARAM_construct_end(),
     };
     SecureBytes out(length);
@@ -183,33 +182,31 @@ SecureBytes hkdfExpandSha256(QByteArrayView prk, QByteArrayView info, std::size_
     return out;
 }
 
-SecureBytes pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, int iterations,
-                         std::size_t length)
+SecureBytes pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, int iterations, std::size_t length)
 {
     if (iterations < 1)
         throwCryptoError("PBKDF2 needs at least one iteration");
     SecureBytes out(length);
-    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), u8(salt), int(salt.size()),
-                          iterations, EVP_sha256(), int(length), out.data()) != 1)
+    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), u8(salt), int(salt.size()), iterations, EVP_sha256(),
+                          int(length), out.data())
+        != 1)
         throwCryptoError("PBKDF2 failed");
     return out;
 }
 
-SecureBytes argon2id(QByteArrayView password, QByteArrayView salt, std::uint32_t iterations,
-                     std::uint32_t memoryKiB, std::uint32_t parallelism, std::size_t length)
+SecureBytes argon2id(QByteArrayView password, QByteArrayView salt, std::uint32_t iterations, std::uint32_t memoryKiB,
+                     std::uint32_t parallelism, std::size_t length)
 {
     SecureBytes out(length);
-    const int rc = argon2id_hash_raw(iterations, memoryKiB, parallelism, password.data(),
-                                     size_t(password.size()), salt.data(), size_t(salt.size()),
-                                     out.data(), length);
+    const int rc = argon2id_hash_raw(iterations, memoryKiB, parallelism, password.data(), size_t(password.size()),
+                                     salt.data(), size_t(salt.size()), out.data(), length);
     if (rc != ARGON2_OK)
         throw CryptoError(QStringLiteral("Argon2id failed: ") + QString::fromLatin1(argon2_error_message(rc)));
     return out;
 }
 
 SecureBytes argon2(Argon2Type type, std::uint32_t version, QByteArrayView password, QByteArrayView salt,
-                   std::uint32_t iterations, std::uint32_t memoryKiB, std::uint32_t parallelism,
-                   std::size_t length)
+                   std::uint32_t iterations, std::uint32_t memoryKiB, std::uint32_t parallelism, std::size_t length)
 {
     if (version != ARGON2_VERSION_10 && version != ARGON2_VERSION_13)
         throwCryptoError("Unknown Argon2 version");
@@ -279,8 +276,7 @@ QByteArray aes256CbcDecrypt(QByteArrayView key, QByteArrayView iv, QByteArrayVie
     return out;
 }
 
-QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
-                         QByteArrayView aad)
+QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext, QByteArrayView aad)
 {
     checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
     checkLength(nonce, kGcmNonceSize, "GCM nonce must be 12 bytes");
@@ -298,8 +294,7 @@ QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayVie
     return out;
 }
 
-QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
-                         QByteArrayView ciphertextAndTag, QByteArrayView aad)
+QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView ciphertextAndTag, QByteArrayView aad)
 {
     checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
     checkLength(nonce, kGcmNonceSize, "GCM nonce must be 12 bytes");
@@ -314,8 +309,7 @@ QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
     if (!c.ctx || EVP_DecryptInit_ex2(c.ctx, aes256Gcm(), u8(key), u8(nonce), nullptr) != 1
         || (!aad.isEmpty() && EVP_DecryptUpdate(c.ctx, nullptr, &len, u8(aad), int(aad.size())) != 1)
         || EVP_DecryptUpdate(c.ctx, o, &len, u8(ciphertext), int(ciphertext.size())) != 1
-        || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_TAG, int(kGcmTagSize),
-                               const_cast<char *>(tag.data())) != 1)
+        || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_AEAD_SET_TAG, int(kGcmTagSize), const_cast<char *>(tag.data())) != 1)
         throwCryptoError("AES-GCM decryption failed");
     if (EVP_DecryptFinal_ex(c.ctx, o + len, &fin) != 1) {
         OPENSSL_cleanse(out.data(), size_t(out.size()));
@@ -344,8 +338,8 @@ Aes256GcmSealer::~Aes256GcmSealer()
 void Aes256GcmSealer::update(QByteArrayView plaintext, char *out)
 {
     int len = 0;
-    if (EVP_EncryptUpdate(m_ctx, reinterpret_cast<unsigned char *>(out), &len, u8(plaintext),
-                          int(plaintext.size())) != 1
+    if (EVP_EncryptUpdate(m_ctx, reinterpret_cast<unsigned char *>(out), &len, u8(plaintext), int(plaintext.size()))
+            != 1
         || len != plaintext.size())
         throwCryptoError("AES-GCM encryption failed");
 }
@@ -371,8 +365,7 @@ CbcHmacDecryptor::CbcHmacDecryptor(QByteArrayView encKey, QByteArrayView macKey)
         OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
         OSSL_PARAM_construct_end(),
     };
-    if (!m_mac || !m_cipher
-        || EVP_MAC_init(m_mac, u8(macKey), size_t(macKey.size()), params) != 1
+    if (!m_mac || !m_cipher || EVP_MAC_init(m_mac, u8(macKey), size_t(macKey.size()), params) != 1
         || EVP_DecryptInit_ex2(m_cipher, aes256Ecb(), u8(encKey), nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(m_cipher, 0) != 1) {
         EVP_MAC_CTX_free(m_mac);
@@ -392,8 +385,7 @@ bool CbcHmacDecryptor::macMatches(QByteArrayView iv, QByteArrayView ciphertext, 
     unsigned char computed[kHmacSha256Size];
     size_t len = 0;
     // A null key restarts the MAC with the key scheduled in the constructor.
-    if (EVP_MAC_init(m_mac, nullptr, 0, nullptr) != 1
-        || EVP_MAC_update(m_mac, u8(iv), size_t(iv.size())) != 1
+    if (EVP_MAC_init(m_mac, nullptr, 0, nullptr) != 1 || EVP_MAC_update(m_mac, u8(iv), size_t(iv.size())) != 1
         || EVP_MAC_update(m_mac, u8(ciphertext), size_t(ciphertext.size())) != 1
         || EVP_MAC_final(m_mac, computed, &len, sizeof computed) != 1) {
         ERR_clear_error();
@@ -402,8 +394,7 @@ bool CbcHmacDecryptor::macMatches(QByteArrayView iv, QByteArrayView ciphertext, 
     return constantTimeEquals(QByteArrayView(computed, qsizetype(len)), mac);
 }
 
-bool CbcHmacDecryptor::decryptBlocks(QByteArrayView iv, QByteArrayView ciphertext,
-                                     QByteArray &plaintext)
+bool CbcHmacDecryptor::decryptBlocks(QByteArrayView iv, QByteArrayView ciphertext, QByteArray &plaintext)
 {
     if (iv.size() != kAesBlockSize || ciphertext.isEmpty() || ciphertext.size() % kAesBlockSize)
         return false;
@@ -482,8 +473,7 @@ namespace {
 void setOaepSha1(EVP_PKEY_CTX *ctx)
 {
     if (EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) != 1
-        || EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) != 1
-        || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) != 1)
+        || EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) != 1 || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) != 1)
         throwCryptoError("RSA-OAEP setup failed");
 }
 
@@ -502,7 +492,8 @@ QByteArray rsaOaepSha1Encrypt(const RsaKey &publicKey, QByteArrayView plaintext)
         throwCryptoError("RSA-OAEP encryption failed");
     QByteArray out(qsizetype(len), Qt::Uninitialized);
     if (EVP_PKEY_encrypt(c.ctx, reinterpret_cast<unsigned char *>(out.data()), &len, u8(plaintext),
-                         size_t(plaintext.size())) != 1)
+                         size_t(plaintext.size()))
+        != 1)
         throwCryptoError("RSA-OAEP encryption failed");
     out.truncate(qsizetype(len));
     return out;
@@ -520,8 +511,9 @@ QByteArray rsaOaepSha1Decrypt(const RsaKey &privateKey, QByteArrayView ciphertex
     if (EVP_PKEY_decrypt(c.ctx, nullptr, &len, u8(ciphertext), size_t(ciphertext.size())) != 1)
         throwCryptoError("RSA-OAEP decryption failed");
     QByteArray out(qsizetype(len), Qt::Uninitialized);
-    if (EVP_PKEY_decrypt(c.ctx, reinterpret_cast<unsigned char *>(out.data()), &len,
-                         u8(ciphertext), size_t(ciphertext.size())) != 1)
+    if (EVP_PKEY_decrypt(c.ctx, reinterpret_cast<unsigned char *>(out.data()), &len, u8(ciphertext),
+                         size_t(ciphertext.size()))
+        != 1)
         throwCryptoError("RSA-OAEP decryption failed");
     out.truncate(qsizetype(len));
     return out;

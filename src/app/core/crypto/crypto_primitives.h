@@ -26,7 +26,6 @@ public:
 // Throws CryptoError(what) and drops OpenSSL's queued errors, so that no later call reports them.
 [[noreturn]] void throwCryptoError(const char *what);
 
-
 // --- Randomness and hashing -------------------------------------------------------------
 
 // Bytes from the operating system's CSPRNG (OpenSSL's DRBG).
@@ -52,17 +51,15 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b);
 
 // RFC 5869 Expand only: prk is used directly as the pseudorandom key.
 SecureBytes hkdfExpandSha256(QByteArrayView prk, QByteArrayView info, std::size_t length);
-SecureBytes pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, int iterations,
-                         std::size_t length);
+SecureBytes pbkdf2Sha256(QByteArrayView password, QByteArrayView salt, int iterations, std::size_t length);
 // memoryKiB is the Argon2 m_cost in KiB.
-SecureBytes argon2id(QByteArrayView password, QByteArrayView salt, std::uint32_t iterations,
-                     std::uint32_t memoryKiB, std::uint32_t parallelism, std::size_t length);
+SecureBytes argon2id(QByteArrayView password, QByteArrayView salt, std::uint32_t iterations, std::uint32_t memoryKiB,
+                     std::uint32_t parallelism, std::size_t length);
 // Argon2 of either kind with an explicit version (0x10 or 0x13), as key files of other programs
 // state it.
 enum class Argon2Type { d, id };
 SecureBytes argon2(Argon2Type type, std::uint32_t version, QByteArrayView password, QByteArrayView salt,
-                   std::uint32_t iterations, std::uint32_t memoryKiB, std::uint32_t parallelism,
-                   std::size_t length);
+                   std::uint32_t iterations, std::uint32_t memoryKiB, std::uint32_t parallelism, std::size_t length);
 // Encrypts `data` (whole 16-byte blocks) with AES-256 as a raw block cipher `rounds` times over:
 // the key stretching of KeePass's AES key derivation.
 SecureBytes aes256EcbRounds(QByteArrayView key, QByteArrayView data, std::uint64_t rounds);
@@ -83,10 +80,9 @@ QByteArray aes256CbcDecrypt(QByteArrayView key, QByteArrayView iv, QByteArrayVie
 
 // AES-256-GCM. Seal returns ciphertext followed by the 16-byte tag; open takes the same and
 // throws when the tag does not verify. Nonce 12 bytes.
-QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext,
+QByteArray aes256GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView plaintext, QByteArrayView aad = {});
+QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView ciphertextAndTag,
                          QByteArrayView aad = {});
-QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce,
-                         QByteArrayView ciphertextAndTag, QByteArrayView aad = {});
 
 // AES-256-GCM sealing a piece at a time, no associated data: for megabytes, which then need no
 // whole-size buffer of ciphertext. The pieces joined, then the tag, equal aes256GcmSeal's output.

@@ -85,8 +85,7 @@ RsaKeyNumbers generateRsaKeyPair(int modulusBits, std::uint32_t publicExponent)
 EcP256KeyNumbers generateEcP256KeyPair()
 {
     PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
-    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1
-        || EVP_PKEY_CTX_set_group_name(ctx.get(), "prime256v1") != 1)
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_group_name(ctx.get(), "prime256v1") != 1)
         throwCryptoError("EC key generation could not start");
     const Pkey key = generate(std::move(ctx), "EC key generation failed");
     EcP256KeyNumbers numbers;
@@ -106,7 +105,8 @@ Ed25519KeyBytes generateEd25519KeyPair()
     Ed25519KeyBytes bytes{SecureBytes(seedLength), QByteArray(32, Qt::Uninitialized)};
     if (EVP_PKEY_get_raw_private_key(key.get(), bytes.seed.data(), &seedLength) != 1
         || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char *>(bytes.publicKey.data()),
-                                       &publicLength) != 1
+                                       &publicLength)
+               != 1
         || seedLength != 32 || publicLength != 32)
         throwCryptoError("Ed25519 key generation failed");
     return bytes;
@@ -126,15 +126,17 @@ QByteArray ecdsaP256Sha256Sign(const EcP256KeyNumbers &key, QByteArrayView messa
     if (!scalar || !builder
         || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1
         || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(),
-                                            size_t(point.size())) != 1
+                                            size_t(point.size()))
+               != 1
         || OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, scalar.get()) != 1)
         throwCryptoError("Cannot describe the P-256 key");
     // The private scalar's copy in the parameters is wiped before they are freed.
-    std::unique_ptr<OSSL_PARAM, void (*)(OSSL_PARAM *)> params(OSSL_PARAM_BLD_to_param(builder.get()), [](OSSL_PARAM *p) {
-        if (OSSL_PARAM *secret = OSSL_PARAM_locate(p, OSSL_PKEY_PARAM_PRIV_KEY))
-            OPENSSL_cleanse(secret->data, secret->data_size);
-        OSSL_PARAM_free(p);
-    });
+    std::unique_ptr<OSSL_PARAM, void (*)(OSSL_PARAM *)> params(
+        OSSL_PARAM_BLD_to_param(builder.get()), [](OSSL_PARAM *p) {
+            if (OSSL_PARAM *secret = OSSL_PARAM_locate(p, OSSL_PKEY_PARAM_PRIV_KEY))
+                OPENSSL_cleanse(secret->data, secret->data_size);
+            OSSL_PARAM_free(p);
+        });
     PkeyCtx fromData(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
     EVP_PKEY *raw = nullptr;
     if (!params || !fromData || EVP_PKEY_fromdata_init(fromData.get()) != 1
@@ -144,12 +146,14 @@ QByteArray ecdsaP256Sha256Sign(const EcP256KeyNumbers &key, QByteArrayView messa
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     size_t length = 0;
     if (!digest || EVP_DigestSignInit_ex(digest.get(), nullptr, "SHA256", nullptr, nullptr, pkey.get(), nullptr) != 1
-        || EVP_DigestSign(digest.get(), nullptr, &length,
-                          reinterpret_cast<const unsigned char *>(message.data()), size_t(message.size())) != 1)
+        || EVP_DigestSign(digest.get(), nullptr, &length, reinterpret_cast<const unsigned char *>(message.data()),
+                          size_t(message.size()))
+               != 1)
         throwCryptoError("ECDSA signing failed");
     QByteArray signature(qsizetype(length), Qt::Uninitialized);
     if (EVP_DigestSign(digest.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char *>(message.data()), size_t(message.size())) != 1)
+                       reinterpret_cast<const unsigned char *>(message.data()), size_t(message.size()))
+        != 1)
         throwCryptoError("ECDSA signing failed");
     signature.truncate(qsizetype(length));
     return signature;

@@ -16,8 +16,10 @@ OpenSslBn rsaNumber(const std::uint8_t *data, std::size_t size)
 
 OpenSslPkey rsaPrivateKeyFrom(const RsaKeyNumbers &numbers)
 {
-    const OpenSslBn n = rsaNumber(reinterpret_cast<const std::uint8_t *>(numbers.n.constData()), std::size_t(numbers.n.size()));
-    const OpenSslBn e = rsaNumber(reinterpret_cast<const std::uint8_t *>(numbers.e.constData()), std::size_t(numbers.e.size()));
+    const OpenSslBn n = rsaNumber(reinterpret_cast<const std::uint8_t *>(numbers.n.constData()),
+                                  std::size_t(numbers.n.size()));
+    const OpenSslBn e = rsaNumber(reinterpret_cast<const std::uint8_t *>(numbers.e.constData()),
+                                  std::size_t(numbers.e.size()));
     const OpenSslBn d = rsaNumber(numbers.d.data(), numbers.d.size());
     if (!n || !e || !d || BN_is_zero(n.get()) || BN_is_zero(e.get()) || BN_is_zero(d.get()))
         return nullptr;

@@ -10,8 +10,8 @@ std::uint32_t SecureRandom::nextWord()
     }
     std::uint8_t *b = m_block.data() + m_used;
     m_used += 4;
-    const std::uint32_t word =
-        std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | std::uint32_t(b[3]);
+    const std::uint32_t word = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8
+                               | std::uint32_t(b[3]);
     // A drawn word leaves no trace behind: a password is made of them.
     volatile std::uint8_t *used = b;
     for (int i = 0; i < 4; ++i)

@@ -122,8 +122,8 @@ SrpClientResult srp6aClient(const SrpClientInput &input)
     for (qsizetype i = 0; i < hN.size(); ++i)
         xored[i] = char(hN[i] ^ hG[i]);
     const QByteArray hI = hash({input.username}).toByteArray();
-    const SecureBytes m1 =
-        hash({xored, hI, input.salt, paddedA.view(), input.serverEphemeral, result.sessionKey.view()});
+    const SecureBytes m1 = hash(
+        {xored, hI, input.salt, paddedA.view(), input.serverEphemeral, result.sessionKey.view()});
     result.clientProof = m1.toByteArray();
     result.expectedServerProof = hash({paddedA.view(), m1.view(), result.sessionKey.view()}).toByteArray();
     ERR_clear_error();

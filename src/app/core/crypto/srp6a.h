@@ -10,27 +10,27 @@
 struct SrpClientInput
 {
     DigestAlgorithm hash = DigestAlgorithm::sha512;
-    QByteArray modulus;          // N, big-endian, as the server sent it
-    unsigned generator = 2;      // g
-    QByteArray salt;             // s
-    QByteArray username;         // I, UTF-8
-    SecureBytes password;        // P, UTF-8
-    QByteArray serverEphemeral;  // B, big-endian, as the server sent it
-    SecureBytes clientSecret;    // a, big-endian; fresh random bytes for every sign-in
+    QByteArray modulus;         // N, big-endian, as the server sent it
+    unsigned generator = 2;     // g
+    QByteArray salt;            // s
+    QByteArray username;        // I, UTF-8
+    SecureBytes password;       // P, UTF-8
+    QByteArray serverEphemeral; // B, big-endian, as the server sent it
+    SecureBytes clientSecret;   // a, big-endian; fresh random bytes for every sign-in
 };
 
 // What the client sends and keeps. Numbers padded to the modulus's length are marked PAD.
 struct SrpClientResult
 {
-    QByteArray clientEphemeral;      // PAD(A)
-    QByteArray clientProof;          // M1 = H((H(N) xor H(PAD(g))) | H(I) | s | PAD(A) | B | K)
-    QByteArray expectedServerProof;  // M2 = H(PAD(A) | M1 | K)
+    QByteArray clientEphemeral;     // PAD(A)
+    QByteArray clientProof;         // M1 = H((H(N) xor H(PAD(g))) | H(I) | s | PAD(A) | B | K)
+    QByteArray expectedServerProof; // M2 = H(PAD(A) | M1 | K)
     // The steps on the way, as big-endian numbers without leading zeros (checked against the RFC).
-    QByteArray k;                    // H(N | PAD(g))
-    QByteArray u;                    // H(PAD(A) | B)
-    SecureBytes x;                   // H(s | H(I | ":" | P))
-    SecureBytes premasterSecret;     // S = (B - k * g^x) ^ (a + u * x) mod N
-    SecureBytes sessionKey;          // K = H(PAD(S))
+    QByteArray k;                // H(N | PAD(g))
+    QByteArray u;                // H(PAD(A) | B)
+    SecureBytes x;               // H(s | H(I | ":" | P))
+    SecureBytes premasterSecret; // S = (B - k * g^x) ^ (a + u * x) mod N
+    SecureBytes sessionKey;      // K = H(PAD(S))
 };
 
 // Throws CryptoError "srp_invalid_server_ephemeral" when B mod N is 0, "srp_invalid_scramble"

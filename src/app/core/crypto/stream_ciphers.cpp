@@ -12,8 +12,9 @@ ChaCha20Stream::ChaCha20Stream(QByteArrayView key, QByteArrayView nonce)
     unsigned char iv[16] = {};
     std::copy(nonce.begin(), nonce.end(), iv + 4);
     m_ctx = EVP_CIPHER_CTX_new();
-    if (!m_ctx || EVP_EncryptInit_ex2(m_ctx, EVP_chacha20(), reinterpret_cast<const unsigned char *>(key.data()),
-                                      iv, nullptr) != 1)
+    if (!m_ctx
+        || EVP_EncryptInit_ex2(m_ctx, EVP_chacha20(), reinterpret_cast<const unsigned char *>(key.data()), iv, nullptr)
+               != 1)
         throw CryptoError(QStringLiteral("ChaCha20 setup failed"));
 }
 
@@ -28,7 +29,8 @@ QByteArray ChaCha20Stream::apply(QByteArrayView data)
     int written = 0;
     if (!data.isEmpty()
         && EVP_EncryptUpdate(m_ctx, reinterpret_cast<unsigned char *>(out.data()), &written,
-                             reinterpret_cast<const unsigned char *>(data.data()), int(data.size())) != 1)
+                             reinterpret_cast<const unsigned char *>(data.data()), int(data.size()))
+               != 1)
         throw CryptoError(QStringLiteral("ChaCha20 failed"));
     return out;
 }

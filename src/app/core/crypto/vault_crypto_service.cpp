@@ -4,7 +4,6 @@
 #include "core/crypto/attachment_crypto.h"
 #include "core/errors.h"
 
-
 // The key operations complete without suspending, so a clearKeys() or setMasterKey() can
 // never slip in between computing a key and storing it.
 
@@ -20,8 +19,7 @@ VaultCryptoService::KeyPair VaultCryptoService::stretch(const SecureBytes &maste
     return {hkdfExpandSha256(masterKey.view(), "enc", 32), hkdfExpandSha256(masterKey.view(), "mac", 32)};
 }
 
-QByteArray VaultCryptoService::aesCbcDecrypt(const CipherString &cs, QByteArrayView encKey,
-                                             QByteArrayView macKey)
+QByteArray VaultCryptoService::aesCbcDecrypt(const CipherString &cs, QByteArrayView encKey, QByteArrayView macKey)
 {
     if (!cs.mac)
         throw CodedException(kHmacFailed);
@@ -33,16 +31,14 @@ QByteArray VaultCryptoService::aesCbcDecrypt(const CipherString &cs, QByteArrayV
     return aes256CbcDecrypt(encKey, cs.iv, cs.data);
 }
 
-QString VaultCryptoService::encryptWith(QByteArrayView plain, QByteArrayView encKey,
-                                        QByteArrayView macKey)
+QString VaultCryptoService::encryptWith(QByteArrayView plain, QByteArrayView encKey, QByteArrayView macKey)
 {
     const QByteArray iv = randomBytes(kAesBlockSize);
     const QByteArray ciphertext = aes256CbcEncrypt(encKey, iv, plain);
     return CipherString::writeAesCbcHmac(iv, ciphertext, hmacSha256(macKey, iv + ciphertext));
 }
 
-SecureBytes VaultCryptoService::decryptUserKey(const SecureBytes &masterKey,
-                                               const QString &protectedUserKey)
+SecureBytes VaultCryptoService::decryptUserKey(const SecureBytes &masterKey, const QString &protectedUserKey)
 {
     const KeyPair stretched = stretch(masterKey);
     const auto cs = CipherString::tryParse(protectedUserKey);
@@ -130,8 +126,8 @@ QCoro::Task<void> VaultCryptoService::setupOrgKeys(std::optional<QString> encryp
                 m_orgKeys.insert(org.id, SecureBytes::fromByteArray(key));
             key.fill('\0');
         } catch (const std::exception &e) {
-            qCWarning(lcCrypto).noquote() << "org key decryption failed for" << org.id + QStringLiteral(": ")
-                                          + displayTextOf(e);
+            qCWarning(lcCrypto).noquote()
+                << "org key decryption failed for" << org.id + QStringLiteral(": ") + displayTextOf(e);
         }
     }
 }
@@ -142,8 +138,7 @@ void VaultCryptoService::requireUnlocked() const
         throw StateError(kNotUnlocked);
 }
 
-std::optional<QByteArray> VaultCryptoService::decryptWithUserKeys(const QString &text,
-                                                                  const char *operation) const
+std::optional<QByteArray> VaultCryptoService::decryptWithUserKeys(const QString &text, const char *operation) const
 {
     const auto cs = CipherString::tryParse(text);
     if (!cs)
@@ -156,10 +151,8 @@ std::optional<QByteArray> VaultCryptoService::decryptWithUserKeys(const QString 
     }
 }
 
-std::optional<QByteArray> VaultCryptoService::decryptWithOrg(const QString &text,
-                                                             const QString &organizationId,
-                                                             const char *operation,
-                                                             bool logNamesOrganization) const
+std::optional<QByteArray> VaultCryptoService::decryptWithOrg(const QString &text, const QString &organizationId,
+                                                             const char *operation, bool logNamesOrganization) const
 {
     const auto key = m_orgKeys.constFind(organizationId);
     if (key == m_orgKeys.cend())
@@ -171,8 +164,8 @@ std::optional<QByteArray> VaultCryptoService::decryptWithOrg(const QString &text
         return aesCbcDecrypt(*cs, key->view().first(32), key->view().sliced(32, 32));
     } catch (const std::exception &e) {
         if (logNamesOrganization)
-            qCWarning(lcCrypto).noquote() << operation << "error for" << organizationId + QStringLiteral(": ")
-                                          + displayTextOf(e);
+            qCWarning(lcCrypto).noquote()
+                << operation << "error for" << organizationId + QStringLiteral(": ") + displayTextOf(e);
         else
             qCWarning(lcCrypto).noquote() << operation << "error:" << displayTextOf(e);
         return std::nullopt;
@@ -211,8 +204,8 @@ QCoro::Task<std::optional<QString>> VaultCryptoService::decryptWithOrgKey(std::o
         co_return std::nullopt;
     std::optional<QString> decoded = decodeUtf8Strict(*plain);
     if (!decoded)
-        qCWarning(lcCrypto).noquote() << "decryptWithOrgKey error for" << organizationId
-                                      + QStringLiteral(": FormatException: Invalid UTF-8");
+        qCWarning(lcCrypto).noquote() << "decryptWithOrgKey error for"
+                                      << organizationId + QStringLiteral(": FormatException: Invalid UTF-8");
     co_return decoded;
 }
 
@@ -236,8 +229,8 @@ QCoro::Task<QString> VaultCryptoService::encryptStringWithOrgKey(QString plain, 
     co_return encryptWith(plain.toUtf8(), key.view().first(32), key.view().sliced(32, 32));
 }
 
-std::optional<SecureBytes> VaultCryptoService::decryptItemKey(
-    const QString &protectedKey, const std::optional<QString> &organizationId) const
+std::optional<SecureBytes> VaultCryptoService::decryptItemKey(const QString &protectedKey,
+                                                              const std::optional<QString> &organizationId) const
 {
     std::optional<QByteArray> plain;
     if (organizationId) {
@@ -257,8 +250,8 @@ std::optional<SecureBytes> VaultCryptoService::decryptItemKey(
     return key;
 }
 
-QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptBytesWithItemKey(
-    QString text, std::optional<SecureBytes> itemKey)
+QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptBytesWithItemKey(QString text,
+                                                                                   std::optional<SecureBytes> itemKey)
 {
     if (!itemKey || text.isEmpty())
         co_return std::nullopt;
@@ -312,8 +305,7 @@ QCoro::Task<QString> VaultCryptoService::encryptAttachmentKey(QByteArray key)
     co_return encryptWith(key, m_encKey->view(), m_macKey->view());
 }
 
-QCoro::Task<QString> VaultCryptoService::encryptAttachmentKeyWithOrgKey(QByteArray key,
-                                                                       QString organizationId)
+QCoro::Task<QString> VaultCryptoService::encryptAttachmentKeyWithOrgKey(QByteArray key, QString organizationId)
 {
     const SecureBytes &orgKey = orgKeyOrThrow(organizationId);
     co_return encryptWith(key, orgKey.view().first(32), orgKey.view().sliced(32, 32));
@@ -325,8 +317,8 @@ QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKey(
     co_return decryptWithUserKeys(text, "decryptAttachmentKey");
 }
 
-QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKeyWithOrg(
-    QString text, QString organizationId)
+QCoro::Task<std::optional<QByteArray>> VaultCryptoService::decryptAttachmentKeyWithOrg(QString text,
+                                                                                       QString organizationId)
 {
     co_return decryptWithOrg(text, organizationId, "decryptAttachmentKeyWithOrg", false);
 }

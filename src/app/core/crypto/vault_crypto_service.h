@@ -55,8 +55,7 @@ public:
 
     QCoro::Task<std::optional<QString>> decryptString(std::optional<QString> text);
     QCoro::Task<std::optional<QByteArray>> decryptBytes(QString text);
-    QCoro::Task<std::optional<QString>> decryptWithOrgKey(std::optional<QString> text,
-                                                          QString organizationId);
+    QCoro::Task<std::optional<QString>> decryptWithOrgKey(std::optional<QString> text, QString organizationId);
     QCoro::Task<QString> encryptString(QString plain);
     // Values of an organisation's items; StateError "Organization key not available" when the
     // key is not held, so nothing of such an item is ever encrypted under the user key.
@@ -71,8 +70,7 @@ public:
     // Values under an item key; absent without a key, as for any value that does not decrypt.
     QCoro::Task<std::optional<QString>> decryptWithItemKey(std::optional<QString> text,
                                                            std::optional<SecureBytes> itemKey);
-    QCoro::Task<std::optional<QByteArray>> decryptBytesWithItemKey(QString text,
-                                                                   std::optional<SecureBytes> itemKey);
+    QCoro::Task<std::optional<QByteArray>> decryptBytesWithItemKey(QString text, std::optional<SecureBytes> itemKey);
     QCoro::Task<QString> encryptWithItemKey(QByteArray plain, SecureBytes itemKey);
 
     std::optional<VaultDecryptKeys> exportDecryptKeys() const;
@@ -94,8 +92,7 @@ public:
     QCoro::Task<QString> encryptAttachmentKey(QByteArray key);
     QCoro::Task<QString> encryptAttachmentKeyWithOrgKey(QByteArray key, QString organizationId);
     QCoro::Task<std::optional<QByteArray>> decryptAttachmentKey(QString text);
-    QCoro::Task<std::optional<QByteArray>> decryptAttachmentKeyWithOrg(QString text,
-                                                                       QString organizationId);
+    QCoro::Task<std::optional<QByteArray>> decryptAttachmentKeyWithOrg(QString text, QString organizationId);
     // Run on a worker thread: files can be large.
     QCoro::Task<QByteArray> encryptFileBytes(QByteArray file, QByteArray key);
     QCoro::Task<QByteArray> decryptFileBytes(QByteArray encrypted, QByteArray key);
@@ -110,13 +107,12 @@ private:
     };
     static KeyPair stretch(const SecureBytes &masterKey);
     static SecureBytes decryptUserKey(const SecureBytes &masterKey, const QString &protectedUserKey);
-    static QByteArray aesCbcDecrypt(const CipherString &cs, QByteArrayView encKey,
-                                    QByteArrayView macKey);
+    static QByteArray aesCbcDecrypt(const CipherString &cs, QByteArrayView encKey, QByteArrayView macKey);
     static QString encryptWith(QByteArrayView plain, QByteArrayView encKey, QByteArrayView macKey);
     std::optional<QByteArray> decryptWithUserKeys(const QString &text, const char *operation) const;
     // A failure goes to the log under `operation`, naming the organisation if asked to.
-    std::optional<QByteArray> decryptWithOrg(const QString &text, const QString &organizationId,
-                                             const char *operation, bool logNamesOrganization) const;
+    std::optional<QByteArray> decryptWithOrg(const QString &text, const QString &organizationId, const char *operation,
+                                             bool logNamesOrganization) const;
     const SecureBytes &orgKeyOrThrow(const QString &organizationId) const;
     void requireUnlocked() const;
     void dropAll();

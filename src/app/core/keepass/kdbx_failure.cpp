@@ -25,8 +25,9 @@ void corrupt(const QString &what)
 
 void kdfOutOfRange()
 {
-    throw PlatformError(QStringLiteral("keepass_kdf_out_of_range"),
-                        QStringLiteral("the key derivation settings of the file ask for more work or memory than allowed"));
+    throw PlatformError(
+        QStringLiteral("keepass_kdf_out_of_range"),
+        QStringLiteral("the key derivation settings of the file ask for more work or memory than allowed"));
 }
 
 } // namespace KdbxFailure

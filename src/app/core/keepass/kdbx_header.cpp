@@ -54,42 +54,26 @@ KdbxHeader parseKdbxHeader(QByteArrayView file)
             KdbxFailure::corrupt(QStringLiteral("header field longer than the file"));
         const QByteArrayView data = in.take(qsizetype(size));
         switch (id) {
-        case endOfHeader:
-            ended = true;
-            break;
-        case cipherId:
-            header.cipherId = data.toByteArray();
-            break;
+        case endOfHeader: ended = true; break;
+        case cipherId: header.cipherId = data.toByteArray(); break;
         case compressionFlags:
             require(data.size() == 4, "bad compression field");
             header.compression = kdbxLe32(data);
             break;
-        case masterSeed:
-            header.masterSeed = data.toByteArray();
-            break;
-        case transformSeed:
-            header.transformSeed = data.toByteArray();
-            break;
+        case masterSeed: header.masterSeed = data.toByteArray(); break;
+        case transformSeed: header.transformSeed = data.toByteArray(); break;
         case transformRounds:
             require(data.size() == 8, "bad transform rounds field");
             header.transformRounds = kdbxLe64(data);
             break;
-        case encryptionIv:
-            header.encryptionIv = data.toByteArray();
-            break;
-        case protectedStreamKey:
-            header.protectedStreamKey = data.toByteArray();
-            break;
-        case streamStartBytes:
-            header.streamStartBytes = data.toByteArray();
-            break;
+        case encryptionIv: header.encryptionIv = data.toByteArray(); break;
+        case protectedStreamKey: header.protectedStreamKey = data.toByteArray(); break;
+        case streamStartBytes: header.streamStartBytes = data.toByteArray(); break;
         case innerRandomStreamId:
             require(data.size() == 4, "bad inner stream field");
             header.innerStreamId = kdbxLe32(data);
             break;
-        case kdfParameters:
-            header.kdfParameters = parseKdbxVariantMap(data);
-            break;
+        case kdfParameters: header.kdfParameters = parseKdbxVariantMap(data); break;
         default:
             // Comments and public custom data carry nothing this reader needs.
             break;

@@ -49,7 +49,8 @@ SecureBytes kdbxTransformedKey(const KdbxHeader &header, const SecureBytes &comp
     const KdbxVariantMap &p = header.kdfParameters;
     const QByteArray uuid = parameter(p, "$UUID", kBytes, 16).bytes;
     if (uuid == kAesKdf)
-        return aesKdf(parameter(p, "S", kBytes).bytes, kdbxLe64(parameter(p, "R", kUInt64, 8).bytes), compositeKey, limits);
+        return aesKdf(parameter(p, "S", kBytes).bytes, kdbxLe64(parameter(p, "R", kUInt64, 8).bytes), compositeKey,
+                      limits);
     if (uuid != kArgon2d && uuid != kArgon2id)
         KdbxFailure::unsupported(QStringLiteral("key derivation %1").arg(QString::fromLatin1(uuid.toBase64())));
 

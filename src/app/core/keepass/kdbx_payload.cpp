@@ -123,15 +123,12 @@ KdbxInnerHeader parseKdbxInnerHeader(QByteArrayView data)
 std::unique_ptr<KeyStream> kdbxInnerStream(std::uint32_t id, QByteArrayView key)
 {
     switch (id) {
-    case 0:
-        return nullptr;
-    case 2:
-        return std::make_unique<Salsa20Stream>(sha256(key), kSalsa20Nonce);
+    case 0: return nullptr;
+    case 2: return std::make_unique<Salsa20Stream>(sha256(key), kSalsa20Nonce);
     case 3: {
         const QByteArray hash = sha512(key);
         return std::make_unique<ChaCha20Stream>(hash.first(32), hash.sliced(32, 12));
     }
-    default:
-        KdbxFailure::unsupported(QStringLiteral("inner stream %1").arg(id));
+    default: KdbxFailure::unsupported(QStringLiteral("inner stream %1").arg(id));
     }
 }

@@ -60,14 +60,14 @@ KeePassDatabase KdbxReader::openVersion4(QByteArrayView file, const KdbxHeader &
 
     const SecureBytes transformed = kdbxTransformedKey(header, kdbxCompositeKey(password), m_limits);
     const SecureBytes cipherKey = SecureBytes::fromByteArray(sha256(joined(header.masterSeed, transformed).view()));
-    const SecureBytes hmacBaseKey =
-        SecureBytes::fromByteArray(sha512(joined(header.masterSeed, transformed, QByteArrayView("\x01", 1)).view()));
+    const SecureBytes hmacBaseKey = SecureBytes::fromByteArray(
+        sha512(joined(header.masterSeed, transformed, QByteArrayView("\x01", 1)).view()));
     const QByteArray headerMac = hmacSha256(kdbxBlockHmacKey(hmacBaseKey.view(), UINT64_MAX), headerBytes);
     if (!constantTimeEquals(headerMac, file.sliced(header.length + 32, 32)))
         KdbxFailure::wrongPassword();
 
-    const QByteArray encrypted =
-        kdbxReadHmacBlocks(file.sliced(header.length + 64), hmacBaseKey.view(), m_limits.maxContentBytes);
+    const QByteArray encrypted = kdbxReadHmacBlocks(file.sliced(header.length + 64), hmacBaseKey.view(),
+                                                    m_limits.maxContentBytes);
     QByteArray plain;
     try {
         plain = kdbxDecrypt(header.cipherId, cipherKey.view(), header.encryptionIv, encrypted);

@@ -74,11 +74,8 @@ private:
                 else
                     ++depth;
                 break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                break;
-            default:
-                break;
+            case QXmlStreamReader::EndElement: --depth; break;
+            default: break;
             }
         }
     }

@@ -6,11 +6,11 @@
 QString compactNumber(const QString &catalogueLocale, int value)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text =
-        icu::number::NumberFormatter::withLocale(icu::Locale(catalogueLocale.toLatin1().constData()))
-            .notation(icu::number::Notation::compactShort())
-            .formatInt(value, status)
-            .toString(status);
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(
+                                        icu::Locale(catalogueLocale.toLatin1().constData()))
+                                        .notation(icu::number::Notation::compactShort())
+                                        .formatInt(value, status)
+                                        .toString(status);
     if (U_FAILURE(status))
         return QString::number(value);
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());

@@ -8,12 +8,8 @@
 #include <QTranslator>
 #include <QWidget>
 
-LocalizationScope::LocalizationScope(QWidget *root, const QString &preferredLocale,
-                                     const QStringList &systemLocales)
-    : QObject(root)
-    , m_root(root)
-    , m_preferred(preferredLocale)
-    , m_systemLocales(systemLocales)
+LocalizationScope::LocalizationScope(QWidget *root, const QString &preferredLocale, const QStringList &systemLocales)
+    : QObject(root), m_root(root), m_preferred(preferredLocale), m_systemLocales(systemLocales)
 {
     resolve();
 }

@@ -10,7 +10,9 @@ class UnsupportedLocaleError : public std::runtime_error
 {
 public:
     explicit UnsupportedLocaleError(const QString &locale)
-        : std::runtime_error(messageFor(locale).toStdString()), m_message(messageFor(locale)) {}
+        : std::runtime_error(messageFor(locale).toStdString()), m_message(messageFor(locale))
+    {
+    }
     const QString &message() const { return m_message; }
 
 private:

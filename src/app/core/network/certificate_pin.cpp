@@ -19,8 +19,7 @@ bool matchesPin(const QByteArray &der, const QString &pin)
     return certFingerprint(der) == normalizeFingerprint(pin);
 }
 
-bool acceptRejectedCertificate(const QByteArray &der, bool hostNameMatches, const QString &pin,
-                               bool allowSelfSigned)
+bool acceptRejectedCertificate(const QByteArray &der, bool hostNameMatches, const QString &pin, bool allowSelfSigned)
 {
     if (!pin.isEmpty())
         return matchesPin(der, pin);

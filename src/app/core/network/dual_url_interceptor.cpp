@@ -22,15 +22,13 @@ bool DualUrlInterceptor::isReplayable(const QByteArray &method)
     return method == "GET" || method == "HEAD";
 }
 
-QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::retryOnExternal(HttpRequest request,
-                                                                             QString externalUrl)
+QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::retryOnExternal(HttpRequest request, QString externalUrl)
 {
     request.extra.insert(retryMark, true);
     request.baseUrl = externalUrl;
     // The same server on its other address: the same certificate policy applies.
-    const auto plain = createServerHttpClient(m_container ? m_container->read(serverConfigProvider).valueOrNull()
-                                                          : std::nullopt,
-                                              {});
+    const auto plain = createServerHttpClient(
+        m_container ? m_container->read(serverConfigProvider).valueOrNull() : std::nullopt, {});
     std::optional<HttpResponse> answer;
     try {
         answer = co_await plain->send(std::move(request));

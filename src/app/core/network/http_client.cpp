@@ -36,18 +36,14 @@ public:
     enum class Phase { Connecting, Sending, Receiving };
 
     ReplyWatch(QNetworkReply *reply, const HttpRequest &request)
-        : m_reply(reply)
-        , m_timer(new QTimer(reply))
-        , m_hasBody(!request.body.isEmpty())
-        , m_connectMs(request.connectTimeoutMs.value_or(0))
-        , m_sendMs(request.sendTimeoutMs.value_or(0))
-        , m_receiveMs(request.receiveTimeoutMs.value_or(0))
+        : m_reply(reply), m_timer(new QTimer(reply)), m_hasBody(!request.body.isEmpty()),
+          m_connectMs(request.connectTimeoutMs.value_or(0)), m_sendMs(request.sendTimeoutMs.value_or(0)),
+          m_receiveMs(request.receiveTimeoutMs.value_or(0))
     {
         m_timer->setSingleShot(true);
         m_started.start();
         QObject::connect(m_timer, &QTimer::timeout, reply, [this] { timedOut(); });
-        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
-                         [this] { m_startedConnecting = true; });
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [this] { m_startedConnecting = true; });
         QObject::connect(reply, &QNetworkReply::encrypted, reply, [this] { connected(); });
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64) {
             if (sent <= 0)
@@ -60,8 +56,8 @@ public:
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { receiving(m_receiveMs); });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { receiving(m_receiveMs); });
         if (request.cancelToken) {
-            m_cancelConnection = QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled,
-                                                  reply, [this] { abortAs(Kind::Cancel); });
+            m_cancelConnection = QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled, reply,
+                                                  [this] { abortAs(Kind::Cancel); });
         }
         arm(m_connectMs, Kind::ConnectTimeout);
     }
@@ -261,14 +257,10 @@ Kind transportKind(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::UnknownProxyError:
-        return Kind::ConnectionError;
-    case QNetworkReply::TimeoutError:
-        return Kind::ConnectTimeout;
-    case QNetworkReply::OperationCanceledError:
-        return Kind::Cancel;
-    default:
-        return Kind::Unknown;
+    case QNetworkReply::UnknownProxyError: return Kind::ConnectionError;
+    case QNetworkReply::TimeoutError: return Kind::ConnectTimeout;
+    case QNetworkReply::OperationCanceledError: return Kind::Cancel;
+    default: return Kind::Unknown;
     }
 }
 
@@ -280,8 +272,7 @@ std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options)
 }
 
 HttpClient::HttpClient(HttpClientOptions options)
-    : m_options(std::move(options))
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    : m_options(std::move(options)), m_network(std::make_unique<QNetworkAccessManager>())
 {
     // Own connections per client: a certificate accepted under one client's policy must not
     // be reused by a client with a stricter one.
@@ -413,12 +404,12 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
         throw HttpException(Kind::BadResponse, request, response);
     if (r->error() == QNetworkReply::NoError && response)
         co_return std::move(*response);
-    throw HttpException(r->error() == QNetworkReply::NoError ? Kind::Unknown : transportKind(r->error()),
-                        request, response, r->errorString());
+    throw HttpException(r->error() == QNetworkReply::NoError ? Kind::Unknown : transportKind(r->error()), request,
+                        response, r->errorString());
 }
 
-QCoro::Task<HttpResponse> HttpClient::sendWith(QByteArray method, QString path, QByteArray body,
-                                               QByteArray contentType, HttpRequestOptions options)
+QCoro::Task<HttpResponse> HttpClient::sendWith(QByteArray method, QString path, QByteArray body, QByteArray contentType,
+                                               HttpRequestOptions options)
 {
     HttpRequest request;
     static_cast<HttpRequestOptions &>(request) = std::move(options);
@@ -435,43 +426,32 @@ QCoro::Task<HttpResponse> HttpClient::get(QString path, HttpRequestOptions optio
     return sendWith("GET", path, {}, {}, std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postJson(QString path, QJsonDocument body,
-                                               HttpRequestOptions options)
+QCoro::Task<HttpResponse> HttpClient::postJson(QString path, QJsonDocument body, HttpRequestOptions options)
 {
-    return sendWith("POST", path, body.toJson(QJsonDocument::Compact), "application/json",
-                    std::move(options));
+    return sendWith("POST", path, body.toJson(QJsonDocument::Compact), "application/json", std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::putJson(QString path, QJsonDocument body,
-                                              HttpRequestOptions options)
+QCoro::Task<HttpResponse> HttpClient::putJson(QString path, QJsonDocument body, HttpRequestOptions options)
 {
-    return sendWith("PUT", path, body.toJson(QJsonDocument::Compact), "application/json",
-                    std::move(options));
+    return sendWith("PUT", path, body.toJson(QJsonDocument::Compact), "application/json", std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::deleteJson(QString path, QJsonDocument body,
-                                                 HttpRequestOptions options)
+QCoro::Task<HttpResponse> HttpClient::deleteJson(QString path, QJsonDocument body, HttpRequestOptions options)
 {
     if (body.isNull())
         return sendWith("DELETE", path, {}, {}, std::move(options));
-    return sendWith("DELETE", path, body.toJson(QJsonDocument::Compact), "application/json",
-                    std::move(options));
+    return sendWith("DELETE", path, body.toJson(QJsonDocument::Compact), "application/json", std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postForm(QString path,
-                                               QList<QPair<QString, QString>> fields,
+QCoro::Task<HttpResponse> HttpClient::postForm(QString path, QList<QPair<QString, QString>> fields,
                                                HttpRequestOptions options)
 {
-    return sendWith("POST", path, encodeForm(fields), "application/x-www-form-urlencoded",
-                    std::move(options));
+    return sendWith("POST", path, encodeForm(fields), "application/x-www-form-urlencoded", std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postMultipart(QString path, MultipartBody body,
-                                                    HttpRequestOptions options)
+QCoro::Task<HttpResponse> HttpClient::postMultipart(QString path, MultipartBody body, HttpRequestOptions options)
 {
-    options.headers.removeIf([](const auto &h) {
-        return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
-    });
+    options.headers.removeIf([](const auto &h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
     return sendWith("POST", path, body.toBytes(), body.contentType(), std::move(options));
 }
 

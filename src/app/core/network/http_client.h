@@ -15,10 +15,10 @@ class QNetworkAccessManager;
 struct HttpClientOptions
 {
     QString baseUrl;
-    int connectTimeoutMs = 0;  // 0: no limit
+    int connectTimeoutMs = 0; // 0: no limit
     int sendTimeoutMs = 0;
-    int receiveTimeoutMs = 0;  // for the first byte of the answer and between bytes of its body
-    HttpHeaders headers;       // sent with every request unless the request sets the same header
+    int receiveTimeoutMs = 0; // for the first byte of the answer and between bytes of its body
+    HttpHeaders headers;      // sent with every request unless the request sets the same header
     // The SHA-256 of the server certificate's DER bytes in hex, as typed (":" and " " allowed).
     // When set it is checked on every connection, also one whose chain the platform trusts, and
     // a certificate the platform rejects is accepted exactly when it matches.
@@ -52,19 +52,14 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     QCoro::Task<HttpResponse> get(QString path, HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> postJson(QString path, QJsonDocument body,
-                                       HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> putJson(QString path, QJsonDocument body,
-                                      HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> postJson(QString path, QJsonDocument body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> putJson(QString path, QJsonDocument body, HttpRequestOptions options = {});
     // A null document sends no body.
-    QCoro::Task<HttpResponse> deleteJson(QString path, QJsonDocument body = {},
-                                         HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> deleteJson(QString path, QJsonDocument body = {}, HttpRequestOptions options = {});
     // application/x-www-form-urlencoded, fields in the given order.
-    QCoro::Task<HttpResponse> postForm(QString path,
-                                       QList<QPair<QString, QString>> fields,
+    QCoro::Task<HttpResponse> postForm(QString path, QList<QPair<QString, QString>> fields,
                                        HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> postMultipart(QString path, MultipartBody body,
-                                            HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> postMultipart(QString path, MultipartBody body, HttpRequestOptions options = {});
     // The raw bytes of a successful answer.
     QCoro::Task<QByteArray> download(QString path, HttpRequestOptions options = {});
 
@@ -74,8 +69,8 @@ private:
     explicit HttpClient(HttpClientOptions options);
     HttpRequest prepared(HttpRequest request) const;
     QCoro::Task<HttpResponse> perform(HttpRequest request);
-    QCoro::Task<HttpResponse> sendWith(QByteArray method, QString path, QByteArray body,
-                                       QByteArray contentType, HttpRequestOptions options);
+    QCoro::Task<HttpResponse> sendWith(QByteArray method, QString path, QByteArray body, QByteArray contentType,
+                                       HttpRequestOptions options);
 
     HttpClientOptions m_options;
     std::unique_ptr<QNetworkAccessManager> m_network;

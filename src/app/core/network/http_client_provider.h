@@ -14,6 +14,5 @@ std::shared_ptr<HttpClient> buildSharedHttpClient(const std::optional<ServerConf
 
 // Rebuilt whenever the configuration state changes; a caller that keeps a client
 // (shared_from_this()) keeps the one of the moment it read it.
-inline const Provider<HttpClient> httpClientProvider{[](Ref &ref) {
-    return buildSharedHttpClient(ref.watch(serverConfigProvider).valueOrNull(), &ref.container());
-}};
+inline const Provider<HttpClient> httpClientProvider{
+    [](Ref &ref) { return buildSharedHttpClient(ref.watch(serverConfigProvider).valueOrNull(), &ref.container()); }};

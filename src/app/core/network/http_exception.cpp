@@ -2,8 +2,8 @@
 
 namespace {
 
-QString describe(HttpException::Kind kind, const HttpRequest &request,
-                 const std::optional<HttpResponse> &response, const QString &detail)
+QString describe(HttpException::Kind kind, const HttpRequest &request, const std::optional<HttpResponse> &response,
+                 const QString &detail)
 {
     // The URL without its query: queries may carry tokens.
     const QString url = request.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
@@ -19,8 +19,7 @@ QString describe(HttpException::Kind kind, const HttpRequest &request,
             text += QStringLiteral(": ") + detail;
     }
     if (!url.isEmpty())
-        text += QStringLiteral(" [") + QString::fromLatin1(request.method) + QLatin1Char(' ') + url
-                + QLatin1Char(']');
+        text += QStringLiteral(" [") + QString::fromLatin1(request.method) + QLatin1Char(' ') + url + QLatin1Char(']');
     return text;
 }
 
@@ -28,12 +27,10 @@ QString describe(HttpException::Kind kind, const HttpRequest &request,
 
 HttpException::HttpException(Kind kind, HttpRequest request, std::optional<HttpResponse> response,
                              const QString &detail)
-    : CodedException(describe(kind, request, response, detail))
-    , m_kind(kind)
-    , m_request(std::move(request))
-    , m_response(std::move(response))
-    , m_detail(detail)
-{}
+    : CodedException(describe(kind, request, response, detail)), m_kind(kind), m_request(std::move(request)),
+      m_response(std::move(response)), m_detail(detail)
+{
+}
 
 bool HttpException::isConnectionFailure() const
 {
@@ -41,10 +38,8 @@ bool HttpException::isConnectionFailure() const
     case Kind::ConnectionError:
     case Kind::ConnectTimeout:
     case Kind::SendTimeout:
-    case Kind::ReceiveTimeout:
-        return true;
-    default:
-        return false;
+    case Kind::ReceiveTimeout: return true;
+    default: return false;
     }
 }
 

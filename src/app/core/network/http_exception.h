@@ -12,11 +12,11 @@ class HttpException : public CodedException
 {
 public:
     enum class Kind {
-        ConnectionError,  // the server could not be reached or the connection broke
+        ConnectionError, // the server could not be reached or the connection broke
         ConnectTimeout,
         SendTimeout,
-        ReceiveTimeout,   // no first byte, or the body stalled
-        BadCertificate,   // the certificate policy refused the server's certificate
+        ReceiveTimeout, // no first byte, or the body stalled
+        BadCertificate, // the certificate policy refused the server's certificate
         Cancel,
         BadResponse,      // the server answered with a status outside 200..299
         ResponseTooLarge, // the answer's body went over the client's cap

@@ -16,6 +16,5 @@ class HttpInterceptor
 {
 public:
     virtual ~HttpInterceptor() = default;
-    virtual QCoro::Task<std::optional<HttpResponse>> onError(HttpException error,
-                                                             HttpClient &client) = 0;
+    virtual QCoro::Task<std::optional<HttpResponse>> onError(HttpException error, HttpClient &client) = 0;
 };

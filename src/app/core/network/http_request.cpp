@@ -12,8 +12,7 @@ QUrl HttpRequest::url() const
             base.chop(1);
         if (base.isEmpty())
             return {};
-        const QString tail = path.isEmpty() || path.startsWith(QLatin1Char('/')) ? path
-                                                                                 : QLatin1Char('/') + path;
+        const QString tail = path.isEmpty() || path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
         url = QUrl(base + tail);
     }
     if (!query.isEmpty()) {

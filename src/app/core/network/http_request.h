@@ -18,10 +18,10 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 // What a caller may set on a single request besides its method, path and body.
 struct HttpRequestOptions
 {
-    HttpHeaders headers;   // take precedence over the client's default headers (names compared case-insensitively)
+    HttpHeaders headers; // take precedence over the client's default headers (names compared case-insensitively)
     QUrlQuery query;
-    QVariantMap extra;     // per-request values for interceptors (e.g. a "this is a retry" mark)
-    std::optional<int> connectTimeoutMs;  // unset: the client's value; 0: no limit
+    QVariantMap extra;                   // per-request values for interceptors (e.g. a "this is a retry" mark)
+    std::optional<int> connectTimeoutMs; // unset: the client's value; 0: no limit
     std::optional<int> sendTimeoutMs;
     std::optional<int> receiveTimeoutMs;
     std::shared_ptr<HttpCancelToken> cancelToken;
@@ -32,8 +32,8 @@ struct HttpRequestOptions
 struct HttpRequest : HttpRequestOptions
 {
     QByteArray method = "GET";
-    QString baseUrl;  // empty: the client's base URL
-    QString path;     // relative to the base URL, or an absolute http(s) URL
+    QString baseUrl; // empty: the client's base URL
+    QString path;    // relative to the base URL, or an absolute http(s) URL
     QByteArray body;
 
     QUrl url() const;

@@ -20,9 +20,9 @@ public:
 struct HttpResponse
 {
     int status = 0;
-    HttpHeaders headers;  // as received
+    HttpHeaders headers; // as received
     QByteArray body;
-    HttpRequest request;  // the request that got this answer
+    HttpRequest request; // the request that got this answer
 
     QByteArray header(const QByteArray &name) const;
     // The body as a JSON object / array; JsonTypeError when it is something else.

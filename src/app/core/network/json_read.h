@@ -13,9 +13,12 @@
 namespace JsonRead {
 
 std::optional<QString> optText(const QJsonObject &json, const char *key);
-inline QString text(const QJsonObject &json, const char *key) { return optText(json, key).value_or(QString()); }
+inline QString text(const QJsonObject &json, const char *key)
+{
+    return optText(json, key).value_or(QString());
+}
 bool flag(const QJsonObject &json, const char *key, bool absent);
-QJsonArray list(const QJsonObject &json, const char *key);  // absent: empty
+QJsonArray list(const QJsonObject &json, const char *key);     // absent: empty
 QJsonObject object(const QJsonValue &value, const char *what); // the value itself must be one
 
 // The value under the PascalCase key, else under the same key in camelCase; null counts as

@@ -18,8 +18,7 @@ MultipartBody::MultipartBody()
 {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
-    m_boundary = "--olvarin-boundary-"
-                 + QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    m_boundary = "--olvarin-boundary-" + QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
 }
 
 void MultipartBody::addField(const QString &name, const QString &value)

@@ -17,7 +17,7 @@ public:
     void addFile(const QString &name, const QString &fileName, const QByteArray &data,
                  const QByteArray &contentType = "application/octet-stream");
 
-    QByteArray contentType() const;  // with the boundary
+    QByteArray contentType() const; // with the boundary
     QByteArray toBytes() const;
     // Serialises the body once, on the caller's thread, and drops its parts: a large file is then
     // held once, and toBytes() gives that one copy without building another. Nothing can be
@@ -28,7 +28,7 @@ private:
     struct Part
     {
         QString name;
-        QString fileName;  // empty for a plain field
+        QString fileName; // empty for a plain field
         QByteArray contentType;
         QByteArray data;
     };

@@ -24,9 +24,8 @@ std::shared_ptr<HttpClient> productCheckClient(const HttpClient &shared, const Q
     return HttpClient::create(std::move(options));
 }
 
-QCoro::Task<QList<QJsonArray>> postInBatches(std::shared_ptr<HttpClient> client, QString path,
-                                             QString bodyKey, QStringList values, int batchSize,
-                                             HttpRequestOptions options)
+QCoro::Task<QList<QJsonArray>> postInBatches(std::shared_ptr<HttpClient> client, QString path, QString bodyKey,
+                                             QStringList values, int batchSize, HttpRequestOptions options)
 {
     QList<QJsonArray> results;
     for (qsizetype start = 0; start < values.size(); start += batchSize) {

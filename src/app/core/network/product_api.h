@@ -23,9 +23,8 @@ std::shared_ptr<HttpClient> productCheckClient(const HttpClient &shared, const Q
 // POSTs the values in batches of `batchSize`, in order and one request at a time, as
 // {bodyKey: [values…]}; gives the "results" arrays of the answers that carry data (absent
 // "results" reads as empty). A failed request or an answer that is not a JSON object throws.
-QCoro::Task<QList<QJsonArray>> postInBatches(std::shared_ptr<HttpClient> client, QString path,
-                                             QString bodyKey, QStringList values, int batchSize,
-                                             HttpRequestOptions options = {});
+QCoro::Task<QList<QJsonArray>> postInBatches(std::shared_ptr<HttpClient> client, QString path, QString bodyKey,
+                                             QStringList values, int batchSize, HttpRequestOptions options = {});
 
 // A JSON number truncated towards zero and clamped to the int range; none when absent or null.
 // Throws JsonTypeError for a value of another type.

@@ -1,7 +1,6 @@
 #include "core/network/server_http_client.h"
 
-std::shared_ptr<HttpClient> createServerHttpClient(const std::optional<ServerConfig> &config,
-                                                   HttpClientOptions options)
+std::shared_ptr<HttpClient> createServerHttpClient(const std::optional<ServerConfig> &config, HttpClientOptions options)
 {
     options.pinnedCertSha256 = config ? config->pinnedCertSha256().value_or(QString()) : QString();
     options.allowSelfSignedCerts = config && config->allowSelfSignedCerts();

@@ -50,17 +50,10 @@ std::optional<SecureBytes> ecdhKeyEncryptionKey(const SecureBytes &shared, const
         return std::nullopt;
     DigestAlgorithm hash;
     switch (kdf[2]) {
-    case 8:
-        hash = DigestAlgorithm::sha256;
-        break;
-    case 9:
-        hash = DigestAlgorithm::sha384;
-        break;
-    case 10:
-        hash = DigestAlgorithm::sha512;
-        break;
-    default:
-        return std::nullopt;
+    case 8: hash = DigestAlgorithm::sha256; break;
+    case 9: hash = DigestAlgorithm::sha384; break;
+    case 10: hash = DigestAlgorithm::sha512; break;
+    default: return std::nullopt;
     }
     const int wrapAlgorithm = kdf[3];
     if (wrapAlgorithm < 7 || wrapAlgorithm > 9)
@@ -81,7 +74,8 @@ std::optional<SecureBytes> ecdhKeyEncryptionKey(const SecureBytes &shared, const
     return block.mid(0, kekSize);
 }
 
-std::optional<PgpSessionKey> ecdhSessionKey(QByteArrayView body, const PgpSecretKey &key, const PgpCurve25519SecretKey &curve)
+std::optional<PgpSessionKey> ecdhSessionKey(QByteArrayView body, const PgpSecretKey &key,
+                                            const PgpCurve25519SecretKey &curve)
 {
     PgpReader reader(body, kPkeskAlgorithmOffset + 1);
     const QByteArrayView point = reader.mpi();
@@ -136,9 +130,9 @@ std::optional<SecureBytes> literalDataIn(const SecureBytes &packets, qsizetype m
     for (const PgpPacketSpan &span : pgpPacketSpans(bytes)) {
         PgpReader reader(bytes.sliced(span.offset, span.length));
         if (span.tag == PgpTag::literalData) {
-            reader.octet();                // format
-            reader.take(reader.octet());   // file name
-            reader.take(4);                // date
+            reader.octet();              // format
+            reader.take(reader.octet()); // file name
+            reader.take(4);              // date
             return SecureBytes::fromView(reader.take(reader.remaining()));
         }
         if (span.tag == PgpTag::compressedData && depth < 2) {
@@ -217,12 +211,12 @@ std::optional<SecureBytes> decryptPgpMessage(QByteArrayView message, const QList
     const PgpPacketSpan *data = lastOf(PgpTag::encryptedIntegrityProtectedData);
     if (!pkesk || !data)
         return std::nullopt;
-    const std::optional<PgpSessionKey> session =
-        decryptPgpSessionKey(message.sliced(pkesk->offset, pkesk->length), keys);
+    const std::optional<PgpSessionKey> session = decryptPgpSessionKey(message.sliced(pkesk->offset, pkesk->length),
+                                                                      keys);
     if (!session)
         return std::nullopt;
-    const std::optional<SecureBytes> content =
-        decryptPgpIntegrityProtected(message.sliced(data->offset, data->length), session->key);
+    const std::optional<SecureBytes> content = decryptPgpIntegrityProtected(message.sliced(data->offset, data->length),
+                                                                            session->key);
     if (!content)
         return std::nullopt;
     return pgpLiteralData(*content);

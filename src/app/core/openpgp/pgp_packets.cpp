@@ -86,18 +86,10 @@ QList<PgpPacketSpan> pgpPacketSpans(QByteArrayView bytes)
         } else {
             span.tag = (header >> 2) & 0x0F;
             switch (header & 0x03) {
-            case 0:
-                length = reader.octet();
-                break;
-            case 1:
-                length = qsizetype(reader.bigEndian(2));
-                break;
-            case 2:
-                length = qsizetype(reader.bigEndian(4));
-                break;
-            default:
-                length = reader.remaining();
-                break;
+            case 0: length = reader.octet(); break;
+            case 1: length = qsizetype(reader.bigEndian(2)); break;
+            case 2: length = qsizetype(reader.bigEndian(4)); break;
+            default: length = reader.remaining(); break;
             }
         }
         span.offset = reader.offset();

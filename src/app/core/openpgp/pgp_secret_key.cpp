@@ -22,12 +22,9 @@ struct PgpS2k
 int pgpSymmetricKeySize(int algorithm)
 {
     switch (algorithm) {
-    case 7:
-        return 16;
-    case 8:
-        return 24;
-    case 9:
-        return 32;
+    case 7: return 16;
+    case 8: return 24;
+    case 9: return 32;
     }
     throw FormatError(QStringLiteral("Unsupported sym algo %1").arg(algorithm));
 }
@@ -35,20 +32,13 @@ int pgpSymmetricKeySize(int algorithm)
 DigestAlgorithm pgpS2kDigest(int id)
 {
     switch (id) {
-    case 1:
-        return DigestAlgorithm::md5;
-    case 2:
-        return DigestAlgorithm::sha1;
-    case 3:
-        return DigestAlgorithm::ripemd160;
-    case 8:
-        return DigestAlgorithm::sha256;
-    case 9:
-        return DigestAlgorithm::sha384;
-    case 10:
-        return DigestAlgorithm::sha512;
-    case 11:
-        return DigestAlgorithm::sha224;
+    case 1: return DigestAlgorithm::md5;
+    case 2: return DigestAlgorithm::sha1;
+    case 3: return DigestAlgorithm::ripemd160;
+    case 8: return DigestAlgorithm::sha256;
+    case 9: return DigestAlgorithm::sha384;
+    case 10: return DigestAlgorithm::sha512;
+    case 11: return DigestAlgorithm::sha224;
     }
     throw FormatError(QStringLiteral("S2K unsupported hash algo %1").arg(id));
 }
@@ -148,7 +138,8 @@ QByteArray pgpKeyId(QByteArrayView publicPart)
     return pgpV4Fingerprint(publicPart).last(8);
 }
 
-std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const SecureBytes &passphrase, qint64 maxS2kCount)
+std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const SecureBytes &passphrase,
+                                                   qint64 maxS2kCount)
 {
     PgpReader reader(body);
     if (reader.octet() != 4)
@@ -174,8 +165,7 @@ std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const Se
         reader.take(reader.octet());
         reader.mpi();
         break;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
     const QByteArrayView publicPart = body.first(reader.offset());
     PgpSecretKey key;
@@ -202,14 +192,12 @@ std::optional<PgpSecretKey> decryptSecretKeyPacket(QByteArrayView body, const Se
     // opens nothing.
     PgpReader secret(secretData.view());
     switch (algorithm) {
-    case kPgpRsa:
-        key.material = PgpRsaSecretKey{rsaNumbersFrom(n, e, secret)};
-        return key;
+    case kPgpRsa: key.material = PgpRsaSecretKey{rsaNumbersFrom(n, e, secret)}; return key;
     case kPgpEcdh:
-        key.material = PgpCurve25519SecretKey{curveSecretOf(secret.mpi()), curveOid.toByteArray(), kdfParams.toByteArray()};
+        key.material = PgpCurve25519SecretKey{curveSecretOf(secret.mpi()), curveOid.toByteArray(),
+                                              kdfParams.toByteArray()};
         return key;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -220,7 +208,8 @@ QList<PgpSecretKey> unlockPgpSecretKeys(const QString &armored, const SecureByte
     for (const PgpPacketSpan &span : pgpPacketSpans(bytes)) {
         if (span.tag != PgpTag::secretKey && span.tag != PgpTag::secretSubkey)
             continue;
-        std::optional<PgpSecretKey> key = decryptSecretKeyPacket(QByteArrayView(bytes).sliced(span.offset, span.length), passphrase, maxS2kCount);
+        std::optional<PgpSecretKey> key = decryptSecretKeyPacket(QByteArrayView(bytes).sliced(span.offset, span.length),
+                                                                 passphrase, maxS2kCount);
         if (key)
             keys.append(std::move(*key));
     }

@@ -32,8 +32,8 @@ struct PgpCurve25519SecretKey
 
 struct PgpSecretKey
 {
-    QByteArray keyId;        // 8 octets
-    QByteArray fingerprint;  // 20 octets
+    QByteArray keyId;       // 8 octets
+    QByteArray fingerprint; // 20 octets
     std::variant<PgpRsaSecretKey, PgpCurve25519SecretKey> material;
 };
 

@@ -14,12 +14,9 @@ ThemeMode ThemeNotifier::parse(const std::optional<QString> &stored)
 QString ThemeNotifier::storedText(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::Dark:
-        return QStringLiteral("dark");
-    case ThemeMode::Light:
-        return QStringLiteral("light");
-    case ThemeMode::System:
-        break;
+    case ThemeMode::Dark: return QStringLiteral("dark");
+    case ThemeMode::Light: return QStringLiteral("light");
+    case ThemeMode::System: break;
     }
     return QStringLiteral("system");
 }

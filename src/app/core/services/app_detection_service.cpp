@@ -37,7 +37,8 @@ QHash<QString, QStringList> AppDetectionService::linuxLocations()
         {QStringLiteral("teamviewer"),
          {QStringLiteral("/usr/bin/teamviewer"), QStringLiteral("/usr/local/bin/teamviewer")}},
         {QStringLiteral("rdp"),
-         {QStringLiteral("/usr/bin/xfreerdp"), QStringLiteral("/usr/bin/rdesktop"), QStringLiteral("/usr/bin/freerdp")}},
+         {QStringLiteral("/usr/bin/xfreerdp"), QStringLiteral("/usr/bin/rdesktop"),
+          QStringLiteral("/usr/bin/freerdp")}},
     };
 }
 

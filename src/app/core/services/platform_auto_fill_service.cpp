@@ -3,18 +3,13 @@
 AutoFillResult autoFillResultOf(FillOutcome outcome)
 {
     switch (outcome) {
-    case FillOutcome::filled:
-        return AutoFillResult::success;
-    case FillOutcome::noTarget:
-        return AutoFillResult::noTarget;
-    case FillOutcome::noPermission:
-        return AutoFillResult::noPermission;
-    case FillOutcome::noFields:
-        return AutoFillResult::noFields;
+    case FillOutcome::filled: return AutoFillResult::success;
+    case FillOutcome::noTarget: return AutoFillResult::noTarget;
+    case FillOutcome::noPermission: return AutoFillResult::noPermission;
+    case FillOutcome::noFields: return AutoFillResult::noFields;
     case FillOutcome::busy:
     case FillOutcome::focusLost:
-    case FillOutcome::closed:
-        break;
+    case FillOutcome::closed: break;
     }
     return AutoFillResult::failed;
 }

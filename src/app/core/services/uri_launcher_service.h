@@ -33,7 +33,7 @@ struct UriLaunchNotSupported
 // Opening failed.
 struct UriLaunchError
 {
-    QString message; // the log text
+    QString message;            // the log text
     std::exception_ptr failure; // what the screen turns into a sentence
     bool operator==(const UriLaunchError &) const = default;
 };
@@ -54,8 +54,7 @@ public:
 class UriLauncherService : public IUriLauncherService
 {
 public:
-    UriLauncherService(UriOpener &opener, AppDetectionService &detection)
-        : m_opener(opener), m_detection(detection) {}
+    UriLauncherService(UriOpener &opener, AppDetectionService &detection) : m_opener(opener), m_detection(detection) {}
     QCoro::Task<UriLaunchResult> launch(QString uri) override;
 
 private:

@@ -8,8 +8,13 @@ namespace {
 UriSchemeInfo entry(const char *scheme, const char *label, const char *icon, bool needsApp, bool autoFill,
                     std::optional<QString> domain = std::nullopt)
 {
-    return {QString::fromLatin1(scheme), QString::fromLatin1(icon), QString::fromLatin1(label),
-            UriLaunchMode::externalApplication, needsApp, autoFill, std::move(domain)};
+    return {QString::fromLatin1(scheme),
+            QString::fromLatin1(icon),
+            QString::fromLatin1(label),
+            UriLaunchMode::externalApplication,
+            needsApp,
+            autoFill,
+            std::move(domain)};
 }
 
 const QHash<QString, UriSchemeInfo> &schemeTable()
@@ -53,6 +58,6 @@ UriSchemeInfo schemeInfoFor(const QString &uri)
     const QString scheme = uriSchemeOf(uri);
     if (const auto found = schemeTable().constFind(scheme); found != schemeTable().cend())
         return *found;
-    return {scheme, QStringLiteral("link"), scheme.toUpper(), UriLaunchMode::externalApplication, false, false,
+    return {scheme,      QStringLiteral("link"), scheme.toUpper(), UriLaunchMode::externalApplication, false, false,
             std::nullopt};
 }

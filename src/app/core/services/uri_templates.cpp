@@ -20,21 +20,26 @@ QString withUserAndPort(const QString &scheme, const UriTemplateInputs &in, bool
 
 UriTemplate connection(const QString &scheme, const QString &label, const QString &icon, const QString &port)
 {
-    return {scheme, label, icon, {Field::host, Field::port, Field::username}, port,
-            [scheme](const UriTemplateInputs &in) { return withUserAndPort(scheme, in, true); }};
+    return {scheme, label,
+            icon,   {Field::host, Field::port, Field::username},
+            port,   [scheme](const UriTemplateInputs &in) { return withUserAndPort(scheme, in, true); }};
 }
 
 UriTemplate prefixed(const QString &scheme, const QString &label, const QString &icon, Field field,
                      const QString &prefix)
 {
-    return {scheme, label, icon, {field}, std::nullopt,
-            [prefix, field](const UriTemplateInputs &in) { return prefix + in.value(field); }};
+    return {scheme,  label,        icon,
+            {field}, std::nullopt, [prefix, field](const UriTemplateInputs &in) { return prefix + in.value(field); }};
 }
 
 } // namespace
 
 const QList<UriTemplate> kUriTemplates = {
-    {QStringLiteral("https"), QStringLiteral("HTTPS"), QStringLiteral("globe"), {Field::host}, std::nullopt,
+    {QStringLiteral("https"),
+     QStringLiteral("HTTPS"),
+     QStringLiteral("globe"),
+     {Field::host},
+     std::nullopt,
      [](const UriTemplateInputs &in) {
          // A whole web address typed into the host input stays as it is.
          const QString host = in.value(Field::host);
@@ -49,8 +54,12 @@ const QList<UriTemplate> kUriTemplates = {
     connection(QStringLiteral("rdp"), QStringLiteral("RDP"), QStringLiteral("computer"), QStringLiteral("3389")),
     connection(QStringLiteral("ssh"), QStringLiteral("SSH"), QStringLiteral("terminal"), QStringLiteral("22")),
     connection(QStringLiteral("sftp"), QStringLiteral("SFTP"), QStringLiteral("folder-open"), QStringLiteral("22")),
-    {QStringLiteral("ftp"), QStringLiteral("FTP"), QStringLiteral("folder-open"), {Field::host, Field::username},
-     std::nullopt, [](const UriTemplateInputs &in) { return withUserAndPort(QStringLiteral("ftp"), in, false); }},
+    {QStringLiteral("ftp"),
+     QStringLiteral("FTP"),
+     QStringLiteral("folder-open"),
+     {Field::host, Field::username},
+     std::nullopt,
+     [](const UriTemplateInputs &in) { return withUserAndPort(QStringLiteral("ftp"), in, false); }},
     prefixed(QStringLiteral("ssms"), QStringLiteral("SSMS"), QStringLiteral("storage"), Field::host,
              QStringLiteral("ssms://")),
 };

@@ -12,8 +12,8 @@ constexpr std::size_t kKeySize = 32;
 
 QByteArray base64UrlDecode(const QString &text)
 {
-    const auto result = QByteArray::fromBase64Encoding(
-        text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64UrlEncoding
+                                                                            | QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("invalid base64url text"));
     return *result;

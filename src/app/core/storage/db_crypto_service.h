@@ -45,7 +45,6 @@ private:
 QCoro::Task<std::shared_ptr<DbCryptoService>> buildDbCryptoService(SecureStorageService &storage);
 
 // Installed by main() as an override once the key is loaded.
-inline const Provider<DbCryptoService> dbCryptoServiceProvider{
-    [](Ref &) -> std::shared_ptr<DbCryptoService> {
-        throw StateError(QStringLiteral("Call initDbCrypto() before runApp()"));
-    }};
+inline const Provider<DbCryptoService> dbCryptoServiceProvider{[](Ref &) -> std::shared_ptr<DbCryptoService> {
+    throw StateError(QStringLiteral("Call initDbCrypto() before runApp()"));
+}};

@@ -23,8 +23,7 @@ namespace {
 class WipeError : public std::runtime_error
 {
 public:
-    WipeError(const char *step, int error)
-        : std::runtime_error(std::string(step) + ": " + std::strerror(error)) {}
+    WipeError(const char *step, int error) : std::runtime_error(std::string(step) + ": " + std::strerror(error)) {}
 };
 
 // Opens the existing regular file for writing without following a link and without
@@ -34,7 +33,9 @@ int openForWriting(const QByteArray &path, int extraFlags = 0)
     const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags);
     if (fd < 0)
         throw WipeError("open", errno);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         throw WipeError("open", EINVAL);
@@ -68,7 +69,9 @@ void writePass(const QByteArray &path, QByteArray &buffer)
 bool wipeFile(const QString &filePath, int passes)
 {
     const QByteArray path = QFile::encodeName(filePath);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.constData(), &info) != 0)
         return false;
     try {
@@ -100,7 +103,9 @@ bool wipeFile(const QString &filePath, int passes)
         return true;
     } catch (const std::exception &e) {
         qCWarning(lcSecureFileDeleter).noquote() << "deleteFile failed:" << displayTextOf(e);
-        struct stat still {};
+        struct stat still
+        {
+        };
         if (::lstat(path.constData(), &still) == 0 && !S_ISDIR(still.st_mode))
             ::unlink(path.constData());
         return false;
@@ -122,7 +127,9 @@ QStringList plainFilesIn(const QString &dir)
     }
     QStringList files;
     while (const dirent *entry = ::readdir(listing)) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             files << dir + QLatin1Char('/') + QFile::decodeName(entry->d_name);
     }

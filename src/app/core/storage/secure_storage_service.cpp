@@ -43,8 +43,7 @@ const QString simpleLoginApiUrlKey = QStringLiteral("simplelogin_api_url");
 const QString addyApiUrlKey = QStringLiteral("addy_api_url");
 const QString appPathKeyPrefix = QStringLiteral("app_path_");
 
-const QStringList secretKeys = {accessTokenKey, refreshTokenKey, savedPasswordKey, dbKeyKey,
-                                emailAliasApiKeyKey};
+const QStringList secretKeys = {accessTokenKey, refreshTokenKey, savedPasswordKey, dbKeyKey, emailAliasApiKeyKey};
 
 QStringList stored(const QStringList &keys)
 {
@@ -56,12 +55,13 @@ QStringList stored(const QStringList &keys)
 
 const OwnedStorageRegistration ownedBySettingsStore({
     stored(secretKeys),
-    stored({userEmailKey, vaultProfileKeyKey, kdfInfoKey, rememberPasswordKey, deviceIdentifierKey, vaultModeKey,
-            standaloneSaltKey, standaloneVerifierKey, autoLockMinutesKey, internalUrlKey, externalUrlKey,
-            pinnedCertKey, allowSelfSignedKey, connectTimeoutKey, onboardingDoneKey, vaultProfilesKey,
-            activeProfileKey, trayEnabledKey, preferredLocaleKey, themeModeKey, compactViewKey,
-            emailAliasProviderKey, breachRangeApiUrlKey, faviconServiceUrlKey, simpleLoginApiUrlKey,
-            addyApiUrlKey}),
+    stored({userEmailKey,         vaultProfileKeyKey,    kdfInfoKey,           rememberPasswordKey,
+            deviceIdentifierKey,  vaultModeKey,          standaloneSaltKey,    standaloneVerifierKey,
+            autoLockMinutesKey,   internalUrlKey,        externalUrlKey,       pinnedCertKey,
+            allowSelfSignedKey,   connectTimeoutKey,     onboardingDoneKey,    vaultProfilesKey,
+            activeProfileKey,     trayEnabledKey,        preferredLocaleKey,   themeModeKey,
+            compactViewKey,       emailAliasProviderKey, breachRangeApiUrlKey, faviconServiceUrlKey,
+            simpleLoginApiUrlKey, addyApiUrlKey}),
     stored({appPathKeyPrefix}),
 });
 
@@ -139,11 +139,23 @@ QCoro::Task<std::optional<int>> SecureStorageService::readInteger(QString key)
     co_return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getUserEmail() { return read(userEmailKey); }
-QCoro::Task<> SecureStorageService::saveUserEmail(QString email) { return write(userEmailKey, email); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getUserEmail()
+{
+    return read(userEmailKey);
+}
+QCoro::Task<> SecureStorageService::saveUserEmail(QString email)
+{
+    return write(userEmailKey, email);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getAccessToken() { return read(accessTokenKey); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getRefreshToken() { return read(refreshTokenKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getAccessToken()
+{
+    return read(accessTokenKey);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getRefreshToken()
+{
+    return read(refreshTokenKey);
+}
 
 QCoro::Task<> SecureStorageService::saveTokens(QString accessToken, QString refreshToken)
 {
@@ -162,33 +174,93 @@ QCoro::Task<> SecureStorageService::deleteTokens()
     co_await refresh;
 }
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getVaultProfileKey() { return read(vaultProfileKeyKey); }
-QCoro::Task<> SecureStorageService::saveVaultProfileKey(QString key) { return write(vaultProfileKeyKey, key); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getVaultProfileKey()
+{
+    return read(vaultProfileKeyKey);
+}
+QCoro::Task<> SecureStorageService::saveVaultProfileKey(QString key)
+{
+    return write(vaultProfileKeyKey, key);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getKdfInfo() { return read(kdfInfoKey); }
-QCoro::Task<> SecureStorageService::saveKdfInfo(QString json) { return write(kdfInfoKey, json); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getKdfInfo()
+{
+    return read(kdfInfoKey);
+}
+QCoro::Task<> SecureStorageService::saveKdfInfo(QString json)
+{
+    return write(kdfInfoKey, json);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getSavedPassword() { return read(savedPasswordKey); }
-QCoro::Task<> SecureStorageService::savePassword(QString password) { return write(savedPasswordKey, password); }
-QCoro::Task<> SecureStorageService::deleteSavedPassword() { return remove(savedPasswordKey); }
-QCoro::Task<bool> SecureStorageService::getRememberPassword() { return readTrueOnly(rememberPasswordKey); }
-QCoro::Task<> SecureStorageService::saveRememberPassword(bool remember) { return write(rememberPasswordKey, boolText(remember)); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getSavedPassword()
+{
+    return read(savedPasswordKey);
+}
+QCoro::Task<> SecureStorageService::savePassword(QString password)
+{
+    return write(savedPasswordKey, password);
+}
+QCoro::Task<> SecureStorageService::deleteSavedPassword()
+{
+    return remove(savedPasswordKey);
+}
+QCoro::Task<bool> SecureStorageService::getRememberPassword()
+{
+    return readTrueOnly(rememberPasswordKey);
+}
+QCoro::Task<> SecureStorageService::saveRememberPassword(bool remember)
+{
+    return write(rememberPasswordKey, boolText(remember));
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getDeviceIdentifier() { return read(deviceIdentifierKey); }
-QCoro::Task<> SecureStorageService::saveDeviceIdentifier(QString identifier) { return write(deviceIdentifierKey, identifier); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getDeviceIdentifier()
+{
+    return read(deviceIdentifierKey);
+}
+QCoro::Task<> SecureStorageService::saveDeviceIdentifier(QString identifier)
+{
+    return write(deviceIdentifierKey, identifier);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getVaultMode() { return read(vaultModeKey); }
-QCoro::Task<> SecureStorageService::saveVaultMode(QString mode) { return write(vaultModeKey, mode); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getVaultMode()
+{
+    return read(vaultModeKey);
+}
+QCoro::Task<> SecureStorageService::saveVaultMode(QString mode)
+{
+    return write(vaultModeKey, mode);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneSalt() { return read(standaloneSaltKey); }
-QCoro::Task<> SecureStorageService::saveStandaloneSalt(QString salt) { return write(standaloneSaltKey, salt); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneVerifier() { return read(standaloneVerifierKey); }
-QCoro::Task<> SecureStorageService::saveStandaloneVerifier(QString verifier) { return write(standaloneVerifierKey, verifier); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneSalt()
+{
+    return read(standaloneSaltKey);
+}
+QCoro::Task<> SecureStorageService::saveStandaloneSalt(QString salt)
+{
+    return write(standaloneSaltKey, salt);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneVerifier()
+{
+    return read(standaloneVerifierKey);
+}
+QCoro::Task<> SecureStorageService::saveStandaloneVerifier(QString verifier)
+{
+    return write(standaloneVerifierKey, verifier);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getDbKey() { return read(dbKeyKey); }
-QCoro::Task<> SecureStorageService::saveDbKey(QString key) { return write(dbKeyKey, key); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getDbKey()
+{
+    return read(dbKeyKey);
+}
+QCoro::Task<> SecureStorageService::saveDbKey(QString key)
+{
+    return write(dbKeyKey, key);
+}
 
-QCoro::Task<std::optional<int>> SecureStorageService::getAutoLockMinutes() { return readInteger(autoLockMinutesKey); }
+QCoro::Task<std::optional<int>> SecureStorageService::getAutoLockMinutes()
+{
+    return readInteger(autoLockMinutesKey);
+}
 
 QCoro::Task<> SecureStorageService::saveAutoLockMinutes(std::optional<int> minutes)
 {
@@ -197,8 +269,14 @@ QCoro::Task<> SecureStorageService::saveAutoLockMinutes(std::optional<int> minut
     return remove(autoLockMinutesKey);
 }
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getInternalUrl() { return read(internalUrlKey); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getExternalUrl() { return read(externalUrlKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getInternalUrl()
+{
+    return read(internalUrlKey);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getExternalUrl()
+{
+    return read(externalUrlKey);
+}
 
 QCoro::Task<> SecureStorageService::saveServerConfig(QString internalUrl, QString externalUrl)
 {
@@ -208,7 +286,10 @@ QCoro::Task<> SecureStorageService::saveServerConfig(QString internalUrl, QStrin
     co_await external;
 }
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getPinnedCertSha256() { return read(pinnedCertKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getPinnedCertSha256()
+{
+    return read(pinnedCertKey);
+}
 
 QCoro::Task<> SecureStorageService::savePinnedCertSha256(std::optional<QString> fingerprint)
 {
@@ -217,16 +298,40 @@ QCoro::Task<> SecureStorageService::savePinnedCertSha256(std::optional<QString> 
     return remove(pinnedCertKey);
 }
 
-QCoro::Task<bool> SecureStorageService::getAllowSelfSigned() { return readTrueOnly(allowSelfSignedKey); }
-QCoro::Task<> SecureStorageService::saveAllowSelfSigned(bool allow) { return write(allowSelfSignedKey, boolText(allow)); }
-QCoro::Task<std::optional<int>> SecureStorageService::getConnectTimeout() { return readInteger(connectTimeoutKey); }
+QCoro::Task<bool> SecureStorageService::getAllowSelfSigned()
+{
+    return readTrueOnly(allowSelfSignedKey);
+}
+QCoro::Task<> SecureStorageService::saveAllowSelfSigned(bool allow)
+{
+    return write(allowSelfSignedKey, boolText(allow));
+}
+QCoro::Task<std::optional<int>> SecureStorageService::getConnectTimeout()
+{
+    return readInteger(connectTimeoutKey);
+}
 
-QCoro::Task<bool> SecureStorageService::isOnboardingDone() { return readTrueOnly(onboardingDoneKey); }
-QCoro::Task<> SecureStorageService::setOnboardingDone() { return write(onboardingDoneKey, boolText(true)); }
+QCoro::Task<bool> SecureStorageService::isOnboardingDone()
+{
+    return readTrueOnly(onboardingDoneKey);
+}
+QCoro::Task<> SecureStorageService::setOnboardingDone()
+{
+    return write(onboardingDoneKey, boolText(true));
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getVaultProfilesJson() { return read(vaultProfilesKey); }
-QCoro::Task<> SecureStorageService::saveVaultProfilesJson(QString json) { return write(vaultProfilesKey, json); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getVaultActiveProfileId() { return read(activeProfileKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getVaultProfilesJson()
+{
+    return read(vaultProfilesKey);
+}
+QCoro::Task<> SecureStorageService::saveVaultProfilesJson(QString json)
+{
+    return write(vaultProfilesKey, json);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getVaultActiveProfileId()
+{
+    return read(activeProfileKey);
+}
 
 QCoro::Task<> SecureStorageService::saveVaultActiveProfileId(std::optional<QString> id)
 {
@@ -241,9 +346,15 @@ QCoro::Task<bool> SecureStorageService::getTrayEnabled()
     co_return value != QStringLiteral("false");
 }
 
-QCoro::Task<> SecureStorageService::saveTrayEnabled(bool enabled) { return write(trayEnabledKey, boolText(enabled)); }
+QCoro::Task<> SecureStorageService::saveTrayEnabled(bool enabled)
+{
+    return write(trayEnabledKey, boolText(enabled));
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getPreferredLocale() { return read(preferredLocaleKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getPreferredLocale()
+{
+    return read(preferredLocaleKey);
+}
 
 QCoro::Task<> SecureStorageService::savePreferredLocale(std::optional<QString> languageCode)
 {
@@ -252,27 +363,78 @@ QCoro::Task<> SecureStorageService::savePreferredLocale(std::optional<QString> l
     return remove(preferredLocaleKey);
 }
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getThemeMode() { return read(themeModeKey); }
-QCoro::Task<> SecureStorageService::saveThemeMode(QString mode) { return write(themeModeKey, mode); }
-QCoro::Task<bool> SecureStorageService::getCompactView() { return readTrueOnly(compactViewKey); }
-QCoro::Task<> SecureStorageService::saveCompactView(bool compact) { return write(compactViewKey, boolText(compact)); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getThemeMode()
+{
+    return read(themeModeKey);
+}
+QCoro::Task<> SecureStorageService::saveThemeMode(QString mode)
+{
+    return write(themeModeKey, mode);
+}
+QCoro::Task<bool> SecureStorageService::getCompactView()
+{
+    return readTrueOnly(compactViewKey);
+}
+QCoro::Task<> SecureStorageService::saveCompactView(bool compact)
+{
+    return write(compactViewKey, boolText(compact));
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getBreachRangeApiUrl() { return read(breachRangeApiUrlKey); }
-QCoro::Task<> SecureStorageService::saveBreachRangeApiUrl(QString url) { return write(breachRangeApiUrlKey, url); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getBreachRangeApiUrl()
+{
+    return read(breachRangeApiUrlKey);
+}
+QCoro::Task<> SecureStorageService::saveBreachRangeApiUrl(QString url)
+{
+    return write(breachRangeApiUrlKey, url);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getFaviconServiceUrl() { return read(faviconServiceUrlKey); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getSimpleLoginApiUrl() { return read(simpleLoginApiUrlKey); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getAddyApiUrl() { return read(addyApiUrlKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getFaviconServiceUrl()
+{
+    return read(faviconServiceUrlKey);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getSimpleLoginApiUrl()
+{
+    return read(simpleLoginApiUrlKey);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getAddyApiUrl()
+{
+    return read(addyApiUrlKey);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasProvider() { return read(emailAliasProviderKey); }
-QCoro::Task<> SecureStorageService::saveEmailAliasProvider(QString provider) { return write(emailAliasProviderKey, provider); }
-QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasApiKey() { return read(emailAliasApiKeyKey); }
-QCoro::Task<> SecureStorageService::saveEmailAliasApiKey(QString apiKey) { return write(emailAliasApiKeyKey, apiKey); }
-QCoro::Task<> SecureStorageService::deleteEmailAliasApiKey() { return remove(emailAliasApiKeyKey); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasProvider()
+{
+    return read(emailAliasProviderKey);
+}
+QCoro::Task<> SecureStorageService::saveEmailAliasProvider(QString provider)
+{
+    return write(emailAliasProviderKey, provider);
+}
+QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasApiKey()
+{
+    return read(emailAliasApiKeyKey);
+}
+QCoro::Task<> SecureStorageService::saveEmailAliasApiKey(QString apiKey)
+{
+    return write(emailAliasApiKeyKey, apiKey);
+}
+QCoro::Task<> SecureStorageService::deleteEmailAliasApiKey()
+{
+    return remove(emailAliasApiKeyKey);
+}
 
-QCoro::Task<std::optional<QString>> SecureStorageService::getAppCustomPath(QString scheme) { return read(appPathKeyPrefix + scheme); }
-QCoro::Task<> SecureStorageService::saveAppCustomPath(QString scheme, QString path) { return write(appPathKeyPrefix + scheme, path); }
-QCoro::Task<> SecureStorageService::deleteAppCustomPath(QString scheme) { return remove(appPathKeyPrefix + scheme); }
+QCoro::Task<std::optional<QString>> SecureStorageService::getAppCustomPath(QString scheme)
+{
+    return read(appPathKeyPrefix + scheme);
+}
+QCoro::Task<> SecureStorageService::saveAppCustomPath(QString scheme, QString path)
+{
+    return write(appPathKeyPrefix + scheme, path);
+}
+QCoro::Task<> SecureStorageService::deleteAppCustomPath(QString scheme)
+{
+    return remove(appPathKeyPrefix + scheme);
+}
 
 QCoro::Task<> SecureStorageService::deleteAll()
 {
@@ -315,8 +477,10 @@ QCoro::Task<> SecureStorageService::deleteRegisteredEntries()
 QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService()
 {
     if (!SecretServiceKeychain::isServiceAvailable())
-        throw PlatformError(QStringLiteral("keychain_unavailable"),
-                            QStringLiteral("No Secret Service (such as gnome-keyring) answers on the session bus, and Olvarin keeps its secrets only in the system keychain"));
+        throw PlatformError(
+            QStringLiteral("keychain_unavailable"),
+            QStringLiteral(
+                "No Secret Service (such as gnome-keyring) answers on the session bus, and Olvarin keeps its secrets only in the system keychain"));
     co_return std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(),
                                                      std::make_shared<SecretServiceKeychain>());
 }

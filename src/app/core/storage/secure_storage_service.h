@@ -20,8 +20,7 @@
 class SecureStorageService
 {
 public:
-    SecureStorageService(std::shared_ptr<PreferencesStore> preferences,
-                         std::shared_ptr<KeychainBackend> keychain);
+    SecureStorageService(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<KeychainBackend> keychain);
 
     QCoro::Task<std::optional<QString>> getUserEmail();
     QCoro::Task<> saveUserEmail(QString email);
@@ -133,7 +132,6 @@ private:
 QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService();
 
 // Reached only through the root container's override set up at start-up.
-inline const Provider<SecureStorageService> secureStorageProvider{
-    [](Ref &) -> std::shared_ptr<SecureStorageService> {
-        throw StateError(QStringLiteral("Call initSecureStorage() before runApp()"));
-    }};
+inline const Provider<SecureStorageService> secureStorageProvider{[](Ref &) -> std::shared_ptr<SecureStorageService> {
+    throw StateError(QStringLiteral("Call initSecureStorage() before runApp()"));
+}};

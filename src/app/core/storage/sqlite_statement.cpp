@@ -9,20 +9,15 @@
 QString sqliteFailureCode(int resultCode, const QString &generalCode)
 {
     switch (resultCode & 0xff) {
-    case SQLITE_FULL:
-        return QStringLiteral("storage_full");
+    case SQLITE_FULL: return QStringLiteral("storage_full");
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("storage_read_only");
+    case SQLITE_CANTOPEN: return QStringLiteral("storage_read_only");
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("storage_busy");
+    case SQLITE_LOCKED: return QStringLiteral("storage_busy");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return QStringLiteral("storage_corrupt");
-    default:
-        return generalCode;
+    case SQLITE_NOTADB: return QStringLiteral("storage_corrupt");
+    default: return generalCode;
     }
 }
 
@@ -30,8 +25,8 @@ void throwSqliteFailure(sqlite3 *db, int resultCode, const char *what, const QSt
                         const QString &message)
 {
     const QString words = !message.isEmpty() ? message
-                          : db                ? QString::fromUtf8(sqlite3_errmsg(db))
-                                              : QString::fromUtf8(sqlite3_errstr(resultCode));
+                          : db               ? QString::fromUtf8(sqlite3_errmsg(db))
+                                             : QString::fromUtf8(sqlite3_errstr(resultCode));
     const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
     QString detail = QStringLiteral("%1: %2 (%3)").arg(QLatin1String(what), words).arg(resultCode);
     if (file && *file)
@@ -60,14 +55,16 @@ void SqliteStatement::fail(int resultCode, const char *what) const
 SqliteStatement &SqliteStatement::bind(int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    if (const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT); rc != SQLITE_OK)
+    if (const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
         fail(rc, "bind");
     return *this;
 }
 
 SqliteStatement &SqliteStatement::bindUtf8(int index, const QByteArray &utf8)
 {
-    if (const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC); rc != SQLITE_OK)
+    if (const int rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        rc != SQLITE_OK)
         fail(rc, "bind");
     return *this;
 }

@@ -81,8 +81,8 @@ void VaultCacheService::setOwner(const QString &owner)
     m_owner = owner;
     if (owner.isEmpty())
         return;
-    for (const char *sql : {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''",
-                            "UPDATE write_queue SET owner = ?1 WHERE owner = ''"}) {
+    for (const char *sql :
+         {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''", "UPDATE write_queue SET owner = ?1 WHERE owner = ''"}) {
         Statement adopt(db(), sql);
         adopt.bind(1, owner).step();
     }
@@ -108,12 +108,12 @@ sqlite3 *openHandle(const QString &path)
 {
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
-        throwSqliteFailure(nullptr, rc, "open", QStringLiteral("cache_unreadable"), message + QStringLiteral(" in ") + path);
+        throwSqliteFailure(nullptr, rc, "open", QStringLiteral("cache_unreadable"),
+                           message + QStringLiteral(" in ") + path);
     }
     sqlite3_busy_timeout(handle, 5000);
     return handle;
@@ -255,9 +255,8 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync()
     std::optional<QString> text;
     bool unreadable = false;
     try {
-        QCoro::Task<QString> decrypted = m_workers.run([key = m_crypto.keyCopy(), blob = *blob] {
-            return DbCryptoService::decryptWith(key, blob);
-        });
+        QCoro::Task<QString> decrypted = m_workers.run(
+            [key = m_crypto.keyCopy(), blob = *blob] { return DbCryptoService::decryptWith(key, blob); });
         text = co_await decrypted;
     } catch (const std::exception &) {
         unreadable = true;
@@ -279,7 +278,8 @@ QCoro::Task<void> VaultCacheService::updateRawSync(std::function<void(QJsonObjec
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
-            throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("cached sync answer is not a JSON object"));
+            throw DetailedException(QStringLiteral("cache_unreadable"),
+                                    QStringLiteral("cached sync answer is not a JSON object"));
         QJsonObject object = doc.object();
         mutator(object);
         co_await saveRawSync(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));

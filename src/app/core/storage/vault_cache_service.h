@@ -20,8 +20,8 @@ struct QueuedWrite
 {
     qint64 id = 0;
     QString cipherId;
-    QString action;      // "update" or "delete"
-    QJsonObject payload; // the item record to send, values already cipher strings
+    QString action;         // "update" or "delete"
+    QJsonObject payload;    // the item record to send, values already cipher strings
     QByteArray payloadJson; // the same record as queued, keys in their order
 };
 
@@ -91,6 +91,5 @@ private:
     DedicatedThreadWorkerRunner m_workers;
 };
 
-inline const Provider<VaultCacheService> vaultCacheServiceProvider{[](Ref &ref) {
-    return std::make_shared<VaultCacheService>(ref.read(dbCryptoServiceProvider));
-}};
+inline const Provider<VaultCacheService> vaultCacheServiceProvider{
+    [](Ref &ref) { return std::make_shared<VaultCacheService>(ref.read(dbCryptoServiceProvider)); }};

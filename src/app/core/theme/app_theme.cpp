@@ -185,12 +185,9 @@ void applyScheme(QApplication *app, const ColorScheme &s)
 bool resolvesToDark(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::Dark:
-        return true;
-    case ThemeMode::Light:
-        return false;
-    case ThemeMode::System:
-        break;
+    case ThemeMode::Dark: return true;
+    case ThemeMode::Light: return false;
+    case ThemeMode::System: break;
     }
     return systemPrefersDark();
 }

@@ -39,9 +39,10 @@ QFont headlineFont(int pixelSize, int weight = QFont::Bold);
 QFont titleFont(int pixelSize = 18);
 
 // Dynamic properties understood by the style sheet.
-inline constexpr char kVariantProperty[] = "variant";   // "filled" (default), "outlined", "text", "tonal", "danger" (destructive)
-inline constexpr char kErrorProperty[] = "error";       // bool, on text fields
-inline constexpr char kRoleProperty[] = "role";         // "card", "muted", "appbar", "error-text"
+inline constexpr char kVariantProperty[] =
+    "variant"; // "filled" (default), "outlined", "text", "tonal", "danger" (destructive)
+inline constexpr char kErrorProperty[] = "error"; // bool, on text fields
+inline constexpr char kRoleProperty[] = "role";   // "card", "muted", "appbar", "error-text"
 
 // Re-evaluates the style of a widget after one of the properties above changed.
 void repolish(QWidget *widget);

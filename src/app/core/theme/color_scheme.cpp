@@ -5,16 +5,31 @@
 
 namespace {
 
-struct Lch { double l, c, h; };
+struct Lch
+{
+    double l, c, h;
+};
 
-double toLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double fromLinear(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+double toLinear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double fromLinear(double c)
+{
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+}
 
 // D65 reference white.
 constexpr double Xn = 0.95047, Yn = 1.0, Zn = 1.08883;
 
-double labF(double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; }
-double labFInv(double t) { return t * t * t > 216.0 / 24389 ? t * t * t : (116 * t - 16) / (24389.0 / 27); }
+double labF(double t)
+{
+    return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+}
+double labFInv(double t)
+{
+    return t * t * t > 216.0 / 24389 ? t * t * t : (116 * t - 16) / (24389.0 / 27);
+}
 
 Lch toLch(QColor color)
 {
@@ -108,16 +123,32 @@ ColorScheme ColorScheme::fromSeed(QColor seed, bool dark)
 
 ColorScheme ColorScheme::interpolate(const ColorScheme &from, const ColorScheme &to, double t)
 {
-    static constexpr QColor ColorScheme::*roles[] = {
-        &ColorScheme::primary, &ColorScheme::onPrimary, &ColorScheme::primaryContainer,
-        &ColorScheme::onPrimaryContainer, &ColorScheme::secondary, &ColorScheme::onSecondary,
-        &ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer, &ColorScheme::tertiary,
-        &ColorScheme::tertiaryContainer, &ColorScheme::onTertiaryContainer, &ColorScheme::error,
-        &ColorScheme::onError, &ColorScheme::errorContainer, &ColorScheme::onErrorContainer,
-        &ColorScheme::surface, &ColorScheme::onSurface, &ColorScheme::surfaceVariant,
-        &ColorScheme::onSurfaceVariant, &ColorScheme::surfaceContainerLow, &ColorScheme::surfaceContainer,
-        &ColorScheme::surfaceContainerHigh, &ColorScheme::outline, &ColorScheme::outlineVariant,
-        &ColorScheme::inverseSurface, &ColorScheme::onInverseSurface};
+    static constexpr QColor ColorScheme::*roles[] = {&ColorScheme::primary,
+                                                     &ColorScheme::onPrimary,
+                                                     &ColorScheme::primaryContainer,
+                                                     &ColorScheme::onPrimaryContainer,
+                                                     &ColorScheme::secondary,
+                                                     &ColorScheme::onSecondary,
+                                                     &ColorScheme::secondaryContainer,
+                                                     &ColorScheme::onSecondaryContainer,
+                                                     &ColorScheme::tertiary,
+                                                     &ColorScheme::tertiaryContainer,
+                                                     &ColorScheme::onTertiaryContainer,
+                                                     &ColorScheme::error,
+                                                     &ColorScheme::onError,
+                                                     &ColorScheme::errorContainer,
+                                                     &ColorScheme::onErrorContainer,
+                                                     &ColorScheme::surface,
+                                                     &ColorScheme::onSurface,
+                                                     &ColorScheme::surfaceVariant,
+                                                     &ColorScheme::onSurfaceVariant,
+                                                     &ColorScheme::surfaceContainerLow,
+                                                     &ColorScheme::surfaceContainer,
+                                                     &ColorScheme::surfaceContainerHigh,
+                                                     &ColorScheme::outline,
+                                                     &ColorScheme::outlineVariant,
+                                                     &ColorScheme::inverseSurface,
+                                                     &ColorScheme::onInverseSurface};
     if (t <= 0)
         return from;
     if (t >= 1)

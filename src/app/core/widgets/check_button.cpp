@@ -6,8 +6,7 @@
 
 #include <QHBoxLayout>
 
-CheckButton::CheckButton(const QString &label, const QString &icon, bool busy, const QString &busyText,
-                         QWidget *parent)
+CheckButton::CheckButton(const QString &label, const QString &icon, bool busy, const QString &busyText, QWidget *parent)
     : QPushButton(parent)
 {
     setProperty(AppTheme::kVariantProperty, QStringLiteral("tonal"));

@@ -40,7 +40,8 @@ void fillCheckSection(ExpandableCard *card, const CheckSectionContent &c, std::f
         content->addWidget(b);
     };
     if (c.error) {
-        QWidget *line = statusLine(QStringLiteral("warning"), s.error, *c.error, c.name + QStringLiteral("Error"), card);
+        QWidget *line = statusLine(QStringLiteral("warning"), s.error, *c.error, c.name + QStringLiteral("Error"),
+                                   card);
         line->findChild<QLabel *>()->setProperty(AppTheme::kRoleProperty, QStringLiteral("error-text"));
         content->addWidget(line);
     }

@@ -19,7 +19,7 @@ QWidget *statusLine(const QString &icon, const QColor &colour, const QString &te
 // checked without findings, or the findings followed by the button to check again.
 struct CheckSectionContent
 {
-    QString name;        // prefix of the object names
+    QString name; // prefix of the object names
     QString buttonText;
     QString buttonIcon;
     QString busyText;

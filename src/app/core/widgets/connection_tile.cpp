@@ -129,8 +129,8 @@ void ConnectionTile::renderState()
     const ColorScheme s = AppTheme::scheme(this);
     const QColor green = toneColor(Tone::green, s.dark);
     const QColor color = m_connected ? green : s.outline;
-    m_stateIcon->setPixmap(SvgIcon::pixmap(m_connected ? QStringLiteral("check-circle") : QStringLiteral("circle"), color,
-                                           16, devicePixelRatioF()));
+    m_stateIcon->setPixmap(SvgIcon::pixmap(m_connected ? QStringLiteral("check-circle") : QStringLiteral("circle"),
+                                           color, 16, devicePixelRatioF()));
     m_stateText->setText(m_connected ? m_connectedText : m_notConnectedText);
     m_stateText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     m_spinner->setVisible(m_busy);

@@ -7,8 +7,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-QPushButton *addDialogButtons(QDialog *dialog, QBoxLayout *layout, const QString &cancelText,
-                              const QString &cancelName, const QString &acceptText, const QString &acceptName)
+QPushButton *addDialogButtons(QDialog *dialog, QBoxLayout *layout, const QString &cancelText, const QString &cancelName,
+                              const QString &acceptText, const QString &acceptName)
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

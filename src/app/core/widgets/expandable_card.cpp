@@ -11,8 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ExpandableCard::ExpandableCard(QWidget *parent)
-    : QFrame(parent)
+ExpandableCard::ExpandableCard(QWidget *parent) : QFrame(parent)
 {
     setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));
     auto *column = new QVBoxLayout(this);
@@ -94,8 +93,9 @@ void ExpandableCard::setExpanded(bool expanded)
 
 void ExpandableCard::paintToggle()
 {
-    m_toggle->setIcon(SvgIcon::icon(m_toggle->isChecked() ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
-                                    AppTheme::schemeFor(themeIsDark()).onSurfaceVariant, 20));
+    m_toggle->setIcon(
+        SvgIcon::icon(m_toggle->isChecked() ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
+                      AppTheme::schemeFor(themeIsDark()).onSurfaceVariant, 20));
 }
 
 bool ExpandableCard::isExpanded() const

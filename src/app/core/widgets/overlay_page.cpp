@@ -2,8 +2,7 @@
 
 #include <QEvent>
 
-OverlayPage::OverlayPage(QWidget *host)
-    : QWidget(host)
+OverlayPage::OverlayPage(QWidget *host) : QWidget(host)
 {
     Q_ASSERT(host);
     setAttribute(Qt::WA_StyledBackground);

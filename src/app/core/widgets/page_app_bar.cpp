@@ -10,8 +10,7 @@
 #include <QShortcut>
 #include <QToolButton>
 
-PageAppBar::PageAppBar(OverlayPage *page)
-    : QWidget(page)
+PageAppBar::PageAppBar(OverlayPage *page) : QWidget(page)
 {
     setObjectName(QStringLiteral("appBar"));
     setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));

@@ -12,5 +12,5 @@ bool isPressOnPage(const QWidget *page, QObject *watched, QEvent *event)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     return widget && widget->window() == page->window() && (widget == page || page->isAncestorOf(widget))
-        && !OverlayPage::isOnOverlay(page, widget);
+           && !OverlayPage::isOnOverlay(page, widget);
 }

@@ -8,8 +8,7 @@
 #include <QEvent>
 
 PasswordField::PasswordField(QWidget *parent)
-    : QLineEdit(parent)
-    , m_toggle(addAction(QIcon(), QLineEdit::TrailingPosition))
+    : QLineEdit(parent), m_toggle(addAction(QIcon(), QLineEdit::TrailingPosition))
 {
     setEchoMode(QLineEdit::Password);
     m_toggle->setObjectName(QStringLiteral("toggleObscure"));

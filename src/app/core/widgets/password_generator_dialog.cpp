@@ -73,7 +73,7 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(CopyAction copy, QWidget *paren
 }
 
 PasswordGeneratorDialog *PasswordGeneratorDialog::ask(QWidget *parent, CopyAction copy,
-                                                       std::function<void(QString)> onChosen)
+                                                      std::function<void(QString)> onChosen)
 {
     auto *dialog = new PasswordGeneratorDialog(std::move(copy), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -205,8 +205,7 @@ void PasswordGeneratorDialog::buildUi()
     });
 }
 
-QPushButton *PasswordGeneratorDialog::chip(const char *objectName, const QString &label,
-                                           bool PasswordOptions::*option)
+QPushButton *PasswordGeneratorDialog::chip(const char *objectName, const QString &label, bool PasswordOptions::*option)
 {
     auto *button = new QPushButton(label, this);
     button->setObjectName(QString::fromLatin1(objectName));
@@ -285,16 +284,16 @@ void PasswordGeneratorDialog::render()
     m_copyButton->setEnabled(!empty);
     if (m_l)
         m_copyButton->setToolTip(m_copied ? m_l->passwordGeneratorCopied() : m_l->passwordGeneratorCopy());
-    m_copyButton->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), strengthColor(Strength::veryStrong, s.dark), 20)
-                                   : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 20));
+    m_copyButton->setIcon(m_copied
+                              ? SvgIcon::icon(QStringLiteral("check"), strengthColor(Strength::veryStrong, s.dark), 20)
+                              : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 20));
 
     const double bits = PasswordGenerator::entropyBits(m_options, m_password);
     const QColor color = strengthColor(PasswordGenerator::strengthOf(bits), s.dark);
     m_strengthBar->setValue(int(std::lround(std::clamp(bits / kFullBarBits, 0.0, 1.0) * kBarSteps)));
-    m_strengthBar->setStyleSheet(
-        QStringLiteral("QProgressBar { background: %1; border-radius: 3px; max-height: 6px; }"
-                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-            .arg(s.surfaceVariant.name(), color.name()));
+    m_strengthBar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border-radius: 3px; max-height: 6px; }"
+                                                "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                     .arg(s.surfaceVariant.name(), color.name()));
     if (m_l)
         m_strengthText->setText(PasswordGenerator::strengthText(m_options, m_password, *m_l));
     m_strengthText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));

@@ -77,8 +77,7 @@ void PressableRow::keyPressEvent(QKeyEvent *event)
         if (!event->isAutoRepeat())
             press();
         return;
-    default:
-        QWidget::keyPressEvent(event);
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -105,8 +105,8 @@ void ServiceTilesPage::showMessage(const QString &text, bool error)
         SnackBar::show(this, text, error);
 }
 
-QCoro::Task<bool> ServiceTilesPage::confirm(QString dialogName, QString title, QString body,
-                                            QString yes, bool destructive)
+QCoro::Task<bool> ServiceTilesPage::confirm(QString dialogName, QString title, QString body, QString yes,
+                                            bool destructive)
 {
     const auto l = LocalizationScope::localizationsNear(this);
     if (!l)
@@ -116,5 +116,5 @@ QCoro::Task<bool> ServiceTilesPage::confirm(QString dialogName, QString title, Q
     dialog->setObjectName(dialogName);
     QCoro::Task<int> answering = awaitDialog(dialog);
     const int answer = co_await answering;
-    co_return answer == QDialog::Accepted && self && isShown();
+    co_return answer == QDialog::Accepted &&self &&isShown();
 }

@@ -55,8 +55,7 @@ protected:
     // A snack bar on this page, while it is shown.
     void showMessage(const QString &text, bool error = false);
     // Asks a yes or no; only a yes given while the page is still shown counts.
-    QCoro::Task<bool> confirm(QString dialogName, QString title, QString body,
-                              QString yes, bool destructive);
+    QCoro::Task<bool> confirm(QString dialogName, QString title, QString body, QString yes, bool destructive);
 
 private:
     bool m_dismissed = false;

@@ -5,8 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 
-SnackBar::SnackBar(QWidget *window, const QString &text, bool error)
-    : QLabel(text, window), m_error(error)
+SnackBar::SnackBar(QWidget *window, const QString &text, bool error) : QLabel(text, window), m_error(error)
 {
     const ColorScheme s = AppTheme::scheme(window);
     const QColor background = error ? s.error : s.inverseSurface;

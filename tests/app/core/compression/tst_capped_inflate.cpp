@@ -10,12 +10,9 @@ namespace {
 int windowBitsFor(DeflateFraming framing)
 {
     switch (framing) {
-    case DeflateFraming::Gzip:
-        return 16 + MAX_WBITS;
-    case DeflateFraming::Zlib:
-        return MAX_WBITS;
-    case DeflateFraming::Raw:
-        return -MAX_WBITS;
+    case DeflateFraming::Gzip: return 16 + MAX_WBITS;
+    case DeflateFraming::Zlib: return MAX_WBITS;
+    case DeflateFraming::Raw: return -MAX_WBITS;
     }
     return MAX_WBITS;
 }
@@ -78,15 +75,15 @@ private Q_SLOTS:
         QTest::addColumn<DeflateFraming>("framing");
         QTest::addColumn<qsizetype>("maxBytes");
         QTest::addColumn<InflateResult::Status>("status");
-        QTest::newRow("one byte over the cap") << zlib << DeflateFraming::Zlib << plain.size() - 1
-                                               << InflateResult::Status::TooLarge;
+        QTest::newRow("one byte over the cap")
+            << zlib << DeflateFraming::Zlib << plain.size() - 1 << InflateResult::Status::TooLarge;
         // A bomb: 16 MiB of zeros pack into about 16 KiB.
         QTest::newRow("bomb") << deflated(QByteArray(1 << 24, '\0'), DeflateFraming::Gzip) << DeflateFraming::Gzip
                               << qsizetype(4096) << InflateResult::Status::TooLarge;
         QTest::newRow("cut off") << zlib.first(zlib.size() / 2) << DeflateFraming::Zlib << plain.size()
                                  << InflateResult::Status::Corrupt;
-        QTest::newRow("checksum broken") << QByteArray(zlib).replace(zlib.size() - 1, 1, "\x55")
-                                         << DeflateFraming::Zlib << plain.size() << InflateResult::Status::Corrupt;
+        QTest::newRow("checksum broken") << QByteArray(zlib).replace(zlib.size() - 1, 1, "\x55") << DeflateFraming::Zlib
+                                         << plain.size() << InflateResult::Status::Corrupt;
         QTest::newRow("other framing") << zlib << DeflateFraming::Gzip << plain.size()
                                        << InflateResult::Status::Corrupt;
         QTest::newRow("no data") << QByteArray() << DeflateFraming::Raw << plain.size()

@@ -28,9 +28,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("external");
         QTest::addColumn<QString>("active");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("internal first") << "http://lan" << "https://wan" << "" << "http://lan";
-        QTest::newRow("only external") << "" << "https://wan" << "" << "https://wan";
-        QTest::newRow("active beats both") << "http://lan" << "https://wan" << "https://other" << "https://other";
+        QTest::newRow("internal first") << "http://lan"
+                                        << "https://wan"
+                                        << ""
+                                        << "http://lan";
+        QTest::newRow("only external") << ""
+                                       << "https://wan"
+                                       << ""
+                                       << "https://wan";
+        QTest::newRow("active beats both") << "http://lan"
+                                           << "https://wan"
+                                           << "https://other"
+                                           << "https://other";
     }
 
     void baseUrlPrefersActiveThenInternal()

@@ -44,8 +44,8 @@ private Q_SLOTS:
         storage.setSetting("server_allow_self_signed", "true");
         storage.setSetting("server_pinned_cert_sha256", "AB:CD");
         auto container = storage.container();
-        QCOMPARE(loaded(*container), ServerConfig(QString("http://lan:8080"), QString("https://vault.example"), 3,
-                                                  10, true, QString("AB:CD")));
+        QCOMPARE(loaded(*container), ServerConfig(QString("http://lan:8080"), QString("https://vault.example"), 3, 10,
+                                                  true, QString("AB:CD")));
     }
 
     void saveStoresAndPublishes()

@@ -43,8 +43,7 @@ inline QList<OrganizationKeyInput> vectorOrgInputs()
 
 // A service unlocked with the vectors' master and user keys, optionally with their RSA and
 // organisation keys installed.
-inline std::unique_ptr<VaultCryptoService> unlockedVectorService(bool withOrgKeys,
-                                                                 WorkerRunner *runner = nullptr)
+inline std::unique_ptr<VaultCryptoService> unlockedVectorService(bool withOrgKeys, WorkerRunner *runner = nullptr)
 {
     auto service = std::make_unique<VaultCryptoService>(runner);
     service->setMasterKey(SecureBytes::fromByteArray(vectorBytes(cryptoVectors()["masterKey"])));
@@ -53,4 +52,3 @@ inline std::unique_ptr<VaultCryptoService> unlockedVectorService(bool withOrgKey
         awaitTask(service->setupOrgKeys(cryptoVectors()["encryptedPrivateKey"].toString(), vectorOrgInputs()));
     return service;
 }
-

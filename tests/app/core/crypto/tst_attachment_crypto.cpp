@@ -122,8 +122,8 @@ private Q_SLOTS:
     void shortKeyFails()
     {
         QVERIFY_THROWS_EXCEPTION(CryptoError, encryptAttachmentFile("x", QByteArray(63, 'k')));
-        QVERIFY_THROWS_EXCEPTION(CryptoError, decryptAttachmentFile(attachmentBytes("versioned"),
-                                                                    attachmentBytes("key").left(63)));
+        QVERIFY_THROWS_EXCEPTION(CryptoError,
+                                 decryptAttachmentFile(attachmentBytes("versioned"), attachmentBytes("key").left(63)));
         // Bytes past 64 are ignored.
         QCOMPARE(decryptAttachmentFile(attachmentBytes("versioned"), attachmentBytes("key") + "extra"),
                  attachmentBytes("plain"));
@@ -153,8 +153,9 @@ private Q_SLOTS:
         const QByteArray key = attachmentBytes("key");
         QCOMPARE(awaitTask(service->decryptAttachmentKey(attachmentVectors()["encryptedKey"].toString())),
                  std::optional<QByteArray>(key));
-        QCOMPARE(awaitTask(service->decryptAttachmentKeyWithOrg(attachmentVectors()["encryptedKeyOrg"].toString(), "org-a")),
-                 std::optional<QByteArray>(key));
+        QCOMPARE(
+            awaitTask(service->decryptAttachmentKeyWithOrg(attachmentVectors()["encryptedKeyOrg"].toString(), "org-a")),
+            std::optional<QByteArray>(key));
         const QString mine = awaitTask(service->encryptAttachmentKey(key));
         QVERIFY(mine.startsWith("2."));
         QCOMPARE(awaitTask(service->decryptAttachmentKey(mine)), std::optional<QByteArray>(key));
@@ -172,9 +173,9 @@ private Q_SLOTS:
             LogCapture log;
             QCOMPARE(awaitTask(service->decryptAttachmentKey(org)), std::nullopt);
             QCOMPARE(awaitTask(service->decryptAttachmentKeyWithOrg(mine, "org-a")), std::nullopt);
-            QCOMPARE(log.text(), QStringLiteral(
-                "[Crypto] decryptAttachmentKey error: Exception: mac_mismatch\n"
-                "[Crypto] decryptAttachmentKeyWithOrg error: Exception: mac_mismatch\n"));
+            QCOMPARE(log.text(),
+                     QStringLiteral("[Crypto] decryptAttachmentKey error: Exception: mac_mismatch\n"
+                                    "[Crypto] decryptAttachmentKeyWithOrg error: Exception: mac_mismatch\n"));
         }
 
         VaultCryptoService locked;
@@ -192,8 +193,8 @@ private Q_SLOTS:
                  vectorBytes(cryptoVectors()["userKey"]));
         QVERIFY(wrapped != service->wrapVaultKeyWithPublicKey(vectorBytes(cryptoVectors()["rsaPublicKeySpki"])));
         QVERIFY_THROWS_EXCEPTION(CryptoError, service->wrapVaultKeyWithPublicKey("not a key"));
-        QVERIFY_THROWS_EXCEPTION(CryptoError, service->wrapVaultKeyWithPublicKey(
-                                                  vectorBytes(cryptoVectors()["rsaPrivateKeyPkcs8"])));
+        QVERIFY_THROWS_EXCEPTION(
+            CryptoError, service->wrapVaultKeyWithPublicKey(vectorBytes(cryptoVectors()["rsaPrivateKeyPkcs8"])));
     }
 };
 

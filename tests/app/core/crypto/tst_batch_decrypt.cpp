@@ -54,16 +54,15 @@ QVariant uiDecrypt(VaultCryptoService &service, const QJsonObject &item, const Q
 {
     const QString org = item.value("organizationId").toString();
     std::optional<QString> text = cipher.isString() ? std::optional<QString>(cipher.toString()) : std::nullopt;
-    const auto plain = org.isEmpty() || !service.hasOrgKey(org)
-        ? awaitTask(service.decryptString(text))
-        : awaitTask(service.decryptWithOrgKey(text, org));
+    const auto plain = org.isEmpty() || !service.hasOrgKey(org) ? awaitTask(service.decryptString(text))
+                                                                : awaitTask(service.decryptWithOrgKey(text, org));
     return plain ? QVariant(*plain) : QVariant();
 }
 
-const QStringList kIdentityFields = {"title", "firstName", "middleName", "lastName", "address1",
-                                     "address2", "address3", "city", "state", "postalCode",
-                                     "country", "company", "email", "phone", "ssn", "username",
-                                     "passportNumber", "licenseNumber"};
+const QStringList kIdentityFields = {"title",    "firstName",      "middleName",   "lastName", "address1",
+                                     "address2", "address3",       "city",         "state",    "postalCode",
+                                     "country",  "company",        "email",        "phone",    "ssn",
+                                     "username", "passportNumber", "licenseNumber"};
 
 } // namespace
 
@@ -78,7 +77,8 @@ private Q_SLOTS:
 
         const QJsonObject v = cryptoVectors();
         QTest::newRow("type 2") << v["strings"][0][QLatin1String("cipher")].toString() << QVariant(QByteArray("hello"));
-        QTest::newRow("empty plaintext") << v["strings"][1][QLatin1String("cipher")].toString() << QVariant(QByteArray(""));
+        QTest::newRow("empty plaintext") << v["strings"][1][QLatin1String("cipher")].toString()
+                                         << QVariant(QByteArray(""));
         const QJsonObject variants = v["prefixVariants"].toObject();
         QTest::newRow("type 0") << variants["type0"].toString() << QVariant(QByteArray("prefix variants"));
         QTest::newRow("type 12") << variants["type12"].toString() << QVariant(QByteArray("prefix variants"));
@@ -132,7 +132,8 @@ private Q_SLOTS:
         const QList<QVariantMap> maps = batchDecryptCiphers(items, userEncKey(), userMacKey(), orgKeys());
         QCOMPARE(maps.size(), items.size());
 
-        for (const char *id : {"i-login", "i-note", "i-card", "i-identity", "i-ssh", "i-org", "i-org-unknown", "i-bad"}) {
+        for (const char *id :
+             {"i-login", "i-note", "i-card", "i-identity", "i-ssh", "i-org", "i-org-unknown", "i-bad"}) {
             const QJsonObject item = vectorItem(id);
             const QVariantMap map = maps[indexOf(id)];
             const QVariant name = uiDecrypt(*service, item, item["name"]);
@@ -182,7 +183,8 @@ private Q_SLOTS:
         QCOMPARE(loginPart["passwordExpiresAt"], QVariant("2030-01-01T00:00:00Z"));
         const QVariantList fields = login["fields"].toList();
         QCOMPARE(fields.size(), 3);
-        QCOMPARE(fields[0].toMap(), (QVariantMap{{"name", "pin"}, {"value", "1234"}, {"type", 1}, {"linkedId", QVariant()}}));
+        QCOMPARE(fields[0].toMap(),
+                 (QVariantMap{{"name", "pin"}, {"value", "1234"}, {"type", 1}, {"linkedId", QVariant()}}));
         QCOMPARE(fields[1].toMap()["value"], QVariant("raw-linked"));
         QCOMPARE(fields[1].toMap()["linkedId"].toInt(), 100);
         QCOMPARE(fields[1].toMap()["type"], QVariant(3));
@@ -215,8 +217,8 @@ private Q_SLOTS:
         QCOMPARE(maps[indexOf("i-org-unknown")]["name"], QVariant("Falls back to user key"));
         QCOMPARE(maps[indexOf("i-bad")]["name"], QVariant("(unknown)"));
 
-        const QVariantMap errorMap{{"name", "(error)"}, {"notes", QVariant()}, {"fields", QVariantList()},
-                                   {"attachments", QVariantList()}};
+        const QVariantMap errorMap{
+            {"name", "(error)"}, {"notes", QVariant()}, {"fields", QVariantList()}, {"attachments", QVariantList()}};
         for (const char *id : {"i-badfield", "i-badtype", "i-badlogin"})
             QCOMPARE(maps[indexOf(id)], errorMap);
     }
@@ -234,7 +236,8 @@ private Q_SLOTS:
         QTest::newRow("capitals") << QJsonObject{{"SSN", hello}} << QVariant("hello");
         QTest::newRow("first letter only") << QJsonObject{{"Ssn", hello}} << QVariant("hello");
         QTest::newRow("camel before capitals") << QJsonObject{{"ssn", hello}, {"SSN", empty}} << QVariant("hello");
-        QTest::newRow("null camel falls back") << QJsonObject{{"ssn", QJsonValue()}, {"SSN", hello}} << QVariant("hello");
+        QTest::newRow("null camel falls back")
+            << QJsonObject{{"ssn", QJsonValue()}, {"SSN", hello}} << QVariant("hello");
         QTest::newRow("none") << QJsonObject{{"Title", hello}} << QVariant();
     }
     void identityNumberSpellings()
@@ -250,8 +253,8 @@ private Q_SLOTS:
     void namesAndFlags()
     {
         const QList<QVariantMap> maps = batchDecryptNames(vectorItems(), userEncKey(), userMacKey(), orgKeys());
-        const auto check = [&](const char *id, const QVariant &name, const QVariant &firstUri,
-                               bool hasPassword, bool hasUsername) {
+        const auto check = [&](const char *id, const QVariant &name, const QVariant &firstUri, bool hasPassword,
+                               bool hasUsername) {
             const QVariantMap map = maps[indexOf(id)];
             QCOMPARE(map["name"], name);
             QCOMPARE(map["firstUri"], firstUri);
@@ -267,8 +270,9 @@ private Q_SLOTS:
         check("i-bad", "(unknown)", QVariant(), true, true);
         check("i-badfield", "Broken field", QVariant(), false, false);
         const QVariantMap broken = maps[indexOf("i-badlogin")];
-        QCOMPARE(broken, (QVariantMap{{"name", "(error)"}, {"firstUri", QVariant()},
-                                      {"hasPassword", false}, {"hasUsername", false}}));
+        QCOMPARE(broken,
+                 (QVariantMap{
+                     {"name", "(error)"}, {"firstUri", QVariant()}, {"hasPassword", false}, {"hasUsername", false}}));
     }
 
     void runsOnAWorkerWithExportedKeys()

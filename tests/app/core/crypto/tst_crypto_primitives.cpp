@@ -11,8 +11,7 @@ private Q_SLOTS:
     void hkdfExpandRfc5869Case1()
     {
         // RFC 5869 A.1: PRK and info of test case 1; first 32 bytes of OKM.
-        const QByteArray prk = QByteArray::fromHex(
-            "077709362c2e32df0ddc3f0dc47bba6390b6c73bb50f9c3122ec844ad7c2b3e5");
+        const QByteArray prk = QByteArray::fromHex("077709362c2e32df0ddc3f0dc47bba6390b6c73bb50f9c3122ec844ad7c2b3e5");
         const QByteArray info = QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9");
         QCOMPARE(hkdfExpandSha256(prk, info, 32).toByteArray().toHex(),
                  QByteArray("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf"));
@@ -113,7 +112,8 @@ private Q_SLOTS:
         const QString mac = QByteArray(32, 'm').toBase64();
         QTest::newRow("type 2") << "2." + iv + "|" + ct + "|" + mac << true << 2 << 16 << 32 << 32;
         QTest::newRow("two parts") << "2." + iv + "|" + ct << true << 2 << 16 << 32 << -1;
-        QTest::newRow("fourth part ignored") << "2." + iv + "|" + ct + "|" + mac + "|" + mac << true << 2 << 16 << 32 << 32;
+        QTest::newRow("fourth part ignored")
+            << "2." + iv + "|" + ct + "|" + mac + "|" + mac << true << 2 << 16 << 32 << 32;
         QTest::newRow("prefix 12") << "12." + iv + "|" + ct + "|" + mac << true << 12 << 16 << 32 << 32;
         QTest::newRow("no prefix") << iv + "|" + ct + "|" + mac << true << 0 << 16 << 32 << 32;
         QTest::newRow("type 4") << "4." + ct << true << 4 << 0 << 32 << -1;
@@ -175,8 +175,7 @@ private Q_SLOTS:
 
     void writeFormat()
     {
-        const QString text = CipherString::writeAesCbcHmac(QByteArray(16, 1), QByteArray(16, 2),
-                                                            QByteArray(32, 3));
+        const QString text = CipherString::writeAesCbcHmac(QByteArray(16, 1), QByteArray(16, 2), QByteArray(32, 3));
         QCOMPARE(text, QStringLiteral("2.AQEBAQEBAQEBAQEBAQEBAQ==|AgICAgICAgICAgICAgICAg==|"
                                       "AwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwM="));
         QCOMPARE(CipherString::tryParse(text)->toString(), text);

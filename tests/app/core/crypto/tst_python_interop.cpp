@@ -38,7 +38,8 @@ private Q_SLOTS:
             {"orgStrings", orgStrings},
             {"attachmentKey", QString::fromLatin1(attachmentKey.toBase64())},
             {"encryptedAttachmentKey", awaitTask(service.encryptAttachmentKey(attachmentKey))},
-            {"attachmentFile", QString::fromLatin1(awaitTask(service.encryptFileBytes(attachment, attachmentKey)).toBase64())},
+            {"attachmentFile",
+             QString::fromLatin1(awaitTask(service.encryptFileBytes(attachment, attachmentKey)).toBase64())},
             {"wrappedUserKey", service.wrapVaultKeyWithPublicKey(vectorBytes(cryptoVectors()["rsaPublicKeySpki"]))},
         };
         QTemporaryFile input;
@@ -48,7 +49,8 @@ private Q_SLOTS:
 
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
-        process.start(python, {QStringLiteral(OLVARIN_TEST_DATA_DIR "/crypto/decrypt_cpp_output.py"), input.fileName()});
+        process.start(python,
+                      {QStringLiteral(OLVARIN_TEST_DATA_DIR "/crypto/decrypt_cpp_output.py"), input.fileName()});
         QVERIFY(process.waitForFinished(60000));
         if (process.exitCode() == 3)
             QSKIP("python3 has no cryptography module");

@@ -124,8 +124,7 @@ private Q_SLOTS:
         QTest::newRow("no mac") << "masterKey" << str("protectedUserKey").section(u'|', 0, 1) << hmac;
         QTest::newRow("unparsable") << "masterKey" << QString("garbage")
                                     << QStringLiteral("Exception: invalid_profile_key");
-        QTest::newRow("empty") << "masterKey" << QString()
-                               << QStringLiteral("Exception: invalid_profile_key");
+        QTest::newRow("empty") << "masterKey" << QString() << QStringLiteral("Exception: invalid_profile_key");
         QTest::newRow("32-byte user key") << "masterKey" << str("protectedShortUserKey")
                                           << QStringLiteral("Bad state: Vault key too short: 32 bytes");
     }
@@ -222,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(log.count(u'\n'), 1);
 
         const auto keys = service->exportDecryptKeys();
-        QCOMPARE(keys->orgKeys.value("org-a").toByteArray(), vectorBytes(cryptoVectors()["orgKeys"][0][QLatin1String("key")]));
+        QCOMPARE(keys->orgKeys.value("org-a").toByteArray(),
+                 vectorBytes(cryptoVectors()["orgKeys"][0][QLatin1String("key")]));
         QCOMPARE(keys->orgKeys.value("org-long").size(), std::size_t(80));
 
         for (const QJsonValue &v : cryptoVectors()["orgStrings"].toArray())
@@ -238,8 +238,7 @@ private Q_SLOTS:
         QVERIFY(quiet.text().isEmpty());
         LogCapture wrongKey;
         QCOMPARE(await(service->decryptWithOrgKey(longKey["cipher"].toString(), "org-a")), std::nullopt);
-        QVERIFY(wrongKey.text().startsWith(
-            "[Crypto] decryptWithOrgKey error for org-a: Exception: mac_mismatch"));
+        QVERIFY(wrongKey.text().startsWith("[Crypto] decryptWithOrgKey error for org-a: Exception: mac_mismatch"));
 
         const QString orgValue = await(service->encryptStringWithOrgKey("org write", "org-a"));
         QCOMPARE(await(service->decryptWithOrgKey(orgValue, "org-a")), std::optional<QString>("org write"));

@@ -131,9 +131,12 @@ private Q_SLOTS:
         const QByteArray v3 = fixture("kdbx3_aeskdf_aes.kdbx");
         const QByteArray v4 = fixture("kdbx4_argon2d_aes.kdbx");
         const QByteArray v4chacha = fixture("kdbx4_argon2id_chacha20.kdbx");
-        QTest::newRow("3.1 wrong password") << v3 << "fixture-Password 1" << "keepass_wrong_password";
-        QTest::newRow("4 wrong password") << v4 << "" << "keepass_wrong_password";
-        QTest::newRow("4 ChaCha20 wrong password") << v4chacha << "x" << "keepass_wrong_password";
+        QTest::newRow("3.1 wrong password") << v3 << "fixture-Password 1"
+                                            << "keepass_wrong_password";
+        QTest::newRow("4 wrong password") << v4 << ""
+                                          << "keepass_wrong_password";
+        QTest::newRow("4 ChaCha20 wrong password") << v4chacha << "x"
+                                                   << "keepass_wrong_password";
         QTest::newRow("empty file") << QByteArray() << kPassword << "keepass_not_a_database";
         QTest::newRow("CSV file") << QByteArray("name,url\nx,y\n") << kPassword << "keepass_not_a_database";
         QByteArray kdb1 = v3;
@@ -167,8 +170,9 @@ private Q_SLOTS:
         fewRounds.maxAesRounds = 5999;
         QCOMPARE(failureCode([&] { KdbxReader(fewRounds).open(fixture("kdbx3_aeskdf_aes.kdbx"), kPassword); }),
                  QStringLiteral("keepass_kdf_out_of_range"));
-        QCOMPARE(failureCode([&] { KdbxReader(fewRounds).open(fixture("kdbx4_aeskdf_chacha20_plain.kdbx"), kPassword); }),
-                 QStringLiteral("keepass_kdf_out_of_range"));
+        QCOMPARE(
+            failureCode([&] { KdbxReader(fewRounds).open(fixture("kdbx4_aeskdf_chacha20_plain.kdbx"), kPassword); }),
+            QStringLiteral("keepass_kdf_out_of_range"));
         KdbxLimits littleMemory;
         littleMemory.maxArgon2MemoryKiB = 512;
         QCOMPARE(failureCode([&] { KdbxReader(littleMemory).open(fixture("kdbx4_argon2d_aes.kdbx"), kPassword); }),
@@ -191,14 +195,16 @@ private Q_SLOTS:
         const QString old = hide("old password");
         const QString current = hide("current ✓");
         const QString nested = hide("nested");
-        const QString xml = QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?><KeePassFile><Meta><CustomData><Item><Key>k</Key>"
-            "<Value Protected=\"True\">%1</Value></Item></CustomData></Meta><Root><Group><Name>Top</Name>"
-            "<Entry><UUID>AAECAwQFBgcICQoLDA0ODw==</UUID><Times><LastModificationTime>gF6f3Q4AAAA=</LastModificationTime></Times>"
-            "<History><Entry><String><Key>Password</Key><Value Protected=\"True\">%2</Value></String></Entry></History>"
-            "<String><Key>Password</Key><Value Protected=\"True\">%3</Value></String><String><Key>Title</Key></String></Entry>"
-            "<Group><Name>Sub</Name><Entry><String><Key>Password</Key><Value Protected=\"True\">%4</Value></String></Entry></Group>"
-            "</Group><DeletedObjects/></Root></KeePassFile>").arg(meta, old, current, nested);
+        const QString xml =
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><KeePassFile><Meta><CustomData><Item><Key>k</Key>"
+                "<Value Protected=\"True\">%1</Value></Item></CustomData></Meta><Root><Group><Name>Top</Name>"
+                "<Entry><UUID>AAECAwQFBgcICQoLDA0ODw==</UUID><Times><LastModificationTime>gF6f3Q4AAAA=</LastModificationTime></Times>"
+                "<History><Entry><String><Key>Password</Key><Value Protected=\"True\">%2</Value></String></Entry></History>"
+                "<String><Key>Password</Key><Value Protected=\"True\">%3</Value></String><String><Key>Title</Key></String></Entry>"
+                "<Group><Name>Sub</Name><Entry><String><Key>Password</Key><Value Protected=\"True\">%4</Value></String></Entry></Group>"
+                "</Group><DeletedObjects/></Root></KeePassFile>")
+                .arg(meta, old, current, nested);
         ChaCha20Stream reader(key, nonce);
         const KeePassDatabase db = parseKdbxXml(xml.toUtf8(), &reader);
         QCOMPARE(db.root.entries.size(), 1);

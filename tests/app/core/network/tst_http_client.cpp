@@ -17,18 +17,20 @@ class TestHttpClient : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { m_cert = TestCertificate::generate(); QVERIFY(!m_cert.certificate.isNull()); }
+    void initTestCase()
+    {
+        m_cert = TestCertificate::generate();
+        QVERIFY(!m_cert.certificate.isNull());
+    }
 
     void sendsJsonFormAndHeaders()
     {
         TestHttpServer server;
         QVERIFY(server.listen());
-        server.setHandler([](const TestHttpRequest &r) {
-            return TestHttpResponse::json(200, "{\"method\":\"" + r.method + "\"}");
-        });
-        auto client = HttpClient::create({.baseUrl = server.baseUrl() + "/",
-                                          .headers = {{"Content-Type", "application/json"},
-                                                      {"X-Default", "d"}}});
+        server.setHandler(
+            [](const TestHttpRequest &r) { return TestHttpResponse::json(200, "{\"method\":\"" + r.method + "\"}"); });
+        auto client = HttpClient::create(
+            {.baseUrl = server.baseUrl() + "/", .headers = {{"Content-Type", "application/json"}, {"X-Default", "d"}}});
 
         HttpRequestOptions options;
         options.headers = {{"x-default", "overridden"}, {"Authorization", "Bearer t"}};
@@ -41,9 +43,9 @@ private Q_SLOTS:
         awaitTask(client->postJson("api/ciphers", QJsonDocument(QJsonObject{{"name", "x"}})));
         awaitTask(client->putJson("/api/ciphers/1", QJsonDocument(QJsonArray{1, 2})));
         awaitTask(client->deleteJson("/api/ciphers/1"));
-        awaitTask(client->postForm("/identity/connect/token",
-                                         {{"grant_type", "password"}, {"scope", "api offline_access"},
-                                          {"user&name", "a+b=c@d.e"}}));
+        awaitTask(client->postForm(
+            "/identity/connect/token",
+            {{"grant_type", "password"}, {"scope", "api offline_access"}, {"user&name", "a+b=c@d.e"}}));
 
         const auto &requests = server.requests();
         QCOMPARE(requests.size(), 5);
@@ -74,8 +76,8 @@ private Q_SLOTS:
                 return TestHttpResponse{200, binary, "application/octet-stream"};
             return TestHttpResponse::empty(200);
         });
-        auto client = HttpClient::create({.baseUrl = server.baseUrl(),
-                                          .headers = {{"Content-Type", "application/json"}}});
+        auto client = HttpClient::create(
+            {.baseUrl = server.baseUrl(), .headers = {{"Content-Type", "application/json"}}});
         MultipartBody body;
         body.addField("key", "2.abc|def");
         body.addFile("data", "photo \"1\".jpg", binary);
@@ -86,12 +88,19 @@ private Q_SLOTS:
         const QByteArray type = upload.header("content-type");
         QVERIFY2(type.startsWith("multipart/form-data; boundary="), type);
         const QByteArray boundary = type.mid(type.indexOf('=') + 1);
-        const QByteArray expected = "--" + boundary + "\r\n"
-                                    "Content-Disposition: form-data; name=\"key\"\r\n\r\n2.abc|def\r\n"
-                                    "--" + boundary + "\r\n"
-                                    "Content-Disposition: form-data; name=\"data\"; filename=\"photo %221%22.jpg\"\r\n"
-                                    "Content-Type: application/octet-stream\r\n\r\n" + binary + "\r\n"
-                                    "--" + boundary + "--\r\n";
+        const QByteArray expected =
+            "--" + boundary
+            + "\r\n"
+              "Content-Disposition: form-data; name=\"key\"\r\n\r\n2.abc|def\r\n"
+              "--"
+            + boundary
+            + "\r\n"
+              "Content-Disposition: form-data; name=\"data\"; filename=\"photo %221%22.jpg\"\r\n"
+              "Content-Type: application/octet-stream\r\n\r\n"
+            + binary
+            + "\r\n"
+              "--"
+            + boundary + "--\r\n";
         QCOMPARE(upload.body, expected);
     }
 
@@ -144,8 +153,8 @@ private Q_SLOTS:
             });
         });
 
-        auto client = HttpClient::create({.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort()),
-                                          .receiveTimeoutMs = 5000});
+        auto client = HttpClient::create(
+            {.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort()), .receiveTimeoutMs = 5000});
         if (framing == "lie") {
             const auto failure = httpFailureOf(client->get("/big"));
             QVERIFY(failure);
@@ -229,9 +238,8 @@ private Q_SLOTS:
         }
         if (scenario == "bodyStall")
             QVERIFY(failure->response());
-        QCOMPARE(failure->isConnectionFailure(),
-                 kind == int(Kind::ConnectionError) || kind == int(Kind::ReceiveTimeout)
-                     || kind == int(Kind::ConnectTimeout));
+        QCOMPARE(failure->isConnectionFailure(), kind == int(Kind::ConnectionError) || kind == int(Kind::ReceiveTimeout)
+                                                     || kind == int(Kind::ConnectTimeout));
     }
 
     // A server slower than the connect time-out but within the receive time-out must succeed:
@@ -251,9 +259,9 @@ private Q_SLOTS:
                                               .receiveTimeoutMs = 5000,
                                               .allowSelfSignedCerts = true});
             QCOMPARE(awaitTask(client->postJson("/api/x", QJsonDocument(QJsonObject{}))).status, 200);
-            QCOMPARE(awaitTask(client->get("/api/x")).status, 200);  // kept-alive connection
+            QCOMPARE(awaitTask(client->get("/api/x")).status, 200); // kept-alive connection
             auto fresh = HttpClient::create(client->options());
-            QCOMPARE(awaitTask(fresh->get("/api/x")).status, 200);   // new connection, no body
+            QCOMPARE(awaitTask(fresh->get("/api/x")).status, 200); // new connection, no body
         }
     }
 
@@ -295,9 +303,9 @@ private Q_SLOTS:
         auto client = HttpClient::create({.baseUrl = server.baseUrl()});
         HttpRequestOptions options;
         options.headers = {{"Authorization", "Bearer secret"}};
-        for (const auto &failure : {httpFailureOf(client->get("/api/sync", options)),
-                                    httpFailureOf(client->postForm("/identity/connect/token",
-                                                                   {{"password", "hash"}}, options))}) {
+        for (const auto &failure :
+             {httpFailureOf(client->get("/api/sync", options)),
+              httpFailureOf(client->postForm("/identity/connect/token", {{"password", "hash"}}, options))}) {
             QVERIFY(failure);
             QCOMPARE(failure->kind(), Kind::BadResponse);
             QCOMPARE(failure->status(), status);
@@ -344,7 +352,9 @@ private Q_SLOTS:
         TestHttpServer server;
         QVERIFY(server.listenTls(cert.certificate, cert.key));
         server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(200, "{}"); });
-        const QString pinText = pin == "right" ? cert.sha256Hex().toUpper() : pin == "wrong" ? QString(64, 'a') : QString();
+        const QString pinText = pin == "right"   ? cert.sha256Hex().toUpper()
+                                : pin == "wrong" ? QString(64, 'a')
+                                                 : QString();
         auto client = HttpClient::create(
             {.baseUrl = server.baseUrl(), .pinnedCertSha256 = pinText, .allowSelfSignedCerts = allowSelfSigned});
         HttpRequestOptions options;

@@ -18,7 +18,8 @@ SecureBytes passphraseFor(const QString &keyName)
 QList<PgpSecretKey> fixtureKeys(const QString &keyName)
 {
     const QJsonObject key = ProtonFixtures::key(keyName);
-    return unlockPgpSecretKeys(ProtonFixtures::text(key.value(QStringLiteral("file")).toString()), passphraseFor(keyName));
+    return unlockPgpSecretKeys(ProtonFixtures::text(key.value(QStringLiteral("file")).toString()),
+                               passphraseFor(keyName));
 }
 
 QString failureOf(const std::function<void()> &run)
@@ -104,7 +105,8 @@ private Q_SLOTS:
             const QString file = m.value(QStringLiteral("file")).toString();
             const QString keyName = m.value(QStringLiteral("key")).toString();
             // The message to two recipients is read with the key of its last session-key packet.
-            QTest::newRow(qPrintable(file)) << file << (keyName == QLatin1String("two") ? QStringLiteral("ecc") : keyName);
+            QTest::newRow(qPrintable(file))
+                << file << (keyName == QLatin1String("two") ? QStringLiteral("ecc") : keyName);
         }
     }
     void gpgMessagesDecryptToTheOriginalBytes()
@@ -144,7 +146,8 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, fromEnd);
         QByteArray message = ProtonFixtures::bytes(file);
-        const QList<PgpSecretKey> keys = fixtureKeys(file.contains(QLatin1String("rsa")) ? QStringLiteral("rsa") : QStringLiteral("ecc"));
+        const QList<PgpSecretKey> keys = fixtureKeys(file.contains(QLatin1String("rsa")) ? QStringLiteral("rsa")
+                                                                                         : QStringLiteral("ecc"));
         QVERIFY(decryptPgpMessage(message, keys));
         message[message.size() - fromEnd] = char(message[message.size() - fromEnd] ^ 0x40);
         QVERIFY(!decryptPgpMessage(message, keys));
@@ -185,19 +188,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QList<int>>("tags");
         QTest::addColumn<QList<int>>("lengths");
-        QTest::newRow("new format, one-octet length") << QByteArray("\xC1\x02\x01\x02", 4) << "" << QList<int>{1} << QList<int>{2};
-        QTest::newRow("new format, two-octet length") << QByteArray("\xD2\xC0\x00", 3) + QByteArray(192, 'x') << ""
-                                                      << QList<int>{18} << QList<int>{192};
+        QTest::newRow("new format, one-octet length")
+            << QByteArray("\xC1\x02\x01\x02", 4) << "" << QList<int>{1} << QList<int>{2};
+        QTest::newRow("new format, two-octet length")
+            << QByteArray("\xD2\xC0\x00", 3) + QByteArray(192, 'x') << "" << QList<int>{18} << QList<int>{192};
         QTest::newRow("new format, five-octet length")
             << QByteArray("\xCB\xFF\x00\x00\x00\x03xyz", 9) << "" << QList<int>{11} << QList<int>{3};
-        QTest::newRow("old format, one and two octets") << QByteArray("\x84\x01z\x95\x00\x02zz", 8) << ""
-                                                        << QList<int>{1, 5} << QList<int>{1, 2};
-        QTest::newRow("old format, to the end") << QByteArray("\xA3\x01\x02\x03", 4) << "" << QList<int>{8} << QList<int>{3};
+        QTest::newRow("old format, one and two octets")
+            << QByteArray("\x84\x01z\x95\x00\x02zz", 8) << "" << QList<int>{1, 5} << QList<int>{1, 2};
+        QTest::newRow("old format, to the end")
+            << QByteArray("\xA3\x01\x02\x03", 4) << "" << QList<int>{8} << QList<int>{3};
         QTest::newRow("partial length") << QByteArray("\xD2\xE0xyz", 5) << "Partial body length not supported"
                                         << QList<int>{} << QList<int>{};
-        QTest::newRow("top bit missing") << QByteArray("\x3F\x01x", 3) << "Not a PGP packet" << QList<int>{} << QList<int>{};
-        QTest::newRow("body runs past the end") << QByteArray("\xC1\x05xy", 4) << "Data ends early" << QList<int>{} << QList<int>{};
-        QTest::newRow("length runs past the end") << QByteArray("\xC1\xFF\x00", 3) << "Data ends early" << QList<int>{} << QList<int>{};
+        QTest::newRow("top bit missing") << QByteArray("\x3F\x01x", 3) << "Not a PGP packet" << QList<int>{}
+                                         << QList<int>{};
+        QTest::newRow("body runs past the end")
+            << QByteArray("\xC1\x05xy", 4) << "Data ends early" << QList<int>{} << QList<int>{};
+        QTest::newRow("length runs past the end")
+            << QByteArray("\xC1\xFF\x00", 3) << "Data ends early" << QList<int>{} << QList<int>{};
     }
     void packetFraming()
     {
@@ -226,7 +234,8 @@ private Q_SLOTS:
         QTest::newRow("usage 253") << head + '\xFD' << "";
         QTest::newRow("unprotected, numbers cut off") << head + '\x00' + QByteArray("\x00\x08", 2) << "Data ends early";
         QTest::newRow("Blowfish") << head + QByteArray("\xFE\x04\x03\x02", 4) << "Unsupported sym algo 4";
-        QTest::newRow("unknown hash") << head + QByteArray("\xFE\x07\x03\x04", 4) + QByteArray(9, 's') + QByteArray(16, 'i')
+        QTest::newRow("unknown hash") << head + QByteArray("\xFE\x07\x03\x04", 4) + QByteArray(9, 's')
+                                             + QByteArray(16, 'i')
                                       << "S2K unsupported hash algo 4";
         QTest::newRow("GNU stub") << head + QByteArray("\xFF\x07\x65\x02", 4) + QByteArray(16, 'i')
                                   << "S2K unsupported type 101";
@@ -248,7 +257,8 @@ private Q_SLOTS:
         QTest::newRow("literal") << literalPacket(key) << key;
         QTest::newRow("ZLIB") << compressedPacket(2, literalPacket(key)) << key;
         QTest::newRow("ZIP") << compressedPacket(1, literalPacket(key)) << key;
-        QTest::newRow("uncompressed") << packet(PgpTag::compressedData, QByteArray(1, '\0') + literalPacket(key)) << key;
+        QTest::newRow("uncompressed") << packet(PgpTag::compressedData, QByteArray(1, '\0') + literalPacket(key))
+                                      << key;
         QTest::newRow("marker before literal") << packet(10, "PGP") + literalPacket(key) << key;
         QTest::newRow("BZip2") << packet(PgpTag::compressedData, QByteArray("\x03BZh9", 5)) << QByteArray();
         QTest::newRow("no literal") << packet(10, "PGP") << QByteArray();

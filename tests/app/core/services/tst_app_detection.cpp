@@ -21,10 +21,12 @@ struct DetectionEnv
     SystemProgramRunner runner;
     QTemporaryDir installs;
     // anydesk has two known places, teamviewer one; supremo none.
-    AppDetectionService detection{*storage.storage, runner,
-                                  {{QStringLiteral("anydesk"), {installs.filePath(QStringLiteral("usr/bin/anydesk")),
-                                                                installs.filePath(QStringLiteral("opt/anydesk"))}},
-                                   {QStringLiteral("teamviewer"), {installs.filePath(QStringLiteral("tv"))}}}};
+    AppDetectionService detection{
+        *storage.storage,
+        runner,
+        {{QStringLiteral("anydesk"),
+          {installs.filePath(QStringLiteral("usr/bin/anydesk")), installs.filePath(QStringLiteral("opt/anydesk"))}},
+         {QStringLiteral("teamviewer"), {installs.filePath(QStringLiteral("tv"))}}}};
 
     // A container whose detection is this one.
     std::vector<Override> overrides()
@@ -59,7 +61,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("path");
-        QTest::newRow("prints a path") << QByteArray("[ \"$1\" = supremo ] && echo '  /opt/supremo/Supremo  ' && exit 0\nexit 1")
+        QTest::newRow("prints a path") << QByteArray(
+            "[ \"$1\" = supremo ] && echo '  /opt/supremo/Supremo  ' && exit 0\nexit 1")
                                        << true << "/opt/supremo/Supremo";
         QTest::newRow("exit 0, prints nothing") << QByteArray("echo '   '\nexit 0") << false << "";
         QTest::newRow("prints a path but fails") << QByteArray("echo /usr/bin/supremo\nexit 1") << false << "";
@@ -160,10 +163,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("code");
-        QTest::newRow("program, typed with spaces") << " bin/anydesk  " << "";
-        QTest::newRow("missing") << "bin/gone" << "app_path_missing";
-        QTest::newRow("folder") << "bin" << "app_path_not_a_file";
-        QTest::newRow("not executable") << "bin/readme" << "app_path_not_executable";
+        QTest::newRow("program, typed with spaces") << " bin/anydesk  "
+                                                    << "";
+        QTest::newRow("missing") << "bin/gone"
+                                 << "app_path_missing";
+        QTest::newRow("folder") << "bin"
+                                << "app_path_not_a_file";
+        QTest::newRow("not executable") << "bin/readme"
+                                        << "app_path_not_executable";
     }
     void onlyAnExecutableFileIsStored()
     {
@@ -226,11 +233,15 @@ private Q_SLOTS:
         QCOMPARE(order, QStringList({"anydesk", "teamviewer", "supremo", "rdp"}));
 
         QStringList seen;
-        ProviderSubscription sub = container.listen(appInstallStatusProvider, [&seen](const AsyncValue<AppInstallStatuses> &v) {
-            seen << (v.isLoading() ? QStringLiteral("loading") : v.hasValue() ? QStringLiteral("value") : QStringLiteral("error"));
-        });
+        ProviderSubscription sub = container.listen(appInstallStatusProvider,
+                                                    [&seen](const AsyncValue<AppInstallStatuses> &v) {
+                                                        seen << (v.isLoading()  ? QStringLiteral("loading")
+                                                                 : v.hasValue() ? QStringLiteral("value")
+                                                                                : QStringLiteral("error"));
+                                                    });
         const QString program = env.install(QStringLiteral("custom/tv"));
-        awaitTask(container.read(appInstallStatusProvider.notifier).setCustomPath(QStringLiteral("teamviewer"), program));
+        awaitTask(
+            container.read(appInstallStatusProvider.notifier).setCustomPath(QStringLiteral("teamviewer"), program));
         QCOMPARE(seen, QStringList({"value"}));
         const AppInstallStatuses withPath = container.read(appInstallStatusProvider).value();
         QVERIFY(statusFor(withPath, QStringLiteral("teamviewer"))->installed);

@@ -51,25 +51,62 @@ private Q_SLOTS:
         QTest::addColumn<bool>("needsApp");
         QTest::addColumn<bool>("autoFill");
         QTest::addColumn<QString>("domain");
-        QTest::newRow("capitals looked up in lower case") << "AnyDesk://123" << "anydesk" << "AnyDesk" << "desktop" << true
-                                                         << true << "anydesk.com";
-        QTest::newRow("supremo") << "supremo://42" << "supremo" << "Supremo" << "desktop" << true << true
-                                 << "supremocontrol.com";
-        QTest::newRow("teamviewer") << "teamviewer://control?device=1" << "teamviewer" << "TeamViewer" << "desktop"
-                                    << true << true << "teamviewer.com";
-        QTest::newRow("rdp shares the domain of ssms") << "rdp://bob@srv" << "rdp" << "Remote Desktop" << "computer"
-                                                       << true << false << "microsoft.com";
-        QTest::newRow("ssms") << "ssms://db\\inst" << "ssms" << "SSMS" << "storage" << true << false << "microsoft.com";
-        QTest::newRow("web, trimmed") << "  https://example.com/login " << "https" << "Web" << "globe" << false << false
-                                      << "";
-        QTest::newRow("http") << "http://intranet" << "http" << "Web" << "globe" << false << false << "";
-        QTest::newRow("ftp") << "ftp://u@h" << "ftp" << "FTP" << "folder-open" << false << false << "";
-        QTest::newRow("ftps") << "ftps://h" << "ftps" << "FTPS" << "folder-open" << false << false << "";
-        QTest::newRow("sftp") << "sftp://h:22" << "sftp" << "SFTP" << "folder-open" << false << false << "";
-        QTest::newRow("ssh") << "ssh://h" << "ssh" << "SSH" << "terminal" << false << false << "";
-        QTest::newRow("unknown scheme in capitals") << "myapp://x" << "myapp" << "MYAPP" << "link" << false << false << "";
-        QTest::newRow("bare host: no scheme, no label") << "srv.example.com" << "" << "" << "link" << false << false << "";
-        QTest::newRow("empty text") << "" << "" << "" << "link" << false << false << "";
+        QTest::newRow("capitals looked up in lower case") << "AnyDesk://123"
+                                                          << "anydesk"
+                                                          << "AnyDesk"
+                                                          << "desktop" << true << true << "anydesk.com";
+        QTest::newRow("supremo") << "supremo://42"
+                                 << "supremo"
+                                 << "Supremo"
+                                 << "desktop" << true << true << "supremocontrol.com";
+        QTest::newRow("teamviewer") << "teamviewer://control?device=1"
+                                    << "teamviewer"
+                                    << "TeamViewer"
+                                    << "desktop" << true << true << "teamviewer.com";
+        QTest::newRow("rdp shares the domain of ssms") << "rdp://bob@srv"
+                                                       << "rdp"
+                                                       << "Remote Desktop"
+                                                       << "computer" << true << false << "microsoft.com";
+        QTest::newRow("ssms") << "ssms://db\\inst"
+                              << "ssms"
+                              << "SSMS"
+                              << "storage" << true << false << "microsoft.com";
+        QTest::newRow("web, trimmed") << "  https://example.com/login "
+                                      << "https"
+                                      << "Web"
+                                      << "globe" << false << false << "";
+        QTest::newRow("http") << "http://intranet"
+                              << "http"
+                              << "Web"
+                              << "globe" << false << false << "";
+        QTest::newRow("ftp") << "ftp://u@h"
+                             << "ftp"
+                             << "FTP"
+                             << "folder-open" << false << false << "";
+        QTest::newRow("ftps") << "ftps://h"
+                              << "ftps"
+                              << "FTPS"
+                              << "folder-open" << false << false << "";
+        QTest::newRow("sftp") << "sftp://h:22"
+                              << "sftp"
+                              << "SFTP"
+                              << "folder-open" << false << false << "";
+        QTest::newRow("ssh") << "ssh://h"
+                             << "ssh"
+                             << "SSH"
+                             << "terminal" << false << false << "";
+        QTest::newRow("unknown scheme in capitals") << "myapp://x"
+                                                    << "myapp"
+                                                    << "MYAPP"
+                                                    << "link" << false << false << "";
+        QTest::newRow("bare host: no scheme, no label") << "srv.example.com"
+                                                        << ""
+                                                        << ""
+                                                        << "link" << false << false << "";
+        QTest::newRow("empty text") << ""
+                                    << ""
+                                    << ""
+                                    << "link" << false << false << "";
     }
     void schemeTable()
     {
@@ -97,15 +134,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QStringList>("opened");
-        QTest::newRow("anydesk without a handler") << "anydesk://123" << "" << true << "notInstalled" << QStringList();
-        QTest::newRow("ssh without a handler") << "ssh://bob@h" << "" << true << "notSupported" << QStringList();
-        QTest::newRow("unknown scheme without a handler") << "myapp://x" << "" << true << "notSupported" << QStringList();
-        QTest::newRow("anydesk with a handler, trimmed") << " anydesk://123 " << "anydesk" << true << "success"
-                                                         << QStringList{"anydesk://123"};
-        QTest::newRow("capitals reach the handler of the lower-case scheme") << "AnyDesk://9" << "anydesk" << true
-                                                                             << "success" << QStringList{"AnyDesk://9"};
-        QTest::newRow("desktop declines") << "https://example.com" << "https" << false << "notSupported"
-                                          << QStringList{"https://example.com"};
+        QTest::newRow("anydesk without a handler") << "anydesk://123"
+                                                   << "" << true << "notInstalled" << QStringList();
+        QTest::newRow("ssh without a handler") << "ssh://bob@h"
+                                               << "" << true << "notSupported" << QStringList();
+        QTest::newRow("unknown scheme without a handler") << "myapp://x"
+                                                          << "" << true << "notSupported" << QStringList();
+        QTest::newRow("anydesk with a handler, trimmed")
+            << " anydesk://123 "
+            << "anydesk" << true << "success" << QStringList{"anydesk://123"};
+        QTest::newRow("capitals reach the handler of the lower-case scheme")
+            << "AnyDesk://9"
+            << "anydesk" << true << "success" << QStringList{"AnyDesk://9"};
+        QTest::newRow("desktop declines") << "https://example.com"
+                                          << "https" << false << "notSupported" << QStringList{"https://example.com"};
     }
     void launch()
     {

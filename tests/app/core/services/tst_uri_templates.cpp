@@ -31,8 +31,10 @@ private Q_SLOTS:
             labels << t.label;
             QVERIFY(!t.icon.isEmpty());
         }
-        QCOMPARE(schemes, QStringList({"https", "anydesk", "supremo", "teamviewer", "rdp", "ssh", "sftp", "ftp", "ssms"}));
-        QCOMPARE(labels, QStringList({"HTTPS", "AnyDesk", "Supremo", "TeamViewer", "RDP", "SSH", "SFTP", "FTP", "SSMS"}));
+        QCOMPARE(schemes,
+                 QStringList({"https", "anydesk", "supremo", "teamviewer", "rdp", "ssh", "sftp", "ftp", "ssms"}));
+        QCOMPARE(labels,
+                 QStringList({"HTTPS", "AnyDesk", "Supremo", "TeamViewer", "RDP", "SSH", "SFTP", "FTP", "SSMS"}));
         QCOMPARE(templateFor("rdp").fields, QList<F>({F::host, F::port, F::username}));
         QCOMPARE(templateFor("ftp").fields, QList<F>({F::host, F::username}));
         QCOMPARE(templateFor("anydesk").fields, QList<F>({F::deviceId}));
@@ -47,34 +49,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<UriTemplateInputs>("typed");
         QTest::addColumn<std::optional<QString>>("uri");
-        const auto in = [](std::initializer_list<std::pair<const F, QString>> values) { return UriTemplateInputs(values); };
-        QTest::newRow("https host") << "https" << in({{F::host, "example.com"}}) << std::optional<QString>("https://example.com");
-        QTest::newRow("https whole address kept") << "https" << in({{F::host, "http://intranet"}})
-                                                  << std::optional<QString>("http://intranet");
-        QTest::newRow("https prefix test is case-sensitive") << "https" << in({{F::host, "HTTP.example"}})
-                                                             << std::optional<QString>("https://HTTP.example");
-        QTest::newRow("anydesk") << "anydesk" << in({{F::deviceId, " 123456789 "}}) << std::optional<QString>("anydesk://123456789");
-        QTest::newRow("supremo") << "supremo" << in({{F::deviceId, "987654321"}}) << std::optional<QString>("supremo://987654321");
+        const auto in = [](std::initializer_list<std::pair<const F, QString>> values) {
+            return UriTemplateInputs(values);
+        };
+        QTest::newRow("https host") << "https" << in({{F::host, "example.com"}})
+                                    << std::optional<QString>("https://example.com");
+        QTest::newRow("https whole address kept")
+            << "https" << in({{F::host, "http://intranet"}}) << std::optional<QString>("http://intranet");
+        QTest::newRow("https prefix test is case-sensitive")
+            << "https" << in({{F::host, "HTTP.example"}}) << std::optional<QString>("https://HTTP.example");
+        QTest::newRow("anydesk") << "anydesk" << in({{F::deviceId, " 123456789 "}})
+                                 << std::optional<QString>("anydesk://123456789");
+        QTest::newRow("supremo") << "supremo" << in({{F::deviceId, "987654321"}})
+                                 << std::optional<QString>("supremo://987654321");
         QTest::newRow("teamviewer") << "teamviewer" << in({{F::deviceId, "123"}})
                                     << std::optional<QString>("teamviewer://control?device=123");
-        QTest::newRow("rdp without port") << "rdp" << in({{F::host, "srv"}, {F::username, "bob"}})
-                                          << std::optional<QString>("rdp://bob@srv");
+        QTest::newRow("rdp without port")
+            << "rdp" << in({{F::host, "srv"}, {F::username, "bob"}}) << std::optional<QString>("rdp://bob@srv");
         QTest::newRow("rdp full") << "rdp" << in({{F::host, " srv "}, {F::port, " 3390 "}, {F::username, " bob "}})
                                   << std::optional<QString>("rdp://bob@srv:3390");
         QTest::newRow("ssh host only") << "ssh" << in({{F::host, "h"}}) << std::optional<QString>("ssh://h");
         QTest::newRow("sftp with port") << "sftp" << in({{F::host, "h"}, {F::port, "2222"}})
                                         << std::optional<QString>("sftp://h:2222");
-        QTest::newRow("port letters are not filtered") << "ssh" << in({{F::host, "h"}, {F::port, "ab"}})
-                                                       << std::optional<QString>("ssh://h:ab");
+        QTest::newRow("port letters are not filtered")
+            << "ssh" << in({{F::host, "h"}, {F::port, "ab"}}) << std::optional<QString>("ssh://h:ab");
         QTest::newRow("ftp never carries a port") << "ftp" << in({{F::host, "h"}, {F::port, "21"}, {F::username, "u"}})
                                                   << std::optional<QString>("ftp://u@h");
-        QTest::newRow("ssms keeps the backslash") << "ssms" << in({{F::host, "server\\instance"}})
-                                                  << std::optional<QString>("ssms://server\\instance");
-        QTest::newRow("blank host") << "ssh" << in({{F::host, "   "}, {F::username, "bob"}}) << std::optional<QString>();
+        QTest::newRow("ssms keeps the backslash")
+            << "ssms" << in({{F::host, "server\\instance"}}) << std::optional<QString>("ssms://server\\instance");
+        QTest::newRow("blank host") << "ssh" << in({{F::host, "   "}, {F::username, "bob"}})
+                                    << std::optional<QString>();
         QTest::newRow("no host at all") << "rdp" << in({}) << std::optional<QString>();
         QTest::newRow("blank device id") << "anydesk" << in({{F::deviceId, "\t"}}) << std::optional<QString>();
-        QTest::newRow("a host for a device template counts for nothing") << "anydesk" << in({{F::host, "h"}})
-                                                                         << std::optional<QString>();
+        QTest::newRow("a host for a device template counts for nothing")
+            << "anydesk" << in({{F::host, "h"}}) << std::optional<QString>();
     }
     void compose()
     {

@@ -57,7 +57,8 @@ private Q_SLOTS:
         QFETCH(int, passes);
         writeFile(path("victim"), content);
         // A second name for the same file shows what became of its contents.
-        QVERIFY(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(path("witness")).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(path("witness")).constData())
+                == 0);
         LogCapture capture;
         QVERIFY(awaitTask(SecureFileDeleter::deleteFile(path("victim"), passes)));
         QCOMPARE(capture.text(), QString());

@@ -11,7 +11,6 @@
 #include "support/await_task.h"
 #include "test_main/olvarin_test.h"
 
-
 class TestSecureStorageService : public QObject
 {
     Q_OBJECT
@@ -57,23 +56,57 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("read"); // what the typed getter gives, as text
-        QTest::newRow("compact TRUE") << "compact_view" << "TRUE" << "false";
-        QTest::newRow("compact true") << "compact_view" << "true" << "true";
-        QTest::newRow("tray no") << "tray_enabled" << "no" << "true";
-        QTest::newRow("tray False") << "tray_enabled" << "False" << "true";
-        QTest::newRow("tray false") << "tray_enabled" << "false" << "false";
-        QTest::newRow("self-signed 1") << "server_allow_self_signed" << "1" << "false";
-        QTest::newRow("onboarding true") << "onboarding_done" << "true" << "true";
-        QTest::newRow("minutes 15") << "auto_lock_minutes" << "15" << "15";
-        QTest::newRow("minutes 0") << "auto_lock_minutes" << "0" << "0";
-        QTest::newRow("minutes abc") << "auto_lock_minutes" << "abc" << "absent";
-        QTest::newRow("minutes 1.5") << "auto_lock_minutes" << "1.5" << "absent";
-        QTest::newRow("minutes hex") << "auto_lock_minutes" << "0x10" << "absent";
-        QTest::newRow("minutes spaced") << "auto_lock_minutes" << " 5" << "absent";
-        QTest::newRow("minutes empty") << "auto_lock_minutes" << "" << "absent";
-        QTest::newRow("minutes huge") << "auto_lock_minutes" << "99999999999999" << "absent";
-        QTest::newRow("timeout 7") << "server_connect_timeout" << "7" << "7";
-        QTest::newRow("timeout word") << "server_connect_timeout" << "seven" << "absent";
+        QTest::newRow("compact TRUE") << "compact_view"
+                                      << "TRUE"
+                                      << "false";
+        QTest::newRow("compact true") << "compact_view"
+                                      << "true"
+                                      << "true";
+        QTest::newRow("tray no") << "tray_enabled"
+                                 << "no"
+                                 << "true";
+        QTest::newRow("tray False") << "tray_enabled"
+                                    << "False"
+                                    << "true";
+        QTest::newRow("tray false") << "tray_enabled"
+                                    << "false"
+                                    << "false";
+        QTest::newRow("self-signed 1") << "server_allow_self_signed"
+                                       << "1"
+                                       << "false";
+        QTest::newRow("onboarding true") << "onboarding_done"
+                                         << "true"
+                                         << "true";
+        QTest::newRow("minutes 15") << "auto_lock_minutes"
+                                    << "15"
+                                    << "15";
+        QTest::newRow("minutes 0") << "auto_lock_minutes"
+                                   << "0"
+                                   << "0";
+        QTest::newRow("minutes abc") << "auto_lock_minutes"
+                                     << "abc"
+                                     << "absent";
+        QTest::newRow("minutes 1.5") << "auto_lock_minutes"
+                                     << "1.5"
+                                     << "absent";
+        QTest::newRow("minutes hex") << "auto_lock_minutes"
+                                     << "0x10"
+                                     << "absent";
+        QTest::newRow("minutes spaced") << "auto_lock_minutes"
+                                        << " 5"
+                                        << "absent";
+        QTest::newRow("minutes empty") << "auto_lock_minutes"
+                                       << ""
+                                       << "absent";
+        QTest::newRow("minutes huge") << "auto_lock_minutes"
+                                      << "99999999999999"
+                                      << "absent";
+        QTest::newRow("timeout 7") << "server_connect_timeout"
+                                   << "7"
+                                   << "7";
+        QTest::newRow("timeout word") << "server_connect_timeout"
+                                      << "seven"
+                                      << "absent";
     }
     void storedTextsFollowTheReadRules()
     {

@@ -117,7 +117,8 @@ private Q_SLOTS:
     void germanUserReadsGerman()
     {
         QTemporaryDir dir;
-        const std::exception_ptr failure = failingWrite(StorageCondition::DiskFull, dir.filePath(QStringLiteral("data.db")));
+        const std::exception_ptr failure = failingWrite(StorageCondition::DiskFull,
+                                                        dir.filePath(QStringLiteral("data.db")));
         QCOMPARE(failureText(*lookupAppLocalizations(QStringLiteral("de")), failure),
                  QStringLiteral("Der Datenträger ist voll. Geben Sie Speicherplatz frei und versuchen Sie es erneut."));
     }

@@ -59,8 +59,8 @@ private Q_SLOTS:
                                              + QTest::currentTestFunction());
         qputenv("XDG_DATA_HOME", data.toUtf8());
         m_keychain = std::make_shared<InMemoryKeychain>();
-        m_storage = std::make_shared<SecureStorageService>(
-            std::make_shared<PreferencesStore>(data + "/prefs.ini"), m_keychain);
+        m_storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(data + "/prefs.ini"),
+                                                           m_keychain);
     }
 
     void keyIsMadeOnceAndKept()
@@ -94,8 +94,8 @@ private Q_SLOTS:
         }
         QByteArray tampered = bytes;
         tampered[14] = char(tampered[14] ^ 1);
-        QVERIFY_THROWS_EXCEPTION(std::exception, await(c->decrypt(QString::fromLatin1(
-                                                     tampered.toBase64(QByteArray::Base64UrlEncoding)))));
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception, await(c->decrypt(QString::fromLatin1(tampered.toBase64(QByteArray::Base64UrlEncoding)))));
         QVERIFY_THROWS_EXCEPTION(StateError, await(DbCryptoService().encrypt("x")));
     }
 
@@ -108,16 +108,19 @@ private Q_SLOTS:
         QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("3"));
         const QString schema = sqlite(".schema");
         QVERIFY2(schema.contains("CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, "
-                                 "synced_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"), qPrintable(schema));
+                                 "synced_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"),
+                 qPrintable(schema));
         QVERIFY2(schema.contains("CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                  "cipher_id TEXT NOT NULL, action TEXT NOT NULL, payload_json TEXT NOT NULL, "
-                                 "created_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"), qPrintable(schema));
+                                 "created_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"),
+                 qPrintable(schema));
 
         await(cache.saveRawSync(QStringLiteral(R"({"a":1})")));
         await(cache.saveRawSync(QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}")));
         QCOMPARE(sqlite("SELECT COUNT(*), MIN(id) FROM sync_cache"), QStringLiteral("1|1"));
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")
-                    .match(sqlite("SELECT synced_at FROM sync_cache")).hasMatch());
+                    .match(sqlite("SELECT synced_at FROM sync_cache"))
+                    .hasMatch());
         QCOMPARE(await(cache.loadRawSync()), QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}"));
     }
 

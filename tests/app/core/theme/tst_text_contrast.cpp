@@ -185,9 +185,11 @@ private Q_SLOTS:
             const char *name;
             std::function<QColor(const QColor &)> fill;
         };
-        const QList<Ground> plain{{"backdrop", [](const QColor &c) { return c; }},
-                                  {"hovered row", [&](const QColor &c) { return over(AppTheme::hoveredRowFill(s), c); }}};
-        const QList<Ground> selected{{"selected row", [&](const QColor &c) { return over(AppTheme::selectedRowFill(s), c); }}};
+        const QList<Ground> plain{
+            {"backdrop", [](const QColor &c) { return c; }},
+            {"hovered row", [&](const QColor &c) { return over(AppTheme::hoveredRowFill(s), c); }}};
+        const QList<Ground> selected{
+            {"selected row", [&](const QColor &c) { return over(AppTheme::selectedRowFill(s), c); }}};
         struct Text
         {
             const char *name;
@@ -239,7 +241,8 @@ private Q_SLOTS:
         auto *row = new QWidget(content);
         // The sidebar's scrolling rows, styled as the sidebar styles them.
         auto *scroll = new QScrollArea(&root);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *rows = new QWidget;
         scroll->setWidget(rows);
         auto *sidebarRow = new QWidget(rows);

@@ -69,18 +69,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
         switch (ending) {
-        case Ending::accept:
-            dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
-            break;
-        case Ending::cancel:
-            dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
-            break;
-        case Ending::escape:
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            break;
-        case Ending::parentGone:
-            delete page;
-            break;
+        case Ending::accept: dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click(); break;
+        case Ending::cancel: dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click(); break;
+        case Ending::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+        case Ending::parentGone: delete page; break;
         case Ending::acceptParentGone:
             dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
             delete page;
@@ -102,8 +94,8 @@ private Q_SLOTS:
         QTest::newRow("save, chosen") << P::save << "" << Ending::accept << true;
         QTest::newRow("save, Escape") << P::save << "" << Ending::escape << false;
         QTest::newRow("open, parent gone while open") << P::open << "" << Ending::parentGone << false;
-        QTest::newRow("chosen, parent gone before the caller resumed") << P::open << "" << Ending::acceptParentGone
-                                                                        << false;
+        QTest::newRow("chosen, parent gone before the caller resumed")
+            << P::open << "" << Ending::acceptParentGone << false;
     }
     void fileChoice()
     {
@@ -145,15 +137,9 @@ private Q_SLOTS:
             if (ending == Ending::acceptParentGone)
                 delete parent;
             break;
-        case Ending::cancel:
-            dialog->reject();
-            break;
-        case Ending::escape:
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            break;
-        case Ending::parentGone:
-            delete parent;
-            break;
+        case Ending::cancel: dialog->reject(); break;
+        case Ending::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+        case Ending::parentGone: delete parent; break;
         }
         QCOMPARE(awaitTask(std::move(choosing)), chosen ? std::optional(path) : std::nullopt);
         QVERIFY(!dialog);

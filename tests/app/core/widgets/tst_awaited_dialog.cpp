@@ -42,8 +42,7 @@ private Q_SLOTS:
             else if (ending == "accept, delete") {
                 dialog->accept();
                 delete dialog;
-            }
-            else
+            } else
                 dialog->done(7);
             QCOMPARE(awaitTask(std::move(waiting)), expected);
             delete dialog;

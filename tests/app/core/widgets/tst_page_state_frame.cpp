@@ -21,8 +21,7 @@ struct FrameFixture
     QWidget *detail = new QLabel(QStringLiteral("detail"));
     PageStateFrame *frame;
 
-    explicit FrameFixture(PageStateFrame::Layout layout = {})
-        : frame(new PageStateFrame(content, layout, {}, &window))
+    explicit FrameFixture(PageStateFrame::Layout layout = {}) : frame(new PageStateFrame(content, layout, {}, &window))
     {
         frame->addHeader(header);
         frame->addFooter(footer);
@@ -41,9 +40,8 @@ struct FrameFixture
     QStringList shown() const
     {
         const QList<std::pair<QString, QWidget *>> parts{
-            {"spinner", part("loadingIndicator")}, {"detail", detail},     {"error", errorText()},
-            {"retry", retry()},                    {"empty", part("emptyText")}, {"header", header},
-            {"content", content},                  {"footer", footer}};
+            {"spinner", part("loadingIndicator")}, {"detail", detail}, {"error", errorText()}, {"retry", retry()},
+            {"empty", part("emptyText")},          {"header", header}, {"content", content},   {"footer", footer}};
         QStringList names;
         for (const auto &[name, widget] : parts)
             if (widget && widget->isVisibleTo(&window))
@@ -75,16 +73,16 @@ private Q_SLOTS:
         QTest::addColumn<PageStateFrame::State>("state");
         QTest::addColumn<QStringList>("shown");
 
-        QTest::newRow("new frame: loading") << QList<FrameStep>{} << PageStateFrame::State::loading
-                                            << QStringList{"spinner", "detail"};
-        QTest::newRow("error without retry") << QList<FrameStep>{error} << PageStateFrame::State::error
-                                             << QStringList{"error"};
-        QTest::newRow("error with retry") << QList<FrameStep>{offerRetry, error} << PageStateFrame::State::error
-                                          << QStringList{"error", "retry"};
+        QTest::newRow("new frame: loading")
+            << QList<FrameStep>{} << PageStateFrame::State::loading << QStringList{"spinner", "detail"};
+        QTest::newRow("error without retry")
+            << QList<FrameStep>{error} << PageStateFrame::State::error << QStringList{"error"};
+        QTest::newRow("error with retry")
+            << QList<FrameStep>{offerRetry, error} << PageStateFrame::State::error << QStringList{"error", "retry"};
         QTest::newRow("retry withdrawn") << QList<FrameStep>{offerRetry, withdrawRetry, error}
                                          << PageStateFrame::State::error << QStringList{"error"};
-        QTest::newRow("empty keeps header and footer") << QList<FrameStep>{empty} << PageStateFrame::State::empty
-                                                       << QStringList{"empty", "header", "footer"};
+        QTest::newRow("empty keeps header and footer")
+            << QList<FrameStep>{empty} << PageStateFrame::State::empty << QStringList{"empty", "header", "footer"};
         QTest::newRow("content keeps header and footer") << QList<FrameStep>{content} << PageStateFrame::State::content
                                                          << QStringList{"header", "content", "footer"};
         QTest::newRow("empty, then content") << QList<FrameStep>{empty, content} << PageStateFrame::State::content
@@ -93,9 +91,9 @@ private Q_SLOTS:
                                              << QStringList{"empty", "header", "footer"};
         QTest::newRow("content, then a reload") << QList<FrameStep>{offerRetry, content, loading}
                                                 << PageStateFrame::State::loading << QStringList{"spinner", "detail"};
-        QTest::newRow("error, then content") << QList<FrameStep>{offerRetry, error, content}
-                                             << PageStateFrame::State::content
-                                             << QStringList{"header", "content", "footer"};
+        QTest::newRow("error, then content")
+            << QList<FrameStep>{offerRetry, error, content} << PageStateFrame::State::content
+            << QStringList{"header", "content", "footer"};
     }
     void showsOneStateAtATime()
     {

@@ -60,8 +60,10 @@ private Q_SLOTS:
                 QVERIFY2(anyOf(password, set), qPrintable(password));
             QVERIFY2(!anyOf(password, kAmbiguous), qPrintable(password));
         }
-        QCOMPARE(PasswordGenerator::strengthText(options, QStringLiteral("x"), *italian()), QStringLiteral("Molto forte (127 bit)"));
-        QCOMPARE(PasswordGenerator::strengthText(options, QStringLiteral("x"), *lookupAppLocalizations(QStringLiteral("de"))),
+        QCOMPARE(PasswordGenerator::strengthText(options, QStringLiteral("x"), *italian()),
+                 QStringLiteral("Molto forte (127 bit)"));
+        QCOMPARE(PasswordGenerator::strengthText(options, QStringLiteral("x"),
+                                                 *lookupAppLocalizations(QStringLiteral("de"))),
                  QStringLiteral("Sehr stark (127 Bit)"));
     }
 
@@ -71,22 +73,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("strength");
         PasswordOptions all;
-        const QList<std::tuple<int, QString, Strength>> bands = {
-            {6, "Molto debole (38 bit)", Strength::veryWeak}, {9, "Debole (57 bit)", Strength::weak},
-            {12, "Buona (76 bit)", Strength::good},          {15, "Forte (95 bit)", Strength::strong},
-            {16, "Molto forte (101 bit)", Strength::veryStrong}};
+        const QList<std::tuple<int, QString, Strength>> bands = {{6, "Molto debole (38 bit)", Strength::veryWeak},
+                                                                 {9, "Debole (57 bit)", Strength::weak},
+                                                                 {12, "Buona (76 bit)", Strength::good},
+                                                                 {15, "Forte (95 bit)", Strength::strong},
+                                                                 {16, "Molto forte (101 bit)", Strength::veryStrong}};
         for (const auto &[length, text, strength] : bands) {
             all.length = length;
             QTest::addRow("all classes, length %d", length) << all << text << int(strength);
         }
         PasswordOptions ambiguous;
         ambiguous.avoidAmbiguous = false;
-        QTest::newRow("ambiguous allowed: pool 88") << ambiguous << "Molto forte (129 bit)" << int(Strength::veryStrong);
+        QTest::newRow("ambiguous allowed: pool 88")
+            << ambiguous << "Molto forte (129 bit)" << int(Strength::veryStrong);
         QTest::newRow("digits only, length 6")
             << only(&PasswordOptions::digits, 6) << "Molto debole (18 bit)" << int(Strength::veryWeak);
         PasswordOptions digitsWithAmbiguous = only(&PasswordOptions::digits, 6);
         digitsWithAmbiguous.avoidAmbiguous = false;
-        QTest::newRow("digits with 0 and 1") << digitsWithAmbiguous << "Molto debole (20 bit)" << int(Strength::veryWeak);
+        QTest::newRow("digits with 0 and 1")
+            << digitsWithAmbiguous << "Molto debole (20 bit)" << int(Strength::veryWeak);
         QTest::newRow("symbols keep 26 either way")
             << only(&PasswordOptions::symbols, 64) << "Molto forte (301 bit)" << int(Strength::veryStrong);
     }
@@ -199,7 +204,8 @@ private Q_SLOTS:
         for (int s = 0; s < sets.size(); ++s) {
             const double first = double(classAtPosition.first()[s]) / kPasswords;
             const double last = double(classAtPosition.last()[s]) / kPasswords;
-            QVERIFY2(std::abs(first - last) < 0.02, qPrintable(QStringLiteral("class %1: %2 vs %3").arg(s).arg(first).arg(last)));
+            QVERIFY2(std::abs(first - last) < 0.02,
+                     qPrintable(QStringLiteral("class %1: %2 vs %3").arg(s).arg(first).arg(last)));
         }
     }
 };

@@ -187,14 +187,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("use");
         QTest::addColumn<QString>("strength");
         QTest::addColumn<QString>("length");
-        QTest::newRow("it") << "it" << "Generatore password" << "Usa password" << "Molto forte (127 bit)"
+        QTest::newRow("it") << "it"
+                            << "Generatore password"
+                            << "Usa password"
+                            << "Molto forte (127 bit)"
                             << "Lunghezza: <b>20</b>";
-        QTest::newRow("en") << "en" << "Password generator" << "Use password" << "Very strong (127 bits)"
+        QTest::newRow("en") << "en"
+                            << "Password generator"
+                            << "Use password"
+                            << "Very strong (127 bits)"
                             << "Length: <b>20</b>";
-        QTest::newRow("de") << "de" << "Passwortgenerator" << "Passwort verwenden" << "Sehr stark (127 Bit)"
+        QTest::newRow("de") << "de"
+                            << "Passwortgenerator"
+                            << "Passwort verwenden"
+                            << "Sehr stark (127 Bit)"
                             << "Länge: <b>20</b>";
-        QTest::newRow("fr") << "fr" << "Générateur de mots de passe" << "Utiliser le mot de passe"
-                            << "Très fort (127 bits)" << "Longueur\u00a0: <b>20</b>";
+        QTest::newRow("fr") << "fr"
+                            << "Générateur de mots de passe"
+                            << "Utiliser le mot de passe"
+                            << "Très fort (127 bits)"
+                            << "Longueur\u00a0: <b>20</b>";
     }
     void textsFollowTheLanguage()
     {

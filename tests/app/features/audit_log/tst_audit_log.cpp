@@ -17,8 +17,11 @@ namespace {
 
 QJsonObject entry(int n, const QString &action = QStringLiteral("vault.sync"))
 {
-    return {{"id", QStringLiteral("e%1").arg(n)}, {"action", action}, {"targetId", QStringLiteral("t%1").arg(n)},
-            {"detail", "details"}, {"timestamp", "2026-03-01T10:15:30Z"}};
+    return {{"id", QStringLiteral("e%1").arg(n)},
+            {"action", action},
+            {"targetId", QStringLiteral("t%1").arg(n)},
+            {"detail", "details"},
+            {"timestamp", "2026-03-01T10:15:30Z"}};
 }
 
 struct Fixture : AccountCheckFixture
@@ -129,11 +132,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("entry without timestamp")
             << QByteArray(R"({"success":true,"data":{"items":[{"action":"auth.login"}]}})") << "timestamp is missing";
-        QTest::newRow("numeric id")
-            << QByteArray(R"({"success":true,"data":{"items":[{"id":5,"action":"a","timestamp":"2026-01-01T00:00:00Z"}]}})")
-            << "id is not a text";
-        QTest::newRow("page size zero")
-            << QByteArray(R"({"success":true,"data":{"items":[],"totalCount":3,"pageSize":0}})") << "pageSize is below 1";
+        QTest::newRow("numeric id") << QByteArray(
+            R"({"success":true,"data":{"items":[{"id":5,"action":"a","timestamp":"2026-01-01T00:00:00Z"}]}})")
+                                    << "id is not a text";
+        QTest::newRow("page size zero") << QByteArray(
+            R"({"success":true,"data":{"items":[],"totalCount":3,"pageSize":0}})")
+                                        << "pageSize is below 1";
         QTest::newRow("not an object") << QByteArray("[1]") << "not a JSON object";
     }
     void malformedAnswers()
@@ -141,7 +145,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         Fixture f(true);
-        f.server.addRoute("GET", "/api/audit", [body](const TestHttpRequest &) { return TestHttpResponse::json(200, body); });
+        f.server.addRoute("GET", "/api/audit",
+                          [body](const TestHttpRequest &) { return TestHttpResponse::json(200, body); });
         LogCapture log;
         f.openPage();
         QVERIFY(f.state().hasError());
@@ -160,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(data.totalCount, 0);
         QCOMPARE(data.action, QStringLiteral("send.create"));
         const AuditLogPageData fallbacks = readAuditLogAnswer(
-            R"({"success":true,"data":{"items":[{"timestamp":"2026-01-01T00:00:00","totalCount":null}],"page":2.9}})", 1, 50, {});
+            R"({"success":true,"data":{"items":[{"timestamp":"2026-01-01T00:00:00","totalCount":null}],"page":2.9}})",
+            1, 50, {});
         QCOMPARE(fallbacks.totalCount, 1);
         QCOMPARE(fallbacks.page, 2);
         QCOMPARE(fallbacks.items.first().action, "");
@@ -172,13 +178,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("login") << "auth.login" << "Sign in" << "login";
-        QTest::newRow("bulk soft delete") << "vault.cipher.bulk_softdelete" << "Items moved to trash (bulk)" << "receipt";
-        QTest::newRow("soft delete") << "vault.cipher.softdelete" << "Item moved to trash" << "trash-sweep";
-        QTest::newRow("send delete") << "send.delete" << "Send deleted" << "trash";
-        QTest::newRow("snapshot") << "vault.cipher.restore_snapshot" << "Snapshot restored" << "history";
-        QTest::newRow("unknown") << "org.invite" << "org.invite" << "receipt";
-        QTest::newRow("empty") << "" << "" << "receipt";
+        QTest::newRow("login") << "auth.login"
+                               << "Sign in"
+                               << "login";
+        QTest::newRow("bulk soft delete") << "vault.cipher.bulk_softdelete"
+                                          << "Items moved to trash (bulk)"
+                                          << "receipt";
+        QTest::newRow("soft delete") << "vault.cipher.softdelete"
+                                     << "Item moved to trash"
+                                     << "trash-sweep";
+        QTest::newRow("send delete") << "send.delete"
+                                     << "Send deleted"
+                                     << "trash";
+        QTest::newRow("snapshot") << "vault.cipher.restore_snapshot"
+                                  << "Snapshot restored"
+                                  << "history";
+        QTest::newRow("unknown") << "org.invite"
+                                 << "org.invite"
+                                 << "receipt";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "receipt";
     }
     void actionNamesAndIcons()
     {

@@ -51,16 +51,16 @@ struct RoundTripFixture
         mega = std::make_unique<FakeMegaServer>(http);
         const QString apiUrl = http.baseUrl();
         std::shared_ptr<KeychainBackend> keychain = cloudKeychain;
-        env = std::make_unique<StandaloneTestEnv>(std::vector<Override>{
-            keychainProvider.overrideWithValue(keychain),
-            dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
-            megaProviderProvider.overrideWith([apiUrl](Ref &ref) {
-                return std::make_shared<MegaProvider>(
-                    MegaProvider::Dependencies{.store = &ref.read(cloudCredentialsStoreProvider),
-                                               .worker = &ref.read(workerRunnerProvider),
-                                               .clock = &ref.read(clockProvider)},
-                    apiUrl);
-            })});
+        env = std::make_unique<StandaloneTestEnv>(
+            std::vector<Override>{keychainProvider.overrideWithValue(keychain),
+                                  dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
+                                  megaProviderProvider.overrideWith([apiUrl](Ref &ref) {
+                                      return std::make_shared<MegaProvider>(
+                                          MegaProvider::Dependencies{.store = &ref.read(cloudCredentialsStoreProvider),
+                                                                     .worker = &ref.read(workerRunnerProvider),
+                                                                     .clock = &ref.read(clockProvider)},
+                                          apiUrl);
+                                  })});
         scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"), QStringList{QStringLiteral("en")});
         env->preferences->setValue("sv_vault_mode", kVaultModeStandalone);
         awaitTask(env->auth().createVault(kVaultPassword), 30000);
@@ -98,10 +98,12 @@ struct RoundTripFixture
     }
     QString snack(const QString &expected) const
     {
-        (void)QTest::qWaitFor([&] {
-            const auto bars = root.findChildren<SnackBar *>();
-            return !bars.isEmpty() && bars.last()->text() == expected;
-        }, 30000);
+        (void)QTest::qWaitFor(
+            [&] {
+                const auto bars = root.findChildren<SnackBar *>();
+                return !bars.isEmpty() && bars.last()->text() == expected;
+            },
+            30000);
         const auto bars = root.findChildren<SnackBar *>();
         return bars.isEmpty() ? QStringLiteral("<no snack bar>") : bars.last()->text();
     }
@@ -181,10 +183,12 @@ private Q_SLOTS:
         f.mega->servedDownloadBytes = 100;
         LogCapture log;
         f.restoreFirst();
-        const QString expected = QStringLiteral("Restore failed: The download broke off before the end. Please try again.");
+        const QString expected = QStringLiteral(
+            "Restore failed: The download broke off before the end. Please try again.");
         QCOMPARE(f.snack(expected), expected);
         // How much came is for the log.
-        QVERIFY(log.text().contains(QStringLiteral("download_incomplete: 100 of %1 bytes").arg(f.mega->uploads.first().size())));
+        QVERIFY(log.text().contains(
+            QStringLiteral("download_incomplete: 100 of %1 bytes").arg(f.mega->uploads.first().size())));
         QCOMPARE(f.names(), (QStringList{"alpha", "beta", "gamma"}));
     }
 };

@@ -36,7 +36,8 @@ struct CloudContainer
         keychainProvider.overrideWithValue(keychain),
         clockProvider.overrideWithValue(clock),
         urlOpenerProvider.overrideWithValue(browser),
-        preferencesStoreProvider.overrideWithValue(std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("olvarin.ini")))),
+        preferencesStoreProvider.overrideWithValue(
+            std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("olvarin.ini")))),
     });
 
     CloudBackupService &service() { return container->read(cloudBackupServiceProvider); }
@@ -103,18 +104,18 @@ void TestCloudBackupService::backupNamesFollowTheLocalStartTime_data()
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QString>("name");
     QTest::newRow("morning") << QDateTime(QDate(2025, 3, 1), QTime(9, 5)) << "olvarin_backup_2025-03-01_09-05.db";
-    QTest::newRow("last minute of a year") << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))
-                                           << "olvarin_backup_2025-12-31_23-59.db";
+    QTest::newRow("last minute of a year")
+        << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)) << "olvarin_backup_2025-12-31_23-59.db";
     QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 1), QTime(0, 0)) << "olvarin_backup_2026-01-01_00-00.db";
-    QTest::newRow("year without leading zeros") << QDateTime(QDate(987, 6, 7), QTime(8, 9))
-                                                << "olvarin_backup_987-06-07_08-09.db";
+    QTest::newRow("year without leading zeros")
+        << QDateTime(QDate(987, 6, 7), QTime(8, 9)) << "olvarin_backup_987-06-07_08-09.db";
     // Clocks give instants in UTC: the name is still in local time (Tokyo, nine hours east).
     QTest::newRow("instant in UTC") << QDateTime(QDate(2025, 3, 1), QTime(0, 5), Qt::UTC)
                                     << "olvarin_backup_2025-03-01_09-05.db";
     QTest::newRow("instant in UTC, the previous day there")
         << QDateTime(QDate(2025, 12, 31), QTime(15, 30), Qt::UTC) << "olvarin_backup_2026-01-01_00-30.db";
-    QTest::newRow("instant with an offset") << QDateTime(QDate(2025, 2, 28), QTime(19, 5), QTimeZone(-5 * 3600))
-                                            << "olvarin_backup_2025-03-01_09-05.db";
+    QTest::newRow("instant with an offset")
+        << QDateTime(QDate(2025, 2, 28), QTime(19, 5), QTimeZone(-5 * 3600)) << "olvarin_backup_2025-03-01_09-05.db";
 }
 
 void TestCloudBackupService::backupNamesFollowTheLocalStartTime()
@@ -128,7 +129,8 @@ void TestCloudBackupService::backupNamesFollowTheLocalStartTime()
 void TestCloudBackupService::listsSortNewestFirst()
 {
     const QDateTime base(QDate(2025, 3, 1), QTime(9, 0));
-    QList<CloudBackupFile> files{{"b", "b", base.addSecs(60)}, {"c", "c", base.addDays(-1)}, {"a", "a", base.addDays(2)}};
+    QList<CloudBackupFile> files{
+        {"b", "b", base.addSecs(60)}, {"c", "c", base.addDays(-1)}, {"a", "a", base.addDays(2)}};
     sortCloudBackupsNewestFirst(files);
     QCOMPARE(files.at(0).id, QStringLiteral("a"));
     QCOMPARE(files.at(1).id, QStringLiteral("b"));
@@ -172,11 +174,13 @@ void TestCloudBackupService::unreadableSignInsCountAsSignedOut_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("readable");
     QTest::newRow("valid") << kValidTokens << true;
-    QTest::newRow("date with a zone") << R"({"access_token":"a","refresh_token":"r","expires_at":"2026-01-01T13:00:00Z"})" << true;
+    QTest::newRow("date with a zone")
+        << R"({"access_token":"a","refresh_token":"r","expires_at":"2026-01-01T13:00:00Z"})" << true;
     QTest::newRow("not JSON") << "not json" << false;
     QTest::newRow("an array") << "[1,2]" << false;
     QTest::newRow("refresh token missing") << R"({"access_token":"a","expires_at":"2026-01-01T13:00:00"})" << false;
-    QTest::newRow("access token a number") << R"({"access_token":1,"refresh_token":"r","expires_at":"2026-01-01T13:00:00"})" << false;
+    QTest::newRow("access token a number")
+        << R"({"access_token":1,"refresh_token":"r","expires_at":"2026-01-01T13:00:00"})" << false;
     QTest::newRow("unreadable date") << R"({"access_token":"a","refresh_token":"r","expires_at":"tomorrow"})" << false;
 }
 
@@ -186,7 +190,8 @@ void TestCloudBackupService::unreadableSignInsCountAsSignedOut()
     QFETCH(bool, readable);
     CloudContainer c;
     awaitTask(c.keychain->write(QStringLiteral("cloud_google"), stored));
-    QCOMPARE(awaitTask(c.container->read(cloudCredentialsStoreProvider).loadTokens(CloudProviderType::googleDrive)).has_value(),
+    QCOMPARE(awaitTask(c.container->read(cloudCredentialsStoreProvider).loadTokens(CloudProviderType::googleDrive))
+                 .has_value(),
              readable);
     QCOMPARE(awaitTask(c.service().isAuthenticated(CloudProviderType::googleDrive)), readable);
     // The entry stays until a sign-in replaces it.
@@ -201,8 +206,9 @@ void TestCloudBackupService::statusHasFiveEntriesAndOneBadEntryTouchesOnlyItsPro
     QCOMPARE(none.values(), QList<bool>(5, false));
 
     // Google's access token expired an hour ago: still connected, it is refreshed on use.
-    awaitTask(c.keychain->write(QStringLiteral("cloud_google"),
-                                QStringLiteral(R"({"access_token":"a","refresh_token":"r","expires_at":"2026-01-01T11:00:00Z"})")));
+    awaitTask(c.keychain->write(
+        QStringLiteral("cloud_google"),
+        QStringLiteral(R"({"access_token":"a","refresh_token":"r","expires_at":"2026-01-01T11:00:00Z"})")));
     awaitTask(c.keychain->write(QStringLiteral("cloud_onedrive"), kValidTokens));
     awaitTask(c.keychain->write(QStringLiteral("cloud_dropbox"), QStringLiteral("not json")));
     const CloudAuthStatus status = c.status();
@@ -218,7 +224,8 @@ void TestCloudBackupService::statusFailsWhenTheKeychainFails()
     CloudContainer c;
     c.keychain->setFailing(true);
     c.container->invalidate(cloudAuthStatusProvider);
-    QCOMPARE(cloudFailureText(c.container->future(cloudAuthStatusProvider)), QStringLiteral("keychain_error: keychain unavailable"));
+    QCOMPARE(cloudFailureText(c.container->future(cloudAuthStatusProvider)),
+             QStringLiteral("keychain_error: keychain unavailable"));
 }
 
 void TestCloudBackupService::statusAsksAllFiveAtOnce()
@@ -255,12 +262,17 @@ void TestCloudBackupService::megaSessionIsStoredAsThreeTexts()
     QVERIFY(!awaitTask(store.loadMegaSession()));
     awaitTask(store.saveMegaSession("me@example.org", "AAECAwQFBgcICQoLDA0ODw", "sid-1"));
     const QJsonObject stored = QJsonDocument::fromJson(c.keychain->entries().value("cloud_mega").toUtf8()).object();
-    QCOMPARE(stored, (QJsonObject{{"email", "me@example.org"}, {"session_id", "sid-1"}, {"master_key", "AAECAwQFBgcICQoLDA0ODw"}}));
+    QCOMPARE(
+        stored,
+        (QJsonObject{{"email", "me@example.org"}, {"session_id", "sid-1"}, {"master_key", "AAECAwQFBgcICQoLDA0ODw"}}));
     const auto session = awaitTask(store.loadMegaSession());
     QVERIFY(session);
-    QCOMPARE(*session, (QMap<QString, QString>{{"email", "me@example.org"}, {"session_id", "sid-1"}, {"master_key", "AAECAwQFBgcICQoLDA0ODw"}}));
+    QCOMPARE(*session,
+             (QMap<QString, QString>{
+                 {"email", "me@example.org"}, {"session_id", "sid-1"}, {"master_key", "AAECAwQFBgcICQoLDA0ODw"}}));
 
-    for (const char *broken : {"not json", R"({"email":"me@example.org","session_id":"s"})", R"({"email":"e","session_id":"s","master_key":7})"}) {
+    for (const char *broken : {"not json", R"({"email":"me@example.org","session_id":"s"})",
+                               R"({"email":"e","session_id":"s","master_key":7})"}) {
         awaitTask(c.keychain->write(QStringLiteral("cloud_mega"), QString::fromUtf8(broken)));
         QVERIFY2(!awaitTask(store.loadMegaSession()), broken);
     }
@@ -273,8 +285,10 @@ void TestCloudBackupService::iCloudDriveIsNotAvailableHere()
     QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::iCloud)));
     QCOMPARE(cloudFailureText(c.service().authenticate(CloudProviderType::iCloud)), unavailable);
     QCOMPARE(cloudFailureText(c.service().listBackups(CloudProviderType::iCloud)), unavailable);
-    QCOMPARE(cloudFailureText(c.service().uploadBackup(CloudProviderType::iCloud, c.dir.filePath("x.db"))), unavailable);
-    QCOMPARE(cloudFailureText(c.service().downloadBackup(CloudProviderType::iCloud, "olvarin_backup_x.db", c.dir.filePath("x.db"))),
+    QCOMPARE(cloudFailureText(c.service().uploadBackup(CloudProviderType::iCloud, c.dir.filePath("x.db"))),
+             unavailable);
+    QCOMPARE(cloudFailureText(
+                 c.service().downloadBackup(CloudProviderType::iCloud, "olvarin_backup_x.db", c.dir.filePath("x.db"))),
              unavailable);
     // Disconnecting it changes nothing, not even a stray entry under its key.
     awaitTask(c.keychain->write(QStringLiteral("cloud_icloud"), QStringLiteral("left by someone")));

@@ -19,7 +19,8 @@
 namespace {
 
 const QString kClientId = QStringLiteral("olvarin-test-client");
-const QString kCallbackText = QStringLiteral("Anmeldung abgeschlossen. Sie können diese Seite schließen und zu Olvarin zurückkehren.");
+const QString kCallbackText = QStringLiteral(
+    "Anmeldung abgeschlossen. Sie können diese Seite schließen und zu Olvarin zurückkehren.");
 // Characters that a body which is not form-encoded would garble.
 const QString kRefreshToken = QStringLiteral("refresh+/= &token");
 const QDateTime kStart(QDate(2025, 3, 1), QTime(9, 5, 30), Qt::LocalTime);
@@ -43,7 +44,7 @@ public:
     }
 
     QList<QUrl> opened;
-    QByteArray page; // what the browser shows at the end of the redirects
+    QByteArray page;      // what the browser shows at the end of the redirects
     bool refuses = false; // as a desktop without a browser
 
 private:
@@ -99,14 +100,15 @@ struct CloudFixture
         s.clientId = kClientId;
         s.authorizeUrl = QUrl(auth.baseUrl() + "/authorize");
         s.tokenUrl = QUrl(auth.baseUrl() + "/token");
-        s.apiBaseUrl = type == CloudProviderType::dropbox ? api.baseUrl() + "/2"
+        s.apiBaseUrl = type == CloudProviderType::dropbox    ? api.baseUrl() + "/2"
                        : type == CloudProviderType::oneDrive ? api.baseUrl() + "/v1.0"
                                                              : api.baseUrl();
         s.contentBaseUrl = content.baseUrl() + "/2";
         return s;
     }
 
-    std::unique_ptr<OAuthCloudProvider> provider(CloudProviderType type, std::optional<OAuthProviderSettings> custom = {})
+    std::unique_ptr<OAuthCloudProvider> provider(CloudProviderType type,
+                                                 std::optional<OAuthProviderSettings> custom = {})
     {
         const OAuthCloudProvider::Dependencies d{&store, &signIn, &clock};
         const OAuthProviderSettings s = custom.value_or(settings(type));
@@ -117,7 +119,8 @@ struct CloudFixture
         }
     }
 
-    void storeTokens(CloudProviderType type, const QDateTime &expiresAt, const QString &access = QStringLiteral("at-stored"))
+    void storeTokens(CloudProviderType type, const QDateTime &expiresAt,
+                     const QString &access = QStringLiteral("at-stored"))
     {
         awaitTask(store.saveTokens(type, OAuthTokens{access, kRefreshToken, expiresAt}));
     }
@@ -177,11 +180,13 @@ void TestOAuthCloudProviders::signInUsesPkceAndNoSecret_data()
     QTest::addColumn<QString>("extraValue");
     QTest::newRow("Dropbox") << CloudProviderType::dropbox
                              << "files.content.write files.content.read files.metadata.read"
-                             << "token_access_type" << "offline";
+                             << "token_access_type"
+                             << "offline";
     QTest::newRow("Google Drive") << CloudProviderType::googleDrive << "https://www.googleapis.com/auth/drive.file"
-                                  << "prompt" << "consent";
-    QTest::newRow("OneDrive") << CloudProviderType::oneDrive << "Files.ReadWrite.AppFolder offline_access"
-                              << QString() << QString();
+                                  << "prompt"
+                                  << "consent";
+    QTest::newRow("OneDrive") << CloudProviderType::oneDrive << "Files.ReadWrite.AppFolder offline_access" << QString()
+                              << QString();
 }
 
 void TestOAuthCloudProviders::signInUsesPkceAndNoSecret()
@@ -199,7 +204,9 @@ void TestOAuthCloudProviders::signInUsesPkceAndNoSecret()
 
     QCOMPARE(f.browser.opened.size(), 1);
     const QUrlQuery authorize(f.browser.opened.first());
-    const auto param = [&authorize](const char *name) { return authorize.queryItemValue(QLatin1String(name), QUrl::FullyDecoded); };
+    const auto param = [&authorize](const char *name) {
+        return authorize.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    };
     QCOMPARE(param("response_type"), QStringLiteral("code"));
     QCOMPARE(param("client_id"), kClientId);
     QCOMPARE(param("scope"), scope);
@@ -261,20 +268,23 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing_data()
     QTest::addColumn<int>("tokenStatus");
     QTest::addColumn<QString>("failure");
     const QByteArray good = R"({"access_token":"at-1","refresh_token":"rt-1","expires_in":3600})";
-    const QString incomplete = QStringLiteral(
-        "Exception: cloud_no_access (Dropbox)");
-    QTest::newRow("no refresh token") << int(AuthorizeAnswer::code) << QByteArray(R"({"access_token":"at-1","expires_in":3600})") << 200
+    const QString incomplete = QStringLiteral("Exception: cloud_no_access (Dropbox)");
+    QTest::newRow("no refresh token") << int(AuthorizeAnswer::code)
+                                      << QByteArray(R"({"access_token":"at-1","expires_in":3600})") << 200
                                       << incomplete;
-    QTest::newRow("no lifetime") << int(AuthorizeAnswer::code) << QByteArray(R"({"access_token":"at-1","refresh_token":"rt-1"})") << 200
+    QTest::newRow("no lifetime") << int(AuthorizeAnswer::code)
+                                 << QByteArray(R"({"access_token":"at-1","refresh_token":"rt-1"})") << 200
                                  << incomplete;
-    QTest::newRow("no access token") << int(AuthorizeAnswer::code) << QByteArray(R"({"refresh_token":"rt-1","expires_in":3600})") << 200
+    QTest::newRow("no access token") << int(AuthorizeAnswer::code)
+                                     << QByteArray(R"({"refresh_token":"rt-1","expires_in":3600})") << 200
                                      << incomplete;
     QTest::newRow("code refused") << int(AuthorizeAnswer::code) << QByteArray(R"({"error":"invalid_grant"})") << 400
                                   << QStringLiteral("Exception: HTTP 400");
     QTest::newRow("user denied") << int(AuthorizeAnswer::denied) << good << 200
                                  << QStringLiteral("Exception: oauth_sign_in_failed (access_denied)");
-    QTest::newRow("answer of another sign-in") << int(AuthorizeAnswer::wrongState) << good << 200
-                                               << QStringLiteral("Exception: oauth_sign_in_failed (the answer does not belong to this sign-in)");
+    QTest::newRow("answer of another sign-in")
+        << int(AuthorizeAnswer::wrongState) << good << 200
+        << QStringLiteral("Exception: oauth_sign_in_failed (the answer does not belong to this sign-in)");
 }
 
 void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing()
@@ -322,8 +332,9 @@ void TestOAuthCloudProviders::notSignedInSendsNothing_data()
 {
     QTest::addColumn<CloudProviderType>("type");
     QTest::addColumn<QString>("operation");
-    const QList<QPair<CloudProviderType, const char *>> services{
-        {CloudProviderType::dropbox, "Dropbox"}, {CloudProviderType::googleDrive, "Google Drive"}, {CloudProviderType::oneDrive, "OneDrive"}};
+    const QList<QPair<CloudProviderType, const char *>> services{{CloudProviderType::dropbox, "Dropbox"},
+                                                                 {CloudProviderType::googleDrive, "Google Drive"},
+                                                                 {CloudProviderType::oneDrive, "OneDrive"}};
     for (const auto &[type, name] : services) {
         for (const char *operation : {"upload", "list", "download"})
             QTest::addRow("%s %s", name, operation) << type << QString::fromLatin1(operation);
@@ -356,7 +367,8 @@ void TestOAuthCloudProviders::dropboxUploadNamesTheBackupInItsFolder()
     CloudFixture f;
     f.storeTokens(CloudProviderType::dropbox, kStart.addSecs(60));
     f.content.setHandler([](const TestHttpRequest &) {
-        return TestHttpResponse::json(200, R"({"id":"id:abc123","name":"olvarin_backup_2025-03-01_09-05.db","path_lower":"/x"})");
+        return TestHttpResponse::json(
+            200, R"({"id":"id:abc123","name":"olvarin_backup_2025-03-01_09-05.db","path_lower":"/x"})");
     });
     auto provider = f.provider(CloudProviderType::dropbox);
     const QByteArray bytes = QByteArray("SQLite format 3\0", 16) + QByteArray(70000, '\x7f');
@@ -367,8 +379,9 @@ void TestOAuthCloudProviders::dropboxUploadNamesTheBackupInItsFolder()
     const TestHttpRequest &upload = f.content.requests().first();
     QCOMPARE(upload.method, QByteArray("POST"));
     QCOMPARE(upload.path, QStringLiteral("/2/files/upload"));
-    QCOMPARE(upload.header("dropbox-api-arg"),
-             QByteArray(R"({"path":"/olvarin_backups/olvarin_backup_2025-03-01_09-05.db","mode":"add","autorename":true})"));
+    QCOMPARE(
+        upload.header("dropbox-api-arg"),
+        QByteArray(R"({"path":"/olvarin_backups/olvarin_backup_2025-03-01_09-05.db","mode":"add","autorename":true})"));
     QCOMPARE(upload.header("content-type"), QByteArray("application/octet-stream"));
     QCOMPARE(upload.header("authorization"), QByteArray("Bearer at-stored"));
     QCOMPARE(upload.body, bytes);
@@ -398,7 +411,8 @@ void TestOAuthCloudProviders::dropboxListingToleratesAnExistingFolder()
     for (const CloudBackupFile &file : files)
         names << file.name;
     // The entry without a time counts as written now, so it comes first.
-    QCOMPARE(names, (QStringList{"olvarin_backup_old.txt", "olvarin_backup_2025-02-20_08-30.db", "olvarin_backup_2025-01-01_10-00.db"}));
+    QCOMPARE(names, (QStringList{"olvarin_backup_old.txt", "olvarin_backup_2025-02-20_08-30.db",
+                                 "olvarin_backup_2025-01-01_10-00.db"}));
     QCOMPARE(files.at(0).modified, kStart);
     QCOMPARE(files.at(1).id, QStringLiteral("/olvarin_backups/olvarin_backup_2025-02-20_08-30.db"));
     QCOMPARE(files.at(1).modified, QDateTime(QDate(2025, 2, 20), QTime(8, 30), Qt::UTC).toLocalTime());
@@ -419,8 +433,8 @@ void TestOAuthCloudProviders::dropboxListingStopsOnOtherFailures_data()
     QTest::addColumn<QByteArray>("listing");
     QTest::addColumn<QString>("failure");
     QTest::newRow("folder creation refused") << 403 << QByteArray(R"({"entries":[]})") << "Exception: HTTP 403";
-    QTest::newRow("listing without entries") << 200 << QByteArray(R"({"cursor":"c"})")
-                                             << R"(Exception: cloud_unexpected_answer (Dropbox))";
+    QTest::newRow("listing without entries")
+        << 200 << QByteArray(R"({"cursor":"c"})") << R"(Exception: cloud_unexpected_answer (Dropbox))";
     QTest::newRow("entries not a list") << 200 << QByteArray(R"({"entries":{}})")
                                         << R"(Exception: cloud_unexpected_answer (Dropbox))";
     QTest::newRow("backup without a path") << 200 << QByteArray(R"({"entries":[{"name":"olvarin_backup_x.db"}]})")
@@ -450,21 +464,23 @@ void TestOAuthCloudProviders::expiredTokensAreRefreshedOnce_data()
     QTest::addColumn<CloudProviderType>("type");
     QTest::addColumn<QByteArray>("refreshAnswer");
     QTest::addColumn<qint64>("lifetime"); // -1: the refresh fails
-    QTest::newRow("Dropbox, lifetime given") << CloudProviderType::dropbox
-                                             << QByteArray(R"({"access_token":"at-new","expires_in":600})") << qint64(600);
-    QTest::newRow("Dropbox, no lifetime: four hours") << CloudProviderType::dropbox
-                                                      << QByteArray(R"({"access_token":"at-new","refresh_token":"rt-ignored"})")
-                                                      << qint64(14400);
+    QTest::newRow("Dropbox, lifetime given")
+        << CloudProviderType::dropbox << QByteArray(R"({"access_token":"at-new","expires_in":600})") << qint64(600);
+    QTest::newRow("Dropbox, no lifetime: four hours")
+        << CloudProviderType::dropbox << QByteArray(R"({"access_token":"at-new","refresh_token":"rt-ignored"})")
+        << qint64(14400);
     QTest::newRow("Google Drive") << CloudProviderType::googleDrive
-                                  << QByteArray(R"({"access_token":"at-new","expires_in":3599,"refresh_token":"rt-ignored"})")
+                                  << QByteArray(
+                                         R"({"access_token":"at-new","expires_in":3599,"refresh_token":"rt-ignored"})")
                                   << qint64(3599);
-    QTest::newRow("Google Drive, no lifetime") << CloudProviderType::googleDrive
-                                               << QByteArray(R"({"access_token":"at-new"})") << qint64(-1);
-    QTest::newRow("OneDrive") << CloudProviderType::oneDrive << QByteArray(R"({"access_token":"at-new","expires_in":"3600"})")
-                              << qint64(3600);
-    QTest::newRow("OneDrive, no lifetime") << CloudProviderType::oneDrive << QByteArray(R"({"access_token":"at-new"})")
-                                           << qint64(-1);
-    QTest::newRow("Dropbox, no access token") << CloudProviderType::dropbox << QByteArray(R"({"expires_in":600})") << qint64(-1);
+    QTest::newRow("Google Drive, no lifetime")
+        << CloudProviderType::googleDrive << QByteArray(R"({"access_token":"at-new"})") << qint64(-1);
+    QTest::newRow("OneDrive") << CloudProviderType::oneDrive
+                              << QByteArray(R"({"access_token":"at-new","expires_in":"3600"})") << qint64(3600);
+    QTest::newRow("OneDrive, no lifetime")
+        << CloudProviderType::oneDrive << QByteArray(R"({"access_token":"at-new"})") << qint64(-1);
+    QTest::newRow("Dropbox, no access token")
+        << CloudProviderType::dropbox << QByteArray(R"({"expires_in":600})") << qint64(-1);
 }
 
 void TestOAuthCloudProviders::expiredTokensAreRefreshedOnce()
@@ -575,7 +591,8 @@ void TestOAuthCloudProviders::googleDriveFindsOrCreatesItsFolder()
     f.storeTokens(CloudProviderType::googleDrive, kStart.addSecs(60));
     bool folderExists = false;
     f.api.setHandler([&](const TestHttpRequest &request) {
-        if (request.method == "GET" && request.path == "/drive/v3/files" && request.query.queryItemValue("fields") == "files(id)")
+        if (request.method == "GET" && request.path == "/drive/v3/files"
+            && request.query.queryItemValue("fields") == "files(id)")
             return TestHttpResponse::json(200, folderExists ? R"({"files":[{"id":"folder-1"}]})" : R"({"files":[]})");
         if (request.method == "POST" && request.path == "/drive/v3/files") {
             folderExists = true;
@@ -595,8 +612,9 @@ void TestOAuthCloudProviders::googleDriveFindsOrCreatesItsFolder()
     QCOMPARE(awaitTask(provider->uploadBackup(f.localFile(bytes))), QStringLiteral("file-9"));
     QList<TestHttpRequest> seen = f.api.requests();
     QCOMPARE(seen.size(), 3);
-    QCOMPARE(seen.at(0).query.queryItemValue("q", QUrl::FullyDecoded),
-             QStringLiteral("name='Olvarin Backups' and mimeType='application/vnd.google-apps.folder' and trashed=false"));
+    QCOMPARE(
+        seen.at(0).query.queryItemValue("q", QUrl::FullyDecoded),
+        QStringLiteral("name='Olvarin Backups' and mimeType='application/vnd.google-apps.folder' and trashed=false"));
     QCOMPARE(seen.at(1).json().object(),
              (QJsonObject{{"name", "Olvarin Backups"}, {"mimeType", "application/vnd.google-apps.folder"}}));
     const TestHttpRequest &upload = seen.at(2);
@@ -621,7 +639,8 @@ void TestOAuthCloudProviders::googleDriveFindsOrCreatesItsFolder()
     const TestHttpRequest &listing = seen.at(1);
     QCOMPARE(listing.query.queryItemValue("q", QUrl::FullyDecoded),
              QStringLiteral("'folder-1' in parents and name contains 'olvarin_backup_' and trashed=false"));
-    QCOMPARE(listing.query.queryItemValue("fields", QUrl::FullyDecoded), QStringLiteral("files(id,name,modifiedTime,size)"));
+    QCOMPARE(listing.query.queryItemValue("fields", QUrl::FullyDecoded),
+             QStringLiteral("files(id,name,modifiedTime,size)"));
     QCOMPARE(listing.query.queryItemValue("orderBy", QUrl::FullyDecoded), QStringLiteral("modifiedTime desc"));
     // The service's order stands as given.
     QCOMPARE(files.size(), 2);
@@ -645,18 +664,21 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
         if (request.method == "PUT")
             return TestHttpResponse::json(200, R"({"id":"item-1","name":"olvarin_backup_2025-03-01_09-05.db"})");
         if (request.path.startsWith("/v1.0/me/drive/items/"))
-            return TestHttpResponse::json(QJsonDocument(QJsonObject{
-                {"@microsoft.graph.downloadUrl", f.content.baseUrl() + "/download/item-1?tempauth=xyz"}}));
+            return TestHttpResponse::json(QJsonDocument(
+                QJsonObject{{"@microsoft.graph.downloadUrl", f.content.baseUrl() + "/download/item-1?tempauth=xyz"}}));
         return TestHttpResponse::json(200, R"({"value":[
             {"id":"item-2","name":"olvarin_backup_2025-03-02_10-00.db","lastModifiedDateTime":"2025-03-02T10:00:00Z"},
             {"id":"item-1","name":"olvarin_backup_2025-03-01_09-05.db","lastModifiedDateTime":"2025-03-01T08:05:31Z"}]})");
     });
-    f.content.setHandler([](const TestHttpRequest &) { return TestHttpResponse{200, "onedrive bytes", "application/octet-stream"}; });
+    f.content.setHandler([](const TestHttpRequest &) {
+        return TestHttpResponse{200, "onedrive bytes", "application/octet-stream"};
+    });
     auto provider = f.provider(CloudProviderType::oneDrive);
 
     QCOMPARE(awaitTask(provider->uploadBackup(f.localFile("vault"))), QStringLiteral("item-1"));
     const TestHttpRequest upload = f.api.requests().first();
-    QCOMPARE(upload.path, QStringLiteral("/v1.0/me/drive/special/approot:/olvarin_backup_2025-03-01_09-05.db:/content"));
+    QCOMPARE(upload.path,
+             QStringLiteral("/v1.0/me/drive/special/approot:/olvarin_backup_2025-03-01_09-05.db:/content"));
     QCOMPARE(upload.header("content-type"), QByteArray("application/octet-stream"));
     QCOMPARE(upload.body, QByteArray("vault"));
 
@@ -664,8 +686,10 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
     const TestHttpRequest listing = f.api.requests().at(1);
     QCOMPARE(listing.method, QByteArray("GET"));
     QCOMPARE(listing.path, QStringLiteral("/v1.0/me/drive/special/approot/children"));
-    QCOMPARE(listing.query.queryItemValue("$filter", QUrl::FullyDecoded), QStringLiteral("startswith(name,'olvarin_backup_')"));
-    QCOMPARE(listing.query.queryItemValue("$select", QUrl::FullyDecoded), QStringLiteral("id,name,lastModifiedDateTime,size"));
+    QCOMPARE(listing.query.queryItemValue("$filter", QUrl::FullyDecoded),
+             QStringLiteral("startswith(name,'olvarin_backup_')"));
+    QCOMPARE(listing.query.queryItemValue("$select", QUrl::FullyDecoded),
+             QStringLiteral("id,name,lastModifiedDateTime,size"));
     QCOMPARE(listing.query.queryItemValue("$orderby", QUrl::FullyDecoded), QStringLiteral("lastModifiedDateTime desc"));
     QCOMPARE(files.size(), 2);
     QCOMPARE(files.at(0).id, QStringLiteral("item-2"));
@@ -675,7 +699,8 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
     QCOMPARE(readAll(destination), QByteArray("onedrive bytes"));
     const TestHttpRequest locate = f.api.requests().at(2);
     QCOMPARE(locate.path, QStringLiteral("/v1.0/me/drive/items/item-1"));
-    QCOMPARE(locate.query.queryItemValue("$select", QUrl::FullyDecoded), QStringLiteral("@microsoft.graph.downloadUrl"));
+    QCOMPARE(locate.query.queryItemValue("$select", QUrl::FullyDecoded),
+             QStringLiteral("@microsoft.graph.downloadUrl"));
     QCOMPARE(locate.header("authorization"), QByteArray("Bearer at-stored"));
     QCOMPARE(f.content.requests().size(), 1);
     QCOMPARE(f.content.requests().first().path, QStringLiteral("/download/item-1"));
@@ -683,7 +708,8 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
 
     // A listing entry whose time cannot be read fails the listing.
     f.api.setHandler([](const TestHttpRequest &) {
-        return TestHttpResponse::json(200, R"({"value":[{"id":"i","name":"olvarin_backup_x.db","lastModifiedDateTime":"yesterday"}]})");
+        return TestHttpResponse::json(
+            200, R"({"value":[{"id":"i","name":"olvarin_backup_x.db","lastModifiedDateTime":"yesterday"}]})");
     });
     QCOMPARE(cloudFailureText(provider->listBackups()),
              QStringLiteral("Exception: cloud_unexpected_answer (OneDrive)"));
@@ -734,7 +760,8 @@ void TestOAuthCloudProviders::downloadsStopAtTheListedSize()
         if (request.path.endsWith("/files/list_folder"))
             return TestHttpResponse::json(200, R"({"entries":[{"name":"olvarin_backup_a.db",
                 "path_lower":"/olvarin_backups/olvarin_backup_a.db","client_modified":"2025-03-01T09:05:00Z","size":5000}]})");
-        if (request.path == "/drive/v3/files" && request.query.queryItemValue("q", QUrl::FullyDecoded).contains("mimeType"))
+        if (request.path == "/drive/v3/files"
+            && request.query.queryItemValue("q", QUrl::FullyDecoded).contains("mimeType"))
             return TestHttpResponse::json(200, R"({"files":[{"id":"folder-1"}]})");
         if (request.path == "/drive/v3/files")
             return TestHttpResponse::json(200, R"({"files":[{"id":"file-1","name":"olvarin_backup_a.db",
@@ -743,8 +770,8 @@ void TestOAuthCloudProviders::downloadsStopAtTheListedSize()
             return TestHttpResponse::json(200, R"({"value":[{"id":"item-1","name":"olvarin_backup_a.db",
                 "lastModifiedDateTime":"2025-03-01T09:05:00Z","size":5000}]})");
         if (request.path.startsWith("/v1.0/me/drive/items/"))
-            return TestHttpResponse::json(QJsonDocument(QJsonObject{
-                {"@microsoft.graph.downloadUrl", f.content.baseUrl() + "/download/item-1"}}));
+            return TestHttpResponse::json(
+                QJsonDocument(QJsonObject{{"@microsoft.graph.downloadUrl", f.content.baseUrl() + "/download/item-1"}}));
         TestHttpResponse flood;
         flood.floodBytes = kFlood; // Google Drive's file itself
         return flood;

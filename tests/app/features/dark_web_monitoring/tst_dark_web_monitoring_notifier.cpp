@@ -32,11 +32,16 @@ struct Fixture : AccountCheckFixture
     }
 };
 
-const QJsonArray kBreaches{
-    QJsonObject{{"name", "Adobe"}, {"title", "Adobe"}, {"breachDate", "2013-10-04"}, {"pwnCount", 152445165.7},
-                {"dataClasses", QJsonArray{"Email addresses", 3, true}}, {"isSensitive", false},
-                {"domain", "adobe.com"}, {"description", "…"}, {"isVerified", true}},
-    QJsonObject{{"name", "Secret"}, {"title", ""}, {"isSensitive", true}}};
+const QJsonArray kBreaches{QJsonObject{{"name", "Adobe"},
+                                       {"title", "Adobe"},
+                                       {"breachDate", "2013-10-04"},
+                                       {"pwnCount", 152445165.7},
+                                       {"dataClasses", QJsonArray{"Email addresses", 3, true}},
+                                       {"isSensitive", false},
+                                       {"domain", "adobe.com"},
+                                       {"description", "…"},
+                                       {"isVerified", true}},
+                           QJsonObject{{"name", "Secret"}, {"title", ""}, {"isSensitive", true}}};
 
 } // namespace
 
@@ -92,7 +97,9 @@ private Q_SLOTS:
         f.server.setBreaches("ann@example.com", {});
         QCOMPARE(f.check().compromisedCount(), 0);
         f.server.addRoute("POST", "/api/dark-web-monitoring/check", [](const TestHttpRequest &) {
-            return TestHttpResponse::json(200, R"({"success":true,"data":{"results":[{"email":"ANN@example.com","isCompromised":true,"breaches":[{"name":"X"}]}]}})");
+            return TestHttpResponse::json(
+                200,
+                R"({"success":true,"data":{"results":[{"email":"ANN@example.com","isCompromised":true,"breaches":[{"name":"X"}]}]}})");
         });
         QCOMPARE(f.check().compromisedCount(), 0);
     }
@@ -130,8 +137,9 @@ private Q_SLOTS:
             const QString email = r.json().object().value("emails").toArray().at(5).toString();
             return TestHttpResponse::json(QJsonDocument(QJsonObject{
                 {"success", true},
-                {"data", QJsonObject{{"results", QJsonArray{QJsonObject{{"email", email}, {"isCompromised", true},
-                                                                        {"breaches", kBreaches}}}}}}}));
+                {"data",
+                 QJsonObject{{"results", QJsonArray{QJsonObject{
+                                             {"email", email}, {"isCompromised", true}, {"breaches", kBreaches}}}}}}}));
         });
         const DarkWebMonitoringReport report = f.check();
         QCOMPARE(report.checkedCount, 60);
@@ -147,8 +155,10 @@ private Q_SLOTS:
         QTest::newRow("refused token") << 401 << QByteArray(R"({"message":"Unauthorized"})") << "HTTP 401";
         QTest::newRow("server error") << 500 << QByteArray("boom") << "HTTP 500: boom";
         QTest::newRow("not an object") << 200 << QByteArray("[]") << "not a JSON object";
-        QTest::newRow("breach of the wrong shape") << 200
-            << QByteArray(R"({"success":true,"data":{"results":[{"email":"ann@example.com","isCompromised":true,"breaches":[{"pwnCount":"many"}]}]}})")
+        QTest::newRow("breach of the wrong shape")
+            << 200
+            << QByteArray(
+                   R"({"success":true,"data":{"results":[{"email":"ann@example.com","isCompromised":true,"breaches":[{"pwnCount":"many"}]}]}})")
             << "pwnCount is not a number";
     }
     void serverFailuresBecomeTheErrorState()

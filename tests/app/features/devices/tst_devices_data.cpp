@@ -23,26 +23,34 @@ private Q_SLOTS:
 
         const QDateTime seen(QDate(2024, 3, 7), QTime(9, 5), Qt::UTC);
         const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
-        const QByteArray base = R"("id":"d1","name":"Laptop","deviceIdentifier":"x","lastSeenAt":"2024-03-07T09:05:00Z")";
-        QTest::newRow("edge extension is 15") << QByteArray("{" + base + R"(,"type":15})") << "Edge extension" << seen << false << false;
-        QTest::newRow("13 has no kind") << QByteArray("{" + base + R"(,"type":13})") << "Unknown" << seen << false << false;
-        QTest::newRow("14 has no kind") << QByteArray("{" + base + R"(,"type":14})") << "Unknown" << seen << false << false;
+        const QByteArray base =
+            R"("id":"d1","name":"Laptop","deviceIdentifier":"x","lastSeenAt":"2024-03-07T09:05:00Z")";
+        QTest::newRow("edge extension is 15")
+            << QByteArray("{" + base + R"(,"type":15})") << "Edge extension" << seen << false << false;
+        QTest::newRow("13 has no kind") << QByteArray("{" + base + R"(,"type":13})") << "Unknown" << seen << false
+                                        << false;
+        QTest::newRow("14 has no kind") << QByteArray("{" + base + R"(,"type":14})") << "Unknown" << seen << false
+                                        << false;
         QTest::newRow("no type") << QByteArray("{" + base + "}") << "Unknown" << seen << false << false;
-        QTest::newRow("linux desktop") << QByteArray("{" + base + R"(,"type":10,"isCurrent":true})") << "Linux desktop" << seen << false << true;
-        QTest::newRow("PascalCase keys")
-            << QByteArray(R"({"Id":"d1","Name":"Laptop","DeviceIdentifier":"x","Type":0,"LastSeenAt":"2024-03-07T09:05:00Z","IsCurrent":true})")
-            << "Android" << seen << false << true;
-        QTest::newRow("null camel falls back to Pascal")
-            << QByteArray(R"({"id":"d1","name":"Laptop","deviceIdentifier":"x","type":null,"Type":9,"LastSeenAt":"2024-03-07T09:05:00Z"})")
-            << "macOS desktop" << seen << false << false;
-        QTest::newRow("no last seen: the epoch") << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x"})") << "Unknown" << epoch << false << false;
+        QTest::newRow("linux desktop") << QByteArray("{" + base + R"(,"type":10,"isCurrent":true})") << "Linux desktop"
+                                       << seen << false << true;
+        QTest::newRow("PascalCase keys") << QByteArray(
+            R"({"Id":"d1","Name":"Laptop","DeviceIdentifier":"x","Type":0,"LastSeenAt":"2024-03-07T09:05:00Z","IsCurrent":true})")
+                                         << "Android" << seen << false << true;
+        QTest::newRow("null camel falls back to Pascal") << QByteArray(
+            R"({"id":"d1","name":"Laptop","deviceIdentifier":"x","type":null,"Type":9,"LastSeenAt":"2024-03-07T09:05:00Z"})")
+                                                         << "macOS desktop" << seen << false << false;
+        QTest::newRow("no last seen: the epoch")
+            << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x"})") << "Unknown" << epoch << false << false;
         QTest::newRow("unparsable last seen: the epoch")
-            << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x","lastSeenAt":"yesterday"})") << "Unknown" << epoch << false << false;
+            << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x","lastSeenAt":"yesterday"})") << "Unknown"
+            << epoch << false << false;
         QTest::newRow("wipe requested, not acknowledged")
-            << QByteArray("{" + base + R"(,"wipeRequestedAt":"2024-03-08T10:00:00Z"})") << "Unknown" << seen << true << false;
-        QTest::newRow("wipe requested and acknowledged")
-            << QByteArray("{" + base + R"(,"wipeRequestedAt":"2024-03-08T10:00:00Z","wipeAcknowledgedAt":"2024-03-08T11:00:00Z"})")
-            << "Unknown" << seen << false << false;
+            << QByteArray("{" + base + R"(,"wipeRequestedAt":"2024-03-08T10:00:00Z"})") << "Unknown" << seen << true
+            << false;
+        QTest::newRow("wipe requested and acknowledged") << QByteArray(
+            "{" + base + R"(,"wipeRequestedAt":"2024-03-08T10:00:00Z","wipeAcknowledgedAt":"2024-03-08T11:00:00Z"})")
+                                                         << "Unknown" << seen << false << false;
     }
 
     void readsDeviceRecords()
@@ -67,8 +75,10 @@ private Q_SLOTS:
         QTest::newRow("no id") << QByteArray(R"({"name":"L","deviceIdentifier":"x"})");
         QTest::newRow("numeric name") << QByteArray(R"({"id":"d1","name":5,"deviceIdentifier":"x"})");
         QTest::newRow("type as text") << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x","type":"10"})");
-        QTest::newRow("date as number") << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x","lastSeenAt":5})");
-        QTest::newRow("isCurrent as text") << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x","isCurrent":"true"})");
+        QTest::newRow("date as number") << QByteArray(
+            R"({"id":"d1","name":"L","deviceIdentifier":"x","lastSeenAt":5})");
+        QTest::newRow("isCurrent as text")
+            << QByteArray(R"({"id":"d1","name":"L","deviceIdentifier":"x","isCurrent":"true"})");
     }
 
     void refusesMalformedRecords()
@@ -105,10 +115,10 @@ private Q_SLOTS:
         DevicesEnv env(false);
         DevicesRepository &repository = env.container->read(devicesRepositoryProvider);
         const QList<std::function<QCoro::Task<>()>> calls = {
-            [&] () -> QCoro::Task<> { co_await repository.list(); },
-            [&] () -> QCoro::Task<> { co_await repository.revoke(QStringLiteral("a")); },
-            [&] () -> QCoro::Task<> { co_await repository.requestWipe(QStringLiteral("a")); },
-            [&] () -> QCoro::Task<> { co_await repository.cancelWipe(QStringLiteral("a")); },
+            [&]() -> QCoro::Task<> { co_await repository.list(); },
+            [&]() -> QCoro::Task<> { co_await repository.revoke(QStringLiteral("a")); },
+            [&]() -> QCoro::Task<> { co_await repository.requestWipe(QStringLiteral("a")); },
+            [&]() -> QCoro::Task<> { co_await repository.cancelWipe(QStringLiteral("a")); },
         };
         for (const auto &call : calls) {
             try {

@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(!f.card("old")->findChild<QWidget *>("wipePendingChip"));
         QCOMPARE(f.card("old")->findChild<QLabel *>("deviceKind")->text(), QStringLiteral("Edge extension"));
         const QString seen = LocaleFormat::dateTime(*lookupAppLocalizations(QStringLiteral("en")),
-                                                   QDateTime(QDate(2024, 3, 7), QTime(9, 5), Qt::UTC));
+                                                    QDateTime(QDate(2024, 3, 7), QTime(9, 5), Qt::UTC));
         QCOMPARE(f.card("phone")->findChild<QWidget *>("lastSeenChip")->findChild<QLabel *>("chipText")->text(),
                  QStringLiteral("Seen: ") + seen);
         QCOMPARE(unnamedInteractiveElements(f.page), QStringList());
@@ -162,17 +162,14 @@ private Q_SLOTS:
         f.open();
 
         // Escape is a no: nothing is sent.
-        whenDialogShows(QStringLiteral("wipeDialog"), [](QDialog *dialog) {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        });
+        whenDialogShows(QStringLiteral("wipeDialog"), [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         f.card("phone")->findChild<QPushButton *>("wipeButton")->click();
         QTRY_VERIFY(f.page->findChild<QDialog *>("wipeDialog"));
         QTRY_VERIFY(!f.page->findChild<QDialog *>("wipeDialog")); // answered, and gone
         QCOMPARE(f.server.count("POST", "/api/devices/phone/wipe"), 0);
 
-        whenDialogShows(QStringLiteral("wipeDialog"), [](QDialog *dialog) {
-            dialog->findChild<QPushButton *>("confirmButton")->click();
-        });
+        whenDialogShows(QStringLiteral("wipeDialog"),
+                        [](QDialog *dialog) { dialog->findChild<QPushButton *>("confirmButton")->click(); });
         f.card("phone")->findChild<QPushButton *>("wipeButton")->click();
         QTRY_COMPARE(f.snackText(), QStringLiteral("Wipe requested. It will run the next time the device connects."));
         QCOMPARE(f.server.count("POST", "/api/devices/phone/wipe"), 1);
@@ -189,16 +186,14 @@ private Q_SLOTS:
         f.server.setDevices({deviceRecord("a"), deviceRecord("b")});
         f.open();
         f.server.failNext("DELETE", "/api/devices/a", 500);
-        whenDialogShows(QStringLiteral("revokeDialog"), [](QDialog *dialog) {
-            dialog->findChild<QPushButton *>("confirmButton")->click();
-        });
+        whenDialogShows(QStringLiteral("revokeDialog"),
+                        [](QDialog *dialog) { dialog->findChild<QPushButton *>("confirmButton")->click(); });
         f.card("a")->findChild<QPushButton *>("revokeButton")->click();
         QTRY_VERIFY(f.snackText().startsWith(QStringLiteral("Error: ")));
         QVERIFY(f.card("a"));
 
-        whenDialogShows(QStringLiteral("revokeDialog"), [](QDialog *dialog) {
-            dialog->findChild<QPushButton *>("confirmButton")->click();
-        });
+        whenDialogShows(QStringLiteral("revokeDialog"),
+                        [](QDialog *dialog) { dialog->findChild<QPushButton *>("confirmButton")->click(); });
         f.card("a")->findChild<QPushButton *>("revokeButton")->click();
         QTRY_VERIFY(!f.card("a"));
         QVERIFY(f.card("b"));

@@ -88,7 +88,8 @@ struct FilledDevice
         awaitTask(cache.enqueueWrite(QStringLiteral("c1"), QJsonObject{{"name", "2.x|y|z"}}));
 
         faviconDir = env.container->read(faviconCacheServiceProvider).cacheDir();
-        writeFile(faviconDir + QStringLiteral("/") + FaviconCacheService::keyFor(QStringLiteral("https://i.example/ip3/bank.example.ico")));
+        writeFile(faviconDir + QStringLiteral("/")
+                  + FaviconCacheService::keyFor(QStringLiteral("https://i.example/ip3/bank.example.ico")));
         writeFile(privateTempDirPath() + QStringLiteral("/attachment.pdf"));
         writeFile(privateTempDirPath() + QStringLiteral("/.hidden"));
     }
@@ -127,17 +128,17 @@ private Q_SLOTS:
         FakeVaultServer &server = device.env.server;
         server.orderWipe(kThisDevice);
         QStringList stillThereAtAck;
-        server.addRoute("POST", QStringLiteral("/api/devices/me/wipe-ack"),
-                        [&](const TestHttpRequest &request) {
-                            stillThereAtAck = databaseFiles();
-                            stillThereAtAck << tempFiles();
-                            if (device.holdsAnyKey())
-                                stillThereAtAck << QStringLiteral("keys");
-                            return request.header("X-Vexa-Device-Id") == kThisDevice.toUtf8()
-                                       ? TestHttpResponse::empty(200)
-                                       : TestHttpResponse::empty(400);
-                        },
-                        false);
+        server.addRoute(
+            "POST", QStringLiteral("/api/devices/me/wipe-ack"),
+            [&](const TestHttpRequest &request) {
+                stillThereAtAck = databaseFiles();
+                stillThereAtAck << tempFiles();
+                if (device.holdsAnyKey())
+                    stillThereAtAck << QStringLiteral("keys");
+                return request.header("X-Vexa-Device-Id") == kThisDevice.toUtf8() ? TestHttpResponse::empty(200)
+                                                                                  : TestHttpResponse::empty(400);
+            },
+            false);
         QTemporaryFile outsider(QDir::tempPath() + QStringLiteral("/olvarin-outsider-XXXXXX"));
         QVERIFY(outsider.open());
         outsider.write("not ours");

@@ -34,8 +34,7 @@ struct EmergencyAccessEnv
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             secureStorageProvider.overrideWithValue(store.storage),
             httpClientProvider.overrideWithValue(HttpClient::create(options)),
-            vaultCryptoServiceProvider.overrideWithValue(crypto),
-            clockProvider.overrideWithValue(clock)});
+            vaultCryptoServiceProvider.overrideWithValue(crypto), clockProvider.overrideWithValue(clock)});
     }
 
     void unlock()

@@ -110,17 +110,18 @@ private Q_SLOTS:
         EmergencyAccessEnv env;
         env.serve({contactRecord(QStringLiteral("c1"), 0)});
         auto &notifier = env.container->read(emergencyAccessProvider.notifier);
-        const EmergencyInvitationResult result = awaitTask(
-            notifier.invite(EmergencyAccessType::takeover, QStringLiteral("ada@example.com"), QStringLiteral("Ada"), 14));
+        const EmergencyInvitationResult result = awaitTask(notifier.invite(
+            EmergencyAccessType::takeover, QStringLiteral("ada@example.com"), QStringLiteral("Ada"), 14));
         QCOMPARE(result.token, QStringLiteral("invite-token-XYZ"));
         const QList<TestHttpRequest> posts = env.requestsTo("POST");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts[0].path, QStringLiteral("/api/emergency-access"));
         QCOMPARE(posts[0].header("Authorization"), QByteArray("Bearer token-1"));
         QCOMPARE(posts[0].header("Content-Type"), QByteArray("application/json"));
-        QCOMPARE(posts[0].json().object(),
-                 (QJsonObject{{"GranteeName", "Ada"}, {"GranteeEmail", "ada@example.com"},
-                              {"AccessType", "Takeover"}, {"WaitTimeDays", 14}}));
+        QCOMPARE(posts[0].json().object(), (QJsonObject{{"GranteeName", "Ada"},
+                                                        {"GranteeEmail", "ada@example.com"},
+                                                        {"AccessType", "Takeover"},
+                                                        {"WaitTimeDays", 14}}));
         QVERIFY(posts[0].body.contains("\"WaitTimeDays\":14")); // an integer, not 14.0
         // The reload after the invitation shows the list the server holds now.
         const auto state = env.container->read(emergencyAccessProvider);
@@ -148,8 +149,7 @@ private Q_SLOTS:
         QCOMPARE(failureOf(notifier.confirmContact(contact)),
                  QStringLiteral("Exception: emergency_grantee_key_missing"));
         contact.granteePublicKey = cryptoVectors()["rsaPublicKeySpki"].toString();
-        QCOMPARE(failureOf(notifier.confirmContact(contact)),
-                 QStringLiteral("Exception: vault_locked"));
+        QCOMPARE(failureOf(notifier.confirmContact(contact)), QStringLiteral("Exception: vault_locked"));
         QVERIFY(env.requestsTo("POST").isEmpty());
     }
 
@@ -196,7 +196,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("spki");
         QTest::addColumn<std::optional<int>>("bits");
-        QTest::newRow("2048-bit RSA") << QByteArray::fromBase64(cryptoVectors()["rsaPublicKeySpki"].toString().toLatin1())
+        QTest::newRow("2048-bit RSA") << QByteArray::fromBase64(
+            cryptoVectors()["rsaPublicKeySpki"].toString().toLatin1())
                                       << std::optional<int>(2048);
         QTest::newRow("1024-bit RSA") << QByteArray::fromBase64(kWeakGranteeKey) << std::optional<int>(1024);
         QTest::newRow("not a key") << QByteArray("not a key") << std::optional<int>();
@@ -216,7 +217,8 @@ private Q_SLOTS:
         env.serve({});
         auto &notifier = env.container->read(emergencyAccessProvider.notifier);
         const QString weak = QString::fromLatin1(kWeakGranteeKey);
-        QCOMPARE(failureOf(notifier.confirmContact(EmergencyContact::fromJson(contactRecord(QStringLiteral("c1"), 1, weak)))),
+        QCOMPARE(failureOf(
+                     notifier.confirmContact(EmergencyContact::fromJson(contactRecord(QStringLiteral("c1"), 1, weak)))),
                  QStringLiteral("Exception: weak_public_key"));
         QVERIFY(env.requestsTo("POST").isEmpty());
     }

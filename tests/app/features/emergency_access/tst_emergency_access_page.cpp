@@ -25,8 +25,7 @@ struct PageFixture : EmergencyAccessEnv
     LocalizationScope *scope;
     EmergencyAccessPage *page = nullptr;
 
-    explicit PageFixture(const QString &language = QStringLiteral("en"))
-        : scope(new LocalizationScope(&root, language))
+    explicit PageFixture(const QString &language = QStringLiteral("en")) : scope(new LocalizationScope(&root, language))
     {
         root.resize(900, 700);
     }
@@ -96,10 +95,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("email");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("a@ passes") << "Ada" << "a@" << true;
-        QTest::newRow("no @ refused") << "Ada" << "ada.example.com" << false;
-        QTest::newRow("spaces-only name refused") << "   " << "ada@example.com" << false;
-        QTest::newRow("empty email refused") << "Ada" << "" << false;
+        QTest::newRow("a@ passes") << "Ada"
+                                   << "a@" << true;
+        QTest::newRow("no @ refused") << "Ada"
+                                      << "ada.example.com" << false;
+        QTest::newRow("spaces-only name refused") << "   "
+                                                  << "ada@example.com" << false;
+        QTest::newRow("empty email refused") << "Ada"
+                                             << "" << false;
     }
     void inviteDialogValidatesOnSubmit()
     {
@@ -145,9 +148,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.page->findChild<QDialog *>("emergencyTokenSheet")); // closed, and gone
         const QList<TestHttpRequest> posts = f.requestsTo("POST");
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts[0].json().object(),
-                 (QJsonObject{{"GranteeName", "Ada"}, {"GranteeEmail", "ada@example.com"},
-                              {"AccessType", "View"}, {"WaitTimeDays", 7}}));
+        QCOMPARE(posts[0].json().object(), (QJsonObject{{"GranteeName", "Ada"},
+                                                        {"GranteeEmail", "ada@example.com"},
+                                                        {"AccessType", "View"},
+                                                        {"WaitTimeDays", 7}}));
     }
 
     // A lock takes the page, and its open dialog, away: the waiting action ends without a request
@@ -157,12 +161,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cardButton");
         QTest::addColumn<QString>("dialogName");
         QTest::addColumn<QString>("yesButton"); // pressed before the page goes; none: left open
-        QTest::newRow("removal, open") << "removeButton" << "emergencyRemoveDialog" << "";
-        QTest::newRow("removal, confirmed") << "removeButton" << "emergencyRemoveDialog" << "confirmRemoveButton";
-        QTest::newRow("fingerprint, open") << "confirmButton" << "emergencyFingerprintDialog" << "";
-        QTest::newRow("fingerprint, matched")
-            << "confirmButton" << "emergencyFingerprintDialog" << "fingerprintMatchesButton";
-        QTest::newRow("invitation, open") << "" << "" << "";
+        QTest::newRow("removal, open") << "removeButton"
+                                       << "emergencyRemoveDialog"
+                                       << "";
+        QTest::newRow("removal, confirmed") << "removeButton"
+                                            << "emergencyRemoveDialog"
+                                            << "confirmRemoveButton";
+        QTest::newRow("fingerprint, open") << "confirmButton"
+                                           << "emergencyFingerprintDialog"
+                                           << "";
+        QTest::newRow("fingerprint, matched") << "confirmButton"
+                                              << "emergencyFingerprintDialog"
+                                              << "fingerprintMatchesButton";
+        QTest::newRow("invitation, open") << ""
+                                          << ""
+                                          << "";
     }
     void pageGoneWhileItsDialogIsOpen()
     {
@@ -238,7 +251,8 @@ private Q_SLOTS:
         SnackBar *snack = nullptr;
         QTRY_VERIFY((snack = f.root.window()->findChild<SnackBar *>()));
         QCOMPARE(snack->text(),
-                 QStringLiteral("The key of %1 is shorter than 2,048 bits and is refused: it would not keep your vault safe.")
+                 QStringLiteral(
+                     "The key of %1 is shorter than 2,048 bits and is refused: it would not keep your vault safe.")
                      .arg(EmergencyContact::fromJson(contactRecord("c1", 1)).granteeName));
         QTest::qWait(50);
         QVERIFY(!*fingerprintAsked);

@@ -70,7 +70,8 @@ private Q_SLOTS:
         report.totalLogins = total;
         report.compromisedChecked = checked;
         for (int i = 0; i < total; ++i)
-            report.items.append({loginItem(QString::number(i), "x"), i < weak, i < reused, i < compromised, i < expired});
+            report.items.append(
+                {loginItem(QString::number(i), "x"), i < weak, i < reused, i < compromised, i < expired});
         QCOMPARE(report.score(), score);
     }
 
@@ -134,13 +135,16 @@ private Q_SLOTS:
         const QString suffix = QStringLiteral("1E4C9B93F3F0682250B6CF8331B7EE68FD8");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("listed");
-        QTest::newRow("listed") << QByteArray("0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n" + suffix.toLatin1() + ":3730471\r\n") << true;
+        QTest::newRow("listed") << QByteArray("0018A45C4D1DEF81644B54AB7F969B88D65:1\r\n" + suffix.toLatin1()
+                                              + ":3730471\r\n")
+                                << true;
         QTest::newRow("padding entry 0") << QByteArray(suffix.toLatin1() + ":0") << false;
         QTest::newRow("lower-case suffix") << QByteArray(suffix.toLower().toLatin1() + ":2") << true;
         QTest::newRow("no count") << suffix.toLatin1() << true;
         QTest::newRow("count not a number") << QByteArray(suffix.toLatin1() + ":many") << true;
         QTest::newRow("surrounding space") << QByteArray("  " + suffix.toLatin1() + ":5  \n") << true;
-        QTest::newRow("first match decides") << QByteArray(suffix.toLatin1() + ":0\n" + suffix.toLatin1() + ":9") << false;
+        QTest::newRow("first match decides")
+            << QByteArray(suffix.toLatin1() + ":0\n" + suffix.toLatin1() + ":9") << false;
         QTest::newRow("other suffixes") << QByteArray("AAAA:1\nBBBB:2") << false;
         QTest::newRow("empty") << QByteArray() << false;
     }

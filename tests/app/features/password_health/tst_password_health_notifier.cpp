@@ -27,10 +27,8 @@ struct Fixture
     {
         awaitTask(storage.storage->saveBreachRangeApiUrl(range.baseUrl()));
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            secureStorageProvider.overrideWithValue(storage.storage),
-            workerRunnerProvider.overrideWithValue(workers),
-            clockProvider.overrideWithValue(std::make_shared<FakeClock>()),
-            seededVaultNotifier(std::move(vault))});
+            secureStorageProvider.overrideWithValue(storage.storage), workerRunnerProvider.overrideWithValue(workers),
+            clockProvider.overrideWithValue(std::make_shared<FakeClock>()), seededVaultNotifier(std::move(vault))});
         progressWatch = container->listen(breachCheckProgressProvider,
                                           [this](const BreachCheckProgress &p) { progress << p; });
     }
@@ -39,7 +37,6 @@ struct Fixture
     VaultHealthReport report() { return awaitTask(container->future(passwordHealthProvider)); }
     VaultNotifier &vault() { return container->read(vaultNotifierProvider.notifier); }
 };
-
 
 } // namespace
 
@@ -77,9 +74,9 @@ private Q_SLOTS:
 
     void breachCheckAsksOncePerDistinctPassword()
     {
-        Fixture f(loadedVault({loginItem("a", "pwned-Pass-1"), loginItem("b", "clean-Pass-2"),
-                               loginItem("c", "pwned-Pass-1"), loginItem("d", "padded-Pass-3"),
-                               loginItem("e", "lower-Pass-4")}));
+        Fixture f(
+            loadedVault({loginItem("a", "pwned-Pass-1"), loginItem("b", "clean-Pass-2"), loginItem("c", "pwned-Pass-1"),
+                         loginItem("d", "padded-Pass-3"), loginItem("e", "lower-Pass-4")}));
         f.range.add("pwned-Pass-1", 42);
         f.range.add("padded-Pass-3", 0);
         f.range.add("lower-Pass-4", 7, true);
@@ -110,8 +107,8 @@ private Q_SLOTS:
 
     void failedLookupsAreCountedAndLeaveTheCheckIncomplete()
     {
-        Fixture f(loadedVault({loginItem("a", "pwned-Pass-1"), loginItem("b", "broken-Pass-2"),
-                               loginItem("c", "broken-Pass-3")}));
+        Fixture f(loadedVault(
+            {loginItem("a", "pwned-Pass-1"), loginItem("b", "broken-Pass-2"), loginItem("c", "broken-Pass-3")}));
         f.range.add("pwned-Pass-1", 3);
         f.range.failFor("broken-Pass-2");
         f.range.failFor("broken-Pass-3", 404);
@@ -190,7 +187,8 @@ private Q_SLOTS:
         {
             BulkWriteScope bulk(env.vault());
             for (int i = 0; i < StandaloneVaultNotifier::kPageSize; ++i)
-                awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::secureNote)));
+                awaitTask(
+                    env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::secureNote)));
         }
         env.vault().lock();
         awaitTask(env.auth().login(QStringLiteral("correct horse")), 30000);

@@ -49,7 +49,8 @@ struct PagesFixture
     QList<VaultProfile> profiles() { return container->read(profilesNotifierProvider).value().profiles; }
     VaultProfile add(const QString &name, QStringList folderIds = {}, bool noFolder = false, bool orgs = true)
     {
-        return awaitTask(notifier().createProfile(name, kDefaultProfileIcon, kProfileColors[0], folderIds, noFolder, orgs));
+        return awaitTask(
+            notifier().createProfile(name, kDefaultProfileIcon, kProfileColors[0], folderIds, noFolder, orgs));
     }
 };
 

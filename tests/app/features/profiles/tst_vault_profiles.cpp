@@ -86,11 +86,13 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << "{profiles" << 0 << true;
         QTest::newRow("not an object") << "[]" << 0 << true;
         QTest::newRow("element not an object") << R"({"profiles":[1]})" << 0 << true;
-        QTest::newRow("id not a string") << R"({"profiles":[{"id":1,"name":"a","iconCodePoint":1,"colorValue":1}]})" << 0 << true;
+        QTest::newRow("id not a string") << R"({"profiles":[{"id":1,"name":"a","iconCodePoint":1,"colorValue":1}]})"
+                                         << 0 << true;
         QTest::newRow("folders not a list")
             << R"({"profiles":[{"id":"x","name":"a","iconCodePoint":1,"colorValue":1,"folderIds":"f"}]})" << 0 << true;
         QTest::newRow("option not a bool")
-            << R"({"profiles":[{"id":"x","name":"a","iconCodePoint":1,"colorValue":1,"includeOrgs":"yes"}]})" << 0 << true;
+            << R"({"profiles":[{"id":"x","name":"a","iconCodePoint":1,"colorValue":1,"includeOrgs":"yes"}]})" << 0
+            << true;
     }
     void reading()
     {
@@ -119,8 +121,8 @@ private Q_SLOTS:
 
     void iconsResolveFromTheTable()
     {
-        const QStringList glyphs{"briefcase", "house", "person", "school", "gamepad", "shopping-bag",
-                                 "family", "medical", "savings", "flight", "pets", "volunteer"};
+        const QStringList glyphs{"briefcase", "house",   "person",  "school", "gamepad", "shopping-bag",
+                                 "family",    "medical", "savings", "flight", "pets",    "volunteer"};
         const QList<qint64> codes{0xE6F4, 0xF107, 0xE497, 0xF33C, 0xF3CA, 0xF37D,
                                   0xF046, 0xF1BE, 0xF336, 0xF085, 0xF285, 0xF4A9};
         for (int i = 0; i < codes.size(); ++i) {
@@ -134,8 +136,8 @@ private Q_SLOTS:
     {
         StoreFixture f;
         QCOMPARE(f.state().profiles.size(), 0);
-        const VaultProfile made = awaitTask(f.notifier().createProfile("  Work ", kDefaultProfileIcon, kProfileColors[0],
-                                                                      {"f1"}, false, true));
+        const VaultProfile made = awaitTask(
+            f.notifier().createProfile("  Work ", kDefaultProfileIcon, kProfileColors[0], {"f1"}, false, true));
         QVERIFY(QRegularExpression("^[0-9a-f]{16}$").match(made.id).hasMatch());
         QCOMPARE(made.name, QStringLiteral("Work"));
         QString expected = kWork;

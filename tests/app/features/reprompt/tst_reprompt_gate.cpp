@@ -55,8 +55,8 @@ private Q_SLOTS:
         QTest::newRow("server, trailing space kept") << server << QStringLiteral("correct horse ") << false;
         QTest::newRow("server, empty") << server << QString() << false;
         QTest::newRow("no mode stored, right") << none << QStringLiteral("correct horse") << true;
-        QTest::newRow("other mode, right") << std::optional<QString>(QStringLiteral("odd")) << QStringLiteral("correct horse")
-                                           << true;
+        QTest::newRow("other mode, right")
+            << std::optional<QString>(QStringLiteral("odd")) << QStringLiteral("correct horse") << true;
     }
     void serverModeCheck()
     {

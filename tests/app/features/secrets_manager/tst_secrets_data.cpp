@@ -50,8 +50,10 @@ private:
     // A server with one secret, one project and one machine account; `delayMs` holds its answers.
     static void serveOneOfEach(SecretsEnv &env, int delayMs = 0)
     {
-        const QJsonArray secrets{QJsonObject{{"Id", "s1"}, {"Key", env.encrypt("DB_PASSWORD")},
-                                             {"Value", env.encrypt("hunter2")}, {"Note", env.encrypt("prod")}}};
+        const QJsonArray secrets{QJsonObject{{"Id", "s1"},
+                                             {"Key", env.encrypt("DB_PASSWORD")},
+                                             {"Value", env.encrypt("hunter2")},
+                                             {"Note", env.encrypt("prod")}}};
         const QJsonArray projects{QJsonObject{{"Id", "p1"}, {"Name", env.encrypt("Payments")}}};
         const QJsonArray accounts{QJsonObject{{"Id", "m1"}, {"Name", "CI"}, {"TokenPrefix", "0.abc"}}};
         env.server.setHandler([=](const TestHttpRequest &request) {
@@ -81,9 +83,7 @@ private Q_SLOTS:
     void listSendsTheProjectOnlyWhenGiven()
     {
         SecretsEnv env;
-        env.server.setHandler([](const TestHttpRequest &) {
-            return TestHttpResponse::json(200, R"({"data":[]})");
-        });
+        env.server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(200, R"({"data":[]})"); });
         awaitTask(env.repository().listSecrets(std::nullopt));
         awaitTask(env.repository().listSecrets(QStringLiteral("p 1")));
         QCOMPARE(env.server.requests()[0].target, QStringLiteral("/api/secrets/items"));
@@ -99,8 +99,8 @@ private Q_SLOTS:
         const QJsonArray secrets{
             QJsonObject{{"Id", 7}, {"Key", QJsonValue::Null}, {"key", key}, {"Value", value}, {"Note", ""}},
             QJsonObject{{"id", "s2"}, {"projectId", "p1"}, {"Key", "not a cipher"}, {"Note", env.encrypt("n")}}};
-        const QJsonArray accounts{QJsonObject{{"Id", "m1"}, {"Name", "CI"}, {"ProjectIds", "p1"},
-                                              {"ExpiresAt", "not a date"}, {"Disabled", true}}};
+        const QJsonArray accounts{QJsonObject{
+            {"Id", "m1"}, {"Name", "CI"}, {"ProjectIds", "p1"}, {"ExpiresAt", "not a date"}, {"Disabled", true}}};
         env.server.setHandler([&](const TestHttpRequest &request) {
             if (request.path.endsWith("items"))
                 return TestHttpResponse::json(QJsonDocument(QJsonObject{{"Data", secrets}}));
@@ -113,8 +113,8 @@ private Q_SLOTS:
         QCOMPARE(read[0].id, QStringLiteral("7"));
         QCOMPARE(read[0].key, QStringLiteral("DB_PASSWORD"));
         QCOMPARE(read[0].value, QStringLiteral("hunter2"));
-        QCOMPARE(read[0].note, std::nullopt);          // empty note reads as none
-        QCOMPARE(read[1].key, QString());               // undecryptable reads as empty
+        QCOMPARE(read[0].note, std::nullopt); // empty note reads as none
+        QCOMPARE(read[1].key, QString());     // undecryptable reads as empty
         QCOMPARE(read[1].projectId, std::optional<QString>(QStringLiteral("p1")));
         QCOMPARE(read[1].note, std::optional<QString>(QStringLiteral("n")));
         QVERIFY(awaitTask(env.repository().listProjects()).isEmpty());
@@ -127,9 +127,8 @@ private Q_SLOTS:
     void wrongKindOfValueFailsTheAnswer()
     {
         SecretsEnv env;
-        env.server.setHandler([](const TestHttpRequest &) {
-            return TestHttpResponse::json(200, R"({"Data":[{"Id":1,"Key":5}]})");
-        });
+        env.server.setHandler(
+            [](const TestHttpRequest &) { return TestHttpResponse::json(200, R"({"Data":[{"Id":1,"Key":5}]})"); });
         QVERIFY(!failureOf(env.repository().listSecrets(std::nullopt)).isEmpty());
     }
 
@@ -166,7 +165,8 @@ private Q_SLOTS:
     void refusesWithoutSessionOrKeys()
     {
         SecretsEnv signedOut(false);
-        QCOMPARE(failureOf(signedOut.repository().listMachineAccounts()), QStringLiteral("Bad state: not_authenticated"));
+        QCOMPARE(failureOf(signedOut.repository().listMachineAccounts()),
+                 QStringLiteral("Bad state: not_authenticated"));
         QVERIFY(signedOut.server.requests().isEmpty());
         SecretsEnv locked(true, false);
         QCOMPARE(failureOf(locked.repository().createProject("x")), QStringLiteral("Bad state: Vault not unlocked"));
@@ -189,13 +189,12 @@ private Q_SLOTS:
         });
         auto &notifier = env.container->read(machineAccountsProvider.notifier);
         const QDateTime expiry(QDate(2027, 1, 2), QTime(3, 4, 5, 6), QTimeZone(3600));
-        const MachineAccountWithToken created =
-            awaitTask(notifier.create(expiry, "CI", {"pB", "pA"}));
+        const MachineAccountWithToken created = awaitTask(notifier.create(expiry, "CI", {"pB", "pA"}));
         QCOMPARE(created.token, QStringLiteral("olv_sm_abc_secret"));
         const TestHttpRequest post = env.server.requests().at(1);
-        QCOMPARE(post.json().object(),
-                 (QJsonObject{{"Name", "CI"}, {"ProjectIds", QJsonArray{"pB", "pA"}},
-                              {"ExpiresAt", "2027-01-02T02:04:05.006Z"}}));
+        QCOMPARE(post.json().object(), (QJsonObject{{"Name", "CI"},
+                                                    {"ProjectIds", QJsonArray{"pB", "pA"}},
+                                                    {"ExpiresAt", "2027-01-02T02:04:05.006Z"}}));
         env.server.clearRequests();
         awaitTask(notifier.create(std::nullopt, "CI", {}));
         QCOMPARE(env.server.requests().first().json().object().value("ExpiresAt"), QJsonValue(QJsonValue::Null));
@@ -237,7 +236,8 @@ private Q_SLOTS:
         auto &secrets = env.container->read(secretsListProvider(QString()).notifier);
         auto &projects = env.container->read(secretsProjectsProvider.notifier);
         auto &accounts = env.container->read(machineAccountsProvider.notifier);
-        QCOMPARE(awaitTask(env.container->future(secretsListProvider(QString()))).value(0).value, QStringLiteral("hunter2"));
+        QCOMPARE(awaitTask(env.container->future(secretsListProvider(QString()))).value(0).value,
+                 QStringLiteral("hunter2"));
         QCOMPARE(awaitTask(env.container->future(secretsProjectsProvider)).value(0).name, QStringLiteral("Payments"));
         QCOMPARE(awaitTask(env.container->future(machineAccountsProvider)).size(), 1);
         env.server.clearRequests();

@@ -50,8 +50,8 @@ struct PageFixture
     explicit PageFixture(bool signedIn = true)
         : env(signedIn, true,
               {clipboardProvider.overrideWithValue(clipboard),
-               clockProvider.overrideWithValue(std::make_shared<FakeClock>(
-                   QDateTime(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC)))})
+               clockProvider.overrideWithValue(
+                   std::make_shared<FakeClock>(QDateTime(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC)))})
     {
         root.resize(900, 760);
         host->resize(900, 760);
@@ -144,8 +144,9 @@ private Q_SLOTS:
     void tabsListsAndTheirTexts()
     {
         PageFixture f;
-        f.server.projects = {QJsonObject{{"Id", "p1"}, {"Name", f.env.encrypt("Infra")}, {"UpdatedAt", f.server.updatedAt}},
-                             QJsonObject{{"Id", "p2"}, {"Name", f.env.encrypt("")}}};
+        f.server.projects = {
+            QJsonObject{{"Id", "p1"}, {"Name", f.env.encrypt("Infra")}, {"UpdatedAt", f.server.updatedAt}},
+            QJsonObject{{"Id", "p2"}, {"Name", f.env.encrypt("")}}};
         f.open();
         QTabWidget *tabs = f.page->tabs();
         QCOMPARE(tabs->currentIndex(), 0);
@@ -153,16 +154,19 @@ private Q_SLOTS:
                  (QStringList{"Projects", "All secrets", "Machine accounts"}));
         QCOMPARE(labelTexts(f.page->projectsTab(), "projectName"), (QStringList{"Infra", "(unnamed)"}));
         const QString updated = "Updated: "
-            + LocaleFormat::dateTimeWithSeconds(*english(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC));
+                                + LocaleFormat::dateTimeWithSeconds(
+                                    *english(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC));
         QCOMPARE(labelTexts(f.page->projectsTab(), "projectUpdated").first(), updated);
         QCOMPARE(labelTexts(f.page->allSecretsTab(), "emptyText"), QStringList{"No secrets yet."});
         QCOMPARE(labelTexts(f.page->machineAccountsTab(), "emptyText"), QStringList{"No machine accounts."});
-        QVERIFY(labelTexts(f.page->machineAccountsTab(), "usageExample").first().startsWith(
-            "GET /api/secrets/by-token\nX-Vexa-Secrets-Token: "));
+        QVERIFY(labelTexts(f.page->machineAccountsTab(), "usageExample")
+                    .first()
+                    .startsWith("GET /api/secrets/by-token\nX-Vexa-Secrets-Token: "));
 
         PageFixture signedOut(false);
         signedOut.open();
-        QCOMPARE(labelTexts(signedOut.page->projectsTab(), "listError"), QStringList{"Error: You are not signed in. Sign in and try again."});
+        QCOMPARE(labelTexts(signedOut.page->projectsTab(), "listError"),
+                 QStringList{"Error: You are not signed in. Sign in and try again."});
     }
 
     void tileRevealsAndCopiesTheRealValue()
@@ -190,9 +194,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("blank key") << "   " << "v" << false;
-        QTest::newRow("empty value") << "KEY" << "" << false;
-        QTest::newRow("blank value is a value") << "KEY" << "   " << true;
+        QTest::newRow("blank key") << "   "
+                                   << "v" << false;
+        QTest::newRow("empty value") << "KEY"
+                                     << "" << false;
+        QTest::newRow("blank value is a value") << "KEY"
+                                                << "   " << true;
     }
     void formRefusesABlankKeyOrAnEmptyValue()
     {
@@ -359,8 +366,9 @@ private Q_SLOTS:
         auto *token = openDialog<MachineTokenDialog>("machineTokenDialog");
         const auto posts = f.sent("POST", "/api/secrets/machine-accounts");
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts.first().json().object(),
-                 (QJsonObject{{"Name", "deploy"}, {"ProjectIds", QJsonArray{"A", "B"}}, {"ExpiresAt", QJsonValue::Null}}));
+        QCOMPARE(
+            posts.first().json().object(),
+            (QJsonObject{{"Name", "deploy"}, {"ProjectIds", QJsonArray{"A", "B"}}, {"ExpiresAt", QJsonValue::Null}}));
         QVERIFY(token->findChild<QLabel *>("tokenText")->text().startsWith("vexa_sm_"));
         token->findChild<QPushButton *>("understoodButton")->click();
     }

@@ -31,10 +31,10 @@ const QString kPassword = QStringLiteral("correct horse");
 struct SectionFixture
 {
     explicit SectionFixture(const QString &serverUrl = QString())
-        : dialogs(std::make_shared<ScriptedBackupDialogs>())
-        , env({standaloneBackupDialogsProvider.overrideWithValue(dialogs),
-               dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())})
-        , scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
+        : dialogs(std::make_shared<ScriptedBackupDialogs>()),
+          env({standaloneBackupDialogsProvider.overrideWithValue(dialogs),
+               dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())}),
+          scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
         env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
         if (!serverUrl.isEmpty())
@@ -204,7 +204,8 @@ void TestLocalVaultSection::migrationWithoutAServerAsksForItAndDeliversEveryItem
     check->click();
     auto *panel = dialog->findChild<QWidget *>("connectivityPanel");
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 30000);
-    QCOMPARE(panel->findChild<QLabel *>("recommendation")->text(), QStringLiteral("Recommended URL: ") + server.baseUrl());
+    QCOMPARE(panel->findChild<QLabel *>("recommendation")->text(),
+             QStringLiteral("Recommended URL: ") + server.baseUrl());
 
     dialog->findChild<QLineEdit *>("emailField")->setText(migrationTestAccount()["email"].toString());
     dialog->findChild<QLineEdit *>("passwordField")->setText(migrationTestAccount()["password"].toString());
@@ -231,9 +232,18 @@ void TestLocalVaultSection::migrationAsksForTheAccount_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error");
-    QTest::newRow("not a URL") << "vault example" << "a@example.com" << "pw" << "Invalid URL";
-    QTest::newRow("no e-mail") << "https://vault.example" << " " << "pw" << "Enter your email";
-    QTest::newRow("no password") << "https://vault.example" << "a@example.com" << "" << "Enter your password";
+    QTest::newRow("not a URL") << "vault example"
+                               << "a@example.com"
+                               << "pw"
+                               << "Invalid URL";
+    QTest::newRow("no e-mail") << "https://vault.example"
+                               << " "
+                               << "pw"
+                               << "Enter your email";
+    QTest::newRow("no password") << "https://vault.example"
+                                 << "a@example.com"
+                                 << ""
+                                 << "Enter your password";
 }
 
 void TestLocalVaultSection::migrationAsksForTheAccount()

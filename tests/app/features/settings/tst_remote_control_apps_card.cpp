@@ -32,7 +32,8 @@ struct CardEnv
     TestStorage storage;
     SystemProgramRunner runner;
     QTemporaryDir installs;
-    AppDetectionService detection{*storage.storage, runner, {{QStringLiteral("anydesk"), {installs.filePath("anydesk")}}}};
+    AppDetectionService detection{
+        *storage.storage, runner, {{QStringLiteral("anydesk"), {installs.filePath("anydesk")}}}};
     std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
     std::unique_ptr<ProviderContainer> container;
     QWidget root;
@@ -42,13 +43,18 @@ struct CardEnv
     {
         which.script("exit 1");
         container = storage.container({appDetectionServiceProvider.overrideWith([this](Ref &) {
-                                           return std::shared_ptr<AppDetectionService>(&detection, [](AppDetectionService *) {});
+                                           return std::shared_ptr<AppDetectionService>(&detection,
+                                                                                       [](AppDetectionService *) {});
                                        }),
                                        attachmentFilePickerProvider.overrideWithValue(picker)});
         new LocalizationScope(&root, QStringLiteral("en"));
         card = new RemoteControlAppsCard(*container, &root);
     }
-    void settle() { awaitTask(container->future(appInstallStatusProvider), 20000); QCoreApplication::processEvents(); }
+    void settle()
+    {
+        awaitTask(container->future(appInstallStatusProvider), 20000);
+        QCoreApplication::processEvents();
+    }
     QWidget *row(const QString &scheme) const { return card->findChild<QWidget *>(QStringLiteral("appRow_") + scheme); }
     QString status(const QString &scheme) const { return row(scheme)->findChild<QLabel *>("appStatus")->text(); }
     QString path(const QString &scheme) const
@@ -136,8 +142,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "gone" << "The chosen file does not exist. The previous path is kept.";
-        QTest::newRow("folder") << "folder" << "The chosen item is not a file. The previous path is kept.";
+        QTest::newRow("missing") << "gone"
+                                 << "The chosen file does not exist. The previous path is kept.";
+        QTest::newRow("folder") << "folder"
+                                << "The chosen item is not a file. The previous path is kept.";
         QTest::newRow("not executable") << "notes.txt"
                                         << "The chosen file is not an executable program. The previous path is kept.";
     }

@@ -59,8 +59,8 @@ private Q_SLOTS:
         f.env.saveDialog->target = path;
         bool busyWhileAsking = false;
         f.env.saveDialog->onAsk = [&] { busyWhileAsking = f.row(true)->isBusy() && f.row(false)->isBusy(); };
-        QCOMPARE(f.row(csv)->title(), csv ? QStringLiteral("Export CSV (Bitwarden-compatible)")
-                                          : QStringLiteral("Export JSON"));
+        QCOMPARE(f.row(csv)->title(),
+                 csv ? QStringLiteral("Export CSV (Bitwarden-compatible)") : QStringLiteral("Export JSON"));
         f.row(csv)->press();
         QDialog *warning = f.env.dialog("Security warning");
         QVERIFY(warning);
@@ -70,8 +70,8 @@ private Q_SLOTS:
 
         QCOMPARE(f.env.snack(), "Exported to " + path + "\n2 items exported\n1 item could not be decrypted");
         QVERIFY(busyWhileAsking);
-        QCOMPARE(f.env.saveDialog->proposed, csv ? QStringLiteral("olvarin_export.csv")
-                                                 : QStringLiteral("olvarin_export.json"));
+        QCOMPARE(f.env.saveDialog->proposed,
+                 csv ? QStringLiteral("olvarin_export.csv") : QStringLiteral("olvarin_export.json"));
         QFile file(path);
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther;

@@ -17,16 +17,17 @@
 
 namespace {
 
-const QStringList kServerSections{
-    "serverSection",     "appearanceSection",     "languageSection",  "legalSection",   "traySection",
-    "remoteControlAppsSection", "otherVaultsSection", "healthSection",        "profilesSection",  "statisticsSection", "auditLogSection",
-    "emergencyAccessSection", "devicesSection",   "secretsManagerSection", "emailAliasSection", "passkeysSection", "exportSection", "importSection",
-    "resetSection"};
+const QStringList kServerSections{"serverSection",      "appearanceSection",     "languageSection",
+                                  "legalSection",       "traySection",           "remoteControlAppsSection",
+                                  "otherVaultsSection", "healthSection",         "profilesSection",
+                                  "statisticsSection",  "auditLogSection",       "emergencyAccessSection",
+                                  "devicesSection",     "secretsManagerSection", "emailAliasSection",
+                                  "passkeysSection",    "exportSection",         "importSection",
+                                  "resetSection"};
 const QStringList kLocalSections{
-    "appearanceSection", "languageSection",  "legalSection",   "traySection",    "remoteControlAppsSection",
-    "otherVaultsSection", "healthSection",   "statisticsSection", "auditLogSection",
-    "emailAliasSection", "passkeysSection", "exportSection",
-    "importSection",     "localVaultSection", "resetSection"};
+    "appearanceSection",  "languageSection", "legalSection",      "traySection",       "remoteControlAppsSection",
+    "otherVaultsSection", "healthSection",   "statisticsSection", "auditLogSection",   "emailAliasSection",
+    "passkeysSection",    "exportSection",   "importSection",     "localVaultSection", "resetSection"};
 
 SettingsLinkRow *row(QWidget *page, const QString &name)
 {
@@ -75,8 +76,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("locale");
-        QTest::newRow("server, en") << "server" << "en";
-        QTest::newRow("local, de") << "standalone" << "de";
+        QTest::newRow("server, en") << "server"
+                                    << "en";
+        QTest::newRow("local, de") << "standalone"
+                                   << "de";
     }
     void everyControlHasANameInTheWindowsLanguage()
     {
@@ -108,16 +111,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("rowName");
         QTest::addColumn<QString>("title");
-        QTest::newRow("privacy") << "legalSectionRow" << "Privacy policy";
-        QTest::newRow("other vaults") << "otherVaultsSectionRow" << "Other Vaults";
-        QTest::newRow("health") << "healthSectionRow" << "Password Health";
-        QTest::newRow("profiles") << "profilesSectionRow" << "Work/personal profiles";
-        QTest::newRow("statistics") << "statisticsSectionRow" << "Vault statistics";
-        QTest::newRow("audit log") << "auditLogSectionRow" << "Audit log";
-        QTest::newRow("emergency access") << "emergencyAccessSectionRow" << "Digital legacy";
-        QTest::newRow("devices") << "devicesSectionRow" << "Devices";
-        QTest::newRow("secrets manager") << "secretsManagerSectionRow" << "Secrets Manager";
-        QTest::newRow("csv import") << "importSectionRow" << "Import CSV from browser / password manager";
+        QTest::newRow("privacy") << "legalSectionRow"
+                                 << "Privacy policy";
+        QTest::newRow("other vaults") << "otherVaultsSectionRow"
+                                      << "Other Vaults";
+        QTest::newRow("health") << "healthSectionRow"
+                                << "Password Health";
+        QTest::newRow("profiles") << "profilesSectionRow"
+                                  << "Work/personal profiles";
+        QTest::newRow("statistics") << "statisticsSectionRow"
+                                    << "Vault statistics";
+        QTest::newRow("audit log") << "auditLogSectionRow"
+                                   << "Audit log";
+        QTest::newRow("emergency access") << "emergencyAccessSectionRow"
+                                          << "Digital legacy";
+        QTest::newRow("devices") << "devicesSectionRow"
+                                 << "Devices";
+        QTest::newRow("secrets manager") << "secretsManagerSectionRow"
+                                         << "Secrets Manager";
+        QTest::newRow("csv import") << "importSectionRow"
+                                    << "Import CSV from browser / password manager";
     }
     void linkRowsOpenTheirPagesOrWaitForThem()
     {
@@ -186,9 +199,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("external");
         QTest::addColumn<QString>("internalError");
         QTest::addColumn<QString>("externalError");
-        QTest::newRow("IPv4 with port") << "192.168.1.10:8080" << "" << "Invalid URL" << "";
-        QTest::newRow("bare IPv4") << "" << "192.168.1.10" << "" << "Invalid URL";
-        QTest::newRow("both wrong") << "192.168.1.10:8080" << "vault.example" << "Invalid URL" << "Invalid URL";
+        QTest::newRow("IPv4 with port") << "192.168.1.10:8080"
+                                        << ""
+                                        << "Invalid URL"
+                                        << "";
+        QTest::newRow("bare IPv4") << ""
+                                   << "192.168.1.10"
+                                   << ""
+                                   << "Invalid URL";
+        QTest::newRow("both wrong") << "192.168.1.10:8080"
+                                    << "vault.example"
+                                    << "Invalid URL"
+                                    << "Invalid URL";
     }
     void invalidAddressesStopTheTestAndTheSave()
     {
@@ -218,14 +240,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("externalBadge");
         QTest::addColumn<QString>("line");
         const QString in = "http://192.168.1.10:8080", ex = "https://vault.example";
-        QTest::newRow("both at 40 ms: internal") << result(40, 40) << in << "Internal: 40ms" << "External: 40ms"
+        QTest::newRow("both at 40 ms: internal") << result(40, 40) << in << "Internal: 40ms"
+                                                 << "External: 40ms"
                                                  << "Recommended URL: " + in;
-        QTest::newRow("120 and 35 ms: external") << result(120, 35) << ex << "Internal: 120ms" << "External: 35ms"
+        QTest::newRow("120 and 35 ms: external") << result(120, 35) << ex << "Internal: 120ms"
+                                                 << "External: 35ms"
                                                  << "Recommended URL: " + ex;
         QTest::newRow("only the external") << result(std::nullopt, 300) << ex << "Internal: N/A"
-                                           << "External: 300ms" << "Recommended URL: " + ex;
+                                           << "External: 300ms"
+                                           << "Recommended URL: " + ex;
         QTest::newRow("none: active unchanged") << result(std::nullopt, std::nullopt) << "https://earlier.example"
-                                                << "Internal: N/A" << "External: N/A" << "No server reachable";
+                                                << "Internal: N/A"
+                                                << "External: N/A"
+                                                << "No server reachable";
     }
     void theTestMakesTheFasterAddressActive()
     {
@@ -245,8 +272,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QLineEdit *>("externalUrlField")->text(), QStringLiteral("https://vault.example"));
         page->findChild<QPushButton *>("testButton")->click();
         QTRY_VERIFY(page->findChild<QWidget *>("connectivityPanel")->isVisibleTo(page));
-        QCOMPARE(env.connectivity->probed,
-                 (QList<QStringList>{{"http://192.168.1.10:8080", "https://vault.example"}}));
+        QCOMPARE(env.connectivity->probed, (QList<QStringList>{{"http://192.168.1.10:8080", "https://vault.example"}}));
         QCOMPARE(env.container->read(serverConfigProvider).value().activeUrl(), std::optional<QString>(active));
         QCOMPARE(shown(page, "internalBadgeText"), internalBadge);
         QCOMPARE(shown(page, "externalBadgeText"), externalBadge);

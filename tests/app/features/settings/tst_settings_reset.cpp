@@ -80,8 +80,11 @@ struct FeatureData
         for (const QString &prefix : owned.preferencePrefixes)
             env.store.preferences->setValue(prefix + QStringLiteral("x"), QStringLiteral("value"));
         CloudCredentialsStore &cloud = env.container->read(cloudCredentialsStoreProvider);
-        awaitTask(cloud.saveMegaSession(QStringLiteral("ann@example.com"), QStringLiteral("key"), QStringLiteral("sid")));
-        awaitTask(cloud.saveTokens(CloudProviderType::googleDrive, OAuthTokens{QStringLiteral("a"), QStringLiteral("r"), QDateTime::currentDateTime().addDays(1)}));
+        awaitTask(
+            cloud.saveMegaSession(QStringLiteral("ann@example.com"), QStringLiteral("key"), QStringLiteral("sid")));
+        awaitTask(
+            cloud.saveTokens(CloudProviderType::googleDrive, OAuthTokens{QStringLiteral("a"), QStringLiteral("r"),
+                                                                         QDateTime::currentDateTime().addDays(1)}));
         files << QDir(env.container->read(faviconCacheServiceProvider).cacheDir())
                      .filePath(FaviconCacheService::keyFor(QStringLiteral("https://i.example/ip3/bank.example.ico")))
               << sqliteDatabaseFiles(VaultCacheService::databasePath())
@@ -159,8 +162,7 @@ private Q_SLOTS:
         QTemporaryDir vaultDir;
         const QString dbPath = vaultDir.filePath("standalone_vault.db");
         auto db = std::make_shared<StandaloneVaultDb>(dbPath);
-        SettingsTestEnv env(QStringLiteral("standalone"), {}, {},
-                            {standaloneVaultDbProvider.overrideWithValue(db)});
+        SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {standaloneVaultDbProvider.overrideWithValue(db)});
         awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"), 30000);
         awaitTask(env.container->read(standaloneVaultNotifierProvider.notifier).saveItem(login()));
         QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.container->read(standaloneVaultNotifierProvider)));

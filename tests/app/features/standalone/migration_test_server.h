@@ -99,8 +99,10 @@ inline QJsonValue fillPlaintexts(const QJsonValue &value, const QJsonArray &plai
 inline QJsonArray decryptIndependently(const QStringList &values)
 {
     const QJsonObject a = migrationTestAccount();
-    QJsonObject request{{"email", a["email"]}, {"password", a["password"]},
-                        {"kdfIterations", a["kdfIterations"]}, {"protectedUserKey", a["protectedUserKey"]},
+    QJsonObject request{{"email", a["email"]},
+                        {"password", a["password"]},
+                        {"kdfIterations", a["kdfIterations"]},
+                        {"protectedUserKey", a["protectedUserKey"]},
                         {"values", QJsonArray::fromStringList(values)}};
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral(OLVARIN_TEST_DATA_DIR "/standalone/decrypt_uploads.py")});

@@ -21,20 +21,15 @@ class StandaloneTestEnv
 public:
     // `extra` adds overrides for the providers a test needs beyond the local vault's.
     explicit StandaloneTestEnv(std::vector<Override> extra = {})
-        : dir(tempRoot())
-        , preferences(std::make_shared<PreferencesStore>(dir.filePath("settings.ini")))
-        , keychain(std::make_shared<InMemoryKeychain>())
-        , storage(std::make_shared<SecureStorageService>(preferences, keychain))
-        , db(std::make_shared<StandaloneVaultDb>(dbPath()))
-        , clock(std::make_shared<FakeClock>())
-        , container(std::make_unique<ProviderContainer>(withBase(std::move(extra))))
+        : dir(tempRoot()), preferences(std::make_shared<PreferencesStore>(dir.filePath("settings.ini"))),
+          keychain(std::make_shared<InMemoryKeychain>()),
+          storage(std::make_shared<SecureStorageService>(preferences, keychain)),
+          db(std::make_shared<StandaloneVaultDb>(dbPath())), clock(std::make_shared<FakeClock>()),
+          container(std::make_unique<ProviderContainer>(withBase(std::move(extra))))
     {
         pointOutsideServicesAtClosedPort(*preferences);
     }
-    ~StandaloneTestEnv()
-    {
-        container.reset();
-    }
+    ~StandaloneTestEnv() { container.reset(); }
 
     // Memory-backed when the machine has one: every vault write is an fsync'ed transaction.
     static QString tempRoot()
@@ -84,7 +79,10 @@ inline VaultItem standaloneTestItem(const QString &name, CipherType type = Ciphe
     item.folderId = folderId;
     item.revisionDate = QDateTime::currentDateTime();
     if (type == CipherType::login)
-        item.login = LoginDetails{QStringLiteral("user-") + name, QStringLiteral("pw-") + name, std::nullopt,
-                                  {QStringLiteral("https://") + name + QStringLiteral(".example")}, std::nullopt};
+        item.login = LoginDetails{QStringLiteral("user-") + name,
+                                  QStringLiteral("pw-") + name,
+                                  std::nullopt,
+                                  {QStringLiteral("https://") + name + QStringLiteral(".example")},
+                                  std::nullopt};
     return item;
 }

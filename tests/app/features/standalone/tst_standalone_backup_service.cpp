@@ -226,8 +226,9 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
     } else if (kind == "trigger") {
         // Would copy every item written after the restore to a table the file's author reads.
         writeFile(chosen, bytes);
-        runSql(chosen, "CREATE TABLE loot (enc_json TEXT); "
-                       "CREATE TRIGGER copy_out AFTER INSERT ON items BEGIN INSERT INTO loot VALUES (new.enc_json); END");
+        runSql(chosen,
+               "CREATE TABLE loot (enc_json TEXT); "
+               "CREATE TRIGGER copy_out AFTER INSERT ON items BEGIN INSERT INTO loot VALUES (new.enc_json); END");
     } else if (kind == "view") {
         writeFile(chosen, bytes);
         runSql(chosen, "CREATE VIEW recent AS SELECT id FROM items");

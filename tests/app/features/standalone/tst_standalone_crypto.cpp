@@ -73,11 +73,9 @@ void TestStandaloneCrypto::derivationMatchesIndependentArgon2id_data()
     QTest::addColumn<QString>("verifier");
     for (const QJsonValue &v : vectors().value("derivations").toArray()) {
         const QJsonObject o = v.toObject();
-        QTest::newRow(qPrintable(o.value("password").toString())) << o.value("password").toString()
-                                                                 << o.value("salt").toString()
-                                                                 << o.value("encryptionKey").toString()
-                                                                 << o.value("macKey").toString()
-                                                                 << o.value("verifier").toString();
+        QTest::newRow(qPrintable(o.value("password").toString()))
+            << o.value("password").toString() << o.value("salt").toString() << o.value("encryptionKey").toString()
+            << o.value("macKey").toString() << o.value("verifier").toString();
     }
 }
 
@@ -188,9 +186,18 @@ void TestStandaloneCrypto::tamperedRecordsAreRefused()
     switch (kind) {
     case 0: tampered = f[0] + u'|' + f[1]; break;
     case 1: tampered = record + QStringLiteral("|AAAA"); break;
-    case 2: f[1] = flipFirstByte(f[1]); tampered = f.join(u'|'); break;
-    case 3: f[0] = flipFirstByte(f[0]); tampered = f.join(u'|'); break;
-    case 4: f[2] = QString::fromLatin1(QByteArray::fromBase64(f[2].toLatin1()).left(31).toBase64()); tampered = f.join(u'|'); break;
+    case 2:
+        f[1] = flipFirstByte(f[1]);
+        tampered = f.join(u'|');
+        break;
+    case 3:
+        f[0] = flipFirstByte(f[0]);
+        tampered = f.join(u'|');
+        break;
+    case 4:
+        f[2] = QString::fromLatin1(QByteArray::fromBase64(f[2].toLatin1()).left(31).toBase64());
+        tampered = f.join(u'|');
+        break;
     case 5: {
         const StandaloneRecordKeys other{SecureBytes::fromByteArray(QByteArray(32, 'e')),
                                          SecureBytes::fromByteArray(QByteArray(32, 'x'))};
@@ -234,9 +241,15 @@ void TestStandaloneCrypto::malformedSaltLeavesKeysAlone()
     const QString salt = StandaloneCrypto::generateSaltHex();
     awaitTask(crypto.deriveKeys(QStringLiteral("password1"), salt));
     const QString verifier = awaitTask(crypto.computeVerifier());
-    QVERIFY(!failureText([&] { awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("abc"))); }).isEmpty());
-    QVERIFY(!failureText([&] { awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("0g"))); }).isEmpty());
-    QVERIFY(!failureText([&] { awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("+1+1+1+1+1+1+1+1"))); }).isEmpty());
+    QVERIFY(!failureText([&] {
+                 awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("abc")));
+             }).isEmpty());
+    QVERIFY(!failureText([&] {
+                 awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("0g")));
+             }).isEmpty());
+    QVERIFY(!failureText([&] {
+                 awaitTask(crypto.deriveKeys(QStringLiteral("password2"), QStringLiteral("+1+1+1+1+1+1+1+1")));
+             }).isEmpty());
     QCOMPARE(awaitTask(crypto.computeVerifier()), verifier);
 }
 

@@ -53,7 +53,10 @@ class TestStandaloneMigrationService : public QObject
         Calls calls;
         const QString email = QStringLiteral("  Migrate@Example.com ");
         try {
-            awaitTask(service().migrate(email, password, [&calls](int done, int total) { calls.append({done, total}); }),
+            awaitTask(service().migrate(email, password,
+                                        [&calls](int done, int total) {
+                                            calls.append({done, total});
+                                        }),
                       60000);
         } catch (const StandaloneMigrationFailed &e) {
             if (failure)
@@ -92,7 +95,7 @@ class TestStandaloneMigrationService : public QObject
 
         VaultItem card = standaloneTestItem(QStringLiteral("visa"), CipherType::card);
         card.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
-                                QStringLiteral("7"), QStringLiteral("2031"), QStringLiteral("123")};
+                                QStringLiteral("7"),         QStringLiteral("2031"), QStringLiteral("123")};
         awaitTask(vault.saveItem(card));
     }
 
@@ -155,7 +158,8 @@ void TestStandaloneMigrationService::movesEveryItemAndSwitchesToServer()
     QList<QJsonValue> shapes;
     for (const QJsonObject &body : uploadedItems())
         shapes << collectCipherStrings(body, values);
-    const QJsonValue folderShape = collectCipherStrings(m_server->matching("POST", "/api/folders").first().json().object(), values);
+    const QJsonValue folderShape = collectCipherStrings(
+        m_server->matching("POST", "/api/folders").first().json().object(), values);
     const QJsonArray plain = decryptIndependently(values);
     QCOMPARE(plain.size(), values.size());
     QCOMPARE(fillPlaintexts(folderShape, plain).toObject()["name"].toString(), QStringLiteral("Work"));
@@ -190,8 +194,12 @@ void TestStandaloneMigrationService::movesEveryItemAndSwitchesToServer()
 
     const QJsonObject card = byName.value("visa")["card"].toObject();
     QCOMPARE(byName.value("visa")["type"].toInt(), 3);
-    QCOMPARE(card, (QJsonObject{{"cardholderName", "A. Holder"}, {"brand", "Visa"}, {"number", "4111111111111111"},
-                                {"expMonth", "7"}, {"expYear", "2031"}, {"code", "123"}}));
+    QCOMPARE(card, (QJsonObject{{"cardholderName", "A. Holder"},
+                                {"brand", "Visa"},
+                                {"number", "4111111111111111"},
+                                {"expMonth", "7"},
+                                {"expYear", "2031"},
+                                {"code", "123"}}));
 
     // Then server mode, read anew by whoever watches it; the local vault file is untouched.
     QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
@@ -244,10 +252,14 @@ void TestStandaloneMigrationService::failuresBeforeAnyUpload_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("requests");
-    QTest::newRow("wrong server password") << "password" << "Exception: invalid_credentials" << 2;
-    QTest::newRow("local vault locked") << "locked" << "Bad state: Vault not unlocked" << 0;
-    QTest::newRow("account without user key") << "noKey" << "Exception: sync_no_profile_key" << 2;
-    QTest::newRow("folder refused") << "folder" << "HTTP 403" << 3;
+    QTest::newRow("wrong server password") << "password"
+                                           << "Exception: invalid_credentials" << 2;
+    QTest::newRow("local vault locked") << "locked"
+                                        << "Bad state: Vault not unlocked" << 0;
+    QTest::newRow("account without user key") << "noKey"
+                                              << "Exception: sync_no_profile_key" << 2;
+    QTest::newRow("folder refused") << "folder"
+                                    << "HTTP 403" << 3;
 }
 
 void TestStandaloneMigrationService::failuresBeforeAnyUpload()

@@ -89,12 +89,29 @@ void TestStandalonePages::setupValidation_data()
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("passwordError");
     QTest::addColumn<QString>("confirmError");
-    QTest::newRow("empty") << "" << "" << "Enter your password" << "";
-    QTest::newRow("empty, confirmation typed") << "" << "x" << "Enter your password" << "Passwords do not match";
-    QTest::newRow("seven characters") << "1234567" << "1234567" << "Password must be at least 8 characters" << "";
-    QTest::newRow("mismatch") << "12345678" << "12345679" << "" << "Passwords do not match";
-    QTest::newRow("trailing blank differs") << "12345678" << "12345678 " << "" << "Passwords do not match";
-    QTest::newRow("four astral characters are eight units") << "😀😀😀😀" << "😀😀😀" << ""
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "Enter your password"
+                           << "";
+    QTest::newRow("empty, confirmation typed") << ""
+                                               << "x"
+                                               << "Enter your password"
+                                               << "Passwords do not match";
+    QTest::newRow("seven characters") << "1234567"
+                                      << "1234567"
+                                      << "Password must be at least 8 characters"
+                                      << "";
+    QTest::newRow("mismatch") << "12345678"
+                              << "12345679"
+                              << ""
+                              << "Passwords do not match";
+    QTest::newRow("trailing blank differs") << "12345678"
+                                            << "12345678 "
+                                            << ""
+                                            << "Passwords do not match";
+    QTest::newRow("four astral characters are eight units") << "😀😀😀😀"
+                                                            << "😀😀😀"
+                                                            << ""
                                                             << "Passwords do not match";
 }
 
@@ -178,8 +195,10 @@ void TestStandalonePages::loginFieldKeepsEveryKeyAfterError_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("incorrect");
-    QTest::newRow("en") << "en" << "Incorrect password";
-    QTest::newRow("de") << "de" << "Falsches Passwort";
+    QTest::newRow("en") << "en"
+                        << "Incorrect password";
+    QTest::newRow("de") << "de"
+                        << "Falsches Passwort";
 }
 
 void TestStandalonePages::loginFieldKeepsEveryKeyAfterError()
@@ -213,12 +232,21 @@ void TestStandalonePages::entryPagesSpeakTheLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("texts"); // mode picker, set-up, login
     QTest::newRow("en") << "en"
-                        << QStringList{"Welcome to Olvarin", "Local vault", "Create local vault",
-                                       "Password must be at least 8 characters", "Local vault", "Unlock", "Show"};
+                        << QStringList{"Welcome to Olvarin",
+                                       "Local vault",
+                                       "Create local vault",
+                                       "Password must be at least 8 characters",
+                                       "Local vault",
+                                       "Unlock",
+                                       "Show"};
     QTest::newRow("de") << "de"
-                        << QStringList{"Willkommen bei Olvarin", "Lokaler Tresor", "Lokalen Tresor erstellen",
-                                       "Das Passwort muss mindestens 8 Zeichen lang sein", "Lokaler Tresor",
-                                       "Entsperren", "Anzeigen"};
+                        << QStringList{"Willkommen bei Olvarin",
+                                       "Lokaler Tresor",
+                                       "Lokalen Tresor erstellen",
+                                       "Das Passwort muss mindestens 8 Zeichen lang sein",
+                                       "Lokaler Tresor",
+                                       "Entsperren",
+                                       "Anzeigen"};
 }
 
 void TestStandalonePages::entryPagesSpeakTheLanguage()

@@ -58,7 +58,8 @@ VaultItem makeItem(const QString &id, CipherType type = CipherType::login, const
     item.name = name.isEmpty() ? QStringLiteral("Item ") + id : name;
     item.revisionDate = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC);
     if (type == CipherType::login)
-        item.login = LoginDetails{QStringLiteral("user"), QStringLiteral("pw"), std::nullopt, {"https://a.example"}, {}};
+        item.login = LoginDetails{
+            QStringLiteral("user"), QStringLiteral("pw"), std::nullopt, {"https://a.example"}, {}};
     return item;
 }
 
@@ -163,10 +164,10 @@ void TestStandaloneVaultDb::newFileSchema()
     RawDb raw(path());
     QCOMPARE(raw.rows("PRAGMA user_version"), (QList<QStringList>{{"2"}}));
     const QList<QStringList> expectedItems{
-        {"id", "TEXT", "0", "NULL", "1"},          {"enc_json", "TEXT", "1", "NULL", "0"},
-        {"updated_at", "TEXT", "1", "NULL", "0"},  {"type", "INTEGER", "0", "NULL", "0"},
-        {"folder_id", "TEXT", "0", "NULL", "0"},   {"favorite", "INTEGER", "1", "0", "0"},
-        {"name_lower", "TEXT", "0", "NULL", "0"},  {"meta_ready", "INTEGER", "1", "0", "0"},
+        {"id", "TEXT", "0", "NULL", "1"},         {"enc_json", "TEXT", "1", "NULL", "0"},
+        {"updated_at", "TEXT", "1", "NULL", "0"}, {"type", "INTEGER", "0", "NULL", "0"},
+        {"folder_id", "TEXT", "0", "NULL", "0"},  {"favorite", "INTEGER", "1", "0", "0"},
+        {"name_lower", "TEXT", "0", "NULL", "0"}, {"meta_ready", "INTEGER", "1", "0", "0"},
     };
     QCOMPARE(raw.rows("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('items')"), expectedItems);
     const QList<QStringList> expectedFolders{{"id", "TEXT", "0", "NULL", "1"}, {"enc_json", "TEXT", "1", "NULL", "0"}};
@@ -193,7 +194,8 @@ void TestStandaloneVaultDb::upgradeFromVersionOne()
         for (const auto &[id, type] : {std::pair{"a", CipherType::login}, {"b", CipherType::card}}) {
             const QString record = StandaloneCrypto::seal(*m_crypto.keys(),
                                                           QString::fromUtf8(standaloneItemToJson(makeItem(id, type))));
-            raw.exec(QStringLiteral("INSERT INTO items VALUES ('%1', '%2', '2001-01-01T00:00:00.000')").arg(id, record));
+            raw.exec(
+                QStringLiteral("INSERT INTO items VALUES ('%1', '%2', '2001-01-01T00:00:00.000')").arg(id, record));
         }
     }
     QCOMPARE(awaitTask(m_db->countItems()), 2);
@@ -310,10 +312,13 @@ void TestStandaloneVaultDb::itemRecordRoundTrip()
     item.notes = QStringLiteral("line 1\nline 2 \"quoted\" ✓");
     item.tags = {"work", "ünï"};
     item.revisionDate = QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5, 678), Qt::LocalTime);
-    item.login = LoginDetails{QStringLiteral("u"), QString(), QStringLiteral("otpauth://totp/x"),
-                              {"https://one", "ssh://two"}, QDateTime(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC)};
+    item.login = LoginDetails{QStringLiteral("u"),
+                              QString(),
+                              QStringLiteral("otpauth://totp/x"),
+                              {"https://one", "ssh://two"},
+                              QDateTime(QDate(2030, 1, 1), QTime(12, 0), Qt::UTC)};
     item.card = CardDetails{QStringLiteral("Holder"), QStringLiteral("Visa"), QStringLiteral("4111"),
-                            QStringLiteral("01"), QStringLiteral("2030"), std::nullopt};
+                            QStringLiteral("01"),     QStringLiteral("2030"), std::nullopt};
     IdentityDetails identity;
     identity.firstName = QStringLiteral("Ada");
     identity.address3 = QStringLiteral("Third line");

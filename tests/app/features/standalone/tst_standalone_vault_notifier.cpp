@@ -333,8 +333,8 @@ void TestStandaloneVaultNotifier::everythingTheEditorKeepsSurvivesUnlock()
     identity.fields = {CustomField{QStringLiteral("member no"), QStringLiteral("42"), CustomFieldType::hidden, {}}};
     identity.tags = {QStringLiteral("family")};
     VaultItem key = standaloneTestItem(QStringLiteral("server key"), CipherType::sshKey);
-    key.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"), QStringLiteral("ssh-ed25519 AAAA"),
-                               QStringLiteral("SHA256:abc")};
+    key.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"),
+                               QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
     awaitTask(env.vault().saveItem(identity));
     awaitTask(env.vault().saveItem(key));
     relock(env);

@@ -271,12 +271,18 @@ void TestStandaloneVaultPage::sidebarTitleShowsWhole_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("title");
-    QTest::newRow("en") << "en" << "Local vault";
-    QTest::newRow("de") << "de" << "Lokaler Tresor";
-    QTest::newRow("fr") << "fr" << "Coffre local";
-    QTest::newRow("es") << "es" << "Vault local";
-    QTest::newRow("it") << "it" << "Vault locale";
-    QTest::newRow("pt") << "pt" << "Cofre local";
+    QTest::newRow("en") << "en"
+                        << "Local vault";
+    QTest::newRow("de") << "de"
+                        << "Lokaler Tresor";
+    QTest::newRow("fr") << "fr"
+                        << "Coffre local";
+    QTest::newRow("es") << "es"
+                        << "Vault local";
+    QTest::newRow("it") << "it"
+                        << "Vault locale";
+    QTest::newRow("pt") << "pt"
+                        << "Cofre local";
 }
 
 // At the default window size the sidebar's title shows whole, on two lines where one is too short.
@@ -303,8 +309,8 @@ void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups_data(
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("vault without folders") << false << "m" << QStringList{"memo", "map", "mail"};
     QTest::newRow("every hit in one folder") << true << "ma" << QStringList{"map", "mail"};
-    QTest::newRow("hits in a folder and in none") << true << "m"
-                                                   << QStringList{"# Work", "map", "mail", "# No folder", "memo"};
+    QTest::newRow("hits in a folder and in none")
+        << true << "m" << QStringList{"# Work", "map", "mail", "# No folder", "memo"};
 }
 
 // The search text comes through the accessibility interface, as an assistive tool sets it.
@@ -343,18 +349,30 @@ void TestStandaloneVaultPage::itemsByIdFollowTheList_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("import in front") << "a b c" << "x y a b c";
-    QTest::newRow("page at the end") << "a b c" << "a b c d e";
-    QTest::newRow("edit in the middle") << "a b c" << "a b* c";
-    QTest::newRow("edit moved to the front") << "a b c" << "b* a c";
-    QTest::newRow("delete in the middle") << "a b c" << "a c";
-    QTest::newRow("delete the first") << "a b c" << "b c";
-    QTest::newRow("delete the last") << "a b c" << "a b";
-    QTest::newRow("all replaced") << "a b c" << "d e";
-    QTest::newRow("from nothing") << "" << "a b";
-    QTest::newRow("to nothing") << "a b" << "";
-    QTest::newRow("one item edited alone") << "a" << "a*";
-    QTest::newRow("unchanged") << "a b c" << "a b c";
+    QTest::newRow("import in front") << "a b c"
+                                     << "x y a b c";
+    QTest::newRow("page at the end") << "a b c"
+                                     << "a b c d e";
+    QTest::newRow("edit in the middle") << "a b c"
+                                        << "a b* c";
+    QTest::newRow("edit moved to the front") << "a b c"
+                                             << "b* a c";
+    QTest::newRow("delete in the middle") << "a b c"
+                                          << "a c";
+    QTest::newRow("delete the first") << "a b c"
+                                      << "b c";
+    QTest::newRow("delete the last") << "a b c"
+                                     << "a b";
+    QTest::newRow("all replaced") << "a b c"
+                                  << "d e";
+    QTest::newRow("from nothing") << ""
+                                  << "a b";
+    QTest::newRow("to nothing") << "a b"
+                                << "";
+    QTest::newRow("one item edited alone") << "a"
+                                           << "a*";
+    QTest::newRow("unchanged") << "a b c"
+                               << "a b c";
 }
 
 // The page looks items up by id: after any change of the list each listed id gives its item as

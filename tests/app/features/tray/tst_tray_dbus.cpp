@@ -150,8 +150,8 @@ private:
         if (!path.isValid())
             return QStringLiteral("<no menu>");
         m_menuPath = path.value<QDBusObjectPath>().path();
-        QDBusMessage get = QDBusMessage::createMethodCall(m_items.last(), m_menuPath, QStringLiteral("com.canonical.dbusmenu"),
-                                                          QStringLiteral("GetLayout"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            m_items.last(), m_menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
         get << 0 << -1 << QStringList();
         const QDBusMessage answer = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() < 2)
@@ -167,8 +167,8 @@ private:
     {
         if (!m_ids.contains(label))
             return QStringLiteral("unknown ") + label;
-        QDBusMessage event = QDBusMessage::createMethodCall(m_items.last(), m_menuPath,
-                                                            QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+        QDBusMessage event = QDBusMessage::createMethodCall(
+            m_items.last(), m_menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
         event << m_ids.value(label) << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString()))
               << uint(0);
         QDBusConnection::sessionBus().call(event, QDBus::Block, 5000);
@@ -317,7 +317,8 @@ private Q_SLOTS:
 
         tray.updateFavorites({}, labels);
         QTRY_COMPARE_WITH_TIMEOUT(session->ask("dump", QStringLiteral("menu ")),
-                                  QStringLiteral("Open Olvarin, ---, (No favorites), ---, Lock vault, ---, Quit"), 5000);
+                                  QStringLiteral("Open Olvarin, ---, (No favorites), ---, Lock vault, ---, Quit"),
+                                  5000);
 
         // A click from the panel reaches the entry's action.
         QCOMPARE(session->ask("click Lock vault", QString()), QStringLiteral("clicked"));

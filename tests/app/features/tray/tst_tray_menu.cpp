@@ -68,9 +68,8 @@ private Q_SLOTS:
                                 << QStringList{"open", "-", "-", "quit"};
         QTest::newRow("unlocked without favourites")
             << false << QList<VaultItem>{} << QStringList{"open", "-", "no_favorites", "-", "lock", "-", "quit"};
-        QTest::newRow("favourites in order")
-            << false << QList<VaultItem>{login("b", "u", "p"), login("a", "u", "p")}
-            << QStringList{"open", "-", "item_b", "item_a", "-", "lock", "-", "quit"};
+        QTest::newRow("favourites in order") << false << QList<VaultItem>{login("b", "u", "p"), login("a", "u", "p")}
+                                             << QStringList{"open", "-", "item_b", "item_a", "-", "lock", "-", "quit"};
         // Nothing to copy: no entry, and the space between the separators stays empty.
         QTest::newRow("favourites with nothing to copy")
             << false << QList<VaultItem>{login("a", "", ""), login("b", QString(), QString())}
@@ -89,8 +88,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("children");
-        QTest::newRow("both") << "u" << "p" << QStringList{"copy_user_x", "copy_pass_x"};
-        QTest::newRow("username only") << "u" << "" << QStringList{"copy_user_x"};
+        QTest::newRow("both") << "u"
+                              << "p" << QStringList{"copy_user_x", "copy_pass_x"};
+        QTest::newRow("username only") << "u"
+                                       << "" << QStringList{"copy_user_x"};
         QTest::newRow("password only") << QString() << "p" << QStringList{"copy_pass_x"};
     }
     void copyEntriesOnlyForValuesPresent()

@@ -34,7 +34,6 @@ struct Fixture : AccountCheckFixture
     }
 };
 
-
 } // namespace
 
 // Which URIs are sent, in what batches, how verdicts reach the report and the item detail.
@@ -44,18 +43,18 @@ class TestUrlSafetyNotifier : public QObject
 private Q_SLOTS:
     void verdictsReachTheItemsInVaultOrder()
     {
-        Fixture f(loadedVault({loginItem("a", "p", {}, {"https://safe.example", "https://evil.example"}),
-                               loginItem("b", "p", {}, {"   ", " https://spaced.example "}),
-                               loginItem("c", "p", {}, {"https://evil.example"}),
-                               loginItem("d", "p", {}, {"https://nothreat.example", "https://evil.example",
-                                                        "https://evil.example"}),
-                               noteItem("n")}));
+        Fixture f(loadedVault(
+            {loginItem("a", "p", {}, {"https://safe.example", "https://evil.example"}),
+             loginItem("b", "p", {}, {"   ", " https://spaced.example "}),
+             loginItem("c", "p", {}, {"https://evil.example"}),
+             loginItem("d", "p", {}, {"https://nothreat.example", "https://evil.example", "https://evil.example"}),
+             noteItem("n")}));
         f.server.setUrlThreat("https://evil.example", "SOCIAL_ENGINEERING");
         f.server.setUrlThreat("https://nothreat.example", "");
         f.server.setUrlThreat(" https://spaced.example ", "MALWARE");
         const UrlSafetyReport report = f.check();
         QCOMPARE(f.batches(), (QList<QStringList>{{"https://safe.example", "https://evil.example",
-                                                    " https://spaced.example ", "https://nothreat.example"}}));
+                                                   " https://spaced.example ", "https://nothreat.example"}}));
         QCOMPARE(f.server.requests().first().header("authorization"), QByteArray("Bearer access-0"));
         QVERIFY(report.checked);
         QCOMPARE(report.checkedCount, 4);
@@ -96,8 +95,9 @@ private Q_SLOTS:
     {
         QList<VaultItem> items;
         for (int i = 0; i < 600; ++i)
-            items.append(loginItem(QString::number(i), "p", {},
-                                   {QStringLiteral("https://a%1.example").arg(i), QStringLiteral("https://b%1.example").arg(i)}));
+            items.append(loginItem(
+                QString::number(i), "p", {},
+                {QStringLiteral("https://a%1.example").arg(i), QStringLiteral("https://b%1.example").arg(i)}));
         Fixture f(loadedVault(items));
         const UrlSafetyReport report = f.check();
         QList<int> sizes;
@@ -135,8 +135,8 @@ private Q_SLOTS:
         QVERIFY(tls.listenTls(certificate.certificate, certificate.key));
         tls.setHandler([](const TestHttpRequest &) {
             const QJsonObject result{{"url", "https://x.example"}, {"isSafe", false}, {"threatType", "MALWARE"}};
-            return TestHttpResponse::json(QJsonDocument(
-                QJsonObject{{"success", true}, {"data", QJsonObject{{"results", QJsonArray{result}}}}}));
+            return TestHttpResponse::json(
+                QJsonDocument(QJsonObject{{"success", true}, {"data", QJsonObject{{"results", QJsonArray{result}}}}}));
         });
         {
             Fixture refused(loadedVault({loginItem("a", "p", {}, {"https://x.example"})}), true, tls.baseUrl());

@@ -213,8 +213,8 @@ private Q_SLOTS:
         QTRY_VERIFY(retry && retry->isVisibleTo(page));
 
         TestHttpResponse slow;
-        slow = TestHttpResponse::json(QJsonDocument(QJsonObject{
-            {"success", true}, {"data", QJsonObject{{"credentials", f.server.credentials}}}}));
+        slow = TestHttpResponse::json(QJsonDocument(
+            QJsonObject{{"success", true}, {"data", QJsonObject{{"credentials", f.server.credentials}}}}));
         slow.delayMs = 200;
         f.server.canned.insert("GET " + kCredentials, slow);
         retry->click();
@@ -240,7 +240,7 @@ private Q_SLOTS:
         auto *page = f.openPage();
         QCOMPARE(bool(page->findChild<QPushButton *>("passkeyAddButton")), supported);
         QTRY_COMPARE(f.shownTexts(page, "passkeyUnsupportedText"),
-                 supported ? QStringList() : QStringList{"Passkeys are not available on this platform."});
+                     supported ? QStringList() : QStringList{"Passkeys are not available on this platform."});
         QTRY_COMPARE(f.shownTexts(page, "passkeyEmpty"),
                      QStringList{"No passkeys registered yet. Add one to sign in without a password."});
     }
@@ -252,11 +252,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cancelPrompt");
         QTest::addColumn<QString>("registeredName"); // empty: nothing is sent
         QTest::addColumn<QString>("snack");
-        QTest::newRow("create") << "passkeyCreateButton" << "  YubiKey 5 " << false << "YubiKey 5"
+        QTest::newRow("create") << "passkeyCreateButton"
+                                << "  YubiKey 5 " << false << "YubiKey 5"
                                 << "Passkey registered successfully";
-        QTest::newRow("create with a blank name") << "passkeyCreateButton" << "   " << false << "" << "";
-        QTest::newRow("cancel") << "passkeyCancelButton" << "YubiKey" << false << "" << "";
-        QTest::newRow("prompt cancelled") << "passkeyCreateButton" << "YubiKey" << true << "YubiKey"
+        QTest::newRow("create with a blank name") << "passkeyCreateButton"
+                                                  << "   " << false << ""
+                                                  << "";
+        QTest::newRow("cancel") << "passkeyCancelButton"
+                                << "YubiKey" << false << ""
+                                << "";
+        QTest::newRow("prompt cancelled") << "passkeyCreateButton"
+                                          << "YubiKey" << true << "YubiKey"
                                           << "Passkey registration failed";
     }
     void addingAPasskey()
@@ -415,7 +421,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("snack");
         QTest::newRow("PIN given") << 8 << true << "";
         QTest::newRow("PIN blocked")
-            << 0 << false << "This security key's PIN is blocked after too many wrong tries. Reset the key to use it again.";
+            << 0 << false
+            << "This security key's PIN is blocked after too many wrong tries. Reset the key to use it again.";
     }
 
     // Signing in with a key that has a PIN: the dialog over the login page, then the sign-in.

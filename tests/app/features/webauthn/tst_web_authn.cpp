@@ -27,7 +27,8 @@ QString failureText(QCoro::Task<T> task)
 
 QJsonObject decodedJson(const QString &base64Url)
 {
-    return QJsonDocument::fromJson(QByteArray::fromBase64(base64Url.toLatin1(), QByteArray::Base64UrlEncoding)).object();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(base64Url.toLatin1(), QByteArray::Base64UrlEncoding))
+        .object();
 }
 
 bool isBase64Url(const QJsonValue &value)
@@ -119,7 +120,8 @@ private Q_SLOTS:
         QCOMPARE(body.value("sessionId").toString(), QStringLiteral("reg-session"));
         QCOMPARE(body.value("name").toString(), QStringLiteral("Work laptop"));
         QVERIFY(body.value("attestationResponse").isString());
-        const QJsonObject answer = QJsonDocument::fromJson(body.value("attestationResponse").toString().toUtf8()).object();
+        const QJsonObject answer =
+            QJsonDocument::fromJson(body.value("attestationResponse").toString().toUtf8()).object();
         QCOMPARE(answer.keys(), (QStringList{"clientExtensionResults", "id", "rawId", "response", "type"}));
         QCOMPARE(answer.value("type").toString(), QStringLiteral("public-key"));
         QCOMPARE(answer.value("clientExtensionResults").toObject(), QJsonObject());
@@ -133,7 +135,8 @@ private Q_SLOTS:
         QVERIFY(isBase64Url(response.value("clientDataJSON")));
         const QJsonObject clientData = decodedJson(response.value("clientDataJSON").toString());
         QCOMPARE(clientData.value("type").toString(), QStringLiteral("webauthn.create"));
-        QCOMPARE(clientData.value("challenge").toString(), env.server.registrationOptions.value("challenge").toString());
+        QCOMPARE(clientData.value("challenge").toString(),
+                 env.server.registrationOptions.value("challenge").toString());
         QCOMPARE(clientData.value("origin").toString(), QStringLiteral("https://127.0.0.1"));
         QCOMPARE(clientData.value("crossOrigin").toBool(true), false);
 
@@ -161,10 +164,19 @@ private Q_SLOTS:
         awaitTask(env.service().registerPasskey(QStringLiteral("Laptop")));
         awaitTask(env.service().loginWithPasskey(std::nullopt));
         const QString attestation = env.server.requestsTo("POST", kBase + "/register/complete")
-                                        .first().json().object().value("attestationResponse").toString();
+                                        .first()
+                                        .json()
+                                        .object()
+                                        .value("attestationResponse")
+                                        .toString();
         const QString assertion = env.server.requestsTo("POST", kBase + "/login/complete")
-                                      .first().json().object().value("assertionResponse").toString();
-        QVERIFY(QJsonDocument::fromJson(assertion.toUtf8()).object().value("response").toObject().contains("userHandle"));
+                                      .first()
+                                      .json()
+                                      .object()
+                                      .value("assertionResponse")
+                                      .toString();
+        QVERIFY(
+            QJsonDocument::fromJson(assertion.toUtf8()).object().value("response").toObject().contains("userHandle"));
 
         const auto verify = [&](const QString &attestationText, const QString &assertionText) {
             QTemporaryDir dir;
@@ -174,7 +186,8 @@ private Q_SLOTS:
             const QJsonObject input{
                 {"origin", "https://127.0.0.1"},
                 {"rpId", "127.0.0.1"},
-                {"registration", QJsonObject{{"options", env.server.registrationOptions}, {"response", attestationText}}},
+                {"registration",
+                 QJsonObject{{"options", env.server.registrationOptions}, {"response", attestationText}}},
                 {"authentication", QJsonObject{{"options", env.server.loginOptions}, {"response", assertionText}}}};
             file.write(QJsonDocument(input).toJson());
             file.close();
@@ -196,8 +209,8 @@ private Q_SLOTS:
         data[33] = char(data[33] ^ 0x01); // the sign counter
         response.insert("authenticatorData", passkeyBase64Url(data));
         forged.insert("response", response);
-        const auto [forgedCode, forgedOutput] =
-            verify(attestation, QString::fromUtf8(QJsonDocument(forged).toJson(QJsonDocument::Compact)));
+        const auto [forgedCode, forgedOutput] = verify(
+            attestation, QString::fromUtf8(QJsonDocument(forged).toJson(QJsonDocument::Compact)));
         QVERIFY2(forgedCode != 0, qPrintable(forgedOutput));
     }
 
@@ -255,12 +268,14 @@ private Q_SLOTS:
             << true << int(Kind::DeviceNotSupported) << "Passkey not supported on this platform" << 1;
         QTest::newRow("sign-in, other failure passes on") << true << int(Kind::Other) << "scripted failure" << 1;
         QTest::newRow("sign-in, no platform layer") << true << -1 << "Passkey not supported on this platform" << 0;
-        QTest::newRow("registration cancelled") << false << int(Kind::Cancelled) << "Passkey ceremony cancelled by user" << 1;
+        QTest::newRow("registration cancelled")
+            << false << int(Kind::Cancelled) << "Passkey ceremony cancelled by user" << 1;
         QTest::newRow("registration without a credential passes on")
             << false << int(Kind::NoCredentials) << "scripted failure" << 1;
         QTest::newRow("registration, passkeys unsupported")
             << false << int(Kind::Unsupported) << "Passkey not supported on this platform" << 1;
-        QTest::newRow("registration, no platform layer") << false << -1 << "Passkey not supported on this platform" << 0;
+        QTest::newRow("registration, no platform layer")
+            << false << -1 << "Passkey not supported on this platform" << 0;
     }
     void authenticatorOutcomes()
     {
@@ -285,16 +300,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signIn");
         QTest::addColumn<QByteArray>("options");
         QTest::newRow("options not an object") << false << QByteArray(R"("x")");
-        QTest::newRow("rp not an object") << false << QByteArray(R"({"challenge":"YWJj","rp":"x","user":{"id":"YWJj"}})");
+        QTest::newRow("rp not an object")
+            << false << QByteArray(R"({"challenge":"YWJj","rp":"x","user":{"id":"YWJj"}})");
         QTest::newRow("user missing") << false << QByteArray(R"({"challenge":"YWJj","rp":{"id":"127.0.0.1"}})");
         QTest::newRow("challenge not base64url")
             << false << QByteArray(R"({"challenge":"a+b/","rp":{},"user":{"id":"YWJj"}})");
         QTest::newRow("user id missing") << false << QByteArray(R"({"challenge":"YWJj","rp":{},"user":{}})");
         QTest::newRow("algorithm not a number")
-            << false << QByteArray(R"({"challenge":"YWJj","rp":{},"user":{"id":"YWJj"},"pubKeyCredParams":[{"alg":"-7"}]})");
+            << false
+            << QByteArray(R"({"challenge":"YWJj","rp":{},"user":{"id":"YWJj"},"pubKeyCredParams":[{"alg":"-7"}]})");
         QTest::newRow("another site's relying party")
             << false << QByteArray(R"({"challenge":"YWJj","rp":{"id":"bank.example"},"user":{"id":"YWJj"}})");
-        QTest::newRow("sign-in for another site") << true << QByteArray(R"({"challenge":"YWJj","rpId":"bank.example"})");
+        QTest::newRow("sign-in for another site")
+            << true << QByteArray(R"({"challenge":"YWJj","rpId":"bank.example"})");
         QTest::newRow("sign-in without a challenge") << true << QByteArray(R"({"rpId":"127.0.0.1"})");
         QTest::newRow("allowed credential without an id")
             << true << QByteArray(R"({"challenge":"YWJj","allowCredentials":[{"type":"public-key"}]})");
@@ -320,13 +338,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("used"); // empty: refused
-        QTest::newRow("none named: the server") << "" << "vault.example.org";
-        QTest::newRow("the server itself") << "Vault.Example.org" << "vault.example.org";
-        QTest::newRow("a parent domain") << "example.org" << "example.org";
-        QTest::newRow("a bare top-level domain") << "org" << "";
-        QTest::newRow("a look-alike suffix") << "ample.org" << "";
-        QTest::newRow("a sub-domain of the server") << "a.vault.example.org" << "";
-        QTest::newRow("not a host name") << "example.org/evil" << "";
+        QTest::newRow("none named: the server") << ""
+                                                << "vault.example.org";
+        QTest::newRow("the server itself") << "Vault.Example.org"
+                                           << "vault.example.org";
+        QTest::newRow("a parent domain") << "example.org"
+                                         << "example.org";
+        QTest::newRow("a bare top-level domain") << "org"
+                                                 << "";
+        QTest::newRow("a look-alike suffix") << "ample.org"
+                                             << "";
+        QTest::newRow("a sub-domain of the server") << "a.vault.example.org"
+                                                    << "";
+        QTest::newRow("not a host name") << "example.org/evil"
+                                         << "";
     }
     void theRelyingPartyMayBeTheServerOrAParentDomain()
     {
@@ -354,13 +379,14 @@ private Q_SLOTS:
             QJsonObject record = credentialRecord(extra);
             if (dropName)
                 record.remove("name");
-            return QJsonDocument(QJsonObject{{"success", true}, {"data", QJsonObject{{"credentials", QJsonArray{record}}}}})
+            return QJsonDocument(
+                       QJsonObject{{"success", true}, {"data", QJsonObject{{"credentials", QJsonArray{record}}}}})
                 .toJson(QJsonDocument::Compact);
         };
         QTest::newRow("plain") << list({}) << "YubiKey/0/-";
         QTest::newRow("nameless is called Passkey") << list({}, true) << "Passkey/0/-";
-        QTest::newRow("synced and used")
-            << list({{"backupState", true}, {"lastUsedAt", "2024-04-01T08:00:00.123Z"}}) << "YubiKey/1/2024-04-01";
+        QTest::newRow("synced and used") << list({{"backupState", true}, {"lastUsedAt", "2024-04-01T08:00:00.123Z"}})
+                                         << "YubiKey/1/2024-04-01";
         QTest::newRow("null last use is none") << list({{"lastUsedAt", QJsonValue::Null}}) << "YubiKey/0/-";
         QTest::newRow("eligibility of the wrong type fails the list") << list({{"backupEligible", "yes"}}) << "!";
         QTest::newRow("verification of the wrong type fails the list") << list({{"userVerified", 1}}) << "!";
@@ -377,7 +403,9 @@ private Q_SLOTS:
             const QList<PasskeyCredential> credentials = awaitTask(env.service().list());
             QStringList shown;
             for (const PasskeyCredential &c : credentials)
-                shown << QStringLiteral("%1/%2/%3").arg(c.name).arg(int(c.backupState))
+                shown << QStringLiteral("%1/%2/%3")
+                             .arg(c.name)
+                             .arg(int(c.backupState))
                              .arg(c.lastUsedAt ? c.lastUsedAt->toUTC().toString("yyyy-MM-dd") : QStringLiteral("-"));
             QCOMPARE(shown.join(QLatin1Char(',')), expected);
         } catch (const JsonTypeError &) {

@@ -50,7 +50,8 @@ AuditLogPageData readAuditLogAnswer(const QByteArray &body, int page, int pageSi
         return result;
     for (const QJsonValue &value : JsonRead::list(*data, "items"))
         result.items.append(auditLogEntryFromJson(JsonRead::object(value, "entry")));
-    result.totalCount = truncatedInt(data->value(QLatin1String("totalCount")), "totalCount").value_or(int(result.items.size()));
+    result.totalCount =
+        truncatedInt(data->value(QLatin1String("totalCount")), "totalCount").value_or(int(result.items.size()));
     result.page = truncatedInt(data->value(QLatin1String("page")), "page").value_or(page);
     result.pageSize = truncatedInt(data->value(QLatin1String("pageSize")), "pageSize").value_or(pageSize);
     if (result.pageSize < 1)

@@ -22,7 +22,7 @@ struct AuditLogPageData
     QList<AuditLogEntry> items;
     int totalCount = 0;
     int page = 1;
-    int pageSize = 50; // at least 1
+    int pageSize = 50;             // at least 1
     std::optional<QString> action; // the filter that produced the page; none: all actions
 
     int totalPages() const { return totalCount <= 0 ? 1 : int((qint64(totalCount) + pageSize - 1) / pageSize); }

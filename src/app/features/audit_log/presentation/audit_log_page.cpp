@@ -62,8 +62,7 @@ QLabel *plain(const QString &text, const char *name, QWidget *parent)
 
 } // namespace
 
-AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_container(container)
+AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container) : OverlayPage(host), m_container(container)
 {
     setObjectName(QStringLiteral("auditLogPage"));
     auto *page = new QVBoxLayout(this);
@@ -78,7 +77,8 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
     filterRow->setContentsMargins(0, 0, 0, 0);
     filterRow->setSpacing(8);
     auto *filterIcon = new QLabel(filterBar);
-    filterIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("filter"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
+    filterIcon->setPixmap(
+        SvgIcon::pixmap(QStringLiteral("filter"), AppTheme::scheme(this).primary, 20, devicePixelRatioF()));
     m_filterLabel = new QLabel(filterBar);
     m_filter = new QComboBox(filterBar);
     m_filter->setObjectName(QStringLiteral("actionFilter"));
@@ -167,12 +167,13 @@ void AuditLogPage::render()
     if (!m_l)
         return;
     const AppLocalizations &l = *m_l;
-    m_frame->render(m_container.read(auditLogProvider),
-                    [&l](std::exception_ptr failure) { return l.auditLogError(failureText(l, failure)); },
-                    [this, &l](const AuditLogPageData &data) {
-        renderPage(data, l);
-        return !data.items.isEmpty();
-    });
+    m_frame->render(
+        m_container.read(auditLogProvider),
+        [&l](std::exception_ptr failure) { return l.auditLogError(failureText(l, failure)); },
+        [this, &l](const AuditLogPageData &data) {
+            renderPage(data, l);
+            return !data.items.isEmpty();
+        });
 }
 
 void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizations &l)

@@ -17,7 +17,9 @@ class ServerEndpointNotFoundException : public CodedException
 {
 public:
     explicit ServerEndpointNotFoundException(const QString &url)
-        : CodedException(QStringLiteral("server_endpoint_not_found")), m_url(url) {}
+        : CodedException(QStringLiteral("server_endpoint_not_found")), m_url(url)
+    {
+    }
     const QString &url() const { return m_url; }
 
 private:
@@ -30,13 +32,13 @@ class TwoFactorRequiredException : public CodedException
 public:
     TwoFactorRequiredException(QList<TwoFactorProvider> providers, QString email, QString passwordHash,
                                QString deviceIdentifier)
-        : CodedException(QStringLiteral("two_factor_required"))
-        , m_providers(std::move(providers))
-        , m_email(std::move(email))
-        , m_passwordHash(std::move(passwordHash))
-        , m_deviceIdentifier(std::move(deviceIdentifier)) {}
+        : CodedException(QStringLiteral("two_factor_required")), m_providers(std::move(providers)),
+          m_email(std::move(email)), m_passwordHash(std::move(passwordHash)),
+          m_deviceIdentifier(std::move(deviceIdentifier))
+    {
+    }
 
-    const QList<TwoFactorProvider> &providers() const { return m_providers; }  // never empty
+    const QList<TwoFactorProvider> &providers() const { return m_providers; } // never empty
     const QString &email() const { return m_email; }
     const QString &passwordHash() const { return m_passwordHash; }
     const QString &deviceIdentifier() const { return m_deviceIdentifier; }
@@ -67,7 +69,9 @@ class UnsupportedOperationError : public std::runtime_error
 {
 public:
     explicit UnsupportedOperationError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString &message() const { return m_message; }
     QString displayText() const { return QStringLiteral("Unsupported operation: ") + m_message; }
 

@@ -14,12 +14,10 @@ public:
     virtual ~IAuthRepository() = default;
 
     virtual QCoro::Task<PreloginResponse> prelogin(QString email) = 0;
-    virtual QCoro::Task<LoginResponse> login(QString email, QString masterPassword,
-                                             PreloginResponse prelogin) = 0;
-    virtual QCoro::Task<LoginResponse> loginWithTwoFactor(QString code, QString deviceIdentifier,
-                                                          QString email, QString passwordHash,
-                                                          TwoFactorProvider provider, bool rememberDevice,
-                                                          PreloginResponse prelogin) = 0;
+    virtual QCoro::Task<LoginResponse> login(QString email, QString masterPassword, PreloginResponse prelogin) = 0;
+    virtual QCoro::Task<LoginResponse> loginWithTwoFactor(QString code, QString deviceIdentifier, QString email,
+                                                          QString passwordHash, TwoFactorProvider provider,
+                                                          bool rememberDevice, PreloginResponse prelogin) = 0;
     virtual QCoro::Task<> logout() = 0;
     // True when the password opens the stored protected user key; changes no key.
     virtual QCoro::Task<bool> verifyMasterPassword(QString masterPassword) = 0;

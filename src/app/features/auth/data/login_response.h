@@ -8,11 +8,11 @@
 // The server's answer to a granted token request.
 struct LoginResponse
 {
-    QString accessToken;              // "access_token"
-    QString refreshToken;             // "refresh_token"
-    QString tokenType;                // "token_type"
-    int expiresIn = 0;                // "expires_in"
-    std::optional<QString> vaultKey;  // "Key": the protected user key, a cipher string
+    QString accessToken;             // "access_token"
+    QString refreshToken;            // "refresh_token"
+    QString tokenType;               // "token_type"
+    int expiresIn = 0;               // "expires_in"
+    std::optional<QString> vaultKey; // "Key": the protected user key, a cipher string
 
     bool operator==(const LoginResponse &) const = default;
 

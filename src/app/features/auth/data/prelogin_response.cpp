@@ -55,13 +55,11 @@ PreloginResponse PreloginResponse::fromJson(const QJsonObject &json)
 bool PreloginResponse::isWithinBounds() const
 {
     switch (kdf) {
-    case kdfPbkdf2Sha256:
-        return KdfBounds::pbkdf2Allowed(kdfIterations);
+    case kdfPbkdf2Sha256: return KdfBounds::pbkdf2Allowed(kdfIterations);
     case kdfArgon2id:
         return KdfBounds::argon2Allowed(kdfIterations, qint64(kdfMemory.value_or(defaultArgon2MemoryMiB)) * 1024,
                                         kdfParallelism.value_or(defaultArgon2Parallelism));
-    default:
-        return true; // refused as unsupported where it is used
+    default: return true; // refused as unsupported where it is used
     }
 }
 
@@ -69,8 +67,7 @@ QByteArray PreloginResponse::toJsonText() const
 {
     // Written by hand: QJsonObject would sort the keys, and the stored form keeps this order.
     return "{\"kdf\":" + QByteArray::number(kdf) + ",\"kdfIterations\":" + QByteArray::number(kdfIterations)
-           + ",\"kdfMemory\":" + numberOrNull(kdfMemory) + ",\"kdfParallelism\":"
-           + numberOrNull(kdfParallelism) + "}";
+           + ",\"kdfMemory\":" + numberOrNull(kdfMemory) + ",\"kdfParallelism\":" + numberOrNull(kdfParallelism) + "}";
 }
 
 QJsonObject PreloginResponse::toJson() const

@@ -14,8 +14,8 @@ struct PreloginResponse
 
     int kdf = kdfPbkdf2Sha256;
     int kdfIterations = 0;
-    std::optional<int> kdfMemory;       // MiB; absent means 64
-    std::optional<int> kdfParallelism;  // absent means 4
+    std::optional<int> kdfMemory;      // MiB; absent means 64
+    std::optional<int> kdfParallelism; // absent means 4
 
     bool operator==(const PreloginResponse &) const = default;
 

@@ -40,12 +40,9 @@ bool isTransportFailure(const HttpException &error)
 {
     switch (error.kind()) {
     case Kind::ConnectionError:
-    case Kind::ConnectTimeout:
-        return true;
-    case Kind::Unknown:
-        return !error.response();
-    default:
-        return false;
+    case Kind::ConnectTimeout: return true;
+    case Kind::Unknown: return !error.response();
+    default: return false;
     }
 }
 
@@ -102,7 +99,7 @@ HttpRequestOptions authEmailHeader(const QString &email)
 // The password grant with the device fields, in the order the server documents them.
 // Built outside the coroutines (docs/coroutines.md, rule 3).
 QList<QPair<QString, QString>> passwordGrantFields(const QString &email, const QString &passwordHash,
-                                                  const QString &deviceId)
+                                                   const QString &deviceId)
 {
     return {
         {QStringLiteral("grant_type"), QStringLiteral("password")},
@@ -117,8 +114,8 @@ QList<QPair<QString, QString>> passwordGrantFields(const QString &email, const Q
 }
 
 QList<QPair<QString, QString>> twoFactorFields(const QString &email, const QString &passwordHash,
-                                               const QString &deviceId, const QString &code,
-                                               TwoFactorProvider provider, bool rememberDevice)
+                                               const QString &deviceId, const QString &code, TwoFactorProvider provider,
+                                               bool rememberDevice)
 {
     QList<QPair<QString, QString>> fields = passwordGrantFields(email, passwordHash, deviceId);
     fields.append({QStringLiteral("twoFactorToken"), code});
@@ -127,8 +124,8 @@ QList<QPair<QString, QString>> twoFactorFields(const QString &email, const QStri
     return fields;
 }
 
-[[noreturn]] void throwRefusedSignIn(const HttpException &error, const QString &email,
-                                     const QString &passwordHash, const QString &deviceId)
+[[noreturn]] void throwRefusedSignIn(const HttpException &error, const QString &email, const QString &passwordHash,
+                                     const QString &deviceId)
 {
     const QByteArray body = error.body().trimmed();
     if (body.isEmpty())
@@ -148,12 +145,11 @@ QList<QPair<QString, QString>> twoFactorFields(const QString &email, const QStri
 } // namespace
 
 VaultwardenAuthRepository::VaultwardenAuthRepository(ProviderContainer *container, SecureStorageService &storage)
-    : m_container(container)
-    , m_storage(storage)
-{}
+    : m_container(container), m_storage(storage)
+{
+}
 
-SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBytes,
-                                                       const PreloginResponse &params,
+SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBytes, const PreloginResponse &params,
                                                        const SecureBytes &passwordBytes)
 {
     if (!params.isWithinBounds())
@@ -162,8 +158,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
     case PreloginResponse::kdfPbkdf2Sha256:
         return pbkdf2Sha256(passwordBytes.view(), emailBytes, params.kdfIterations, 32);
     case PreloginResponse::kdfArgon2id: {
-        const qint64 memoryKiB =
-            qint64(params.kdfMemory.value_or(PreloginResponse::defaultArgon2MemoryMiB)) * 1024;
+        const qint64 memoryKiB = qint64(params.kdfMemory.value_or(PreloginResponse::defaultArgon2MemoryMiB)) * 1024;
         const int parallelism = params.kdfParallelism.value_or(PreloginResponse::defaultArgon2Parallelism);
         if (params.kdfIterations < 1 || memoryKiB < 1 || memoryKiB > std::numeric_limits<std::uint32_t>::max()
             || parallelism < 1)
@@ -171,8 +166,7 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
         return argon2id(passwordBytes.view(), sha256(emailBytes), std::uint32_t(params.kdfIterations),
                         std::uint32_t(memoryKiB), std::uint32_t(parallelism), 32);
     }
-    default:
-        throw UnsupportedOperationError(QStringLiteral("KDF type %1 non supportato").arg(params.kdf));
+    default: throw UnsupportedOperationError(QStringLiteral("KDF type %1 non supportato").arg(params.kdf));
     }
 }
 
@@ -189,12 +183,13 @@ QString VaultwardenAuthRepository::generateUuidV4()
     bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40);
     bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
     const QByteArray hex = bytes.toHex();
-    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-'
-                               + hex.mid(16, 4) + '-' + hex.mid(20));
+    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-'
+                               + hex.mid(20));
 }
 
-QCoro::Task<VaultwardenAuthRepository::Derived>
-VaultwardenAuthRepository::derive(QString email, PreloginResponse params, QString password, bool withHash)
+QCoro::Task<VaultwardenAuthRepository::Derived> VaultwardenAuthRepository::derive(QString email,
+                                                                                  PreloginResponse params,
+                                                                                  QString password, bool withHash)
 {
     // Copies go to the worker; the derivation may take seconds and must not block the UI.
     WorkerRunner &worker = m_container->read(workerRunnerProvider);
@@ -210,8 +205,8 @@ VaultwardenAuthRepository::derive(QString email, PreloginResponse params, QStrin
 
 QString VaultwardenAuthRepository::resolveBaseUrl() const
 {
-    const std::optional<ServerConfig> config =
-        m_container ? m_container->read(serverConfigProvider).valueOrNull() : std::nullopt;
+    const std::optional<ServerConfig> config = m_container ? m_container->read(serverConfigProvider).valueOrNull()
+                                                           : std::nullopt;
     if (config) {
         for (const std::optional<QString> &candidate :
              {config->activeUrl(), config->internalUrl(), config->externalUrl()}) {
@@ -228,8 +223,8 @@ QString VaultwardenAuthRepository::resolveBaseUrl() const
 
 std::shared_ptr<HttpClient> VaultwardenAuthRepository::buildHttpClient(const QString &baseUrl) const
 {
-    const std::optional<ServerConfig> config =
-        m_container ? m_container->read(serverConfigProvider).valueOrNull() : std::nullopt;
+    const std::optional<ServerConfig> config = m_container ? m_container->read(serverConfigProvider).valueOrNull()
+                                                           : std::nullopt;
     const ServerConfig effective = config.value_or(ServerConfig());
     // No failover: the sign-in goes to the address it resolved.
     return createServerHttpClient(config, {.baseUrl = baseUrl,
@@ -296,23 +291,24 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::login(QString email, QStri
     const QString deviceId = co_await getOrCreateDeviceId();
     // Named locals, not converted temporaries (docs/coroutines.md, rule 3).
     QList<QPair<QString, QString>> fields = passwordGrantFields(normalized, derived.passwordHash, deviceId);
-    std::function<void(const HttpException &)> throwMapped =
-        [normalized, passwordHash = derived.passwordHash, deviceId](const HttpException &failure) {
-            if (isRefusal(failure))
-                throwRefusedSignIn(failure, normalized, passwordHash, deviceId);
-            if (isNotFound(failure))
-                throw ServerEndpointNotFoundException(failure.request().url().toString());
-        };
+    std::function<void(const HttpException &)> throwMapped = [normalized, passwordHash = derived.passwordHash,
+                                                              deviceId](const HttpException &failure) {
+        if (isRefusal(failure))
+            throwRefusedSignIn(failure, normalized, passwordHash, deviceId);
+        if (isNotFound(failure))
+            throw ServerEndpointNotFoundException(failure.request().url().toString());
+    };
     LoginResponse answer = co_await grantTokens(normalized, std::move(fields), prelogin, std::move(throwMapped));
     co_return answer;
 }
 
-QCoro::Task<LoginResponse> VaultwardenAuthRepository::loginWithTwoFactor(
-    QString code, QString deviceIdentifier, QString email, QString passwordHash, TwoFactorProvider provider,
-    bool rememberDevice, PreloginResponse prelogin)
+QCoro::Task<LoginResponse> VaultwardenAuthRepository::loginWithTwoFactor(QString code, QString deviceIdentifier,
+                                                                         QString email, QString passwordHash,
+                                                                         TwoFactorProvider provider,
+                                                                         bool rememberDevice, PreloginResponse prelogin)
 {
-    QList<QPair<QString, QString>> fields =
-        twoFactorFields(email, passwordHash, deviceIdentifier, code, provider, rememberDevice);
+    QList<QPair<QString, QString>> fields = twoFactorFields(email, passwordHash, deviceIdentifier, code, provider,
+                                                            rememberDevice);
     std::function<void(const HttpException &)> throwMapped = [](const HttpException &failure) {
         if (isRefusal(failure))
             throw InvalidCredentialsException();
@@ -344,8 +340,7 @@ QCoro::Task<LoginResponse> VaultwardenAuthRepository::grantTokens(
     co_return answer;
 }
 
-QCoro::Task<> VaultwardenAuthRepository::storeSignIn(LoginResponse response, QString email,
-                                                     PreloginResponse prelogin)
+QCoro::Task<> VaultwardenAuthRepository::storeSignIn(LoginResponse response, QString email, PreloginResponse prelogin)
 {
     // Started together; every store is awaited, so one failing leaves the others done.
     std::vector<QCoro::Task<>> writes;
@@ -372,8 +367,8 @@ QCoro::Task<> VaultwardenAuthRepository::logout()
     co_await m_storage.deleteTokens();
 }
 
-QCoro::Task<std::optional<SecureBytes>>
-VaultwardenAuthRepository::deriveFromStore(QString masterPassword, QString *protectedUserKey)
+QCoro::Task<std::optional<SecureBytes>> VaultwardenAuthRepository::deriveFromStore(QString masterPassword,
+                                                                                   QString *protectedUserKey)
 {
     const std::optional<QString> kdfInfo = co_await m_storage.getKdfInfo();
     const std::optional<QString> userKey = co_await m_storage.getVaultProfileKey();

@@ -22,8 +22,8 @@ public:
     QCoro::Task<PreloginResponse> prelogin(QString email) override;
     QCoro::Task<LoginResponse> login(QString email, QString masterPassword, PreloginResponse prelogin) override;
     QCoro::Task<LoginResponse> loginWithTwoFactor(QString code, QString deviceIdentifier, QString email,
-                                                  QString passwordHash, TwoFactorProvider provider,
-                                                  bool rememberDevice, PreloginResponse prelogin) override;
+                                                  QString passwordHash, TwoFactorProvider provider, bool rememberDevice,
+                                                  PreloginResponse prelogin) override;
     QCoro::Task<> logout() override;
     QCoro::Task<bool> verifyMasterPassword(QString masterPassword) override;
     QCoro::Task<bool> rederiveMasterKey(QString masterPassword) override;

@@ -59,8 +59,8 @@ AuthStateError AuthNotifier::errorFor(std::exception_ptr error, bool twoFactorSt
     try {
         std::rethrow_exception(error);
     } catch (const InvalidCredentialsException &) {
-        return {twoFactorStep ? QStringLiteral("invalid_2fa_code") : QStringLiteral("invalid_credentials"),
-                QString(), true};
+        return {twoFactorStep ? QStringLiteral("invalid_2fa_code") : QStringLiteral("invalid_credentials"), QString(),
+                true};
     } catch (const NoServerConfiguredException &e) {
         return {QStringLiteral("no_server"), e.displayText(), false};
     } catch (const ServerEndpointNotFoundException &e) {
@@ -127,7 +127,8 @@ QCoro::Task<> AuthNotifier::submitTwoFactor(QString code, TwoFactorProvider prov
     publish(AuthStateLoading{});
     const PendingTwoFactor pending = *m_pending;
     try {
-        co_await ref().read(authRepositoryProvider)
+        co_await ref()
+            .read(authRepositoryProvider)
             .loginWithTwoFactor(code, pending.deviceIdentifier, pending.email, pending.passwordHash, provider,
                                 rememberDevice, pending.prelogin);
     } catch (...) {
@@ -169,8 +170,7 @@ QCoro::Task<> AuthNotifier::loginWithPasskey(std::optional<QString> email)
         publish(AuthStateError{QStringLiteral("passkey_failed"), e.message(), false});
         co_return;
     } catch (...) {
-        publish(AuthStateError{QStringLiteral("passkey_failed"),
-                               displayTextOf(std::current_exception()), false});
+        publish(AuthStateError{QStringLiteral("passkey_failed"), displayTextOf(std::current_exception()), false});
         co_return;
     }
     // No key was derived: the lock stays, and the lock screen asks for the master password.

@@ -38,5 +38,5 @@ struct AuthStateDeviceWiped
     bool operator==(const AuthStateDeviceWiped &) const = default;
 };
 
-using AuthState = std::variant<AuthStateIdle, AuthStateLoading, AuthStateAuthenticated,
-                               AuthStateTwoFactorRequired, AuthStateError, AuthStateDeviceWiped>;
+using AuthState = std::variant<AuthStateIdle, AuthStateLoading, AuthStateAuthenticated, AuthStateTwoFactorRequired,
+                               AuthStateError, AuthStateDeviceWiped>;

@@ -23,8 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
-    : LocalizedPage(parent), m_container(container)
+LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : LocalizedPage(parent), m_container(container)
 {
     m_passkeySupported = container.read(webAuthnServiceProvider).isPlatformSupported();
 
@@ -86,9 +85,8 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     connect(m_passkeyButton, &QPushButton::clicked, this, &LoginPage::loginWithPasskey);
     connect(m_settingsButton, &QToolButton::clicked, this, &LoginPage::settingsRequested);
 
-    m_authSubscription = container.listen(authNotifierProvider, [this](const AsyncValue<AuthState> &state) {
-        onAuthState(state);
-    });
+    m_authSubscription = container.listen(authNotifierProvider,
+                                          [this](const AsyncValue<AuthState> &state) { onAuthState(state); });
     loadSavedCredentials();
     // A remembered e-mail leaves only the password to type.
     focusOnShow(this, [this]() -> QWidget * {

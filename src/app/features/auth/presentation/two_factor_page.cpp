@@ -136,9 +136,8 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
     });
     connect(m_verifyButton, &QPushButton::clicked, this, &TwoFactorPage::submit);
 
-    m_authSubscription = container.listen(authNotifierProvider, [this](const AsyncValue<AuthState> &value) {
-        onAuthState(value);
-    });
+    m_authSubscription = container.listen(authNotifierProvider,
+                                          [this](const AsyncValue<AuthState> &value) { onAuthState(value); });
     selectProvider(m_selected);
     focusOnShow(this, [this]() -> QWidget * { return m_codeField; });
     bindScope();
@@ -212,8 +211,8 @@ void TwoFactorPage::selectProvider(TwoFactorProvider provider)
         LogoBadge badge(28);
         m_descriptionIcon->setPixmap(badge.grab());
     } else {
-        m_descriptionIcon->setPixmap(SvgIcon::pixmap(providerIcon(provider), AppTheme::scheme(this).primary, 26,
-                                                     devicePixelRatioF()));
+        m_descriptionIcon->setPixmap(
+            SvgIcon::pixmap(providerIcon(provider), AppTheme::scheme(this).primary, 26, devicePixelRatioF()));
     }
     m_codeSection->setVisible(provider != TwoFactorProvider::WebAuthn);
     if (const AppLocalizations *l = localizations())

@@ -95,9 +95,10 @@ QList<CloudBackupFile> dropboxBackups(const QByteArray &body, const QDateTime &n
         const QString name = entry.value(QStringLiteral("name")).toString();
         if (!name.startsWith(kCloudBackupPrefix))
             continue;
-        const QDateTime modified =
-            QDateTime::fromString(entry.value(QStringLiteral("client_modified")).toString(), Qt::ISODateWithMs);
-        files.append({requiredText(entry, "path_lower", service), name, modified.isValid() ? modified.toLocalTime() : now});
+        const QDateTime modified = QDateTime::fromString(entry.value(QStringLiteral("client_modified")).toString(),
+                                                         Qt::ISODateWithMs);
+        files.append(
+            {requiredText(entry, "path_lower", service), name, modified.isValid() ? modified.toLocalTime() : now});
     }
     sortCloudBackupsNewestFirst(files);
     return files;

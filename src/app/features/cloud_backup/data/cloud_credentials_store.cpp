@@ -9,12 +9,14 @@
 namespace {
 
 // Erased with everything else of this device when a remote wipe comes.
-const OwnedStorageRegistration ownedByCloudBackup({.keychainKeys = {
-    cloudProviderKeychainKey(CloudProviderType::googleDrive), cloudProviderKeychainKey(CloudProviderType::oneDrive),
-    cloudProviderKeychainKey(CloudProviderType::dropbox), cloudProviderKeychainKey(CloudProviderType::mega),
-    cloudProviderKeychainKey(CloudProviderType::iCloud)}});
+const OwnedStorageRegistration ownedByCloudBackup(
+    {.keychainKeys = {
+         cloudProviderKeychainKey(CloudProviderType::googleDrive),
+         cloudProviderKeychainKey(CloudProviderType::oneDrive), cloudProviderKeychainKey(CloudProviderType::dropbox),
+         cloudProviderKeychainKey(CloudProviderType::mega), cloudProviderKeychainKey(CloudProviderType::iCloud)}});
 
-const QStringList kMegaSessionMembers{QStringLiteral("email"), QStringLiteral("session_id"), QStringLiteral("master_key")};
+const QStringList kMegaSessionMembers{QStringLiteral("email"), QStringLiteral("session_id"),
+                                      QStringLiteral("master_key")};
 
 } // namespace
 

@@ -35,6 +35,5 @@ private:
 
 #include "platform/keychain/secret_service_keychain.h"
 
-inline const Provider<CloudCredentialsStore> cloudCredentialsStoreProvider{[](Ref &ref) {
-    return std::make_shared<CloudCredentialsStore>(ref.read(keychainProvider));
-}};
+inline const Provider<CloudCredentialsStore> cloudCredentialsStoreProvider{
+    [](Ref &ref) { return std::make_shared<CloudCredentialsStore>(ref.read(keychainProvider)); }};

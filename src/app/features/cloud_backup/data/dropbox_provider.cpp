@@ -83,7 +83,8 @@ QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
     options.headers = authHeaders(token);
     try {
         const QJsonObject folder{{QStringLiteral("path"), kDropboxFolder}, {QStringLiteral("autorename"), false}};
-        QCoro::Task<HttpResponse> creating = api->postJson(QStringLiteral("/files/create_folder_v2"), QJsonDocument(folder), options);
+        QCoro::Task<HttpResponse> creating = api->postJson(QStringLiteral("/files/create_folder_v2"),
+                                                           QJsonDocument(folder), options);
         co_await creating;
     } catch (const HttpException &e) {
         // 409: the folder is there already.
@@ -91,7 +92,8 @@ QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()
             throw;
     }
     const QJsonObject listing{{QStringLiteral("path"), kDropboxFolder}};
-    QCoro::Task<HttpResponse> listingRequest = api->postJson(QStringLiteral("/files/list_folder"), QJsonDocument(listing), options);
+    QCoro::Task<HttpResponse> listingRequest = api->postJson(QStringLiteral("/files/list_folder"),
+                                                             QJsonDocument(listing), options);
     const HttpResponse response = co_await listingRequest;
     const QList<CloudBackupFile> files = CloudAnswer::dropboxBackups(response.body, now());
     rememberListedSizes(CloudAnswer::listedSizes(response.body, "entries", "path_lower"));

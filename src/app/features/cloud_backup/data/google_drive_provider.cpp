@@ -38,19 +38,24 @@ QCoro::Task<QString> GoogleDriveProvider::ensureBackupFolder(QString token)
     const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
     HttpRequestOptions finding;
     finding.headers = authHeaders(token);
-    finding.query.addQueryItem(QStringLiteral("q"), QStringLiteral("name=%1 and mimeType=%2 and trashed=false")
-                                                        .arg(googleQueryText(kGoogleFolderName), googleQueryText(kGoogleFolderType)));
+    finding.query.addQueryItem(QStringLiteral("q"),
+                               QStringLiteral("name=%1 and mimeType=%2 and trashed=false")
+                                   .arg(googleQueryText(kGoogleFolderName), googleQueryText(kGoogleFolderType)));
     finding.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id)"));
     QCoro::Task<HttpResponse> searching = api->get(QStringLiteral("/drive/v3/files"), finding);
     const HttpResponse found = co_await searching;
-    const QJsonArray folders = CloudAnswer::requiredArray(CloudAnswer::objectOf(found.body, kGoogleDriveName), "files", kGoogleDriveName);
+    const QJsonArray folders = CloudAnswer::requiredArray(CloudAnswer::objectOf(found.body, kGoogleDriveName), "files",
+                                                          kGoogleDriveName);
     if (!folders.isEmpty())
-        co_return CloudAnswer::requiredText(CloudAnswer::object(folders.first(), "files", kGoogleDriveName), "id", kGoogleDriveName);
+        co_return CloudAnswer::requiredText(CloudAnswer::object(folders.first(), "files", kGoogleDriveName), "id",
+                                            kGoogleDriveName);
 
     HttpRequestOptions creating;
     creating.headers = authHeaders(token);
-    const QJsonObject folder{{QStringLiteral("name"), kGoogleFolderName}, {QStringLiteral("mimeType"), kGoogleFolderType}};
-    QCoro::Task<HttpResponse> making = api->postJson(QStringLiteral("/drive/v3/files"), QJsonDocument(folder), creating);
+    const QJsonObject folder{{QStringLiteral("name"), kGoogleFolderName},
+                             {QStringLiteral("mimeType"), kGoogleFolderType}};
+    QCoro::Task<HttpResponse> making = api->postJson(QStringLiteral("/drive/v3/files"), QJsonDocument(folder),
+                                                     creating);
     const HttpResponse made = co_await making;
     co_return CloudAnswer::requiredText(CloudAnswer::objectOf(made.body, kGoogleDriveName), "id", kGoogleDriveName);
 }
@@ -64,14 +69,16 @@ QCoro::Task<QString> GoogleDriveProvider::uploadBackup(QString localFile)
     const QString name = cloudBackupName(now());
     const QJsonObject metadata{{QStringLiteral("name"), name}, {QStringLiteral("parents"), QJsonArray{folderId}}};
     MultipartBody body;
-    body.addFile(QStringLiteral("metadata"), QString(), QJsonDocument(metadata).toJson(QJsonDocument::Compact), "application/json");
+    body.addFile(QStringLiteral("metadata"), QString(), QJsonDocument(metadata).toJson(QJsonDocument::Compact),
+                 "application/json");
     body.addFile(QStringLiteral("file"), QString(), readLocalFile(localFile), "application/octet-stream");
     body.freeze();
     HttpRequestOptions options;
     options.headers = authHeaders(token);
     options.query.addQueryItem(QStringLiteral("uploadType"), QStringLiteral("multipart"));
     options.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("id"));
-    QCoro::Task<HttpResponse> uploading = apiClient(settings().apiBaseUrl)->postMultipart(QStringLiteral("/upload/drive/v3/files"), body, options);
+    QCoro::Task<HttpResponse> uploading =
+        apiClient(settings().apiBaseUrl)->postMultipart(QStringLiteral("/upload/drive/v3/files"), body, options);
     const HttpResponse response = co_await uploading;
     co_return CloudAnswer::requiredText(CloudAnswer::objectOf(response.body, kGoogleDriveName), "id", kGoogleDriveName);
 }
@@ -84,13 +91,16 @@ QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
     const QString folderId = co_await folderFinding;
     HttpRequestOptions options;
     options.headers = authHeaders(token);
-    options.query.addQueryItem(QStringLiteral("q"), QStringLiteral("%1 in parents and name contains %2 and trashed=false")
-                                                        .arg(googleQueryText(folderId), googleQueryText(kCloudBackupPrefix)));
+    options.query.addQueryItem(QStringLiteral("q"),
+                               QStringLiteral("%1 in parents and name contains %2 and trashed=false")
+                                   .arg(googleQueryText(folderId), googleQueryText(kCloudBackupPrefix)));
     options.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id,name,modifiedTime,size)"));
     options.query.addQueryItem(QStringLiteral("orderBy"), QStringLiteral("modifiedTime desc"));
-    QCoro::Task<HttpResponse> listing = apiClient(settings().apiBaseUrl)->get(QStringLiteral("/drive/v3/files"), options);
+    QCoro::Task<HttpResponse> listing =
+        apiClient(settings().apiBaseUrl)->get(QStringLiteral("/drive/v3/files"), options);
     const HttpResponse response = co_await listing;
-    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "files", "modifiedTime", kGoogleDriveName);
+    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "files", "modifiedTime",
+                                                                   kGoogleDriveName);
     rememberListedSizes(CloudAnswer::listedSizes(response.body, "files", "id"));
     co_return files;
 }

@@ -19,5 +19,4 @@ public:
     QCoro::Task<> downloadBackup(QString id, QString destination) override;
 };
 
-inline const Provider<ICloudProvider> iCloudProviderProvider{
-    [](Ref &) { return std::make_shared<ICloudProvider>(); }};
+inline const Provider<ICloudProvider> iCloudProviderProvider{[](Ref &) { return std::make_shared<ICloudProvider>(); }};

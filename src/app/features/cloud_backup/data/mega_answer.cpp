@@ -56,7 +56,8 @@ QJsonValue firstResult(const QByteArray &body)
 QJsonObject resultObject(const QJsonValue &result)
 {
     if (result.isDouble() && result.toDouble() < 0)
-        throw ServiceAnswerException(QStringLiteral("mega_error"), QStringLiteral("MEGA"), megaErrorNumber(result.toDouble()));
+        throw ServiceAnswerException(QStringLiteral("mega_error"), QStringLiteral("MEGA"),
+                                     megaErrorNumber(result.toDouble()));
     if (!result.isObject())
         throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     return result.toObject();
@@ -147,8 +148,8 @@ std::optional<QString> nodeName(const MegaNode &node, QByteArrayView masterKey)
             return std::nullopt;
         const SecureBytes nodeKey = MegaCrypto::aesEcbDecrypt(masterKeyBlock(masterKey),
                                                               QByteArrayView(wrapped).first(kAes128KeySize));
-        const QJsonObject attributes = MegaCrypto::decryptAttributes(
-            MegaCrypto::megaBase64Decode(node.attributes), nodeKey.view());
+        const QJsonObject attributes = MegaCrypto::decryptAttributes(MegaCrypto::megaBase64Decode(node.attributes),
+                                                                     nodeKey.view());
         return attributes.value(QLatin1String("n")).toString();
     } catch (const std::exception &) {
         // Another client's key layout, a share key we do not hold, or damaged attributes.
@@ -156,8 +157,8 @@ std::optional<QString> nodeName(const MegaNode &node, QByteArrayView masterKey)
     }
 }
 
-std::optional<QString> findFolder(const std::vector<MegaNode> &nodes, const QString &parent,
-                                  const QString &name, QByteArrayView masterKey)
+std::optional<QString> findFolder(const std::vector<MegaNode> &nodes, const QString &parent, const QString &name,
+                                  QByteArrayView masterKey)
 {
     for (const MegaNode &node : nodes) {
         if (node.type != kMegaFolder || node.parent != parent)
@@ -189,7 +190,7 @@ QByteArray wrapFileKey(QByteArrayView fileKey, QByteArrayView nonce, QByteArrayV
     QByteArray nonceBlock = nonce.first(8).toByteArray();
     nonceBlock.append(QByteArray(8, '\0'));
     return MegaCrypto::encryptNodeKey(fileKey, masterKey)
-        + MegaCrypto::aesEcbEncrypt(masterKeyBlock(masterKey), nonceBlock);
+           + MegaCrypto::aesEcbEncrypt(masterKeyBlock(masterKey), nonceBlock);
 }
 
 MegaFileKey unwrapFileKey(QByteArrayView nodeKey, QByteArrayView masterKey)

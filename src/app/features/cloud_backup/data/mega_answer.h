@@ -36,7 +36,7 @@ struct MegaNode
     QString parent;
     int type = -1; // 0 file, 1 folder, 2 root of the cloud drive
     QString attributes;
-    QString key;   // owner ":" key
+    QString key; // owner ":" key
     qint64 ts = 0;
 };
 enum : int { kMegaFile = 0, kMegaFolder = 1, kMegaRoot = 2 };
@@ -53,8 +53,8 @@ QByteArray keyBytesOf(const QString &keyText);
 std::optional<QString> nodeName(const MegaNode &node, QByteArrayView masterKey);
 
 // The first folder directly below `parent` named `name`, in the order of the list.
-std::optional<QString> findFolder(const std::vector<MegaNode> &nodes, const QString &parent,
-                                  const QString &name, QByteArrayView masterKey);
+std::optional<QString> findFolder(const std::vector<MegaNode> &nodes, const QString &parent, const QString &name,
+                                  QByteArrayView masterKey);
 
 struct MegaBackupNode
 {

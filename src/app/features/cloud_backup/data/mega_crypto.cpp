@@ -114,14 +114,13 @@ SecureBytes prepareKey(const QString &password)
     std::vector<std::unique_ptr<Aes128BlockEncryptor>> ciphers;
     for (std::size_t b = 0; b < blockCount; ++b) {
         auto block = megaBlockOfWords(words, 4 * b);
-        ciphers.push_back(std::make_unique<Aes128BlockEncryptor>(
-            QByteArrayView(reinterpret_cast<const char *>(block.data()), 16)));
+        ciphers.push_back(
+            std::make_unique<Aes128BlockEncryptor>(QByteArrayView(reinterpret_cast<const char *>(block.data()), 16)));
         std::fill(block.begin(), block.end(), 0);
     }
     wipeWords(words);
 
-    SecureBytes r = SecureBytes::fromByteArray(
-        a32ToBytes({0x93C467E3, 0x7DB0C7A4, 0xD1BE3F81, 0x0152CB56}));
+    SecureBytes r = SecureBytes::fromByteArray(a32ToBytes({0x93C467E3, 0x7DB0C7A4, 0xD1BE3F81, 0x0152CB56}));
     for (int round = 0; round < kPasswordKeyRounds; ++round)
         for (const auto &cipher : ciphers)
             cipher->encryptBlock(r.data(), r.data());

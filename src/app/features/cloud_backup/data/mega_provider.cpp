@@ -73,9 +73,8 @@ void writeMegaDownload(const QString &destination, const QByteArray &bytes)
 } // namespace
 
 MegaProvider::MegaProvider(Dependencies dependencies, QString apiBaseUrl)
-    : m_d(dependencies)
-    , m_apiBaseUrl(std::move(apiBaseUrl))
-    , m_sequence(QRandomGenerator::system()->bounded(2147483647))
+    : m_d(dependencies), m_apiBaseUrl(std::move(apiBaseUrl)),
+      m_sequence(QRandomGenerator::system()->bounded(2147483647))
 {
     while (m_apiBaseUrl.endsWith(QLatin1Char('/')))
         m_apiBaseUrl.chop(1);
@@ -124,9 +123,8 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
     WorkerRunner &worker = *m_d.worker;
     QCoro::Task<SecureBytes> deriving = worker.run([password] { return MegaCrypto::prepareKey(password); });
     const SecureBytes passwordKey = co_await deriving;
-    QCoro::Task<QString> hashing = worker.run([lowered = email.toLower(), key = passwordKey] {
-        return MegaCrypto::stringHash(lowered, key.view());
-    });
+    QCoro::Task<QString> hashing = worker.run(
+        [lowered = email.toLower(), key = passwordKey] { return MegaCrypto::stringHash(lowered, key.view()); });
     const QString userHash = co_await hashing;
 
     const QByteArray command = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("us"))},
@@ -137,18 +135,21 @@ QCoro::Task<> MegaProvider::login(QString email, QString password)
     if (const std::optional<QString> code = MegaAnswer::loginErrorCode(result))
         throw DetailedException(QStringLiteral("mega_sign_in_refused"), *code);
     const QJsonObject answer = MegaAnswer::resultObject(result);
-    const SecureBytes masterKey = MegaCrypto::decryptMasterKey(MegaAnswer::requiredText(answer, "k"), passwordKey.view());
-    const SecureBytes privateKey = MegaCrypto::decryptPrivateKey(MegaAnswer::requiredText(answer, "privk"), masterKey.view());
+    const SecureBytes masterKey = MegaCrypto::decryptMasterKey(MegaAnswer::requiredText(answer, "k"),
+                                                               passwordKey.view());
+    const SecureBytes privateKey = MegaCrypto::decryptPrivateKey(MegaAnswer::requiredText(answer, "privk"),
+                                                                 masterKey.view());
     MegaCrypto::checkedPublicExponent(privateKey.view());
     const QString sessionId = MegaCrypto::decryptSessionId(MegaAnswer::requiredText(answer, "csid"), privateKey.view());
     if (!MegaCrypto::isSessionId(sessionId))
         throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     // The account's own record of its public key: a private key that is not its pair is not
     // the account's, whatever the password unwrapped.
-    QCoro::Task<QJsonValue> askingUser = apiCall(megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("ug"))}}),
-                                                  sessionId);
+    QCoro::Task<QJsonValue> askingUser = apiCall(
+        megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("ug"))}}), sessionId);
     const QJsonValue user = co_await askingUser;
-    if (!MegaCrypto::publicKeyMatches(MegaAnswer::requiredText(MegaAnswer::resultObject(user), "pubk"), privateKey.view()))
+    if (!MegaCrypto::publicKeyMatches(MegaAnswer::requiredText(MegaAnswer::resultObject(user), "pubk"),
+                                      privateKey.view()))
         throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
     QCoro::Task<> saving = m_d.store->saveMegaSession(email, MegaCrypto::megaBase64Encode(masterKey.view()), sessionId);
     co_await saving;
@@ -176,8 +177,8 @@ QCoro::Task<MegaProvider::Session> MegaProvider::openSession()
 
 QCoro::Task<QString> MegaProvider::ensureBackupFolder(Session session)
 {
-    const QByteArray fetch = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("f"))},
-                                             {QStringLiteral("c"), megaJsonValue(1)}});
+    const QByteArray fetch = megaJsonObject(
+        {{QStringLiteral("a"), megaJsonValue(QStringLiteral("f"))}, {QStringLiteral("c"), megaJsonValue(1)}});
     QCoro::Task<QJsonValue> fetching = apiCall(fetch, session.sessionId);
     const QJsonValue fetched = co_await fetching;
     const std::vector<MegaAnswer::MegaNode> nodes = MegaAnswer::nodes(MegaAnswer::resultObject(fetched));
@@ -188,11 +189,13 @@ QCoro::Task<QString> MegaProvider::ensureBackupFolder(Session session)
         co_return *folder;
 
     const SecureBytes folderKey = MegaCrypto::generateFileKey();
-    const QByteArray attributes = MegaCrypto::encryptAttributes({{QStringLiteral("n"), kMegaBackupFolder}}, folderKey.view());
+    const QByteArray attributes = MegaCrypto::encryptAttributes({{QStringLiteral("n"), kMegaBackupFolder}},
+                                                                folderKey.view());
     const QByteArray node = megaJsonObject(
         {{QStringLiteral("t"), megaJsonValue(1)},
          {QStringLiteral("a"), megaJsonValue(MegaCrypto::megaBase64Encode(attributes))},
-         {QStringLiteral("k"), megaJsonValue(MegaCrypto::megaBase64Encode(MegaCrypto::encryptNodeKey(folderKey.view(), session.masterKey.view())))}});
+         {QStringLiteral("k"), megaJsonValue(MegaCrypto::megaBase64Encode(
+                                   MegaCrypto::encryptNodeKey(folderKey.view(), session.masterKey.view())))}});
     const QByteArray put = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("p"))},
                                            {QStringLiteral("t"), megaJsonValue(*root)},
                                            {QStringLiteral("n"), '[' + node + ']'}});
@@ -256,12 +259,13 @@ QCoro::Task<QString> MegaProvider::uploadBackup(QString localFile)
         throw DetailedException(QStringLiteral("cloud_unexpected_answer"), QStringLiteral("MEGA"));
 
     const QByteArray nodeKey = MegaAnswer::wrapFileKey(fileKey.view(), nonce, session.masterKey.view());
-    const QByteArray attributes = MegaCrypto::encryptAttributes({{QStringLiteral("n"), cloudBackupName(m_d.clock->now())}},
-                                                    fileKey.view());
-    const QByteArray node = megaJsonObject({{QStringLiteral("h"), megaJsonValue(uploadHandle)},
-                                            {QStringLiteral("t"), megaJsonValue(0)},
-                                            {QStringLiteral("a"), megaJsonValue(MegaCrypto::megaBase64Encode(attributes))},
-                                            {QStringLiteral("k"), megaJsonValue(MegaCrypto::megaBase64Encode(nodeKey))}});
+    const QByteArray attributes = MegaCrypto::encryptAttributes(
+        {{QStringLiteral("n"), cloudBackupName(m_d.clock->now())}}, fileKey.view());
+    const QByteArray node = megaJsonObject(
+        {{QStringLiteral("h"), megaJsonValue(uploadHandle)},
+         {QStringLiteral("t"), megaJsonValue(0)},
+         {QStringLiteral("a"), megaJsonValue(MegaCrypto::megaBase64Encode(attributes))},
+         {QStringLiteral("k"), megaJsonValue(MegaCrypto::megaBase64Encode(nodeKey))}});
     const QByteArray put = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("p"))},
                                            {QStringLiteral("t"), megaJsonValue(folder)},
                                            {QStringLiteral("n"), '[' + node + ']'}});
@@ -277,8 +281,8 @@ QCoro::Task<QList<CloudBackupFile>> MegaProvider::listBackups()
     const Session session = co_await signingIn;
     QCoro::Task<QString> finding = ensureBackupFolder(session);
     const QString folder = co_await finding;
-    const QByteArray fetch = megaJsonObject({{QStringLiteral("a"), megaJsonValue(QStringLiteral("f"))},
-                                             {QStringLiteral("c"), megaJsonValue(1)}});
+    const QByteArray fetch = megaJsonObject(
+        {{QStringLiteral("a"), megaJsonValue(QStringLiteral("f"))}, {QStringLiteral("c"), megaJsonValue(1)}});
     QCoro::Task<QJsonValue> fetching = apiCall(fetch, session.sessionId);
     const QJsonValue fetched = co_await fetching;
     const std::vector<MegaAnswer::MegaNode> nodes = MegaAnswer::nodes(MegaAnswer::resultObject(fetched));
@@ -316,12 +320,11 @@ QCoro::Task<> MegaProvider::downloadBackup(QString id, QString destination)
     // A cut-off or padded transfer decrypts to a damaged database without any error: refuse it
     // before it is written.
     if (expectedSize && encrypted.size() != *expectedSize)
-        throw DetailedException(QStringLiteral("download_incomplete"), QStringLiteral("%1 of %2 bytes")
-                                 .arg(encrypted.size())
-                                 .arg(*expectedSize));
+        throw DetailedException(QStringLiteral("download_incomplete"),
+                                QStringLiteral("%1 of %2 bytes").arg(encrypted.size()).arg(*expectedSize));
 
-    QCoro::Task<QByteArray> decrypting =
-        m_d.worker->run([key = fileKey.key, nonce = fileKey.nonce, mac = fileKey.condensedMac, encrypted] {
+    QCoro::Task<QByteArray> decrypting = m_d.worker->run(
+        [key = fileKey.key, nonce = fileKey.nonce, mac = fileKey.condensedMac, encrypted] {
             QByteArray content = MegaCrypto::aesCtrEncrypt(key.view(), nonce, encrypted);
             // A file changed on the server (or by another upload under the same key) would
             // decrypt to other bytes without any error: its MAC tells.

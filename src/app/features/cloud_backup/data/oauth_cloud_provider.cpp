@@ -18,8 +18,12 @@ OAuthCloudProvider::OAuthCloudProvider(Service service, Dependencies dependencie
 
 OAuthClientConfig OAuthCloudProvider::clientConfig() const
 {
-    return OAuthClientConfig{cloudProviderDisplayName(m_service.type), m_settings.clientId, m_settings.authorizeUrl,
-                             m_settings.tokenUrl, m_service.scopes, m_service.authorizeExtras};
+    return OAuthClientConfig{cloudProviderDisplayName(m_service.type),
+                             m_settings.clientId,
+                             m_settings.authorizeUrl,
+                             m_settings.tokenUrl,
+                             m_service.scopes,
+                             m_service.authorizeExtras};
 }
 
 QDateTime OAuthCloudProvider::now() const
@@ -65,7 +69,8 @@ QCoro::Task<QString> OAuthCloudProvider::validAccessToken()
 
     QCoro::Task<OAuthGrant> refreshing = m_d.signIn->refresh(clientConfig(), stored->refreshToken);
     const OAuthGrant grant = co_await refreshing;
-    const std::optional<qint64> lifetime = grant.expiresInSeconds ? grant.expiresInSeconds : m_service.defaultRefreshLifetime;
+    const std::optional<qint64> lifetime = grant.expiresInSeconds ? grant.expiresInSeconds
+                                                                  : m_service.defaultRefreshLifetime;
     if (grant.accessToken.isEmpty() || !lifetime)
         throw DetailedException(QStringLiteral("cloud_no_access"), service);
     // The stored refresh token stays: a new one in the answer is not used.

@@ -6,7 +6,6 @@
 #include "features/cloud_backup/domain/cloud_backup_provider.h"
 #include "features/cloud_backup/domain/cloud_provider_type.h"
 
-
 #include <QHash>
 
 #include <memory>

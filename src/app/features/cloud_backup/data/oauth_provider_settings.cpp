@@ -23,8 +23,10 @@ const QString kCloudContentUrlField = QStringLiteral("content_url");
 QStringList cloudSettingsKeys()
 {
     QStringList keys;
-    for (const CloudProviderType type : {CloudProviderType::googleDrive, CloudProviderType::oneDrive, CloudProviderType::dropbox}) {
-        for (const QString &field : {kCloudClientIdField, kCloudAuthorizeUrlField, kCloudTokenUrlField, kCloudApiUrlField, kCloudContentUrlField})
+    for (const CloudProviderType type :
+         {CloudProviderType::googleDrive, CloudProviderType::oneDrive, CloudProviderType::dropbox}) {
+        for (const QString &field : {kCloudClientIdField, kCloudAuthorizeUrlField, kCloudTokenUrlField,
+                                     kCloudApiUrlField, kCloudContentUrlField})
             keys.append(cloudSettingsPrefix(type) + field);
     }
     return keys;
@@ -39,15 +41,22 @@ OAuthProviderSettings OAuthProviderSettings::defaults(CloudProviderType type)
 {
     switch (type) {
     case CloudProviderType::googleDrive:
-        return {{}, QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")),
-                QUrl(QStringLiteral("https://oauth2.googleapis.com/token")), QStringLiteral("https://www.googleapis.com"), {}};
+        return {{},
+                QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")),
+                QUrl(QStringLiteral("https://oauth2.googleapis.com/token")),
+                QStringLiteral("https://www.googleapis.com"),
+                {}};
     case CloudProviderType::oneDrive:
-        return {{}, QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize")),
+        return {{},
+                QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize")),
                 QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token")),
-                QStringLiteral("https://graph.microsoft.com/v1.0"), {}};
+                QStringLiteral("https://graph.microsoft.com/v1.0"),
+                {}};
     default:
-        return {{}, QUrl(QStringLiteral("https://www.dropbox.com/oauth2/authorize")),
-                QUrl(QStringLiteral("https://api.dropboxapi.com/oauth2/token")), QStringLiteral("https://api.dropboxapi.com/2"),
+        return {{},
+                QUrl(QStringLiteral("https://www.dropbox.com/oauth2/authorize")),
+                QUrl(QStringLiteral("https://api.dropboxapi.com/oauth2/token")),
+                QStringLiteral("https://api.dropboxapi.com/2"),
                 QStringLiteral("https://content.dropboxapi.com/2")};
     }
 }
@@ -57,7 +66,8 @@ QString OAuthProviderSettings::clientIdKey(CloudProviderType type)
     return cloudSettingsPrefix(type) + kCloudClientIdField;
 }
 
-OAuthProviderSettings OAuthProviderSettings::fromPreferences(CloudProviderType type, const PreferencesStore &preferences)
+OAuthProviderSettings OAuthProviderSettings::fromPreferences(CloudProviderType type,
+                                                             const PreferencesStore &preferences)
 {
     OAuthProviderSettings settings = defaults(type);
     const auto read = [&](const QString &field) {

@@ -85,13 +85,14 @@ QCoro::Task<OAuthGrant> OAuthSignIn::authorize(OAuthClientConfig config)
     if (code.isEmpty())
         failOAuthSignIn(QStringLiteral("the answer carries no authorization code"));
 
-    QCoro::Task<OAuthGrant> exchanging = requestTokens(config.tokenUrl, {
-        {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-        {QStringLiteral("code"), code},
-        {QStringLiteral("redirect_uri"), redirectUri},
-        {QStringLiteral("client_id"), config.clientId},
-        {QStringLiteral("code_verifier"), pkce.verifier},
-    });
+    QCoro::Task<OAuthGrant> exchanging = requestTokens(
+        config.tokenUrl, {
+                             {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                             {QStringLiteral("code"), code},
+                             {QStringLiteral("redirect_uri"), redirectUri},
+                             {QStringLiteral("client_id"), config.clientId},
+                             {QStringLiteral("code_verifier"), pkce.verifier},
+                         });
     co_return co_await exchanging;
 }
 

@@ -47,7 +47,9 @@ class OAuthSignIn
 {
 public:
     OAuthSignIn(UrlOpener &browser, OAuthSignInLimits limits = {}, QString callbackText = {})
-        : m_browser(browser), m_limits(limits), m_callbackText(std::move(callbackText)) {}
+        : m_browser(browser), m_limits(limits), m_callbackText(std::move(callbackText))
+    {
+    }
 
     QCoro::Task<OAuthGrant> authorize(OAuthClientConfig config);
     QCoro::Task<OAuthGrant> refresh(OAuthClientConfig config, QString refreshToken);

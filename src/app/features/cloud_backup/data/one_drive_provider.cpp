@@ -33,7 +33,8 @@ QCoro::Task<QString> OneDriveProvider::uploadBackup(QString localFile)
     const QString name = cloudBackupName(now());
     HttpRequest request;
     request.method = "PUT";
-    request.path = QStringLiteral("/me/drive/special/approot:/") + oneDrivePathSegment(name) + QStringLiteral(":/content");
+    request.path = QStringLiteral("/me/drive/special/approot:/") + oneDrivePathSegment(name)
+                   + QStringLiteral(":/content");
     request.body = readLocalFile(localFile);
     request.headers = authHeaders(token);
     request.setHeader("Content-Type", "application/octet-stream");
@@ -48,12 +49,15 @@ QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
     const QString token = co_await authorizing;
     HttpRequestOptions options;
     options.headers = authHeaders(token);
-    options.query.addQueryItem(QStringLiteral("$filter"), QStringLiteral("startswith(name,'%1')").arg(kCloudBackupPrefix));
+    options.query.addQueryItem(QStringLiteral("$filter"),
+                               QStringLiteral("startswith(name,'%1')").arg(kCloudBackupPrefix));
     options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("id,name,lastModifiedDateTime,size"));
     options.query.addQueryItem(QStringLiteral("$orderby"), QStringLiteral("lastModifiedDateTime desc"));
-    QCoro::Task<HttpResponse> listing = apiClient(settings().apiBaseUrl)->get(QStringLiteral("/me/drive/special/approot/children"), options);
+    QCoro::Task<HttpResponse> listing =
+        apiClient(settings().apiBaseUrl)->get(QStringLiteral("/me/drive/special/approot/children"), options);
     const HttpResponse response = co_await listing;
-    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "value", "lastModifiedDateTime", kOneDriveName);
+    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "value", "lastModifiedDateTime",
+                                                                   kOneDriveName);
     rememberListedSizes(CloudAnswer::listedSizes(response.body, "value", "id"));
     co_return files;
 }
@@ -66,9 +70,11 @@ QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)
     options.headers = authHeaders(token);
     options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("@microsoft.graph.downloadUrl"));
     const std::shared_ptr<HttpClient> api = apiClient(settings().apiBaseUrl);
-    QCoro::Task<HttpResponse> locating = api->get(QStringLiteral("/me/drive/items/") + oneDrivePathSegment(id), options);
+    QCoro::Task<HttpResponse> locating = api->get(QStringLiteral("/me/drive/items/") + oneDrivePathSegment(id),
+                                                  options);
     const HttpResponse located = co_await locating;
-    const QString link = CloudAnswer::requiredText(CloudAnswer::objectOf(located.body, kOneDriveName), "@microsoft.graph.downloadUrl", kOneDriveName);
+    const QString link = CloudAnswer::requiredText(CloudAnswer::objectOf(located.body, kOneDriveName),
+                                                   "@microsoft.graph.downloadUrl", kOneDriveName);
     // The link carries its own short-lived authorisation: no bearer token goes with it.
     QCoro::Task<QByteArray> downloading = downloadClient(QString(), id)->download(link);
     const QByteArray bytes = co_await downloading;

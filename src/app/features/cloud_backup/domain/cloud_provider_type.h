@@ -8,8 +8,8 @@
 enum class CloudProviderType { googleDrive, oneDrive, dropbox, mega, iCloud };
 
 inline constexpr std::array<CloudProviderType, 5> kCloudProviderTypes{
-    CloudProviderType::googleDrive, CloudProviderType::oneDrive, CloudProviderType::dropbox,
-    CloudProviderType::mega, CloudProviderType::iCloud};
+    CloudProviderType::googleDrive, CloudProviderType::oneDrive, CloudProviderType::dropbox, CloudProviderType::mega,
+    CloudProviderType::iCloud};
 
 // The product name on the tile and in messages; never translated.
 QString cloudProviderDisplayName(CloudProviderType type);

@@ -8,7 +8,8 @@ QString OAuthTokens::toJson() const
     QJsonObject object;
     object.insert(QStringLiteral("access_token"), accessToken);
     object.insert(QStringLiteral("refresh_token"), refreshToken);
-    object.insert(QStringLiteral("expires_at"), expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    object.insert(QStringLiteral("expires_at"),
+                  expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

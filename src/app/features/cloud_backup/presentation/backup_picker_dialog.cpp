@@ -71,8 +71,9 @@ BackupPickerDialog::BackupPickerDialog(QWidget *parent, const AppLocalizations &
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
     for (int i = 0; i < files.size(); ++i)
-        rows->addWidget(new BackupPickerRow(files[i], l.cloudBackupLastBackup(LocaleFormat::dateTime(l, files[i].modified)),
-                                            [this, i] { choose(i); }, list));
+        rows->addWidget(new BackupPickerRow(
+            files[i], l.cloudBackupLastBackup(LocaleFormat::dateTime(l, files[i].modified)), [this, i] { choose(i); },
+            list));
     rows->addStretch(1);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("backupScroll"));

@@ -21,7 +21,6 @@ public:
     const std::optional<CloudBackupFile> &chosen() const { return m_chosen; }
     void choose(int index);
 
-
 private:
     QList<CloudBackupFile> m_files;
     std::optional<CloudBackupFile> m_chosen;

@@ -17,8 +17,8 @@
 #include <QPointer>
 
 CloudBackupPage::CloudBackupPage(QWidget *host, ProviderContainer &container)
-    : ServiceTilesPage(host, {.maxWidth = 520, .subtitleOverTilesOnly = true, .errorAlignment = Qt::AlignCenter})
-    , m_backend(&container.read(cloudBackupPageBackendProvider))
+    : ServiceTilesPage(host, {.maxWidth = 520, .subtitleOverTilesOnly = true, .errorAlignment = Qt::AlignCenter}),
+      m_backend(&container.read(cloudBackupPageBackendProvider))
 {
     setObjectName(QStringLiteral("cloudBackupPage"));
     for (const CloudProviderType type : kCloudProviderTypes) {
@@ -60,9 +60,7 @@ void CloudBackupPage::render()
         if (const auto l = LocalizationScope::localizationsNear(this))
             showError(failureText(*l, status.error));
         break;
-    case CloudBackupStatusView::Status::Loading:
-        showLoading();
-        break;
+    case CloudBackupStatusView::Status::Loading: showLoading(); break;
     }
 }
 
@@ -80,8 +78,7 @@ void CloudBackupPage::mark(CloudProviderType type, bool busy, bool signingIn)
     render();
 }
 
-QCoro::Task<bool> CloudBackupPage::confirm(QString title, QString body, QString yes,
-                                           bool destructive)
+QCoro::Task<bool> CloudBackupPage::confirm(QString title, QString body, QString yes, bool destructive)
 {
     return ServiceTilesPage::confirm(QStringLiteral("cloudConfirm"), title, body, yes, destructive);
 }
@@ -94,9 +91,8 @@ QCoro::Task<> CloudBackupPage::connectProvider(CloudProviderType type)
     QPointer<CloudBackupPage> self(this);
     CloudBackupPageBackend *backend = m_backend;
     if (type == CloudProviderType::mega) {
-        auto *dialog = new MegaAuthDialog(this, *l, [backend](QString email, QString password) {
-            return backend->megaLogin(email, password);
-        });
+        auto *dialog = new MegaAuthDialog(
+            this, *l, [backend](QString email, QString password) { return backend->megaLogin(email, password); });
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QCoro::Task<int> answering = awaitDialog(dialog);
         const int answer = co_await answering;

@@ -22,16 +22,11 @@ struct CloudMark
 CloudMark cloudMarkOf(CloudProviderType type)
 {
     switch (type) {
-    case CloudProviderType::googleDrive:
-        return {QStringLiteral("G"), QColor(0xFF4285F4)};
-    case CloudProviderType::oneDrive:
-        return {QString(), QColor(0xFF0A84FF), true};
-    case CloudProviderType::dropbox:
-        return {QStringLiteral("D"), QColor(0xFF0061FF)};
-    case CloudProviderType::mega:
-        return {QStringLiteral("M"), QColor(0xFFD9272E)};
-    case CloudProviderType::iCloud:
-        break;
+    case CloudProviderType::googleDrive: return {QStringLiteral("G"), QColor(0xFF4285F4)};
+    case CloudProviderType::oneDrive: return {QString(), QColor(0xFF0A84FF), true};
+    case CloudProviderType::dropbox: return {QStringLiteral("D"), QColor(0xFF0061FF)};
+    case CloudProviderType::mega: return {QStringLiteral("M"), QColor(0xFFD9272E)};
+    case CloudProviderType::iCloud: break;
     }
     return {QString(), QColor(0xFF5AC8FA)};
 }
@@ -106,9 +101,9 @@ void CloudProviderTile::renderColours()
                                     .arg(tint.alpha())
                                     .arg(mark.color.name()));
     if (mark.letter.isEmpty())
-        this->mark()->setPixmap(mark.filled
-                                    ? SvgIcon::filledPixmap(QStringLiteral("cloud"), mark.color, 24, devicePixelRatioF())
-                                    : SvgIcon::pixmap(QStringLiteral("cloud"), mark.color, 24, devicePixelRatioF()));
+        this->mark()->setPixmap(
+            mark.filled ? SvgIcon::filledPixmap(QStringLiteral("cloud"), mark.color, 24, devicePixelRatioF())
+                        : SvgIcon::pixmap(QStringLiteral("cloud"), mark.color, 24, devicePixelRatioF()));
     m_backup->setIcon(SvgIcon::icon(QStringLiteral("cloud-upload"), s.primary, 18));
     m_restore->setIcon(SvgIcon::icon(QStringLiteral("cloud-download"), s.primary, 18));
     if (m_clientId)

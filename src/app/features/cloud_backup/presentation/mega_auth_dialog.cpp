@@ -18,10 +18,8 @@
 #include <QVBoxLayout>
 
 MegaAuthDialog::MegaAuthDialog(QWidget *parent, const AppLocalizations &l, Login login)
-    : QDialog(parent)
-    , m_login(std::move(login))
-    , m_requiredText(l.thirdPartyFieldRequired())
-    , m_connectText(l.cloudBackupConnect())
+    : QDialog(parent), m_login(std::move(login)), m_requiredText(l.thirdPartyFieldRequired()),
+      m_connectText(l.cloudBackupConnect())
 {
     setObjectName(QStringLiteral("megaAuthDialog"));
     // The form is 360 wide inside the dialog's margins.

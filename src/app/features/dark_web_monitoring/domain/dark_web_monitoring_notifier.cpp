@@ -44,8 +44,9 @@ QCoro::Task<> DarkWebMonitoringNotifier::checkEmails()
                 for (const auto &entry : addresses)
                     sent.append(entry.first);
                 auto client = productCheckClient(*shared, *token, kConnectTimeoutMs, kReceiveTimeoutMs);
-                QCoro::Task<QList<QJsonArray>> posting = postInBatches(
-                    client, QStringLiteral("/api/dark-web-monitoring/check"), QStringLiteral("emails"), sent, kBatchSize);
+                QCoro::Task<QList<QJsonArray>> posting = postInBatches(client,
+                                                                       QStringLiteral("/api/dark-web-monitoring/check"),
+                                                                       QStringLiteral("emails"), sent, kBatchSize);
                 const QList<QJsonArray> results = co_await posting;
                 report.items = breachedItems(addresses, readEmailResults(results));
             }

@@ -51,8 +51,8 @@ QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWid
     if (!breach.breachDate.isEmpty())
         column->addWidget(plainLabel(l.darkWebMonitoringBreachDate(breach.breachDate), "breachDate", box));
     if (breach.pwnCount > 0)
-        column->addWidget(plainLabel(l.darkWebMonitoringPwnCount(int(std::min<qint64>(breach.pwnCount, INT_MAX))),
-                                     "pwnCount", box));
+        column->addWidget(
+            plainLabel(l.darkWebMonitoringPwnCount(int(std::min<qint64>(breach.pwnCount, INT_MAX))), "pwnCount", box));
     if (!breach.dataClasses.isEmpty()) {
         column->addWidget(plainLabel(l.darkWebMonitoringDataClasses() + QLatin1Char(':'), "dataClassesLabel", box));
         auto *chips = new QWidget(box);
@@ -87,8 +87,7 @@ QWidget *breachTile(const DarkWebMonitoringVaultItem &entry, const AppLocalizati
 } // namespace
 
 ExpandableCard *makeDarkWebMonitoringSection(const AsyncValue<DarkWebMonitoringReport> &state,
-                                             const AppLocalizations &l, std::function<void()> check,
-                                             QWidget *parent)
+                                             const AppLocalizations &l, std::function<void()> check, QWidget *parent)
 {
     const DarkWebMonitoringReport report = state.valueOrNull().value_or(DarkWebMonitoringReport());
     const bool checking = state.isLoading();
@@ -97,14 +96,20 @@ ExpandableCard *makeDarkWebMonitoringSection(const AsyncValue<DarkWebMonitoringR
     const int found = report.compromisedCount();
     auto *card = new ExpandableCard(parent);
     card->setObjectName(QStringLiteral("darkWebSection"));
-    card->setHeader(QStringLiteral("globe-off"), found > 0 ? red : s.onSurfaceVariant,
-                    QStringLiteral("%1 (%2)").arg(l.darkWebMonitoringPageTitle()).arg(found),
-                    found > 0 ? red : s.onSurface,
-                    report.checked ? l.darkWebMonitoringCheckedCount(report.checkedCount) : l.darkWebMonitoringNotChecked());
-    CheckSectionContent content{QStringLiteral("darkWeb"), l.darkWebMonitoringCheckButton(), QStringLiteral("globe-search"),
-                                l.darkWebMonitoringChecking(), l.darkWebMonitoringNoCompromised(), report.checked, checking,
-                                found,
-                                state.hasError() ? std::optional(l.securityCheckError(failureText(l, state.exception()))) : std::nullopt};
+    card->setHeader(
+        QStringLiteral("globe-off"), found > 0 ? red : s.onSurfaceVariant,
+        QStringLiteral("%1 (%2)").arg(l.darkWebMonitoringPageTitle()).arg(found), found > 0 ? red : s.onSurface,
+        report.checked ? l.darkWebMonitoringCheckedCount(report.checkedCount) : l.darkWebMonitoringNotChecked());
+    CheckSectionContent content{
+        QStringLiteral("darkWeb"),
+        l.darkWebMonitoringCheckButton(),
+        QStringLiteral("globe-search"),
+        l.darkWebMonitoringChecking(),
+        l.darkWebMonitoringNoCompromised(),
+        report.checked,
+        checking,
+        found,
+        state.hasError() ? std::optional(l.securityCheckError(failureText(l, state.exception()))) : std::nullopt};
     fillCheckSection(card, content, std::move(check), [&](QVBoxLayout *findings) {
         for (const DarkWebMonitoringVaultItem &entry : report.items)
             findings->addWidget(breachTile(entry, l, card));

@@ -28,14 +28,11 @@ std::optional<QJsonObject> answerObject(const HttpResponse &response)
 bool meansNoStatus(const HttpException &e)
 {
     switch (e.kind()) {
-    case HttpException::Kind::BadResponse:
-        return e.status() == 400 || e.status() == 404 || e.status() == 405;
+    case HttpException::Kind::BadResponse: return e.status() == 400 || e.status() == 404 || e.status() == 405;
     case HttpException::Kind::ConnectionError:
     case HttpException::Kind::ConnectTimeout:
-    case HttpException::Kind::Unknown:
-        return true;
-    default:
-        return false;
+    case HttpException::Kind::Unknown: return true;
+    default: return false;
     }
 }
 

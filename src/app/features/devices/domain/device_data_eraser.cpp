@@ -81,7 +81,8 @@ private:
                 left << QFileInfo(file).fileName();
         }
         if (!left.isEmpty())
-            throw DetailedException(QStringLiteral("wipe_incomplete"), QStringLiteral("not deleted: ") + left.join(QStringLiteral(", ")));
+            throw DetailedException(QStringLiteral("wipe_incomplete"),
+                                    QStringLiteral("not deleted: ") + left.join(QStringLiteral(", ")));
     }
 
     // Handles are closed first, so that no connection writes the files again once deleted.
@@ -148,7 +149,8 @@ private:
                 if (filesLeftInTempDir().isEmpty())
                     co_return;
             }
-            throw DetailedException(QStringLiteral("wipe_incomplete"), QStringLiteral("%1 file(s) left").arg(filesLeftInTempDir().size()));
+            throw DetailedException(QStringLiteral("wipe_incomplete"),
+                                    QStringLiteral("%1 file(s) left").arg(filesLeftInTempDir().size()));
         } catch (...) {
             fail("cleanTempDir");
         }

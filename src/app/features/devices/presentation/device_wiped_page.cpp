@@ -78,8 +78,8 @@ void DeviceWipedPage::render()
         return;
     const RemoteWipeOutcome outcome = m_container.read(remoteWipeServiceProvider);
     const bool wiped = outcome == RemoteWipeOutcome::succeeded;
-    m_icon->setPixmap(SvgIcon::pixmap(wiped ? QStringLiteral("trash-sweep") : QStringLiteral("warning"), AppTheme::scheme(this).error,
-                                      64, devicePixelRatioF()));
+    m_icon->setPixmap(SvgIcon::pixmap(wiped ? QStringLiteral("trash-sweep") : QStringLiteral("warning"),
+                                      AppTheme::scheme(this).error, 64, devicePixelRatioF()));
     m_title->setText(wiped ? m_l->deviceWipedTitle() : m_l->deviceWipeFailedTitle());
     m_message->setText(wiped ? m_l->deviceWipedMessage() : m_l->deviceWipeFailedMessage());
     m_retry->setVisible(!wiped);

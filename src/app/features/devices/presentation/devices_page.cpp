@@ -34,25 +34,20 @@ QString iconOf(DeviceType type)
 {
     switch (type) {
     case DeviceType::iOS:
-    case DeviceType::android:
-        return QStringLiteral("phone");
+    case DeviceType::android: return QStringLiteral("phone");
     case DeviceType::macOsDesktop:
     case DeviceType::windowsDesktop:
-    case DeviceType::linuxDesktop:
-        return QStringLiteral("computer");
+    case DeviceType::linuxDesktop: return QStringLiteral("computer");
     case DeviceType::chromeBrowser:
     case DeviceType::firefoxBrowser:
     case DeviceType::edgeBrowser:
     case DeviceType::operaBrowser:
     case DeviceType::ie:
-    case DeviceType::webVault:
-        return QStringLiteral("globe");
+    case DeviceType::webVault: return QStringLiteral("globe");
     case DeviceType::chromeExtension:
     case DeviceType::firefoxExtension:
-    case DeviceType::edgeExtension:
-        return QStringLiteral("puzzle");
-    case DeviceType::unknown:
-        break;
+    case DeviceType::edgeExtension: return QStringLiteral("puzzle");
+    case DeviceType::unknown: break;
     }
     return QStringLiteral("devices");
 }
@@ -106,8 +101,7 @@ QPushButton *actionButton(const QString &text, const QString &icon, const char *
 
 } // namespace
 
-DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_container(container)
+DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container) : OverlayPage(host), m_container(container)
 {
     setObjectName(QStringLiteral("devicesPage"));
     auto *page = new QVBoxLayout(this);
@@ -253,14 +247,14 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
-    chips->addWidget(infoChip(this, QStringLiteral("clock"), l.devicesLastSeen(LocaleFormat::dateTime(l, device.lastSeenAt)),
-                              "lastSeenChip"));
+    chips->addWidget(infoChip(this, QStringLiteral("clock"),
+                              l.devicesLastSeen(LocaleFormat::dateTime(l, device.lastSeenAt)), "lastSeenChip"));
     if (device.lastIpAddress)
         chips->addWidget(infoChip(this, QStringLiteral("lan"), *device.lastIpAddress, "addressChip"));
     if (device.isWipePending())
         chips->addWidget(infoChip(this, QStringLiteral("trash-sweep"),
-                                  l.devicesWipePending(LocaleFormat::dateTime(l, *device.wipeRequestedAt)), "wipePendingChip",
-                                  scheme.error));
+                                  l.devicesWipePending(LocaleFormat::dateTime(l, *device.wipeRequestedAt)),
+                                  "wipePendingChip", scheme.error));
     chips->addStretch();
     column->addLayout(chips);
 

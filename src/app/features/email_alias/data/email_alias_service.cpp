@@ -41,16 +41,15 @@ QCoro::Task<GeneratedAlias> EmailAliasService::addy(QString apiKey)
 {
     QCoro::Task<EmailAliasEndpoints> reading = endpoints();
     const EmailAliasEndpoints roots = co_await reading;
-    const auto client = createServiceHttpClient(
-        {.baseUrl = roots.addy,
-         .connectTimeoutMs = m_limits.connectMs,
-         .receiveTimeoutMs = m_limits.receiveMs,
-         .headers = {{"Authorization", "Bearer " + apiKey.toUtf8()},
-                     {"Content-Type", "application/json"},
-                     {"X-Requested-With", "XMLHttpRequest"}}});
-    QCoro::Task<HttpResponse> sending =
-        client->postJson(QStringLiteral("/api/v1/aliases"),
-                         QJsonDocument(QJsonObject{{QStringLiteral("description"), QStringLiteral("Olvarin")}}));
+    const auto client = createServiceHttpClient({.baseUrl = roots.addy,
+                                                 .connectTimeoutMs = m_limits.connectMs,
+                                                 .receiveTimeoutMs = m_limits.receiveMs,
+                                                 .headers = {{"Authorization", "Bearer " + apiKey.toUtf8()},
+                                                             {"Content-Type", "application/json"},
+                                                             {"X-Requested-With", "XMLHttpRequest"}}});
+    QCoro::Task<HttpResponse> sending = client->postJson(
+        QStringLiteral("/api/v1/aliases"),
+        QJsonDocument(QJsonObject{{QStringLiteral("description"), QStringLiteral("Olvarin")}}));
     const HttpResponse response = co_await sending;
     const QString email = AliasAnswer::addyEmail(response.body);
     if (email.isEmpty())
@@ -62,11 +61,11 @@ QCoro::Task<GeneratedAlias> EmailAliasService::simpleLogin(QString apiKey)
 {
     QCoro::Task<EmailAliasEndpoints> reading = endpoints();
     const EmailAliasEndpoints roots = co_await reading;
-    const auto client = createServiceHttpClient({.baseUrl = roots.simpleLogin,
-                                                 .connectTimeoutMs = m_limits.connectMs,
-                                                 .receiveTimeoutMs = m_limits.receiveMs,
-                                                 .headers = {{"Authentication", apiKey.toUtf8()},
-                                                             {"Content-Type", "application/json"}}});
+    const auto client = createServiceHttpClient(
+        {.baseUrl = roots.simpleLogin,
+         .connectTimeoutMs = m_limits.connectMs,
+         .receiveTimeoutMs = m_limits.receiveMs,
+         .headers = {{"Authentication", apiKey.toUtf8()}, {"Content-Type", "application/json"}}});
     HttpRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/api/alias/random/new");

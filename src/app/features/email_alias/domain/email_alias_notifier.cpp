@@ -36,7 +36,8 @@ QCoro::Task<EmailAliasEndpoints> readEndpoints(SecureStorageService *storage)
     const std::optional<QString> simpleLogin = co_await readingSimpleLogin;
     QCoro::Task<std::optional<QString>> readingAddy = storage->getAddyApiUrl();
     const std::optional<QString> addy = co_await readingAddy;
-    co_return EmailAliasEndpoints{orDefault(simpleLogin, kDefaultSimpleLoginApiUrl), orDefault(addy, kDefaultAddyApiUrl)};
+    co_return EmailAliasEndpoints{orDefault(simpleLogin, kDefaultSimpleLoginApiUrl),
+                                  orDefault(addy, kDefaultAddyApiUrl)};
 }
 
 } // namespace
@@ -55,7 +56,8 @@ QCoro::Task<> EmailAliasNotifier::save(QString apiKey, EmailAliasProvider provid
 {
     SecureStorageService &storage = ref().read(secureStorageProvider);
     QCoro::Task<> writingProvider = storage.saveEmailAliasProvider(emailAliasProviderName(provider));
-    QCoro::Task<> writingKey = apiKey.isEmpty() ? storage.deleteEmailAliasApiKey() : storage.saveEmailAliasApiKey(apiKey);
+    QCoro::Task<> writingKey = apiKey.isEmpty() ? storage.deleteEmailAliasApiKey()
+                                                : storage.saveEmailAliasApiKey(apiKey);
     QCoro::Task<> writing = bothAtOnce(std::move(writingProvider), std::move(writingKey));
     co_await writing;
     setState(AsyncValue<EmailAliasConfig>::data(

@@ -78,8 +78,8 @@ void EmailAliasDialog::buildUi()
     m_providerChip = new QLabel(this);
     m_providerChip->setObjectName(QStringLiteral("providerChip"));
     m_providerChip->setTextFormat(Qt::PlainText);
-    m_providerChip->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px;")
-                                      .arg(s.primary.name()));
+    m_providerChip->setStyleSheet(
+        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px;").arg(s.primary.name()));
     header->addWidget(m_providerChip);
     // Where the service is chosen, so that it can be set up without leaving the editor.
     m_settingsButton = new QToolButton(this);
@@ -110,8 +110,8 @@ void EmailAliasDialog::buildUi()
     aliasColumn->addWidget(m_generatedLabel);
     auto *box = new QFrame(m_aliasArea);
     box->setObjectName(QStringLiteral("aliasBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#aliasBox { background: %1; border-radius: 12px; }")
-                           .arg(s.surfaceContainerHigh.name()));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#aliasBox { background: %1; border-radius: 12px; }").arg(s.surfaceContainerHigh.name()));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 10, 6, 10);
     m_aliasText = new QLabel(box);
@@ -213,7 +213,8 @@ void EmailAliasDialog::render()
         m_busyIndicator->show();
     } else if (m_error != ErrorKind::none) {
         m_errorBanner->present(QStringLiteral("error-circle"), s.error,
-                               m_error == ErrorKind::notConfigured ? l.emailAliasNotConfigured() : l.emailAliasApiError());
+                               m_error == ErrorKind::notConfigured ? l.emailAliasNotConfigured()
+                                                                   : l.emailAliasApiError());
     } else if (m_alias) {
         m_aliasText->setText(*m_alias);
         m_aliasArea->show();

@@ -48,7 +48,8 @@ void EmailAliasSettingsTile::buildContent()
     const ColorScheme s = AppTheme::scheme(this);
     m_configuredMark = new QLabel(this);
     m_configuredMark->setObjectName(QStringLiteral("configuredMark"));
-    m_configuredMark->setPixmap(SvgIcon::pixmap(QStringLiteral("check-circle"), kConfiguredGreen, 20, devicePixelRatioF()));
+    m_configuredMark->setPixmap(
+        SvgIcon::pixmap(QStringLiteral("check-circle"), kConfiguredGreen, 20, devicePixelRatioF()));
     addHeaderWidget(m_configuredMark);
 
     QVBoxLayout *column = content();
@@ -87,7 +88,9 @@ void EmailAliasSettingsTile::buildContent()
     m_keyField->setObjectName(QStringLiteral("apiKeyField"));
     m_keyField->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     QAction *key = m_keyField->addAction(QIcon(), QLineEdit::LeadingPosition);
-    bindTheme(m_keyField, [key](const ColorScheme &s) { key->setIcon(SvgIcon::icon(QStringLiteral("key"), s.onSurfaceVariant, 16)); });
+    bindTheme(m_keyField, [key](const ColorScheme &s) {
+        key->setIcon(SvgIcon::icon(QStringLiteral("key"), s.onSurfaceVariant, 16));
+    });
     m_keyLabel->setBuddy(m_keyField);
     column->addWidget(m_keyField);
 
@@ -150,8 +153,7 @@ void EmailAliasSettingsTile::render()
     const ColorScheme s = AppTheme::scheme(this);
     const std::optional<EmailAliasConfig> config = m_container.read(emailAliasConfigProvider).valueOrNull();
     const bool configured = config && config->isConfigured();
-    setHeader(QStringLiteral("at-sign"), s.primary, l.emailAliasSettingsTitle(),
-              s.onSurface,
+    setHeader(QStringLiteral("at-sign"), s.primary, l.emailAliasSettingsTitle(), s.onSurface,
               configured ? emailAliasProviderLabel(*config->provider) : l.emailAliasSettingsSubtitle());
     m_configuredMark->setVisible(configured);
     m_configuredMark->setAccessibleName(configured ? emailAliasProviderLabel(*config->provider) : QString());
@@ -165,7 +167,9 @@ void EmailAliasSettingsTile::render()
     const QString saveText = m_saved ? l.emailAliasSaved() : l.emailAliasSave();
     m_saveButton->setText(saveText);
     m_saveButton->setAccessibleName(saveText);
-    const QString glyph = m_saving ? QStringLiteral("sync") : m_saved ? QStringLiteral("check") : QStringLiteral("save");
+    const QString glyph = m_saving  ? QStringLiteral("sync")
+                          : m_saved ? QStringLiteral("check")
+                                    : QStringLiteral("save");
     m_saveButton->setIcon(SvgIcon::icon(glyph, s.onPrimary, 18));
 }
 
@@ -182,7 +186,8 @@ QCoro::Task<> EmailAliasSettingsTile::save()
     render();
     std::exception_ptr failure;
     try {
-        QCoro::Task<> saving = m_container.read(emailAliasConfigProvider.notifier).save(m_keyField->text().trimmed(), m_provider);
+        QCoro::Task<> saving =
+            m_container.read(emailAliasConfigProvider.notifier).save(m_keyField->text().trimmed(), m_provider);
         co_await saving;
     } catch (...) {
         failure = std::current_exception();

@@ -16,8 +16,7 @@ QString encodedId(const QString &id)
 
 } // namespace
 
-EmergencyAccessRepository::EmergencyAccessRepository(std::shared_ptr<HttpClient> client,
-                                                     SecureStorageService &storage)
+EmergencyAccessRepository::EmergencyAccessRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage)
     : m_client(std::move(client)), m_storage(storage)
 {
 }
@@ -46,8 +45,8 @@ QCoro::Task<QList<EmergencyContact>> EmergencyAccessRepository::listContacts()
     co_return contacts;
 }
 
-QCoro::Task<EmergencyInvitationResult> EmergencyAccessRepository::invite(
-    EmergencyAccessType type, QString email, QString name, int waitDays)
+QCoro::Task<EmergencyInvitationResult> EmergencyAccessRepository::invite(EmergencyAccessType type, QString email,
+                                                                         QString name, int waitDays)
 {
     auto client = m_client;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);

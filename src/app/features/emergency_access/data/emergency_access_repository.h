@@ -16,8 +16,7 @@ public:
     EmergencyAccessRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage);
 
     QCoro::Task<QList<EmergencyContact>> listContacts();
-    QCoro::Task<EmergencyInvitationResult> invite(EmergencyAccessType type, QString email,
-                                                  QString name, int waitDays);
+    QCoro::Task<EmergencyInvitationResult> invite(EmergencyAccessType type, QString email, QString name, int waitDays);
     QCoro::Task<EmergencyContact> confirm(QString id, QString keyEnvelope);
     QCoro::Task<EmergencyContact> approve(QString id);
     QCoro::Task<EmergencyContact> reject(QString id);

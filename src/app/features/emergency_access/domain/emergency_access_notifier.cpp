@@ -26,12 +26,12 @@ QCoro::Task<> EmergencyAccessNotifier::refresh()
     }
 }
 
-QCoro::Task<EmergencyInvitationResult> EmergencyAccessNotifier::invite(
-    EmergencyAccessType type, QString email, QString name, int waitDays)
+QCoro::Task<EmergencyInvitationResult> EmergencyAccessNotifier::invite(EmergencyAccessType type, QString email,
+                                                                       QString name, int waitDays)
 {
     QPointer<EmergencyAccessNotifier> self(this);
-    EmergencyInvitationResult result = co_await ref().read(emergencyAccessRepositoryProvider)
-                                           .invite(type, email, name, waitDays);
+    EmergencyInvitationResult result =
+        co_await ref().read(emergencyAccessRepositoryProvider).invite(type, email, name, waitDays);
     if (self)
         co_await refresh();
     co_return result;

@@ -9,8 +9,7 @@ class EmergencyAccessNotifier : public AsyncNotifier<QList<EmergencyContact>>
 public:
     // Loading, then the list or the failure; never fails to its caller.
     QCoro::Task<> refresh();
-    QCoro::Task<EmergencyInvitationResult> invite(EmergencyAccessType type, QString email,
-                                                  QString name, int waitDays);
+    QCoro::Task<EmergencyInvitationResult> invite(EmergencyAccessType type, QString email, QString name, int waitDays);
     // Wraps the unlocked vault's key for the contact's public key and sends it. The caller has
     // had the key's fingerprint compared with the contact's own device first.
     QCoro::Task<> confirmContact(EmergencyContact contact);

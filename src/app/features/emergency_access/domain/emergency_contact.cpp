@@ -79,9 +79,8 @@ EmergencyContact EmergencyContact::fromJson(const QJsonObject &json)
     contact.id = JsonRead::idText(lookUp(json, QStringLiteral("Id")));
     contact.granteeName = optionalText(json, QStringLiteral("GranteeName"));
     contact.granteeEmail = optionalText(json, QStringLiteral("GranteeEmail"));
-    contact.accessType = parseInt(lookUp(json, QStringLiteral("AccessType"))) == 1
-        ? EmergencyAccessType::takeover
-        : EmergencyAccessType::view;
+    contact.accessType = parseInt(lookUp(json, QStringLiteral("AccessType"))) == 1 ? EmergencyAccessType::takeover
+                                                                                   : EmergencyAccessType::view;
 
     const QJsonValue wait = lookUp(json, QStringLiteral("WaitTimeDays"));
     if (!wait.isUndefined()) {

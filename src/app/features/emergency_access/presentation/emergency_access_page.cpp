@@ -195,8 +195,8 @@ QCoro::Task<> EmergencyAccessPage::runAction(QPointer<EmergencyContactCard> card
                 SnackBar::show(this, l10n->emergencyKeyTooWeak(contact.granteeName, minimum), true);
                 co_return;
             }
-            QCoro::Task<bool> asking =
-                confirmEmergencyKeyFingerprint(this, contact.granteeName, emergencyKeyFingerprint(spki));
+            QCoro::Task<bool> asking = confirmEmergencyKeyFingerprint(this, contact.granteeName,
+                                                                      emergencyKeyFingerprint(spki));
             const bool matches = co_await asking;
             if (!matches || !self)
                 co_return;

@@ -27,9 +27,9 @@ QString statusText(EmergencyAccessStatus status, const AppLocalizations &l10n)
 QColor statusColour(EmergencyAccessStatus status, const ColorScheme &scheme)
 {
     switch (status) {
-    case EmergencyAccessStatus::invited: return QColor(0x45, 0x5A, 0x64);   // blue-grey
-    case EmergencyAccessStatus::accepted: return QColor(0x15, 0x65, 0xC0);  // blue
-    case EmergencyAccessStatus::confirmed: return QColor(0x2E, 0x7D, 0x32); // green
+    case EmergencyAccessStatus::invited: return QColor(0x45, 0x5A, 0x64);           // blue-grey
+    case EmergencyAccessStatus::accepted: return QColor(0x15, 0x65, 0xC0);          // blue
+    case EmergencyAccessStatus::confirmed: return QColor(0x2E, 0x7D, 0x32);         // green
     case EmergencyAccessStatus::recoveryInitiated: return QColor(0xB2, 0x4A, 0x00); // orange
     case EmergencyAccessStatus::recoveryApproved: return scheme.error;
     }
@@ -40,8 +40,7 @@ QWidget *chip(const QString &icon, const QString &text, const QColor &colour, co
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("infoChip"));
-    frame->setStyleSheet(QStringLiteral("#infoChip { border: 1px solid %1; border-radius: 8px; }")
-                             .arg(colour.name()));
+    frame->setStyleSheet(QStringLiteral("#infoChip { border: 1px solid %1; border-radius: 8px; }").arg(colour.name()));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
@@ -80,8 +79,8 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
 
     auto *header = new QHBoxLayout;
     auto *avatar = new QLabel;
-    avatar->setPixmap(SvgIcon::pixmap(contact.accessType == EmergencyAccessType::takeover
-                                          ? QStringLiteral("shield") : QStringLiteral("eye"),
+    avatar->setPixmap(SvgIcon::pixmap(contact.accessType == EmergencyAccessType::takeover ? QStringLiteral("shield")
+                                                                                          : QStringLiteral("eye"),
                                       scheme.primary, 28, devicePixelRatioF()));
     header->addWidget(avatar);
     auto *who = new QVBoxLayout;
@@ -108,11 +107,11 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
                           contact.accessType == EmergencyAccessType::takeover ? l10n.emergencyAccessTypeTakeover()
                                                                               : l10n.emergencyAccessTypeView(),
                           scheme.onSurfaceVariant, this));
-    chips->addWidget(chip(QStringLiteral("calendar"), l10n.emergencyWaitDays(contact.waitTimeDays),
-                          scheme.onSurfaceVariant, this));
+    chips->addWidget(
+        chip(QStringLiteral("calendar"), l10n.emergencyWaitDays(contact.waitTimeDays), scheme.onSurfaceVariant, this));
     if (const std::optional<int> days = contact.daysUntilAutoApproval(now)) {
-        QWidget *countdown = chip(QStringLiteral("warning"), l10n.emergencyDaysUntilApproval(*days),
-                                  scheme.error, this);
+        QWidget *countdown = chip(QStringLiteral("warning"), l10n.emergencyDaysUntilApproval(*days), scheme.error,
+                                  this);
         countdown->setObjectName(QStringLiteral("approvalCountdown"));
         chips->addWidget(countdown);
     }

@@ -15,8 +15,8 @@ class EmergencyContactCard : public QFrame
 public:
     enum class Action { confirm, approve, reject, remove };
 
-    EmergencyContactCard(const EmergencyContact &contact, const QDateTime &now,
-                         const AppLocalizations &l10n, QWidget *parent = nullptr);
+    EmergencyContactCard(const EmergencyContact &contact, const QDateTime &now, const AppLocalizations &l10n,
+                         QWidget *parent = nullptr);
 
     const EmergencyContact &contact() const { return m_contact; }
 

@@ -49,8 +49,8 @@ QDialog *questionDialog(QWidget *parent, const QString &title, const QString &ic
     if (!iconName.isEmpty()) {
         auto *icon = new QLabel;
         const ColorScheme scheme = AppTheme::scheme(parent);
-        icon->setPixmap(SvgIcon::pixmap(iconName, errorIcon ? scheme.error : scheme.primary, 28,
-                                        dialog->devicePixelRatioF()));
+        icon->setPixmap(
+            SvgIcon::pixmap(iconName, errorIcon ? scheme.error : scheme.primary, 28, dialog->devicePixelRatioF()));
         heading->addWidget(icon);
     }
     auto *titleLabel = new QLabel(title);

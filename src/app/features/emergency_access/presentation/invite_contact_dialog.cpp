@@ -147,9 +147,9 @@ bool InviteContactDialog::validate()
     const QString name = m_name->text().trimmed();
     const QString email = m_email->text().trimmed();
     const QString nameMessage = name.isEmpty() ? l10n.emergencyFieldRequired() : QString();
-    const QString emailMessage = email.isEmpty() ? l10n.emergencyFieldRequired()
-        : !email.contains(QLatin1Char('@'))    ? l10n.emergencyFieldEmailInvalid()
-                                               : QString();
+    const QString emailMessage = email.isEmpty()                     ? l10n.emergencyFieldRequired()
+                                 : !email.contains(QLatin1Char('@')) ? l10n.emergencyFieldEmailInvalid()
+                                                                     : QString();
     m_nameError->setText(nameMessage);
     m_nameError->setVisible(!nameMessage.isEmpty());
     m_emailError->setText(emailMessage);
@@ -171,11 +171,11 @@ void InviteContactDialog::submit()
         return;
     setBusy(true);
     const int waitDays = m_wait->currentIndex() < 0 ? 7 : m_wait->currentData().toInt();
-    auto task = [](QPointer<InviteContactDialog> self, ProviderContainer &container,
-                   EmergencyAccessType type, QString email, QString name, int waitDays) -> QCoro::Task<> {
+    auto task = [](QPointer<InviteContactDialog> self, ProviderContainer &container, EmergencyAccessType type,
+                   QString email, QString name, int waitDays) -> QCoro::Task<> {
         try {
-            EmergencyInvitationResult result = co_await container.read(emergencyAccessProvider.notifier)
-                                                   .invite(type, email, name, waitDays);
+            EmergencyInvitationResult result =
+                co_await container.read(emergencyAccessProvider.notifier).invite(type, email, name, waitDays);
             if (self) {
                 self->m_result = std::move(result);
                 self->accept();
@@ -189,7 +189,6 @@ void InviteContactDialog::submit()
             }
         }
     };
-    launchReported(task(this, m_container, m_type, m_email->text().trimmed(), m_name->text().trimmed(),
-                        waitDays),
+    launchReported(task(this, m_container, m_type, m_email->text().trimmed(), m_name->text().trimmed(), waitDays),
                    QStringLiteral("emergency invite"));
 }

@@ -32,14 +32,22 @@ struct IdentityValue
 };
 
 constexpr IdentityValue kJsonIdentity[] = {
-    {"title", &IdentityDetails::title},           {"firstName", &IdentityDetails::firstName},
-    {"middleName", &IdentityDetails::middleName}, {"lastName", &IdentityDetails::lastName},
-    {"company", &IdentityDetails::company},       {"email", &IdentityDetails::email},
-    {"phone", &IdentityDetails::phone},           {"address1", &IdentityDetails::address1},
-    {"address2", &IdentityDetails::address2},     {"city", &IdentityDetails::city},
-    {"state", &IdentityDetails::state},           {"postalCode", &IdentityDetails::postalCode},
-    {"country", &IdentityDetails::country},       {"ssn", &IdentityDetails::ssn},
-    {"username", &IdentityDetails::username},     {"passportNumber", &IdentityDetails::passportNumber},
+    {"title", &IdentityDetails::title},
+    {"firstName", &IdentityDetails::firstName},
+    {"middleName", &IdentityDetails::middleName},
+    {"lastName", &IdentityDetails::lastName},
+    {"company", &IdentityDetails::company},
+    {"email", &IdentityDetails::email},
+    {"phone", &IdentityDetails::phone},
+    {"address1", &IdentityDetails::address1},
+    {"address2", &IdentityDetails::address2},
+    {"city", &IdentityDetails::city},
+    {"state", &IdentityDetails::state},
+    {"postalCode", &IdentityDetails::postalCode},
+    {"country", &IdentityDetails::country},
+    {"ssn", &IdentityDetails::ssn},
+    {"username", &IdentityDetails::username},
+    {"passportNumber", &IdentityDetails::passportNumber},
     {"licenseNumber", &IdentityDetails::licenseNumber},
 };
 

@@ -57,8 +57,7 @@ QCoro::Task<QString> VaultExportService::exportCsv(QList<VaultItem> items)
     co_return co_await saved;
 }
 
-QCoro::Task<QString> VaultExportService::saveFile(QString proposedFileName,
-                                                   std::function<void(QIODevice &)> write)
+QCoro::Task<QString> VaultExportService::saveFile(QString proposedFileName, std::function<void(QIODevice &)> write)
 {
     QCoro::Task<std::optional<QString>> choosing = m_dialog.chooseTarget(proposedFileName);
     const std::optional<QString> target = co_await choosing;

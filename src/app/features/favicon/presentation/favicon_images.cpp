@@ -35,8 +35,7 @@ QCoro::Task<QString> readServiceUrl(SecureStorageService *storage)
 
 } // namespace
 
-FaviconImages::FaviconImages(std::shared_ptr<FaviconCacheService> cache, ServiceUrlSource serviceUrl,
-                             QObject *parent)
+FaviconImages::FaviconImages(std::shared_ptr<FaviconCacheService> cache, ServiceUrlSource serviceUrl, QObject *parent)
     : QObject(parent), m_cache(std::move(cache)), m_serviceUrlSource(std::move(serviceUrl)), m_images(kMemoryBytes)
 {
     m_clock.start();
@@ -154,7 +153,8 @@ QCoro::Task<> FaviconImages::load(Request request)
     QImage image;
     std::optional<QByteArray> bytes;
     if (!m_serviceUrl->isEmpty()) {
-        QCoro::Task<std::optional<QByteArray>> fetching = m_cache->getOrFetch(faviconUrlFor(request.site, *m_serviceUrl));
+        QCoro::Task<std::optional<QByteArray>> fetching = m_cache->getOrFetch(
+            faviconUrlFor(request.site, *m_serviceUrl));
         bytes = co_await fetching;
     }
     if (bytes && !bytes->isEmpty()) {

@@ -37,8 +37,7 @@ public:
     // Gives the icon service's base URL; read once, before the first load.
     using ServiceUrlSource = std::function<QCoro::Task<QString>()>;
 
-    FaviconImages(std::shared_ptr<FaviconCacheService> cache, ServiceUrlSource serviceUrl,
-                  QObject *parent = nullptr);
+    FaviconImages(std::shared_ptr<FaviconCacheService> cache, ServiceUrlSource serviceUrl, QObject *parent = nullptr);
     ~FaviconImages() override;
 
     // The icon of a site at `pixels` × `pixels` device pixels when it is decoded, else a null
@@ -78,7 +77,7 @@ private:
     bool m_resolving = false;
     bool m_pumpScheduled = false;
     QList<Request> m_queue;
-    QSet<QString> m_pending; // keys queued or in flight
+    QSet<QString> m_pending;           // keys queued or in flight
     QHash<QString, qint64> m_failedAt; // keys that gave no image, by the time they failed
     QCache<QString, QImage> m_images;
     int m_inFlight = 0;

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-FaviconWidget::FaviconWidget(ProviderContainer &container, const QString &uri, const QPixmap &fallback,
-                             int size, QWidget *parent)
+FaviconWidget::FaviconWidget(ProviderContainer &container, const QString &uri, const QPixmap &fallback, int size,
+                             QWidget *parent)
     : QWidget(parent), m_images(container.read(faviconImagesProvider)), m_fallback(fallback), m_size(size)
 {
     setFixedSize(size, size);

@@ -28,12 +28,10 @@ LoginDetails loginOf(const CsvRow &row)
 
 CardDetails cardOf(const CsvRow &row)
 {
-    return CardDetails{row.valueOrAbsent(QStringLiteral("card_cardholdername")),
-                       row.valueOrAbsent(QStringLiteral("card_brand")),
-                       row.valueOrAbsent(QStringLiteral("card_number")),
-                       row.valueOrAbsent(QStringLiteral("card_expmonth")),
-                       row.valueOrAbsent(QStringLiteral("card_expyear")),
-                       row.valueOrAbsent(QStringLiteral("card_code"))};
+    return CardDetails{
+        row.valueOrAbsent(QStringLiteral("card_cardholdername")), row.valueOrAbsent(QStringLiteral("card_brand")),
+        row.valueOrAbsent(QStringLiteral("card_number")),         row.valueOrAbsent(QStringLiteral("card_expmonth")),
+        row.valueOrAbsent(QStringLiteral("card_expyear")),        row.valueOrAbsent(QStringLiteral("card_code"))};
 }
 
 IdentityDetails identityOf(const CsvRow &row)

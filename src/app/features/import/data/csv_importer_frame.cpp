@@ -3,7 +3,6 @@
 #include "features/import/data/csv_format_error.h"
 #include "features/import/data/csv_parser.h"
 
-
 QString CsvRow::cell(const QString &column) const
 {
     return csvCellOrEmpty(m_header, m_fields, column);

@@ -17,7 +17,8 @@
 namespace {
 
 // Erased with everything else of this device when a remote wipe comes.
-const OwnedStorageRegistration ownedByKeePass({.keychainKeys = {kKeePassPasswordKey}, .preferenceKeys = {kKeePassFilePathKey}});
+const OwnedStorageRegistration ownedByKeePass({.keychainKeys = {kKeePassPasswordKey},
+                                               .preferenceKeys = {kKeePassFilePathKey}});
 
 } // namespace
 

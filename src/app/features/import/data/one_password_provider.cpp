@@ -12,7 +12,8 @@
 namespace {
 
 // Erased with everything else of this device when a remote wipe comes.
-const OwnedStorageRegistration ownedByOnePassword({.keychainKeys = {kOpSessionTokenKey, kOpAccountUrlKey}, .preferenceKeys = {}});
+const OwnedStorageRegistration ownedByOnePassword({.keychainKeys = {kOpSessionTokenKey, kOpAccountUrlKey},
+                                                   .preferenceKeys = {}});
 
 } // namespace
 
@@ -34,9 +35,8 @@ QCoro::Task<bool> OnePasswordProvider::isConnected()
         const std::optional<QString> token = co_await reading;
         if (!token || token->isEmpty())
             co_return false;
-        QCoro::Task<ProgramResult> checking =
-            runToCompletion(*m_d.runner, kOp, {QStringLiteral("whoami")}, m_d.signInLimit,
-                            {{QStringLiteral("OP_SESSION"), *token}});
+        QCoro::Task<ProgramResult> checking = runToCompletion(
+            *m_d.runner, kOp, {QStringLiteral("whoami")}, m_d.signInLimit, {{QStringLiteral("OP_SESSION"), *token}});
         const ProgramResult result = co_await checking;
         co_return result.exitCode == 0;
     } catch (...) {
@@ -54,12 +54,13 @@ QCoro::Task<> OnePasswordProvider::connect(QPointer<QObject> context)
         co_return;
     const QString url = account->first.trimmed();
     const QString email = account->second.trimmed();
-    QCoro::Task<ProgramResult> signingIn =
-        runToCompletion(*m_d.runner, kOp, {QStringLiteral("signin"), QStringLiteral("--account"), url, QStringLiteral("--raw")},
-                        m_d.signInLimit, {{QStringLiteral("OP_ACCOUNT"), email}});
+    QCoro::Task<ProgramResult> signingIn = runToCompletion(
+        *m_d.runner, kOp, {QStringLiteral("signin"), QStringLiteral("--account"), url, QStringLiteral("--raw")},
+        m_d.signInLimit, {{QStringLiteral("OP_ACCOUNT"), email}});
     const ProgramResult result = co_await signingIn;
     if (result.exitCode != 0)
-        throw ServiceAnswerException(QStringLiteral("onepassword_refused"), QStringLiteral("1Password CLI"), trimmedText(result.standardError));
+        throw ServiceAnswerException(QStringLiteral("onepassword_refused"), QStringLiteral("1Password CLI"),
+                                     trimmedText(result.standardError));
     const QString token = trimmedText(result.standardOutput);
     if (token.isEmpty())
         throw CodedException(QStringLiteral("onepassword_no_session"));
@@ -90,12 +91,13 @@ QCoro::Task<QList<VaultItem>> OnePasswordProvider::loadItems()
 {
     QCoro::Task<QString> gettingToken = sessionToken();
     const QString token = co_await gettingToken;
-    QCoro::Task<ProgramResult> listing =
-        runToCompletion(*m_d.runner, kOp, {QStringLiteral("item"), QStringLiteral("list"), QStringLiteral("--format=json")},
-                        m_d.listLimit, {{QStringLiteral("OP_SESSION"), token}});
+    QCoro::Task<ProgramResult> listing = runToCompletion(
+        *m_d.runner, kOp, {QStringLiteral("item"), QStringLiteral("list"), QStringLiteral("--format=json")},
+        m_d.listLimit, {{QStringLiteral("OP_SESSION"), token}});
     const ProgramResult result = co_await listing;
     if (result.exitCode != 0)
-        throw ServiceAnswerException(QStringLiteral("onepassword_refused"), QStringLiteral("1Password CLI"), trimmedText(result.standardError));
+        throw ServiceAnswerException(QStringLiteral("onepassword_refused"), QStringLiteral("1Password CLI"),
+                                     trimmedText(result.standardError));
     co_return onePasswordItemsFromJson(result.standardOutput, m_d.clock->now());
 }
 

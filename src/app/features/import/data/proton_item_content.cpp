@@ -44,18 +44,10 @@ public:
     void skipField(int wireType)
     {
         switch (wireType) {
-        case 0:
-            readVarint();
-            return;
-        case 1:
-            skip(8);
-            return;
-        case 2:
-            readBytes();
-            return;
-        case 5:
-            skip(4);
-            return;
+        case 0: readVarint(); return;
+        case 1: skip(8); return;
+        case 2: readBytes(); return;
+        case 5: skip(4); return;
         }
         throw FormatError(QStringLiteral("Unknown wire type: %1").arg(wireType));
     }
@@ -110,25 +102,16 @@ ProtonLoginContent decodeProtonLogin(QByteArrayView bytes)
     while (!reader.atEnd()) {
         const ProtoFieldKey field = readFieldKey(reader);
         switch (field.number) {
-        case 1:
-            login.email = protoText(reader.readBytes());
-            break;
-        case 2:
-            login.password = protoText(reader.readBytes());
-            break;
-        case 3:
-            login.urls.append(protoText(reader.readBytes()));
-            break;
+        case 1: login.email = protoText(reader.readBytes()); break;
+        case 2: login.password = protoText(reader.readBytes()); break;
+        case 3: login.urls.append(protoText(reader.readBytes())); break;
         case 4: {
             const QString totp = protoText(reader.readBytes());
             login.totp = totp.isEmpty() ? std::nullopt : std::optional<QString>(totp);
             break;
         }
-        case 6:
-            login.username = protoText(reader.readBytes());
-            break;
-        default:
-            reader.skipField(field.wireType);
+        case 6: login.username = protoText(reader.readBytes()); break;
+        default: reader.skipField(field.wireType);
         }
     }
     return login;

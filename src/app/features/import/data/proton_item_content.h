@@ -11,8 +11,8 @@ struct ProtonLoginContent
     QString email;
     QString username;
     QString password;
-    QStringList urls;             // in the order read
-    std::optional<QString> totp;  // absent when missing or empty
+    QStringList urls;            // in the order read
+    std::optional<QString> totp; // absent when missing or empty
 };
 
 // A Proton Pass item's content as far as the import reads it.
@@ -20,7 +20,7 @@ struct ProtonItemContent
 {
     QString name;
     QString note;
-    std::optional<ProtonLoginContent> login;  // present: the item is a login
+    std::optional<ProtonLoginContent> login; // present: the item is a login
 };
 
 // Decodes the item's protobuf content: the item message's field 1 (metadata: 1 name, 2 note) and

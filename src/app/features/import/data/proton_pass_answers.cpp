@@ -35,7 +35,8 @@ QJsonObject protonObjectAt(const QJsonArray &list, qsizetype index, const char *
 }
 
 // The first object of the list whose `key` satisfies `match`, else the first object.
-QJsonObject protonFirstWhere(const QJsonArray &list, const char *what, const std::function<bool(const QJsonObject &)> &match)
+QJsonObject protonFirstWhere(const QJsonArray &list, const char *what,
+                             const std::function<bool(const QJsonObject &)> &match)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QJsonObject entry = protonObjectAt(list, i, what);
@@ -102,14 +103,14 @@ std::optional<ProtonUserKey> protonUserKey(const QJsonObject &keysAnswer, const 
     const QJsonArray keys = JsonRead::list(keysAnswer, "Keys");
     if (salts.isEmpty() || keys.isEmpty())
         return std::nullopt;
-    const QJsonObject key =
-        protonFirstWhere(keys, "Keys", [](const QJsonObject &k) { return protonInteger(k, "Primary", 0) == 1; });
+    const QJsonObject key = protonFirstWhere(keys, "Keys",
+                                             [](const QJsonObject &k) { return protonInteger(k, "Primary", 0) == 1; });
     const std::optional<QString> id = JsonRead::optText(key, "ID");
     const std::optional<QString> privateKey = JsonRead::optText(key, "PrivateKey");
     if (!id || !privateKey)
         return std::nullopt;
-    const QJsonObject salt =
-        protonFirstWhere(salts, "KeySalts", [&id](const QJsonObject &s) { return JsonRead::optText(s, "ID") == id; });
+    const QJsonObject salt = protonFirstWhere(salts, "KeySalts",
+                                              [&id](const QJsonObject &s) { return JsonRead::optText(s, "ID") == id; });
     const std::optional<QString> keySalt = JsonRead::optText(salt, "KeySalt");
     if (!keySalt || keySalt->isEmpty())
         return std::nullopt;
@@ -156,7 +157,8 @@ std::optional<SecureBytes> decryptItemData(QByteArrayView data, const SecureByte
     }
 }
 
-ProtonItemsResult protonVaultItems(const QJsonArray &items, const QMap<int, SecureBytes> &vaultKeys, const QDateTime &now)
+ProtonItemsResult protonVaultItems(const QJsonArray &items, const QMap<int, SecureBytes> &vaultKeys,
+                                   const QDateTime &now)
 {
     ProtonItemsResult result;
     for (const QJsonValue &value : items) {

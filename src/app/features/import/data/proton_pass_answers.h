@@ -47,7 +47,7 @@ ProtonAuthAnswer protonAuthAnswer(const QJsonObject &answer);
 // "ID" or "PrivateKey", or the salt's "KeySalt", is missing or empty.
 struct ProtonUserKey
 {
-    QString privateKey;  // armored
+    QString privateKey; // armored
     QString keySalt;
 };
 std::optional<ProtonUserKey> protonUserKey(const QJsonObject &keysAnswer, const QJsonObject &saltsAnswer);
@@ -77,7 +77,8 @@ struct ProtonItemsResult
     QList<VaultItem> items;
     int unreadable = 0;
 };
-ProtonItemsResult protonVaultItems(const QJsonArray &items, const QMap<int, SecureBytes> &vaultKeys, const QDateTime &now);
+ProtonItemsResult protonVaultItems(const QJsonArray &items, const QMap<int, SecureBytes> &vaultKeys,
+                                   const QDateTime &now);
 
 VaultItem protonContentToVaultItem(const QString &itemId, const ProtonItemContent &content, const QDateTime &now);
 // The item from its plain fields ("ItemID"/"ID", "Name"/"Title", "Username", "Password", "URL",

@@ -21,9 +21,9 @@
 namespace {
 
 // Erased with everything else of this device when a remote wipe comes.
-const OwnedStorageRegistration ownedByProtonPass(
-    {.keychainKeys = {kProtonAccessTokenKey, kProtonRefreshTokenKey, kProtonKeyPassphraseKey, kProtonPrivateKeyKey},
-     .preferenceKeys = {}});
+const OwnedStorageRegistration ownedByProtonPass({.keychainKeys = {kProtonAccessTokenKey, kProtonRefreshTokenKey,
+                                                                   kProtonKeyPassphraseKey, kProtonPrivateKeyKey},
+                                                  .preferenceKeys = {}});
 
 // Below this a modulus no longer keeps the password from an offline search.
 constexpr int kProtonMinimumModulusBits = 2048;
@@ -82,7 +82,8 @@ QCoro::Task<> ProtonPassProvider::connect(QPointer<QObject> context)
 
 QCoro::Task<> ProtonPassProvider::disconnect()
 {
-    for (const QString &key : {kProtonAccessTokenKey, kProtonRefreshTokenKey, kProtonKeyPassphraseKey, kProtonPrivateKeyKey}) {
+    for (const QString &key :
+         {kProtonAccessTokenKey, kProtonRefreshTokenKey, kProtonKeyPassphraseKey, kProtonPrivateKeyKey}) {
         QCoro::Task<> removing = m_d.keychain->remove(key);
         co_await removing;
     }
@@ -91,8 +92,8 @@ QCoro::Task<> ProtonPassProvider::disconnect()
 QCoro::Task<> ProtonPassProvider::srpAuth(QString email, QString password)
 {
     const std::shared_ptr<HttpClient> client = httpClient();
-    QCoro::Task<HttpResponse> asking =
-        client->postJson(QStringLiteral("/auth/info"), QJsonDocument(QJsonObject{{QStringLiteral("Username"), email}}));
+    QCoro::Task<HttpResponse> asking = client->postJson(
+        QStringLiteral("/auth/info"), QJsonDocument(QJsonObject{{QStringLiteral("Username"), email}}));
     const HttpResponse info = co_await asking;
     const ProtonSrpChallenge challenge = protonSrpChallenge(info.jsonObject());
     if (srpModulusBits(challenge.modulus) < kProtonMinimumModulusBits)
@@ -100,8 +101,8 @@ QCoro::Task<> ProtonPassProvider::srpAuth(QString email, QString password)
     // The server picks the group: in one that is not a safe prime, a proof computed from the
     // password could be searched offline through the group's small factors.
     const QByteArray modulus = challenge.modulus;
-    QCoro::Task<bool> checkingGroup =
-        m_d.worker->run([modulus] { return srpIsSafeGroup(modulus, kProtonSrpGenerator); });
+    QCoro::Task<bool> checkingGroup = m_d.worker->run(
+        [modulus] { return srpIsSafeGroup(modulus, kProtonSrpGenerator); });
     if (!co_await checkingGroup)
         throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("SRP group not safe"));
 
@@ -124,7 +125,8 @@ QCoro::Task<> ProtonPassProvider::srpAuth(QString email, QString password)
     const HttpResponse auth = co_await authenticating;
     const ProtonAuthAnswer answer = protonAuthAnswer(auth.jsonObject());
     if (!answer.accessToken)
-        throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("no access token received"));
+        throw DetailedException(QStringLiteral("proton_sign_in_unverified"),
+                                QStringLiteral("no access token received"));
     // Only a server that knows the password's verifier can give this proof: tokens from any other
     // are not kept.
     if (!answer.serverProof || !constantTimeEquals(*answer.serverProof, proof.expectedServerProof))
@@ -143,7 +145,8 @@ QCoro::Task<> ProtonPassProvider::srpAuth(QString email, QString password)
 QCoro::Task<> ProtonPassProvider::setupUserKey(QString password, QString accessToken)
 {
     const std::shared_ptr<HttpClient> client = httpClient();
-    QCoro::Task<HttpResponse> gettingSalts = client->get(QStringLiteral("/core/v4/keys/salts"), protonBearer(accessToken));
+    QCoro::Task<HttpResponse> gettingSalts = client->get(QStringLiteral("/core/v4/keys/salts"),
+                                                         protonBearer(accessToken));
     const HttpResponse salts = co_await gettingSalts;
     QCoro::Task<HttpResponse> gettingKeys = client->get(QStringLiteral("/core/v4/keys"), protonBearer(accessToken));
     const HttpResponse keys = co_await gettingKeys;
@@ -151,8 +154,8 @@ QCoro::Task<> ProtonPassProvider::setupUserKey(QString password, QString accessT
     if (!userKey)
         co_return; // the connection stands; the load then finds no key
     const QString keySalt = userKey->keySalt;
-    QCoro::Task<QString> deriving =
-        m_d.worker->run([password, keySalt] { return protonDerivePassphrase(password, keySalt); });
+    QCoro::Task<QString> deriving = m_d.worker->run(
+        [password, keySalt] { return protonDerivePassphrase(password, keySalt); });
     const QString passphrase = co_await deriving;
     QCoro::Task<> storingPassphrase = m_d.keychain->write(kProtonKeyPassphraseKey, passphrase);
     co_await storingPassphrase;
@@ -230,12 +233,13 @@ QCoro::Task<QList<VaultItem>> ProtonPassProvider::loadItems()
     int unreadable = 0;
     const QDateTime now = m_d.clock->now();
     for (qsizetype i = 0; i < shareIds.size(); ++i) {
-        QCoro::Task<HttpResponse> gettingItems = client->get(protonSharePath(shareIds[i], "/item"), protonBearer(token));
+        QCoro::Task<HttpResponse> gettingItems = client->get(protonSharePath(shareIds[i], "/item"),
+                                                             protonBearer(token));
         const HttpResponse itemsAnswer = co_await gettingItems;
         const QJsonArray shareItems = JsonRead::list(itemsAnswer.jsonObject(), "Items");
         const QMap<int, SecureBytes> keys = vaultKeys[i];
-        QCoro::Task<ProtonItemsResult> decrypting =
-            m_d.worker->run([shareItems, keys, now] { return protonVaultItems(shareItems, keys, now); });
+        QCoro::Task<ProtonItemsResult> decrypting = m_d.worker->run(
+            [shareItems, keys, now] { return protonVaultItems(shareItems, keys, now); });
         const ProtonItemsResult result = co_await decrypting;
         items += result.items;
         unreadable += result.unreadable;

@@ -31,7 +31,7 @@ public:
         int connectMs = 15000;
         int receiveMs = 30000;
         int totalMs = 120000;
-        qint64 maxBodyBytes = qint64(64) << 20;  // a large vault's item list
+        qint64 maxBodyBytes = qint64(64) << 20; // a large vault's item list
     };
     // Services of the root container, which outlives the source.
     struct Dependencies

@@ -23,7 +23,8 @@ public:
     // The KeePass master password as typed, for the file at `path`.
     virtual QCoro::Task<std::optional<QString>> askKeePassPassword(QPointer<QObject> context, QString path) = 0;
     // The 1Password account URL and e-mail, both trimmed.
-    virtual QCoro::Task<std::optional<std::pair<QString, QString>>> askOnePasswordAccount(QPointer<QObject> context) = 0;
+    virtual QCoro::Task<std::optional<std::pair<QString, QString>>> askOnePasswordAccount(
+        QPointer<QObject> context) = 0;
     // The Proton account e-mail (trimmed) and password (as typed).
     virtual QCoro::Task<std::optional<std::pair<QString, QString>>> askProtonPassAccount(QPointer<QObject> context) = 0;
 };

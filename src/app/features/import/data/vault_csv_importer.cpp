@@ -46,8 +46,7 @@ VaultCsvImportResult VaultCsvImporter::parse(const QString &text)
     const std::optional<DetectedCsvFormat> format = detect(text);
     if (!format)
         throw CsvFormatError(QStringLiteral("csv_format_unknown"));
-    const CsvImportParseResult rows = *format == DetectedCsvFormat::bitwarden
-                                          ? BitwardenCsvImporter().parse(text)
-                                          : BrowserCsvImporter(*format).parse(text);
+    const CsvImportParseResult rows = *format == DetectedCsvFormat::bitwarden ? BitwardenCsvImporter().parse(text)
+                                                                              : BrowserCsvImporter(*format).parse(text);
     return VaultCsvImportResult{*format, rows.items, rows.skipped};
 }

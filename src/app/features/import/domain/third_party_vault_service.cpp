@@ -48,7 +48,8 @@ IThirdPartyVaultProvider &ThirdPartyVaultService::providerFor(ThirdPartyProvider
 const Provider<ThirdPartyVaultService> thirdPartyVaultServiceProvider{
     [](Ref &ref) -> std::shared_ptr<ThirdPartyVaultService> {
         QList<IThirdPartyVaultProvider *> providers;
-        const AsyncValue<std::shared_ptr<IThirdPartyVaultProvider>> keepass = ref.watch(keepassProviderInstanceProvider);
+        const AsyncValue<std::shared_ptr<IThirdPartyVaultProvider>> keepass = ref.watch(
+            keepassProviderInstanceProvider);
         if (keepass.hasValue())
             providers.append(keepass.value().get());
         providers.append(&ref.watch(onePasswordProviderProvider));

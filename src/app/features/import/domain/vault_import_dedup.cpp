@@ -19,11 +19,13 @@ QString vaultImportDedupKey(const VaultItem &item)
         return QStringLiteral("l|") + item.name + bar + username + bar + uri;
     }
     case CipherType::secureNote: return QStringLiteral("n|") + item.name + bar;
-    case CipherType::card: return QStringLiteral("c|") + item.name + bar + (item.card ? valueOf(item.card->number) : QString());
+    case CipherType::card:
+        return QStringLiteral("c|") + item.name + bar + (item.card ? valueOf(item.card->number) : QString());
     case CipherType::identity:
         return QStringLiteral("i|") + item.name + bar + (item.identity ? valueOf(item.identity->email) : QString());
     case CipherType::sshKey:
-        return QStringLiteral("s|") + item.name + bar + (item.sshKey ? valueOf(item.sshKey->keyFingerprint) : QString());
+        return QStringLiteral("s|") + item.name + bar
+               + (item.sshKey ? valueOf(item.sshKey->keyFingerprint) : QString());
     }
     return QString();
 }

@@ -51,8 +51,7 @@ constexpr DetectedCsvFormat kFormats[] = {DetectedCsvFormat::bitwarden, Detected
 
 } // namespace
 
-CsvImportPage::CsvImportPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_container(container)
+CsvImportPage::CsvImportPage(QWidget *host, ProviderContainer &container) : OverlayPage(host), m_container(container)
 {
     setObjectName(QStringLiteral("csvImportPage"));
     build();

@@ -121,8 +121,8 @@ OnePasswordAuthDialog::OnePasswordAuthDialog(QWidget *parent, const AppLocalizat
 
     auto *note = new QFrame(this);
     note->setObjectName(QStringLiteral("cliNote"));
-    note->setStyleSheet(QStringLiteral("QFrame#cliNote { background: %1; border-radius: 10px; }")
-                            .arg(s.surfaceContainerHigh.name()));
+    note->setStyleSheet(
+        QStringLiteral("QFrame#cliNote { background: %1; border-radius: 10px; }").arg(s.surfaceContainerHigh.name()));
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(8);

@@ -12,12 +12,9 @@ namespace {
 QString iconOf(ThirdPartyProviderType type)
 {
     switch (type) {
-    case ThirdPartyProviderType::keepass:
-        return QStringLiteral("lock");
-    case ThirdPartyProviderType::protonPass:
-        return QStringLiteral("shield");
-    case ThirdPartyProviderType::onePassword:
-        return QStringLiteral("key");
+    case ThirdPartyProviderType::keepass: return QStringLiteral("lock");
+    case ThirdPartyProviderType::protonPass: return QStringLiteral("shield");
+    case ThirdPartyProviderType::onePassword: return QStringLiteral("key");
     }
     return QString();
 }

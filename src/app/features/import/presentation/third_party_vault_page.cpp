@@ -102,8 +102,8 @@ QCoro::Task<> ThirdPartyVaultPage::disconnectProvider(ThirdPartyProviderType typ
         co_return;
     const QString name = thirdPartyDisplayName(type);
     QPointer<ThirdPartyVaultPage> self(this);
-    QCoro::Task<bool> asking = confirm(QStringLiteral("thirdPartyConfirm"), l->thirdPartyDisconnectTitle(name), l->thirdPartyDisconnectBody(),
-                                       l->thirdPartyDisconnect(), true);
+    QCoro::Task<bool> asking = confirm(QStringLiteral("thirdPartyConfirm"), l->thirdPartyDisconnectTitle(name),
+                                       l->thirdPartyDisconnectBody(), l->thirdPartyDisconnect(), true);
     const bool yes = co_await asking;
     if (!yes || !self)
         co_return;
@@ -118,8 +118,8 @@ QCoro::Task<> ThirdPartyVaultPage::runImport(ThirdPartyProviderType type)
         co_return;
     const QString name = thirdPartyDisplayName(type);
     QPointer<ThirdPartyVaultPage> self(this);
-    QCoro::Task<bool> asking = confirm(QStringLiteral("thirdPartyConfirm"), l->thirdPartyImportConfirmTitle(name), l->thirdPartyImportConfirmBody(name),
-                                       l->thirdPartyImportConfirmButton(), false);
+    QCoro::Task<bool> asking = confirm(QStringLiteral("thirdPartyConfirm"), l->thirdPartyImportConfirmTitle(name),
+                                       l->thirdPartyImportConfirmBody(name), l->thirdPartyImportConfirmButton(), false);
     const bool yes = co_await asking;
     if (!yes || !self)
         co_return;
@@ -148,7 +148,8 @@ QCoro::Task<> ThirdPartyVaultPage::runImport(ThirdPartyProviderType type)
     if (failure)
         showMessage(l->thirdPartyImportError(failureText(*l, failure)), true);
     else if (unreadable > 0)
-        showMessage(l->thirdPartyImportSuccess(saved, name) + QLatin1Char(' ') + l->thirdPartyImportUnreadable(unreadable),
+        showMessage(l->thirdPartyImportSuccess(saved, name) + QLatin1Char(' ')
+                        + l->thirdPartyImportUnreadable(unreadable),
                     true);
     else
         showMessage(l->thirdPartyImportSuccess(saved, name));

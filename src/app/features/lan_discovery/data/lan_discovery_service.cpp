@@ -96,9 +96,9 @@ std::optional<DiscoveredServer> LanDiscoveryService::parseResolved(const DnsSdSe
         const auto it = service.attributes.constFind(QString::fromLatin1(key));
         return it == service.attributes.cend() ? std::nullopt : std::optional(*it);
     };
-    return DiscoveredServer{service.name, service.host, service.port,
-                            parseBool(attribute("https")).value_or(false), attribute("mode"),
-                            attribute("version")};
+    return DiscoveredServer{service.name,      service.host,
+                            service.port,      parseBool(attribute("https")).value_or(false),
+                            attribute("mode"), attribute("version")};
 }
 
 std::optional<bool> LanDiscoveryService::parseBool(const std::optional<QString> &text)
@@ -118,6 +118,10 @@ void LanDiscoveryService::emitSnapshot()
     if (m_disposed)
         return;
     QMetaObject::invokeMethod(
-        this, [this, servers = m_servers] { if (!m_disposed) Q_EMIT serversChanged(servers); },
+        this,
+        [this, servers = m_servers] {
+            if (!m_disposed)
+                Q_EMIT serversChanged(servers);
+        },
         Qt::QueuedConnection);
 }

@@ -54,8 +54,7 @@ private:
 inline const Provider<LanDiscoveryService> lanDiscoveryServiceProvider{[](Ref &ref) {
     auto service = std::make_shared<LanDiscoveryService>(ref.read(dnsSdBrowserFactoryProvider));
     // The service must outlive the stop it waits for, whoever else lets go of it.
-    ref.onDispose([service] {
-        [](std::shared_ptr<LanDiscoveryService> s) -> QCoro::Task<> { co_await s->dispose(); }(service);
-    });
+    ref.onDispose(
+        [service] { [](std::shared_ptr<LanDiscoveryService> s) -> QCoro::Task<> { co_await s->dispose(); }(service); });
     return service;
 }};

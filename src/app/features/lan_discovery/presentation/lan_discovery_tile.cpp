@@ -36,7 +36,8 @@ QLabel *tag(const QString &text, QWidget *parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.8);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 6px; padding: 0 4px; }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 6px; padding: 0 4px; }"));
     return label;
 }
 
@@ -54,8 +55,8 @@ QLabel *themedIconLabel(const QString &glyph, int size, QWidget *parent)
 class ServerRow : public QFrame
 {
 public:
-    ServerRow(const DiscoveredServer &server, const AppLocalizations &l10n,
-              std::function<void()> onChosen, QWidget *parent)
+    ServerRow(const DiscoveredServer &server, const AppLocalizations &l10n, std::function<void()> onChosen,
+              QWidget *parent)
         : QFrame(parent), m_onChosen(std::move(onChosen))
     {
         setObjectName(QStringLiteral("lanServerRow"));
@@ -178,8 +179,8 @@ LanDiscoveryTile::LanDiscoveryTile(ProviderContainer &container, OnSelected onSe
     buttonRow->addWidget(m_button);
     layout->addLayout(buttonRow);
 
-    m_subscription = m_container.listen(lanDiscoveryProvider,
-                                        [this](const LanDiscoveryState &state) { render(state); }, true);
+    m_subscription = m_container.listen(
+        lanDiscoveryProvider, [this](const LanDiscoveryState &state) { render(state); }, true);
     bindLocalizations(this, [this](const AppLocalizations &) { render(m_state); });
 }
 
@@ -217,8 +218,7 @@ void LanDiscoveryTile::render(const LanDiscoveryState &state)
 
     m_emptyState->setVisible(servers.isEmpty());
     m_emptyIcon->setPixmap(
-        (m_busy ? SvgIcon::icon(QStringLiteral("refresh"), this)
-                : SvgIcon::icon(QStringLiteral("wifi"), this))
+        (m_busy ? SvgIcon::icon(QStringLiteral("refresh"), this) : SvgIcon::icon(QStringLiteral("wifi"), this))
             .pixmap(18, 18));
     m_emptyText->setText(m_busy ? l10n->lanDiscoveryScanning() : l10n->lanDiscoveryNoResults());
 
@@ -228,10 +228,12 @@ void LanDiscoveryTile::render(const LanDiscoveryState &state)
     }
     for (const DiscoveredServer &server : std::as_const(servers)) {
         const QString url = server.url();
-        m_rowsLayout->addWidget(new ServerRow(server, *l10n, [this, url] { m_onSelected(url); }, m_rows));
+        m_rowsLayout->addWidget(new ServerRow(
+            server, *l10n, [this, url] { m_onSelected(url); }, m_rows));
     }
     m_rows->setVisible(!servers.isEmpty());
 
     m_button->setText(m_busy ? l10n->lanDiscoveryStop() : l10n->lanDiscoveryScan());
-    setButtonIcon(m_button, m_busy ? QStringLiteral("stop") : QStringLiteral("search"), AppTheme::scheme(this).onPrimary);
+    setButtonIcon(m_button, m_busy ? QStringLiteral("stop") : QStringLiteral("search"),
+                  AppTheme::scheme(this).onPrimary);
 }

@@ -10,7 +10,6 @@
 
 #include <QPointer>
 
-
 namespace {
 
 QCoro::Task<> cleanTempFiles()

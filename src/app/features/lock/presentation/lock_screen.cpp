@@ -19,8 +19,7 @@ namespace {
 constexpr int lockScreenWidth = 400;
 }
 
-LockScreen::LockScreen(ProviderContainer &container, QWidget *parent)
-    : LocalizedPage(parent), m_container(container)
+LockScreen::LockScreen(ProviderContainer &container, QWidget *parent) : LocalizedPage(parent), m_container(container)
 {
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);

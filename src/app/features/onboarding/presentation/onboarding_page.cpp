@@ -73,8 +73,7 @@ QWidget *slidePage(QWidget *graphic, QLabel *title, QLabel *body)
 
 } // namespace
 
-OnboardingPage::OnboardingPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+OnboardingPage::OnboardingPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

@@ -23,8 +23,8 @@ BreachRangeClient::BreachRangeClient(const QString &baseUrl, int maxInFlight)
                                         .sendTimeoutMs = kTimeoutMs,
                                         .receiveTimeoutMs = kTimeoutMs,
                                         .maxBodyBytes = kMaxAnswerBytes,
-                                        .totalTimeoutMs = kOverallTimeoutMs}))
-    , m_maxInFlight(std::max(1, maxInFlight))
+                                        .totalTimeoutMs = kOverallTimeoutMs})),
+      m_maxInFlight(std::max(1, maxInFlight))
 {
 }
 
@@ -38,8 +38,7 @@ QCoro::Task<bool> BreachRangeClient::isCompromised(QString password)
     co_return rangeAnswerListsSuffix(response.body, digest.mid(5));
 }
 
-QCoro::Task<BreachFindings> BreachRangeClient::check(QStringList passwords,
-                                                     std::function<void(int, int)> progress)
+QCoro::Task<BreachFindings> BreachRangeClient::check(QStringList passwords, std::function<void(int, int)> progress)
 {
     auto run = std::make_shared<CheckRun>();
     run->passwords = std::move(passwords);
@@ -59,7 +58,8 @@ QCoro::Task<BreachFindings> BreachRangeClient::check(QStringList passwords,
                 // Not the URL: its prefix belongs to a password's digest.
                 qCWarning(lcPasswordHealth).noquote()
                     << "breach look-up failed:"
-                    << HttpException::kindName(e.kind()) + (e.status() ? QStringLiteral(" %1").arg(e.status()) : QString());
+                    << HttpException::kindName(e.kind())
+                           + (e.status() ? QStringLiteral(" %1").arg(e.status()) : QString());
             } catch (const std::exception &) {
                 failed = true;
                 qCWarning(lcPasswordHealth) << "breach look-up failed";

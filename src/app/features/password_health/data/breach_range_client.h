@@ -36,8 +36,7 @@ public:
 
     // Looks every password up; a failed look-up counts as failed, never as compromised.
     // `progress` gets (done, total) after each answer.
-    QCoro::Task<BreachFindings> check(QStringList passwords,
-                                      std::function<void(int done, int total)> progress = {});
+    QCoro::Task<BreachFindings> check(QStringList passwords, std::function<void(int done, int total)> progress = {});
 
 private:
     std::shared_ptr<HttpClient> m_client;

@@ -133,8 +133,8 @@ QCoro::Task<> PasswordHealthNotifier::checkCompromised()
                 self->setProgress({true, done, total});
         });
         const BreachFindings findings = co_await checking;
-        QCoro::Task<VaultHealthReport> building =
-            workers.run([logins, now, findings] { return buildHealthReport(logins, now, findings); });
+        QCoro::Task<VaultHealthReport> building = workers.run(
+            [logins, now, findings] { return buildHealthReport(logins, now, findings); });
         checked = co_await building;
     } catch (...) {
         // Only the settings read or the worker can fail here; the report stays as it was.

@@ -19,24 +19,45 @@ QList<PasswordHealthItem> having(const QList<PasswordHealthItem> &items, Flag fl
 template<typename Flag>
 int counting(const QList<PasswordHealthItem> &items, Flag flag)
 {
-    return int(std::count_if(items.cbegin(), items.cend(),
-                             [flag](const PasswordHealthItem &entry) { return entry.*flag; }));
+    return int(
+        std::count_if(items.cbegin(), items.cend(), [flag](const PasswordHealthItem &entry) { return entry.*flag; }));
 }
 
 } // namespace
 
-QList<PasswordHealthItem> VaultHealthReport::weakItems() const { return having(items, &PasswordHealthItem::isWeak); }
-QList<PasswordHealthItem> VaultHealthReport::reusedItems() const { return having(items, &PasswordHealthItem::isReused); }
-QList<PasswordHealthItem> VaultHealthReport::expiredItems() const { return having(items, &PasswordHealthItem::isExpired); }
+QList<PasswordHealthItem> VaultHealthReport::weakItems() const
+{
+    return having(items, &PasswordHealthItem::isWeak);
+}
+QList<PasswordHealthItem> VaultHealthReport::reusedItems() const
+{
+    return having(items, &PasswordHealthItem::isReused);
+}
+QList<PasswordHealthItem> VaultHealthReport::expiredItems() const
+{
+    return having(items, &PasswordHealthItem::isExpired);
+}
 QList<PasswordHealthItem> VaultHealthReport::compromisedItems() const
 {
     return having(items, &PasswordHealthItem::isCompromised);
 }
 
-int VaultHealthReport::weakCount() const { return counting(items, &PasswordHealthItem::isWeak); }
-int VaultHealthReport::reusedCount() const { return counting(items, &PasswordHealthItem::isReused); }
-int VaultHealthReport::expiredCount() const { return counting(items, &PasswordHealthItem::isExpired); }
-int VaultHealthReport::compromisedCount() const { return counting(items, &PasswordHealthItem::isCompromised); }
+int VaultHealthReport::weakCount() const
+{
+    return counting(items, &PasswordHealthItem::isWeak);
+}
+int VaultHealthReport::reusedCount() const
+{
+    return counting(items, &PasswordHealthItem::isReused);
+}
+int VaultHealthReport::expiredCount() const
+{
+    return counting(items, &PasswordHealthItem::isExpired);
+}
+int VaultHealthReport::compromisedCount() const
+{
+    return counting(items, &PasswordHealthItem::isCompromised);
+}
 
 int VaultHealthReport::score() const
 {

@@ -65,10 +65,10 @@ QList<IssueKind> issueKinds(const VaultHealthReport &report, const AppLocalizati
         compromisedEmpty = l.healthNoCompromised();
     }
     return {
-        {QStringLiteral("weak"), QStringLiteral("lock-open"), Tone::orange, l.healthWeakTitle(),
-         l.healthWeakSubtitle(), report.weakItems(), l.healthNoWeak(), false},
-        {QStringLiteral("reused"), QStringLiteral("copy"), Tone::amber, l.healthReusedTitle(),
-         l.healthReusedSubtitle(), report.reusedItems(), l.healthNoReused(), false},
+        {QStringLiteral("weak"), QStringLiteral("lock-open"), Tone::orange, l.healthWeakTitle(), l.healthWeakSubtitle(),
+         report.weakItems(), l.healthNoWeak(), false},
+        {QStringLiteral("reused"), QStringLiteral("copy"), Tone::amber, l.healthReusedTitle(), l.healthReusedSubtitle(),
+         report.reusedItems(), l.healthNoReused(), false},
         {QStringLiteral("compromised"), QStringLiteral("shield-x"), Tone::red, l.healthCompromisedTitle(),
          compromisedSubtitle, report.compromisedItems(), compromisedEmpty, report.failedLookups > 0},
         {QStringLiteral("expired"), QStringLiteral("calendar-x"), Tone::deepOrange, l.healthExpiredTitle(),

@@ -87,11 +87,12 @@ void PasswordHealthPage::render()
     const AsyncValue<VaultHealthReport> health = m_container.read(passwordHealthProvider);
     if (health.isLoading())
         renderLoading(l);
-    m_frame->render(health, [&l](std::exception_ptr failure) { return failureText(l, failure); },
-                    [this, &l](const VaultHealthReport &report) {
-        renderBody(report, l);
-        return true;
-    });
+    m_frame->render(
+        health, [&l](std::exception_ptr failure) { return failureText(l, failure); },
+        [this, &l](const VaultHealthReport &report) {
+            renderBody(report, l);
+            return true;
+        });
 }
 
 void PasswordHealthPage::renderLoading(const AppLocalizations &l)
@@ -127,7 +128,8 @@ void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLo
     const QList<IssueKind> kinds = issueKinds(report, l);
     column->addWidget(makeStatsRow(kinds, body));
     if (!report.compromisedChecked) {
-        auto *check = new CheckButton(l.healthCheckCompromised(), QStringLiteral("shield"), false, l.healthChecking(), body);
+        auto *check = new CheckButton(l.healthCheckCompromised(), QStringLiteral("shield"), false, l.healthChecking(),
+                                      body);
         check->setObjectName(QStringLiteral("checkCompromised"));
         connect(check, &QPushButton::clicked, this, [this] {
             launchReported(m_container.read(passwordHealthProvider.notifier).checkCompromised(),
@@ -146,13 +148,19 @@ void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLo
         serverOnly->setTextFormat(Qt::PlainText);
         column->addWidget(serverOnly);
     } else {
-        remember(makeUrlSafetySection(m_container.read(urlSafetyProvider), l, [this] {
-            launchReported(m_container.read(urlSafetyProvider.notifier).checkUrls(), QStringLiteral("URL check"));
-        }, body));
-        remember(makeDarkWebMonitoringSection(m_container.read(darkWebMonitoringProvider), l, [this] {
-            launchReported(m_container.read(darkWebMonitoringProvider.notifier).checkEmails(),
-                           QStringLiteral("dark-web check"));
-        }, body));
+        remember(makeUrlSafetySection(
+            m_container.read(urlSafetyProvider), l,
+            [this] {
+                launchReported(m_container.read(urlSafetyProvider.notifier).checkUrls(), QStringLiteral("URL check"));
+            },
+            body));
+        remember(makeDarkWebMonitoringSection(
+            m_container.read(darkWebMonitoringProvider), l,
+            [this] {
+                launchReported(m_container.read(darkWebMonitoringProvider.notifier).checkEmails(),
+                               QStringLiteral("dark-web check"));
+            },
+            body));
     }
     column->addStretch();
 }

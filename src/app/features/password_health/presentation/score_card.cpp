@@ -14,10 +14,9 @@
 namespace {
 constexpr int kRingSize = 120;
 constexpr int kStroke = 10;
-}
+} // namespace
 
-ScoreRing::ScoreRing(QWidget *parent)
-    : QWidget(parent)
+ScoreRing::ScoreRing(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(kRingSize, kRingSize);
 }
@@ -59,8 +58,7 @@ void ScoreRing::paintEvent(QPaintEvent *)
     p.drawText(QRectF(0, height() / 2.0 + 16, width(), 18), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("/100"));
 }
 
-ScoreCard::ScoreCard(const VaultHealthReport &report, const AppLocalizations &l, QWidget *parent)
-    : QFrame(parent)
+ScoreCard::ScoreCard(const VaultHealthReport &report, const AppLocalizations &l, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("scoreCard"));
     setProperty(AppTheme::kRoleProperty, QStringLiteral("card"));

@@ -10,8 +10,9 @@ QCoro::Task<ProfilesState> ProfilesNotifier::build()
     state.profiles = stored ? ProfilesState::decodeProfiles(*stored) : QList<VaultProfile>();
     const std::optional<QString> activeId = co_await storage.getVaultActiveProfileId();
     // A stored choice that names no profile means no active profile; the setting stays as it is.
-    if (activeId && std::any_of(state.profiles.cbegin(), state.profiles.cend(),
-                                [&](const VaultProfile &p) { return p.id == *activeId; }))
+    if (activeId && std::any_of(state.profiles.cbegin(), state.profiles.cend(), [&](const VaultProfile &p) {
+            return p.id == *activeId;
+        }))
         state.activeId = activeId;
     co_return state;
 }
@@ -39,12 +40,12 @@ QCoro::Task<> ProfilesNotifier::persistProfiles(QList<VaultProfile> profiles)
 }
 
 QCoro::Task<VaultProfile> ProfilesNotifier::createProfile(QString name, qint64 iconCodePoint, qint64 colorValue,
-                                                         QStringList folderIds, bool includeNoFolder, bool includeOrgs)
+                                                          QStringList folderIds, bool includeNoFolder, bool includeOrgs)
 {
     ProfilesState next = current();
     folderIds.removeDuplicates();
-    const VaultProfile profile{generateId(), name.trimmed(), iconCodePoint, colorValue, folderIds, includeNoFolder,
-                               includeOrgs};
+    const VaultProfile profile{generateId(), name.trimmed(),  iconCodePoint, colorValue,
+                               folderIds,    includeNoFolder, includeOrgs};
     next.profiles.append(profile);
     co_await persistProfiles(next.profiles);
     setState(AsyncValue<ProfilesState>::data(next));

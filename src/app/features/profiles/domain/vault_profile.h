@@ -39,9 +39,9 @@ struct ProfileIcon
 
 // The twelve glyphs in display order; the first is the one of a new profile.
 inline constexpr ProfileIcon kProfileIcons[] = {
-    {0xE6F4, "briefcase"}, {0xF107, "house"},        {0xE497, "person"},  {0xF33C, "school"},
-    {0xF3CA, "gamepad"},   {0xF37D, "shopping-bag"}, {0xF046, "family"},  {0xF1BE, "medical"},
-    {0xF336, "savings"},   {0xF085, "flight"},       {0xF285, "pets"},    {0xF4A9, "volunteer"},
+    {0xE6F4, "briefcase"}, {0xF107, "house"},        {0xE497, "person"}, {0xF33C, "school"},
+    {0xF3CA, "gamepad"},   {0xF37D, "shopping-bag"}, {0xF046, "family"}, {0xF1BE, "medical"},
+    {0xF336, "savings"},   {0xF085, "flight"},       {0xF285, "pets"},   {0xF4A9, "volunteer"},
 };
 inline constexpr qint64 kDefaultProfileIcon = 0xE6F4;
 inline constexpr qint64 kFallbackProfileIcon = 0xE497;

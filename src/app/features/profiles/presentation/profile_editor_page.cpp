@@ -78,7 +78,8 @@ ProfileEditorPage::ProfileEditorPage(QWidget *host, ProviderContainer &container
     auto *nameLabel = new QLabel(column);
     auto *nameRow = new QHBoxLayout;
     auto *badge = new QLabel(column);
-    badge->setPixmap(SvgIcon::pixmap(QStringLiteral("badge"), AppTheme::scheme(this).onSurfaceVariant, 22, devicePixelRatioF()));
+    badge->setPixmap(
+        SvgIcon::pixmap(QStringLiteral("badge"), AppTheme::scheme(this).onSurfaceVariant, 22, devicePixelRatioF()));
     m_name = new QLineEdit(m_profile ? m_profile->name : QString(), column);
     m_name->setObjectName(QStringLiteral("nameField"));
     nameLabel->setBuddy(m_name);
@@ -224,11 +225,12 @@ void ProfileEditorPage::renderChoices()
         fill.setAlpha(40);
         QColor outline = s.outlineVariant;
         outline.setAlpha(100);
-        chip->setStyleSheet(selected ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 10px; }")
-                                           .arg(fill.name(QColor::HexArgb), chosen.name())
-                                     : QStringLiteral("QToolButton { background: transparent; border: 1px solid %1;"
-                                                      " border-radius: 10px; }")
-                                           .arg(outline.name(QColor::HexArgb)));
+        chip->setStyleSheet(
+            selected ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 10px; }")
+                           .arg(fill.name(QColor::HexArgb), chosen.name())
+                     : QStringLiteral("QToolButton { background: transparent; border: 1px solid %1;"
+                                      " border-radius: 10px; }")
+                           .arg(outline.name(QColor::HexArgb)));
     }
     for (QToolButton *dot : m_colorDots) {
         const qint64 value = dot->property("colorValue").toLongLong();
@@ -236,8 +238,9 @@ void ProfileEditorPage::renderChoices()
         const QColor colour = profileColor(value);
         dot->setChecked(selected);
         dot->setIcon(selected ? SvgIcon::icon(QStringLiteral("check"), Qt::white, 18) : QIcon());
-        dot->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 17px; border: %2; }")
-                               .arg(colour.name(), selected ? QStringLiteral("3px solid white") : QStringLiteral("none")));
+        dot->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border-radius: 17px; border: %2; }")
+                .arg(colour.name(), selected ? QStringLiteral("3px solid white") : QStringLiteral("none")));
     }
 }
 
@@ -328,8 +331,13 @@ void ProfileEditorPage::save()
             self->dismiss();
         }
     };
-    const VaultProfile values{QString(), name, m_iconCodePoint, m_colorValue, m_selectedFolderIds,
-                              m_includeNoFolder->isChecked(), m_includeOrgs->isChecked()};
+    const VaultProfile values{QString(),
+                              name,
+                              m_iconCodePoint,
+                              m_colorValue,
+                              m_selectedFolderIds,
+                              m_includeNoFolder->isChecked(),
+                              m_includeOrgs->isChecked()};
     launchReported(task(this, m_container.read(profilesNotifierProvider.notifier), m_profile, values),
                    QStringLiteral("profile save"));
 }

@@ -165,8 +165,8 @@ QWidget *ProfileManagementPage::emptyView(const AppLocalizations &l)
     column->addStretch();
     auto *icon = new QLabel(view);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("people"), AppTheme::scheme(this).onSurfaceVariant, 64,
-                                    devicePixelRatioF()));
+    icon->setPixmap(
+        SvgIcon::pixmap(QStringLiteral("people"), AppTheme::scheme(this).onSurfaceVariant, 64, devicePixelRatioF()));
     auto *title = new QLabel(l.profileEmptyTitle(), view);
     title->setObjectName(QStringLiteral("emptyTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -270,11 +270,12 @@ void ProfileManagementPage::openEditor(std::optional<VaultProfile> profile)
 void ProfileManagementPage::confirmDelete(const VaultProfile &profile)
 {
     const auto l = AppLocalizations::of(this);
-    QDialog *dialog = SmallDialogs::confirm(this, l->profileDeleteTitle(), l->profileDeleteConfirm(profile.name),
-                                            l->commonCancel(), l->commonDelete(), true, [this, id = profile.id] {
-        launchReported(m_container.read(profilesNotifierProvider.notifier).deleteProfile(id),
-                       QStringLiteral("profile delete"));
-    });
+    QDialog *dialog = SmallDialogs::confirm(
+        this, l->profileDeleteTitle(), l->profileDeleteConfirm(profile.name), l->commonCancel(), l->commonDelete(),
+        true, [this, id = profile.id] {
+            launchReported(m_container.read(profilesNotifierProvider.notifier).deleteProfile(id),
+                           QStringLiteral("profile delete"));
+        });
     dialog->setObjectName(QStringLiteral("deleteProfileDialog"));
 }
 

@@ -54,9 +54,10 @@ void ProfileSwitcher::render()
     setToolTip(l->profileSwitcherTooltip());
     QColor fill = s.onSurface;
     fill.setAlphaF(0.04);
-    setStyleSheet(QStringLiteral("QToolButton#profileSwitcher { border-radius: 20px; padding: 3px 10px; font-weight: 600;"
-                                 " font-size: 12px; background: %1; border: 1px solid %2; }")
-                      .arg(fill.name(QColor::HexArgb), s.outlineVariant.name()));
+    setStyleSheet(
+        QStringLiteral("QToolButton#profileSwitcher { border-radius: 20px; padding: 3px 10px; font-weight: 600;"
+                       " font-size: 12px; background: %1; border: 1px solid %2; }")
+            .arg(fill.name(QColor::HexArgb), s.outlineVariant.name()));
 }
 
 QMenu *ProfileSwitcher::buildMenu()

@@ -28,4 +28,6 @@ public:
 };
 
 inline const Provider<BiometricAuthenticator> biometricAuthenticatorProvider{
-    [](Ref &) -> std::shared_ptr<BiometricAuthenticator> { return std::make_shared<UnavailableBiometricAuthenticator>(); }};
+    [](Ref &) -> std::shared_ptr<BiometricAuthenticator> {
+        return std::make_shared<UnavailableBiometricAuthenticator>();
+    }};

@@ -91,8 +91,10 @@ RepromptDialog::RepromptDialog(QWidget *context, Verify verify)
     layout->addLayout(actions);
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { answer(Answer::Cancelled); });
-    connect(m_verifyButton, &QPushButton::clicked, this, [this] { launchReported(submit(), QStringLiteral("re-prompt")); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { launchReported(submit(), QStringLiteral("re-prompt")); });
+    connect(m_verifyButton, &QPushButton::clicked, this,
+            [this] { launchReported(submit(), QStringLiteral("re-prompt")); });
+    connect(m_field, &QLineEdit::returnPressed, this,
+            [this] { launchReported(submit(), QStringLiteral("re-prompt")); });
     connect(m_eye, &QAction::triggered, this, [this] {
         m_obscured = !m_obscured;
         renderObscured();
@@ -217,5 +219,6 @@ void RepromptDialog::renderObscured()
 {
     const ColorScheme s = AppTheme::scheme(this);
     m_field->setEchoMode(m_obscured ? QLineEdit::Password : QLineEdit::Normal);
-    m_eye->setIcon(SvgIcon::icon(m_obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 20));
+    m_eye->setIcon(
+        SvgIcon::icon(m_obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 20));
 }

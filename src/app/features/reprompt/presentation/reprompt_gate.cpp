@@ -24,7 +24,8 @@ struct DialogAnswer
     {
         QObject::connect(dialog, &RepromptDialog::answered, qApp, [this, handle](RepromptDialog::Answer a) {
             answer = a;
-            QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
         });
     }
     RepromptDialog::Answer await_resume() const noexcept { return answer; }

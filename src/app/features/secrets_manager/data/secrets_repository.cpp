@@ -116,8 +116,7 @@ QCoro::Task<QJsonObject> SecretsRepository::encryptSecret(QString key, QString v
     body.insert(QStringLiteral("Key"), keyCipher);
     const QString valueCipher = co_await m_crypto.encryptString(value);
     body.insert(QStringLiteral("Value"), valueCipher);
-    if (note && !note->isEmpty())
-    {
+    if (note && !note->isEmpty()) {
         const QString noteCipher = co_await m_crypto.encryptString(*note);
         body.insert(QStringLiteral("Note"), noteCipher);
     }
@@ -131,8 +130,7 @@ QCoro::Task<QList<Secret>> SecretsRepository::listSecrets(std::optional<QString>
         query.addQueryItem(QStringLiteral("projectId"), *projectId);
     const QJsonArray list = co_await fetchList(kSecrets, query);
     QList<Secret> secrets;
-    for (const QJsonValue &element : list)
-        {
+    for (const QJsonValue &element : list) {
         Secret secret = co_await decryptSecret(requireObject(element));
         secrets << secret;
     }
@@ -176,8 +174,7 @@ QCoro::Task<QList<SecretsProject>> SecretsRepository::listProjects()
 {
     const QJsonArray list = co_await fetchList(kProjects);
     QList<SecretsProject> projects;
-    for (const QJsonValue &element : list)
-        {
+    for (const QJsonValue &element : list) {
         SecretsProject project = co_await decryptProject(requireObject(element));
         projects << project;
     }
@@ -218,13 +215,13 @@ QCoro::Task<QList<MachineAccount>> SecretsRepository::listMachineAccounts()
     co_return accounts;
 }
 
-QCoro::Task<MachineAccountWithToken> SecretsRepository::createMachineAccount(
-    std::optional<QDateTime> expiry, QString name, QStringList projectIds)
+QCoro::Task<MachineAccountWithToken> SecretsRepository::createMachineAccount(std::optional<QDateTime> expiry,
+                                                                             QString name, QStringList projectIds)
 {
-    const QJsonObject body{{QStringLiteral("Name"), name},
-                           {QStringLiteral("ProjectIds"), QJsonArray::fromStringList(projectIds)},
-                           {QStringLiteral("ExpiresAt"), expiry ? QJsonValue(expiryText(*expiry))
-                                                                : QJsonValue(QJsonValue::Null)}};
+    const QJsonObject body{
+        {QStringLiteral("Name"), name},
+        {QStringLiteral("ProjectIds"), QJsonArray::fromStringList(projectIds)},
+        {QStringLiteral("ExpiresAt"), expiry ? QJsonValue(expiryText(*expiry)) : QJsonValue(QJsonValue::Null)}};
     const QJsonObject answer = co_await send("POST", kAccounts, body);
     MachineAccount::fromJson(answer); // the new account must read; only its token is returned
     const QJsonValue token = secretsField(answer, "Token");

@@ -14,12 +14,11 @@
 class SecretsRepository
 {
 public:
-    SecretsRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage,
-                      VaultCryptoService &crypto);
+    SecretsRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage, VaultCryptoService &crypto);
 
     QCoro::Task<QList<Secret>> listSecrets(std::optional<QString> projectId);
-    QCoro::Task<Secret> createSecret(QString key, std::optional<QString> note,
-                                     std::optional<QString> projectId, QString value);
+    QCoro::Task<Secret> createSecret(QString key, std::optional<QString> note, std::optional<QString> projectId,
+                                     QString value);
     QCoro::Task<Secret> updateSecret(QString id, QString key, std::optional<QString> note,
                                      std::optional<QString> projectId, QString value);
     QCoro::Task<> deleteSecret(QString id);
@@ -55,6 +54,5 @@ private:
 
 inline const Provider<SecretsRepository> secretsRepositoryProvider{[](Ref &ref) {
     return std::make_shared<SecretsRepository>(ref.watch(httpClientProvider).shared_from_this(),
-                                               ref.watch(secureStorageProvider),
-                                               ref.watch(vaultCryptoServiceProvider));
+                                               ref.watch(secureStorageProvider), ref.watch(vaultCryptoServiceProvider));
 }};

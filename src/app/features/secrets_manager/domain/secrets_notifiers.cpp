@@ -17,7 +17,8 @@ QCoro::Task<Secret> SecretsListNotifier::create(QString key, std::optional<QStri
                                                 std::optional<QString> projectId, QString value)
 {
     const quint64 session = currentSession();
-    Secret created = co_await ref().read(secretsRepositoryProvider)
+    Secret created = co_await ref()
+                         .read(secretsRepositoryProvider)
                          .createSecret(key, note, projectId ? projectId : listProject(), value);
     co_await refreshAfterChange(session);
     co_return created;
@@ -70,12 +71,12 @@ QCoro::Task<QList<MachineAccount>> MachineAccountsNotifier::fetch()
     return ref().read(secretsRepositoryProvider).listMachineAccounts();
 }
 
-QCoro::Task<MachineAccountWithToken> MachineAccountsNotifier::create(std::optional<QDateTime> expiry,
-                                                                     QString name, QStringList projectIds)
+QCoro::Task<MachineAccountWithToken> MachineAccountsNotifier::create(std::optional<QDateTime> expiry, QString name,
+                                                                     QStringList projectIds)
 {
     const quint64 session = currentSession();
-    MachineAccountWithToken created = co_await ref().read(secretsRepositoryProvider)
-                                          .createMachineAccount(expiry, name, projectIds);
+    MachineAccountWithToken created =
+        co_await ref().read(secretsRepositoryProvider).createMachineAccount(expiry, name, projectIds);
     co_await refreshAfterChange(session);
     co_return created;
 }

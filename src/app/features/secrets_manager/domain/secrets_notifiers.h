@@ -97,8 +97,7 @@ protected:
 class MachineAccountsNotifier : public ReloadableList<MachineAccount>
 {
 public:
-    QCoro::Task<MachineAccountWithToken> create(std::optional<QDateTime> expiry, QString name,
-                                                QStringList projectIds);
+    QCoro::Task<MachineAccountWithToken> create(std::optional<QDateTime> expiry, QString name, QStringList projectIds);
     QCoro::Task<> save(bool disabled, QString id);
     QCoro::Task<> remove(QString id);
 

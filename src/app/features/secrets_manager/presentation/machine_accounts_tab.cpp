@@ -66,7 +66,8 @@ MachineAccountsTab::MachineAccountsTab(ProviderContainer &container, QWidget *pa
     hintRow->addWidget(info, 0, Qt::AlignTop);
     hintRow->addWidget(m_hint, 1);
     cardColumn->addLayout(hintRow);
-    auto *usage = new QLabel(QStringLiteral("GET /api/secrets/by-token\nX-Vexa-Secrets-Token: ") + tokenPlaceholder(), card);
+    auto *usage = new QLabel(QStringLiteral("GET /api/secrets/by-token\nX-Vexa-Secrets-Token: ") + tokenPlaceholder(),
+                             card);
     usage->setObjectName(QStringLiteral("usageExample"));
     usage->setTextFormat(Qt::PlainText);
     usage->setFont(smallFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
@@ -93,7 +94,8 @@ QString MachineAccountsTab::tokenPlaceholder()
 
 void MachineAccountsTab::refresh()
 {
-    launchReported(m_container.read(machineAccountsProvider.notifier).refresh(), QStringLiteral("machine accounts refresh"));
+    launchReported(m_container.read(machineAccountsProvider.notifier).refresh(),
+                   QStringLiteral("machine accounts refresh"));
 }
 
 void MachineAccountsTab::render()
@@ -109,9 +111,11 @@ QString MachineAccountsTab::subtitle(const MachineAccount &account, const AppLoc
 {
     QStringList parts{l.secretsPrefix() + QStringLiteral(": ") + account.tokenPrefix};
     if (account.expiresAt)
-        parts << l.secretsExpiresOn() + QStringLiteral(": ") + LocaleFormat::date(l, account.expiresAt->toLocalTime().date());
+        parts << l.secretsExpiresOn() + QStringLiteral(": ")
+                     + LocaleFormat::date(l, account.expiresAt->toLocalTime().date());
     if (account.lastAccessedAt)
-        parts << l.secretsLastUsed() + QStringLiteral(": ") + LocaleFormat::dateTimeWithSeconds(l, *account.lastAccessedAt);
+        parts << l.secretsLastUsed() + QStringLiteral(": ")
+                     + LocaleFormat::dateTimeWithSeconds(l, *account.lastAccessedAt);
     if (account.projectIds.isEmpty())
         parts << l.secretsMachineAccountAllProjects();
     return parts.join(QStringLiteral(" \u00B7 "));
@@ -127,8 +131,8 @@ QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(14, 8, 6, 8);
     auto *icon = new QLabel(row);
-    icon->setPixmap(SvgIcon::pixmap(QStringLiteral("chip"), account.disabled ? s.outline : s.primary, 22,
-                                    devicePixelRatioF()));
+    icon->setPixmap(
+        SvgIcon::pixmap(QStringLiteral("chip"), account.disabled ? s.outline : s.primary, 22, devicePixelRatioF()));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
@@ -172,17 +176,18 @@ QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
     line->addLayout(texts, 1);
     line->addWidget(menuButton);
     connect(toggleAction, &QAction::triggered, row, [this, row, account] {
-        launchReported(runGuarded(row, m_container.read(machineAccountsProvider.notifier).save(!account.disabled, account.id)),
-                       QStringLiteral("machine account toggle"));
+        launchReported(
+            runGuarded(row, m_container.read(machineAccountsProvider.notifier).save(!account.disabled, account.id)),
+            QStringLiteral("machine account toggle"));
     });
     connect(deleteAction, &QAction::triggered, row, [this, row, account] {
         const auto l = AppLocalizations::of(this);
-        QDialog *dialog = SmallDialogs::confirm(row, l->secretsDeleteMachineAccount(),
-                                                l->secretsDeleteMachineAccountConfirm(account.name), l->secretsCancel(),
-                                                l->commonDelete(), true, [this, row, id = account.id] {
-            launchReported(runGuarded(row, m_container.read(machineAccountsProvider.notifier).remove(id)),
-                           QStringLiteral("machine account delete"));
-        });
+        QDialog *dialog = SmallDialogs::confirm(
+            row, l->secretsDeleteMachineAccount(), l->secretsDeleteMachineAccountConfirm(account.name),
+            l->secretsCancel(), l->commonDelete(), true, [this, row, id = account.id] {
+                launchReported(runGuarded(row, m_container.read(machineAccountsProvider.notifier).remove(id)),
+                               QStringLiteral("machine account delete"));
+            });
         dialog->setObjectName(QStringLiteral("deleteMachineAccountDialog"));
     });
     return row;

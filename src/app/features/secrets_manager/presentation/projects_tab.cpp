@@ -37,7 +37,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 8, 6, 8);
         auto *icon = new QLabel(this);
-        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("folder"), AppTheme::scheme(this).primary, 22, devicePixelRatioF()));
+        icon->setPixmap(
+            SvgIcon::pixmap(QStringLiteral("folder"), AppTheme::scheme(this).primary, 22, devicePixelRatioF()));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         m_name = project.name.isEmpty() ? l.secretsProjectUnnamed() : project.name;
@@ -46,7 +47,8 @@ public:
         QFont bold = name->font();
         bold.setWeight(QFont::DemiBold);
         name->setFont(bold);
-        auto *updated = new QLabel(l.secretsUpdated() + QStringLiteral(": ") + LocaleFormat::dateTimeWithSeconds(l, project.updatedAt), this);
+        auto *updated = new QLabel(
+            l.secretsUpdated() + QStringLiteral(": ") + LocaleFormat::dateTimeWithSeconds(l, project.updatedAt), this);
         updated->setObjectName(QStringLiteral("projectUpdated"));
         updated->setProperty(AppTheme::kRoleProperty, "muted");
         QFont small = updated->font();
@@ -123,7 +125,8 @@ QWidget *ProjectsTab::makeRow(const SecretsProject &project)
     auto *row = new ProjectRow(project, *l, [this, project] {
         ProjectDetailPage::open(m_detailHost ? m_detailHost : window(), m_container, project);
     });
-    connect(row->editAction, &QAction::triggered, this, [this, project] { showProjectDialog(this, m_container, project); });
+    connect(row->editAction, &QAction::triggered, this,
+            [this, project] { showProjectDialog(this, m_container, project); });
     connect(row->deleteAction, &QAction::triggered, this, [this, project] { confirmDelete(project); });
     return row;
 }
@@ -131,17 +134,20 @@ QWidget *ProjectsTab::makeRow(const SecretsProject &project)
 void ProjectsTab::confirmDelete(const SecretsProject &project)
 {
     const auto l = AppLocalizations::of(this);
-    QDialog *dialog = SmallDialogs::confirm(this, l->secretsDeleteProject(), l->secretsDeleteProjectConfirm(project.name),
-                                            l->secretsCancel(), l->commonDelete(), true, [this, id = project.id] {
-        auto task = [](QPointer<ProjectsTab> tab, SecretsProjectsNotifier &projects, QString id) -> QCoro::Task<> {
-            try {
-                co_await projects.remove(id);
-            } catch (...) {
-                if (tab)
-                    SnackBar::show(tab, secretsFailureText(*AppLocalizations::of(tab), std::current_exception()), true);
-            }
-        };
-        launchReported(task(this, m_container.read(secretsProjectsProvider.notifier), id), QStringLiteral("project delete"));
-    });
+    QDialog *dialog = SmallDialogs::confirm(
+        this, l->secretsDeleteProject(), l->secretsDeleteProjectConfirm(project.name), l->secretsCancel(),
+        l->commonDelete(), true, [this, id = project.id] {
+            auto task = [](QPointer<ProjectsTab> tab, SecretsProjectsNotifier &projects, QString id) -> QCoro::Task<> {
+                try {
+                    co_await projects.remove(id);
+                } catch (...) {
+                    if (tab)
+                        SnackBar::show(tab, secretsFailureText(*AppLocalizations::of(tab), std::current_exception()),
+                                       true);
+                }
+            };
+            launchReported(task(this, m_container.read(secretsProjectsProvider.notifier), id),
+                           QStringLiteral("project delete"));
+        });
     dialog->setObjectName(QStringLiteral("deleteProjectDialog"));
 }

@@ -34,7 +34,8 @@ QPlainTextEdit *linesField(const char *name, int lines)
 
 SecretFormDialog::SecretFormDialog(ProviderContainer &container, QString listProjectId, std::optional<Secret> existing,
                                    QWidget *parent)
-    : QDialog(parent), m_container(container), m_listProjectId(std::move(listProjectId)), m_existing(std::move(existing))
+    : QDialog(parent), m_container(container), m_listProjectId(std::move(listProjectId)),
+      m_existing(std::move(existing))
 {
     setObjectName(QStringLiteral("secretFormDialog"));
     if (m_existing && m_existing->projectId)

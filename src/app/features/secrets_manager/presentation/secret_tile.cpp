@@ -110,7 +110,8 @@ void SecretTile::renderTexts()
     m_value->setText(m_revealed ? m_secret.value : mask(m_secret.value));
     m_value->setAccessibleName(l->secretsValue());
     const QString revealText = m_revealed ? l->vaultHideValue() : l->vaultShowValue();
-    m_reveal->setIcon(SvgIcon::icon(m_revealed ? QStringLiteral("eye-off") : QStringLiteral("eye"), s.onSurfaceVariant, 18));
+    m_reveal->setIcon(
+        SvgIcon::icon(m_revealed ? QStringLiteral("eye-off") : QStringLiteral("eye"), s.onSurfaceVariant, 18));
     m_reveal->setToolTip(revealText);
     m_reveal->setAccessibleName(revealText);
     m_copy->setIcon(SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 18));
@@ -138,18 +139,20 @@ void SecretTile::edit()
 void SecretTile::confirmDelete()
 {
     const auto l = AppLocalizations::of(this);
-    QDialog *dialog = SmallDialogs::confirm(this, l->secretsDeleteSecret(), l->secretsDeleteSecretConfirm(m_secret.key),
-                                            l->secretsCancel(), l->commonDelete(), true, [this] {
-        auto task = [](QPointer<SecretTile> tile, SecretsListNotifier &list, QString id) -> QCoro::Task<> {
-            try {
-                co_await list.remove(id);
-            } catch (...) {
-                if (tile)
-                    SnackBar::show(tile, secretsFailureText(*AppLocalizations::of(tile), std::current_exception()), true);
-            }
-        };
-        launchReported(task(this, m_container.read(secretsListProvider(m_listProjectId).notifier), m_secret.id),
-                       QStringLiteral("secret delete"));
-    });
+    QDialog *dialog = SmallDialogs::confirm(
+        this, l->secretsDeleteSecret(), l->secretsDeleteSecretConfirm(m_secret.key), l->secretsCancel(),
+        l->commonDelete(), true, [this] {
+            auto task = [](QPointer<SecretTile> tile, SecretsListNotifier &list, QString id) -> QCoro::Task<> {
+                try {
+                    co_await list.remove(id);
+                } catch (...) {
+                    if (tile)
+                        SnackBar::show(tile, secretsFailureText(*AppLocalizations::of(tile), std::current_exception()),
+                                       true);
+                }
+            };
+            launchReported(task(this, m_container.read(secretsListProvider(m_listProjectId).notifier), m_secret.id),
+                           QStringLiteral("secret delete"));
+        });
     dialog->setObjectName(QStringLiteral("deleteSecretDialog"));
 }

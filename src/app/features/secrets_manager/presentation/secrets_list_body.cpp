@@ -31,7 +31,8 @@ SecretsListBody::SecretsListBody(ProviderContainer &container, QString projectId
 
 void SecretsListBody::refresh()
 {
-    launchReported(m_container.read(secretsListProvider(m_projectId).notifier).refresh(), QStringLiteral("secrets refresh"));
+    launchReported(m_container.read(secretsListProvider(m_projectId).notifier).refresh(),
+                   QStringLiteral("secrets refresh"));
 }
 
 void SecretsListBody::render()
@@ -39,8 +40,7 @@ void SecretsListBody::render()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    m_view->render<Secret>(m_container.read(secretsListProvider(m_projectId)), *l, l->secretsNoSecrets(),
-                           [this](const Secret &secret) -> QWidget * {
-                               return new SecretTile(m_container, secret, m_projectId);
-                           });
+    m_view->render<Secret>(
+        m_container.read(secretsListProvider(m_projectId)), *l, l->secretsNoSecrets(),
+        [this](const Secret &secret) -> QWidget * { return new SecretTile(m_container, secret, m_projectId); });
 }

@@ -31,14 +31,15 @@ public:
                 const std::function<QWidget *(const T &)> &makeRow)
     {
         m_frame->setEmptyText(emptyText);
-        m_frame->render(value, [&l](std::exception_ptr failure) { return errorText(l, failure); },
-                        [this, &makeRow](const QList<T> &elements) {
-            QList<QWidget *> rows;
-            for (const T &element : elements)
-                rows << makeRow(element);
-            showRows(rows);
-            return !rows.isEmpty();
-        });
+        m_frame->render(
+            value, [&l](std::exception_ptr failure) { return errorText(l, failure); },
+            [this, &makeRow](const QList<T> &elements) {
+                QList<QWidget *> rows;
+                for (const T &element : elements)
+                    rows << makeRow(element);
+                showRows(rows);
+                return !rows.isEmpty();
+            });
     }
 
 private:

@@ -69,14 +69,8 @@ SecretsManagerPage *SecretsManagerPage::open(QWidget *host, ProviderContainer &c
 void SecretsManagerPage::refreshCurrent()
 {
     switch (m_tabs->currentIndex()) {
-    case 0:
-        m_projects->refresh();
-        break;
-    case 1:
-        m_allSecrets->refresh();
-        break;
-    default:
-        m_machineAccounts->refresh();
-        break;
+    case 0: m_projects->refresh(); break;
+    case 1: m_allSecrets->refresh(); break;
+    default: m_machineAccounts->refresh(); break;
     }
 }

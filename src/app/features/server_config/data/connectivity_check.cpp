@@ -24,8 +24,8 @@ void startConnectivityCheck(QObject *screen, ProviderContainer &container, QStri
 {
     [](QPointer<QObject> screen, ProviderContainer *container, QString internalUrl, QString externalUrl,
        std::function<void(const ConnectivityResult &)> done) -> QCoro::Task<> {
-        QCoro::Task<ConnectivityResult> checking = checkConnectivityAndChoose(
-            *container, internalUrl, externalUrl, [screen] { return !screen.isNull(); });
+        QCoro::Task<ConnectivityResult> checking = checkConnectivityAndChoose(*container, internalUrl, externalUrl,
+                                                                              [screen] { return !screen.isNull(); });
         const ConnectivityResult result = co_await checking;
         if (screen)
             done(result);

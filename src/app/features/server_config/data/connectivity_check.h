@@ -14,8 +14,7 @@ class QObject;
 // `stillWanted` is asked once the answer is in: when the screen that asked has gone, the
 // choice is dropped.
 QCoro::Task<ConnectivityResult> checkConnectivityAndChoose(ProviderContainer &container, QString internalUrl,
-                                                           QString externalUrl,
-                                                           std::function<bool()> stillWanted = {});
+                                                           QString externalUrl, std::function<bool()> stillWanted = {});
 
 // The same for a screen: runs the check and, while `screen` still exists, makes the choice and
 // hands the result to `done`.

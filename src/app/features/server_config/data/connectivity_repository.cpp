@@ -24,8 +24,7 @@ ConnectivityRepository::ConnectivityRepository(std::chrono::milliseconds timeout
 
 ConnectivityRepository::~ConnectivityRepository() = default;
 
-QCoro::Task<ConnectivityResult> ConnectivityRepository::testUrls(QString internalUrl,
-                                                                 QString externalUrl)
+QCoro::Task<ConnectivityResult> ConnectivityRepository::testUrls(QString internalUrl, QString externalUrl)
 {
     auto internalProbe = ping(internalUrl);
     auto externalProbe = ping(externalUrl);

@@ -24,8 +24,7 @@ public:
 
     // timeout: each of the connect, send and receive time-outs; `config` gives the configuration
     // whose certificate policy applies (none: no pin, no self-signed certificates).
-    explicit ConnectivityRepository(std::chrono::milliseconds timeout = defaultTimeout,
-                                    QObject *parent = nullptr,
+    explicit ConnectivityRepository(std::chrono::milliseconds timeout = defaultTimeout, QObject *parent = nullptr,
                                     std::function<std::optional<ServerConfig>()> config = {});
     ~ConnectivityRepository() override;
 

@@ -17,9 +17,9 @@ QString text(bool value)
 QString ConnectivityResult::toString() const
 {
     return QStringLiteral("ConnectivityResult(internalLatencyMs: ") + text(internalLatencyMs)
-           + QStringLiteral(", externalLatencyMs: ") + text(externalLatencyMs)
-           + QStringLiteral(", internalReachable: ") + text(internalReachable)
-           + QStringLiteral(", externalReachable: ") + text(externalReachable) + QLatin1Char(')');
+           + QStringLiteral(", externalLatencyMs: ") + text(externalLatencyMs) + QStringLiteral(", internalReachable: ")
+           + text(internalReachable) + QStringLiteral(", externalReachable: ") + text(externalReachable)
+           + QLatin1Char(')');
 }
 
 std::optional<QString> chooseActiveUrl(const ConnectivityResult &result, const QString &internalUrl,
@@ -29,7 +29,8 @@ std::optional<QString> chooseActiveUrl(const ConnectivityResult &result, const Q
     if (result.internalReachable && result.externalReachable) {
         return result.internalLatencyMs.value_or(unknownLatencyMs)
                        <= result.externalLatencyMs.value_or(unknownLatencyMs)
-                   ? internalUrl : externalUrl;
+                   ? internalUrl
+                   : externalUrl;
     }
     if (result.internalReachable)
         return internalUrl;

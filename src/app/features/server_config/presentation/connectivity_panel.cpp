@@ -41,7 +41,8 @@ public:
                               .pixmap(14, 14));
         m_text->setText(ok ? l10n.connectivityLatency(label, *latencyMs) : l10n.connectivityUnavailable(label));
         m_text->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-        setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; }").arg(objectName(), colour.name()));
+        setStyleSheet(
+            QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; }").arg(objectName(), colour.name()));
     }
 
 private:

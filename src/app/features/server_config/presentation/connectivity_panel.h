@@ -19,8 +19,8 @@ public:
     ~ConnectivityPanel() override;
 
     // internalUrl, externalUrl: the trimmed texts of the fields the recommendation names.
-    void render(const std::optional<ConnectivityResult> &result, const QString &internalUrl,
-                const QString &externalUrl, const AppLocalizations &l10n);
+    void render(const std::optional<ConnectivityResult> &result, const QString &internalUrl, const QString &externalUrl,
+                const AppLocalizations &l10n);
 
 private:
     LatencyBadge *m_internalBadge;

@@ -19,7 +19,9 @@ ServerUrlField::ServerUrlField(const QString &name, QWidget *parent) : QWidget(p
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(name + QStringLiteral("Field"));
     QAction *link = m_edit->addAction(QIcon(), QLineEdit::LeadingPosition);
-    bindTheme(this, [link](const ColorScheme &s) { link->setIcon(SvgIcon::icon(QStringLiteral("link"), s.onSurfaceVariant)); });
+    bindTheme(this, [link](const ColorScheme &s) {
+        link->setIcon(SvgIcon::icon(QStringLiteral("link"), s.onSurfaceVariant));
+    });
     m_edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_label->setBuddy(m_edit);
     m_error = new QLabel(this);

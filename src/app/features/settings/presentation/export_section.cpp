@@ -59,8 +59,8 @@ QCoro::Task<> ExportSection::exportItems(Format format)
         if (self) // the decryption is over; the file dialog follows
             self->showProgress(0, 0);
         IVaultExportService &service = container.read(vaultExportServiceProvider);
-        QCoro::Task<QString> writing =
-            format == Format::Csv ? service.exportCsv(items.items) : service.exportJson(items.items);
+        QCoro::Task<QString> writing = format == Format::Csv ? service.exportCsv(items.items)
+                                                             : service.exportJson(items.items);
         path = co_await writing;
     } catch (...) {
         failure = std::current_exception();

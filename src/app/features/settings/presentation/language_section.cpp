@@ -7,9 +7,9 @@
 const QList<LanguageSection::Language> &LanguageSection::languages()
 {
     static const QList<Language> list{
-        {QStringLiteral("Deutsch"), QStringLiteral("de")},   {QStringLiteral("English"), QStringLiteral("en")},
-        {QStringLiteral("Español"), QStringLiteral("es")},   {QStringLiteral("Français"), QStringLiteral("fr")},
-        {QStringLiteral("Italiano"), QStringLiteral("it")},  {QStringLiteral("Português"), QStringLiteral("pt")},
+        {QStringLiteral("Deutsch"), QStringLiteral("de")},  {QStringLiteral("English"), QStringLiteral("en")},
+        {QStringLiteral("Español"), QStringLiteral("es")},  {QStringLiteral("Français"), QStringLiteral("fr")},
+        {QStringLiteral("Italiano"), QStringLiteral("it")}, {QStringLiteral("Português"), QStringLiteral("pt")},
     };
     return list;
 }
@@ -25,8 +25,8 @@ LanguageSection::LanguageSection(ProviderContainer &container, QWidget *parent)
     }
     card()->addRow(m_choices);
     connect(m_choices, &SettingsChoiceList::chosen, this, [this](int index) {
-        const std::optional<QString> code =
-            index == 0 ? std::nullopt : std::optional<QString>(languages().at(index - 1).code);
+        const std::optional<QString> code = index == 0 ? std::nullopt
+                                                       : std::optional<QString>(languages().at(index - 1).code);
         launchReported(m_container.read(localeProvider.notifier).setLocale(code), QStringLiteral("language setting"));
         render(); // the choice shows once it is stored
     });

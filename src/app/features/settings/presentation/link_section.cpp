@@ -4,9 +4,8 @@
 
 #include <QPointer>
 
-LinkSection::LinkSection(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
-                         TextsOf texts, ProviderContainer &container, SettingsPageLinks::Opener opener,
-                         QWidget *host, QWidget *parent)
+LinkSection::LinkSection(const QString &objectName, const QString &headerIcon, const QString &rowIcon, TextsOf texts,
+                         ProviderContainer &container, SettingsPageLinks::Opener opener, QWidget *host, QWidget *parent)
     : SettingsSection(headerIcon, objectName, parent)
 {
     m_row = new SettingsLinkRow(rowIcon, objectName + QStringLiteral("Row"), card());

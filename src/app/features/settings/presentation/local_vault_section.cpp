@@ -14,12 +14,10 @@
 #include <QDialog>
 #include <QPointer>
 
-LocalVaultSection::LocalVaultSection(ProviderContainer &container, SettingsPageLinks::Opener cloudBackup,
-                                     QWidget *host, std::function<void()> closePage, QWidget *parent)
-    : SettingsSection(QStringLiteral("lock"), QStringLiteral("localVaultSection"), parent)
-    , m_container(container)
-    , m_host(host)
-    , m_closePage(std::move(closePage))
+LocalVaultSection::LocalVaultSection(ProviderContainer &container, SettingsPageLinks::Opener cloudBackup, QWidget *host,
+                                     std::function<void()> closePage, QWidget *parent)
+    : SettingsSection(QStringLiteral("lock"), QStringLiteral("localVaultSection"), parent), m_container(container),
+      m_host(host), m_closePage(std::move(closePage))
 {
     m_backup = new SettingsLinkRow(QStringLiteral("download"), QStringLiteral("backupRow"), card());
     m_restore = new SettingsLinkRow(QStringLiteral("restore"), QStringLiteral("restoreRow"), card());
@@ -82,9 +80,9 @@ void LocalVaultSection::confirmRestore()
     const auto l = AppLocalizations::of(this);
     if (!l || m_restore->isBusy())
         return;
-    QDialog *dialog =
-        SmallDialogs::confirm(this, l->standaloneRestoreConfirmTitle(), l->standaloneRestoreConfirmMessage(),
-                              l->commonCancel(), l->standaloneRestoreConfirmButton(), true, [this] { restore(); });
+    QDialog *dialog = SmallDialogs::confirm(this, l->standaloneRestoreConfirmTitle(),
+                                            l->standaloneRestoreConfirmMessage(), l->commonCancel(),
+                                            l->standaloneRestoreConfirmButton(), true, [this] { restore(); });
     dialog->setObjectName(QStringLiteral("restoreConfirm"));
 }
 

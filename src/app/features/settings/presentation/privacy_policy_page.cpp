@@ -78,9 +78,8 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget *host, ProviderContainer &container
     column->addStretch();
     connect(m_website, &SettingsLinkRow::activated, this, &PrivacyPolicyPage::openWebsite);
 
-    page->addWidget(new ThemedBackground(new CenteredScrollLayout(body, nullptr, kBodyWidth, QMargins(16, 8, 16, 32)),
-                                         this),
-                    1);
+    page->addWidget(
+        new ThemedBackground(new CenteredScrollLayout(body, nullptr, kBodyWidth, QMargins(16, 8, 16, 32)), this), 1);
     bindLocalizations(this, [this](const AppLocalizations &l) { render(l); });
 }
 

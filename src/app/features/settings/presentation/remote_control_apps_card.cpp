@@ -115,7 +115,7 @@ QCoro::Task<> RemoteControlAppsCard::storePath(QString scheme, QString path)
     const auto l = LocalizationScope::localizationsNear(self);
     if (!l)
         co_return;
-    const QString text = *rejection == kAppPathMissing  ? l->settingsAppPathMissing()
+    const QString text = *rejection == kAppPathMissing    ? l->settingsAppPathMissing()
                          : *rejection == kAppPathNotAFile ? l->settingsAppPathNotAFile()
                                                           : l->settingsAppPathNotExecutable();
     SnackBar::show(self, text, true);
@@ -203,11 +203,13 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
     const QString scheme = status.scheme;
-    QAction *set = menu->addAction(SvgIcon::icon(QStringLiteral("folder-open"), s.onSurface, 18), l->settingsAppSetPath());
+    QAction *set = menu->addAction(SvgIcon::icon(QStringLiteral("folder-open"), s.onSurface, 18),
+                                   l->settingsAppSetPath());
     set->setObjectName(QStringLiteral("setPath"));
     connect(set, &QAction::triggered, this, [this, scheme] { pickPath(scheme); });
     if (status.hasCustomPath()) {
-        QAction *clear = menu->addAction(SvgIcon::icon(QStringLiteral("close"), s.onSurface, 18), l->settingsAppClearPath());
+        QAction *clear = menu->addAction(SvgIcon::icon(QStringLiteral("close"), s.onSurface, 18),
+                                         l->settingsAppClearPath());
         clear->setObjectName(QStringLiteral("clearPath"));
         connect(clear, &QAction::triggered, this, [this, scheme] { clearPath(scheme); });
     }

@@ -88,9 +88,8 @@ void ResetSection::confirmReset()
     if (!l)
         return;
     const QString message = m_standalone ? l->resetConfirmMessageLocalVault() : l->resetConfirmMessage();
-    QDialog *dialog = SmallDialogs::confirm(this, l->resetConfirmTitle(), message, l->commonCancel(),
-                                            l->resetConfirmButton(), true, [this, l] {
-                                                runReset(m_container, m_standalone, TrayLabels::from(*l), m_closePage);
-                                            });
+    QDialog *dialog = SmallDialogs::confirm(
+        this, l->resetConfirmTitle(), message, l->commonCancel(), l->resetConfirmButton(), true,
+        [this, l] { runReset(m_container, m_standalone, TrayLabels::from(*l), m_closePage); });
     dialog->setObjectName(QStringLiteral("resetConfirm"));
 }

@@ -9,8 +9,7 @@
 
 #include <QVBoxLayout>
 
-ServerSection::ServerSection(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+ServerSection::ServerSection(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("serverSection"));
     auto *column = new QVBoxLayout(this);

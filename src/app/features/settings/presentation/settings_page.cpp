@@ -153,8 +153,7 @@ void SettingsPage::build()
 }
 
 void SettingsPage::addLink(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
-                           const SettingsPageLinks::Opener &opener,
-                           LinkSection::TextsOf texts)
+                           const SettingsPageLinks::Opener &opener, LinkSection::TextsOf texts)
 {
     m_sections->layout()->addWidget(
         new LinkSection(objectName, headerIcon, rowIcon, std::move(texts), m_container, opener, this, m_sections));

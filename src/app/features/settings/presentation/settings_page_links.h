@@ -18,16 +18,16 @@ struct SettingsPageLinks
     using CardBuilder = std::function<QWidget *(ProviderContainer &container, QWidget *parent)>;
 
     Opener privacyPolicy;
-    Opener thirdPartyVaults;   // import from other password managers
+    Opener thirdPartyVaults; // import from other password managers
     Opener passwordHealth;
-    Opener profiles;           // profile management
+    Opener profiles; // profile management
     Opener statistics;
     Opener auditLog;
-    Opener emergencyAccess;    // server mode only
-    Opener devices;            // server mode only
-    Opener secretsManager;     // server mode only
+    Opener emergencyAccess; // server mode only
+    Opener devices;         // server mode only
+    Opener secretsManager;  // server mode only
     Opener csvImport;
-    Opener cloudBackup;        // local vault mode only
+    Opener cloudBackup; // local vault mode only
 
     CardBuilder remoteControlApps;
     CardBuilder emailAlias;

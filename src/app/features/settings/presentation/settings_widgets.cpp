@@ -44,8 +44,7 @@ QLabel *subtitleLabel(QWidget *parent)
 
 } // namespace
 
-SettingsSectionHeader::SettingsSectionHeader(const QString &icon, QWidget *parent)
-    : QWidget(parent), m_iconName(icon)
+SettingsSectionHeader::SettingsSectionHeader(const QString &icon, QWidget *parent) : QWidget(parent), m_iconName(icon)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 4, 0);
@@ -246,8 +245,7 @@ void SettingsSwitchRow::changeEvent(QEvent *event)
         m_icon->setPixmap(primaryIcon(m_iconName, this));
 }
 
-SettingsSection::SettingsSection(const QString &icon, const QString &objectName, QWidget *parent)
-    : QWidget(parent)
+SettingsSection::SettingsSection(const QString &icon, const QString &objectName, QWidget *parent) : QWidget(parent)
 {
     setObjectName(objectName);
     auto *column = new QVBoxLayout(this);

@@ -82,8 +82,7 @@ Blobs ecdsaBlobs()
     Blobs blobs{QByteArrayLiteral("ecdsa-sha2-nistp256"), {}, {}};
     const QByteArray curve = QByteArrayLiteral("nistp256");
     // The uncompressed point (SEC 1, 2.3.3).
-    const QByteArray q = QByteArray(1, '\x04') + SshKeyEncoding::fixedBytes(key.x)
-        + SshKeyEncoding::fixedBytes(key.y);
+    const QByteArray q = QByteArray(1, '\x04') + SshKeyEncoding::fixedBytes(key.x) + SshKeyEncoding::fixedBytes(key.y);
     SshWireBuffer pub;
     pub.writeString(blobs.typeName);
     pub.writeString(curve);
@@ -153,8 +152,8 @@ QString privateKeyFile(QByteArrayView publicBlob, QByteArrayView privateSection)
     container.writeString(publicBlob);
     container.writeString(privateSection);
     const SecureBytes bytes = container.bytes();
-    QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()))
-                            .toBase64();
+    QByteArray base64 =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())).toBase64();
     QString text = QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n");
     text.reserve(base64.size() + base64.size() / kBase64LineLength + 80);
     for (qsizetype at = 0; at < base64.size(); at += kBase64LineLength) {
@@ -187,7 +186,8 @@ SshKeyPair generateSshKeyPair(const QString &comment, SshKeyType type)
     SshKeyPair pair;
     pair.publicKey = SshKeyEncoding::publicKeyLine(blobs.typeName, blobs.publicBlob, asciiComment);
     SecureRandom random;
-    const SecureBytes section = SshKeyEncoding::privateSection(random.nextWord(), blobs.privateBlob.view(), asciiComment);
+    const SecureBytes section = SshKeyEncoding::privateSection(random.nextWord(), blobs.privateBlob.view(),
+                                                               asciiComment);
     pair.privateKey = SshKeyEncoding::privateKeyFile(blobs.publicBlob, section.view());
     pair.fingerprint = SshKeyEncoding::fingerprint(blobs.publicBlob);
     return pair;

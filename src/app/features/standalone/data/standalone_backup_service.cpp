@@ -91,7 +91,8 @@ const QStringList kSchemaObjects{
 const QMap<QString, QStringList> kTableColumns{
     {QStringLiteral("items"),
      {QStringLiteral("id"), QStringLiteral("enc_json"), QStringLiteral("updated_at"), QStringLiteral("type"),
-      QStringLiteral("folder_id"), QStringLiteral("favorite"), QStringLiteral("name_lower"), QStringLiteral("meta_ready")}},
+      QStringLiteral("folder_id"), QStringLiteral("favorite"), QStringLiteral("name_lower"),
+      QStringLiteral("meta_ready")}},
     {QStringLiteral("folders"), {QStringLiteral("id"), QStringLiteral("enc_json")}},
     {QStringLiteral("vault_meta"), {QStringLiteral("key"), QStringLiteral("value")}},
 };
@@ -119,15 +120,16 @@ bool hasKnownSchema(const Connection &db)
 QString siblingTempPath(const QString &path)
 {
     const QFileInfo info(path);
-    return info.dir().filePath(QStringLiteral(".%1.%2.tmp")
-                                   .arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    return info.dir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
 void renameOver(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw DetailedException(errno == EROFS || errno == EACCES || errno == EPERM ? QStringLiteral("storage_read_only")
-                                                                                  : kLocalVaultStorageFailure,
+        throw DetailedException(errno == EROFS || errno == EACCES || errno == EPERM
+                                    ? QStringLiteral("storage_read_only")
+                                    : kLocalVaultStorageFailure,
                                 QString::fromLocal8Bit(strerror(errno)));
 }
 

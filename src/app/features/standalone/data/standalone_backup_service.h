@@ -7,7 +7,6 @@
 
 #include <QCoroTask>
 
-
 // Backs the local vault database up to a file the user chooses and restores it from one.
 // A backup is a consistent copy taken through SQLite even while the vault is open; it carries
 // the vault's salt, verifier and key-derivation record, so it opens with its password alone.
@@ -48,7 +47,6 @@ private:
 };
 
 inline const Provider<StandaloneBackupService> standaloneBackupServiceProvider{[](Ref &ref) {
-    return std::make_shared<StandaloneBackupService>(ref.read(standaloneVaultDbProvider),
-                                                     ref.read(standaloneBackupDialogsProvider),
-                                                     ref.read(workerRunnerProvider));
+    return std::make_shared<StandaloneBackupService>(
+        ref.read(standaloneVaultDbProvider), ref.read(standaloneBackupDialogsProvider), ref.read(workerRunnerProvider));
 }};

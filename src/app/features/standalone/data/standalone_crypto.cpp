@@ -85,8 +85,7 @@ QString StandaloneCrypto::verifierFor(const SecureBytes &encryptionKey)
     return QString::fromLatin1(sha256(encryptionKey.view()).toBase64());
 }
 
-QCoro::Task<> StandaloneCrypto::deriveKeys(QString password, QString saltHex,
-                                           StandaloneKdfParams params)
+QCoro::Task<> StandaloneCrypto::deriveKeys(QString password, QString saltHex, StandaloneKdfParams params)
 {
     auto derive = [password, saltHex, params] { return deriveKeyMaterial(password, saltHex, params); };
     SecureBytes material = co_await m_runner->run(derive);
@@ -95,8 +94,8 @@ QCoro::Task<> StandaloneCrypto::deriveKeys(QString password, QString saltHex,
     m_macKey = material.mid(kKeyLength, kKeyLength);
 }
 
-QCoro::Task<bool> StandaloneCrypto::deriveKeysMatching(QString password, QString saltHex,
-                                                      StandaloneKdfParams params, QString verifier)
+QCoro::Task<bool> StandaloneCrypto::deriveKeysMatching(QString password, QString saltHex, StandaloneKdfParams params,
+                                                       QString verifier)
 {
     const quint64 session = m_session;
     const QString expected = verifier;
@@ -119,8 +118,8 @@ QCoro::Task<QString> StandaloneCrypto::computeVerifier() const
     co_return verifierFor(m_encryptionKey);
 }
 
-QCoro::Task<bool> StandaloneCrypto::verifyPassword(QString storedVerifier, QString password,
-                                                   QString saltHex, StandaloneKdfParams params)
+QCoro::Task<bool> StandaloneCrypto::verifyPassword(QString storedVerifier, QString password, QString saltHex,
+                                                   StandaloneKdfParams params)
 {
     const QString expected = storedVerifier;
     auto derive = [password, saltHex, params] {

@@ -49,16 +49,15 @@ public:
     StandaloneCrypto &operator=(const StandaloneCrypto &) = delete;
 
     // Argon2id on a worker thread; the held keys change only when the derivation succeeded.
-    QCoro::Task<> deriveKeys(QString password, QString saltHex,
-                             StandaloneKdfParams params = {});
+    QCoro::Task<> deriveKeys(QString password, QString saltHex, StandaloneKdfParams params = {});
     // Derives the keys and installs them only when they match `verifier`: false for a wrong
     // password, with the held keys unchanged. StateError when clearKeys ran meanwhile (a lock
     // during the derivation wins).
-    QCoro::Task<bool> deriveKeysMatching(QString password, QString saltHex,
-                                         StandaloneKdfParams params, QString verifier);
+    QCoro::Task<bool> deriveKeysMatching(QString password, QString saltHex, StandaloneKdfParams params,
+                                         QString verifier);
     QCoro::Task<QString> computeVerifier() const;
-    static QCoro::Task<bool> verifyPassword(QString storedVerifier, QString password,
-                                            QString saltHex, StandaloneKdfParams params = {});
+    static QCoro::Task<bool> verifyPassword(QString storedVerifier, QString password, QString saltHex,
+                                            StandaloneKdfParams params = {});
     QCoro::Task<QString> encrypt(QString plaintext) const;
     QCoro::Task<QString> decrypt(QString record) const;
     static QString generateSaltHex();

@@ -126,7 +126,10 @@ StandaloneRecordKeys requireKeys(const StandaloneCrypto &crypto)
 
 StandaloneVaultDb::StandaloneVaultDb() : StandaloneVaultDb(defaultPath()) {}
 
-StandaloneVaultDb::StandaloneVaultDb(const QString &path) : m_path(path), m_worker(std::make_unique<SerialWorkerRunner>()) {}
+StandaloneVaultDb::StandaloneVaultDb(const QString &path)
+    : m_path(path), m_worker(std::make_unique<SerialWorkerRunner>())
+{
+}
 
 StandaloneVaultDb::~StandaloneVaultDb()
 {
@@ -200,12 +203,13 @@ void StandaloneVaultDb::closeConnection()
     }
 }
 
-StandaloneItemPage StandaloneVaultDb::readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys,
-                                                int limit, int offset, const VaultItemFilter &filter)
+StandaloneItemPage StandaloneVaultDb::readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys, int limit,
+                                               int offset, const VaultItemFilter &filter)
 {
     const WhereClause where = buildWhere(filter);
     const QByteArray sql = (QStringLiteral("SELECT enc_json FROM items ") + where.text
-                            + QStringLiteral(" ORDER BY updated_at DESC LIMIT ? OFFSET ?")).toUtf8();
+                            + QStringLiteral(" ORDER BY updated_at DESC LIMIT ? OFFSET ?"))
+                               .toUtf8();
     Statement query(db, sql.constData());
     int index = 1;
     for (qint64 argument : where.arguments)
@@ -243,8 +247,8 @@ QList<VaultFolder> StandaloneVaultDb::readFolders(sqlite3 *db, const std::option
             folders << standaloneFolderFromJson(StandaloneCrypto::open(*keys, *record).toUtf8());
         } catch (...) {
             // A damaged folder record is left out and stays in the file untouched.
-            qCWarning(lcStandalone).noquote() << "folder record not readable:"
-                                              << displayTextOf(std::current_exception());
+            qCWarning(lcStandalone).noquote()
+                << "folder record not readable:" << displayTextOf(std::current_exception());
         }
     }
     return folders;
@@ -287,8 +291,8 @@ const char kCountSql[] = "SELECT COUNT(*) AS c FROM items ";
 const char kUnreadySql[] = "SELECT COUNT(*) AS c FROM items WHERE meta_ready = 0";
 } // namespace
 
-QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const StandaloneCrypto &crypto, int limit,
-                                                                 int offset, VaultItemFilter filter)
+QCoro::Task<StandaloneItemPage> StandaloneVaultDb::readItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
+                                                                 VaultItemFilter filter)
 {
     auto read = [this, keys = crypto.keys(), limit, offset, filter] {
         StandaloneItemPage page = readPage(openedHandle(), keys, limit, offset, filter);
@@ -339,8 +343,7 @@ QCoro::Task<int> StandaloneVaultDb::repopulateMetadata(const StandaloneCrypto &c
     co_return co_await m_worker->run(repopulate);
 }
 
-QCoro::Task<StandaloneVaultSnapshot> StandaloneVaultDb::readUnlockSnapshot(const StandaloneCrypto &crypto,
-                                                                           int pageSize)
+QCoro::Task<StandaloneVaultSnapshot> StandaloneVaultDb::readUnlockSnapshot(const StandaloneCrypto &crypto, int pageSize)
 {
     auto read = [this, keys = crypto.keys(), pageSize] {
         sqlite3 *db = openedHandle();
@@ -368,7 +371,7 @@ QCoro::Task<> StandaloneVaultDb::upsertItem(VaultItem item, const StandaloneCryp
     auto write = [this, keys = std::move(keys), item] {
         const QString record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item)));
         Statement upsert(openedHandle(), "INSERT OR REPLACE INTO items (id, enc_json, updated_at, type, folder_id, "
-                                  "favorite, name_lower, meta_ready) VALUES (?, ?, ?, ?, ?, ?, NULL, 1)");
+                                         "favorite, name_lower, meta_ready) VALUES (?, ?, ?, ?, ?, ?, NULL, 1)");
         upsert.bind(1, item.id).bind(2, record).bind(3, writeTimestamp()).bind(4, qint64(item.type));
         upsert.bind(5, item.folderId).bind(6, qint64(item.favorite ? 1 : 0)).run();
     };
@@ -441,8 +444,7 @@ QCoro::Task<StandaloneVaultMeta> StandaloneVaultDb::readVaultMeta()
     co_return co_await m_worker->run(read);
 }
 
-QCoro::Task<> StandaloneVaultDb::writeVaultMeta(QString salt, QString verifier,
-                                                StandaloneKdfParams kdf)
+QCoro::Task<> StandaloneVaultDb::writeVaultMeta(QString salt, QString verifier, StandaloneKdfParams kdf)
 {
     auto write = [this, salt, verifier, kdf] {
         sqlite3 *db = openedHandle();

@@ -100,7 +100,7 @@ public:
 private:
     sqlite3 *openedHandle();
     static StandaloneItemPage readPage(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys, int limit,
-                                        int offset, const VaultItemFilter &filter);
+                                       int offset, const VaultItemFilter &filter);
     static void addSearchTexts(StandaloneItemPage &page);
     static QList<VaultFolder> readFolders(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);
     static int repopulateRows(sqlite3 *db, const std::optional<StandaloneRecordKeys> &keys);

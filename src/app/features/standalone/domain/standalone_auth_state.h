@@ -26,7 +26,8 @@ struct StandaloneAuthDone
     bool operator==(const StandaloneAuthDone &) const = default;
 };
 
-using StandaloneAuthState = std::variant<StandaloneAuthIdle, StandaloneAuthLoading, StandaloneAuthError, StandaloneAuthDone>;
+using StandaloneAuthState =
+    std::variant<StandaloneAuthIdle, StandaloneAuthLoading, StandaloneAuthError, StandaloneAuthDone>;
 
 // Message of a login whose password was wrong.
 inline const QString kStandaloneWrongPassword = QStringLiteral("wrong_password");

@@ -210,7 +210,8 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
         items = now.items;
         if (readyTexts)
             texts = *readyTexts;
-        const auto existing = std::find_if(items.cbegin(), items.cend(), [&](const VaultItem &i) { return i.id == item.id; });
+        const auto existing = std::find_if(items.cbegin(), items.cend(),
+                                           [&](const VaultItem &i) { return i.id == item.id; });
         if (existing != items.cend()) {
             const qsizetype at = existing - items.cbegin();
             items[at] = item;
@@ -281,7 +282,8 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)
     if (!self || !stillLoaded(generation))
         co_return;
     const StandaloneVaultLoaded now = *loadedState();
-    const bool listed = std::any_of(now.items.cbegin(), now.items.cend(), [&](const VaultItem &i) { return i.id == itemId; });
+    const bool listed = std::any_of(now.items.cbegin(), now.items.cend(),
+                                    [&](const VaultItem &i) { return i.id == itemId; });
     QList<VaultItem> items = listed ? QList<VaultItem>() : now.items;
     const QStringList *readyTexts = listed ? now.readySearchTexts() : nullptr;
     QStringList texts; // the other items' texts, kept as they are
@@ -343,13 +345,15 @@ QCoro::Task<> StandaloneVaultNotifier::setSearch(QString text)
 void StandaloneVaultNotifier::setFilterType(const std::optional<CipherType> &type)
 {
     if (const auto current = loadedState())
-        setState(current->copyWith({.selectedItemId = std::nullopt, .filterType = type, .filterFolderId = std::nullopt}));
+        setState(
+            current->copyWith({.selectedItemId = std::nullopt, .filterType = type, .filterFolderId = std::nullopt}));
 }
 
 void StandaloneVaultNotifier::setFilterFolder(const std::optional<QString> &folderId)
 {
     if (const auto current = loadedState())
-        setState(current->copyWith({.selectedItemId = std::nullopt, .filterType = std::nullopt, .filterFolderId = folderId}));
+        setState(current->copyWith(
+            {.selectedItemId = std::nullopt, .filterType = std::nullopt, .filterFolderId = folderId}));
 }
 
 void StandaloneVaultNotifier::lock()

@@ -86,7 +86,8 @@ struct StandaloneVaultLoaded
     struct SearchTexts;
     struct SearchCache
     {
-        std::shared_ptr<std::shared_ptr<const SearchTexts>> texts = std::make_shared<std::shared_ptr<const SearchTexts>>();
+        std::shared_ptr<std::shared_ptr<const SearchTexts>> texts =
+            std::make_shared<std::shared_ptr<const SearchTexts>>();
         bool operator==(const SearchCache &) const { return true; }
     };
     SearchCache searchCache;

@@ -13,8 +13,7 @@ namespace {
 class StandaloneFolderSource : public EditFolderSource
 {
 public:
-    explicit StandaloneFolderSource(ProviderContainer &container)
-        : m_container(container)
+    explicit StandaloneFolderSource(ProviderContainer &container) : m_container(container)
     {
         m_subscription = container.listen(standaloneVaultNotifierProvider,
                                           [this](const StandaloneVaultState &) { Q_EMIT changed(); });

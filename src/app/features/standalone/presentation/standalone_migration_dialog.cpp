@@ -164,8 +164,8 @@ void StandaloneMigrationDialog::renderConnectivity()
     m_check->setEnabled(!m_checking && !m_running);
     m_check->setText(m_checking ? l->serverTestInProgress() : l->serverTestConnectivity());
     m_check->setAccessibleName(m_check->text());
-    setButtonIcon(m_check, m_checking ? QStringLiteral("refresh") : QStringLiteral("wifi"), AppTheme::scheme(this).primary,
-                  20);
+    setButtonIcon(m_check, m_checking ? QStringLiteral("refresh") : QStringLiteral("wifi"),
+                  AppTheme::scheme(this).primary, 20);
     m_connectivity->render(m_connectivityResult, m_url->text().trimmed(), QString(), *l);
 }
 
@@ -178,9 +178,9 @@ void StandaloneMigrationDialog::reject()
 void StandaloneMigrationDialog::setRunning(bool running)
 {
     m_running = running;
-    for (QWidget *widget : {static_cast<QWidget *>(m_url), static_cast<QWidget *>(m_email),
-                            static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_migrate),
-                            static_cast<QWidget *>(m_cancel)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_url), static_cast<QWidget *>(m_email), static_cast<QWidget *>(m_password),
+          static_cast<QWidget *>(m_migrate), static_cast<QWidget *>(m_cancel)})
         widget->setEnabled(!running);
     m_check->setEnabled(!running && !m_checking);
     m_progressText->setVisible(running);

@@ -47,7 +47,8 @@ StandaloneSetupPage::StandaloneSetupPage(ProviderContainer &container, QWidget *
     column()->addStretch();
 
     for (StandalonePasswordField *field : {m_password, m_confirm}) {
-        connect(field, &StandalonePasswordField::eyePressed, field, [field] { field->setTextHidden(!field->isHidden()); });
+        connect(field, &StandalonePasswordField::eyePressed, field,
+                [field] { field->setTextHidden(!field->isHidden()); });
         connect(field->edit(), &QLineEdit::returnPressed, this, &StandaloneSetupPage::submit);
     }
     connect(m_createButton, &QPushButton::clicked, this, &StandaloneSetupPage::submit);

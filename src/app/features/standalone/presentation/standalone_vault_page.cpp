@@ -290,8 +290,8 @@ void StandaloneVaultPage::render()
     if (m_list)
         m_list->render(view);
     if (m_detailPane) {
-        const std::optional<VaultItem> item =
-            view.selectedItemId ? m_backend.decryptedItem(*view.selectedItemId) : std::nullopt;
+        const std::optional<VaultItem> item = view.selectedItemId ? m_backend.decryptedItem(*view.selectedItemId)
+                                                                  : std::nullopt;
         if (item)
             m_detail->setItem(*item);
         m_detailPane->setCurrentIndex(item ? 1 : 0);
@@ -325,13 +325,13 @@ void StandaloneVaultPage::createFolder()
     if (!l || !m_backend.view().isLoaded())
         return;
     QPointer<StandaloneVaultPage> self(this);
-    SmallDialogs::askText(this, l->vaultNewFolder(), l->vaultFieldName(), QString(), l->commonCancel(),
-                          l->vaultSave(), [self](const QString &name) {
-                              if (self)
-                                  launchReported(self->m_container.read(standaloneVaultNotifierProvider.notifier)
-                                                     .createFolder(name),
-                                                 QStringLiteral("new folder"));
-                          });
+    SmallDialogs::askText(
+        this, l->vaultNewFolder(), l->vaultFieldName(), QString(), l->commonCancel(), l->vaultSave(),
+        [self](const QString &name) {
+            if (self)
+                launchReported(self->m_container.read(standaloneVaultNotifierProvider.notifier).createFolder(name),
+                               QStringLiteral("new folder"));
+        });
 }
 
 void StandaloneVaultPage::openEditor(const VaultItem &item)

@@ -46,14 +46,12 @@ namespace {
 class StandaloneVaultPageBackend : public VaultPageBackend
 {
 public:
-    StandaloneVaultPageBackend(ProviderContainer &container, StandaloneVaultNotifier &notifier)
-        : m_notifier(&notifier)
+    StandaloneVaultPageBackend(ProviderContainer &container, StandaloneVaultNotifier &notifier) : m_notifier(&notifier)
     {
-        m_subscription = container.listen(
-            standaloneVaultNotifierProvider, [this](const StandaloneVaultState &state) {
-                publish(state);
-                Q_EMIT changed();
-            });
+        m_subscription = container.listen(standaloneVaultNotifierProvider, [this](const StandaloneVaultState &state) {
+            publish(state);
+            Q_EMIT changed();
+        });
         publish(notifier.state());
     }
 

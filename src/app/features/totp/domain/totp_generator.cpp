@@ -43,8 +43,7 @@ QByteArray decodeBase32Secret(const QString &secret)
     return out;
 }
 
-QString generateTotp(const QString &secret, qint64 msSinceEpoch, TotpAlgorithm algorithm, int period,
-                     int digits)
+QString generateTotp(const QString &secret, qint64 msSinceEpoch, TotpAlgorithm algorithm, int period, int digits)
 {
     if (period < 1 || digits < 1 || digits > 10)
         throw TotpError(QStringLiteral("totp_invalid_parameters"));

@@ -20,5 +20,4 @@ QByteArray decodeBase32Secret(const QString &secret);
 
 // RFC 6238 time-based code (RFC 4226 dynamic truncation) for the time step
 // (msSinceEpoch / 1000) / period, as `digits` decimal digits with leading zeros.
-QString generateTotp(const QString &secret, qint64 msSinceEpoch, TotpAlgorithm algorithm, int period,
-                     int digits);
+QString generateTotp(const QString &secret, qint64 msSinceEpoch, TotpAlgorithm algorithm, int period, int digits);

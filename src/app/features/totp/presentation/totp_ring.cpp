@@ -2,8 +2,7 @@
 
 #include <QPainter>
 
-TotpRing::TotpRing(QWidget *parent)
-    : QWidget(parent)
+TotpRing::TotpRing(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(kDiameter, kDiameter);
 }

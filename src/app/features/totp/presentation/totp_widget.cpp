@@ -17,10 +17,8 @@
 using namespace std::chrono_literals;
 
 TotpWidget::TotpWidget(ProviderContainer &container, const QString &totp, QWidget *parent)
-    : QWidget(parent)
-    , m_clock(container.read(clockProvider))
-    , m_clipboard(container.read(clipboardProvider))
-    , m_totp(totp)
+    : QWidget(parent), m_clock(container.read(clockProvider)), m_clipboard(container.read(clipboardProvider)),
+      m_totp(totp)
 {
     setObjectName(QStringLiteral("totpWidget"));
     auto *layout = new QVBoxLayout(this);
@@ -121,7 +119,8 @@ void TotpWidget::generateCode()
 
 void TotpWidget::startTimer()
 {
-    m_ticker = m_clock.startTimer(1s, [this] { tick(); }, true);
+    m_ticker = m_clock.startTimer(
+        1s, [this] { tick(); }, true);
 }
 
 void TotpWidget::tick()
@@ -168,8 +167,8 @@ void TotpWidget::render()
     m_invalid->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
     const bool warning = m_remaining < kWarningSeconds;
     const QColor accent = warning ? s.error : s.primary;
-    m_ring->setValue(m_params.period < 1 ? 0.0 : double(m_remaining) / m_params.period,
-                     QString::number(m_remaining), accent);
+    m_ring->setValue(m_params.period < 1 ? 0.0 : double(m_remaining) / m_params.period, QString::number(m_remaining),
+                     accent);
     m_codeLabel->setText(formattedCode());
     m_codeLabel->setStyleSheet(QStringLiteral("color: %1;").arg((warning ? s.error : s.onSurface).name()));
     m_copy->setIcon(m_copied ? SvgIcon::icon(QStringLiteral("check"), s.primary, 20)

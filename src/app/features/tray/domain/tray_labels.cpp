@@ -4,6 +4,6 @@
 
 TrayLabels TrayLabels::from(const AppLocalizations &l)
 {
-    return {l.trayOpenApp(), l.trayLock(), l.trayQuit(), l.trayCopyUsername(), l.trayCopyPassword(),
-            l.trayNoFavorites()};
+    return {l.trayOpenApp(),      l.trayLock(),         l.trayQuit(),
+            l.trayCopyUsername(), l.trayCopyPassword(), l.trayNoFavorites()};
 }

@@ -23,9 +23,8 @@ void TrayService::init(LockAction onLock, RepromptCheck onReprompt)
         return;
     try {
         m_icon->show(QIcon(iconAsset), toolTip);
-        m_clicks = connect(m_icon.get(), &TrayIcon::entryChosen, this, [this](const QString &key) {
-            handleMenuClick(key);
-        });
+        m_clicks = connect(m_icon.get(), &TrayIcon::entryChosen, this,
+                           [this](const QString &key) { handleMenuClick(key); });
         m_initialized = true;
         rebuildMenu();
     } catch (const std::exception &e) {

@@ -57,9 +57,9 @@ QCoro::Task<> UrlSafetyNotifier::checkUrls()
                 HttpRequestOptions options;
                 options.sendTimeoutMs = kSendTimeoutMs;
                 options.receiveTimeoutMs = kReceiveTimeoutMs;
-                QCoro::Task<QList<QJsonArray>> posting =
-                    postInBatches(client, QStringLiteral("/api/url-safety/check"), QStringLiteral("urls"),
-                                  candidates.uriTexts(), kBatchSize, options);
+                QCoro::Task<QList<QJsonArray>> posting = postInBatches(client, QStringLiteral("/api/url-safety/check"),
+                                                                       QStringLiteral("urls"), candidates.uriTexts(),
+                                                                       kBatchSize, options);
                 const QList<QJsonArray> results = co_await posting;
                 report.items = flaggedItems(candidates, readUrlResults(results));
             }

@@ -12,9 +12,8 @@ class NotifierUrlSafetyMarks : public UrlSafetyMarks
 public:
     explicit NotifierUrlSafetyMarks(ProviderContainer &container) : m_container(&container)
     {
-        m_subscription = container.listen(urlSafetyProvider, [this](const AsyncValue<UrlSafetyReport> &) {
-            Q_EMIT changed();
-        });
+        m_subscription = container.listen(urlSafetyProvider,
+                                          [this](const AsyncValue<UrlSafetyReport> &) { Q_EMIT changed(); });
     }
 
     bool isUrlFlagged(const QString &url) const override

@@ -65,9 +65,16 @@ ExpandableCard *makeUrlSafetySection(const AsyncValue<UrlSafetyReport> &state, c
     card->setHeader(QStringLiteral("link"), flagged > 0 ? red : s.onSurfaceVariant,
                     QStringLiteral("%1 (%2)").arg(l.urlSafetyPageTitle()).arg(flagged), flagged > 0 ? red : s.onSurface,
                     report.checked ? l.urlSafetyCheckedCount(report.checkedCount) : l.urlSafetyNotChecked());
-    CheckSectionContent content{QStringLiteral("urlSafety"), l.urlSafetyCheckButton(), QStringLiteral("shield"),
-                                l.urlSafetyChecking(), l.urlSafetyNoFlagged(), report.checked, checking, flagged,
-                                state.hasError() ? std::optional(l.securityCheckError(failureText(l, state.exception()))) : std::nullopt};
+    CheckSectionContent content{
+        QStringLiteral("urlSafety"),
+        l.urlSafetyCheckButton(),
+        QStringLiteral("shield"),
+        l.urlSafetyChecking(),
+        l.urlSafetyNoFlagged(),
+        report.checked,
+        checking,
+        flagged,
+        state.hasError() ? std::optional(l.securityCheckError(failureText(l, state.exception()))) : std::nullopt};
     fillCheckSection(card, content, std::move(check), [&](QVBoxLayout *findings) {
         for (const UrlSafetyVaultItem &item : report.items) {
             for (const UrlCheckEntry &entry : item.entries)

@@ -55,7 +55,6 @@ public:
     virtual QCoro::Task<void> deleteFolder(QString id) = 0;
     virtual QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId) = 0;
     virtual QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) = 0;
-    virtual QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment,
-                                                                 QString itemId) = 0;
+    virtual QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId) = 0;
     virtual QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) = 0;
 };

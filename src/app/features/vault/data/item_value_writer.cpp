@@ -4,8 +4,7 @@
 #include "core/errors.h"
 #include "features/vault/data/json_fields.h"
 
-ItemValueWriter::ItemValueWriter(VaultCryptoService &crypto, std::optional<QString> organizationId,
-                                 QJsonObject stored)
+ItemValueWriter::ItemValueWriter(VaultCryptoService &crypto, std::optional<QString> organizationId, QJsonObject stored)
     : m_crypto(crypto), m_organizationId(std::move(organizationId))
 {
     const QJsonValue key = JsonFields(stored, false).value("key");

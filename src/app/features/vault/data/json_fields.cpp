@@ -120,8 +120,8 @@ std::optional<qint64> JsonFields::optInteger(const char *camel, const char *pasc
         bool ok = false;
         const qint64 n = s.toLongLong(&ok);
         const bool digitsOnly = !s.isEmpty()
-            && std::all_of(s.begin() + (s.startsWith('-') ? 1 : 0), s.end(),
-                           [](QChar c) { return c >= '0' && c <= '9'; });
+                                && std::all_of(s.begin() + (s.startsWith('-') ? 1 : 0), s.end(),
+                                               [](QChar c) { return c >= '0' && c <= '9'; });
         if (ok && digitsOnly)
             return n;
     }

@@ -91,18 +91,10 @@ QByteArray OrderedJson::toJson() const
 void OrderedJson::write(QByteArray &out) const
 {
     switch (m_kind) {
-    case Kind::Null:
-        out.append("null");
-        break;
-    case Kind::Bool:
-        out.append(m_bool ? "true" : "false");
-        break;
-    case Kind::Integer:
-        out.append(QByteArray::number(m_integer));
-        break;
-    case Kind::Text:
-        writeText(out, m_text);
-        break;
+    case Kind::Null: out.append("null"); break;
+    case Kind::Bool: out.append(m_bool ? "true" : "false"); break;
+    case Kind::Integer: out.append(QByteArray::number(m_integer)); break;
+    case Kind::Text: writeText(out, m_text); break;
     case Kind::Array:
         out.append('[');
         for (size_t i = 0; i < m_elements.size(); ++i) {
@@ -134,14 +126,10 @@ void OrderedJson::write(QByteArray &out) const
 QJsonValue OrderedJson::toJsonValue() const
 {
     switch (m_kind) {
-    case Kind::Null:
-        return QJsonValue(QJsonValue::Null);
-    case Kind::Bool:
-        return m_bool;
-    case Kind::Integer:
-        return m_integer;
-    case Kind::Text:
-        return m_text;
+    case Kind::Null: return QJsonValue(QJsonValue::Null);
+    case Kind::Bool: return m_bool;
+    case Kind::Integer: return m_integer;
+    case Kind::Text: return m_text;
     case Kind::Array: {
         QJsonArray a;
         for (const OrderedJson &e : m_elements)
@@ -154,8 +142,7 @@ QJsonValue OrderedJson::toJsonValue() const
             o.insert(member.first, member.second.toJsonValue());
         return o;
     }
-    case Kind::Verbatim:
-        return m_verbatim;
+    case Kind::Verbatim: return m_verbatim;
     }
     return {};
 }

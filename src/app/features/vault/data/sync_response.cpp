@@ -53,6 +53,7 @@ QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
     return result;
 }
 
+// clang-format off
 constexpr auto uriRecord = syncRecord(
     camelFirst,
     syncField<&UriRaw::uri>("uri"),
@@ -165,6 +166,7 @@ constexpr auto profileRecord = syncRecord(
     syncField<&ProfileRaw::key>("key"),
     syncField<&ProfileRaw::privateKey>("privateKey"),
     syncField<&ProfileRaw::organizations>("organizations"));
+// clang-format on
 
 } // namespace
 

@@ -2,8 +2,7 @@
 
 #include "core/network/http_client.h"
 
-QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(HttpException error,
-                                                                       HttpClient &client)
+QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(HttpException error, HttpClient &client)
 {
     if (error.kind() != HttpException::Kind::BadResponse || error.status() != 401
         || error.request().extra.value(QLatin1String(retryMark)).toBool()) {

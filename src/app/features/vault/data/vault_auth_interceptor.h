@@ -16,8 +16,7 @@ public:
 
     explicit VaultAuthInterceptor(Refresher refresher) : m_refresher(std::move(refresher)) {}
 
-    QCoro::Task<std::optional<HttpResponse>> onError(HttpException error,
-                                                     HttpClient &client) override;
+    QCoro::Task<std::optional<HttpResponse>> onError(HttpException error, HttpClient &client) override;
 
     static constexpr const char *retryMark = "_isRetry";
 

@@ -39,12 +39,11 @@ bool keepsQueuedWrite(const HttpException &e)
 
 } // namespace
 
-VaultRepository::VaultRepository(std::function<std::optional<ServerConfig>()> config,
-                                 SecureStorageService &storage, VaultCryptoService &crypto,
-                                 VaultCacheService &cache, WorkerRunner &workers,
+VaultRepository::VaultRepository(std::function<std::optional<ServerConfig>()> config, SecureStorageService &storage,
+                                 VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
                                  WorkerRunner &answerWorkers)
-    : m_config(std::move(config)), m_storage(storage), m_crypto(crypto), m_cache(cache), m_workers(workers)
-    , m_answerWorkers(answerWorkers)
+    : m_config(std::move(config)), m_storage(storage), m_crypto(crypto), m_cache(cache), m_workers(workers),
+      m_answerWorkers(answerWorkers)
 {
 }
 
@@ -53,8 +52,8 @@ HttpHeaders VaultRepository::authHeaders(const QString &accessToken)
     return {{"Authorization", "Bearer " + accessToken.toUtf8()}, {"Content-Type", "application/json"}};
 }
 
-HttpRequest VaultRepository::jsonRequest(const QString &accessToken, const QByteArray &method,
-                                         const QString &path, const QByteArray &body)
+HttpRequest VaultRepository::jsonRequest(const QString &accessToken, const QByteArray &method, const QString &path,
+                                         const QByteArray &body)
 {
     HttpRequest request;
     request.headers = authHeaders(accessToken);
@@ -121,7 +120,9 @@ QCoro::Task<void> VaultRepository::claimCacheOwner()
 {
     const std::optional<QString> email = co_await m_storage.getUserEmail();
     const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
-    const auto url = [](const std::optional<QString> &text) { return stripTrailingSlashes(text.value_or(QString()).trimmed()); };
+    const auto url = [](const std::optional<QString> &text) {
+        return stripTrailingSlashes(text.value_or(QString()).trimmed());
+    };
     // The account and both addresses of its server, hashed: the cache file names neither.
     const QString identity = email.value_or(QString()).trimmed().toLower() + QLatin1Char('\n')
                              + url(config ? config->internalUrl() : std::nullopt) + QLatin1Char('\n')
@@ -138,10 +139,8 @@ bool VaultRepository::isUnreachable(const std::exception_ptr &error)
         case HttpException::Kind::ConnectionError:
         case HttpException::Kind::ConnectTimeout:
         case HttpException::Kind::ReceiveTimeout:
-        case HttpException::Kind::Unknown:
-            return true;
-        default:
-            return false;
+        case HttpException::Kind::Unknown: return true;
+        default: return false;
         }
     } catch (...) {
         // Not an HTTP failure: not a network failure either.
@@ -261,8 +260,8 @@ QCoro::Task<SyncResult> VaultRepository::decryptAll(ParsedAnswer answer, bool of
     result.isOffline = offline;
     if (stored) {
         // The shells' worker runs first; once the writes are done, every cache takes the answer.
-        QCoro::Task<QList<VaultItemShell>> shells =
-            decryptShells(answer.response.ciphers, answer.cipherObjects, stored);
+        QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.cipherObjects,
+                                                                  stored);
         result.shells = co_await shells;
         QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
         QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
@@ -304,7 +303,8 @@ QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString a
         if (stop)
             break;
         if (dropReason)
-            qCWarning(lcVaultRepo).noquote() << "write queue error for" << write.cipherId + QStringLiteral(": ") + *dropReason;
+            qCWarning(lcVaultRepo).noquote()
+                << "write queue error for" << write.cipherId + QStringLiteral(": ") + *dropReason;
         co_await m_cache.removeQueuedWrite(write.id);
     }
 }

@@ -39,7 +39,8 @@ public:
 
     QCoro::Task<SyncResult> sync() override;
     QCoro::Task<void> backgroundDecryptBatch(
-        QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override;
+        QStringList ids,
+        std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override;
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override;
     void clearDecrypted() override;
 
@@ -167,6 +168,5 @@ private:
 protected:
     QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);
     QCoro::Task<std::optional<VaultItem>> decryptCipherWithCache(CipherItemRaw raw);
-    static std::optional<VaultItem> buildVaultItemFromDecrypted(const CipherItemRaw &raw,
-                                                                const QVariantMap &plain);
+    static std::optional<VaultItem> buildVaultItemFromDecrypted(const CipherItemRaw &raw, const QVariantMap &plain);
 };

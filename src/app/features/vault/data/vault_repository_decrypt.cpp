@@ -60,8 +60,7 @@ public:
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            return v.toLongLong();
+        case QMetaType::ULongLong: return v.toLongLong();
         case QMetaType::Double: {
             const double d = v.toDouble();
             if (d == double(qint64(d)))
@@ -76,8 +75,7 @@ public:
                 return n;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         fail(key);
     }
@@ -585,17 +583,17 @@ std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const Ciph
         }
         if (const auto card = p.map(QStringLiteral("card"))) {
             const PlainReader c(*card);
-            item.card = CardDetails{c.text("cardholderName"), c.text("brand"), c.text("number"),
+            item.card = CardDetails{c.text("cardholderName"), c.text("brand"),   c.text("number"),
                                     c.text("expMonth"),       c.text("expYear"), c.text("code")};
         }
         if (const auto identity = p.map(QStringLiteral("identity"))) {
             const PlainReader r(*identity);
-            item.identity = IdentityDetails{
-                r.text("title"),      r.text("firstName"), r.text("middleName"), r.text("lastName"),
-                r.text("address1"),   r.text("address2"),  r.text("address3"),   r.text("city"),
-                r.text("state"),      r.text("postalCode"), r.text("country"),   r.text("company"),
-                r.text("email"),      r.text("phone"),     r.text("ssn"),        r.text("username"),
-                r.text("passportNumber"), r.text("licenseNumber")};
+            item.identity = IdentityDetails{r.text("title"),      r.text("firstName"),      r.text("middleName"),
+                                            r.text("lastName"),   r.text("address1"),       r.text("address2"),
+                                            r.text("address3"),   r.text("city"),           r.text("state"),
+                                            r.text("postalCode"), r.text("country"),        r.text("company"),
+                                            r.text("email"),      r.text("phone"),          r.text("ssn"),
+                                            r.text("username"),   r.text("passportNumber"), r.text("licenseNumber")};
         }
         if (const auto ssh = p.map(QStringLiteral("sshKey"))) {
             const PlainReader s(*ssh);
@@ -626,7 +624,8 @@ std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const Ciph
         item.tags = p.texts(QStringLiteral("tags")).value_or(raw.tags);
         return item;
     } catch (const std::exception &e) {
-        qCWarning(lcVault).noquote() << "build from decrypted error" << raw.id + QStringLiteral(": ") + displayTextOf(e);
+        qCWarning(lcVault).noquote() << "build from decrypted error"
+                                     << raw.id + QStringLiteral(": ") + displayTextOf(e);
         return std::nullopt;
     }
 }
@@ -689,8 +688,8 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     // Items are built on the worker too, so the UI thread only stores and reports them.
     const auto decrypt = [this, &keys](const Plan &p) {
         return m_workers.run([objects = p.objects, raws = p.raws, keys = *keys] {
-            const QList<QVariantMap> plain =
-                batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+            const QList<QVariantMap> plain = batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey,
+                                                                 keys.orgKeys);
             QList<std::shared_ptr<const VaultItem>> built; // none where an item could not be made
             built.reserve(plain.size());
             for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n) {

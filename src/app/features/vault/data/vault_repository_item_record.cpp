@@ -164,24 +164,39 @@ QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
         values = {{"username", login.username}, {"password", login.password}, {"totp", login.totp}};
         break;
     }
-    case CipherType::secureNote:
-        break;
+    case CipherType::secureNote: break;
     case CipherType::card: {
         const CardDetails c = item.card.value_or(CardDetails{});
         detailKey = "card";
-        values = {{"cardholderName", c.cardholderName}, {"brand", c.brand}, {"number", c.number},
-                  {"expMonth", c.expMonth}, {"expYear", c.expYear}, {"code", c.code}};
+        values = {{"cardholderName", c.cardholderName},
+                  {"brand", c.brand},
+                  {"number", c.number},
+                  {"expMonth", c.expMonth},
+                  {"expYear", c.expYear},
+                  {"code", c.code}};
         break;
     }
     case CipherType::identity: {
         const IdentityDetails d = item.identity.value_or(IdentityDetails{});
         detailKey = "identity";
-        values = {{"title", d.title}, {"firstName", d.firstName}, {"middleName", d.middleName},
-                  {"lastName", d.lastName}, {"address1", d.address1}, {"address2", d.address2},
-                  {"address3", d.address3}, {"city", d.city}, {"state", d.state},
-                  {"postalCode", d.postalCode}, {"country", d.country}, {"company", d.company},
-                  {"email", d.email}, {"phone", d.phone}, {"ssn", d.ssn}, {"username", d.username},
-                  {"passportNumber", d.passportNumber}, {"licenseNumber", d.licenseNumber}};
+        values = {{"title", d.title},
+                  {"firstName", d.firstName},
+                  {"middleName", d.middleName},
+                  {"lastName", d.lastName},
+                  {"address1", d.address1},
+                  {"address2", d.address2},
+                  {"address3", d.address3},
+                  {"city", d.city},
+                  {"state", d.state},
+                  {"postalCode", d.postalCode},
+                  {"country", d.country},
+                  {"company", d.company},
+                  {"email", d.email},
+                  {"phone", d.phone},
+                  {"ssn", d.ssn},
+                  {"username", d.username},
+                  {"passportNumber", d.passportNumber},
+                  {"licenseNumber", d.licenseNumber}};
         break;
     }
     case CipherType::sshKey: {

@@ -12,9 +12,8 @@
 namespace {
 
 // Every sync's answer is read on the same thread, which finds the memory the last answer used.
-const Provider<WorkerRunner> syncAnswerWorkerProvider{[](Ref &) -> std::shared_ptr<WorkerRunner> {
-    return std::make_shared<DedicatedThreadWorkerRunner>();
-}};
+const Provider<WorkerRunner> syncAnswerWorkerProvider{
+    [](Ref &) -> std::shared_ptr<WorkerRunner> { return std::make_shared<DedicatedThreadWorkerRunner>(); }};
 
 } // namespace
 
@@ -28,8 +27,6 @@ std::shared_ptr<IVaultRepository> makeVaultRepository(Ref &ref)
         return container->read(serverConfigProvider).valueOrNull();
     };
     return std::make_shared<VaultRepository>(config, ref.read(secureStorageProvider),
-                                             ref.read(vaultCryptoServiceProvider),
-                                             ref.read(vaultCacheServiceProvider),
-                                             ref.read(workerRunnerProvider),
-                                             ref.read(syncAnswerWorkerProvider));
+                                             ref.read(vaultCryptoServiceProvider), ref.read(vaultCacheServiceProvider),
+                                             ref.read(workerRunnerProvider), ref.read(syncAnswerWorkerProvider));
 }

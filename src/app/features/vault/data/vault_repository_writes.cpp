@@ -60,8 +60,8 @@ void removeFromSyncList(QJsonObject &root, const QString &upper, const QString &
         for (const QJsonValue &v : root.value(key).toArray()) {
             const QJsonObject o = v.toObject();
             const bool match = v.isObject()
-                && ((o.contains("Id") && idText(o.value("Id")) == id)
-                    || (o.contains("id") && idText(o.value("id")) == id));
+                               && ((o.contains("Id") && idText(o.value("Id")) == id)
+                                   || (o.contains("id") && idText(o.value("id")) == id));
             if (!match)
                 kept.append(v);
         }
@@ -114,9 +114,9 @@ void VaultRepository::dropCached(const QStringList &ids)
 }
 
 QCoro::Task<std::optional<HttpResponse>> VaultRepository::sendItemRecord(const char *tag, QString token,
-                                                                        const char *method, QString path,
-                                                                        QByteArray record,
-                                                                        std::optional<QString> queueAs)
+                                                                         const char *method, QString path,
+                                                                         QByteArray record,
+                                                                         std::optional<QString> queueAs)
 {
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
@@ -145,8 +145,7 @@ QCoro::Task<VaultItem> VaultRepository::createCipher(VaultItem item)
     const QString path = QStringLiteral("/api/ciphers");
     const QByteArray body = record.toJson();
     const std::optional<QString> noQueue;
-    QCoro::Task<std::optional<HttpResponse>> sent =
-        sendItemRecord("createCipher", token, "POST", path, body, noQueue);
+    QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("createCipher", token, "POST", path, body, noQueue);
     const std::optional<HttpResponse> response = co_await sent;
     const CipherItemRaw raw = CipherItemRaw::fromJson(response->jsonObject());
     QCoro::Task<std::optional<VaultItem>> decrypted = decryptCipher(raw);
@@ -172,8 +171,7 @@ QCoro::Task<void> VaultRepository::saveCipher(VaultItem item)
         dropCached({item.id});
 }
 
-QCoro::Task<void> VaultRepository::editCachedCiphers(const char *what,
-                                                     std::function<void(QJsonArray &)> change)
+QCoro::Task<void> VaultRepository::editCachedCiphers(const char *what, std::function<void(QJsonArray &)> change)
 {
     const std::optional<QString> text = co_await m_cache.loadRawSync();
     if (!text)
@@ -259,8 +257,8 @@ QCoro::Task<void> VaultRepository::changeItems(const char *method, QString path,
         co_await patched;
     } else {
         const std::optional<QString> deletedDate = change == ItemChange::trash
-            ? std::optional(isoUtcText(QDateTime::currentDateTimeUtc()))
-            : std::nullopt;
+                                                       ? std::optional(isoUtcText(QDateTime::currentDateTimeUtc()))
+                                                       : std::nullopt;
         QCoro::Task<void> patched = patchSyncCacheCiphers(ids, deletedDate);
         co_await patched;
     }
@@ -449,8 +447,8 @@ QCoro::Task<QByteArray> VaultRepository::downloadAndDecryptAttachment(Attachment
         const QUrl base(client->options().baseUrl + QLatin1Char('/'));
         const QUrl url = base.resolved(QUrl(meta.object().value("url").toString()));
         const bool sameOrigin = url.scheme() == base.scheme() && url.host() == base.host()
-            && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
-                == base.port(base.scheme() == QLatin1String("https") ? 443 : 80);
+                                && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
+                                       == base.port(base.scheme() == QLatin1String("https") ? 443 : 80);
         // The token goes only to our own server; elsewhere no refresh-and-retry may add it.
         const auto fileClient = sameOrigin ? client : HttpClient::create(client->options());
         if (!sameOrigin)

@@ -21,7 +21,8 @@ ActiveVaultStatistics ActiveVaultStatisticsNotifier::build()
     if (!m_counting) {
         m_counting = true;
         // Not from inside the build: a worker that ends at once would publish into it.
-        QTimer::singleShot(0, this, [this] { launchReported(countWhileChanged(), QStringLiteral("vault statistics")); });
+        QTimer::singleShot(0, this,
+                           [this] { launchReported(countWhileChanged(), QStringLiteral("vault statistics")); });
     }
     return {true, state().figures};
 }

@@ -10,9 +10,9 @@ struct AttachmentItem
 {
     QString id;
     QString fileName;
-    qint64 size = 0;                     // bytes; 0 when unknown
-    QString sizeName;                    // the server's display text; empty when none
-    std::optional<QByteArray> keyBytes;  // the 64-byte file key; absent when missing or undecryptable
+    qint64 size = 0;                    // bytes; 0 when unknown
+    QString sizeName;                   // the server's display text; empty when none
+    std::optional<QByteArray> keyBytes; // the 64-byte file key; absent when missing or undecryptable
 
     bool operator==(const AttachmentItem &) const = default;
 };

@@ -15,9 +15,10 @@ public:
     Clearable(T value) : m_given(true), m_value(std::move(value)) {}
     Clearable(std::optional<T> value) : m_given(true), m_value(std::move(value)) {}
     template<typename U>
-        requires std::is_constructible_v<T, U &&> && (!std::is_same_v<std::decay_t<U>, T>)
-    Clearable(U &&value) : m_given(true), m_value(T(std::forward<U>(value)))
-    {}
+    requires std::is_constructible_v<T, U &&> &&(!std::is_same_v<std::decay_t<U>, T>)Clearable(U &&value)
+        : m_given(true), m_value(T(std::forward<U>(value)))
+    {
+    }
 
     std::optional<T> applyTo(const std::optional<T> &old) const { return m_given ? m_value : old; }
 

@@ -28,7 +28,7 @@ struct VaultItem
     QStringList collectionIds;
     QList<AttachmentItem> attachments;
     bool favorite = false;
-    int reprompt = 0;                    // 1 asks for the master password; anything else does not
+    int reprompt = 0; // 1 asks for the master password; anything else does not
     std::optional<QString> notes;
     QList<CustomField> fields;
     QStringList tags;

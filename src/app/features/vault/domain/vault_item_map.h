@@ -36,7 +36,10 @@ public:
             settle();
             return *this;
         }
-        bool operator==(const const_iterator &other) const { return m_inRecent == other.m_inRecent && m_it == other.m_it; }
+        bool operator==(const const_iterator &other) const
+        {
+            return m_inRecent == other.m_inRecent && m_it == other.m_it;
+        }
 
     private:
         friend class VaultItemMap;

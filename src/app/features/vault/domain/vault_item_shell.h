@@ -44,9 +44,9 @@ struct VaultItemShell
     static VaultItemShell fromItem(const VaultItem &item)
     {
         const auto nonEmpty = [](const std::optional<QString> &s) { return s && !s->isEmpty(); };
-        VaultItemShell shell{item.id,        item.type,     item.name,         item.folderId,
-                             item.organizationId, item.collectionIds, item.favorite, item.reprompt,
-                             item.revisionDate, item.deletedDate};
+        VaultItemShell shell{
+            item.id,       item.type,     item.name,         item.folderId,   item.organizationId, item.collectionIds,
+            item.favorite, item.reprompt, item.revisionDate, item.deletedDate};
         if (item.login) {
             if (!item.login->uris.isEmpty())
                 shell.firstUri = item.login->uris.first();

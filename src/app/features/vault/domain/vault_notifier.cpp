@@ -23,13 +23,13 @@ auto none()
 
 VaultState VaultNotifier::build()
 {
-    m_profileSubscription = std::make_shared<ProviderSubscription>(ref().container().listen(
-        activeVaultProfileProvider, [this](const ActiveVaultProfile &profile) {
+    m_profileSubscription = std::make_shared<ProviderSubscription>(
+        ref().container().listen(activeVaultProfileProvider, [this](const ActiveVaultProfile &profile) {
             const auto state = loaded();
             if (!state || state->activeProfile() == profile)
                 return;
-            setState(state->copyWith({.selectedItemId = none<QString>(),
-                                      .activeProfile = [profile] { return profile; }}));
+            setState(
+                state->copyWith({.selectedItemId = none<QString>(), .activeProfile = [profile] { return profile; }}));
         }));
     ref().onDispose([this] { m_profileSubscription.reset(); });
     return VaultStateInitial{};
@@ -42,8 +42,7 @@ std::optional<VaultStateLoaded> VaultNotifier::loaded() const
     return std::nullopt;
 }
 
-void VaultNotifier::update(quint64 generation,
-                           const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
+void VaultNotifier::update(quint64 generation, const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
 {
     if (generation != m_generation)
         return;
@@ -77,8 +76,8 @@ QCoro::Task<> VaultNotifier::sync()
     try {
         SyncResult result = co_await repository().sync();
         const int pending = co_await pendingWrites();
-        QCoro::Task<VaultStateLoaded> preparing =
-            prepareLoaded(std::move(result), pending, ref().read(activeVaultProfileProvider));
+        QCoro::Task<VaultStateLoaded> preparing = prepareLoaded(std::move(result), pending,
+                                                                ref().read(activeVaultProfileProvider));
         next = co_await preparing;
     } catch (...) {
         failure = std::current_exception();
@@ -148,8 +147,9 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
             setState(state->withFullItems(current).copyWith({.decryptProgress = a.done / total}));
     };
     QPointer<VaultNotifier> self(this);
-    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish, self](
-                                                                  const QString &, const std::shared_ptr<const VaultItem> &item) {
+    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish,
+                                                                self](const QString &,
+                                                                      const std::shared_ptr<const VaultItem> &item) {
         ++arrivals->done;
         arrivals->items.append(item);
         if (arrivals->publishTimer && arrivals->publishTimer->isActive())
@@ -181,9 +181,8 @@ QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)
     const std::optional<VaultItem> item = co_await repository().decryptFull(*id);
     if (!item)
         co_return;
-    update(generation, [&](const VaultStateLoaded &now) {
-        return now.selectedItemId() == id ? now.withFullItem(*item) : now;
-    });
+    update(generation,
+           [&](const VaultStateLoaded &now) { return now.selectedItemId() == id ? now.withFullItem(*item) : now; });
 }
 
 QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QString id)

@@ -131,16 +131,11 @@ struct VaultStateLoaded::Derived
 };
 
 VaultStateLoaded::VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
-                                   QList<VaultCollection> collections, bool isOffline,
-                                   int pendingWriteCount, ActiveVaultProfile activeProfile)
-    : m_shells(std::move(shells))
-    , m_folders(std::move(folders))
-    , m_collections(std::move(collections))
-    , m_isOffline(isOffline)
-    , m_pendingWriteCount(pendingWriteCount)
-    , m_activeProfile(std::move(activeProfile))
-    , m_derived(std::make_shared<Derived>())
-    , m_textCache(std::make_shared<TextCache>())
+                                   QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
+                                   ActiveVaultProfile activeProfile)
+    : m_shells(std::move(shells)), m_folders(std::move(folders)), m_collections(std::move(collections)),
+      m_isOffline(isOffline), m_pendingWriteCount(pendingWriteCount), m_activeProfile(std::move(activeProfile)),
+      m_derived(std::make_shared<Derived>()), m_textCache(std::make_shared<TextCache>())
 {
 }
 
@@ -182,8 +177,8 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
     // The derived views follow these fields alone; a copy that changes none of them (progress,
     // selection, saving) keeps what was computed, the filtered list above all.
     const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections || c.searchQuery
-                                      || c.typeFilter || c.selectedFolderId || c.selectedCollectionId
-                                      || c.selectedTags || c.showTrash || c.activeProfile;
+                                      || c.typeFilter || c.selectedFolderId || c.selectedCollectionId || c.selectedTags
+                                      || c.showTrash || c.activeProfile;
     if (derivedInputsChanged)
         copy.m_derived = std::make_shared<Derived>();
     return copy;
@@ -241,8 +236,7 @@ VaultStateLoaded VaultStateLoaded::withFullItems(const QList<std::shared_ptr<con
 }
 
 VaultStateLoaded VaultStateLoaded::withItemsChanged(
-    const QSet<QString> &ids,
-    const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
+    const QSet<QString> &ids, const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
     const std::function<std::optional<VaultItem>(const VaultItem &)> &item, Changes more) const
 {
     QList<VaultItemShell> shells;
@@ -301,7 +295,8 @@ const VaultStateLoaded::ShellTexts &VaultStateLoaded::shellTexts() const
             const VaultItemShell &s = m_shells[i];
             t->lowerNames.append(s.name.toLower());
             t->lowerFirstUris.append(lowered(s.firstUri));
-            t->haystacks.append(t->lowerNames.last() + QChar(0) + t->lowerFirstUris.last().value_or(QString()) + QChar(0));
+            t->haystacks.append(t->lowerNames.last() + QChar(0) + t->lowerFirstUris.last().value_or(QString())
+                                + QChar(0));
             t->byName.push_back(i);
             (s.deletedDate ? t->trashed : t->active).append(s);
         }
@@ -584,8 +579,9 @@ VaultStateLoaded::FilterInputs VaultStateLoaded::filterInputs(bool itemsHere) co
 void VaultStateLoaded::rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const
 {
     if (in.searchesActive())
-        m_textCache->lastSearch = TextCache::Search{in.shells, in.items, in.folders, in.profile, in.needle,
-                                                    std::make_shared<const std::vector<qsizetype>>(picks)};
+        m_textCache->lastSearch = TextCache::Search{in.shells,  in.items,
+                                                    in.folders, in.profile,
+                                                    in.needle,  std::make_shared<const std::vector<qsizetype>>(picks)};
 }
 
 const QList<VaultItemShell> &VaultStateLoaded::listOf(const FilterInputs &in, std::vector<qsizetype> picks,

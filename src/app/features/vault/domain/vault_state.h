@@ -31,9 +31,8 @@ class VaultStateLoaded
     struct FilterInputs;
 
 public:
-    VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
-                     QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
-                     ActiveVaultProfile activeProfile);
+    VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders, QList<VaultCollection> collections,
+                     bool isOffline, int pendingWriteCount, ActiveVaultProfile activeProfile);
 
     template<typename T>
     using Producer = std::function<std::optional<T>()>;
@@ -70,11 +69,10 @@ public:
     VaultStateLoaded withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const;
     // The same state with every shell and decrypted item of these ids rewritten (or removed when
     // the function gives none).
-    VaultStateLoaded withItemsChanged(
-        const QSet<QString> &ids,
-        const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
-        const std::function<std::optional<VaultItem>(const VaultItem &)> &item,
-        Changes more = {}) const;
+    VaultStateLoaded withItemsChanged(const QSet<QString> &ids,
+                                      const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
+                                      const std::function<std::optional<VaultItem>(const VaultItem &)> &item,
+                                      Changes more = {}) const;
 
     // A search worked out away from the UI thread: searchJob (UI thread) freezes what the filter
     // reads, run goes on any thread and gives up once `cancelled` is set, and withSearchResult
@@ -161,9 +159,9 @@ private:
     static std::shared_ptr<const ItemText> makeItemText(const VaultItem &item);
     // The texts of the decrypted items among the shells: those in `known` when still the
     // item's, the others made anew. Reads only what it is given.
-    static std::shared_ptr<const ItemTexts> assembleItemTexts(const std::shared_ptr<ShellTexts> &shells,
-                                                              const VaultItemMap &fullItems,
-                                                              const QHash<QString, std::shared_ptr<const ItemText>> &known);
+    static std::shared_ptr<const ItemTexts> assembleItemTexts(
+        const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
+        const QHash<QString, std::shared_ptr<const ItemText>> &known);
 
     QList<VaultItemShell> m_shells;
     VaultItemMap m_fullItems;
@@ -200,7 +198,7 @@ struct VaultStateLoading
 };
 struct VaultStateError
 {
-    QString message; // the failure's log text
+    QString message;            // the failure's log text
     std::exception_ptr failure; // what the page turns into a sentence
 };
 

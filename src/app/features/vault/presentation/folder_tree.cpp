@@ -52,8 +52,8 @@ QList<FolderNode> buildFolderTree(const QList<VaultFolder> &folders)
             const bool last = i == parts.size() - 1;
             FolderNode *node = findChild(*level, path);
             if (!node) {
-                level->append(FolderNode{last ? std::optional(folder.id) : std::nullopt, parts[i], path,
-                                         std::nullopt, {}});
+                level->append(
+                    FolderNode{last ? std::optional(folder.id) : std::nullopt, parts[i], path, std::nullopt, {}});
                 node = &level->last();
             } else if (last) {
                 node->id = folder.id;
@@ -77,8 +77,7 @@ QList<FolderNode> buildCollectionTree(const QList<VaultCollection> &collections)
     return roots;
 }
 
-void expandAncestors(const std::optional<QString> &folderId, const QList<VaultFolder> &folders,
-                     QSet<QString> &expanded)
+void expandAncestors(const std::optional<QString> &folderId, const QList<VaultFolder> &folders, QSet<QString> &expanded)
 {
     if (!folderId || folderId->isEmpty())
         return;

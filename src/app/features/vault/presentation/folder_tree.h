@@ -15,7 +15,7 @@ struct FolderNode
 {
     std::optional<QString> id;
     QString name;
-    QString path; // trimmed segments joined with "/"; unique within a tree
+    QString path;                          // trimmed segments joined with "/"; unique within a tree
     std::optional<QString> organizationId; // set on collection nodes with an id
     QList<FolderNode> children;
 };

@@ -53,9 +53,9 @@ const QWidget *viewOf(const QStyleOptionViewItem &option)
 
 } // namespace
 
-ItemListDelegate::ItemListDelegate(ItemListModel *model, QObject *parent)
-    : QStyledItemDelegate(parent), m_model(model)
-{}
+ItemListDelegate::ItemListDelegate(ItemListModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model)
+{
+}
 
 bool ItemListDelegate::offersQuickOpen(const ListEntry &e, bool multiSelect)
 {
@@ -103,9 +103,9 @@ void ItemListDelegate::paintAvatarIcon(QPainter *p, const ListEntry &e, const QR
             if (!image.isNull()) {
                 image.setDevicePixelRatio(dpr);
                 const QSizeF shown = image.deviceIndependentSize();
-                p->drawImage(QPointF(box.x() + (box.width() - shown.width()) / 2,
-                                     box.y() + (box.height() - shown.height()) / 2),
-                             image);
+                p->drawImage(
+                    QPointF(box.x() + (box.width() - shown.width()) / 2, box.y() + (box.height() - shown.height()) / 2),
+                    image);
                 return;
             }
         }
@@ -199,11 +199,13 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const QRect fill = quickFillRect(option.rect.adjusted(6, 2, -6, -2), e);
     const QRect open = quickOpenRect(option.rect.adjusted(6, 2, -6, -2), e);
     if (fill.isValid()) {
-        p->drawPixmap(fill.center().x() - 8, fill.center().y() - 8, icon(QStringLiteral("copy"), s.onSurfaceVariant, 16, dpr));
+        p->drawPixmap(fill.center().x() - 8, fill.center().y() - 8,
+                      icon(QStringLiteral("copy"), s.onSurfaceVariant, 16, dpr));
         right = fill.left();
     }
     if (open.isValid()) {
-        p->drawPixmap(open.center().x() - 8, open.center().y() - 8, icon(QStringLiteral("globe"), s.onSurfaceVariant, 16, dpr));
+        p->drawPixmap(open.center().x() - 8, open.center().y() - 8,
+                      icon(QStringLiteral("globe"), s.onSurfaceVariant, 16, dpr));
         right = open.left();
     }
 

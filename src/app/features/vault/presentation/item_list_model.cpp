@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-ItemListRows::ItemListRows(const VaultPageView &view, bool headerForOneGroup)
-    : m_items(view.filteredShells)
+ItemListRows::ItemListRows(const VaultPageView &view, bool headerForOneGroup) : m_items(view.filteredShells)
 {
     if (view.searchQuery.isEmpty())
         return;
@@ -34,9 +33,8 @@ ItemListRows::ItemListRows(const VaultPageView &view, bool headerForOneGroup)
     std::vector<int> sorted(size_t(order.size()));
     for (int g = 0; g < int(order.size()); ++g)
         sorted[size_t(g)] = g;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-        return folders.value(order.at(a)).name < folders.value(order.at(b)).name;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](int a, int b) { return folders.value(order.at(a)).name < folders.value(order.at(b)).name; });
     // Where the next item of each group goes; the items without folder come last.
     std::vector<qsizetype> next(sizes.size());
     qsizetype at = 0;

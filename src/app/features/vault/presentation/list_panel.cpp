@@ -252,9 +252,8 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     connect(m_retry, &QPushButton::clicked, this, [this] { m_backend.sync(); });
     connect(m_moveToTrash, &QPushButton::clicked, this,
             [this] { launchReported(m_backend.bulkSoftDelete(), QStringLiteral("move to trash")); });
-    connect(m_restore, &QPushButton::clicked, this, [this] {
-        launchReported(restoreSelected(m_view.bulkSelectedIds), QStringLiteral("restore"));
-    });
+    connect(m_restore, &QPushButton::clicked, this,
+            [this] { launchReported(restoreSelected(m_view.bulkSelectedIds), QStringLiteral("restore")); });
     connect(m_deleteForever, &QPushButton::clicked, this, &ListPanel::confirmDeleteForever);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (m_swallowClick) {
@@ -375,20 +374,15 @@ void ListPanel::render(const VaultPageView &view)
 
     switch (view.status) {
     case VaultPageView::Status::NoValue:
-    case VaultPageView::Status::Loading:
-        m_content->setCurrentWidget(m_progress);
-        break;
+    case VaultPageView::Status::Loading: m_content->setCurrentWidget(m_progress); break;
     case VaultPageView::Status::Error:
         m_errorText->setText(l ? failureText(*l, view.error) : QString());
         m_content->setCurrentIndex(1);
         break;
-    case VaultPageView::Status::Initial:
-        m_content->setCurrentWidget(m_blank);
-        break;
+    case VaultPageView::Status::Initial: m_content->setCurrentWidget(m_blank); break;
     case VaultPageView::Status::Loaded:
-        m_content->setCurrentWidget(view.filteredShells.isEmpty() && !view.isLoadingMore
-                                        ? static_cast<QWidget *>(m_empty)
-                                        : m_listBox);
+        m_content->setCurrentWidget(
+            view.filteredShells.isEmpty() && !view.isLoadingMore ? static_cast<QWidget *>(m_empty) : m_listBox);
         break;
     }
     // The rows depend on the filtered list, whether a search groups it, and the folders alone;
@@ -526,7 +520,8 @@ void ListPanel::confirmDeleteForever()
     SmallDialogs::confirm(this, l->bulkDeleteForever(), l->bulkDeleteForeverConfirm(count), l->commonCancel(),
                           l->bulkDeleteForever(), true, [self] {
                               if (self)
-                                  launchReported(self->m_backend.bulkPermanentDelete(), QStringLiteral("delete forever"));
+                                  launchReported(self->m_backend.bulkPermanentDelete(),
+                                                 QStringLiteral("delete forever"));
                           });
 }
 

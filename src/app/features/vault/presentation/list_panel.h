@@ -28,14 +28,14 @@ public:
     struct Features
     {
         bool compactToggle = true;
-        bool multiSelect = true;  // long press and Ctrl+click select several items
-        bool quickActions = true; // open URL and quick fill on a login row: buttons, keys, menu
+        bool multiSelect = true;       // long press and Ctrl+click select several items
+        bool quickActions = true;      // open URL and quick fill on a login row: buttons, keys, menu
         bool headerForOneGroup = true; // a folder header when every search hit is in one folder
     };
 
     ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
-    ListPanel(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField,
-              const Features &features, QWidget *parent = nullptr);
+    ListPanel(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField, const Features &features,
+              QWidget *parent = nullptr);
     ~ListPanel() override;
     // Pages are asked for this far before the end of the list.
     static constexpr int kLoadMoreDistance = 400;

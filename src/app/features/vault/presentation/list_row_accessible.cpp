@@ -52,10 +52,8 @@ public:
             const QString name = m_index.data(Qt::AccessibleTextRole).toString();
             return name.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : name;
         }
-        case QAccessible::Description:
-            return m_index.data(Qt::AccessibleDescriptionRole).toString();
-        default:
-            return {};
+        case QAccessible::Description: return m_index.data(Qt::AccessibleDescriptionRole).toString();
+        default: return {};
         }
     }
     void setText(QAccessible::Text, const QString &) override {}
@@ -198,7 +196,6 @@ QAccessibleInterface *listRowsFactory(const QString &className, QObject *object)
         return nullptr;
     return new ListRowsAccessible(static_cast<QListView *>(object));
 }
-
 
 } // namespace
 

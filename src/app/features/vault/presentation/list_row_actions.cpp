@@ -9,7 +9,6 @@
 #include <QListView>
 #include <QMenu>
 
-
 ListRowActions::ListRowActions(QListView *list, ItemListModel *model, QObject *parent)
     : QObject(parent), m_list(list), m_model(model)
 {

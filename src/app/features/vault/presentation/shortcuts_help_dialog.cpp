@@ -29,8 +29,8 @@ QLabel *keyCap(const QString &label, const ColorScheme &s, QWidget *parent)
     cap->setMinimumWidth(64);
     cap->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 4px; "
                                       "padding: 2px 6px;")
-                           .arg(s.onSurface.name(), s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh.name()
-                                                                                     : s.surface.name(),
+                           .arg(s.onSurface.name(),
+                                s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh.name() : s.surface.name(),
                                 s.outlineVariant.name()));
     return cap;
 }

@@ -9,7 +9,7 @@ class QWidget;
 
 struct ShortcutHelpRow
 {
-    QString keys;        // the key cap's label, with the key names of the current language
+    QString keys; // the key cap's label, with the key names of the current language
     QString description;
 };
 

@@ -18,12 +18,12 @@ public:
     enum Kind { CategoryRow, NoFolderRow, FolderRow, CollectionRow };
     enum Role {
         KindRole = Qt::UserRole + 1,
-        IconRole,          // glyph name
-        CountRole,         // int; none: no count shown
-        CategoryRole,      // index into vaultCategories()
-        IdRole,            // folder or collection id; none on a node that only groups others
-        PathRole,          // "Work/Servers"
-        OrganizationRole,  // a collection's organisation
+        IconRole,         // glyph name
+        CountRole,        // int; none: no count shown
+        CategoryRole,     // index into vaultCategories()
+        IdRole,           // folder or collection id; none on a node that only groups others
+        PathRole,         // "Work/Servers"
+        OrganizationRole, // a collection's organisation
     };
 
     explicit SidebarModel(QObject *parent = nullptr);

@@ -114,8 +114,8 @@ void SidebarRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         } else if (index.model()->hasChildren(index)) {
             const bool open = option.state & QStyle::State_Open;
             p->drawPixmap(end - kChevron + 1, r.center().y() - kChevron / 2 + 1,
-                          icon(open ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"),
-                               s.onSurfaceVariant, kChevron, dpr));
+                          icon(open ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"), s.onSurfaceVariant,
+                               kChevron, dpr));
             end -= kChevron + m.spacing;
         } else if (!menu.isEmpty()) {
             end = menu.left() - m.spacing;

@@ -96,8 +96,7 @@ void SidebarTreeView::keyPressEvent(QKeyEvent *event)
             Q_EMIT rowPressed(currentIndex());
         event->accept();
         return;
-    default:
-        QTreeView::keyPressEvent(event);
+    default: QTreeView::keyPressEvent(event);
     }
 }
 

@@ -2,12 +2,10 @@
 
 const QList<VaultCategory> &vaultCategories()
 {
-    static const QList<VaultCategory> list{{QStringLiteral("shield"), std::nullopt},
-                                           {QStringLiteral("key"), CipherType::login},
-                                           {QStringLiteral("note"), CipherType::secureNote},
-                                           {QStringLiteral("card"), CipherType::card},
-                                           {QStringLiteral("person"), CipherType::identity},
-                                           {QStringLiteral("terminal"), CipherType::sshKey}};
+    static const QList<VaultCategory> list{
+        {QStringLiteral("shield"), std::nullopt},         {QStringLiteral("key"), CipherType::login},
+        {QStringLiteral("note"), CipherType::secureNote}, {QStringLiteral("card"), CipherType::card},
+        {QStringLiteral("person"), CipherType::identity}, {QStringLiteral("terminal"), CipherType::sshKey}};
     return list;
 }
 

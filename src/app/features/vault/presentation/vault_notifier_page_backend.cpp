@@ -10,8 +10,7 @@ namespace {
 class VaultNotifierPageBackend : public VaultPageBackend
 {
 public:
-    VaultNotifierPageBackend(ProviderContainer &container, VaultNotifier &notifier)
-        : m_notifier(&notifier)
+    VaultNotifierPageBackend(ProviderContainer &container, VaultNotifier &notifier) : m_notifier(&notifier)
     {
         m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
     }
@@ -61,12 +60,36 @@ public:
 
     void sync() override { launch(m_notifier ? m_notifier->sync() : done(), QStringLiteral("vault sync")); }
     void logout() override { launch(m_notifier ? m_notifier->logout() : done(), QStringLiteral("sign-out")); }
-    void setSearchQuery(const QString &query) override { if (m_notifier) m_notifier->setSearchQuery(query); }
-    void setTypeFilter(std::optional<CipherType> type) override { if (m_notifier) m_notifier->setTypeFilter(type); }
-    void setFolderFilter(std::optional<QString> id) override { if (m_notifier) m_notifier->setFolderFilter(id); }
-    void setCollectionFilter(std::optional<QString> id) override { if (m_notifier) m_notifier->setCollectionFilter(id); }
-    void setTagFilter(QSet<QString> tags) override { if (m_notifier) m_notifier->setTagFilter(tags); }
-    void setShowTrash(bool show) override { if (m_notifier) m_notifier->setShowTrash(show); }
+    void setSearchQuery(const QString &query) override
+    {
+        if (m_notifier)
+            m_notifier->setSearchQuery(query);
+    }
+    void setTypeFilter(std::optional<CipherType> type) override
+    {
+        if (m_notifier)
+            m_notifier->setTypeFilter(type);
+    }
+    void setFolderFilter(std::optional<QString> id) override
+    {
+        if (m_notifier)
+            m_notifier->setFolderFilter(id);
+    }
+    void setCollectionFilter(std::optional<QString> id) override
+    {
+        if (m_notifier)
+            m_notifier->setCollectionFilter(id);
+    }
+    void setTagFilter(QSet<QString> tags) override
+    {
+        if (m_notifier)
+            m_notifier->setTagFilter(tags);
+    }
+    void setShowTrash(bool show) override
+    {
+        if (m_notifier)
+            m_notifier->setShowTrash(show);
+    }
     void selectItem(const QString &id) override
     {
         if (m_notifier)
@@ -77,9 +100,21 @@ public:
         if (m_notifier)
             launch(m_notifier->selectItem(std::nullopt), QStringLiteral("item selection"));
     }
-    void toggleBulkSelection(const QString &id) override { if (m_notifier) m_notifier->toggleBulkSelection(id); }
-    void clearBulkSelection() override { if (m_notifier) m_notifier->clearBulkSelection(); }
-    void selectAllVisible() override { if (m_notifier) m_notifier->selectAllVisible(); }
+    void toggleBulkSelection(const QString &id) override
+    {
+        if (m_notifier)
+            m_notifier->toggleBulkSelection(id);
+    }
+    void clearBulkSelection() override
+    {
+        if (m_notifier)
+            m_notifier->clearBulkSelection();
+    }
+    void selectAllVisible() override
+    {
+        if (m_notifier)
+            m_notifier->selectAllVisible();
+    }
 
     QCoro::Task<> restoreCipher(QString id) override
     {

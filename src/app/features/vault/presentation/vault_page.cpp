@@ -412,6 +412,7 @@ bool VaultPage::eventFilter(QObject *watched, QEvent *event)
     }
     // The press goes on to its control unchanged.
     if (isPressOnPage(this, watched, event))
-        runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); }, QStringLiteral("idle timer"));
+        runReported([this] { m_container.read(lockNotifierProvider.notifier).resetTimer(); },
+                    QStringLiteral("idle timer"));
     return QWidget::eventFilter(watched, event);
 }

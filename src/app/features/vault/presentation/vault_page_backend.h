@@ -56,8 +56,8 @@ struct VaultPageView
 
     Status status = Status::NoValue;
     std::exception_ptr error;
-    QList<VaultItemShell> shells;          // every item, trashed ones included
-    QList<VaultItemShell> filteredShells;  // what the list shows, already filtered and sorted
+    QList<VaultItemShell> shells;         // every item, trashed ones included
+    QList<VaultItemShell> filteredShells; // what the list shows, already filtered and sorted
     // Of filteredShells, when the search worked them out already; otherwise made when needed.
     std::shared_ptr<const FolderGroups> filteredGroups;
     DecryptedIds decryptedIds;
@@ -87,10 +87,7 @@ struct VaultPageView
     bool isLoaded() const { return status == Status::Loaded; }
     bool isMultiSelectMode() const { return !bulkSelectedIds.isEmpty(); }
     int decryptedCount() const { return decryptedIds.size(); }
-    bool isDecryptingSelected() const
-    {
-        return selectedItemId && !decryptedIds.contains(*selectedItemId);
-    }
+    bool isDecryptingSelected() const { return selectedItemId && !decryptedIds.contains(*selectedItemId); }
     const VaultItemShell *shell(const QString &id) const
     {
         for (const VaultItemShell &s : shells) {
@@ -142,10 +139,7 @@ public:
     // The decrypted item with this id; none while it is not decrypted (or not loaded).
     virtual std::optional<VaultItem> decryptedItem(const QString &id) const = 0;
     // The item decrypted on demand, for the list's quick actions; none when it cannot be.
-    virtual QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id)
-    {
-        co_return decryptedItem(id);
-    }
+    virtual QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id) { co_return decryptedItem(id); }
     // Emptied from the clipboard 30 s later if the clipboard still holds it.
     virtual QCoro::Task<> copyToClipboard(QString text) = 0;
     virtual QCoro::Task<> toggleFavorite(QString id) = 0;

@@ -16,16 +16,11 @@ QList<VaultShortcut> buildVaultShortcutMap()
 {
     using C = VaultShortcutCommand;
     return {
-        {QKeySequence(Qt::CTRL | Qt::Key_F), C::focusSearch},
-        {QKeySequence(Qt::META | Qt::Key_F), C::focusSearch},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), C::newItem},
-        {QKeySequence(Qt::META | Qt::Key_N), C::newItem},
-        {QKeySequence(Qt::CTRL | Qt::Key_R), C::sync},
-        {QKeySequence(Qt::META | Qt::Key_R), C::sync},
-        {QKeySequence(Qt::CTRL | Qt::Key_L), C::lock},
-        {QKeySequence(Qt::META | Qt::Key_L), C::lock},
-        {QKeySequence(Qt::Key_Escape), C::clearSelection},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Slash), C::showHelp},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), C::focusSearch}, {QKeySequence(Qt::META | Qt::Key_F), C::focusSearch},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), C::newItem},     {QKeySequence(Qt::META | Qt::Key_N), C::newItem},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), C::sync},        {QKeySequence(Qt::META | Qt::Key_R), C::sync},
+        {QKeySequence(Qt::CTRL | Qt::Key_L), C::lock},        {QKeySequence(Qt::META | Qt::Key_L), C::lock},
+        {QKeySequence(Qt::Key_Escape), C::clearSelection},    {QKeySequence(Qt::SHIFT | Qt::Key_Slash), C::showHelp},
     };
 }
 
@@ -72,10 +67,8 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
                         newItem(type);
                 });
             };
-        case VaultShortcutCommand::sync:
-            return [&backend] { backend.sync(); };
-        case VaultShortcutCommand::lock:
-            return actions.lock;
+        case VaultShortcutCommand::sync: return [&backend] { backend.sync(); };
+        case VaultShortcutCommand::lock: return actions.lock;
         case VaultShortcutCommand::clearSelection:
             // The multi-selection goes first; the selected item with the next Escape.
             return [&backend] {
@@ -84,8 +77,7 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
                 else
                     backend.clearSelection();
             };
-        case VaultShortcutCommand::showHelp:
-            return [screen] { showShortcutsHelpDialog(screen); };
+        case VaultShortcutCommand::showHelp: return [screen] { showShortcutsHelpDialog(screen); };
         }
         return {};
     };

@@ -300,12 +300,9 @@ void VaultSidebar::addHeaderWidget(QWidget *widget)
 SidebarTreeView *VaultSidebar::sectionView(SidebarModel::Section section) const
 {
     switch (section) {
-    case SidebarModel::Categories:
-        return m_categories;
-    case SidebarModel::Folders:
-        return m_folders;
-    case SidebarModel::Collections:
-        return m_collections;
+    case SidebarModel::Categories: return m_categories;
+    case SidebarModel::Folders: return m_folders;
+    case SidebarModel::Collections: return m_collections;
     }
     return nullptr;
 }
@@ -403,8 +400,8 @@ void VaultSidebar::updateCounts()
     for (int row = 0; row < m_model->rowCount(parent); ++row) {
         const int category = m_model->index(row, 0, parent).data(SidebarModel::CategoryRole).toInt();
         const std::optional<CipherType> type = vaultCategories()[category].type;
-        m_model->setCount(row, counted ? std::optional(type ? v.countByType(*type) : v.decryptedCount())
-                                       : std::nullopt);
+        m_model->setCount(row,
+                          counted ? std::optional(type ? v.countByType(*type) : v.decryptedCount()) : std::nullopt);
     }
 }
 
@@ -423,8 +420,8 @@ void VaultSidebar::showChoices()
 
     // The folder of the open item shows as well, its ancestors opened to reach it.
     const std::optional<QString> highlighted = v.selectedFolderId ? v.selectedFolderId
-                                               : loaded         ? v.selectedItemFolderId
-                                                                : std::nullopt;
+                                               : loaded           ? v.selectedItemFolderId
+                                                                  : std::nullopt;
     if (loaded) {
         const qsizetype before = m_expanded.size();
         expandAncestors(highlighted, v.folders, m_expanded);
@@ -435,9 +432,8 @@ void VaultSidebar::showChoices()
         m_folders->showChosen(m_model->noFolderIndex());
     else
         m_folders->showChosen(highlighted ? m_model->findId(SidebarModel::Folders, *highlighted) : QModelIndex());
-    m_collections->showChosen(v.selectedCollectionId
-                                  ? m_model->findId(SidebarModel::Collections, *v.selectedCollectionId)
-                                  : QModelIndex());
+    m_collections->showChosen(
+        v.selectedCollectionId ? m_model->findId(SidebarModel::Collections, *v.selectedCollectionId) : QModelIndex());
 }
 
 void VaultSidebar::updateSections()
@@ -514,7 +510,8 @@ QMenu *VaultSidebar::showNodeMenu(const QModelIndex &index, const QPoint &global
     if (!m_features.folderMenus || !index.isValid() || !id.isValid()
         || (kind != SidebarModel::FolderRow && kind != SidebarModel::CollectionRow))
         return nullptr;
-    const FolderNode node{id.toString(), index.data(Qt::DisplayRole).toString(),
+    const FolderNode node{id.toString(),
+                          index.data(Qt::DisplayRole).toString(),
                           index.data(SidebarModel::PathRole).toString(),
                           index.data(SidebarModel::OrganizationRole).isValid()
                               ? std::optional(index.data(SidebarModel::OrganizationRole).toString())
@@ -607,8 +604,9 @@ void VaultSidebar::rebuildTail()
             m_trashBadge = badge;
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumWidth(20);
-            badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 6px; font-size: 11px;")
-                                     .arg(s.error.name(), s.onError.name()));
+            badge->setStyleSheet(
+                QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 6px; font-size: 11px;")
+                    .arg(s.error.name(), s.onError.name()));
             static_cast<QHBoxLayout *>(trash->layout())->addWidget(badge);
         }
         addRow(trash, "trashRow", [this] { m_backend.setShowTrash(!m_view.showTrash); });
@@ -636,18 +634,21 @@ void VaultSidebar::renameFolder(const FolderNode &node)
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const QString id = *node.id;
-    SmallDialogs::askText(this, l.folderRename(), l.vaultFieldName(), node.path, l.commonCancel(),
-                          QStringLiteral("OK"), [self, id](const QString &name) {
+    SmallDialogs::askText(this, l.folderRename(), l.vaultFieldName(), node.path, l.commonCancel(), QStringLiteral("OK"),
+                          [self, id](const QString &name) {
                               if (!self)
                                   return;
-                              launchReported([](QPointer<VaultSidebar> self, QString id, QString name) -> QCoro::Task<> {
-                                  try {
-                                      co_await self->m_backend.renameFolder(id, name);
-                                  } catch (...) {
-                                      if (self)
-                                          SnackBar::show(self, failureText(texts(self), std::current_exception()), true);
-                                  }
-                              }(self, id, name), QStringLiteral("rename folder"));
+                              launchReported(
+                                  [](QPointer<VaultSidebar> self, QString id, QString name) -> QCoro::Task<> {
+                                      try {
+                                          co_await self->m_backend.renameFolder(id, name);
+                                      } catch (...) {
+                                          if (self)
+                                              SnackBar::show(self, failureText(texts(self), std::current_exception()),
+                                                             true);
+                                      }
+                                  }(self, id, name),
+                                  QStringLiteral("rename folder"));
                           });
 }
 
@@ -658,21 +659,24 @@ void VaultSidebar::deleteNode(const FolderNode &node)
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const FolderNode copy = node;
-    SmallDialogs::confirm(this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(),
-                          l.folderDelete(), true, [self, copy] {
+    SmallDialogs::confirm(this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(), l.folderDelete(),
+                          true, [self, copy] {
                               if (!self)
                                   return;
-                              launchReported([](QPointer<VaultSidebar> self, FolderNode node) -> QCoro::Task<> {
-                                  try {
-                                      if (node.organizationId)
-                                          co_await self->m_backend.deleteCollection(*node.organizationId, *node.id);
-                                      else
-                                          co_await self->m_backend.deleteFolder(*node.id);
-                                  } catch (...) {
-                                      if (self)
-                                          SnackBar::show(self, failureText(texts(self), std::current_exception()), true);
-                                  }
-                              }(self, copy), QStringLiteral("delete folder"));
+                              launchReported(
+                                  [](QPointer<VaultSidebar> self, FolderNode node) -> QCoro::Task<> {
+                                      try {
+                                          if (node.organizationId)
+                                              co_await self->m_backend.deleteCollection(*node.organizationId, *node.id);
+                                          else
+                                              co_await self->m_backend.deleteFolder(*node.id);
+                                      } catch (...) {
+                                          if (self)
+                                              SnackBar::show(self, failureText(texts(self), std::current_exception()),
+                                                             true);
+                                      }
+                                  }(self, copy),
+                                  QStringLiteral("delete folder"));
                           });
 }
 
@@ -686,19 +690,20 @@ void VaultSidebar::showAutoLockDialog()
 {
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
-    SmallDialogs::choose(this, l.vaultAutoLockSetting(),
-                         {{{}, l.vaultAutoLockNever()},
-                          {{}, l.vaultAutoLock1min()},
-                          {{}, l.vaultAutoLock5min()},
-                          {{}, l.vaultAutoLock15min()},
-                          {{}, l.vaultAutoLock30min()},
-                          {{}, l.vaultAutoLock60min()}},
-                         [self](int index, QDialog *dialog) {
-                             if (self)
-                                 launchReported(self->saveAutoLock(autoLockChoices().at(index), dialog),
-                                                QStringLiteral("auto-lock setting"));
-                         },
-                         false);
+    SmallDialogs::choose(
+        this, l.vaultAutoLockSetting(),
+        {{{}, l.vaultAutoLockNever()},
+         {{}, l.vaultAutoLock1min()},
+         {{}, l.vaultAutoLock5min()},
+         {{}, l.vaultAutoLock15min()},
+         {{}, l.vaultAutoLock30min()},
+         {{}, l.vaultAutoLock60min()}},
+        [self](int index, QDialog *dialog) {
+            if (self)
+                launchReported(self->saveAutoLock(autoLockChoices().at(index), dialog),
+                               QStringLiteral("auto-lock setting"));
+        },
+        false);
 }
 
 QCoro::Task<> VaultSidebar::saveAutoLock(std::optional<int> minutes, QPointer<QDialog> dialog)
@@ -728,10 +733,10 @@ void VaultSidebar::showNewItemDialog()
     const VaultPageView view = m_view;
     SmallDialogs::choose(this, l.vaultSelectType(),
                          QList<SmallDialogs::Choice>{{QStringLiteral("key"), l.vaultLogins()},
-                          {QStringLiteral("note"), l.vaultNotes()},
-                          {QStringLiteral("card"), l.vaultCards()},
-                          {QStringLiteral("person"), l.vaultIdentities()},
-                          {QStringLiteral("terminal"), l.vaultSshKeys()}}
+                                                     {QStringLiteral("note"), l.vaultNotes()},
+                                                     {QStringLiteral("card"), l.vaultCards()},
+                                                     {QStringLiteral("person"), l.vaultIdentities()},
+                                                     {QStringLiteral("terminal"), l.vaultSshKeys()}}
                              .mid(0, m_features.sshKeys ? 5 : 4),
                          [self, view](int index, QDialog *) {
                              if (!self)
@@ -744,8 +749,9 @@ void VaultSidebar::showNewItemDialog()
                                      if (view.activeProfileFolderIds.contains(f.id))
                                          candidates.append(f);
                                  }
-                                 std::stable_sort(candidates.begin(), candidates.end(),
-                                                  [](const VaultFolder &a, const VaultFolder &b) { return a.name < b.name; });
+                                 std::stable_sort(
+                                     candidates.begin(), candidates.end(),
+                                     [](const VaultFolder &a, const VaultFolder &b) { return a.name < b.name; });
                                  if (!candidates.isEmpty())
                                      folderId = candidates.first().id;
                              }

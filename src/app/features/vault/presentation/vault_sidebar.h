@@ -29,8 +29,8 @@ class SidebarRow : public PressableRow
 {
     Q_OBJECT
 public:
-    SidebarRow(const QString &icon, const QString &label, std::optional<int> count, bool selected,
-               const QColor &accent, QWidget *parent);
+    SidebarRow(const QString &icon, const QString &label, std::optional<int> count, bool selected, const QColor &accent,
+               QWidget *parent);
     QString label() const;
     QString countText() const;
     void setCount(int count);
@@ -61,14 +61,14 @@ public:
     // What the sidebar offers; the local vault offers less, and a folder and lock command of its own.
     struct Features
     {
-        bool counts = true;       // item counts at the categories
-        bool sshKeys = true;      // a category and a new-item choice for SSH keys
+        bool counts = true;  // item counts at the categories
+        bool sshKeys = true; // a category and a new-item choice for SSH keys
         bool sync = true;
         bool profiles = true;
         bool trash = true;
-        bool folderMenus = true;  // rename and delete from a folder's row
-        bool newFolder = false;   // a new-folder button at the folders, which then always show
-        bool lockRow = false;     // "Lock vault" in place of the auto-lock setting and log-out
+        bool folderMenus = true; // rename and delete from a folder's row
+        bool newFolder = false;  // a new-folder button at the folders, which then always show
+        bool lockRow = false;    // "Lock vault" in place of the auto-lock setting and log-out
         // The header's title; none: the product name.
         std::function<QString(const AppLocalizations &)> title;
     };

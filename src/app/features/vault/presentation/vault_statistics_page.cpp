@@ -158,8 +158,7 @@ QWidget *typeRow(const QString &icon, const QString &caption, int count, int tot
     return row;
 }
 
-QWidget *coverageRow(const QString &icon, const QString &caption, int count, int total, bool pending,
-                     const QWidget *on)
+QWidget *coverageRow(const QString &icon, const QString &caption, int count, int total, bool pending, const QWidget *on)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("coverageRow"));
@@ -282,10 +281,10 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     }
 
     Card overview = card("overviewCard", QStringLiteral("insights"), l->statsOverviewTitle(), this);
-    overview.column->addLayout(tiles({bigStat("activeStat", LocaleFormat::number(*l, st.totalActive), l->statsTotalActive(),
-                                              s.primary, QStringLiteral("key"), this),
-                                      bigStat("favoritesStat", LocaleFormat::number(*l, st.favorites), l->statsFavorites(),
-                                              tone(Tone::amber), QStringLiteral("star"), this),
+    overview.column->addLayout(tiles({bigStat("activeStat", LocaleFormat::number(*l, st.totalActive),
+                                              l->statsTotalActive(), s.primary, QStringLiteral("key"), this),
+                                      bigStat("favoritesStat", LocaleFormat::number(*l, st.favorites),
+                                              l->statsFavorites(), tone(Tone::amber), QStringLiteral("star"), this),
                                       bigStat("trashStat", LocaleFormat::number(*l, st.totalTrash), l->statsTrash(),
                                               tone(Tone::grey), QStringLiteral("trash"), this)}));
     column->addWidget(overview.frame);
@@ -298,8 +297,8 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     };
     const int total = qMax(st.totalActive, 1);
     Card types = card("typeCard", QStringLiteral("list"), l->statsTypeDistribution(), this);
-    types.column->addWidget(typeRow(QStringLiteral("key"), l->statsTypeLogin(), countOf(CipherType::login), total,
-                                    tone(Tone::blue), this));
+    types.column->addWidget(
+        typeRow(QStringLiteral("key"), l->statsTypeLogin(), countOf(CipherType::login), total, tone(Tone::blue), this));
     types.column->addWidget(typeRow(QStringLiteral("note"), l->statsTypeNote(), countOf(CipherType::secureNote), total,
                                     tone(Tone::green), this));
     types.column->addWidget(typeRow(QStringLiteral("card"), l->statsTypeCard(), countOf(CipherType::card), total,
@@ -309,27 +308,27 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     column->addWidget(types.frame);
 
     Card logins = card("loginCard", QStringLiteral("key"), l->statsLoginDetails(), this);
-    logins.column->addWidget(coverageRow(QStringLiteral("lock"), l->statsWithPassword(), st.loginsWithPassword,
-                                         st.loginCount, false, this));
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("lock"), l->statsWithPassword(), st.loginsWithPassword, st.loginCount, false, this));
     logins.column->addWidget(coverageRow(QStringLiteral("person"), l->statsWithUsername(), st.loginsWithUsername,
                                          st.loginCount, false, this));
-    logins.column->addWidget(coverageRow(QStringLiteral("timer"), l->statsWithTotp(), st.loginsWithTotp, st.loginCount,
-                                         pending, this));
-    logins.column->addWidget(coverageRow(QStringLiteral("link"), l->statsWithUri(), st.loginsWithUri, st.loginCount,
-                                         pending, this));
-    logins.column->addWidget(coverageRow(QStringLiteral("note"), l->statsWithNotes(), st.itemsWithNotes,
-                                         st.totalActive, pending, this));
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("timer"), l->statsWithTotp(), st.loginsWithTotp, st.loginCount, pending, this));
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("link"), l->statsWithUri(), st.loginsWithUri, st.loginCount, pending, this));
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("note"), l->statsWithNotes(), st.itemsWithNotes, st.totalActive, pending, this));
     logins.column->addWidget(coverageRow(QStringLiteral("list"), l->statsWithCustomFields(), st.itemsWithCustomFields,
                                          st.totalActive, pending, this));
     column->addWidget(logins.frame);
 
     Card activity = card("activityCard", QStringLiteral("history"), l->statsActivityTitle(), this);
-    activity.column->addLayout(tiles({bigStat("modified7Stat", LocaleFormat::number(*l, st.modified7d), l->statsModified7d(),
-                                              tone(Tone::green), QString(), this),
-                                      bigStat("modified30Stat", LocaleFormat::number(*l, st.modified30d), l->statsModified30d(),
-                                              tone(Tone::teal), QString(), this),
-                                      bigStat("modified90Stat", LocaleFormat::number(*l, st.modified90d), l->statsModified90d(),
-                                              tone(Tone::indigo), QString(), this)}));
+    activity.column->addLayout(tiles({bigStat("modified7Stat", LocaleFormat::number(*l, st.modified7d),
+                                              l->statsModified7d(), tone(Tone::green), QString(), this),
+                                      bigStat("modified30Stat", LocaleFormat::number(*l, st.modified30d),
+                                              l->statsModified30d(), tone(Tone::teal), QString(), this),
+                                      bigStat("modified90Stat", LocaleFormat::number(*l, st.modified90d),
+                                              l->statsModified90d(), tone(Tone::indigo), QString(), this)}));
     column->addWidget(activity.frame);
 
     Card storage = card("storageCard", QStringLiteral("storage"), l->statsStorageTitle(), this);
@@ -342,8 +341,8 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
                                              l->statsItemsWithAttachments(), tone(Tone::orange), QString(), this),
                                      bigStat("filesCountStat", LocaleFormat::number(*l, st.attachmentCount),
                                              l->statsAttachmentsCount(), tone(Tone::deepOrange), QString(), this),
-                                     bigStat("storageStat", LocaleFormat::dataSize(*l, st.attachmentBytes), l->statsStorageUsed(),
-                                             tone(Tone::brown), QString(), this)}));
+                                     bigStat("storageStat", LocaleFormat::dataSize(*l, st.attachmentBytes),
+                                             l->statsStorageUsed(), tone(Tone::brown), QString(), this)}));
     column->addWidget(storage.frame);
 
     if (st.folderCount > 0 || st.itemsWithoutFolder > 0) {
@@ -385,8 +384,8 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 
     if (st.organizationCount > 0 || st.collectionCount > 0) {
         Card orgs = card("orgsCard", QStringLiteral("business"), l->statsOrgsTitle(), this);
-        orgs.column->addLayout(tiles({bigStat("orgsStat", LocaleFormat::number(*l, st.organizationCount), l->statsOrgsLabel(),
-                                              tone(Tone::indigo), QString(), this),
+        orgs.column->addLayout(tiles({bigStat("orgsStat", LocaleFormat::number(*l, st.organizationCount),
+                                              l->statsOrgsLabel(), tone(Tone::indigo), QString(), this),
                                       bigStat("collectionsStat", LocaleFormat::number(*l, st.collectionCount),
                                               l->statsCollectionsCount(), tone(Tone::deepPurple), QString(), this)}));
         column->addWidget(orgs.frame);

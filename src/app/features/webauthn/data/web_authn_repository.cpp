@@ -20,8 +20,8 @@ QString passkeyJsonText(const QJsonValue &value)
     if (value.isArray())
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     // A scalar has no document of its own: encode it inside an array and take it out again.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value.isUndefined() ? QJsonValue() : value})
-                                   .toJson(QJsonDocument::Compact);
+    const QByteArray wrapped =
+        QJsonDocument(QJsonArray{value.isUndefined() ? QJsonValue() : value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
@@ -62,9 +62,7 @@ QString messageText(const QJsonObject &answer)
 
 } // namespace
 
-WebAuthnRepository::WebAuthnRepository(ProviderContainer &container) : m_container(container)
-{
-}
+WebAuthnRepository::WebAuthnRepository(ProviderContainer &container) : m_container(container) {}
 
 std::shared_ptr<HttpClient> WebAuthnRepository::client() const
 {
@@ -96,8 +94,7 @@ QCoro::Task<PasskeyBeginResult> WebAuthnRepository::beginRegistration(QString na
     co_return readBeginAnswer(response);
 }
 
-QCoro::Task<QString> WebAuthnRepository::completeRegistration(QString attestationJson, QString name,
-                                                              QString sessionId)
+QCoro::Task<QString> WebAuthnRepository::completeRegistration(QString attestationJson, QString name, QString sessionId)
 {
     auto http = client();
     const HttpRequestOptions options = co_await accountOptions();

@@ -34,6 +34,8 @@ class PasskeyServerException : public ServiceAnswerException
 {
 public:
     explicit PasskeyServerException(const QString &message)
-        : ServiceAnswerException(QStringLiteral("passkey_refused"), QString(), message) {}
+        : ServiceAnswerException(QStringLiteral("passkey_refused"), QString(), message)
+    {
+    }
     QString displayText() const override { return QStringLiteral("Passkey server error: ") + message(); }
 };

@@ -60,8 +60,8 @@ QCoro::Task<QString> WebAuthnService::registerPasskey(QString name)
     const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginRegistration(name);
     PasskeyCreationOptions options = parsePasskeyCreationOptions(begun.optionsJson, repository->serverHost());
-    const QByteArray clientData =
-        passkeyClientDataJson(QStringLiteral("webauthn.create"), options.challenge, options.request.rpId);
+    const QByteArray clientData = passkeyClientDataJson(QStringLiteral("webauthn.create"), options.challenge,
+                                                        options.request.rpId);
     options.request.clientDataHash = sha256(clientData);
     std::optional<PasskeyAttestation> attestation;
     try {
@@ -90,8 +90,8 @@ QCoro::Task<PasskeyTokens> WebAuthnService::loginWithPasskey(std::optional<QStri
     const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginLogin(email);
     PasskeyRequestOptions options = parsePasskeyRequestOptions(begun.optionsJson, repository->serverHost());
-    const QByteArray clientData =
-        passkeyClientDataJson(QStringLiteral("webauthn.get"), options.challenge, options.request.rpId);
+    const QByteArray clientData = passkeyClientDataJson(QStringLiteral("webauthn.get"), options.challenge,
+                                                        options.request.rpId);
     options.request.clientDataHash = sha256(clientData);
     std::optional<PasskeyAssertion> assertion;
     try {

@@ -115,7 +115,8 @@ PasskeyManagementPage::PasskeyManagementPage(QWidget *host, ProviderContainer &c
         auto *add = new QPushButton;
         add->setObjectName(QStringLiteral("passkeyAddButton"));
         add->setIcon(SvgIcon::icon(QStringLiteral("fingerprint"), s.onPrimary, 20));
-        connect(add, &QPushButton::clicked, this, [this] { launchReported(addPasskey(), QStringLiteral("passkey registration")); });
+        connect(add, &QPushButton::clicked, this,
+                [this] { launchReported(addPasskey(), QStringLiteral("passkey registration")); });
         m_frame->addHeader(add);
         m_addButton = add;
     } else {
@@ -161,20 +162,21 @@ void PasskeyManagementPage::render()
     if (!m_l)
         return;
     const AppLocalizations &l = *m_l;
-    m_frame->render(m_container.read(passkeyListProvider), [&l](std::exception_ptr) { return l.passkeyLoadError(); },
-                    [this, &l](const QList<PasskeyCredential> &credentials) {
-        // Later, not now: a card's own delete button may be what led here.
-        while (QLayoutItem *item = m_listArea->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
+    m_frame->render(
+        m_container.read(passkeyListProvider), [&l](std::exception_ptr) { return l.passkeyLoadError(); },
+        [this, &l](const QList<PasskeyCredential> &credentials) {
+            // Later, not now: a card's own delete button may be what led here.
+            while (QLayoutItem *item = m_listArea->takeAt(0)) {
+                if (QWidget *widget = item->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
+                delete item;
             }
-            delete item;
-        }
-        for (const PasskeyCredential &credential : credentials)
-            m_listArea->addWidget(passkeyCard(credential, l));
-        return !credentials.isEmpty();
-    });
+            for (const PasskeyCredential &credential : credentials)
+                m_listArea->addWidget(passkeyCard(credential, l));
+            return !credentials.isEmpty();
+        });
 }
 
 QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential, const AppLocalizations &l)
@@ -195,13 +197,15 @@ QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential,
     auto *name = passkeyLabel(credential.name, "passkeyName");
     name->setFont(AppTheme::titleFont());
     texts->addWidget(name);
-    auto *created = passkeyLabel(l.passkeyCreatedAt() + QStringLiteral(": ") + LocaleFormat::date(l, credential.createdAt.toLocalTime().date()),
+    auto *created = passkeyLabel(l.passkeyCreatedAt() + QStringLiteral(": ")
+                                     + LocaleFormat::date(l, credential.createdAt.toLocalTime().date()),
                                  "passkeyCreated");
     created->setFont(passkeyScaledFont(font(), 0.9));
     created->setProperty(AppTheme::kRoleProperty, "muted");
     texts->addWidget(created);
     if (credential.lastUsedAt) {
-        auto *used = passkeyLabel(l.passkeyLastUsed() + QStringLiteral(": ") + LocaleFormat::date(l, credential.lastUsedAt->toLocalTime().date()),
+        auto *used = passkeyLabel(l.passkeyLastUsed() + QStringLiteral(": ")
+                                      + LocaleFormat::date(l, credential.lastUsedAt->toLocalTime().date()),
                                   "passkeyLastUsed");
         used->setFont(passkeyScaledFont(font(), 0.9));
         used->setProperty(AppTheme::kRoleProperty, "muted");
@@ -222,9 +226,8 @@ QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential,
     remove->setAutoRaise(true);
     remove->setToolTip(l.commonDelete());
     remove->setAccessibleName(l.commonDelete() + QStringLiteral(": ") + credential.name);
-    connect(remove, &QToolButton::clicked, this, [this, credential] {
-        launchReported(deletePasskey(credential), QStringLiteral("passkey deletion"));
-    });
+    connect(remove, &QToolButton::clicked, this,
+            [this, credential] { launchReported(deletePasskey(credential), QStringLiteral("passkey deletion")); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     return card;
 }

@@ -24,7 +24,6 @@ public:
 
     static PasskeyManagementPage *open(QWidget *host, ProviderContainer &container);
 
-
 private:
     void render();
     QWidget *passkeyCard(const PasskeyCredential &credential, const AppLocalizations &l);

@@ -42,7 +42,8 @@ PasskeyPinDialog::PasskeyPinDialog(QWidget *parent, const AppLocalizations &l, P
     m_continue = addDialogButtons(this, layout, l.passkeyCancel(), QStringLiteral("passkeyPinCancel"),
                                   l.passkeyPinContinue(), QStringLiteral("passkeyPinContinue"));
     m_continue->setEnabled(false);
-    connect(m_pin, &QLineEdit::textChanged, this, [this](const QString &text) { m_continue->setEnabled(!text.isEmpty()); });
+    connect(m_pin, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_continue->setEnabled(!text.isEmpty()); });
     m_pin->setFocus();
 }
 

@@ -18,8 +18,8 @@ class TestAuthModels : public QObject
 private Q_SLOTS:
     void preloginReadsNumbersAndNulls()
     {
-        const PreloginResponse standard =
-            PreloginResponse::fromJson(object(R"({"kdf":1,"kdfIterations":3.0,"kdfMemory":null,"kdfParallelism":2})"));
+        const PreloginResponse standard = PreloginResponse::fromJson(
+            object(R"({"kdf":1,"kdfIterations":3.0,"kdfMemory":null,"kdfParallelism":2})"));
         QCOMPARE(standard.kdf, 1);
         QCOMPARE(standard.kdfIterations, 3);
         QVERIFY(!standard.kdfMemory);
@@ -58,15 +58,19 @@ private Q_SLOTS:
             object(R"({"access_token":"a","refresh_token":"r","token_type":"Bearer","expires_in":1,"Key":null})"));
         QVERIFY(!nullKey.vaultKey);
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, LoginResponse::fromJson(object(
-            R"({"access_token":"a","token_type":"Bearer","expires_in":1})")));
+                                                    R"({"access_token":"a","token_type":"Bearer","expires_in":1})")));
     }
 
     void twoFactorWireNumbers()
     {
-        const QList<std::pair<int, std::optional<TwoFactorProvider>>> table = {
-            {0, TwoFactorProvider::Authenticator}, {1, TwoFactorProvider::Email}, {2, TwoFactorProvider::Duo},
-            {3, TwoFactorProvider::YubiKey},       {4, std::nullopt},             {5, std::nullopt},
-            {6, std::nullopt},                     {7, TwoFactorProvider::WebAuthn}};
+        const QList<std::pair<int, std::optional<TwoFactorProvider>>> table = {{0, TwoFactorProvider::Authenticator},
+                                                                               {1, TwoFactorProvider::Email},
+                                                                               {2, TwoFactorProvider::Duo},
+                                                                               {3, TwoFactorProvider::YubiKey},
+                                                                               {4, std::nullopt},
+                                                                               {5, std::nullopt},
+                                                                               {6, std::nullopt},
+                                                                               {7, TwoFactorProvider::WebAuthn}};
         for (const auto &[number, provider] : table) {
             QCOMPARE(twoFactorProviderFromValue(number), provider);
             if (provider)

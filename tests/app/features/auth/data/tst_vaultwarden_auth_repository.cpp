@@ -17,7 +17,8 @@
 
 namespace {
 
-const QRegularExpression kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression kUuidV4(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 QJsonArray vectors()
 {
@@ -34,8 +35,8 @@ PreloginResponse paramsOf(const QJsonObject &vector)
 
 QByteArray tokenAnswer(const char *key = "2.aXY=|Y3Q=|bWFj")
 {
-    QJsonObject json{{"access_token", "access-1"}, {"refresh_token", "refresh-1"}, {"token_type", "Bearer"},
-                     {"expires_in", 3600}};
+    QJsonObject json{
+        {"access_token", "access-1"}, {"refresh_token", "refresh-1"}, {"token_type", "Bearer"}, {"expires_in", 3600}};
     if (key)
         json.insert("Key", key);
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
@@ -112,7 +113,8 @@ private Q_SLOTS:
         m_identity = [](const TestHttpRequest &) { return TestHttpResponse::json(200, tokenAnswer()); };
         m_server->setHandler([this](const TestHttpRequest &r) {
             if (r.path == "/api/accounts/prelogin")
-                return TestHttpResponse::json(200, R"({"kdf":0,"kdfIterations":5000,"kdfMemory":null,"kdfParallelism":null})");
+                return TestHttpResponse::json(
+                    200, R"({"kdf":0,"kdfIterations":5000,"kdfMemory":null,"kdfParallelism":null})");
             return m_identity(r);
         });
     }
@@ -158,9 +160,8 @@ private Q_SLOTS:
         const auto fields = formFields(lastToken().body);
         QCOMPARE(value(fields, "password"), vector["passwordHash"].toString());
         QCOMPARE(value(fields, "username"), vector["normalizedEmail"].toString());
-        QCOMPARE(lastToken().header("auth-email"),
-                 vector["normalizedEmail"].toString().toUtf8().toBase64(QByteArray::Base64UrlEncoding
-                                                                      | QByteArray::OmitTrailingEquals));
+        QCOMPARE(lastToken().header("auth-email"), vector["normalizedEmail"].toString().toUtf8().toBase64(
+                                                       QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         QVERIFY(crypto().hasMasterKey());
         QCOMPARE(m_storage->setting("user_email"), std::optional<QString>(vector["normalizedEmail"].toString()));
         QCOMPARE(m_storage->setting("kdf_info_json"), std::optional<QString>(params.toJsonText()));
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
         QVERIFY(awaitTask(repository().verifyMasterPassword(password), kNoTimeLimit));
         QVERIFY(!awaitTask(repository().verifyMasterPassword(password + "x"), kNoTimeLimit));
-        QVERIFY(!crypto().isUnlocked());  // verifying touches no key
+        QVERIFY(!crypto().isUnlocked()); // verifying touches no key
         QVERIFY(awaitTask(repository().rederiveMasterKey(password), kNoTimeLimit));
         QVERIFY(crypto().isUnlocked());
         QVERIFY(!awaitTask(repository().rederiveMasterKey(password + "x"), kNoTimeLimit));
@@ -377,8 +378,8 @@ private Q_SLOTS:
         QFETCH(QString, wire);
         start(m_server->baseUrl());
         const PreloginResponse params{1, 3, 32, 2};
-        awaitTask(repository().loginWithTwoFactor("123456", "device-1", "a@b.c", "hash==",
-                                                  TwoFactorProvider(provider), remember, params));
+        awaitTask(repository().loginWithTwoFactor("123456", "device-1", "a@b.c", "hash==", TwoFactorProvider(provider),
+                                                  remember, params));
         const auto fields = formFields(lastToken().body);
         QCOMPARE(names(fields), QStringList({"grant_type", "username", "password", "scope", "client_id", "deviceType",
                                              "deviceIdentifier", "deviceName", "twoFactorToken", "twoFactorProvider",
@@ -390,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(value(fields, "twoFactorRemember"), remember ? QString("1") : QString("0"));
         QCOMPARE(m_storage->setting("kdf_info_json"), std::optional<QString>(params.toJsonText()));
         QCOMPARE(m_storage->setting("user_email"), std::optional<QString>("a@b.c"));
-        QVERIFY(!crypto().hasMasterKey());  // this step derives nothing
+        QVERIFY(!crypto().hasMasterKey()); // this step derives nothing
     }
 
     void secondFactorRefused()
@@ -399,10 +400,9 @@ private Q_SLOTS:
             return TestHttpResponse::json(400, R"({"TwoFactorProviders":[0]})");
         };
         start(m_server->baseUrl());
-        QVERIFY_THROWS_EXCEPTION(InvalidCredentialsException,
-                                 awaitTask(repository().loginWithTwoFactor("000000", "d", "a@b.c", "h",
-                                                                           TwoFactorProvider::Email, false,
-                                                                           PreloginResponse{0, 5000})));
+        QVERIFY_THROWS_EXCEPTION(InvalidCredentialsException, awaitTask(repository().loginWithTwoFactor(
+                                                                  "000000", "d", "a@b.c", "h", TwoFactorProvider::Email,
+                                                                  false, PreloginResponse{0, 5000})));
     }
 
     void storedParametersMissingOrBroken()
@@ -411,11 +411,12 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(repository().verifyMasterPassword("pw")));
         m_storage->setSetting("user_email", "a@b.c");
         m_storage->setSetting("vault_profile_key", "2.aXY=|Y3Q=|bWFj");
-        for (const char *broken : {"not json", R"({"kdf":"0","kdfIterations":5000})",
-                                   R"({"kdf":0,"kdfIterations":5000,"kdfMemory":"64"})", R"({"kdf":2,"kdfIterations":1})",
-                                   // costs outside the accepted bounds are refused before any derivation
-                                   R"({"kdf":0,"kdfIterations":1e300})", R"({"kdf":0,"kdfIterations":10000000})",
-                                   R"({"kdf":1,"kdfIterations":3,"kdfMemory":4194304,"kdfParallelism":4})"}) {
+        for (const char *broken :
+             {"not json", R"({"kdf":"0","kdfIterations":5000})", R"({"kdf":0,"kdfIterations":5000,"kdfMemory":"64"})",
+              R"({"kdf":2,"kdfIterations":1})",
+              // costs outside the accepted bounds are refused before any derivation
+              R"({"kdf":0,"kdfIterations":1e300})", R"({"kdf":0,"kdfIterations":10000000})",
+              R"({"kdf":1,"kdfIterations":3,"kdfMemory":4194304,"kdfParallelism":4})"}) {
             m_storage->setSetting("kdf_info_json", broken);
             QElapsedTimer clock;
             clock.start();

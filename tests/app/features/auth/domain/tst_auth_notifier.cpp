@@ -55,9 +55,8 @@ private Q_SLOTS:
         awaitTask(f.storage->savePassword(QStringLiteral("old")));
         stateOf(f);
         QList<AuthState> seen;
-        auto sub = f.container->listen(authNotifierProvider, [&](const AsyncValue<AuthState> &v) {
-            seen.append(v.value());
-        });
+        auto sub = f.container->listen(authNotifierProvider,
+                                       [&](const AsyncValue<AuthState> &v) { seen.append(v.value()); });
         awaitTask(notifier(f).login(QStringLiteral("User@Example.com"), f.repository->correctPassword, remember));
         QCOMPARE(seen.constFirst(), AuthState(AuthStateLoading{}));
         QCOMPARE(seen.constLast(), AuthState(AuthStateAuthenticated{}));
@@ -74,13 +73,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<bool>("credentials");
-        QTest::newRow("no server") << std::function<void()>([] { throw NoServerConfiguredException(); })
-                                   << "no_server" << "Exception: no_server_configured" << false;
+        QTest::newRow("no server") << std::function<void()>([] { throw NoServerConfiguredException(); }) << "no_server"
+                                   << "Exception: no_server_configured" << false;
         QTest::newRow("404") << std::function<void()>([] {
             throw ServerEndpointNotFoundException(QStringLiteral("http://h/api/accounts/prelogin"));
-        }) << "endpoint_not_found" << "URL: http://h/api/accounts/prelogin" << false;
+        }) << "endpoint_not_found"
+                             << "URL: http://h/api/accounts/prelogin" << false;
         QTest::newRow("anything else") << std::function<void()>([] { throw StateError(QStringLiteral("boom")); })
-                                       << "generic" << "Bad state: boom" << false;
+                                       << "generic"
+                                       << "Bad state: boom" << false;
     }
     void failuresBecomeErrorStates()
     {
@@ -111,8 +112,8 @@ private Q_SLOTS:
         stateOf(f);
         f.repository->twoFactorProviders = {TwoFactorProvider::Email, TwoFactorProvider::Authenticator};
         awaitTask(notifier(f).login(QStringLiteral("a@b.c"), f.repository->correctPassword, false));
-        QCOMPARE(stateOf(f), AuthState(AuthStateTwoFactorRequired{f.repository->twoFactorProviders,
-                                                                   TwoFactorProvider::Email}));
+        QCOMPARE(stateOf(f),
+                 AuthState(AuthStateTwoFactorRequired{f.repository->twoFactorProviders, TwoFactorProvider::Email}));
         QVERIFY(notifier(f).hasPendingTwoFactor());
 
         // A wrong code keeps the pending data so the user can try again.
@@ -176,15 +177,17 @@ private Q_SLOTS:
             << std::function<PasskeyTokens()>(ok) << " Me@X.org " << AuthState(AuthStateAuthenticated{}) << "me@x.org";
         QTest::newRow("no e-mail keeps the stored one")
             << std::function<PasskeyTokens()>(ok) << "" << AuthState(AuthStateAuthenticated{}) << "old@x.org";
-        QTest::newRow("cancelled") << std::function<PasskeyTokens()>([]() -> PasskeyTokens {
-            throw PasskeyCancelledException();
-        }) << "" << AuthState(AuthStateIdle{}) << "old@x.org";
+        QTest::newRow("cancelled") << std::function<PasskeyTokens()>(
+            []() -> PasskeyTokens { throw PasskeyCancelledException(); })
+                                   << "" << AuthState(AuthStateIdle{}) << "old@x.org";
         QTest::newRow("unsupported") << std::function<PasskeyTokens()>([]() -> PasskeyTokens {
             throw PasskeyNotSupportedException();
-        }) << "" << AuthState(AuthStateError{"passkey_unsupported", "", false}) << "old@x.org";
+        }) << "" << AuthState(AuthStateError{"passkey_unsupported", "", false})
+                                     << "old@x.org";
         QTest::newRow("refused") << std::function<PasskeyTokens()>([]() -> PasskeyTokens {
             throw PasskeyServerException(QStringLiteral("no_credentials"));
-        }) << "" << AuthState(AuthStateError{"passkey_failed", "no_credentials", false}) << "old@x.org";
+        }) << "" << AuthState(AuthStateError{"passkey_failed", "no_credentials", false})
+                                 << "old@x.org";
     }
     void passkeySignIn()
     {

@@ -119,9 +119,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("sent");
-        QTest::newRow("blank e-mail") << "   " << "pw" << "Enter your email" << 0;
-        QTest::newRow("empty password") << "a@b.c" << "" << "Enter your password" << 0;
-        QTest::newRow("spaces are a password") << "a@b.c" << "   " << "" << 1;
+        QTest::newRow("blank e-mail") << "   "
+                                      << "pw"
+                                      << "Enter your email" << 0;
+        QTest::newRow("empty password") << "a@b.c"
+                                        << ""
+                                        << "Enter your password" << 0;
+        QTest::newRow("spaces are a password") << "a@b.c"
+                                               << "   "
+                                               << "" << 1;
     }
     void fieldRulesStopAnIncompleteForm()
     {
@@ -262,12 +268,12 @@ private Q_SLOTS:
         awaitTask(f.container->future(authNotifierProvider));
         QWidget root;
         new LocalizationScope(&root, QStringLiteral("en"));
-        auto *page = new TwoFactorPage(*f.container,
-                                       AuthStateTwoFactorRequired{{TwoFactorProvider::Authenticator,
-                                                                   TwoFactorProvider::YubiKey,
-                                                                   TwoFactorProvider::WebAuthn},
-                                                                  TwoFactorProvider::Authenticator},
-                                       &root);
+        auto *page = new TwoFactorPage(
+            *f.container,
+            AuthStateTwoFactorRequired{
+                {TwoFactorProvider::Authenticator, TwoFactorProvider::YubiKey, TwoFactorProvider::WebAuthn},
+                TwoFactorProvider::Authenticator},
+            &root);
         root.show();
         auto *code = child<QLineEdit>(page, "codeField");
         QTest::keyClicks(code, QStringLiteral("123"));

@@ -113,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(aesCtrEncrypt(key.view(), nonce, data),
                  opensslEnc(QStringLiteral("aes-128-ctr"), key.toByteArray(), nonce + QByteArray(8, '\0'), data));
         const QByteArray blocks = data.left(data.size() - data.size() % 16);
-        QCOMPARE(aes128EcbEncrypt(key.view(), blocks), opensslEnc(QStringLiteral("aes-128-ecb"), key.toByteArray(), {}, blocks));
+        QCOMPARE(aes128EcbEncrypt(key.view(), blocks),
+                 opensslEnc(QStringLiteral("aes-128-ecb"), key.toByteArray(), {}, blocks));
         QCOMPARE(aes128EcbDecrypt(key.view(), aes128EcbEncrypt(key.view(), blocks)).toByteArray(), blocks);
         if (blocks.size() >= 16) {
             QCOMPARE(aesEcbEncrypt(key.view(), blocks.left(16)),
@@ -193,7 +194,8 @@ private Q_SLOTS:
     void malformedTextBeforeTheObjectIsSkipped()
     {
         const QByteArray key(16, 'k');
-        QByteArray plain("\xff\xfe" "MEGA{\"n\":\"y\"}");
+        QByteArray plain("\xff\xfe"
+                         "MEGA{\"n\":\"y\"}");
         plain.append(QByteArray(16 - plain.size() % 16, '\0'));
         QCOMPARE(decryptAttributes(aes128CbcEncryptBlocks(key, QByteArray(16, '\0'), plain), key),
                  (QJsonObject{{"n", "y"}}));
@@ -271,7 +273,8 @@ private Q_SLOTS:
                  session["q_hex"].toString().toLatin1());
         QCOMPARE(decryptSessionId(session["csid"].toString(), privateKey.view()), session["session_id"].toString());
         // The same session id that the other client derived from this key set.
-        QCOMPARE(megaFixture("passwords.json").value("login").toObject().value("session_id").toString(), session["session_id"].toString());
+        QCOMPARE(megaFixture("passwords.json").value("login").toObject().value("session_id").toString(),
+                 session["session_id"].toString());
     }
 
     // A session id whose first bytes are zero keeps them: the number is placed at the right of a
@@ -301,8 +304,10 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FormatError, readMpi(QByteArray::fromHex("00"), 0));
         QCOMPARE(readMpi(QByteArray::fromHex("0009ffff"), 0).bytesRead, 4);
         QCOMPARE(readMpi(QByteArray::fromHex("0000"), 0).bytesRead, 2);
-        QVERIFY_THROWS_EXCEPTION(CryptoError, decryptMasterKey(megaBase64Encode(QByteArray(17, 'k')), QByteArray(16, 'p')));
-        QVERIFY_THROWS_EXCEPTION(CryptoError, decryptPrivateKey(megaBase64Encode(QByteArray(20, 'k')), QByteArray(16, 'm')));
+        QVERIFY_THROWS_EXCEPTION(CryptoError,
+                                 decryptMasterKey(megaBase64Encode(QByteArray(17, 'k')), QByteArray(16, 'p')));
+        QVERIFY_THROWS_EXCEPTION(CryptoError,
+                                 decryptPrivateKey(megaBase64Encode(QByteArray(20, 'k')), QByteArray(16, 'm')));
         QVERIFY_THROWS_EXCEPTION(FormatError, decryptMasterKey(QStringLiteral("not base64!"), QByteArray(16, 'p')));
     }
 };

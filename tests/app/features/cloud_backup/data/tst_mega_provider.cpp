@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(m_mega->commands.size(), 2);
         const auto &us = m_mega->commands.first();
         QCOMPARE(us.command.value("user").toString(), QStringLiteral("User.Name@Example.COM"));
-        QCOMPARE(us.command.value("uh").toString(), megaFixture(QStringLiteral("passwords.json")).value("login").toObject().value("sent_uh").toString());
+        QCOMPARE(us.command.value("uh").toString(),
+                 megaFixture(QStringLiteral("passwords.json")).value("login").toObject().value("sent_uh").toString());
         QVERIFY(us.sid.isEmpty());
         const TestHttpRequest &request = m_http.requests().first();
         QVERIFY(request.body.startsWith("[{\"a\":\"us\",\"user\":\"User.Name@Example.COM\",\"uh\":\""));
@@ -172,8 +173,10 @@ private Q_SLOTS:
         const QString altered = QStringLiteral("Exception: cloud_unexpected_answer (MEGA)");
         QTest::newRow("block of d altered") << "d" << altered << false;
         QTest::newRow("block of u altered") << "u" << altered << false;
-        QTest::newRow("public key of another account") << "other" << "Exception: cloud_unexpected_answer (MEGA)" << true;
-        QTest::newRow("no public key") << "none" << "Exception: cloud_unexpected_answer (MEGA)" << true;
+        QTest::newRow("public key of another account") << "other"
+                                                       << "Exception: cloud_unexpected_answer (MEGA)" << true;
+        QTest::newRow("no public key") << "none"
+                                       << "Exception: cloud_unexpected_answer (MEGA)" << true;
     }
 
     void alteredOrForeignAccountKeyIsRefused()
@@ -210,7 +213,8 @@ private Q_SLOTS:
         awaitTask(m_store->saveMegaSession(m_mega->email(), megaBase64Encode(m_mega->masterKey()),
                                            QStringLiteral("sid&n=other")));
         writeFile(path("vault.db"), "data");
-        QCOMPARE(failureOf(m_provider->uploadBackup(path("vault.db"))), QStringLiteral("Exception: cloud_not_connected (MEGA)"));
+        QCOMPARE(failureOf(m_provider->uploadBackup(path("vault.db"))),
+                 QStringLiteral("Exception: cloud_not_connected (MEGA)"));
         QVERIFY(m_mega->commands.isEmpty());
     }
 
@@ -219,13 +223,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("wrong password") << QByteArray() << "wrong" << "Exception: mega_sign_in_refused (-9)";
-        QTest::newRow("error member") << QByteArray("[{\"e\":-16}]") << "" << "Exception: mega_sign_in_refused (-16)";
-        QTest::newRow("bare error number") << QByteArray("[-9]") << "" << "Exception: mega_sign_in_refused (-9)";
-        QTest::newRow("code beyond whole numbers") << QByteArray("[{\"e\":1e99}]") << "" << "Exception: mega_sign_in_refused (1e+99)";
-        QTest::newRow("whole answer an error") << QByteArray("-3") << "" << "Exception: mega_error (-3)";
-        QTest::newRow("not an array") << QByteArray("{}") << "" << "Exception: cloud_unexpected_answer (MEGA)";
-        QTest::newRow("members missing") << QByteArray("[{}]") << "" << "Exception: cloud_unexpected_answer (MEGA)";
+        QTest::newRow("wrong password") << QByteArray() << "wrong"
+                                        << "Exception: mega_sign_in_refused (-9)";
+        QTest::newRow("error member") << QByteArray("[{\"e\":-16}]") << ""
+                                      << "Exception: mega_sign_in_refused (-16)";
+        QTest::newRow("bare error number") << QByteArray("[-9]") << ""
+                                           << "Exception: mega_sign_in_refused (-9)";
+        QTest::newRow("code beyond whole numbers") << QByteArray("[{\"e\":1e99}]") << ""
+                                                   << "Exception: mega_sign_in_refused (1e+99)";
+        QTest::newRow("whole answer an error") << QByteArray("-3") << ""
+                                               << "Exception: mega_error (-3)";
+        QTest::newRow("not an array") << QByteArray("{}") << ""
+                                      << "Exception: cloud_unexpected_answer (MEGA)";
+        QTest::newRow("members missing") << QByteArray("[{}]") << ""
+                                         << "Exception: cloud_unexpected_answer (MEGA)";
         QTest::newRow("key of another type") << QByteArray("[{\"k\":5,\"privk\":\"\",\"csid\":\"\"}]") << ""
                                              << "Exception: cloud_unexpected_answer (MEGA)";
     }
@@ -286,8 +297,8 @@ private Q_SLOTS:
         } else if (layout == "nested") {
             m_mega->addFolder(m_mega->addFolder(FakeMegaServer::kRootHandle, "Other"), "Olvarin Backups");
         } else if (layout == "foreign") {
-            m_mega->nodes.append(QJsonObject{{"h", "FOREIGN"}, {"p", FakeMegaServer::kRootHandle}, {"t", 1},
-                                             {"a", "AAAA"}, {"k", "someone:AAAA"}});
+            m_mega->nodes.append(QJsonObject{
+                {"h", "FOREIGN"}, {"p", FakeMegaServer::kRootHandle}, {"t", 1}, {"a", "AAAA"}, {"k", "someone:AAAA"}});
         }
         signIn();
         writeFile(path("vault.db"), "SQLite format 3");
@@ -347,14 +358,17 @@ private Q_SLOTS:
     void listingSkipsForeignAndOrdersNewestFirst()
     {
         const QString folder = m_mega->addFolder(FakeMegaServer::kRootHandle, "Olvarin Backups");
-        const QString older = m_mega->addFile(folder, "olvarin_backup_2024-01-01_10-00.db", ownFile("a").nodeKey, {}, 1704103200);
-        const QString newer = m_mega->addFile(folder, "olvarin_backup_2025-01-01_10-00.db", ownFile("b").nodeKey, {}, 1735725600);
+        const QString older = m_mega->addFile(folder, "olvarin_backup_2024-01-01_10-00.db", ownFile("a").nodeKey, {},
+                                              1704103200);
+        const QString newer = m_mega->addFile(folder, "olvarin_backup_2025-01-01_10-00.db", ownFile("b").nodeKey, {},
+                                              1735725600);
         const QString undated = m_mega->addFile(folder, "olvarin_backup_undated.db", ownFile("c").nodeKey);
         m_mega->addFile(folder, "notes.txt", ownFile("d").nodeKey, {}, 1800000000);
-        m_mega->addFile(FakeMegaServer::kRootHandle, "olvarin_backup_elsewhere.db", ownFile("e").nodeKey, {}, 1800000000);
+        m_mega->addFile(FakeMegaServer::kRootHandle, "olvarin_backup_elsewhere.db", ownFile("e").nodeKey, {},
+                        1800000000);
         // Another client's node: a key text of another length and attributes it alone reads.
-        m_mega->nodes.append(QJsonObject{{"h", "FOREIGN"}, {"p", folder}, {"t", 0}, {"a", "AAAA"},
-                                         {"k", "someone:AAAAAAAA"}, {"ts", 1900000000}});
+        m_mega->nodes.append(QJsonObject{
+            {"h", "FOREIGN"}, {"p", folder}, {"t", 0}, {"a", "AAAA"}, {"k", "someone:AAAAAAAA"}, {"ts", 1900000000}});
         signIn();
         const QList<CloudBackupFile> listed = awaitTask(m_provider->listBackups());
         QStringList ids;
@@ -383,7 +397,8 @@ private Q_SLOTS:
         const QString folder = m_mega->addFolder(FakeMegaServer::kRootHandle, "Olvarin Backups");
         const QByteArray content = randomBytes(1000);
         const OwnFile file = ownFile(content);
-        const QString id = m_mega->addFile(folder, "olvarin_backup_2025-01-01_10-00.db", file.nodeKey, file.encrypted, 1);
+        const QString id = m_mega->addFile(folder, "olvarin_backup_2025-01-01_10-00.db", file.nodeKey, file.encrypted,
+                                           1);
         m_mega->statedDownloadSize = stated;
         m_mega->servedDownloadBytes = served;
         signIn();
@@ -420,7 +435,8 @@ private Q_SLOTS:
         QByteArray content(fixture.value("length").toInt(), Qt::Uninitialized);
         for (qsizetype i = 0; i < content.size(); ++i)
             content[i] = char((7 * i) % 251);
-        const QByteArray nodeKey = aesEcbEncrypt(m_mega->masterKey(), key) + aesEcbEncrypt(m_mega->masterKey(), nonce + mac);
+        const QByteArray nodeKey = aesEcbEncrypt(m_mega->masterKey(), key)
+                                   + aesEcbEncrypt(m_mega->masterKey(), nonce + mac);
         QByteArray encrypted = aesCtrEncrypt(key, nonce, content);
         if (altered)
             encrypted[300000] = char(encrypted[300000] ^ 0x01);
@@ -446,7 +462,8 @@ private Q_SLOTS:
         QFETCH(QString, address);
         const QString folder = m_mega->addFolder(FakeMegaServer::kRootHandle, "Olvarin Backups");
         const OwnFile file = ownFile("content");
-        const QString id = m_mega->addFile(folder, "olvarin_backup_2025-01-01_10-00.db", file.nodeKey, file.encrypted, 1);
+        const QString id = m_mega->addFile(folder, "olvarin_backup_2025-01-01_10-00.db", file.nodeKey, file.encrypted,
+                                           1);
         m_mega->transferAddress = address;
         signIn();
         writeFile(path("vault.db"), "data");
@@ -456,7 +473,6 @@ private Q_SLOTS:
         QVERIFY(m_mega->uploads.isEmpty());
         QVERIFY(!QFile::exists(path("out.db")));
     }
-
 };
 
 OLVARIN_TEST_GUILESS(TestMegaProvider)

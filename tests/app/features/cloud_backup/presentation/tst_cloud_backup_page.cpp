@@ -107,12 +107,14 @@ private Q_SLOTS:
                  QStringLiteral("Connected"));
         QVERIFY(f.button(CloudProviderType::dropbox, "connect")->isVisible());
         QVERIFY(!f.button(CloudProviderType::dropbox, "backup")->isVisible());
-        QCOMPARE(f.button(CloudProviderType::dropbox, "connect")->accessibleName(), QStringLiteral("Connect – Dropbox"));
+        QCOMPARE(f.button(CloudProviderType::dropbox, "connect")->accessibleName(),
+                 QStringLiteral("Connect – Dropbox"));
 
         auto *status = f.page->findChild<QStackedWidget *>(QStringLiteral("status"));
-        f.backend->view = {CloudBackupStatusView::Status::Error,
-                           std::make_exception_ptr(PlatformError(QStringLiteral("keychain_error"), QStringLiteral("locked"))),
-                           {}};
+        f.backend->view = {
+            CloudBackupStatusView::Status::Error,
+            std::make_exception_ptr(PlatformError(QStringLiteral("keychain_error"), QStringLiteral("locked"))),
+            {}};
         f.backend->refreshStatus();
         QCOMPARE(status->currentWidget()->objectName(), QStringLiteral("statusError"));
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("statusError"))->text(),
@@ -149,7 +151,8 @@ private Q_SLOTS:
         const QList<QWidget *> rows = picker->findChildren<QWidget *>(QStringLiteral("backupRow"));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0]->findChild<QLabel *>(QStringLiteral("backupTime"))->text(),
-                 QStringLiteral("Last backup: ") + LocaleFormat::dateTime(*lookupAppLocalizations(QStringLiteral("en")), written));
+                 QStringLiteral("Last backup: ")
+                     + LocaleFormat::dateTime(*lookupAppLocalizations(QStringLiteral("en")), written));
         QVERIFY(!rows[1]->accessibleName().isEmpty());
         QTest::mouseClick(rows[1], Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));
@@ -218,10 +221,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("vaultExists");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("saved") << true << "" << "Backup saved to MEGA";
+        QTest::newRow("saved") << true << ""
+                               << "Backup saved to MEGA";
         QTest::newRow("upload fails") << true << "mega_sign_in_refused"
                                       << "Backup failed: MEGA refused the sign-in. Check the e-mail and password.";
-        QTest::newRow("no database") << false << "" << "Backup failed: Vault database not found";
+        QTest::newRow("no database") << false << ""
+                                     << "Backup failed: Vault database not found";
     }
 
     void backupOutcomes()
@@ -284,7 +289,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer"); // "cancel", or the text saved
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("entered") << "  my-app-key " << QStringList{"clientId Dropbox = my-app-key", "authenticate Dropbox"};
+        QTest::newRow("entered") << "  my-app-key "
+                                 << QStringList{"clientId Dropbox = my-app-key", "authenticate Dropbox"};
         QTest::newRow("cancelled") << "cancel" << QStringList{};
         QTest::newRow("saved empty") << "" << QStringList{"clientId Dropbox = "};
     }
@@ -317,7 +323,8 @@ private Q_SLOTS:
             QTest::keyClick(dialog->clientIdField(), Qt::Key_Return);
         }
         QVERIFY(QTest::qWaitFor([&] { return !f.dialog(QStringLiteral("cloudClientIdDialog")); }));
-        QVERIFY(QTest::qWaitFor([&] { return f.page->state().busy.isEmpty() && f.backend->calls.size() == calls.size(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return f.page->state().busy.isEmpty() && f.backend->calls.size() == calls.size(); }));
         QCOMPARE(f.backend->calls, calls);
         QCOMPARE(f.snack(), QString());
     }
@@ -335,7 +342,8 @@ private Q_SLOTS:
             if (button)
                 QVERIFY(button->isVisible());
         }
-        auto *button = f.tile(CloudProviderType::googleDrive)->findChild<QToolButton *>(QStringLiteral("clientIdButton"));
+        auto *button =
+            f.tile(CloudProviderType::googleDrive)->findChild<QToolButton *>(QStringLiteral("clientIdButton"));
         QCOMPARE(button->accessibleName(), QStringLiteral("App registration – Google Drive"));
 
         button->click();
@@ -364,7 +372,9 @@ private Q_SLOTS:
         auto *cancel = f.button(CloudProviderType::oneDrive, "cancelSignIn");
         QVERIFY(cancel->isVisible());
         QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel – OneDrive"));
-        QVERIFY(!f.tile(CloudProviderType::oneDrive)->findChild<QToolButton *>(QStringLiteral("clientIdButton"))->isVisible());
+        QVERIFY(!f.tile(CloudProviderType::oneDrive)
+                     ->findChild<QToolButton *>(QStringLiteral("clientIdButton"))
+                     ->isVisible());
 
         cancel->click();
         awaitTask(std::move(connecting));
@@ -416,7 +426,8 @@ private Q_SLOTS:
         dialog->emailField()->setText(QStringLiteral("   "));
         connect->click();
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("emailError"))->text(), QStringLiteral("Required field"));
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("passwordError"))->text(), QStringLiteral("Required field"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("passwordError"))->text(),
+                 QStringLiteral("Required field"));
         QVERIFY(f.backend->calls.isEmpty());
 
         dialog->emailField()->setText(QStringLiteral("  User@Example.com "));
@@ -430,7 +441,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !dialog->isBusy(); }));
         QCOMPARE(f.backend->calls, QStringList{"megaLogin User@Example.com secret"});
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->errorText()->text(), QStringLiteral("MEGA refused the sign-in. Check the e-mail and password."));
+        QCOMPARE(dialog->errorText()->text(),
+                 QStringLiteral("MEGA refused the sign-in. Check the e-mail and password."));
         QCOMPARE(f.backend->refreshes, 1);
 
         f.backend->megaFailure.clear();

@@ -38,8 +38,12 @@ private:
     EmailAliasService service(EmailAliasProvider provider, const QString &key, const QString &url,
                               EmailAliasLimits limits = {})
     {
-        return EmailAliasService(EmailAliasConfig{provider, key},
-                                 [url] { return readyTask<EmailAliasEndpoints>(EmailAliasEndpoints{url, url}); }, limits);
+        return EmailAliasService(
+            EmailAliasConfig{provider, key},
+            [url] {
+                return readyTask<EmailAliasEndpoints>(EmailAliasEndpoints{url, url});
+            },
+            limits);
     }
 
 private Q_SLOTS:
@@ -92,15 +96,19 @@ private Q_SLOTS:
         const int sl = int(EmailAliasProvider::simplelogin);
         QTest::newRow("addy without data") << addy << 201 << QByteArray(R"({"message":"ok"})") << "addy_empty_response";
         QTest::newRow("addy data null") << addy << 201 << QByteArray(R"({"data":null})") << "addy_empty_response";
-        QTest::newRow("addy empty email") << addy << 201 << QByteArray(R"({"data":{"email":""}})") << "addy_empty_response";
+        QTest::newRow("addy empty email")
+            << addy << 201 << QByteArray(R"({"data":{"email":""}})") << "addy_empty_response";
         QTest::newRow("addy data not an object") << addy << 201 << QByteArray(R"({"data":[1]})") << "shape";
         QTest::newRow("addy answer not an object") << addy << 200 << QByteArray("[]") << "shape";
-        QTest::newRow("addy 401") << addy << 401 << QByteArray(R"({"message":"Unauthenticated."})") << "http bad response 401";
-        QTest::newRow("simplelogin empty email") << sl << 201 << QByteArray(R"({"email":""})") << "simplelogin_empty_response";
+        QTest::newRow("addy 401") << addy << 401 << QByteArray(R"({"message":"Unauthenticated."})")
+                                  << "http bad response 401";
+        QTest::newRow("simplelogin empty email")
+            << sl << 201 << QByteArray(R"({"email":""})") << "simplelogin_empty_response";
         QTest::newRow("simplelogin without email") << sl << 201 << QByteArray(R"({})") << "simplelogin_empty_response";
         QTest::newRow("simplelogin email a number") << sl << 201 << QByteArray(R"({"email":5})") << "shape";
         QTest::newRow("simplelogin not JSON") << sl << 200 << QByteArray("<html>") << "shape";
-        QTest::newRow("simplelogin 401") << sl << 401 << QByteArray(R"({"error":"Wrong api key"})") << "http bad response 401";
+        QTest::newRow("simplelogin 401") << sl << 401 << QByteArray(R"({"error":"Wrong api key"})")
+                                         << "http bad response 401";
         QTest::newRow("simplelogin 429") << sl << 429 << QByteArray() << "http bad response 429";
     }
     void answersAndTheirFailures()

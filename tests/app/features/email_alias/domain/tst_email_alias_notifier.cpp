@@ -25,13 +25,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedKey");  // "-": absent
         QTest::addColumn<int>("provider");       // -1: none
         QTest::addColumn<bool>("configured");
-        QTest::newRow("simplelogin with key") << "simplelogin" << "K" << int(EmailAliasProvider::simplelogin) << true;
-        QTest::newRow("addy with key") << "addy" << "K" << int(EmailAliasProvider::addy) << true;
-        QTest::newRow("addy without key") << "addy" << "-" << int(EmailAliasProvider::addy) << false;
-        QTest::newRow("empty name") << "" << "K" << -1 << false;
-        QTest::newRow("absent name") << "-" << "K" << -1 << false;
-        QTest::newRow("name in other case") << "SimpleLogin" << "K" << -1 << false;
-        QTest::newRow("empty key") << "simplelogin" << "" << int(EmailAliasProvider::simplelogin) << false;
+        QTest::newRow("simplelogin with key") << "simplelogin"
+                                              << "K" << int(EmailAliasProvider::simplelogin) << true;
+        QTest::newRow("addy with key") << "addy"
+                                       << "K" << int(EmailAliasProvider::addy) << true;
+        QTest::newRow("addy without key") << "addy"
+                                          << "-" << int(EmailAliasProvider::addy) << false;
+        QTest::newRow("empty name") << ""
+                                    << "K" << -1 << false;
+        QTest::newRow("absent name") << "-"
+                                     << "K" << -1 << false;
+        QTest::newRow("name in other case") << "SimpleLogin"
+                                            << "K" << -1 << false;
+        QTest::newRow("empty key") << "simplelogin"
+                                   << "" << int(EmailAliasProvider::simplelogin) << false;
     }
     void readsTheStoredConfiguration()
     {
@@ -102,8 +109,9 @@ private Q_SLOTS:
         auto container = store.container();
         const EmailAliasConfig before = configOf(*container);
         store.keychain->setFailing(true);
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(container->read(emailAliasConfigProvider.notifier)
-                                                               .save("NEW", EmailAliasProvider::addy)));
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception,
+            awaitTask(container->read(emailAliasConfigProvider.notifier).save("NEW", EmailAliasProvider::addy)));
         store.keychain->setFailing(false);
         QCOMPARE(configOf(*container), before);
     }

@@ -36,7 +36,8 @@ struct AliasScreenFixture
             store.setSetting("email_alias_provider", provider);
         if (key)
             awaitTask(store.storage->saveEmailAliasApiKey(*key));
-        container = store.container({clockProvider.overrideWithValue(clock), clipboardProvider.overrideWithValue(clipboard)});
+        container = store.container(
+            {clockProvider.overrideWithValue(clock), clipboardProvider.overrideWithValue(clipboard)});
         awaitTask(container->future(emailAliasConfigProvider));
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));

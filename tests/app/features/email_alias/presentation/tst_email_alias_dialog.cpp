@@ -46,7 +46,9 @@ private Q_SLOTS:
         QCOMPARE(childNamed<QLabel>(dialog, "aliasText")->text(), QStringLiteral("first@simplelogin.com"));
         QVERIFY(shown(dialog, "regenerate"));
 
-        f.server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(201, R"({"email":"second@simplelogin.com"})"); });
+        f.server.setHandler([](const TestHttpRequest &) {
+            return TestHttpResponse::json(201, R"({"email":"second@simplelogin.com"})");
+        });
         childNamed<QPushButton>(dialog, "regenerate")->click();
         QVERIFY(dialog->isBusy());
         QVERIFY(!shown(dialog, "regenerate")); // one request at a time
@@ -60,15 +62,19 @@ private Q_SLOTS:
     void aRefusedKeyShowsTheProviderErrorAndCanBeTriedAgain()
     {
         AliasScreenFixture f(QStringLiteral("addy"), QStringLiteral("bad"));
-        f.server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(401, R"({"message":"Unauthenticated."})"); });
+        f.server.setHandler(
+            [](const TestHttpRequest &) { return TestHttpResponse::json(401, R"({"message":"Unauthenticated."})"); });
         auto *dialog = new EmailAliasDialog(*f.container, f.root.get());
         dialog->show();
         QTRY_COMPARE(dialog->errorKind(), EmailAliasDialog::ErrorKind::apiError);
         QVERIFY(shown(dialog, "errorBanner"));
-        QCOMPARE(bannerText(dialog, "errorBanner"), QStringLiteral("Error contacting the provider. Check your API key."));
+        QCOMPARE(bannerText(dialog, "errorBanner"),
+                 QStringLiteral("Error contacting the provider. Check your API key."));
         QVERIFY(!shown(dialog, "use"));
 
-        f.server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::json(201, R"({"data":{"email":"ok@anonaddy.me"}})"); });
+        f.server.setHandler([](const TestHttpRequest &) {
+            return TestHttpResponse::json(201, R"({"data":{"email":"ok@anonaddy.me"}})");
+        });
         childNamed<QPushButton>(dialog, "regenerate")->click();
         QTRY_COMPARE(dialog->alias(), std::optional<QString>("ok@anonaddy.me"));
         QVERIFY(!shown(dialog, "errorBanner"));

@@ -44,15 +44,17 @@ QList<VaultItem> sampleItems()
     login.reprompt = 1;
     login.notes = QStringLiteral("say \"hi\"\nnext line\r\nand a CR\ralone");
     login.folderId = QStringLiteral("f1");
-    login.login = LoginDetails{QStringLiteral("ann"), QStringLiteral("  spaced password  "), QStringLiteral("JBSWY3DP"),
-                               {QStringLiteral("https://a.example"), QStringLiteral("https://b.example"),
-                                QStringLiteral("https://c.example")},
-                               std::nullopt};
+    login.login = LoginDetails{
+        QStringLiteral("ann"),
+        QStringLiteral("  spaced password  "),
+        QStringLiteral("JBSWY3DP"),
+        {QStringLiteral("https://a.example"), QStringLiteral("https://b.example"), QStringLiteral("https://c.example")},
+        std::nullopt};
     VaultItem note = baseItem(CipherType::secureNote, QStringLiteral("Ünïcödé note"));
     note.notes = QStringLiteral("  keeps its spaces  ");
     VaultItem card = baseItem(CipherType::card, QStringLiteral("Visa"));
     card.card = CardDetails{QStringLiteral("Ann Doe"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
-                            QStringLiteral("07"), QStringLiteral("2030"), QStringLiteral("123")};
+                            QStringLiteral("07"),      QStringLiteral("2030"), QStringLiteral("123")};
     VaultItem identity = baseItem(CipherType::identity, QStringLiteral("Me"));
     identity.identity = IdentityDetails{};
     identity.identity->firstName = QStringLiteral("Ann");
@@ -120,8 +122,9 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains('\n')); // compact: the only line feeds are escaped ones
         QVERIFY(bytes.startsWith("{\"encrypted\":false,\"items\":[{\"id\":\"id-Shop, Inc.\",\"type\":1,\"name\":"));
         QVERIFY(bytes.contains("\"login\":{\"uris\":[{\"uri\":\"https://a.example\",\"match\":null},"));
-        QVERIFY(bytes.contains("\"identity\":{\"title\":null,\"firstName\":\"Ann\",\"middleName\":null,\"lastName\":null,"
-                               "\"company\":null,\"email\":\"ann@example.com\",\"phone\":\"+1 555\",\"address1\":null,"));
+        QVERIFY(
+            bytes.contains("\"identity\":{\"title\":null,\"firstName\":\"Ann\",\"middleName\":null,\"lastName\":null,"
+                           "\"company\":null,\"email\":\"ann@example.com\",\"phone\":\"+1 555\",\"address1\":null,"));
         const QJsonObject root = QJsonDocument::fromJson(bytes).object();
         QCOMPARE(root.value("encrypted"), QJsonValue(false));
         const QJsonArray items = root.value("items").toArray();
@@ -163,11 +166,10 @@ private Q_SLOTS:
     {
         m_dialog->answer = m_dir.filePath("py.csv");
         awaitTask(m_service->exportCsv(sampleItems()));
-        const QString script = QStringLiteral(
-            "import csv, json, sys\n"
-            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-            "    rows = list(csv.DictReader(f))\n"
-            "print(json.dumps(rows))\n");
+        const QString script = QStringLiteral("import csv, json, sys\n"
+                                              "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                              "    rows = list(csv.DictReader(f))\n"
+                                              "print(json.dumps(rows))\n");
         QProcess python;
         python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, m_dir.filePath("py.csv")});
         QVERIFY(python.waitForFinished(30000));
@@ -189,7 +191,8 @@ private Q_SLOTS:
         m_dialog->answer = m_dir.filePath("round.csv");
         const QList<VaultItem> items = sampleItems();
         awaitTask(m_service->exportCsv(items));
-        const VaultCsvImportResult result = VaultCsvImporter::parse(QString::fromUtf8(read(m_dir.filePath("round.csv"))));
+        const VaultCsvImportResult result = VaultCsvImporter::parse(
+            QString::fromUtf8(read(m_dir.filePath("round.csv"))));
         QCOMPARE(result.format, DetectedCsvFormat::bitwarden);
         QCOMPARE(result.skipped, 0);
         QCOMPARE(result.items.size(), items.size());

@@ -74,8 +74,7 @@ private Q_SLOTS:
     void unlistableDirectoryEndsWithAFailure()
     {
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 FaviconCacheService::evictExpiredIn(dir.filePath("missing"), now));
+        QVERIFY_THROWS_EXCEPTION(std::exception, FaviconCacheService::evictExpiredIn(dir.filePath("missing"), now));
     }
 
     void createsItsDirectoryUnderAMissingCacheRootAndEvicts()

@@ -105,7 +105,8 @@ private Q_SLOTS:
     void downloadsOnceAndKeepsTheBody()
     {
         FaviconCacheService service(m_root.filePath("not/yet"));
-        const QString file = QDir(m_root.filePath("not/yet/favicons_v3")).filePath(FaviconCacheService::keyFor(iconUrl()));
+        const QString file =
+            QDir(m_root.filePath("not/yet/favicons_v3")).filePath(FaviconCacheService::keyFor(iconUrl()));
         QCOMPARE(awaitTask(service.getOrFetch(iconUrl())), std::optional<QByteArray>(kIcon));
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(m_server.requests().first().method, QByteArray("GET"));

@@ -11,21 +11,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QString>("site"); // empty: none
-        QTest::newRow("web host in capitals") << "https://Example.COM/login" << "example.com";
-        QTest::newRow("plain http with port") << "http://intranet.local:8080/x" << "intranet.local";
-        QTest::newRow("scheme in capitals") << "HTTPS://Example.com" << "example.com";
-        QTest::newRow("web without host") << "https:///path" << "";
-        QTest::newRow("bare host") << "example.com" << "";
-        QTest::newRow("ssh has no icon domain") << "ssh://h" << "";
-        QTest::newRow("anydesk") << "anydesk://123456789" << "anydesk.com";
-        QTest::newRow("AnyDesk in capitals") << "AnyDesk://123" << "anydesk.com";
-        QTest::newRow("teamviewer") << "teamviewer://control?device=1" << "teamviewer.com";
-        QTest::newRow("rdp and ssms share one") << "rdp://srv" << "microsoft.com";
-        QTest::newRow("ssms") << "ssms://db" << "microsoft.com";
-        QTest::newRow("unknown scheme") << "myapp://x" << "";
-        QTest::newRow("not a URI") << "::not a uri::" << "";
-        QTest::newRow("leading blank is not trimmed") << " https://example.com" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("web host in capitals") << "https://Example.COM/login"
+                                              << "example.com";
+        QTest::newRow("plain http with port") << "http://intranet.local:8080/x"
+                                              << "intranet.local";
+        QTest::newRow("scheme in capitals") << "HTTPS://Example.com"
+                                            << "example.com";
+        QTest::newRow("web without host") << "https:///path"
+                                          << "";
+        QTest::newRow("bare host") << "example.com"
+                                   << "";
+        QTest::newRow("ssh has no icon domain") << "ssh://h"
+                                                << "";
+        QTest::newRow("anydesk") << "anydesk://123456789"
+                                 << "anydesk.com";
+        QTest::newRow("AnyDesk in capitals") << "AnyDesk://123"
+                                             << "anydesk.com";
+        QTest::newRow("teamviewer") << "teamviewer://control?device=1"
+                                    << "teamviewer.com";
+        QTest::newRow("rdp and ssms share one") << "rdp://srv"
+                                                << "microsoft.com";
+        QTest::newRow("ssms") << "ssms://db"
+                              << "microsoft.com";
+        QTest::newRow("unknown scheme") << "myapp://x"
+                                        << "";
+        QTest::newRow("not a URI") << "::not a uri::"
+                                   << "";
+        QTest::newRow("leading blank is not trimmed") << " https://example.com"
+                                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void siteOfAUri()
     {

@@ -42,8 +42,8 @@ private Q_SLOTS:
         QVERIFY(m_icons.start());
         m_cache = std::make_shared<FaviconCacheService>(m_root.path());
         const QString url = m_icons.server.baseUrl();
-        m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            faviconImagesProvider.overrideWith([cache = m_cache, url](Ref &) {
+        m_container = std::make_unique<ProviderContainer>(
+            std::vector<Override>{faviconImagesProvider.overrideWith([cache = m_cache, url](Ref &) {
                 return std::make_shared<FaviconImages>(cache, [url] { return readyTask<QString>(url); });
             })});
     }
@@ -59,11 +59,13 @@ private Q_SLOTS:
         QTimer sampler;
         connect(&sampler, &QTimer::timeout, this, [&] { mostInFlight = std::max(mostInFlight, images().inFlight()); });
         sampler.start(5);
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(sites.cbegin(), sites.cend(), [&](const QString &s) {
-            return images().status(s, 16) == FaviconImages::Status::ready;
-        }), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(sites.cbegin(), sites.cend(),
+                        [&](const QString &s) { return images().status(s, 16) == FaviconImages::Status::ready; }),
+            10000);
         QCOMPARE(m_icons.server.requests().size(), 20);
-        QVERIFY2(m_icons.mostOpenAtOnce() <= FaviconImages::kMaxInFlight, qPrintable(QString::number(m_icons.mostOpenAtOnce())));
+        QVERIFY2(m_icons.mostOpenAtOnce() <= FaviconImages::kMaxInFlight,
+                 qPrintable(QString::number(m_icons.mostOpenAtOnce())));
         QCOMPARE(mostInFlight, FaviconImages::kMaxInFlight);
         const QImage icon = images().icon(sites.first(), 16);
         QCOMPARE(icon.size(), QSize(16, 16));

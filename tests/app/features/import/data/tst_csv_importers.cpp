@@ -36,8 +36,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<DetectedCsvFormat>>("format");
         using F = DetectedCsvFormat;
         const auto f = [](F value) { return std::optional<F>(value); };
-        QTest::newRow("firefox by timePasswordChanged")
-            << "url,username,password,timePasswordChanged" << f(F::firefox);
+        QTest::newRow("firefox by timePasswordChanged") << "url,username,password,timePasswordChanged" << f(F::firefox);
         QTest::newRow("firefox wins over own columns") << "type,name,HTTPREALM" << f(F::firefox);
         QTest::newRow("firefox by formactionorigin") << "url,password,formActionOrigin" << f(F::firefox);
         QTest::newRow("own format") << "type,name,url,password" << f(F::bitwarden);
@@ -61,10 +60,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
-        QTest::newRow("firefox without url") << "username,password,httpRealm\na,b,c" << "csv_missing_column_url";
-        QTest::newRow("firefox without password") << "url,httpRealm\na,b" << "csv_missing_column_password";
-        QTest::newRow("own without type (unknown)") << "name,login_uri\na,b" << "csv_format_unknown";
-        QTest::newRow("empty header") << "\"\"\nx" << "csv_format_unknown";
+        QTest::newRow("firefox without url") << "username,password,httpRealm\na,b,c"
+                                             << "csv_missing_column_url";
+        QTest::newRow("firefox without password") << "url,httpRealm\na,b"
+                                                  << "csv_missing_column_password";
+        QTest::newRow("own without type (unknown)") << "name,login_uri\na,b"
+                                                    << "csv_format_unknown";
+        QTest::newRow("empty header") << "\"\"\nx"
+                                      << "csv_format_unknown";
     }
     void missingColumns()
     {
@@ -145,25 +148,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("uris");
         QTest::addColumn<QString>("notes");
-        QTest::newRow("chrome name from host") << "name,url,username,password\n,https://www.example.com/login?x=1,u,p"
-                                               << "www.example.com" << int(CipherType::login)
-                                               << QStringList{"https://www.example.com/login?x=1"} << "";
-        QTest::newRow("chrome bare domain stays") << "name,url,username,password\n,example.com,u,p"
-                                                  << "example.com" << int(CipherType::login)
-                                                  << QStringList{"example.com"} << "";
+        QTest::newRow("chrome name from host")
+            << "name,url,username,password\n,https://www.example.com/login?x=1,u,p"
+            << "www.example.com" << int(CipherType::login) << QStringList{"https://www.example.com/login?x=1"} << "";
+        QTest::newRow("chrome bare domain stays")
+            << "name,url,username,password\n,example.com,u,p"
+            << "example.com" << int(CipherType::login) << QStringList{"example.com"} << "";
         QTest::newRow("chrome note column") << "name,url,username,password,note\nSite,,u,p,hello"
                                             << "Site" << int(CipherType::login) << QStringList{} << "hello";
         QTest::newRow("firefox host") << "url,username,password,httpRealm\nhttps://m.example.org:8443/a,u,p,"
                                       << "m.example.org" << int(CipherType::login)
                                       << QStringList{"https://m.example.org:8443/a"} << "";
-        QTest::newRow("firefox realm") << "url,username,password,httpRealm\n,u,p,  Realm " << "Realm"
-                                       << int(CipherType::login) << QStringList{} << "";
+        QTest::newRow("firefox realm") << "url,username,password,httpRealm\n,u,p,  Realm "
+                                       << "Realm" << int(CipherType::login) << QStringList{} << "";
         QTest::newRow("safari title") << "Title,URL,Username,Password,Notes,OTPAuth\nMine,https://s.example,u,p,n,otp"
                                       << "Mine" << int(CipherType::login) << QStringList{"https://s.example"} << "n";
-        QTest::newRow("lastpass secure note") << "url,username,password,totp,extra,name,grouping,fav\n"
-                                                 "http://sn,,,,  secret text ,,Notes,1"
-                                              << "Note" << int(CipherType::secureNote) << QStringList{}
-                                              << "  secret text ";
+        QTest::newRow("lastpass secure note")
+            << "url,username,password,totp,extra,name,grouping,fav\n"
+               "http://sn,,,,  secret text ,,Notes,1"
+            << "Note" << int(CipherType::secureNote) << QStringList{} << "  secret text ";
         QTest::newRow("lastpass login") << "url,username,password,totp,extra,name,grouping,fav\n"
                                            "https://l.example,u,p,T,,Bank,Finance,0"
                                         << "Bank" << int(CipherType::login) << QStringList{"https://l.example"} << "";
@@ -190,8 +193,8 @@ private Q_SLOTS:
         const VaultCsvImportResult safari = parsed("Title,URL,Username,Password,OTPAuth\nS,u,name, pw ,otpauth://x");
         QCOMPARE(safari.items.first().login->totp, std::optional<QString>(QStringLiteral("otpauth://x")));
         QCOMPARE(safari.items.first().login->password, std::optional<QString>(QStringLiteral(" pw ")));
-        const VaultCsvImportResult lastPass =
-            parsed("url,username,password,totp,extra,name,grouping,fav\nhttps://l.example,u,p,T,,Bank,G,1");
+        const VaultCsvImportResult lastPass = parsed(
+            "url,username,password,totp,extra,name,grouping,fav\nhttps://l.example,u,p,T,,Bank,G,1");
         QVERIFY(lastPass.items.first().favorite);
         QCOMPARE(lastPass.items.first().login->totp, std::optional<QString>(QStringLiteral("T")));
         const VaultCsvImportResult chrome = parsed("name,url,username,password\nA,,,");

@@ -22,16 +22,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("records");
         QTest::newRow("CR, LF and CR LF alike") << QStringLiteral("a\rb\nc\r\nd") << QStringList{"a", "b", "c", "d"};
-        QTest::newRow("CR LF in quotes stays") << QStringLiteral("h1,h2\r\nx,\"one\r\ntwo\"\r\ny,z")
-                                               << QStringList{"h1,h2", "x,\"one\r\ntwo\"", "y,z"};
+        QTest::newRow("CR LF in quotes stays")
+            << QStringLiteral("h1,h2\r\nx,\"one\r\ntwo\"\r\ny,z") << QStringList{"h1,h2", "x,\"one\r\ntwo\"", "y,z"};
         QTest::newRow("blank lines before first record dropped, later kept")
             << QStringLiteral("\n\r\nh\n\nr\n") << QStringList{"h", "", "r", ""};
-        QTest::newRow("doubled quote keeps quotes open") << QStringLiteral("\"a\"\"\nb\"\nc")
-                                                         << QStringList{"\"a\"\"\nb\"", "c"};
-        QTest::newRow("lone quote in unquoted field flips") << QStringLiteral("ab\"c\nd\"\ne")
-                                                            << QStringList{"ab\"c\nd\"", "e"};
-        QTest::newRow("unclosed quote runs to the end") << QStringLiteral("h\n\"open\nrest\nmore")
-                                                        << QStringList{"h", "\"open\nrest\nmore"};
+        QTest::newRow("doubled quote keeps quotes open")
+            << QStringLiteral("\"a\"\"\nb\"\nc") << QStringList{"\"a\"\"\nb\"", "c"};
+        QTest::newRow("lone quote in unquoted field flips")
+            << QStringLiteral("ab\"c\nd\"\ne") << QStringList{"ab\"c\nd\"", "e"};
+        QTest::newRow("unclosed quote runs to the end")
+            << QStringLiteral("h\n\"open\nrest\nmore") << QStringList{"h", "\"open\nrest\nmore"};
         QTest::newRow("no final break") << QStringLiteral("a\nb") << QStringList{"a", "b"};
         QTest::newRow("empty") << QString() << QStringList{};
     }
@@ -52,11 +52,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("fields");
         QTest::newRow("plain") << QStringLiteral("a,b,c") << QStringList{"a", "b", "c"};
-        QTest::newRow("doubled quotes undone") << QStringLiteral("\"say \"\"hi\"\"\",x")
-                                               << QStringList{"say \"hi\"", "x"};
+        QTest::newRow("doubled quotes undone")
+            << QStringLiteral("\"say \"\"hi\"\"\",x") << QStringList{"say \"hi\"", "x"};
         QTest::newRow("only a doubled quote") << QStringLiteral("\"\"\"\"") << QStringList{"\""};
-        QTest::newRow("quoted comma and CR LF") << QStringLiteral("\"a,b\",\"l1\r\nl2\"")
-                                                << QStringList{"a,b", "l1\r\nl2"};
+        QTest::newRow("quoted comma and CR LF")
+            << QStringLiteral("\"a,b\",\"l1\r\nl2\"") << QStringList{"a,b", "l1\r\nl2"};
         QTest::newRow("trailing comma adds nothing") << QStringLiteral("a,b,") << QStringList{"a", "b"};
         QTest::newRow("leading comma") << QStringLiteral(",a") << QStringList{"", "a"};
         QTest::newRow("empty between commas") << QStringLiteral("a,,b") << QStringList{"a", "", "b"};
@@ -75,8 +75,8 @@ private Q_SLOTS:
 
     void headerIndexAndCells()
     {
-        const QHash<QString, int> header = csvHeaderIndex({QStringLiteral(" Name "), QStringLiteral("URL"),
-                                                           QStringLiteral("url"), QStringLiteral("  ")});
+        const QHash<QString, int> header = csvHeaderIndex(
+            {QStringLiteral(" Name "), QStringLiteral("URL"), QStringLiteral("url"), QStringLiteral("  ")});
         QCOMPARE(header.value("name"), 0);
         QCOMPARE(header.value("url"), 2);
         QCOMPARE(header.size(), 2);

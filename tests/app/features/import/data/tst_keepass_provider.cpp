@@ -96,7 +96,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("wrong password") << "kdbx3_aeskdf_aes.kdbx" << "fixture-Password 1" << "keepass_wrong_password";
+        QTest::newRow("wrong password") << "kdbx3_aeskdf_aes.kdbx"
+                                        << "fixture-Password 1"
+                                        << "keepass_wrong_password";
         QTest::newRow("not a database") << "../keepass/package.json" << kPassword << "keepass_not_a_database";
         QTest::newRow("unreadable") << "" << kPassword << "file_unreadable";
     }
@@ -137,7 +139,8 @@ private Q_SLOTS:
         for (const VaultItem &item : items)
             names << item.name;
         // The recycle bin is the first group of the fixtures' root.
-        QCOMPARE(names, QStringList({"Deleted entry", "Nested mail", "Bank – Zürich", "(no title)", "", "日本語のエントリ"}));
+        QCOMPARE(names,
+                 QStringList({"Deleted entry", "Nested mail", "Bank – Zürich", "(no title)", "", "日本語のエントリ"}));
         for (const VaultItem &item : items) {
             QCOMPARE(item.type, CipherType::login);
             QCOMPARE(QByteArray::fromBase64(item.id.toLatin1()).size(), 16);

@@ -72,7 +72,8 @@ private Q_SLOTS:
     {
         OpFixture f;
         f.op.answer(QStringLiteral("signin"), "  tok-123\n");
-        f.prompts.accounts = {std::pair(QStringLiteral("  https://team.example.com "), QStringLiteral(" ann@example.com\t"))};
+        f.prompts.accounts = {
+            std::pair(QStringLiteral("  https://team.example.com "), QStringLiteral(" ann@example.com\t"))};
         f.connect();
         QCOMPARE(f.op.argv(QStringLiteral("signin")),
                  QStringList({"signin", "--account", "https://team.example.com", "--raw"}));
@@ -91,7 +92,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("err");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("tool fails") << QByteArray("ignored") << 1 << QByteArray("boom\n") << "onepassword_refused: boom";
+        QTest::newRow("tool fails") << QByteArray("ignored") << 1 << QByteArray("boom\n")
+                                    << "onepassword_refused: boom";
         QTest::newRow("empty token") << QByteArray(" \n") << 0 << QByteArray() << "onepassword_no_session";
     }
     void signInFailuresStoreNothing()
@@ -174,15 +176,17 @@ private Q_SLOTS:
     void itemMapping()
     {
         const QDateTime now(QDate(2026, 1, 2), QTime(3, 4));
-        const QList<VaultItem> items = onePasswordItemsFromJson(json("[ "
-            "{'id': 'a1', 'title': 'Mail', 'notes': 'n', "
-            "'fields': [{'purpose': 'USERNAME', 'value': 'first'}, {'purpose': 'PASSWORD', 'value': 'pw'}, "
-            "{'purpose': 'USERNAME', 'value': 'later'}], "
-            "'urls': [{'href': 'https://mail.example'}, {'href': 'https://second.example'}]}, "
-            "{'fields': [{'purpose': 'USERNAME', 'value': 'u'}, {'purpose': 'USERNAME'}], "
-            "'urls': [{'href': ''}], 'notes': ''}, "
-            "{'id': 'c3', 'title': 'Bare', 'fields': null, 'urls': null} "
-            "]"), now);
+        const QList<VaultItem> items = onePasswordItemsFromJson(
+            json("[ "
+                 "{'id': 'a1', 'title': 'Mail', 'notes': 'n', "
+                 "'fields': [{'purpose': 'USERNAME', 'value': 'first'}, {'purpose': 'PASSWORD', 'value': 'pw'}, "
+                 "{'purpose': 'USERNAME', 'value': 'later'}], "
+                 "'urls': [{'href': 'https://mail.example'}, {'href': 'https://second.example'}]}, "
+                 "{'fields': [{'purpose': 'USERNAME', 'value': 'u'}, {'purpose': 'USERNAME'}], "
+                 "'urls': [{'href': ''}], 'notes': ''}, "
+                 "{'id': 'c3', 'title': 'Bare', 'fields': null, 'urls': null} "
+                 "]"),
+            now);
         QCOMPARE(items.size(), 3);
         const VaultItem &mail = items[0];
         QCOMPARE(mail.id, QStringLiteral("a1"));

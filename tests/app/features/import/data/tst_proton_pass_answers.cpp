@@ -89,7 +89,9 @@ private Q_SLOTS:
 
     void keySaltsThatCannotBeUsed()
     {
-        QCOMPARE(failureOf([] { protonDerivePassphrase(QStringLiteral("pw"), QString::fromLatin1(QByteArray(15, 's').toBase64())); }),
+        QCOMPARE(failureOf([] {
+                     protonDerivePassphrase(QStringLiteral("pw"), QString::fromLatin1(QByteArray(15, 's').toBase64()));
+                 }),
                  QStringLiteral("Invalid key salt"));
         QCOMPARE(failureOf([] { protonDerivePassphrase(QStringLiteral("pw"), QStringLiteral("not*base64")); }),
                  QStringLiteral("Invalid key salt"));
@@ -106,20 +108,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<QString>("totp");
-        QTest::newRow("full login") << "login_full" << "Mail account" << "Backup codes are in the safe" << true
-                                    << "ann@example.test" << "ann" << "s3cret pässword"
+        QTest::newRow("full login") << "login_full"
+                                    << "Mail account"
+                                    << "Backup codes are in the safe" << true << "ann@example.test"
+                                    << "ann"
+                                    << "s3cret pässword"
                                     << QStringList{"https://mail.example.test", "https://webmail.example.test/login",
                                                    "imap://mail.example.test"}
                                     << "otpauth://totp/Mail:ann?secret=JBSWY3DPEHPK3PXP";
-        QTest::newRow("e-mail only") << "login_email_only" << "Shop" << "" << true << "bob@example.test" << ""
+        QTest::newRow("e-mail only") << "login_email_only"
+                                     << "Shop"
+                                     << "" << true << "bob@example.test"
+                                     << ""
                                      << "hunter2" << QStringList{} << "";
-        QTest::newRow("note") << "note_only" << "Wi-Fi at home" << "Network: Olvarin\nKey: 12345678" << false << "" << ""
+        QTest::newRow("note") << "note_only"
+                              << "Wi-Fi at home"
+                              << "Network: Olvarin\nKey: 12345678" << false << ""
+                              << ""
                               << "" << QStringList{} << "";
         QTest::newRow("unknown fields of wire types 0, 1, 2, 5")
-            << "login_unknown_fields" << "Bank" << "" << true << "" << "carol" << "pa55"
-            << QStringList{"https://bank.example.test"} << "";
-        QTest::newRow("empty URL among others") << "login_empty_url" << "Router" << "" << true << "" << "admin" << ""
-                                                << QStringList{"http://192.168.1.1", "", "http://router.local"} << "";
+            << "login_unknown_fields"
+            << "Bank"
+            << "" << true << ""
+            << "carol"
+            << "pa55" << QStringList{"https://bank.example.test"} << "";
+        QTest::newRow("empty URL among others")
+            << "login_empty_url"
+            << "Router"
+            << "" << true << ""
+            << "admin"
+            << "" << QStringList{"http://192.168.1.1", "", "http://router.local"} << "";
     }
     void itemContentsThatProtocEncoded()
     {
@@ -151,18 +169,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("name");
-        QTest::newRow("group (wire type 3)") << itemContent(QStringLiteral("with_group")) << "Unknown wire type: 3" << "";
-        QTest::newRow("end group (wire type 4)") << QByteArray("\x0C", 1) << "Unknown wire type: 4" << "";
-        QTest::newRow("length past the end") << QByteArray("\x0A\x05\x0A\x01", 4) << "Data ends early" << "";
-        QTest::newRow("fixed64 cut short") << QByteArray("\xA9\x01\x01\x02", 4) << "Data ends early" << "";
+        QTest::newRow("group (wire type 3)") << itemContent(QStringLiteral("with_group")) << "Unknown wire type: 3"
+                                             << "";
+        QTest::newRow("end group (wire type 4)") << QByteArray("\x0C", 1) << "Unknown wire type: 4"
+                                                 << "";
+        QTest::newRow("length past the end") << QByteArray("\x0A\x05\x0A\x01", 4) << "Data ends early"
+                                             << "";
+        QTest::newRow("fixed64 cut short") << QByteArray("\xA9\x01\x01\x02", 4) << "Data ends early"
+                                           << "";
         QTest::newRow("later metadata replaces earlier")
             << lengthDelimited(1, lengthDelimited(1, "first") + lengthDelimited(2, "note"))
                    + lengthDelimited(1, lengthDelimited(1, "second"))
-            << "" << "second";
+            << ""
+            << "second";
         QTest::newRow("metadata of wire type 0 is skipped")
-            << QByteArray("\x08\x05", 2) + lengthDelimited(1, lengthDelimited(1, "kept")) << "" << "kept";
-        QTest::newRow("malformed UTF-8") << lengthDelimited(1, lengthDelimited(1, "a\xFF" "b")) << "" << "a\uFFFDb";
-        QTest::newRow("empty") << QByteArray() << "" << "";
+            << QByteArray("\x08\x05", 2) + lengthDelimited(1, lengthDelimited(1, "kept")) << ""
+            << "kept";
+        QTest::newRow("malformed UTF-8") << lengthDelimited(1, lengthDelimited(1, "a\xFF"
+                                                                                  "b"))
+                                         << ""
+                                         << "a\uFFFDb";
+        QTest::newRow("empty") << QByteArray() << ""
+                               << "";
     }
     void malformedItemContents()
     {
@@ -184,19 +212,26 @@ private Q_SLOTS:
         const QJsonObject twoSalts = json("{'KeySalts':[{'ID':'a','KeySalt':'saltA'},{'ID':'b','KeySalt':'saltB'}]}");
         QTest::newRow("primary key with its salt")
             << json("{'Keys':[{'ID':'a','PrivateKey':'A','Primary':0},{'ID':'b','PrivateKey':'B','Primary':1}]}")
-            << twoSalts << "B" << "saltB";
+            << twoSalts << "B"
+            << "saltB";
         QTest::newRow("no primary: the first key")
             << json("{'Keys':[{'ID':'a','PrivateKey':'A'},{'ID':'b','PrivateKey':'B','Primary':0}]}") << twoSalts << "A"
             << "saltA";
         QTest::newRow("key without its salt: the first salt")
-            << json("{'Keys':[{'ID':'c','PrivateKey':'C','Primary':1}]}") << twoSalts << "C" << "saltA";
-        QTest::newRow("no keys") << json("{'Keys':[]}") << twoSalts << "" << "";
-        QTest::newRow("keys absent") << json("{}") << twoSalts << "" << "";
-        QTest::newRow("salts absent") << json("{'Keys':[{'ID':'a','PrivateKey':'A'}]}") << json("{'KeySalts':null}") << ""
+            << json("{'Keys':[{'ID':'c','PrivateKey':'C','Primary':1}]}") << twoSalts << "C"
+            << "saltA";
+        QTest::newRow("no keys") << json("{'Keys':[]}") << twoSalts << ""
+                                 << "";
+        QTest::newRow("keys absent") << json("{}") << twoSalts << ""
+                                     << "";
+        QTest::newRow("salts absent") << json("{'Keys':[{'ID':'a','PrivateKey':'A'}]}") << json("{'KeySalts':null}")
+                                      << ""
                                       << "";
-        QTest::newRow("key without PrivateKey") << json("{'Keys':[{'ID':'a','Primary':1}]}") << twoSalts << "" << "";
+        QTest::newRow("key without PrivateKey") << json("{'Keys':[{'ID':'a','Primary':1}]}") << twoSalts << ""
+                                                << "";
         QTest::newRow("empty salt") << json("{'Keys':[{'ID':'a','PrivateKey':'A'}]}")
-                                    << json("{'KeySalts':[{'ID':'a','KeySalt':''}]}") << "" << "";
+                                    << json("{'KeySalts':[{'ID':'a','KeySalt':''}]}") << ""
+                                    << "";
     }
     void userKeyChoice()
     {
@@ -220,15 +255,16 @@ private Q_SLOTS:
         QCOMPARE(c.serverEphemeral, QByteArray("\x04\x05", 2));
         QCOMPARE(c.salt, QByteArray("\x06", 1));
         QCOMPARE(c.session, QStringLiteral("s1"));
-        QCOMPARE(failureOf([] { protonSrpChallenge(json("{'Modulus':'AQ==','ServerEphemeral':'AQ==','SRPSession':'s'}")); }),
-                 QStringLiteral("Salt is missing"));
+        QCOMPARE(
+            failureOf([] { protonSrpChallenge(json("{'Modulus':'AQ==','ServerEphemeral':'AQ==','SRPSession':'s'}")); }),
+            QStringLiteral("Salt is missing"));
         QCOMPARE(failureOf([] {
                      protonSrpChallenge(json("{'Modulus':1,'ServerEphemeral':'AQ==','Salt':'AQ==','SRPSession':'s'}"));
                  }),
                  QStringLiteral("Modulus is not a text"));
         QCOMPARE(failureOf([] {
-                     protonSrpChallenge(
-                         json("{'Modulus':'AQ==','ServerEphemeral':'AQ==','Salt':'AQ==','SRPSession':'s','Version':'4'}"));
+                     protonSrpChallenge(json(
+                         "{'Modulus':'AQ==','ServerEphemeral':'AQ==','Salt':'AQ==','SRPSession':'s','Version':'4'}"));
                  }),
                  QStringLiteral("Version is not an integer"));
     }
@@ -279,8 +315,14 @@ private Q_SLOTS:
             QJsonObject{{"ItemID", "i3"}, {"KeyRotation", 1}, {"Data", wrapped}},
             QJsonObject{{"ItemID", "i4"}, {"KeyRotation", 1}, {"Data", itemData(QStringLiteral("note_only"))}},
             // unreadable, imported from plain fields
-            QJsonObject{{"ID", "i5"}, {"KeyRotation", 7}, {"Data", "AAAA"}, {"Title", "Old"}, {"Username", ""},
-                        {"Password", "pw"}, {"URL", "https://old.example"}, {"Note", "n"}},
+            QJsonObject{{"ID", "i5"},
+                        {"KeyRotation", 7},
+                        {"Data", "AAAA"},
+                        {"Title", "Old"},
+                        {"Username", ""},
+                        {"Password", "pw"},
+                        {"URL", "https://old.example"},
+                        {"Note", "n"}},
             // unreadable with nothing to import: left out
             QJsonObject{{"ItemID", "i6"}, {"Data", itemData(QStringLiteral("note_only"))}},
             QJsonObject{{"ItemID", "i7"}, {"KeyRotation", 1}, {"Data", "c2hvcnQ="}},
@@ -301,7 +343,8 @@ private Q_SLOTS:
         QCOMPARE(full.login->username, std::optional<QString>(QStringLiteral("ann")));
         QCOMPARE(full.login->password, std::optional<QString>(QStringLiteral("s3cret pässword")));
         QCOMPARE(full.login->uris.size(), 3);
-        QCOMPARE(full.login->totp, std::optional<QString>(QStringLiteral("otpauth://totp/Mail:ann?secret=JBSWY3DPEHPK3PXP")));
+        QCOMPARE(full.login->totp,
+                 std::optional<QString>(QStringLiteral("otpauth://totp/Mail:ann?secret=JBSWY3DPEHPK3PXP")));
         QCOMPARE(full.revisionDate, kNow);
         QVERIFY(!full.favorite);
         QVERIFY(!full.folderId);

@@ -75,10 +75,11 @@ struct ProtonFixture
     // from the account password and this salt.
     void serveUserKey(const QString &keyName)
     {
-        api.setAnswer(QStringLiteral("/core/v4/keys/salts"),
-                      {{"KeySalts", QJsonArray{QJsonObject{{"ID", "other"}, {"KeySalt", "AAAAAAAAAAAAAAAAAAAAAA=="}},
-                                               QJsonObject{{"ID", "key-1"},
-                                                           {"KeySalt", ProtonFixtures::manifest().value("keySalt")}}}}});
+        api.setAnswer(
+            QStringLiteral("/core/v4/keys/salts"),
+            {{"KeySalts",
+              QJsonArray{QJsonObject{{"ID", "other"}, {"KeySalt", "AAAAAAAAAAAAAAAAAAAAAA=="}},
+                         QJsonObject{{"ID", "key-1"}, {"KeySalt", ProtonFixtures::manifest().value("keySalt")}}}}});
         api.setAnswer(QStringLiteral("/core/v4/keys"),
                       {{"Keys", QJsonArray{QJsonObject{{"ID", "key-0"}, {"PrivateKey", "not this one"}, {"Primary", 0}},
                                            QJsonObject{{"ID", "key-1"},
@@ -117,7 +118,8 @@ private Q_SLOTS:
         ProtonFixture f;
         f.serveUserKey(QStringLiteral("rsa"));
         f.signIn();
-        QCOMPARE(f.api.trail(), QStringList({"POST /auth/info", "POST /auth", "GET /core/v4/keys/salts", "GET /core/v4/keys"}));
+        QCOMPARE(f.api.trail(),
+                 QStringList({"POST /auth/info", "POST /auth", "GET /core/v4/keys/salts", "GET /core/v4/keys"}));
         // The e-mail is the SRP user name with its letter case; the fake checked the proof.
         QCOMPARE(f.api.requests()[0].json().object().value("Username").toString(), kEmail);
         const QJsonObject auth = f.api.requests()[1].json().object();
@@ -156,14 +158,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("wrong password") << "password" << "HTTP 422";
-        QTest::newRow("no access token") << "token" << "Exception: proton_sign_in_unverified (no access token received)";
-        QTest::newRow("server proof wrong") << "proof" << "Exception: proton_sign_in_unverified (server proof mismatch)";
-        QTest::newRow("server proof missing") << "no proof" << "Exception: proton_sign_in_unverified (server proof mismatch)";
-        QTest::newRow("1024-bit modulus") << "small" << "Exception: proton_sign_in_unverified (SRP modulus too small)";
-        QTest::newRow("prime, not a safe prime") << "unsafe" << "Exception: proton_sign_in_unverified (SRP group not safe)";
-        QTest::newRow("2^2048 - 1, not prime") << "composite" << "Exception: proton_sign_in_unverified (SRP group not safe)";
-        QTest::newRow("B = N") << "B=N" << "Exception: srp_invalid_server_ephemeral";
+        QTest::newRow("wrong password") << "password"
+                                        << "HTTP 422";
+        QTest::newRow("no access token") << "token"
+                                         << "Exception: proton_sign_in_unverified (no access token received)";
+        QTest::newRow("server proof wrong") << "proof"
+                                            << "Exception: proton_sign_in_unverified (server proof mismatch)";
+        QTest::newRow("server proof missing") << "no proof"
+                                              << "Exception: proton_sign_in_unverified (server proof mismatch)";
+        QTest::newRow("1024-bit modulus") << "small"
+                                          << "Exception: proton_sign_in_unverified (SRP modulus too small)";
+        QTest::newRow("prime, not a safe prime") << "unsafe"
+                                                 << "Exception: proton_sign_in_unverified (SRP group not safe)";
+        QTest::newRow("2^2048 - 1, not prime") << "composite"
+                                               << "Exception: proton_sign_in_unverified (SRP group not safe)";
+        QTest::newRow("B = N") << "B=N"
+                               << "Exception: srp_invalid_server_ephemeral";
     }
     void signInFailuresStoreNothing()
     {
@@ -259,24 +269,30 @@ private Q_SLOTS:
         f.api.setAnswer(QStringLiteral("/pass/v1/share"),
                         {{"Shares", QJsonArray{QJsonObject{{"ShareID", "s1"}}, QJsonObject{{"ShareID", "s2"}}}}});
         const QString other = keyName == QLatin1String("rsa") ? QStringLiteral("ecc") : QStringLiteral("rsa");
-        f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/keys"),
-                        {{"ShareKeys", QJsonArray{QJsonObject{{"KeyRotation", 1}, {"Key", shareKeyText("msg_" + keyName + "_zip.gpg")}},
-                                                  // a later entry of the same rotation that does not open keeps the first
-                                                  QJsonObject{{"KeyRotation", 1}, {"Key", shareKeyText("msg_" + other + "_none.gpg")}},
-                                                  QJsonObject{{"KeyRotation", 2}, {"Key", "bm90IGEgbWVzc2FnZQ=="}}}}});
-        f.api.setAnswer(QStringLiteral("/pass/v1/share/s2/keys"),
-                        {{"ShareKeys", QJsonArray{QJsonObject{{"Key", shareKeyText("msg_" + keyName + "_none.gpg")}}}}});
-        f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/item"),
-                        {{"Items", QJsonArray{itemJson("a", 1, "login_full"), QJsonObject{{"ItemID", "no-data"}, {"Name", "x"}},
-                                              itemJson("b", 1, "note_only"), itemJson("c", 2, "login_email_only")}}});
-        f.api.setAnswer(QStringLiteral("/pass/v1/share/s2/item"),
-                        {{"Items", QJsonArray{itemJson("d", 0, "login_unknown_fields"), itemJson("e", 0, "with_group")}}});
+        f.api.setAnswer(
+            QStringLiteral("/pass/v1/share/s1/keys"),
+            {{"ShareKeys",
+              QJsonArray{QJsonObject{{"KeyRotation", 1}, {"Key", shareKeyText("msg_" + keyName + "_zip.gpg")}},
+                         // a later entry of the same rotation that does not open keeps the first
+                         QJsonObject{{"KeyRotation", 1}, {"Key", shareKeyText("msg_" + other + "_none.gpg")}},
+                         QJsonObject{{"KeyRotation", 2}, {"Key", "bm90IGEgbWVzc2FnZQ=="}}}}});
+        f.api.setAnswer(
+            QStringLiteral("/pass/v1/share/s2/keys"),
+            {{"ShareKeys", QJsonArray{QJsonObject{{"Key", shareKeyText("msg_" + keyName + "_none.gpg")}}}}});
+        f.api.setAnswer(
+            QStringLiteral("/pass/v1/share/s1/item"),
+            {{"Items", QJsonArray{itemJson("a", 1, "login_full"), QJsonObject{{"ItemID", "no-data"}, {"Name", "x"}},
+                                  itemJson("b", 1, "note_only"), itemJson("c", 2, "login_email_only")}}});
+        f.api.setAnswer(
+            QStringLiteral("/pass/v1/share/s2/item"),
+            {{"Items", QJsonArray{itemJson("d", 0, "login_unknown_fields"), itemJson("e", 0, "with_group")}}});
         f.signIn();
         f.api.clearRequests();
 
         const QList<VaultItem> items = awaitTask(f.provider->loadItems(), 30000);
-        QCOMPARE(f.api.trail(), QStringList({"GET /pass/v1/share", "GET /pass/v1/share/s1/keys", "GET /pass/v1/share/s2/keys",
-                                             "GET /pass/v1/share/s1/item", "GET /pass/v1/share/s2/item"}));
+        QCOMPARE(f.api.trail(),
+                 QStringList({"GET /pass/v1/share", "GET /pass/v1/share/s1/keys", "GET /pass/v1/share/s2/keys",
+                              "GET /pass/v1/share/s1/item", "GET /pass/v1/share/s2/item"}));
         QStringList names;
         for (const VaultItem &item : items)
             names.append(item.id + QLatin1Char(':') + item.name);
@@ -306,8 +322,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("passphrase");
         QTest::addColumn<QString>("privateKey");
         QTest::newRow("wrong passphrase") << "wrong" << ProtonFixtures::text(QStringLiteral("rsa_key.asc"));
-        QTest::newRow("corrupt armored key") << ProtonFixtures::passphrase() << "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\n!!!\n";
-        QTest::newRow("no key stored") << "" << "";
+        QTest::newRow("corrupt armored key")
+            << ProtonFixtures::passphrase() << "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\n!!!\n";
+        QTest::newRow("no key stored") << ""
+                                       << "";
     }
     void noVaultKeyOpens()
     {
@@ -322,9 +340,9 @@ private Q_SLOTS:
         f.api.setAnswer(QStringLiteral("/pass/v1/share"), {{"Shares", QJsonArray{QJsonObject{{"ShareID", "s1"}}}}});
         f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/keys"),
                         {{"ShareKeys", QJsonArray{QJsonObject{{"Key", shareKeyText("msg_rsa_none.gpg")}}}}});
-        f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/item"), {{"Items", QJsonArray{itemJson("a", 0, "login_full")}}});
-        QCOMPARE(failureOf(f.provider->loadItems()),
-                 QStringLiteral("Exception: proton_vault_key_unavailable"));
+        f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/item"),
+                        {{"Items", QJsonArray{itemJson("a", 0, "login_full")}}});
+        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Exception: proton_vault_key_unavailable"));
         QVERIFY(!f.api.trail().contains(QStringLiteral("GET /pass/v1/share/s1/item")));
     }
 

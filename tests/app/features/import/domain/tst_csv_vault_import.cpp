@@ -67,8 +67,8 @@ private Q_SLOTS:
         StandaloneImportEnv env;
         // More than one page already in the file: the rows beyond the first page count too.
         for (int i = 0; i < StandaloneVaultNotifier::kPageSize + 5; ++i)
-            awaitTask(env.vault().saveItem(importTestLogin(QString(), QStringLiteral("old %1").arg(i), "u",
-                                                           "https://x.example")));
+            awaitTask(env.vault().saveItem(
+                importTestLogin(QString(), QStringLiteral("old %1").arg(i), "u", "https://x.example")));
         awaitTask(env.vault().unlock());
         QVERIFY(env.loaded().hasMore);
 
@@ -100,8 +100,8 @@ private Q_SLOTS:
         ActiveVault vault(*env.container);
         QVERIFY(!vault.isStandalone());
         QVERIFY(vault.isLoaded());
-        const CsvVaultImportCounts counts =
-            awaitTask(importIntoVault(vault, newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
+        const CsvVaultImportCounts counts = awaitTask(
+            importIntoVault(vault, newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
         QCOMPARE(counts.imported, 1);
         QCOMPARE(counts.duplicates, 3);
         QCOMPARE(env.repo->decryptCalls, 1);

@@ -146,7 +146,8 @@ private Q_SLOTS:
 
         const QList<VaultItem> stored = env.loaded().items;
         QCOMPARE(stored.size(), 2);
-        const auto cafe = std::find_if(stored.begin(), stored.end(), [](const VaultItem &i) { return i.name == u"Café"; });
+        const auto cafe = std::find_if(stored.begin(), stored.end(),
+                                       [](const VaultItem &i) { return i.name == u"Café"; });
         QVERIFY(cafe != stored.end());
         QCOMPARE(cafe->login->password, std::optional<QString>(QStringLiteral("  pw with spaces  ")));
 

@@ -159,7 +159,8 @@ void answer(ThirdPartyVaultPage *page, QCoro::Task<> action, bool yes)
 
 VaultItem sourceItem(const QString &name)
 {
-    VaultItem item = importTestLogin(QStringLiteral("src-") + name, name, QStringLiteral("user"), QStringLiteral("https://x.example"));
+    VaultItem item = importTestLogin(QStringLiteral("src-") + name, name, QStringLiteral("user"),
+                                     QStringLiteral("https://x.example"));
     item.folderId = QStringLiteral("folder-1");
     item.favorite = true;
     item.notes = QStringLiteral("note");
@@ -254,9 +255,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("saveFailure");
         QTest::addColumn<QString>("snack");
         QTest::addColumn<int>("saved");
-        QTest::newRow("load fails") << "import_not_connected" << ""
+        QTest::newRow("load fails") << "import_not_connected"
+                                    << ""
                                     << "Import failed: Connect first, then import." << 0;
-        QTest::newRow("save fails") << "" << "vault_not_loaded"
+        QTest::newRow("save fails") << ""
+                                    << "vault_not_loaded"
                                     << "Import failed: The vault is not loaded yet. Sync and try again." << 0;
     }
     void importFailures()
@@ -312,7 +315,8 @@ private Q_SLOTS:
         ActiveVault vault(*env.container);
         env.container->read(standaloneVaultNotifierProvider.notifier).lock();
         const QList<VaultItem> items{sourceItem("a"), sourceItem("b")};
-        QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(importThirdPartyItems(vault, items, QDateTime::currentDateTime())));
+        QVERIFY_THROWS_EXCEPTION(StateError,
+                                 awaitTask(importThirdPartyItems(vault, items, QDateTime::currentDateTime())));
     }
 
     void connectAndDisconnectAskTheStateAgain()
@@ -430,9 +434,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("urlError");
         QTest::addColumn<QString>("emailError");
-        QTest::newRow("blank") << "  " << "" << "Required field" << "Required field";
-        QTest::newRow("no scheme") << "team.example.com" << "a@b.c" << "Invalid URL" << "";
-        QTest::newRow("valid, trimmed") << " https://team.example.com " << " a@b.c " << "" << "";
+        QTest::newRow("blank") << "  "
+                               << ""
+                               << "Required field"
+                               << "Required field";
+        QTest::newRow("no scheme") << "team.example.com"
+                                   << "a@b.c"
+                                   << "Invalid URL"
+                                   << "";
+        QTest::newRow("valid, trimmed") << " https://team.example.com "
+                                        << " a@b.c "
+                                        << ""
+                                        << "";
     }
     void onePasswordAccountDialog()
     {
@@ -460,9 +473,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("emailError");
         QTest::addColumn<QString>("passwordError");
-        QTest::newRow("blank") << "   " << "" << "Required field" << "Required field";
-        QTest::newRow("e-mail of spaces") << "  " << "pw" << "Required field" << "";
-        QTest::newRow("password of spaces") << " Ann@Example.com " << "  " << "" << "";
+        QTest::newRow("blank") << "   "
+                               << ""
+                               << "Required field"
+                               << "Required field";
+        QTest::newRow("e-mail of spaces") << "  "
+                                          << "pw"
+                                          << "Required field"
+                                          << "";
+        QTest::newRow("password of spaces") << " Ann@Example.com "
+                                            << "  "
+                                            << ""
+                                            << "";
     }
     void protonPassAccountDialog()
     {

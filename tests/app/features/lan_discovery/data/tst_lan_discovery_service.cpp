@@ -58,8 +58,7 @@ private Q_SLOTS:
         browser->resolved("No host", "", 9000);
 
         const QList<DiscoveredServer> servers = service.snapshot();
-        QCOMPARE(ids(servers), (QStringList{"srv.local.:8080", "nas.local:8080", "srv.local.:8443",
-                                            "srv.local:8080"}));
+        QCOMPARE(ids(servers), (QStringList{"srv.local.:8080", "nas.local:8080", "srv.local.:8443", "srv.local:8080"}));
         const DiscoveredServer &first = servers.at(0);
         QCOMPARE(first.name, QStringLiteral("Renamed"));
         QCOMPARE(first.url(), QStringLiteral("https://srv.local:8080"));

@@ -19,7 +19,8 @@ struct Fixture : FakeLanDiscovery
     QWidget root;
     LocalizationScope *scope = new LocalizationScope(&root, QStringLiteral("en"));
     QStringList chosen;
-    LanDiscoveryTile *tile = new LanDiscoveryTile(container, [this](const QString &url) { chosen << url; }, &root);
+    LanDiscoveryTile *tile = new LanDiscoveryTile(
+        container, [this](const QString &url) { chosen << url; }, &root);
 
     Fixture()
     {
@@ -58,7 +59,8 @@ private Q_SLOTS:
         Fixture f;
         QCOMPARE(f.button()->text(), QStringLiteral("Scan LAN"));
         QVERIFY(!f.busy());
-        QCOMPARE(f.emptyText(), QStringLiteral("No Olvarin servers detected. Make sure the server is on the same LAN."));
+        QCOMPARE(f.emptyText(),
+                 QStringLiteral("No Olvarin servers detected. Make sure the server is on the same LAN."));
         QCOMPARE(f.errorText(), QString());
 
         f.button()->click();
@@ -143,7 +145,8 @@ private Q_SLOTS:
         QVERIFY(log.text().contains("Daemon busy"));
         QVERIFY(!f.busy());
         if (language == QLatin1String("en")) {
-            QCOMPARE(f.emptyText(), QStringLiteral("No Olvarin servers detected. Make sure the server is on the same LAN."));
+            QCOMPARE(f.emptyText(),
+                     QStringLiteral("No Olvarin servers detected. Make sure the server is on the same LAN."));
             QCOMPARE(f.button()->text(), QStringLiteral("Scan LAN"));
         }
 
@@ -162,7 +165,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.busy());
         delete f.tile;
 
-        auto second = new LanDiscoveryTile(f.container, [](const QString &) {}, &f.root);
+        auto second = new LanDiscoveryTile(
+            f.container, [](const QString &) {}, &f.root);
         QCOMPARE(second->findChildren<QFrame *>("lanServerRow").size(), 1);
         QCOMPARE(f.browsers.created(), 1);
     }

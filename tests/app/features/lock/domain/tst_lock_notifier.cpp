@@ -112,8 +112,8 @@ private Q_SLOTS:
         auto &lock = f.container->read(lockNotifierProvider.notifier);
         lock.lock();
         const int syncsBefore = f.session->syncs;
-        const bool unlocked = awaitTask(lock.unlockWithPassword(correct ? f.repository->correctPassword
-                                                                         : QStringLiteral("nope")));
+        const bool unlocked = awaitTask(
+            lock.unlockWithPassword(correct ? f.repository->correctPassword : QStringLiteral("nope")));
         QCOMPARE(unlocked, correct);
         QCOMPARE(f.container->read(lockNotifierProvider), correct ? LockState::Unlocked : LockState::Locked);
         QCOMPARE(f.session->syncs, syncsBefore + (correct ? 1 : 0));

@@ -63,8 +63,7 @@ private Q_SLOTS:
         ConnectivityRepository repository;
         QElapsedTimer clock;
         clock.start();
-        const Probe probe = QCoro::waitFor(
-            repository.ping(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+        const Probe probe = QCoro::waitFor(repository.ping(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
         QCOMPARE(probe, Probe{});
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }

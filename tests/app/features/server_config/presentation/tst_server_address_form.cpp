@@ -47,7 +47,10 @@ struct AddressFormFixture
     ~AddressFormFixture() { delete form; }
 
     template<typename T = QLineEdit>
-    T *child(const char *name) { return form->findChild<T *>(QString::fromLatin1(name)); }
+    T *child(const char *name)
+    {
+        return form->findChild<T *>(QString::fromLatin1(name));
+    }
     QString shown(const char *name)
     {
         auto *label = child<QLabel>(name);
@@ -95,14 +98,20 @@ private Q_SLOTS:
         const QString badPin = QStringLiteral("Enter a valid SHA-256 fingerprint (64 hex chars) or leave empty");
         const QString shortPin = QStringLiteral("AB").repeated(31);
         using K = ServerAddressForm::Kind;
-        QTest::newRow("setup: internal without a scheme")
-            << K::setup << "192.168.1.10:8080" << "" << "" << QStringList{bad, "", ""};
-        QTest::newRow("setup: both wrong") << K::setup << "10.0.0.1" << "vault" << "" << QStringList{bad, bad, ""};
-        QTest::newRow("setup: only the pin") << K::setup << "http://a" << "" << shortPin << QStringList{"", "", badPin};
-        QTest::newRow("settings: external without a scheme")
-            << K::settings << "" << "vault.example" << "" << QStringList{"", bad, ""};
-        QTest::newRow("settings: both wrong")
-            << K::settings << "192.168.1.10:8080" << "vault" << "" << QStringList{bad, bad, ""};
+        QTest::newRow("setup: internal without a scheme") << K::setup << "192.168.1.10:8080"
+                                                          << ""
+                                                          << "" << QStringList{bad, "", ""};
+        QTest::newRow("setup: both wrong") << K::setup << "10.0.0.1"
+                                           << "vault"
+                                           << "" << QStringList{bad, bad, ""};
+        QTest::newRow("setup: only the pin") << K::setup << "http://a"
+                                             << "" << shortPin << QStringList{"", "", badPin};
+        QTest::newRow("settings: external without a scheme") << K::settings << ""
+                                                             << "vault.example"
+                                                             << "" << QStringList{"", bad, ""};
+        QTest::newRow("settings: both wrong") << K::settings << "192.168.1.10:8080"
+                                              << "vault"
+                                              << "" << QStringList{bad, bad, ""};
     }
     void invalidInputStopsTheTestAndTheSave()
     {
@@ -146,8 +155,8 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("typedPin");
         QTest::addColumn<std::optional<QString>>("storedPin");
         const QString typed = QStringList(32, QStringLiteral("CD")).join(':');
-        QTest::newRow("setup, pin replaced") << ServerAddressForm::Kind::setup << std::optional(" " + typed + " ")
-                                             << std::optional(typed);
+        QTest::newRow("setup, pin replaced")
+            << ServerAddressForm::Kind::setup << std::optional(" " + typed + " ") << std::optional(typed);
         QTest::newRow("setup, pin emptied")
             << ServerAddressForm::Kind::setup << std::optional(QString()) << std::optional<QString>();
         QTest::newRow("settings, pin kept")

@@ -35,10 +35,10 @@ TestHttpResponse notFound(const TestHttpRequest &)
 struct Fixture : FakeLanDiscovery
 {
     QTemporaryDir dir;
-    std::shared_ptr<PreferencesStore> preferences =
-        std::make_shared<PreferencesStore>(dir.filePath(QStringLiteral("olvarin.ini")));
-    std::shared_ptr<SecureStorageService> storage =
-        std::make_shared<SecureStorageService>(preferences, std::make_shared<InMemoryKeychain>());
+    std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(
+        dir.filePath(QStringLiteral("olvarin.ini")));
+    std::shared_ptr<SecureStorageService> storage = std::make_shared<SecureStorageService>(
+        preferences, std::make_shared<InMemoryKeychain>());
     ProviderContainer container{withStorage(overrides(), storage)};
     QWidget root;
     ServerSetupPage *page = nullptr;
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(f.shown("externalBadgeText"), QStringLiteral("External: N/A"));
         QCOMPARE(f.shown("recommendation"), "Recommended URL: " + server.baseUrl());
         QCOMPARE(f.config().activeUrl(), server.baseUrl());
-        QCOMPARE(server.requests().size(), 1); // 404 is an answer: "/alive" is not tried
+        QCOMPARE(server.requests().size(), 1);            // 404 is an answer: "/alive" is not tried
         QCOMPARE(f.config().internalUrl(), std::nullopt); // a test stores nothing
     }
 
@@ -146,7 +146,8 @@ private Q_SLOTS:
         f.testButton()->click();
         QCOMPARE(f.shown("internalUrlError"), QStringLiteral("Invalid URL"));
         QCOMPARE(f.shown("externalUrlError"), QString());
-        QCOMPARE(f.shown("pinError"), QStringLiteral("Enter a valid SHA-256 fingerprint (64 hex chars) or leave empty"));
+        QCOMPARE(f.shown("pinError"),
+                 QStringLiteral("Enter a valid SHA-256 fingerprint (64 hex chars) or leave empty"));
         QVERIFY(f.testButton()->isEnabled());
         QVERIFY(!f.panelShown());
 

@@ -60,7 +60,7 @@ struct ParsedKeyFile
 {
     QByteArray publicBlob;
     quint32 check1 = 0, check2 = 0;
-    WireReader key;     // the private blob, then the comment and padding
+    WireReader key; // the private blob, then the comment and padding
 };
 
 ParsedKeyFile parseKeyFile(const QString &text)
@@ -127,7 +127,9 @@ private Q_SLOTS:
         QTest::newRow("0x80 needs a sign byte") << QByteArray("\x80") << "000000020080";
         QTest::newRow("leading zeros dropped") << QByteArray("\x00\x00\x80", 3) << "000000020080";
         QTest::newRow("0x0100") << QByteArray("\x01\x00", 2) << "000000020100";
-        QTest::newRow("0xFF01") << QByteArray("\xff\x01") << "00000003" "00ff01";
+        QTest::newRow("0xFF01") << QByteArray("\xff\x01")
+                                << "00000003"
+                                   "00ff01";
     }
     void mpint()
     {
@@ -147,8 +149,7 @@ private Q_SLOTS:
         const QByteArray big(300, 'k');
         buffer.writeRaw(big);
         QCOMPARE(buffer.size(), std::size_t(4 + 8 + 4 + 300));
-        QCOMPARE(buffer.bytes().toByteArray(),
-                 QByteArray::fromHex("01020304000000046e6f6e6500000000") + big);
+        QCOMPARE(buffer.bytes().toByteArray(), QByteArray::fromHex("01020304000000046e6f6e6500000000") + big);
     }
 
     void fixedBytes_data()
@@ -177,7 +178,8 @@ private Q_SLOTS:
         QTest::newRow("a multiple of 8 gets none") << QByteArray("abcd") << QByteArray() << QByteArray();
         QTest::newRow("5 over gets 1 2 3") << QByteArray("a") << QByteArray() << QByteArray("\x01\x02\x03");
         QTest::newRow("4 over gets 1 to 4") << QByteArray() << QByteArray() << QByteArray("\x01\x02\x03\x04");
-        QTest::newRow("1 over gets 1 to 7") << QByteArray("abcd") << QByteArray("x") << QByteArray("\x01\x02\x03\x04\x05\x06\x07");
+        QTest::newRow("1 over gets 1 to 7")
+            << QByteArray("abcd") << QByteArray("x") << QByteArray("\x01\x02\x03\x04\x05\x06\x07");
     }
     void privateSectionPadding()
     {
@@ -344,15 +346,15 @@ private Q_SLOTS:
             return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         };
         QCOMPARE(run({QStringLiteral("-y"), QStringLiteral("-f"), privatePath}), pair.publicKey);
-        const QStringList listed =
-            run({QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"), publicFile.fileName()})
-                .split(QLatin1Char(' '));
+        const QStringList listed = run({QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                                        QStringLiteral("-f"), publicFile.fileName()})
+                                       .split(QLatin1Char(' '));
         QVERIFY2(listed.size() >= 2, qPrintable(listed.join(QLatin1Char(' '))));
         QCOMPARE(listed[1], pair.fingerprint);
         // The comment comes back from the private key file as well.
-        const QStringList fromPrivate =
-            run({QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"), privatePath})
-                .split(QLatin1Char(' '));
+        const QStringList fromPrivate = run({QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                                             QStringLiteral("-f"), privatePath})
+                                            .split(QLatin1Char(' '));
         QVERIFY(fromPrivate.size() >= 3);
         QCOMPARE(fromPrivate[1], pair.fingerprint);
         QCOMPARE(fromPrivate[2], kComment);

@@ -43,17 +43,17 @@ private Q_SLOTS:
             qint64 t;
             const char *sha1, *sha256, *sha512;
         } rows[] = {
-            {59, "94287082", "46119246", "90693936"},
-            {1111111109, "07081804", "68084774", "25091201"},
-            {1111111111, "14050471", "67062674", "99943326"},
-            {1234567890, "89005924", "91819424", "93441116"},
-            {2000000000, "69279037", "90698825", "38618901"},
-            {20000000000, "65353130", "77737706", "47863826"},
+            {59, "94287082", "46119246", "90693936"},         {1111111109, "07081804", "68084774", "25091201"},
+            {1111111111, "14050471", "67062674", "99943326"}, {1234567890, "89005924", "91819424", "93441116"},
+            {2000000000, "69279037", "90698825", "38618901"}, {20000000000, "65353130", "77737706", "47863826"},
         };
         for (const auto &r : rows) {
-            QTest::addRow("sha1 %lld", r.t) << kSeed20 << int(TotpAlgorithm::sha1) << r.t << QString::fromLatin1(r.sha1);
-            QTest::addRow("sha256 %lld", r.t) << kSeed32 << int(TotpAlgorithm::sha256) << r.t << QString::fromLatin1(r.sha256);
-            QTest::addRow("sha512 %lld", r.t) << kSeed64 << int(TotpAlgorithm::sha512) << r.t << QString::fromLatin1(r.sha512);
+            QTest::addRow("sha1 %lld", r.t)
+                << kSeed20 << int(TotpAlgorithm::sha1) << r.t << QString::fromLatin1(r.sha1);
+            QTest::addRow("sha256 %lld", r.t)
+                << kSeed32 << int(TotpAlgorithm::sha256) << r.t << QString::fromLatin1(r.sha256);
+            QTest::addRow("sha512 %lld", r.t)
+                << kSeed64 << int(TotpAlgorithm::sha512) << r.t << QString::fromLatin1(r.sha512);
         }
     }
     void rfc6238Vectors()
@@ -138,8 +138,8 @@ private Q_SLOTS:
             QProcess p;
             p.start(oathtool, {QStringLiteral("--totp=%1").arg(QLatin1String(algorithmName(TotpAlgorithm(algorithm)))),
                                QStringLiteral("-b"), QStringLiteral("-d"), QString::number(digits),
-                               QStringLiteral("-s"), QStringLiteral("%1s").arg(period),
-                               QStringLiteral("-N"), QStringLiteral("@%1").arg(seconds), secret});
+                               QStringLiteral("-s"), QStringLiteral("%1s").arg(period), QStringLiteral("-N"),
+                               QStringLiteral("@%1").arg(seconds), secret});
             p.closeWriteChannel();
             QVERIFY(p.waitForFinished(10000));
             QCOMPARE(p.exitCode(), 0);
@@ -165,17 +165,18 @@ private Q_SLOTS:
             << 60 << 8 << int(TotpAlgorithm::sha256);
         QTest::newRow("sha512") << QStringLiteral("otpauth://totp/x?secret=A&algorithm=SHA512") << s("A") << 30 << 6
                                 << int(TotpAlgorithm::sha512);
-        QTest::newRow("unknown algorithm") << QStringLiteral("otpauth://totp/x?secret=A&algorithm=MD5") << s("A") << 30
-                                           << 6 << 0;
-        QTest::newRow("period not a number") << QStringLiteral("otpauth://totp/x?secret=A&period=abc") << s("A") << 30
-                                             << 6 << 0;
+        QTest::newRow("unknown algorithm")
+            << QStringLiteral("otpauth://totp/x?secret=A&algorithm=MD5") << s("A") << 30 << 6 << 0;
+        QTest::newRow("period not a number")
+            << QStringLiteral("otpauth://totp/x?secret=A&period=abc") << s("A") << 30 << 6 << 0;
         QTest::newRow("period zero") << QStringLiteral("otpauth://totp/x?secret=A&period=0") << s("A") << 30 << 6 << 0;
         QTest::newRow("period negative") << QStringLiteral("otpauth://totp/x?secret=A&period=-30") << s("A") << 30 << 6
                                          << 0;
         QTest::newRow("digits zero") << QStringLiteral("otpauth://totp/x?secret=A&digits=0") << s("A") << 30 << 6 << 0;
         QTest::newRow("digits huge") << QStringLiteral("otpauth://totp/x?secret=A&digits=99999999") << s("A") << 30 << 6
                                      << 0;
-        QTest::newRow("escaped secret") << QStringLiteral("otpauth://totp/x?secret=JBSW%59") << s("JBSWY") << 30 << 6 << 0;
+        QTest::newRow("escaped secret") << QStringLiteral("otpauth://totp/x?secret=JBSW%59") << s("JBSWY") << 30 << 6
+                                        << 0;
         QTest::newRow("no secret") << QStringLiteral("otpauth://totp/x?issuer=Acme") << none << 30 << 6 << 0;
         QTest::newRow("unparsable uri") << QStringLiteral("otpauth://totp/x y?secret=A%zz") << none << 30 << 6 << 0;
     }

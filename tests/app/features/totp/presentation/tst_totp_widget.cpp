@@ -68,16 +68,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("bare secret") << kSecret << QStringLiteral("287 082");
         QTest::newRow("lower-case secret") << kSecret.toLower() << QStringLiteral("287 082");
-        QTest::newRow("uri, same secret") << QStringLiteral("otpauth://totp/Acme:me?secret=%1&issuer=Acme").arg(kSecret)
-                                          << QStringLiteral("287 082");
+        QTest::newRow("uri, same secret")
+            << QStringLiteral("otpauth://totp/Acme:me?secret=%1&issuer=Acme").arg(kSecret) << QStringLiteral("287 082");
         QTest::newRow("eight digits") << QStringLiteral("otpauth://totp/x?secret=%1&digits=8").arg(kSecret)
                                       << QStringLiteral("9428 7082");
         QTest::newRow("seven digits") << QStringLiteral("otpauth://totp/x?secret=%1&digits=7").arg(kSecret)
                                       << QStringLiteral("428 7082");
-        QTest::newRow("secret in groups") << QStringLiteral("GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ")
-                                          << QStringLiteral("287 082");
-        QTest::newRow("uri, secret in groups") << QStringLiteral("otpauth://totp/x?secret=GEZD%20GNBV%20GY3T%20QOJQ%20GEZD%20GNBV%20GY3T%20QOJQ")
-                                               << QStringLiteral("287 082");
+        QTest::newRow("secret in groups")
+            << QStringLiteral("GEZD GNBV GY3T QOJQ GEZD GNBV GY3T QOJQ") << QStringLiteral("287 082");
+        QTest::newRow("uri, secret in groups")
+            << QStringLiteral("otpauth://totp/x?secret=GEZD%20GNBV%20GY3T%20QOJQ%20GEZD%20GNBV%20GY3T%20QOJQ")
+            << QStringLiteral("287 082");
         QTest::newRow("secret with a hyphen") << QStringLiteral("GEZDGNBV-GY3TQOJQ") << QStringLiteral("--- ---");
     }
     void shownCode()

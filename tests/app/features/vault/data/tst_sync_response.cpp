@@ -89,8 +89,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("answer takes Pascal")
-            << QByteArray(R"({"Profile":{"Key":"P"},"profile":{"Key":"c"}})") << "P";
+        QTest::newRow("answer takes Pascal") << QByteArray(R"({"Profile":{"Key":"P"},"profile":{"Key":"c"}})") << "P";
         QTest::newRow("profile takes Pascal") << QByteArray(R"({"profile":{"Key":"P","key":"c"}})") << "P";
         QTest::newRow("membership takes Pascal")
             << QByteArray(R"({"profile":{"organizations":[{"Id":"P","id":"c"}]}})") << "P";
@@ -104,8 +103,9 @@ private Q_SLOTS:
             << QByteArray(R"({"profile":{},"folders":[{"Name":"P","name":"c"}]})") << "c";
         QTest::newRow("login takes camel")
             << QByteArray(R"({"profile":{},"ciphers":[{"login":{"Username":"P","username":"c"}}]})") << "c";
-        QTest::newRow("uri takes camel")
-            << QByteArray(R"({"profile":{},"ciphers":[{"login":{"uris":[{"Uri":"P","uri":"c"}]}}]})") << "c";
+        QTest::newRow("uri takes camel") << QByteArray(
+            R"({"profile":{},"ciphers":[{"login":{"uris":[{"Uri":"P","uri":"c"}]}}]})")
+                                         << "c";
         QTest::newRow("card takes camel")
             << QByteArray(R"({"profile":{},"ciphers":[{"card":{"Brand":"P","brand":"c"}}]})") << "c";
         QTest::newRow("identity takes camel, SSN in capitals")
@@ -161,7 +161,7 @@ private Q_SLOTS:
         const CipherItemRaw &c = r.ciphers.first();
         QCOMPARE(c.type, 0);
         QVERIFY(c.id.isEmpty());
-        QVERIFY(!c.fields.has_value());   // no list at all, unlike the lists below
+        QVERIFY(!c.fields.has_value()); // no list at all, unlike the lists below
         QVERIFY(c.collectionIds.isEmpty());
         QVERIFY(c.attachments.isEmpty());
         QVERIFY(c.tags.isEmpty());
@@ -201,8 +201,8 @@ private Q_SLOTS:
             }]})"));
 
         SyncResponse expected;
-        expected.profile = {QStringLiteral("p-key"), QStringLiteral("p-private"),
-                            {{QStringLiteral("o-id"), QStringLiteral("o-key")}}};
+        expected.profile = {
+            QStringLiteral("p-key"), QStringLiteral("p-private"), {{QStringLiteral("o-id"), QStringLiteral("o-key")}}};
         expected.folders = {{QStringLiteral("f-id"), QStringLiteral("f-name"), QStringLiteral("f-date")}};
         expected.collections = {{QStringLiteral("c-id"), QStringLiteral("c-name"), QStringLiteral("c-org")}};
         CipherItemRaw c;
@@ -218,13 +218,14 @@ private Q_SLOTS:
         c.login = LoginDataRaw{QStringLiteral("l-user"), QStringLiteral("l-pass"), QStringLiteral("l-totp"),
                                QList<UriRaw>{{QStringLiteral("l-uri")}}, QStringLiteral("l-expires")};
         c.card = CardDataRaw{QStringLiteral("k-holder"), QStringLiteral("k-brand"), QStringLiteral("k-number"),
-                             QStringLiteral("k-month"), QStringLiteral("k-year"), QStringLiteral("k-code")};
+                             QStringLiteral("k-month"),  QStringLiteral("k-year"),  QStringLiteral("k-code")};
         c.identity = IdentityDataRaw{
-            QStringLiteral("d-title"), QStringLiteral("d-first"), QStringLiteral("d-middle"), QStringLiteral("d-last"),
-            QStringLiteral("d-a1"), QStringLiteral("d-a2"), QStringLiteral("d-a3"), QStringLiteral("d-city"),
-            QStringLiteral("d-state"), QStringLiteral("d-postal"), QStringLiteral("d-country"),
-            QStringLiteral("d-company"), QStringLiteral("d-email"), QStringLiteral("d-phone"), QStringLiteral("d-ssn"),
-            QStringLiteral("d-user"), QStringLiteral("d-passport"), QStringLiteral("d-license")};
+            QStringLiteral("d-title"),  QStringLiteral("d-first"),    QStringLiteral("d-middle"),
+            QStringLiteral("d-last"),   QStringLiteral("d-a1"),       QStringLiteral("d-a2"),
+            QStringLiteral("d-a3"),     QStringLiteral("d-city"),     QStringLiteral("d-state"),
+            QStringLiteral("d-postal"), QStringLiteral("d-country"),  QStringLiteral("d-company"),
+            QStringLiteral("d-email"),  QStringLiteral("d-phone"),    QStringLiteral("d-ssn"),
+            QStringLiteral("d-user"),   QStringLiteral("d-passport"), QStringLiteral("d-license")};
         c.sshKey = SshKeyDataRaw{QStringLiteral("s-private"), QStringLiteral("s-public"), QStringLiteral("s-print")};
         c.fields = QList<FieldRaw>{{QStringLiteral("e-name"), QStringLiteral("e-value"), 3, 100}};
         c.tags = {QStringLiteral("i-t")};
@@ -267,10 +268,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("cipher");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("type before name") << QByteArray(R"({"name":5,"type":"x"})")
-                                          << "Expected an integer under \"type\", got a text";
-        QTest::newRow("login before fields") << QByteArray(R"({"fields":1,"login":2})")
-                                             << "Expected an object under \"login\", got a number";
+        QTest::newRow("type before name")
+            << QByteArray(R"({"name":5,"type":"x"})") << "Expected an integer under \"type\", got a text";
+        QTest::newRow("login before fields")
+            << QByteArray(R"({"fields":1,"login":2})") << "Expected an object under \"login\", got a number";
         QTest::newRow("key last") << QByteArray(R"({"key":1,"deletedDate":2})")
                                   << "Expected a text under \"deletedDate\", got a number";
         QTest::newRow("uri match after uri") << QByteArray(R"({"login":{"uris":[{"match":"x","uri":1}]}})")
@@ -287,15 +288,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("size as digits") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":"77"}]}]})") << false;
-        QTest::newRow("size as words") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":"77 KB"}]}]})") << true;
-        QTest::newRow("size fractional") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":1.5}]}]})") << true;
+        QTest::newRow("size as digits") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":"77"}]}]})")
+                                        << false;
+        QTest::newRow("size as words") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":"77 KB"}]}]})")
+                                       << true;
+        QTest::newRow("size fractional") << QByteArray(R"({"profile":{},"ciphers":[{"attachments":[{"Size":1.5}]}]})")
+                                         << true;
         QTest::newRow("name a number") << QByteArray(R"({"profile":{},"ciphers":[{"name":5}]})") << true;
         QTest::newRow("type a text") << QByteArray(R"({"profile":{},"ciphers":[{"type":"login"}]})") << true;
         QTest::newRow("favorite a number") << QByteArray(R"({"profile":{},"ciphers":[{"favorite":1}]})") << true;
         QTest::newRow("profile email not kept but checked") << QByteArray(R"({"profile":{"Email":3}})") << true;
-        QTest::newRow("membership name checked") << QByteArray(R"({"profile":{"organizations":[{"name":[]}]}})") << true;
-        QTest::newRow("uri match checked") << QByteArray(R"({"profile":{},"ciphers":[{"login":{"uris":[{"match":"exact"}]}}]})") << true;
+        QTest::newRow("membership name checked")
+            << QByteArray(R"({"profile":{"organizations":[{"name":[]}]}})") << true;
+        QTest::newRow("uri match checked")
+            << QByteArray(R"({"profile":{},"ciphers":[{"login":{"uris":[{"match":"exact"}]}}]})") << true;
         QTest::newRow("cipher element not an object") << QByteArray(R"({"profile":{},"ciphers":["x"]})") << true;
         QTest::newRow("tag not a text") << QByteArray(R"({"profile":{},"ciphers":[{"tags":[1]}]})") << true;
         QTest::newRow("login not an object") << QByteArray(R"({"profile":{},"ciphers":[{"login":"x"}]})") << true;
@@ -356,9 +362,8 @@ private Q_SLOTS:
 
     void missingProfileNamesTheKeys()
     {
-        const QString error = formatError([] {
-            SyncResponse::fromJson(parse(R"({"Ciphers":[],"Folders":[],"Profile":null})"));
-        });
+        const QString error = formatError(
+            [] { SyncResponse::fromJson(parse(R"({"Ciphers":[],"Folders":[],"Profile":null})")); });
         QCOMPARE(error, QStringLiteral("SyncResponse: missing Profile. Keys: [Ciphers, Folders, Profile]"));
         const JsonFormatError e(error);
         QVERIFY(e.displayText().startsWith("FormatException: SyncResponse"));

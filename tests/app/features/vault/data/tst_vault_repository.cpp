@@ -72,25 +72,24 @@ VaultItem expectedItem(const QJsonObject &e)
     item.deletedDate = optDate(e["deletedDate"]);
     if (e["login"].isObject()) {
         const QJsonObject l = e["login"].toObject();
-        LoginDetails d{optText(l["username"]), optText(l["password"]), optText(l["totp"]), {},
-                       optDate(l["passwordExpiresAt"])};
+        LoginDetails d{
+            optText(l["username"]), optText(l["password"]), optText(l["totp"]), {}, optDate(l["passwordExpiresAt"])};
         for (const QJsonValue &u : l["uris"].toArray())
             d.uris << u.toString();
         item.login = d;
     }
     if (e["card"].isObject()) {
         const QJsonObject c = e["card"].toObject();
-        item.card = CardDetails{optText(c["cardholderName"]), optText(c["brand"]), optText(c["number"]),
-                                optText(c["expMonth"]), optText(c["expYear"]), optText(c["code"])};
+        item.card = CardDetails{optText(c["cardholderName"]), optText(c["brand"]),   optText(c["number"]),
+                                optText(c["expMonth"]),       optText(c["expYear"]), optText(c["code"])};
     }
     if (e["identity"].isObject()) {
         const QJsonObject i = e["identity"].toObject();
         auto t = [&](const char *k) { return optText(i[QLatin1String(k)]); };
-        item.identity = IdentityDetails{t("title"), t("firstName"), t("middleName"), t("lastName"),
-                                        t("address1"), t("address2"), t("address3"), t("city"),
-                                        t("state"), t("postalCode"), t("country"), t("company"),
-                                        t("email"), t("phone"), t("ssn"), t("username"),
-                                        t("passportNumber"), t("licenseNumber")};
+        item.identity = IdentityDetails{
+            t("title"),    t("firstName"), t("middleName"), t("lastName"),   t("address1"),       t("address2"),
+            t("address3"), t("city"),      t("state"),      t("postalCode"), t("country"),        t("company"),
+            t("email"),    t("phone"),     t("ssn"),        t("username"),   t("passportNumber"), t("licenseNumber")};
     }
     if (e["sshKey"].isObject()) {
         const QJsonObject s = e["sshKey"].toObject();
@@ -105,8 +104,8 @@ VaultItem expectedItem(const QJsonObject &e)
     }
     for (const QJsonValue &av : e["attachments"].toArray()) {
         const QJsonObject a = av.toObject();
-        item.attachments << AttachmentItem{a["id"].toString(), a["fileName"].toString(),
-                                           a["size"].toInteger(), a["sizeName"].toString(),
+        item.attachments << AttachmentItem{a["id"].toString(), a["fileName"].toString(), a["size"].toInteger(),
+                                           a["sizeName"].toString(),
                                            QByteArray::fromBase64(a["keyBytes"].toString().toLatin1())};
     }
     return item;
@@ -231,15 +230,16 @@ private Q_SLOTS:
         const SyncResult result = await(sync());
         QVERIFY(!result.isOffline);
         QCOMPARE(m_env.server->count("GET", "/api/sync"), 1);
-        QCOMPARE(m_env.server->matching("GET", "/api/sync").first().target, QStringLiteral("/api/sync?excludeDomains=true"));
+        QCOMPARE(m_env.server->matching("GET", "/api/sync").first().target,
+                 QStringLiteral("/api/sync?excludeDomains=true"));
 
         QList<VaultFolder> folders;
         for (const QJsonValue &f : expected["folders"].toArray())
             folders << VaultFolder{f["id"].toString(), f["name"].toString()};
         QCOMPARE(result.folders, folders);
         const QJsonObject c = expected["collections"].toArray().first().toObject();
-        QCOMPARE(result.collections, (QList<VaultCollection>{{c["id"].toString(), c["name"].toString(),
-                                                               c["organizationId"].toString()}}));
+        QCOMPARE(result.collections,
+                 (QList<VaultCollection>{{c["id"].toString(), c["name"].toString(), c["organizationId"].toString()}}));
 
         const QJsonArray items = expected["items"].toArray();
         QCOMPARE(result.shells.size(), items.size());

@@ -56,8 +56,9 @@ VaultItem expectedValues(const QJsonObject &e)
     item.notes = text(e["notes"]);
     for (const QJsonValue &v : e["fields"].toArray()) {
         const QJsonObject f = v.toObject();
-        item.fields.append(CustomField{text(f["name"]), text(f["value"]), customFieldTypeFromWire(f["type"].toInt()),
-                                       f["linkedId"].isDouble() ? std::optional<int>(f["linkedId"].toInt()) : std::nullopt});
+        item.fields.append(
+            CustomField{text(f["name"]), text(f["value"]), customFieldTypeFromWire(f["type"].toInt()),
+                        f["linkedId"].isDouble() ? std::optional<int>(f["linkedId"].toInt()) : std::nullopt});
     }
     const QJsonObject login = e["login"].toObject();
     if (!login.isEmpty()) {
@@ -80,7 +81,7 @@ VaultItem expectedValues(const QJsonObject &e)
         const auto v = part("identity", {"title", "firstName", "middleName", "lastName", "address1", "address2",
                                          "address3", "city", "state", "postalCode", "country", "company", "email",
                                          "phone", "ssn", "username", "passportNumber", "licenseNumber"});
-        item.identity = IdentityDetails{v[0], v[1], v[2],  v[3],  v[4],  v[5],  v[6],  v[7],  v[8],
+        item.identity = IdentityDetails{v[0], v[1],  v[2],  v[3],  v[4],  v[5],  v[6],  v[7],  v[8],
                                         v[9], v[10], v[11], v[12], v[13], v[14], v[15], v[16], v[17]};
     }
     if (e["sshKey"].isObject()) {
@@ -137,9 +138,9 @@ VaultItem editedAsTheEditorSavesIt(VaultItem item, const QJsonObject &edit)
     if (item.identity) {
         // address3, ssn, passportNumber and licenseNumber are not in the form and stay as they are.
         IdentityDetails &d = *item.identity;
-        for (std::optional<QString> *v : {&d.title, &d.firstName, &d.middleName, &d.lastName, &d.company, &d.email,
-                                          &d.phone, &d.address1, &d.address2, &d.city, &d.state, &d.postalCode,
-                                          &d.country, &d.username})
+        for (std::optional<QString> *v :
+             {&d.title, &d.firstName, &d.middleName, &d.lastName, &d.company, &d.email, &d.phone, &d.address1,
+              &d.address2, &d.city, &d.state, &d.postalCode, &d.country, &d.username})
             *v = shown(*v);
     }
     if (item.sshKey) {
@@ -199,10 +200,7 @@ class TestVaultRepositoryItemKeys : public QObject
     VaultRepositoryEnv m_env;
     std::unique_ptr<VaultRepository> m_repo;
 
-    void newRepository()
-    {
-        m_repo = m_env.newRepository();
-    }
+    void newRepository() { m_repo = m_env.newRepository(); }
 
     // Edits one value of every fixture item and saves it.
     void editEveryItem()
@@ -258,9 +256,10 @@ private Q_SLOTS:
             QStringList ids;
             for (const VaultItemShell &shell : synced.shells)
                 ids.append(shell.id);
-            await(m_repo->backgroundDecryptBatch(ids, [&items](const QString &id, const std::shared_ptr<const VaultItem> &item) {
-                items.insert(id, *item);
-            }));
+            await(m_repo->backgroundDecryptBatch(
+                ids, [&items](const QString &id, const std::shared_ptr<const VaultItem> &item) {
+                    items.insert(id, *item);
+                }));
         } else {
             for (const QJsonObject &e : expected)
                 items.insert(e["id"].toString(), await(m_repo->decryptFull(e["id"].toString())).value_or(VaultItem{}));
@@ -300,7 +299,8 @@ private Q_SLOTS:
         std::optional<VaultItem> background;
         newRepository();
         await(m_repo->sync());
-        await(m_repo->backgroundDecryptBatch(ids, [&background](const QString &, const std::shared_ptr<const VaultItem> &i) { background = *i; }));
+        await(m_repo->backgroundDecryptBatch(
+            ids, [&background](const QString &, const std::shared_ptr<const VaultItem> &i) { background = *i; }));
         QVERIFY(background);
         QCOMPARE(background->name, QStringLiteral("(unknown)"));
         QCOMPARE(background->login->password, std::nullopt);

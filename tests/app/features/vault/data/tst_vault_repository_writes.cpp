@@ -44,16 +44,17 @@ QJsonObject keys()
 const QString kOrg = QStringLiteral("09d03b18-60ab-406b-94c6-a922fac1fb86");
 const QString kCollection = QStringLiteral("4b8a217a-4af0-41d6-b1ad-8d8b3f85a1a8");
 const QString kFolder = QStringLiteral("2853226c-7e51-4992-970e-16e7808ee45a");
-const QString kActiveItem = QStringLiteral("cd665c15-a954-4ca7-b6b2-0dba2be7a5b7");  // in kFolder
+const QString kActiveItem = QStringLiteral("cd665c15-a954-4ca7-b6b2-0dba2be7a5b7"); // in kFolder
 const QString kTrashedItem = QStringLiteral("d011e8ff-7ab1-4747-bcb7-b53a41cfd223");
-const QString kOrgItem = QStringLiteral("bb951316-4648-43b9-bef9-cafce68c2f8c");     // in kCollection
+const QString kOrgItem = QStringLiteral("bb951316-4648-43b9-bef9-cafce68c2f8c"); // in kCollection
 const QStringList kThree{QStringLiteral("8762c344-92b9-4a52-ae6c-8c784a5abad2"), kActiveItem,
                          QStringLiteral("2a33f55a-a026-413f-8ffb-3c422c721474")};
 
 // The body with every cipher string replaced by "ENC": what is left is plain, in its order.
 QByteArray skeleton(const QByteArray &body)
 {
-    static const QRegularExpression cipher(QStringLiteral("\"2\\.[A-Za-z0-9+/=]+\\|[A-Za-z0-9+/=]+\\|[A-Za-z0-9+/=]+\""));
+    static const QRegularExpression cipher(
+        QStringLiteral("\"2\\.[A-Za-z0-9+/=]+\\|[A-Za-z0-9+/=]+\\|[A-Za-z0-9+/=]+\""));
     return QString::fromUtf8(body).replace(cipher, QStringLiteral("\"ENC\"")).toUtf8();
 }
 
@@ -100,10 +101,7 @@ class TestVaultRepositoryWrites : public QObject
     VaultRepositoryEnv m_env;
     std::unique_ptr<VaultRepository> m_repo;
 
-    void newRepository()
-    {
-        m_repo = m_env.newRepository();
-    }
+    void newRepository() { m_repo = m_env.newRepository(); }
 
     // The user's and the organisation's keys, for the Python side.
     QJsonObject keyInput() const
@@ -193,24 +191,33 @@ private Q_SLOTS:
         login.favorite = true;
         login.reprompt = 1;
         login.tags = {"money", "work"};
-        login.login = LoginDetails{"ann", "pw", std::nullopt, {"https://a.example/x", "ssh://b"},
+        login.login = LoginDetails{"ann",
+                                   "pw",
+                                   std::nullopt,
+                                   {"https://a.example/x", "ssh://b"},
                                    QDateTime(QDate(2025, 1, 31), QTime(1, 30), QTimeZone(3600))};
         QTest::newRow("login, two URIs, no TOTP, expiry in another zone")
             << login << false
-            << QByteArray(json("{'type':1,'name':'ENC','notes':null,'folderId':'f1','organizationId':null,'collectionIds':[],'favorite':true,'reprompt':1,'fields':[],'tags':['money','work'],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[{'uri':'ENC','match':null},{'uri':'ENC','match':null}],'passwordExpiresAt':'2025-01-31T00:30:00.000Z'}}"))
-            << QByteArray(json("{'type':1,'name':'Bank','notes':null,'folderId':'f1','organizationId':null,'collectionIds':[],'favorite':true,'reprompt':1,'fields':[],'tags':['money','work'],'login':{'username':'ann','password':'pw','totp':null,'uris':[{'uri':'https://a.example/x','match':null},{'uri':'ssh://b','match':null}],'passwordExpiresAt':'2025-01-31T00:30:00.000Z'}}"));
+            << QByteArray(json(
+                   "{'type':1,'name':'ENC','notes':null,'folderId':'f1','organizationId':null,'collectionIds':[],'favorite':true,'reprompt':1,'fields':[],'tags':['money','work'],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[{'uri':'ENC','match':null},{'uri':'ENC','match':null}],'passwordExpiresAt':'2025-01-31T00:30:00.000Z'}}"))
+            << QByteArray(json(
+                   "{'type':1,'name':'Bank','notes':null,'folderId':'f1','organizationId':null,'collectionIds':[],'favorite':true,'reprompt':1,'fields':[],'tags':['money','work'],'login':{'username':'ann','password':'pw','totp':null,'uris':[{'uri':'https://a.example/x','match':null},{'uri':'ssh://b','match':null}],'passwordExpiresAt':'2025-01-31T00:30:00.000Z'}}"));
 
         VaultItem note = baseItem(CipherType::secureNote, "");
         note.notes = "línea 1\nzwei \"drei\"";
         QTest::newRow("secure note with an empty name, created")
             << note << true
-            << QByteArray(json("{'type':2,'name':'ENC','notes':'ENC','folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'secureNote':{'type':0}}"))
-            << QByteArray(json("{'type':2,'name':'','notes':'línea 1\\nzwei \\'drei\\'','folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'secureNote':{'type':0}}"));
+            << QByteArray(json(
+                   "{'type':2,'name':'ENC','notes':'ENC','folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'secureNote':{'type':0}}"))
+            << QByteArray(json(
+                   "{'type':2,'name':'','notes':'línea 1\\nzwei \\'drei\\'','folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'secureNote':{'type':0}}"));
 
         QTest::newRow("card without details")
             << baseItem(CipherType::card, "Visa") << false
-            << QByteArray(json("{'type':3,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"))
-            << QByteArray(json("{'type':3,'name':'Visa','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"));
+            << QByteArray(json(
+                   "{'type':3,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"))
+            << QByteArray(json(
+                   "{'type':3,'name':'Visa','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"));
 
         VaultItem fields = baseItem(CipherType::login, "Fields");
         fields.fields = {CustomField{"PIN", "1234", CustomFieldType::text},
@@ -220,8 +227,10 @@ private Q_SLOTS:
                          CustomField{std::nullopt, "v", CustomFieldType::text}};
         QTest::newRow("custom fields, login without its login part, created")
             << fields << true
-            << QByteArray(json("{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[{'name':'ENC','value':'ENC','type':0,'linkedId':null},{'name':'ENC','value':'ENC','type':1,'linkedId':null},{'name':'ENC','value':null,'type':2,'linkedId':null},{'name':'ENC','value':'100','type':3,'linkedId':100},{'name':null,'value':'ENC','type':0,'linkedId':null}],'tags':[],'login':{'username':null,'password':null,'totp':null,'uris':[],'passwordExpiresAt':null}}"))
-            << QByteArray(json("{'type':1,'name':'Fields','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[{'name':'PIN','value':'1234','type':0,'linkedId':null},{'name':'Secret','value':'','type':1,'linkedId':null},{'name':'Flag','value':null,'type':2,'linkedId':null},{'name':'Link','value':'100','type':3,'linkedId':100},{'name':null,'value':'v','type':0,'linkedId':null}],'tags':[],'login':{'username':null,'password':null,'totp':null,'uris':[],'passwordExpiresAt':null}}"));
+            << QByteArray(json(
+                   "{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[{'name':'ENC','value':'ENC','type':0,'linkedId':null},{'name':'ENC','value':'ENC','type':1,'linkedId':null},{'name':'ENC','value':null,'type':2,'linkedId':null},{'name':'ENC','value':'100','type':3,'linkedId':100},{'name':null,'value':'ENC','type':0,'linkedId':null}],'tags':[],'login':{'username':null,'password':null,'totp':null,'uris':[],'passwordExpiresAt':null}}"))
+            << QByteArray(json(
+                   "{'type':1,'name':'Fields','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[{'name':'PIN','value':'1234','type':0,'linkedId':null},{'name':'Secret','value':'','type':1,'linkedId':null},{'name':'Flag','value':null,'type':2,'linkedId':null},{'name':'Link','value':'100','type':3,'linkedId':100},{'name':null,'value':'v','type':0,'linkedId':null}],'tags':[],'login':{'username':null,'password':null,'totp':null,'uris':[],'passwordExpiresAt':null}}"));
 
         VaultItem identity = baseItem(CipherType::identity, "Ada");
         identity.id = kOrgItem;
@@ -231,19 +240,25 @@ private Q_SLOTS:
         identity.identity->ssn = "";
         QTest::newRow("organisation identity")
             << identity << false
-            << QByteArray(json("{'type':4,'name':'ENC','notes':null,'folderId':null,'organizationId':'") + kOrg.toLatin1()
-                          + json("','collectionIds':['") + kCollection.toLatin1()
-                          + json("'],'favorite':false,'reprompt':0,'fields':[],'tags':[],'identity':{'title':'ENC','firstName':'ENC','middleName':null,'lastName':null,'address1':null,'address2':null,'address3':null,'city':null,'state':null,'postalCode':null,'country':null,'company':null,'email':null,'phone':null,'ssn':'ENC','username':null,'passportNumber':null,'licenseNumber':null}}"))
-            << QByteArray(json("{'type':4,'name':'Ada','notes':null,'folderId':null,'organizationId':'") + kOrg.toLatin1()
-                          + json("','collectionIds':['") + kCollection.toLatin1()
-                          + json("'],'favorite':false,'reprompt':0,'fields':[],'tags':[],'identity':{'title':'Dr','firstName':'Ada','middleName':null,'lastName':null,'address1':null,'address2':null,'address3':null,'city':null,'state':null,'postalCode':null,'country':null,'company':null,'email':null,'phone':null,'ssn':'','username':null,'passportNumber':null,'licenseNumber':null}}"));
+            << QByteArray(
+                   json("{'type':4,'name':'ENC','notes':null,'folderId':null,'organizationId':'") + kOrg.toLatin1()
+                   + json("','collectionIds':['") + kCollection.toLatin1()
+                   + json(
+                       "'],'favorite':false,'reprompt':0,'fields':[],'tags':[],'identity':{'title':'ENC','firstName':'ENC','middleName':null,'lastName':null,'address1':null,'address2':null,'address3':null,'city':null,'state':null,'postalCode':null,'country':null,'company':null,'email':null,'phone':null,'ssn':'ENC','username':null,'passportNumber':null,'licenseNumber':null}}"))
+            << QByteArray(
+                   json("{'type':4,'name':'Ada','notes':null,'folderId':null,'organizationId':'") + kOrg.toLatin1()
+                   + json("','collectionIds':['") + kCollection.toLatin1()
+                   + json(
+                       "'],'favorite':false,'reprompt':0,'fields':[],'tags':[],'identity':{'title':'Dr','firstName':'Ada','middleName':null,'lastName':null,'address1':null,'address2':null,'address3':null,'city':null,'state':null,'postalCode':null,'country':null,'company':null,'email':null,'phone':null,'ssn':'','username':null,'passportNumber':null,'licenseNumber':null}}"));
 
         VaultItem ssh = baseItem(CipherType::sshKey, "Server");
         ssh.sshKey = SshKeyDetails{"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n", "ssh-ed25519 AAAA", std::nullopt};
         QTest::newRow("SSH key")
             << ssh << false
-            << QByteArray(json("{'type':5,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'sshKey':{'privateKey':'ENC','publicKey':'ENC','keyFingerprint':null}}"))
-            << QByteArray(json("{'type':5,'name':'Server','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'sshKey':{'privateKey':'-----BEGIN OPENSSH PRIVATE KEY-----\\nabc\\n','publicKey':'ssh-ed25519 AAAA','keyFingerprint':null}}"));
+            << QByteArray(json(
+                   "{'type':5,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'sshKey':{'privateKey':'ENC','publicKey':'ENC','keyFingerprint':null}}"))
+            << QByteArray(json(
+                   "{'type':5,'name':'Server','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'sshKey':{'privateKey':'-----BEGIN OPENSSH PRIVATE KEY-----\\nabc\\n','publicKey':'ssh-ed25519 AAAA','keyFingerprint':null}}"));
     }
     void itemRecordIsSentExactly()
     {
@@ -307,16 +322,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("masked");
         const QByteArray ids = json("{'Ids':['") + kThree.join("\",\"").toLatin1() + json("']}");
-        QTest::newRow("softDelete") << "softDelete" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem + "/delete" << QByteArray();
-        QTest::newRow("restore") << "restore" << QByteArray("PUT") << "/api/ciphers/" + kTrashedItem + "/restore" << QByteArray();
-        QTest::newRow("permanentDelete") << "permanentDelete" << QByteArray("DELETE") << "/api/ciphers/" + kActiveItem << QByteArray();
+        QTest::newRow("softDelete") << "softDelete" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem + "/delete"
+                                    << QByteArray();
+        QTest::newRow("restore") << "restore" << QByteArray("PUT") << "/api/ciphers/" + kTrashedItem + "/restore"
+                                 << QByteArray();
+        QTest::newRow("permanentDelete") << "permanentDelete" << QByteArray("DELETE") << "/api/ciphers/" + kActiveItem
+                                         << QByteArray();
         QTest::newRow("bulkSoftDelete") << "bulkSoftDelete" << QByteArray("PUT") << "/api/ciphers/delete" << ids;
         QTest::newRow("bulkPermanentDelete") << "bulkPermanentDelete" << QByteArray("DELETE") << "/api/ciphers" << ids;
-        QTest::newRow("createFolder") << "createFolder" << QByteArray("POST") << "/api/folders" << QByteArray(json("{'name':'ENC'}"));
-        QTest::newRow("renameFolder") << "renameFolder" << QByteArray("PUT") << "/api/folders/" + kFolder << QByteArray(json("{'name':'ENC'}"));
-        QTest::newRow("deleteFolder") << "deleteFolder" << QByteArray("DELETE") << "/api/folders/" + kFolder << QByteArray();
-        QTest::newRow("deleteCollection") << "deleteCollection" << QByteArray("DELETE")
-                                          << "/api/organizations/" + kOrg + "/collections/" + kCollection << QByteArray();
+        QTest::newRow("createFolder") << "createFolder" << QByteArray("POST") << "/api/folders"
+                                      << QByteArray(json("{'name':'ENC'}"));
+        QTest::newRow("renameFolder") << "renameFolder" << QByteArray("PUT") << "/api/folders/" + kFolder
+                                      << QByteArray(json("{'name':'ENC'}"));
+        QTest::newRow("deleteFolder") << "deleteFolder" << QByteArray("DELETE") << "/api/folders/" + kFolder
+                                      << QByteArray();
+        QTest::newRow("deleteCollection")
+            << "deleteCollection" << QByteArray("DELETE")
+            << "/api/organizations/" + kOrg + "/collections/" + kCollection << QByteArray();
         QTest::newRow("deleteAttachment") << "deleteAttachment" << QByteArray("DELETE")
                                           << "/api/ciphers/" + kActiveItem + "/attachment/att-x" << QByteArray();
     }
@@ -349,9 +371,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         for (const char *op : {"createCipher", "saveCipher", "softDelete", "restore", "permanentDelete",
-                               "bulkSoftDelete", "bulkPermanentDelete", "createFolder", "renameFolder",
-                               "deleteFolder", "deleteCollection", "uploadAttachment", "downloadAttachment",
-                               "deleteAttachment"})
+                               "bulkSoftDelete", "bulkPermanentDelete", "createFolder", "renameFolder", "deleteFolder",
+                               "deleteCollection", "uploadAttachment", "downloadAttachment", "deleteAttachment"})
             QTest::newRow(op) << QString::fromLatin1(op);
     }
     void everyRouteNeedsAToken()
@@ -370,7 +391,8 @@ private Q_SLOTS:
         const VaultFolder folder = await(m_repo->createFolder("Travel"));
         QVERIFY(folder.id.startsWith("folder-"));
         QCOMPARE(folder.name, QStringLiteral("Travel"));
-        QCOMPARE(await(m_env.crypto->decryptString(m_env.server->folders().value(folder.id))), std::optional<QString>("Travel"));
+        QCOMPARE(await(m_env.crypto->decryptString(m_env.server->folders().value(folder.id))),
+                 std::optional<QString>("Travel"));
     }
 
     // An update that cannot reach the server is kept and sent, as it was made, by the next sync.
@@ -393,10 +415,13 @@ private Q_SLOTS:
         QCOMPARE(flushed.method, QByteArray("PUT"));
         QCOMPARE(flushed.path, "/api/ciphers/" + kActiveItem);
         QCOMPARE(flushed.header("authorization"), QByteArray("Bearer access-0"));
-        QCOMPARE(skeleton(flushed.body),
-                 QByteArray(json("{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[],'passwordExpiresAt':null}}")));
+        QCOMPARE(
+            skeleton(flushed.body),
+            QByteArray(json(
+                "{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[],'passwordExpiresAt':null}}")));
         const QJsonObject login = flushed.json().object().value("login").toObject();
-        QCOMPARE(await(m_env.crypto->decryptString(login.value("password").toString())), std::optional<QString>("new-pw"));
+        QCOMPARE(await(m_env.crypto->decryptString(login.value("password").toString())),
+                 std::optional<QString>("new-pw"));
         QCOMPARE(m_env.server->requests().at(1).path, QStringLiteral("/api/sync"));
     }
 
@@ -437,7 +462,8 @@ private Q_SLOTS:
         m_env.server->failNext("PUT", "/api/ciphers/" + kActiveItem, 400, 1, json("{'message':'bad name'}"));
         // The server's failure itself, whose words the screens show.
         const QString refused = failureOf(m_repo->saveCipher(baseItem(CipherType::secureNote, "x")));
-        QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))), qPrintable(refused));
+        QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))),
+                 qPrintable(refused));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
 
         // Creation needs the server: no queue, the client's own failure.
@@ -454,8 +480,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("op");
         for (const char *answer : {"sync_camel.json", "sync_pascal.json"}) {
-            for (const char *op : {"softDelete", "restore", "bulkSoftDelete", "permanentDelete",
-                                   "bulkPermanentDelete", "deleteFolder", "deleteCollection"})
+            for (const char *op : {"softDelete", "restore", "bulkSoftDelete", "permanentDelete", "bulkPermanentDelete",
+                                   "deleteFolder", "deleteCollection"})
                 QTest::addRow("%s %s", answer, op) << QString::fromLatin1(answer) << QString::fromLatin1(op);
         }
     }

@@ -77,8 +77,8 @@ private Q_SLOTS:
         QCOMPARE(kept.login, item.login);
         QVERIFY(!kept.card);
 
-        const VaultItem moved = item.copyWith({.name = "Other", .folderId = "folder-2",
-                                               .favorite = true, .reprompt = 1, .tags = QStringList{}});
+        const VaultItem moved = item.copyWith(
+            {.name = "Other", .folderId = "folder-2", .favorite = true, .reprompt = 1, .tags = QStringList{}});
         QCOMPARE(moved.name, QString("Other"));
         QCOMPARE(moved.folderId, std::optional<QString>("folder-2"));
         QVERIFY(moved.favorite);

@@ -73,7 +73,8 @@ public:
     QList<QList<VaultItem>> decryptChunks;
     std::function<void(int)> afterChunk; // given the chunk's index once it is handed over
     bool decryptDone = false;
-    QCoro::Task<void> backgroundDecryptBatch(QStringList, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override
+    QCoro::Task<void> backgroundDecryptBatch(
+        QStringList, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override
     {
         const QList<QList<VaultItem>> chunks = decryptChunks;
         for (qsizetype n = 0; n < chunks.size(); ++n) {
@@ -109,7 +110,10 @@ public:
     QCoro::Task<void> restoreCipher(QString id) override { return step("restoreCipher", id); }
     QCoro::Task<void> permanentDeleteCipher(QString id) override { return step("permanentDeleteCipher", id); }
     QCoro::Task<void> bulkSoftDelete(QStringList ids) override { return step("bulkSoftDelete", ids.join(',')); }
-    QCoro::Task<void> bulkPermanentDelete(QStringList ids) override { return step("bulkPermanentDelete", ids.join(',')); }
+    QCoro::Task<void> bulkPermanentDelete(QStringList ids) override
+    {
+        return step("bulkPermanentDelete", ids.join(','));
+    }
     QCoro::Task<VaultFolder> createFolder(QString name) override
     {
         auto s = step("createFolder", name);
@@ -119,7 +123,10 @@ public:
     QCoro::Task<void> renameFolder(QString id, QString) override { return step("renameFolder", id); }
     QCoro::Task<void> deleteFolder(QString id) override { return step("deleteFolder", id); }
     QCoro::Task<void> deleteCollection(QString, QString id) override { return step("deleteCollection", id); }
-    QCoro::Task<void> uploadAttachment(QString id, QByteArray, QString) override { return step("uploadAttachment", id); }
+    QCoro::Task<void> uploadAttachment(QString id, QByteArray, QString) override
+    {
+        return step("uploadAttachment", id);
+    }
     QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem, QString id) override
     {
         auto s = step("downloadAttachment", id);
@@ -233,8 +240,8 @@ private Q_SLOTS:
         const QString data = m_home.filePath(QString::number(QDateTime::currentMSecsSinceEpoch())
                                              + QTest::currentTestFunction() + QTest::currentDataTag());
         qputenv("XDG_DATA_HOME", data.toUtf8());
-        auto storage = std::make_shared<SecureStorageService>(
-            std::make_shared<PreferencesStore>(data + "/prefs.ini"), std::make_shared<InMemoryKeychain>());
+        auto storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(data + "/prefs.ini"),
+                                                              std::make_shared<InMemoryKeychain>());
         std::shared_ptr<DbCryptoService> dbCrypto = awaitTask(buildDbCryptoService(*storage));
         cache = std::make_shared<VaultCacheService>(*dbCrypto);
         repo = std::make_shared<ScriptedRepository>();
@@ -393,9 +400,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         for (const char *op : {"createCipher", "saveCipher", "softDeleteCipher", "restoreCipher",
-                               "permanentDeleteCipher", "bulkSoftDelete", "bulkPermanentDelete",
-                               "toggleFavorite", "createFolder", "renameFolder", "deleteFolder",
-                               "deleteCollection"})
+                               "permanentDeleteCipher", "bulkSoftDelete", "bulkPermanentDelete", "toggleFavorite",
+                               "createFolder", "renameFolder", "deleteFolder", "deleteCollection"})
             QTest::newRow(op) << QString::fromLatin1(op);
     }
     void changesDuringAWriteAreKept()
@@ -480,9 +486,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("call");
         const QString none = QStringLiteral("(no failure)");
-        QTest::newRow("createCipher") << "createCipher" << "vault_not_loaded" << "";
-        QTest::newRow("saveCipher") << "saveCipher" << "vault_not_loaded" << "";
-        QTest::newRow("createFolder") << "createFolder" << "vault_not_loaded" << "";
+        QTest::newRow("createCipher") << "createCipher"
+                                      << "vault_not_loaded"
+                                      << "";
+        QTest::newRow("saveCipher") << "saveCipher"
+                                    << "vault_not_loaded"
+                                    << "";
+        QTest::newRow("createFolder") << "createFolder"
+                                      << "vault_not_loaded"
+                                      << "";
         QTest::newRow("softDeleteCipher") << "softDeleteCipher" << none << "softDeleteCipher A";
         QTest::newRow("restoreCipher") << "restoreCipher" << none << "restoreCipher A";
         QTest::newRow("permanentDeleteCipher") << "permanentDeleteCipher" << none << "permanentDeleteCipher A";

@@ -136,7 +136,8 @@ private Q_SLOTS:
             if (e.isHeader)
                 headers << (e.folder ? e.folder->name : QStringLiteral("-"));
         // The unknown folder first, the folders by name, the items without folder last.
-        QCOMPARE(headers, (QStringList{QStringLiteral("-"), QStringLiteral("Alpha"), QStringLiteral("Zeta"), QStringLiteral("-")}));
+        QCOMPARE(headers, (QStringList{QStringLiteral("-"), QStringLiteral("Alpha"), QStringLiteral("Zeta"),
+                                       QStringLiteral("-")}));
         QCOMPARE(handedOver.entries.size(), view.filteredShells.size() + 4);
     }
 
@@ -151,8 +152,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, olderEndsFirst);
         int published = 0;
-        const ProviderSubscription counting
-            = container->listen(vaultNotifierProvider, [&](const VaultState &) { ++published; });
+        const ProviderSubscription counting = container->listen(vaultNotifierProvider,
+                                                                [&](const VaultState &) { ++published; });
         notifier().setSearchQuery(QStringLiteral("item 1"));
         notifier().setSearchQuery(QStringLiteral("item 17"));
         QCOMPARE(workers->heldCount(), 2);

@@ -70,13 +70,10 @@ private Q_SLOTS:
         QTest::newRow("capitals match lower case") << "BANK" << noType << noFolder << false << QStringList{"2"};
         QTest::newRow("trailing blank") << "bank " << noType << noFolder << false << QStringList{};
         QTest::newRow("search ignores type and folder")
-            << "bank" << std::optional(CipherType::login) << std::optional<QString>("f1") << false
-            << QStringList{"2"};
+            << "bank" << std::optional(CipherType::login) << std::optional<QString>("f1") << false << QStringList{"2"};
         QTest::newRow("search finds folder name") << "work/" << noType << noFolder << false << QStringList{"4"};
-        QTest::newRow("first URI before decryption") << "github.com" << noType << noFolder << false
-                                                     << QStringList{"1"};
-        QTest::newRow("type filter") << "" << std::optional(CipherType::card) << noFolder << false
-                                     << QStringList{"2"};
+        QTest::newRow("first URI before decryption") << "github.com" << noType << noFolder << false << QStringList{"1"};
+        QTest::newRow("type filter") << "" << std::optional(CipherType::card) << noFolder << false << QStringList{"2"};
         QTest::newRow("folder excludes sub-folders")
             << "" << noType << std::optional<QString>("f1") << false << QStringList{"1", "5"};
         QTest::newRow("empty folder id means no folder")
@@ -216,8 +213,7 @@ private Q_SLOTS:
         QCOMPARE(ids(folders.copyWith({.searchQuery = QString("home")}).filteredShells()),
                  (QStringList{"1", "5", "4"}));
         // A query holding the separator of the texts never matches across two of them.
-        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("vault") + QChar(0)}).filteredShells()),
-                 QStringList());
+        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("vault") + QChar(0)}).filteredShells()), QStringList());
     }
 
     void sameResultSharesTheList()
@@ -269,20 +265,19 @@ private Q_SLOTS:
         t.tags = {"only-trash"};
         t.deletedDate = QDateTime::currentDateTimeUtc();
         const VaultStateLoaded state({a, b, t}, {}, {}, false, 0, nullptr);
-        QCOMPARE(ids(state.copyWith({.selectedCollectionId = [] { return std::optional<QString>("c1"); }})
-                         .filteredShells()),
-                 QStringList{"a"});
-        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x"}}).filteredShells()),
-                 (QStringList{"a", "b"}));
-        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x", "y"}}).filteredShells()),
-                 QStringList{"a"});
+        QCOMPARE(
+            ids(state.copyWith({.selectedCollectionId = [] { return std::optional<QString>("c1"); }}).filteredShells()),
+            QStringList{"a"});
+        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x"}}).filteredShells()), (QStringList{"a", "b"}));
+        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x", "y"}}).filteredShells()), QStringList{"a"});
         QCOMPARE(state.allTags(), (QStringList{"x", "y"}));
         QCOMPARE(state.countByType(CipherType::login), 2);
     }
 
     void selectionAndCopies()
     {
-        const VaultStateLoaded state = fixture().copyWith({.selectedItemId = [] { return std::optional<QString>("1"); }});
+        const VaultStateLoaded state = fixture().copyWith(
+            {.selectedItemId = [] { return std::optional<QString>("1"); }});
         QVERIFY(!state.selectedItem());
         QVERIFY(state.isDecryptingSelected());
         VaultItem item;

@@ -26,7 +26,8 @@ class TestVaultStatistics : public QObject
 private Q_SLOTS:
     void empty()
     {
-        const VaultStateLoaded state = VaultStateLoaded({}, {}, {}, false, 0, nullptr).copyWith({.decryptProgress = 0.5});
+        const VaultStateLoaded state =
+            VaultStateLoaded({}, {}, {}, false, 0, nullptr).copyWith({.decryptProgress = 0.5});
         const VaultStatistics s = VaultStatistics::fromState(state, now);
         QCOMPARE(s.totalActive, 0);
         QVERIFY(s.byType.isEmpty());
@@ -60,7 +61,8 @@ private Q_SLOTS:
         QList<VaultFolder> folders;
         for (int k = 0; k < 12; ++k)
             folders.append({QStringLiteral("f%1").arg(k), QStringLiteral("Folder %1").arg(k)});
-        const VaultStatistics s = VaultStatistics::fromState(VaultStateLoaded(shells, folders, {}, false, 0, nullptr), now);
+        const VaultStatistics s = VaultStatistics::fromState(VaultStateLoaded(shells, folders, {}, false, 0, nullptr),
+                                                             now);
         QCOMPARE(s.topFolders.size(), 10);
         QCOMPARE(s.topFolders.first(), (FolderStat{"Folder 11", 11}));
         QCOMPARE(s.topFolders.at(8), (FolderStat{"Folder 3", 3}));

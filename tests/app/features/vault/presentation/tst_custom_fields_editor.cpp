@@ -86,10 +86,13 @@ void TestCustomFieldsEditor::namesTrimmedValuesAsTyped_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<std::optional<QString>>("reportedName");
     QTest::addColumn<std::optional<QString>>("reportedValue");
-    QTest::newRow("blanks around") << "  api key " << "  s3cret " << std::optional<QString>("api key")
+    QTest::newRow("blanks around") << "  api key "
+                                   << "  s3cret " << std::optional<QString>("api key")
                                    << std::optional<QString>("  s3cret ");
-    QTest::newRow("emptied") << "" << "" << std::optional<QString>() << std::optional<QString>();
-    QTest::newRow("blank name") << "   " << " " << std::optional<QString>() << std::optional<QString>(" ");
+    QTest::newRow("emptied") << ""
+                             << "" << std::optional<QString>() << std::optional<QString>();
+    QTest::newRow("blank name") << "   "
+                                << " " << std::optional<QString>() << std::optional<QString>(" ");
 }
 
 void TestCustomFieldsEditor::namesTrimmedValuesAsTyped()
@@ -119,7 +122,8 @@ void TestCustomFieldsEditor::changeType_data()
     QTest::addColumn<bool>("masked");
     QTest::newRow("to hidden") << 1 << int(CustomFieldType::hidden) << std::optional<QString>() << true;
     QTest::newRow("to boolean") << 2 << int(CustomFieldType::boolean) << std::optional<QString>("false") << false;
-    QTest::newRow("text again clears the value") << 0 << int(CustomFieldType::text) << std::optional<QString>() << false;
+    QTest::newRow("text again clears the value")
+        << 0 << int(CustomFieldType::text) << std::optional<QString>() << false;
 }
 
 void TestCustomFieldsEditor::changeType()

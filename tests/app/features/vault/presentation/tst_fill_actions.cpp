@@ -56,12 +56,11 @@ struct FillEnv
 
     FillEnv()
     {
-        container = storage.container({autoFillSlotProvider.overrideWithValue(slot),
-                                       uriOpenerProvider.overrideWithValue(opener),
-                                       programRunnerProvider.overrideWithValue(runner),
-                                       clockProvider.overrideWithValue(clock),
-                                       previousApplicationTrackerProvider.overrideWithValue(tracker),
-                                       vaultPageBackendProvider.overrideWithValue(backend)});
+        container = storage.container(
+            {autoFillSlotProvider.overrideWithValue(slot), uriOpenerProvider.overrideWithValue(opener),
+             programRunnerProvider.overrideWithValue(runner), clockProvider.overrideWithValue(clock),
+             previousApplicationTrackerProvider.overrideWithValue(tracker),
+             vaultPageBackendProvider.overrideWithValue(backend)});
         slot->install(&autoFill);
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
@@ -113,7 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("sheet");
         QTest::newRow("filled") << FillOutcome::filled << "Credentials filled" << false;
-        QTest::newRow("no target") << FillOutcome::noTarget << "Switch to your app first, then come back to fill" << false;
+        QTest::newRow("no target") << FillOutcome::noTarget << "Switch to your app first, then come back to fill"
+                                   << false;
         QTest::newRow("focus lost") << FillOutcome::focusLost << "Auto-fill failed — use copy instead" << true;
         QTest::newRow("no fields") << FillOutcome::noFields << "Auto-fill failed — use copy instead" << true;
         QTest::newRow("busy") << FillOutcome::busy << "Auto-fill failed — use copy instead" << true;
@@ -131,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(env.sheet() != nullptr, sheet);
         QVERIFY(!env.permissionDialog());
         if (sheet)
-            QCOMPARE(env.sheet()->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Quick fill"));
+            QCOMPARE(env.sheet()->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(),
+                     QStringLiteral("Quick fill"));
     }
 
     void quickFillWithoutLoginDoesNothing()
@@ -206,7 +207,8 @@ private Q_SLOTS:
     void sheetWithOnlyOneOrNoValue()
     {
         FillEnv env;
-        QDialog *one = FillActions::showQuickFillSheet(env.root.get(), *env.container, login(QStringLiteral("bob"), QString()));
+        QDialog *one = FillActions::showQuickFillSheet(env.root.get(), *env.container,
+                                                       login(QStringLiteral("bob"), QString()));
         QCOMPARE(one->findChildren<FillRow *>().size(), 1);
         QVERIFY(!one->findChild<QToolButton *>(QStringLiteral("toggle")));
         one->close();
@@ -219,9 +221,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QString>("message");
-        QTest::newRow("anydesk not openable") << "anydesk://123" << "Application not installed";
-        QTest::newRow("ssh not openable") << "ssh://bob@h" << "URI scheme not supported";
-        QTest::newRow("not a URI") << "srv.example.com" << "URI scheme not supported";
+        QTest::newRow("anydesk not openable") << "anydesk://123"
+                                              << "Application not installed";
+        QTest::newRow("ssh not openable") << "ssh://bob@h"
+                                          << "URI scheme not supported";
+        QTest::newRow("not a URI") << "srv.example.com"
+                                   << "URI scheme not supported";
     }
     void launchFailures()
     {
@@ -256,7 +261,8 @@ private Q_SLOTS:
     {
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("https"), QStringLiteral("firefox.desktop"));
-        env.run(env.launch(QStringLiteral("https://example.com"), login(QStringLiteral("bob"), QStringLiteral("pw")).login));
+        env.run(env.launch(QStringLiteral("https://example.com"),
+                           login(QStringLiteral("bob"), QStringLiteral("pw")).login));
         QCOMPARE(env.opener->opened, QStringList{"https://example.com"});
         QVERIFY(env.noRequests());
         QVERIFY(env.snack().isEmpty());
@@ -269,7 +275,8 @@ private Q_SLOTS:
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
         env.tracker->activate(QStringLiteral("anydesk")); // an older AnyDesk window was in front before
-        QCoro::Task<> running = env.launch(QStringLiteral("anydesk://123"), login(QStringLiteral("bob"), QStringLiteral("pw")).login);
+        QCoro::Task<> running = env.launch(QStringLiteral("anydesk://123"),
+                                           login(QStringLiteral("bob"), QStringLiteral("pw")).login);
         QCOMPARE(env.opener->opened, QStringList{"anydesk://123"});
         env.clock->advance(2s);
         env.tracker->activate(QStringLiteral("firefox"));
@@ -345,7 +352,8 @@ private Q_SLOTS:
     {
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
-        QCoro::Task<> running = env.launch(QStringLiteral("anydesk://1"), login(QStringLiteral("bob"), QStringLiteral("pw")).login);
+        QCoro::Task<> running = env.launch(QStringLiteral("anydesk://1"),
+                                           login(QStringLiteral("bob"), QStringLiteral("pw")).login);
         env.root->hide();
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
@@ -359,13 +367,15 @@ private Q_SLOTS:
     {
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
-        env.run(FillActions::fillRequest(env.root.get(), *env.container,
-                                         login(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example", "anydesk://1"})));
+        env.run(FillActions::fillRequest(
+            env.root.get(), *env.container,
+            login(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example", "anydesk://1"})));
         QVERIFY(env.opener->opened.isEmpty());
         QCOMPARE(env.fills(), QStringList{"bob"});
 
         QCoro::Task<> running = FillActions::fillRequest(
-            env.root.get(), *env.container, login(QStringLiteral("eve"), QStringLiteral("pw"), {" AnyDesk://7 ", "https://a"}));
+            env.root.get(), *env.container,
+            login(QStringLiteral("eve"), QStringLiteral("pw"), {" AnyDesk://7 ", "https://a"}));
         QCOMPARE(env.opener->opened, QStringList{"AnyDesk://7"});
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
@@ -380,7 +390,8 @@ private Q_SLOTS:
         VaultItemShell shell = FakeVaultPageBackend::shell(QStringLiteral("i1"), QStringLiteral("Server"));
         shell.firstUri = QStringLiteral("https://a.example");
         env.backend->load({shell});
-        env.backend->items.insert(QStringLiteral("i1"), login(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example"}));
+        env.backend->items.insert(QStringLiteral("i1"),
+                                  login(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example"}));
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), true));
         QCOMPARE(env.opener->opened, QStringList{"https://a.example"});
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), false));

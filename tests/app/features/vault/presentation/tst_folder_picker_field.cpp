@@ -26,8 +26,9 @@ QStringList rowsOf(QDialog *dialog)
 {
     QStringList out;
     for (QPushButton *row : dialog->findChildren<QPushButton *>("folderRow"))
-        out.append(QStringLiteral("%1:%2%3").arg(row->property("depth").toInt()).arg(row->text(),
-                                                                                    row->isEnabled() ? "*" : ""));
+        out.append(QStringLiteral("%1:%2%3")
+                       .arg(row->property("depth").toInt())
+                       .arg(row->text(), row->isEnabled() ? "*" : ""));
     return out;
 }
 
@@ -84,10 +85,14 @@ void TestFolderPickerField::label_data()
 {
     QTest::addColumn<QString>("selected"); // empty: none
     QTest::addColumn<QString>("label");
-    QTest::newRow("nested folder") << "id1" << "Clients";
-    QTest::newRow("top folder") << "id0" << "Work";
-    QTest::newRow("none") << "" << "No folder";
-    QTest::newRow("unknown id") << "gone" << "No folder";
+    QTest::newRow("nested folder") << "id1"
+                                   << "Clients";
+    QTest::newRow("top folder") << "id0"
+                                << "Work";
+    QTest::newRow("none") << ""
+                          << "No folder";
+    QTest::newRow("unknown id") << "gone"
+                                << "No folder";
 }
 
 void TestFolderPickerField::label()

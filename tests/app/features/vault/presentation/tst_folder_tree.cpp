@@ -31,17 +31,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<VaultFolder>>("folders");
         QTest::addColumn<QString>("tree");
-        QTest::newRow("parent and child") << QList<VaultFolder>{{"2", "Work/Servers"}, {"1", "Work"}}
-                                          << "Work[1]{Servers[2]}";
-        QTest::newRow("child alone makes a bare root") << QList<VaultFolder>{{"2", "Work/Servers"}}
-                                                       << "Work[-]{Servers[2]}";
+        QTest::newRow("parent and child")
+            << QList<VaultFolder>{{"2", "Work/Servers"}, {"1", "Work"}} << "Work[1]{Servers[2]}";
+        QTest::newRow("child alone makes a bare root")
+            << QList<VaultFolder>{{"2", "Work/Servers"}} << "Work[-]{Servers[2]}";
         // "A / B" sorts before "A/B", so the later one owns the shared node.
         QTest::newRow("spaces around the slash share a node")
             << QList<VaultFolder>{{"x", "A/B"}, {"y", "A / B"}} << "A[-]{B[x]}";
         QTest::newRow("empty segments dropped") << QList<VaultFolder>{{"1", "A//B"}} << "A[-]{B[1]}";
         QTest::newRow("nothing left") << QList<VaultFolder>{{"1", "/"}, {"2", " / "}, {"3", "Z"}} << "Z[3]";
-        QTest::newRow("plain character order") << QList<VaultFolder>{{"1", "b"}, {"2", "A"}, {"3", "a"}}
-                                               << "A[2],a[3],b[1]";
+        QTest::newRow("plain character order")
+            << QList<VaultFolder>{{"1", "b"}, {"2", "A"}, {"3", "a"}} << "A[2],a[3],b[1]";
     }
     void folderTree()
     {
@@ -58,8 +58,7 @@ private Q_SLOTS:
 
     void collectionTreeCarriesOrganisations()
     {
-        const QList<FolderNode> roots =
-            buildCollectionTree({{"c1", "Eng/Ops", "org1"}, {"c2", "Eng", "org2"}});
+        const QList<FolderNode> roots = buildCollectionTree({{"c1", "Eng/Ops", "org1"}, {"c2", "Eng", "org2"}});
         QCOMPARE(dump(roots), QStringLiteral("Eng[c2@org2]{Ops[c1@org1]}"));
     }
 

@@ -70,8 +70,9 @@ void TestStandaloneItemEditor::editFromTheDetailSavesLocally()
 {
     StandaloneTestEnv &env = *m_env;
     VaultItem key = standaloneTestItem(QStringLiteral("deploy"), CipherType::sshKey);
-    key.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nAAA\n-----END OPENSSH PRIVATE KEY-----\n"),
-                               QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
+    key.sshKey = SshKeyDetails{
+        QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nAAA\n-----END OPENSSH PRIVATE KEY-----\n"),
+        QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
     key.favorite = true;
     awaitTask(env.vault().saveItem(key));
     const VaultItem stored = itemsNamed(env, QStringLiteral("deploy")).first();
@@ -108,8 +109,9 @@ void TestStandaloneItemEditor::newItemWithALocalFolder()
     awaitTask(env.vault().createFolder(QStringLiteral("Banking")));
     ShownPage shown(env);
     const int before = env.loaded().totalCount;
-    openStandaloneItemEditor(shown.page, *env.container,
-                             VaultEditPage::blankItem(CipherType::identity, std::nullopt, QDateTime::currentDateTime()));
+    openStandaloneItemEditor(
+        shown.page, *env.container,
+        VaultEditPage::blankItem(CipherType::identity, std::nullopt, QDateTime::currentDateTime()));
     auto *editor = shown.page->findChild<VaultEditPage *>();
     QVERIFY(editor);
     QCOMPARE(editor->findChild<QLabel *>("title")->text(), QStringLiteral("New item"));

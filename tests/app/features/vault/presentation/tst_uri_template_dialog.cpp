@@ -40,10 +40,7 @@ class TestUriTemplateDialog : public QObject
         dialog->show();
         return dialog;
     }
-    static QPushButton *ok(QDialog *d)
-    {
-        return d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-    }
+    static QPushButton *ok(QDialog *d) { return d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok); }
     static QPushButton *chip(QDialog *d, const QString &scheme)
     {
         return d->findChild<QPushButton *>(QStringLiteral("template_") + scheme);
@@ -56,8 +53,8 @@ class TestUriTemplateDialog : public QObject
     static QStringList inputLabels(QDialog *d)
     {
         QStringList labels;
-        for (auto field : {UriTemplateField::host, UriTemplateField::port, UriTemplateField::username,
-                           UriTemplateField::deviceId}) {
+        for (auto field :
+             {UriTemplateField::host, UriTemplateField::port, UriTemplateField::username, UriTemplateField::deviceId}) {
             if (auto *f = d->findChild<EditField *>(QStringLiteral("input_%1").arg(int(field))))
                 labels << f->label();
         }
@@ -183,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(help->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Supported URL formats"));
         QVERIFY(help->findChild<QLabel *>("helpBody")->text().contains(QStringLiteral("• rdp://user@hostname:3389")));
         for (const UriTemplate &t : kUriTemplates)
-            QCOMPARE(help->findChild<QLabel *>(QStringLiteral("scheme_") + t.scheme)->text(), t.scheme + QStringLiteral("://"));
+            QCOMPARE(help->findChild<QLabel *>(QStringLiteral("scheme_") + t.scheme)->text(),
+                     t.scheme + QStringLiteral("://"));
         for (QWidget *w : help->findChildren<QWidget *>()) {
             // Labels and buttons are read by their own text.
             if (w->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLabel *>(w))

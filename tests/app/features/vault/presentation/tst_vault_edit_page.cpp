@@ -108,9 +108,12 @@ void TestVaultEditPage::nameCheck_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved"); // empty: nothing is saved
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blanks only") << "   \t" << "";
-    QTest::newRow("blanks around") << "  x  " << "x";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks only") << "   \t"
+                                 << "";
+    QTest::newRow("blanks around") << "  x  "
+                                   << "x";
 }
 
 void TestVaultEditPage::nameCheck()
@@ -271,8 +274,8 @@ void TestVaultEditPage::uriRowControls()
 void TestVaultEditPage::keepsWhatTheFormDoesNotShow_data()
 {
     QTest::addColumn<int>("type");
-    for (CipherType t : {CipherType::login, CipherType::secureNote, CipherType::card, CipherType::identity,
-                         CipherType::sshKey})
+    for (CipherType t :
+         {CipherType::login, CipherType::secureNote, CipherType::card, CipherType::identity, CipherType::sshKey})
         QTest::newRow(qPrintable(QStringLiteral("type %1").arg(int(t)))) << int(t);
 }
 
@@ -295,8 +298,9 @@ void TestVaultEditPage::keepsWhatTheFormDoesNotShow()
     // The details of every type, also those the item's type does not use.
     item.login = LoginDetails{"u", "p", "t", {"https://x"}, QDateTime(QDate(2026, 6, 1), QTime(0, 0))};
     item.card = CardDetails{"Ann", "Visa", "4111", "02", "2030", "123"};
-    item.identity = IdentityDetails{"Dr", "Ann", "B", "Cole", "Street 1", "Floor 2", "Back door", "Rome", "RM",
-                                    "00100", "IT", "ACME", "ann@x", "555", "SSN-9", "annc", "P-123", "L-456"};
+    item.identity = IdentityDetails{"Dr",        "Ann",  "B",     "Cole",  "Street 1", "Floor 2",
+                                    "Back door", "Rome", "RM",    "00100", "IT",       "ACME",
+                                    "ann@x",     "555",  "SSN-9", "annc",  "P-123",    "L-456"};
     item.sshKey = SshKeyDetails{"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----\n",
                                 "ssh-ed25519 AAAA", "SHA256:xyz"};
 
@@ -352,8 +356,8 @@ void TestVaultEditPage::cardAndIdentityFields()
     fieldOf(page, "expMonth")->setText("13");
     fieldOf(page, "expYear")->setText("99");
     awaitTask(page->save());
-    QCOMPARE(recorder.items.first().card,
-             (std::optional<CardDetails>(CardDetails{"Ann Cole", std::nullopt, "4111 1111", "13", "99", std::nullopt})));
+    QCOMPARE(recorder.items.first().card, (std::optional<CardDetails>(CardDetails{"Ann Cole", std::nullopt, "4111 1111",
+                                                                                  "13", "99", std::nullopt})));
 
     VaultItem person = VaultEditPage::blankItem(CipherType::identity);
     person.name = QStringLiteral("Me");

@@ -158,7 +158,8 @@ private Q_SLOTS:
         const QString publicKey = fieldOf(page, "publicKey")->text();
         QVERIFY2(publicKey.startsWith(QStringLiteral("ssh-ed25519 AAAA")), qPrintable(publicKey));
         QVERIFY(publicKey.endsWith(QStringLiteral(" deploy")));
-        QVERIFY(fieldOf(page, "privateKey")->text().startsWith(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n")));
+        QVERIFY(
+            fieldOf(page, "privateKey")->text().startsWith(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n")));
         QVERIFY(fieldOf(page, "privateKey")->isMasked());
         QVERIFY(fieldOf(page, "fingerprint")->text().startsWith(QStringLiteral("SHA256:")));
     }
@@ -176,7 +177,9 @@ private Q_SLOTS:
         QCOMPARE(fieldOf(page, "fingerprint")->text(), QStringLiteral("SHA256:old"));
         auto *bar = f.root->findChild<SnackBar *>();
         QVERIFY(bar);
-        QCOMPARE(bar->text(), QStringLiteral("The key comment may contain only letters without accents, digits and punctuation (ASCII)."));
+        QCOMPARE(bar->text(),
+                 QStringLiteral(
+                     "The key comment may contain only letters without accents, digits and punctuation (ASCII)."));
     }
 
     // The editor may close while a key is searched for: nothing touches it afterwards.

@@ -261,8 +261,8 @@ private Q_SLOTS:
                          {{"fb", "b"}, {"fa", "A"}});
         QTest::keyClicks(page->searchField(), "x");
         ItemListModel *model = page->listPanel()->model();
-        QCOMPARE(rowTexts(model), (QStringList{"# No folder", "x lost", "# A", "x in A", "# b", "x in b",
-                                               "# No folder", "x loose"}));
+        QCOMPARE(rowTexts(model),
+                 (QStringList{"# No folder", "x lost", "# A", "x in A", "# b", "x in b", "# No folder", "x loose"}));
         clickRow(page->listPanel()->listView(), 2);
         QCOMPARE(page->searchField()->text(), QString());
         QCOMPARE(f->backend->v.searchQuery, QString());
@@ -636,7 +636,8 @@ private Q_SLOTS:
         QCOMPARE(entries(), (QStringList{"All profiles*", "-", "Manage profiles…"}));
 
         ProfilesNotifier &profiles = f->container->read(profilesNotifierProvider.notifier);
-        const VaultProfile work = awaitTask(profiles.createProfile("Work", kDefaultProfileIcon, kProfileColors[0], {}, false, true));
+        const VaultProfile work = awaitTask(
+            profiles.createProfile("Work", kDefaultProfileIcon, kProfileColors[0], {}, false, true));
         awaitTask(profiles.setActiveProfile(work.id));
         QVERIFY(chip->text().startsWith("Work"));
         QCOMPARE(entries(), (QStringList{"All profiles", "-", "Work*", "-", "Manage profiles…"}));
@@ -712,7 +713,8 @@ private Q_SLOTS:
     void trashBulkActions()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "a", {}, CipherType::login, true), F::shell("2", "b", {}, CipherType::login, true),
+        f->backend->load({F::shell("1", "a", {}, CipherType::login, true),
+                          F::shell("2", "b", {}, CipherType::login, true),
                           F::shell("3", "c", {}, CipherType::login, true)});
         f->backend->setShowTrash(true);
         f->backend->toggleBulkSelection("2");
@@ -874,8 +876,8 @@ private Q_SLOTS:
             offered << row->text(QAccessible::Name) + ": " + names.join(QStringLiteral(", "));
         }
         offered.sort();
-        QCOMPARE(offered, (QStringList{"bare: Quick fill Ctrl+Shift+L", "note: ",
-                                       "site: Open URL Ctrl+Shift+O, Quick fill Ctrl+Shift+L"}));
+        QCOMPARE(offered, (QStringList{"bare: Quick fill Ctrl+Shift+L",
+                                       "note: ", "site: Open URL Ctrl+Shift+O, Quick fill Ctrl+Shift+L"}));
 
         const auto rowNamed = [&](const QString &name) -> QAccessibleInterface * {
             for (int i = 0; i < listIface->childCount(); ++i) {
@@ -931,7 +933,8 @@ private Q_SLOTS:
         auto *panel = detail->findChild<VaultDetailPanel *>();
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->item().id, QStringLiteral("1"));
-        QCOMPARE(panel->findChild<QWidget *>("field_username")->findChild<QLabel *>("value")->text(), QStringLiteral("alice"));
+        QCOMPARE(panel->findChild<QWidget *>("field_username")->findChild<QLabel *>("value")->text(),
+                 QStringLiteral("alice"));
         panel->findChild<QWidget *>("detailHeader")->findChild<QToolButton *>("edit")->click();
         QTRY_COMPARE(edited.size(), 1);
         QCOMPARE(edited.first().id, QStringLiteral("1"));

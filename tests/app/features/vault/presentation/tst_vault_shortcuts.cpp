@@ -154,9 +154,9 @@ private Q_SLOTS:
         QStringList descriptions;
         for (QLabel *d : dialog->findChildren<QLabel *>("shortcutDescription"))
             descriptions << d->text();
-        QCOMPARE(descriptions, (QStringList{"Focus search bar", "New item", "Sync vault", "Lock vault",
-                                            "Clear selection / deselect", "Quick fill the selected item",
-                                            "Open the selected item's URL", "Show shortcuts"}));
+        QCOMPARE(descriptions,
+                 (QStringList{"Focus search bar", "New item", "Sync vault", "Lock vault", "Clear selection / deselect",
+                              "Quick fill the selected item", "Open the selected item's URL", "Show shortcuts"}));
         QCOMPARE(dialog->findChild<QWidget *>("shortcutRows")->width(), 360);
         auto *cancel = dialog->findChild<QPushButton *>("cancel");
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));

@@ -81,9 +81,9 @@ class TestVaultSidebar : public QObject
         // Two logins (one in Servers), a card, a trashed login; three folders, one nested; a collection.
         f->backend->v.collections = {{"c1", "Team", "org"}};
         f->backend->load({F::shell("1", "alpha", QStringLiteral("srv")), F::shell("2", "beta"),
-                          F::shell("3", "card", {}, CipherType::card), F::shell("4", "old", {}, CipherType::login, true)},
-                         {{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Personal"}},
-                         false);
+                          F::shell("3", "card", {}, CipherType::card),
+                          F::shell("4", "old", {}, CipherType::login, true)},
+                         {{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Personal"}}, false);
         f->backend->v.decryptedIds = DecryptedIds();
         f->backend->v.decryptedIds << QStringLiteral("1") << QStringLiteral("2");
         f->backend->publish();
@@ -109,11 +109,16 @@ private Q_SLOTS:
         QTest::addColumn<CountChange>("change");
         QTest::addColumn<QString>("all");
         QTest::addColumn<QString>("logins");
-        QTest::newRow("more decrypted") << CountChange::Decrypted << "3" << "2";
-        QTest::newRow("item added") << CountChange::ItemAdded << "3" << "3";
-        QTest::newRow("item trashed") << CountChange::ItemTrashed << "2" << "1";
-        QTest::newRow("search typed") << CountChange::SearchTyped << "2" << "2";
-        QTest::newRow("item opened") << CountChange::ItemOpened << "2" << "2";
+        QTest::newRow("more decrypted") << CountChange::Decrypted << "3"
+                                        << "2";
+        QTest::newRow("item added") << CountChange::ItemAdded << "3"
+                                    << "3";
+        QTest::newRow("item trashed") << CountChange::ItemTrashed << "2"
+                                      << "1";
+        QTest::newRow("search typed") << CountChange::SearchTyped << "2"
+                                      << "2";
+        QTest::newRow("item opened") << CountChange::ItemOpened << "2"
+                                     << "2";
     }
 
     // What a decrypted chunk or a keystroke changes: counts at most. The rows stay the same rows
@@ -137,22 +142,14 @@ private Q_SLOTS:
         StructureSpy spy(model);
         QSignalSpy data(model, &QAbstractItemModel::dataChanged);
         switch (change) {
-        case CountChange::Decrypted:
-            f->backend->v.decryptedIds.insert("3");
-            break;
+        case CountChange::Decrypted: f->backend->v.decryptedIds.insert("3"); break;
         case CountChange::ItemAdded:
             f->backend->v.shells.append(F::shell("5", "gamma"));
             f->backend->v.decryptedIds.insert("5");
             break;
-        case CountChange::ItemTrashed:
-            f->backend->v.shells[1].deletedDate = QDateTime::fromSecsSinceEpoch(0);
-            break;
-        case CountChange::SearchTyped:
-            QTest::keyClicks(page->searchField(), "al");
-            break;
-        case CountChange::ItemOpened:
-            f->backend->selectItem(QStringLiteral("2"));
-            break;
+        case CountChange::ItemTrashed: f->backend->v.shells[1].deletedDate = QDateTime::fromSecsSinceEpoch(0); break;
+        case CountChange::SearchTyped: QTest::keyClicks(page->searchField(), "al"); break;
+        case CountChange::ItemOpened: f->backend->selectItem(QStringLiteral("2")); break;
         }
         f->backend->publish();
 
@@ -176,8 +173,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<VaultFolder>>("folders");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("added inside") << QList<VaultFolder>{{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Personal"},
-                                                             {"db", "Work/Databases"}}
+        QTest::newRow("added inside") << QList<VaultFolder>{{"w", "Work"},
+                                                            {"srv", "Work/Servers"},
+                                                            {"p", "Personal"},
+                                                            {"db", "Work/Databases"}}
                                       << QStringList{"No folder", "Personal", "Work", "  Databases", "  Servers"};
         QTest::newRow("renamed") << QList<VaultFolder>{{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Private"}}
                                  << QStringList{"No folder", "Private", "Work", "  Servers"};
@@ -196,8 +195,7 @@ private Q_SLOTS:
         QFETCH(QList<VaultFolder>, folders);
         QFETCH(QStringList, rows);
         SidebarModel *model = sidebar->model();
-        QCOMPARE(treeRows(model, SidebarModel::Folders),
-                 (QStringList{"No folder", "Personal", "Work", "  Servers"}));
+        QCOMPARE(treeRows(model, SidebarModel::Folders), (QStringList{"No folder", "Personal", "Work", "  Servers"}));
         SidebarRows::click(sidebar, folder("Work"));
         f->backend->setFolderFilter(QStringLiteral("srv"));
         const QPersistentModelIndex categories(SidebarRows::category(sidebar, 1));
@@ -246,7 +244,8 @@ private Q_SLOTS:
         // The menu button at the end of a folder's row opens its menu and chooses nothing.
         SidebarTreeView *view = sidebar->sectionView(SidebarModel::Folders);
         const QModelIndex personal = folder("Personal");
-        const QRect row(0, view->visualRect(personal).top(), view->viewport()->width(), view->visualRect(personal).height());
+        const QRect row(0, view->visualRect(personal).top(), view->viewport()->width(),
+                        view->visualRect(personal).height());
         const QRect button = view->rowDelegate()->menuRect(row, personal);
         QVERIFY(row.contains(button));
         QTest::mouseMove(view->viewport(), button.center());

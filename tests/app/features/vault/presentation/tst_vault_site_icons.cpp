@@ -55,13 +55,15 @@ private Q_SLOTS:
             QTest::qWait(16);
         }
         frame = 120;
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(current.cbegin(), current.cend(), [&](const QString &s) {
-            return f.images().status(s, 18) == FaviconImages::Status::ready;
-        }), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(current.cbegin(), current.cend(),
+                        [&](const QString &s) { return f.images().status(s, 18) == FaviconImages::Status::ready; }),
+            10000);
         QTest::qWait(300);
 
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(' ')));
-        QVERIFY2(f.icons.mostOpenAtOnce() <= FaviconImages::kMaxInFlight, qPrintable(QString::number(f.icons.mostOpenAtOnce())));
+        QVERIFY2(f.icons.mostOpenAtOnce() <= FaviconImages::kMaxInFlight,
+                 qPrintable(QString::number(f.icons.mostOpenAtOnce())));
         const int during = int(f.icons.server.requests().size()) - asked;
         // Most rows went by before a slot was free for them.
         QVERIFY2(during < passed.size() / 2, qPrintable(QStringLiteral("%1 of %2").arg(during).arg(passed.size())));

@@ -48,10 +48,12 @@ struct StatsFixture
         page = VaultStatisticsPage::open(&root, *container);
         // The figures are counted on a worker; the cases check what the page shows with them.
         // A case whose count never ends fails on what it then finds shown.
-        (void)QTest::qWaitFor([this] {
-            const ActiveVaultStatistics shown = container->read(activeVaultStatisticsProvider);
-            return !shown.vaultLoaded || shown.figures;
-        }, 30000);
+        (void)QTest::qWaitFor(
+            [this] {
+                const ActiveVaultStatistics shown = container->read(activeVaultStatisticsProvider);
+                return !shown.vaultLoaded || shown.figures;
+            },
+            30000);
     }
 
     QStringList texts(const char *name, const char *within = nullptr) { return shownTexts(page, name, within); }
@@ -117,13 +119,14 @@ private Q_SLOTS:
         QVERIFY(!f.shows("orgsCard"));
         QVERIFY(!f.shows("tagsCard"));
         QVERIFY(!f.shows("decryptBanner")); // nothing is left to decrypt
-        QCOMPARE(f.texts("footerNote"), QStringList{"Statistics are computed locally and are never sent to the server."});
+        QCOMPARE(f.texts("footerNote"),
+                 QStringList{"Statistics are computed locally and are never sent to the server."});
     }
 
     void decryptionBannerAndPendingMarks()
     {
-        const VaultStateLoaded half = loadedVault({withAttachment(loginItem("a", "pw"), 1024), noteItem("n")})
-                                          .copyWith({.decryptProgress = 0.5});
+        const VaultStateLoaded half =
+            loadedVault({withAttachment(loginItem("a", "pw"), 1024), noteItem("n")}).copyWith({.decryptProgress = 0.5});
         StatsFixture f(half);
         QCOMPARE(f.texts("decryptBannerText"),
                  QStringList{"Decryption in progress: 50%. Some metrics will update when it completes."});
@@ -152,8 +155,8 @@ private Q_SLOTS:
         QList<VaultItemShell> shells;
         for (const VaultItem &item : items)
             shells << VaultItemShell::fromItem(item);
-        const VaultStateLoaded vault = VaultStateLoaded(shells, {{"f1", "Personal/Mail"}}, {{"c1", "Team", "o1"}}, false, 0,
-                                                        nullptr)
+        const VaultStateLoaded vault = VaultStateLoaded(shells, {{"f1", "Personal/Mail"}}, {{"c1", "Team", "o1"}},
+                                                        false, 0, nullptr)
                                            .withFullItems(items)
                                            .copyWith({.decryptProgress = 1.0});
         StatsFixture f(vault);

@@ -164,8 +164,8 @@ QWidget *AttachmentSection::makeRow(const AttachmentItem &attachment, QWidget *p
     styleSmallText(name, s.onSurface, 13);
     // The server's own size text is in its language; the byte count is shown in the user's.
     const QString size = attachment.size > 0 ? LocaleFormat::dataSize(*l, attachment.size) : attachment.sizeName;
-    auto *detail = styleSmallText(new QLabel(hasKey ? size : l->vaultAttachmentKeyMissing(), row),
-                                  s.onSurfaceVariant, 11);
+    auto *detail = styleSmallText(new QLabel(hasKey ? size : l->vaultAttachmentKeyMissing(), row), s.onSurfaceVariant,
+                                  11);
     detail->setObjectName(QStringLiteral("fileDetail"));
     texts->addWidget(name);
     texts->addWidget(detail);
@@ -186,7 +186,8 @@ QWidget *AttachmentSection::makeRow(const AttachmentItem &attachment, QWidget *p
     const auto mix = [](int on, int under) { return int(on * 0.38 + under * 0.62); };
     const QColor disabled(mix(s.onSurface.red(), s.surface.red()), mix(s.onSurface.green(), s.surface.green()),
                           mix(s.onSurface.blue(), s.surface.blue()));
-    downloadIcon.addPixmap(SvgIcon::pixmap(QStringLiteral("download"), disabled, 18, devicePixelRatioF()), QIcon::Disabled);
+    downloadIcon.addPixmap(SvgIcon::pixmap(QStringLiteral("download"), disabled, 18, devicePixelRatioF()),
+                           QIcon::Disabled);
     download->setIcon(downloadIcon);
     download->setEnabled(hasKey);
     connect(download, &QToolButton::clicked, this,
@@ -280,8 +281,8 @@ void AttachmentSection::confirmDelete(const AttachmentItem &attachment)
         return;
     QPointer<AttachmentSection> self(this);
     const QString id = attachment.id;
-    QDialog *dialog = SmallDialogs::confirm(this, l->vaultAttachmentDeleteConfirm(), QString(),
-                                            l->commonCancel(), l->vaultAttachmentDelete(), true, [self, id] {
+    QDialog *dialog = SmallDialogs::confirm(this, l->vaultAttachmentDeleteConfirm(), QString(), l->commonCancel(),
+                                            l->vaultAttachmentDelete(), true, [self, id] {
                                                 if (self)
                                                     launchReported(self->deleteAttachment(id),
                                                                    QStringLiteral("attachment deletion"));
@@ -294,7 +295,8 @@ QCoro::Task<> AttachmentSection::deleteAttachment(QString attachmentId)
     QPointer<AttachmentSection> self(this);
     const QString itemId = m_item.id;
     try {
-        QCoro::Task<> deleting = m_container.read(vaultNotifierProvider.notifier).deleteAttachment(itemId, attachmentId);
+        QCoro::Task<> deleting =
+            m_container.read(vaultNotifierProvider.notifier).deleteAttachment(itemId, attachmentId);
         co_await std::move(deleting);
     } catch (...) {
         if (self)

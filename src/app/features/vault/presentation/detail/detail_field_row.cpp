@@ -28,8 +28,8 @@ QLabel *styleSmallText(QLabel *label, const QColor &color, int pixelSize)
     return label;
 }
 
-QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color,
-                            const QString &tooltip, QWidget *parent, int size)
+QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color, const QString &tooltip,
+                            QWidget *parent, int size)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
@@ -84,10 +84,9 @@ QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme,
         value->setFont(monospaceFont());
     line->addWidget(value, 1);
     if (content.reveal) {
-        QToolButton *reveal = makeIconButton(QStringLiteral("reveal"),
-                                             content.obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
-                                             scheme.onSurfaceVariant,
-                                             content.obscured ? l.vaultShowValue() : l.vaultHideValue(), row);
+        QToolButton *reveal = makeIconButton(
+            QStringLiteral("reveal"), content.obscured ? QStringLiteral("eye") : QStringLiteral("eye-off"),
+            scheme.onSurfaceVariant, content.obscured ? l.vaultShowValue() : l.vaultHideValue(), row);
         reveal->setAccessibleDescription(content.label);
         QObject::connect(reveal, &QToolButton::clicked, row, content.reveal);
         line->addWidget(reveal);

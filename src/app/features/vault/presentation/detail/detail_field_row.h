@@ -34,8 +34,8 @@ QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme,
 QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidget *parent);
 // A small icon button whose tooltip is also its accessible name.
 class QToolButton;
-QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color,
-                            const QString &tooltip, QWidget *parent, int size = 18);
+QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color, const QString &tooltip,
+                            QWidget *parent, int size = 18);
 QFont monospaceFont(int pixelSize = 0);
 // Plain text of the given size and colour on the label; gives the label.
 class QLabel;

@@ -44,8 +44,8 @@ QLabel *chip(const QString &name, const QString &glyph, const QString &text, con
     QFont f = label->font();
     f.setPixelSize(11);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;")
-                             .arg(color.name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;").arg(color.name()));
     if (!glyph.isEmpty())
         label->setProperty("glyph", glyph);
     return label;
@@ -59,8 +59,8 @@ QColor DetailHeader::typeColor(CipherType type, const ColorScheme &s)
     case CipherType::login: return s.primary;
     case CipherType::secureNote: return s.secondary;
     case CipherType::card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
-    case CipherType::identity: return QColor(0x00, 0x96, 0x88);  // teal
-    case CipherType::sshKey: return QColor(0x3F, 0x51, 0xB5);    // indigo
+    case CipherType::identity: return QColor(0x00, 0x96, 0x88); // teal
+    case CipherType::sshKey: return QColor(0x3F, 0x51, 0xB5);   // indigo
     }
     return s.primary;
 }
@@ -171,8 +171,9 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     if (context.offersFill && isLogin && (nonEmpty(item.login->username) || nonEmpty(item.login->password)))
         add(QStringLiteral("quickFill"), QStringLiteral("input"), s.onSurfaceVariant, l.vaultQuickFill(),
             &DetailHeader::quickFillClicked);
-    add(QStringLiteral("favorite"), QStringLiteral("star"), item.favorite ? QColor(0xFF, 0xB3, 0x00) : s.onSurfaceVariant,
-        l.vaultFavorite(), &DetailHeader::favoriteClicked);
+    add(QStringLiteral("favorite"), QStringLiteral("star"),
+        item.favorite ? QColor(0xFF, 0xB3, 0x00) : s.onSurfaceVariant, l.vaultFavorite(),
+        &DetailHeader::favoriteClicked);
     // A toggle whose state a screen reader announces; a favourite's star is filled.
     auto *favorite = m_buttons->findChild<QToolButton *>(QStringLiteral("favorite"));
     favorite->setProperty("filled", item.favorite);
@@ -180,16 +181,18 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     favorite->setChecked(item.favorite);
     favorite->setStyleSheet(QStringLiteral("QToolButton:checked { background: transparent; }"));
     if (item.favorite)
-        favorite->setIcon(QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), QColor(0xFF, 0xB3, 0x00), 20,
-                                                      devicePixelRatioF())));
+        favorite->setIcon(
+            QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), QColor(0xFF, 0xB3, 0x00), 20, devicePixelRatioF())));
     if (!context.offersTrash) {
-        add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(), &DetailHeader::editClicked);
+        add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(),
+            &DetailHeader::editClicked);
         add(QStringLiteral("delete"), QStringLiteral("trash"), s.error, l.commonDelete(),
             &DetailHeader::deleteForeverClicked);
     } else if (!item.deletedDate) {
         add(QStringLiteral("moveToTrash"), QStringLiteral("trash"), s.error, l.trashMoveToTrash(),
             &DetailHeader::moveToTrashClicked);
-        add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(), &DetailHeader::editClicked);
+        add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(),
+            &DetailHeader::editClicked);
     } else {
         add(QStringLiteral("restore"), QStringLiteral("restore"), s.onSurfaceVariant, l.trashRestore(),
             &DetailHeader::restoreClicked);

@@ -30,8 +30,8 @@ public:
         bool operator==(const Context &) const = default;
     };
 
-    DetailHeader(ProviderContainer &container, const VaultItem &item, const Context &context,
-                 const AppLocalizations &l, const ColorScheme &scheme, QWidget *parent = nullptr);
+    DetailHeader(ProviderContainer &container, const VaultItem &item, const Context &context, const AppLocalizations &l,
+                 const ColorScheme &scheme, QWidget *parent = nullptr);
 
     static QColor typeColor(CipherType type, const ColorScheme &scheme);
     static QString typeIcon(CipherType type);

@@ -78,18 +78,21 @@ QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext 
     QVBoxLayout *l = column(w);
     if (present(login.username)) {
         const QString value = *login.username;
-        l->addWidget(makeFieldRow({QStringLiteral("username"), c.l.vaultFieldUsername(), value, false, {},
+        l->addWidget(makeFieldRow({QStringLiteral("username"),
+                                   c.l.vaultFieldUsername(),
+                                   value,
+                                   false,
+                                   {},
                                    [c, value] { c.copy(value, QStringLiteral("username")); }},
                                   c.scheme, c.l, w));
     }
     if (present(login.password)) {
         const QString value = *login.password;
-        l->addWidget(makeFieldRow({QStringLiteral("password"), c.l.vaultFieldPassword(), value,
-                                   !c.revealed.contains(QStringLiteral("password")),
-                                   [c] { c.toggleVisible(QStringLiteral("password")); },
-                                   [c, value] { c.copy(value, QStringLiteral("password")); },
-                                   c.mask ? c.mask(value) : QString()},
-                                  c.scheme, c.l, w));
+        l->addWidget(makeFieldRow(
+            {QStringLiteral("password"), c.l.vaultFieldPassword(), value,
+             !c.revealed.contains(QStringLiteral("password")), [c] { c.toggleVisible(QStringLiteral("password")); },
+             [c, value] { c.copy(value, QStringLiteral("password")); }, c.mask ? c.mask(value) : QString()},
+            c.scheme, c.l, w));
     }
     if (present(login.totp) && c.totp) {
         c.totp->setParent(w);
@@ -98,7 +101,11 @@ QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext 
     }
     if (present(login.totp) && !c.totp && c.totpAsText) {
         const QString value = *login.totp;
-        l->addWidget(makeFieldRow({QStringLiteral("totp"), c.l.vaultFieldTotp(), value, false, {},
+        l->addWidget(makeFieldRow({QStringLiteral("totp"),
+                                   c.l.vaultFieldTotp(),
+                                   value,
+                                   false,
+                                   {},
                                    [c, value] { c.copy(value, QStringLiteral("totp")); }},
                                   c.scheme, c.l, w));
     }
@@ -136,9 +143,9 @@ QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionConte
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(iconLabel(state.kind == PasswordExpiry::Kind::expired ? QStringLiteral("warning")
-                                                                          : QStringLiteral("calendar"),
-                             color, 16, w));
+    row->addWidget(
+        iconLabel(state.kind == PasswordExpiry::Kind::expired ? QStringLiteral("warning") : QStringLiteral("calendar"),
+                  color, 16, w));
     QLabel *label = smallLabel(c.l.loginFieldPasswordExpiry() + QStringLiteral(": ") + text, color, w);
     label->setObjectName(QStringLiteral("expiryText"));
     row->addWidget(label, 1);
@@ -221,7 +228,11 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
     QVBoxLayout *l = column(w);
     if (present(card.cardholderName)) {
         const QString value = *card.cardholderName;
-        l->addWidget(makeFieldRow({QStringLiteral("holder"), c.l.vaultFieldCardHolder(), value, false, {},
+        l->addWidget(makeFieldRow({QStringLiteral("holder"),
+                                   c.l.vaultFieldCardHolder(),
+                                   value,
+                                   false,
+                                   {},
                                    [c, value] { c.copy(value, QStringLiteral("holder")); }},
                                   c.scheme, c.l, w));
     }
@@ -229,25 +240,24 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
         l->addWidget(makeFieldRow({QStringLiteral("brand"), c.l.vaultFieldCardBrand(), *card.brand}, c.scheme, c.l, w));
     if (present(card.number)) {
         const QString value = *card.number;
-        l->addWidget(makeFieldRow({QStringLiteral("cardNumber"), c.l.vaultFieldCardNumber(), value,
-                                   !c.revealed.contains(QStringLiteral("cardNumber")),
-                                   [c] { c.toggleVisible(QStringLiteral("cardNumber")); },
-                                   [c, value] { c.copy(value, QStringLiteral("cardNumber")); },
-                                   c.mask ? c.mask(value) : QString()},
-                                  c.scheme, c.l, w));
+        l->addWidget(makeFieldRow(
+            {QStringLiteral("cardNumber"), c.l.vaultFieldCardNumber(), value,
+             !c.revealed.contains(QStringLiteral("cardNumber")), [c] { c.toggleVisible(QStringLiteral("cardNumber")); },
+             [c, value] { c.copy(value, QStringLiteral("cardNumber")); }, c.mask ? c.mask(value) : QString()},
+            c.scheme, c.l, w));
     }
     if (present(card.expMonth) || present(card.expYear)) {
-        const QString value = card.expMonth.value_or(QString()) + QStringLiteral(" / ") + card.expYear.value_or(QString());
+        const QString value = card.expMonth.value_or(QString()) + QStringLiteral(" / ")
+                              + card.expYear.value_or(QString());
         l->addWidget(makeFieldRow({QStringLiteral("expiry"), c.l.vaultFieldCardExpiry(), value}, c.scheme, c.l, w));
     }
     if (present(card.code)) {
         const QString value = *card.code;
-        l->addWidget(makeFieldRow({QStringLiteral("cvv"), c.l.vaultFieldCardCvv(), value,
-                                   !c.revealed.contains(QStringLiteral("cvv")),
-                                   [c] { c.toggleVisible(QStringLiteral("cvv")); },
-                                   [c, value] { c.copy(value, QStringLiteral("cvv")); },
-                                   c.mask ? c.mask(value) : QString()},
-                                  c.scheme, c.l, w));
+        l->addWidget(
+            makeFieldRow({QStringLiteral("cvv"), c.l.vaultFieldCardCvv(), value,
+                          !c.revealed.contains(QStringLiteral("cvv")), [c] { c.toggleVisible(QStringLiteral("cvv")); },
+                          [c, value] { c.copy(value, QStringLiteral("cvv")); }, c.mask ? c.mask(value) : QString()},
+                         c.scheme, c.l, w));
     }
     return w;
 }
@@ -279,7 +289,8 @@ QWidget *makeIdentitySection(const IdentityDetails &id, const DetailSectionConte
             continue;
         const QString label = entry.first;
         const QString text = *entry.second;
-        l->addWidget(makeFieldRow({label, label, text, false, {}, [c, text, label] { c.copy(text, label); }}, c.scheme, c.l, w));
+        l->addWidget(
+            makeFieldRow({label, label, text, false, {}, [c, text, label] { c.copy(text, label); }}, c.scheme, c.l, w));
     }
     return w;
 }
@@ -308,9 +319,9 @@ QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext 
     if (present(key.keyFingerprint)) {
         const QString value = *key.keyFingerprint;
         const QString label = c.l.sshKeyFingerprint();
-        l->addWidget(makeFieldRow({QStringLiteral("fingerprint"), label, value, false, {},
-                                   [c, value, label] { c.copy(value, label); }},
-                                  c.scheme, c.l, w));
+        l->addWidget(makeFieldRow(
+            {QStringLiteral("fingerprint"), label, value, false, {}, [c, value, label] { c.copy(value, label); }},
+            c.scheme, c.l, w));
     }
     if (present(key.publicKey)) {
         const QString value = *key.publicKey;
@@ -330,10 +341,9 @@ QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext 
         l->addSpacing(12);
         auto *titleLine = new QHBoxLayout;
         titleLine->addWidget(makeSectionTitle(label, c.scheme, w), 1);
-        QToolButton *toggle = makeIconButton(QStringLiteral("togglePrivateKey"),
-                                             c.showPrivateKey ? QStringLiteral("eye-off") : QStringLiteral("eye"),
-                                             c.scheme.onSurfaceVariant,
-                                             c.showPrivateKey ? c.l.vaultHideValue() : c.l.vaultShowValue(), w);
+        QToolButton *toggle = makeIconButton(
+            QStringLiteral("togglePrivateKey"), c.showPrivateKey ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+            c.scheme.onSurfaceVariant, c.showPrivateKey ? c.l.vaultHideValue() : c.l.vaultShowValue(), w);
         QObject::connect(toggle, &QToolButton::clicked, w, [c] { c.togglePrivateKey(); });
         QToolButton *copy = makeIconButton(QStringLiteral("copyPrivateKey"), QStringLiteral("copy"),
                                            c.scheme.onSurfaceVariant, c.l.commonCopy(), w);
@@ -373,7 +383,8 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
             box->setChecked(on);
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->setFocusPolicy(Qt::NoFocus);
-            box->setStyleSheet(QStringLiteral("color: %1;").arg((on ? c.scheme.primary : c.scheme.onSurfaceVariant).name()));
+            box->setStyleSheet(
+                QStringLiteral("color: %1;").arg((on ? c.scheme.primary : c.scheme.onSurfaceVariant).name()));
             line->addWidget(box, 1);
         } else {
             auto *text = new QLabel(shown ? (value.isEmpty() ? dash : value) : kHiddenFieldMask, row);
@@ -386,17 +397,16 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
             line->addWidget(text, 1);
         }
         if (hidden) {
-            QToolButton *reveal = makeIconButton(QStringLiteral("reveal"),
-                                                 shown ? QStringLiteral("eye-off") : QStringLiteral("eye"),
-                                                 c.scheme.onSurfaceVariant,
-                                                 shown ? c.l.vaultHideValue() : c.l.vaultShowValue(), row);
+            QToolButton *reveal = makeIconButton(
+                QStringLiteral("reveal"), shown ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+                c.scheme.onSurfaceVariant, shown ? c.l.vaultHideValue() : c.l.vaultShowValue(), row);
             reveal->setAccessibleDescription(field.name.value_or(QString()));
             QObject::connect(reveal, &QToolButton::clicked, row, [c, i] { c.toggleField(i); });
             line->addWidget(reveal);
         }
         if (!value.isEmpty() && field.type != CustomFieldType::boolean) {
-            QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"), c.scheme.onSurfaceVariant,
-                                               c.l.commonCopy(), row);
+            QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"),
+                                               c.scheme.onSurfaceVariant, c.l.commonCopy(), row);
             copy->setAccessibleDescription(field.name.value_or(QString()));
             QObject::connect(copy, &QToolButton::clicked, row, [c, value] { c.copyField(value); });
             line->addWidget(copy);

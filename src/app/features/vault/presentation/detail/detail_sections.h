@@ -24,8 +24,8 @@ struct DetailSectionContext
     const AppLocalizations &l;
     ColorScheme scheme;
     QDateTime now;
-    QSet<QString> revealed;    // "password", "cardNumber", "cvv"
-    QSet<int> revealedFields;  // positions of hidden custom fields shown in clear
+    QSet<QString> revealed;   // "password", "cardNumber", "cvv"
+    QSet<int> revealedFields; // positions of hidden custom fields shown in clear
     bool showPrivateKey = false;
     const UrlSafetyMarks &urlSafety;
     TotpWidget *totp = nullptr; // the code view of the login, placed under its password

@@ -160,18 +160,21 @@ void VaultDetailPanel::toggleShown(bool shown, const std::function<void()> &hide
 
 void VaultDetailPanel::toggleVisible(const QString &key)
 {
-    toggleShown(m_revealed.contains(key), [this, key] { m_revealed.remove(key); }, [this, key] { m_revealed.insert(key); });
+    toggleShown(
+        m_revealed.contains(key), [this, key] { m_revealed.remove(key); }, [this, key] { m_revealed.insert(key); });
 }
 
 void VaultDetailPanel::toggleField(int index)
 {
-    toggleShown(m_revealedFields.contains(index), [this, index] { m_revealedFields.remove(index); },
-                [this, index] { m_revealedFields.insert(index); });
+    toggleShown(
+        m_revealedFields.contains(index), [this, index] { m_revealedFields.remove(index); },
+        [this, index] { m_revealedFields.insert(index); });
 }
 
 void VaultDetailPanel::togglePrivateKey()
 {
-    toggleShown(m_showPrivateKey, [this] { m_showPrivateKey = false; }, [this] { m_showPrivateKey = true; });
+    toggleShown(
+        m_showPrivateKey, [this] { m_showPrivateKey = false; }, [this] { m_showPrivateKey = true; });
 }
 
 QCoro::Task<> VaultDetailPanel::guarded(std::function<void()> action)
@@ -212,8 +215,8 @@ QCoro::Task<> VaultDetailPanel::trashAction(bool restore)
         co_await task;
     } catch (...) {
         // The vault state stays as it was; the panel reports nothing.
-        qCWarning(lcVaultDetail).noquote() << (restore ? "restore" : "move to trash") << "failed:"
-                                           << displayTextOf(std::current_exception());
+        qCWarning(lcVaultDetail).noquote()
+            << (restore ? "restore" : "move to trash") << "failed:" << displayTextOf(std::current_exception());
         co_return;
     }
     if (!self)
@@ -230,8 +233,8 @@ void VaultDetailPanel::confirmPermanentDelete()
     const QString id = m_item.id;
     QPointer<VaultDetailPanel> self(this);
     if (!m_features.trash) {
-        SmallDialogs::confirm(this, l->vaultDeleteItemTitle(), m_item.name, l->commonCancel(), l->commonDelete(),
-                              true, [self, id] {
+        SmallDialogs::confirm(this, l->vaultDeleteItemTitle(), m_item.name, l->commonCancel(), l->commonDelete(), true,
+                              [self, id] {
                                   if (self)
                                       launchReported(self->permanentDelete(id), QStringLiteral("delete"));
                               });
@@ -350,8 +353,14 @@ QWidget *VaultDetailPanel::buildContent()
         else
             m_totp = new TotpWidget(m_container, *item.login->totp);
     }
-    DetailSectionContext c{*l, s, m_container.read(clockProvider).now().toLocalTime(), m_revealed, m_revealedFields,
-                           m_showPrivateKey, m_container.read(urlSafetyMarksProvider), m_totp};
+    DetailSectionContext c{*l,
+                           s,
+                           m_container.read(clockProvider).now().toLocalTime(),
+                           m_revealed,
+                           m_revealedFields,
+                           m_showPrivateKey,
+                           m_container.read(urlSafetyMarksProvider),
+                           m_totp};
     c.copy = [this, launch](QString value, QString key) { launch(copy(value, key)); };
     c.toggleVisible = [this](QString key) { toggleVisible(key); };
     c.togglePrivateKey = [this] { togglePrivateKey(); };
@@ -380,9 +389,7 @@ QWidget *VaultDetailPanel::buildContent()
         if (item.sshKey)
             column->addWidget(makeSshKeySection(*item.sshKey, c, content));
         break;
-    case CipherType::secureNote:
-        column->addWidget(makeNoteSection(item.notes, c, content));
-        break;
+    case CipherType::secureNote: column->addWidget(makeNoteSection(item.notes, c, content)); break;
     }
     if (item.type != CipherType::secureNote && nonEmpty(item.notes)) {
         auto *notes = makeNoteSection(item.notes, c, content);

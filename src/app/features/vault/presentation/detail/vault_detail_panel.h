@@ -35,10 +35,10 @@ public:
     // What the panel offers on an item; the local vault offers less.
     struct Features
     {
-        bool reprompt = true; // items that ask for it want the master password before their values
-        bool fill = true;     // open URL and quick fill
-        bool trash = true;    // delete moves to the trash; else it deletes for good after a question
-        bool totpCode = true; // a login's TOTP shows its current code; else the secret as stored
+        bool reprompt = true;    // items that ask for it want the master password before their values
+        bool fill = true;        // open URL and quick fill
+        bool trash = true;       // delete moves to the trash; else it deletes for good after a question
+        bool totpCode = true;    // a login's TOTP shows its current code; else the secret as stored
         bool attachments = true; // the attachment section under the other sections
         // How a hidden value shows; none: a fixed mask.
         std::function<QString(const QString &)> mask;

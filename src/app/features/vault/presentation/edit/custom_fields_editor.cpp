@@ -35,8 +35,7 @@ constexpr CustomFieldType kMenuTypes[] = {CustomFieldType::text, CustomFieldType
 
 } // namespace
 
-CustomFieldsEditor::CustomFieldsEditor(QWidget *parent)
-    : QWidget(parent)
+CustomFieldsEditor::CustomFieldsEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("customFields"));
     const ColorScheme s = AppTheme::scheme(this);
@@ -208,11 +207,12 @@ QWidget *CustomFieldsEditor::makeRow(int index)
     });
     // Every choice retypes the field, also the type it already has: that clears the value.
     connect(type, &QComboBox::activated, this, [this, index](int choice) {
-        QMetaObject::invokeMethod(this, [this, index, choice] { changeType(index, kMenuTypes[choice]); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, index, choice] { changeType(index, kMenuTypes[choice]); }, Qt::QueuedConnection);
     });
     connect(remove, &QToolButton::clicked, this, [this, index] {
-        QMetaObject::invokeMethod(this, [this, index] { removeField(index); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, index] { removeField(index); }, Qt::QueuedConnection);
     });
 
     if (field.type == CustomFieldType::boolean) {
@@ -221,7 +221,8 @@ QWidget *CustomFieldsEditor::makeRow(int index)
         toggle->setChecked(field.value == QStringLiteral("true"));
         column->addWidget(toggle);
         connect(toggle, &QCheckBox::toggled, this, [this, index](bool on) {
-            m_fields[index] = m_fields[index].copyWith({.value = on ? QStringLiteral("true") : QStringLiteral("false")});
+            m_fields[index] = m_fields[index].copyWith(
+                {.value = on ? QStringLiteral("true") : QStringLiteral("false")});
             notify();
         });
         return row;
@@ -241,7 +242,8 @@ QWidget *CustomFieldsEditor::makeRow(int index)
         eye->setAutoRaise(true);
         const auto paintEye = [eye, value, s, show = l.vaultShowValue(), hide = l.vaultHideValue()] {
             const bool masked = value->echoMode() == QLineEdit::Password;
-            eye->setIcon(SvgIcon::icon(masked ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
+            eye->setIcon(
+                SvgIcon::icon(masked ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
             eye->setToolTip(masked ? show : hide);
             eye->setAccessibleName(eye->toolTip());
         };

@@ -7,8 +7,7 @@ namespace {
 class ServerFolderSource : public EditFolderSource
 {
 public:
-    explicit ServerFolderSource(ProviderContainer &container)
-        : m_container(container)
+    explicit ServerFolderSource(ProviderContainer &container) : m_container(container)
     {
         m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
     }

@@ -8,8 +8,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-FieldBox::FieldBox(const QString &icon, QWidget *parent)
-    : QWidget(parent)
+FieldBox::FieldBox(const QString &icon, QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);

@@ -2,8 +2,7 @@
 
 #include <QWidget>
 
-FlowLayout::FlowLayout(QWidget *parent, int spacing)
-    : QLayout(parent), m_gap(spacing)
+FlowLayout::FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

@@ -25,8 +25,7 @@ QList<FlatFolderRow> flattenFolderTree(const QList<FolderNode> &nodes, int depth
     return out;
 }
 
-FolderPickerField::FolderPickerField(QWidget *parent)
-    : FieldBox(QStringLiteral("folder"), parent)
+FolderPickerField::FolderPickerField(QWidget *parent) : FieldBox(QStringLiteral("folder"), parent)
 {
     setObjectName(QStringLiteral("folderField"));
     auto *arrow = new QLabel(QStringLiteral("▾"), this);
@@ -106,8 +105,8 @@ QDialog *FolderPickerField::pick()
         button->setChecked(selected);
         button->setEnabled(enabled);
         button->setAutoDefault(false);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; padding-right: 16px; }")
-                                  .arg(indent));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding-left: %1px; padding-right: 16px; }").arg(indent));
         rows->addWidget(button);
         return button;
     };

@@ -12,8 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PasswordExpiryField::PasswordExpiryField(QWidget *parent)
-    : FieldBox(QStringLiteral("note"), parent)
+PasswordExpiryField::PasswordExpiryField(QWidget *parent) : FieldBox(QStringLiteral("note"), parent)
 {
     setObjectName(QStringLiteral("passwordExpiry"));
     m_clear = new QToolButton(this);
@@ -82,9 +81,8 @@ QDialog *PasswordExpiryField::pick(const QDateTime &now)
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    connect(dialog, &QDialog::accepted, this, [this, calendar] {
-        Q_EMIT dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0)));
-    });
+    connect(dialog, &QDialog::accepted, this,
+            [this, calendar] { Q_EMIT dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0))); });
     dialog->open();
     return dialog;
 }

@@ -9,8 +9,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-RepromptToggle::RepromptToggle(QWidget *parent)
-    : QWidget(parent)
+RepromptToggle::RepromptToggle(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("reprompt"));
     setCursor(Qt::PointingHandCursor);

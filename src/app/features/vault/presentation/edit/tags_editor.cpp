@@ -10,8 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TagsEditor::TagsEditor(QWidget *parent)
-    : QWidget(parent)
+TagsEditor::TagsEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tags"));
     const ColorScheme s = AppTheme::scheme(this);
@@ -84,8 +83,9 @@ void TagsEditor::renderChips()
         chip->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 14));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setLayoutDirection(Qt::RightToLeft);
-        chip->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 2px 8px; }")
-                                .arg(s.outlineVariant.name()));
+        chip->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 2px 8px; }")
+                .arg(s.outlineVariant.name()));
         flow->addWidget(chip);
         connect(chip, &QToolButton::clicked, this, [this, tag] {
             QStringList rest = m_tags;

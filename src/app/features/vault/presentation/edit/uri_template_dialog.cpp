@@ -58,8 +58,8 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
     column->addLayout(m_inputsLayout);
     m_previewBox = new QFrame(content);
     m_previewBox->setObjectName(QStringLiteral("previewBox"));
-    m_previewBox->setStyleSheet(QStringLiteral("QFrame#previewBox { background: %1; border-radius: 8px; }")
-                                    .arg(s.primaryContainer.name()));
+    m_previewBox->setStyleSheet(
+        QStringLiteral("QFrame#previewBox { background: %1; border-radius: 8px; }").arg(s.primaryContainer.name()));
     auto *previewRow = new QVBoxLayout(m_previewBox);
     previewRow->setContentsMargins(12, 8, 12, 8);
     m_preview = new QLabel(m_previewBox);

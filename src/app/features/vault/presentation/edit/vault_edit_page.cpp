@@ -55,10 +55,7 @@ QHBoxLayout *sideBySide(std::initializer_list<QWidget *> widgets)
 
 VaultEditPage::VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item, SaveAction onSave,
                              std::shared_ptr<EditFolderSource> folders)
-    : OverlayPage(host),
-      m_container(container),
-      m_item(std::move(item)),
-      m_onSave(std::move(onSave)),
+    : OverlayPage(host), m_container(container), m_item(std::move(item)), m_onSave(std::move(onSave)),
       m_folderSource(folders ? std::move(folders) : makeServerFolderSource(container))
 {
     setObjectName(QStringLiteral("vaultEditPage"));
@@ -238,8 +235,8 @@ QWidget *VaultEditPage::loginFields()
     m_password = field("password");
     m_password->setText(valueOf(login.password));
     m_password->setMasked(m_obscurePassword);
-    m_password->lineEdit()->addAction(SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16),
-                                      QLineEdit::LeadingPosition);
+    m_password->lineEdit()->addAction(
+        SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16), QLineEdit::LeadingPosition);
     m_password->addTrailing(passwordGeneratorButton(m_password));
     m_passwordEye = eyeButton(m_password, QStringLiteral("passwordEye"));
     paintEye(m_passwordEye, m_obscurePassword);
@@ -297,7 +294,8 @@ void VaultEditPage::addUriRow(const QString &text)
     remove->setIcon(SvgIcon::icon(QStringLiteral("close"), AppTheme::scheme(this).onSurfaceVariant, 16));
     row->addTrailing(remove);
     connect(remove, &QToolButton::clicked, this, [this, row] {
-        QMetaObject::invokeMethod(this, [this, row] { removeUriRow(row); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, row] { removeUriRow(row); }, Qt::QueuedConnection);
     });
     m_uriRows.append(row);
     m_uriLayout->addWidget(row);
@@ -365,7 +363,8 @@ QWidget *VaultEditPage::identityFields()
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    const auto make = [this](const char *name, const std::optional<QString> &value, EditField::Kind kind = EditField::Kind::text) {
+    const auto make = [this](const char *name, const std::optional<QString> &value,
+                             EditField::Kind kind = EditField::Kind::text) {
         EditField *f = field(name, false, 1, int(kind));
         f->setText(valueOf(value));
         return f;
@@ -520,8 +519,8 @@ VaultItem VaultEditPage::buildItem() const
         break;
     }
     case CipherType::card:
-        changes.card = CardDetails{trimmedOrAbsent(m_cardholder), trimmedOrAbsent(m_brand), trimmedOrAbsent(m_number),
-                                   trimmedOrAbsent(m_expMonth), trimmedOrAbsent(m_expYear), trimmedOrAbsent(m_code)};
+        changes.card = CardDetails{trimmedOrAbsent(m_cardholder), trimmedOrAbsent(m_brand),   trimmedOrAbsent(m_number),
+                                   trimmedOrAbsent(m_expMonth),   trimmedOrAbsent(m_expYear), trimmedOrAbsent(m_code)};
         break;
     case CipherType::identity: {
         // The form does not show the third address line, SSN, passport and licence numbers;
@@ -552,8 +551,7 @@ VaultItem VaultEditPage::buildItem() const
                                        trimmedOrAbsent(m_sshPublic), trimmedOrAbsent(m_sshFingerprint)};
         break;
     }
-    case CipherType::secureNote:
-        break;
+    case CipherType::secureNote: break;
     }
     return m_item.copyWith(changes);
 }

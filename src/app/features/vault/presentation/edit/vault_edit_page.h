@@ -77,8 +77,7 @@ private:
     void removeUriRow(EditField *row);
     void renderUriRows();
     void openExpiryPicker();
-    EditField *field(const char *objectName, bool required = false, int lines = 1,
-                     int kind = 0);
+    EditField *field(const char *objectName, bool required = false, int lines = 1, int kind = 0);
     // The generator tools of the form: vault_edit_page_tools.cpp.
     QToolButton *passwordGeneratorButton(QWidget *parent);
     QToolButton *emailAliasButton(QWidget *parent);

@@ -27,10 +27,13 @@ QDialog *openSheet(QWidget *context, ProviderContainer &container, const std::op
 {
     VaultPageBackend &backend = container.read(vaultPageBackendProvider);
     QPointer<VaultPageBackend> target(&backend);
-    auto *sheet = new QuickFillSheet(username, password, [target](QString value) {
-        if (target)
-            launchReported(target->copyToClipboard(value), QStringLiteral("quick fill"));
-    }, context);
+    auto *sheet = new QuickFillSheet(
+        username, password,
+        [target](QString value) {
+            if (target)
+                launchReported(target->copyToClipboard(value), QStringLiteral("quick fill"));
+        },
+        context);
     sheet->open();
     return sheet;
 }
@@ -125,12 +128,8 @@ QCoro::Task<> quickFillAction(QPointer<QWidget> context, ProviderContainer &cont
         co_return;
     const auto l = AppLocalizations::of(context);
     switch (result) {
-    case AutoFillResult::success:
-        SnackBar::show(context, l->autoFillSuccess(), false, 2000);
-        break;
-    case AutoFillResult::noTarget:
-        SnackBar::show(context, l->autoFillNoTarget());
-        break;
+    case AutoFillResult::success: SnackBar::show(context, l->autoFillSuccess(), false, 2000); break;
+    case AutoFillResult::noTarget: SnackBar::show(context, l->autoFillNoTarget()); break;
     case AutoFillResult::noPermission:
         showPermissionDialog(context, container, [context, &container, item] {
             if (shown(context))

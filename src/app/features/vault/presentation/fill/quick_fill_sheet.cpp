@@ -38,14 +38,16 @@ FillRow::FillRow(const QString &label, const QString &value, bool obscure, const
     row->addLayout(texts, 1);
 
     if (obscure) {
-        m_toggle = makeIconButton(QStringLiteral("toggle"), QStringLiteral("eye"), s.onSurfaceVariant, m_showText, this);
+        m_toggle = makeIconButton(QStringLiteral("toggle"), QStringLiteral("eye"), s.onSurfaceVariant, m_showText,
+                                  this);
         connect(m_toggle, &QToolButton::clicked, this, [this] {
             m_hidden = !m_hidden;
             render();
         });
         row->addWidget(m_toggle);
     }
-    auto *copyButton = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), s.onSecondaryContainer, 16), QString(), this);
+    auto *copyButton = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), s.onSecondaryContainer, 16), QString(),
+                                       this);
     copyButton->setObjectName(QStringLiteral("copy"));
     copyButton->setProperty(AppTheme::kVariantProperty, "tonal");
     copyButton->setAutoDefault(false);
@@ -64,7 +66,8 @@ void FillRow::render()
         return;
     const QString text = m_hidden ? m_showText : m_hideText;
     const ColorScheme s = AppTheme::scheme(this);
-    m_toggle->setIcon(SvgIcon::icon(m_hidden ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
+    m_toggle->setIcon(
+        SvgIcon::icon(m_hidden ? QStringLiteral("eye") : QStringLiteral("eye-off"), s.onSurfaceVariant, 18));
     m_toggle->setToolTip(text);
     m_toggle->setAccessibleName(text);
 }
@@ -97,11 +100,14 @@ QuickFillSheet::QuickFillSheet(const std::optional<QString> &username, const std
 
     const auto addRow = [&](const QString &name, const QString &label, const QString &value, bool obscure) {
         QPointer<QuickFillSheet> self(this);
-        auto *row = new FillRow(label, value, obscure, *l, [self, copy, value] {
-            copy(value);
-            if (self)
-                self->accept();
-        }, this);
+        auto *row = new FillRow(
+            label, value, obscure, *l,
+            [self, copy, value] {
+                copy(value);
+                if (self)
+                    self->accept();
+            },
+            this);
         row->setObjectName(name);
         layout->addWidget(row);
     };

@@ -37,6 +37,6 @@ class QuickFillSheet : public QDialog
 public:
     using CopyAction = std::function<void(QString value)>;
 
-    QuickFillSheet(const std::optional<QString> &username, const std::optional<QString> &password,
-                   CopyAction copy, QWidget *parent);
+    QuickFillSheet(const std::optional<QString> &username, const std::optional<QString> &password, CopyAction copy,
+                   QWidget *parent);
 };

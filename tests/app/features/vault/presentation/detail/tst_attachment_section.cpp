@@ -63,10 +63,7 @@ class TestAttachmentSection : public QObject
     AttachmentSection *m_section = nullptr;
 
     QString privateDir() const { return m_dir.filePath(QStringLiteral("runtime/olvarin")); }
-    QStringList privateFiles() const
-    {
-        return QDir(privateDir()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    }
+    QStringList privateFiles() const { return QDir(privateDir()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
     VaultItem item(QList<AttachmentItem> attachments = {}) const
     {
@@ -148,17 +145,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("glyph");
-        QTest::newRow("upper-case extension") << "report.PDF" << "file-pdf";
-        QTest::newRow("last extension counts") << "archive.tar.gz" << "folder-zip";
-        QTest::newRow("no point") << "README" << "attachment";
-        QTest::newRow("image") << "photo.jpeg" << "file-image";
-        QTest::newRow("video") << "clip.MOV" << "file-video";
-        QTest::newRow("audio") << "song.wav" << "file-audio";
-        QTest::newRow("text document") << "letter.docx" << "file-text";
-        QTest::newRow("table") << "budget.xlsx" << "table-chart";
-        QTest::newRow("article") << "notes.md" << "article";
-        QTest::newRow("unknown") << "data.bin" << "attachment";
-        QTest::newRow("trailing point") << "odd." << "attachment";
+        QTest::newRow("upper-case extension") << "report.PDF"
+                                              << "file-pdf";
+        QTest::newRow("last extension counts") << "archive.tar.gz"
+                                               << "folder-zip";
+        QTest::newRow("no point") << "README"
+                                  << "attachment";
+        QTest::newRow("image") << "photo.jpeg"
+                               << "file-image";
+        QTest::newRow("video") << "clip.MOV"
+                               << "file-video";
+        QTest::newRow("audio") << "song.wav"
+                               << "file-audio";
+        QTest::newRow("text document") << "letter.docx"
+                                       << "file-text";
+        QTest::newRow("table") << "budget.xlsx"
+                               << "table-chart";
+        QTest::newRow("article") << "notes.md"
+                                 << "article";
+        QTest::newRow("unknown") << "data.bin"
+                                 << "attachment";
+        QTest::newRow("trailing point") << "odd."
+                                        << "attachment";
     }
     void iconByExtension()
     {
@@ -214,7 +222,9 @@ private Q_SLOTS:
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), file);
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
         QCOMPARE(m_env.server->requests().size(), 1);
@@ -237,8 +247,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("message");
-        QTest::newRow("name leaves nothing") << "a/.." << "" << "Cannot open file: The file name is not valid.";
-        QTest::newRow("no application") << "a.txt" << "no application" << "Cannot open file: no application";
+        QTest::newRow("name leaves nothing") << "a/.."
+                                             << ""
+                                             << "Cannot open file: The file name is not valid.";
+        QTest::newRow("no application") << "a.txt"
+                                        << "no application"
+                                        << "Cannot open file: no application";
     }
     void downloadFailuresAreShown()
     {
@@ -260,11 +274,12 @@ private Q_SLOTS:
         m_section->setItem(item({attachment}));
         // The lock comes while the file is on its way.
         const QByteArray data = m_env.server->attachments().value(attachment.id).data;
-        m_env.server->addRoute("GET", "/api/ciphers/" + kItem + "/attachment/" + attachment.id, [data](const TestHttpRequest &) {
-            TestHttpResponse answer{200, data, "application/octet-stream"};
-            answer.delayMs = 300;
-            return answer;
-        });
+        m_env.server->addRoute("GET", "/api/ciphers/" + kItem + "/attachment/" + attachment.id,
+                               [data](const TestHttpRequest &) {
+                                   TestHttpResponse answer{200, data, "application/octet-stream"};
+                                   answer.delayMs = 300;
+                                   return answer;
+                               });
         rowButton(attachment.id, "download")->click();
         m_container->read(vaultNotifierProvider.notifier).reset();
         QTRY_VERIFY(!m_section->isDownloading(attachment.id));
@@ -345,7 +360,8 @@ private Q_SLOTS:
         m_env.server->clearRequests();
         uploadButton()->click();
         QVERIFY(!m_section->isUploading());
-        QTRY_COMPARE(snackText(), QStringLiteral("This file is too large to attach: an attachment can be at most 2 GiB."));
+        QTRY_COMPARE(snackText(),
+                     QStringLiteral("This file is too large to attach: an attachment can be at most 2 GiB."));
         QVERIFY(uploadButton());
         QVERIFY(m_env.server->requests().isEmpty());
     }

@@ -67,10 +67,7 @@ class TestVaultDetailPanel : public QObject
         backend->items.insert(item.id, item);
         panel->setItem(item);
     }
-    QWidget *row(const QString &key) const
-    {
-        return panel->findChild<QWidget *>(QStringLiteral("field_") + key);
-    }
+    QWidget *row(const QString &key) const { return panel->findChild<QWidget *>(QStringLiteral("field_") + key); }
     QString value(const QString &key) const
     {
         QWidget *r = row(key);
@@ -139,14 +136,15 @@ private Q_SLOTS:
             QCOMPARE(value(QStringLiteral("password")), kMask12);
             QVERIFY(!row(QStringLiteral("username")));
         } else if (kind == 1) {
-            item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("a very long hidden value"), CustomFieldType::hidden, {}}};
+            item.fields = {CustomField{
+                QStringLiteral("pin"), QStringLiteral("a very long hidden value"), CustomFieldType::hidden, {}}};
             show(item);
             QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
         } else {
             item.type = CipherType::sshKey;
             item.login.reset();
-            item.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc"), QStringLiteral("ssh-ed25519 AAAA"),
-                                        QStringLiteral("SHA256:xyz")};
+            item.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc"),
+                                        QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:xyz")};
             show(item);
             QCOMPARE(panel->findChild<QLabel *>("privateKey")->text(), kMask32);
             QCOMPARE(panel->findChild<QLabel *>("publicKey")->text(), QStringLiteral("ssh-ed25519 AAAA"));
@@ -168,7 +166,8 @@ private Q_SLOTS:
         QTRY_COMPARE(backend->clipboard, QStringLiteral("alice"));
         env->signIn.clock->advance(1s);
         QVERIFY(!panel->isBannerShown());
-        QVERIFY(!panel->findChild<QWidget *>("copiedBanner") || !panel->findChild<QWidget *>("copiedBanner")->isVisible());
+        QVERIFY(!panel->findChild<QWidget *>("copiedBanner")
+                || !panel->findChild<QWidget *>("copiedBanner")->isVisible());
     }
 
     void revealAndHideWithoutReprompt()
@@ -268,7 +267,9 @@ private Q_SLOTS:
         QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
 
         // After a verified re-prompt the same action goes through.
-        const auto fieldValue = [&] { return panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(); };
+        const auto fieldValue = [&] {
+            return panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text();
+        };
         const auto done = [&] {
             if (action == QLatin1String("copy"))
                 return backend->clipboard == QLatin1String("hunter2");
@@ -363,8 +364,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("offsetSeconds");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("30 days 23 hours") << qint64((30 * 24 + 23) * 3600) << QStringLiteral("Expires in 30 days")
-                                          << QStringLiteral("orange");
+        QTest::newRow("30 days 23 hours")
+            << qint64((30 * 24 + 23) * 3600) << QStringLiteral("Expires in 30 days") << QStringLiteral("orange");
         QTest::newRow("one minute ago") << qint64(-60) << QStringLiteral("Expired") << QStringLiteral("error");
         QTest::newRow("31 days") << qint64(31 * 24 * 3600) << QStringLiteral("date") << QStringLiteral("variant");
         QTest::newRow("in an hour") << qint64(3600) << QStringLiteral("Expires in 0 days") << QStringLiteral("orange");
@@ -380,12 +381,12 @@ private Q_SLOTS:
         show(item);
         auto *label = panel->findChild<QLabel *>("expiryText");
         QVERIFY(label);
-        const QString shown = text == QLatin1String("date")
-                                  ? LocaleFormat::date(*lookupAppLocalizations(QStringLiteral("en")), expiry.toLocalTime().date())
-                                  : text;
+        const QString shown = text == QLatin1String("date") ? LocaleFormat::date(
+                                  *lookupAppLocalizations(QStringLiteral("en")), expiry.toLocalTime().date())
+                                                            : text;
         QCOMPARE(label->text(), QStringLiteral("Password expiry: ") + shown);
         const ColorScheme s = AppTheme::scheme(panel);
-        const QColor expected = colour == QLatin1String("orange") ? QColor(0xFF, 0x98, 0x00)
+        const QColor expected = colour == QLatin1String("orange")  ? QColor(0xFF, 0x98, 0x00)
                                 : colour == QLatin1String("error") ? s.error
                                                                    : s.onSurfaceVariant;
         QVERIFY2(label->styleSheet().contains(expected.name()), qPrintable(label->styleSheet()));
@@ -469,7 +470,8 @@ private Q_SLOTS:
         QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Organization"));
         QVERIFY(!panel->findChild<QLabel *>("folderName"));
         backend->v.folders = {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}};
-        backend->v.collections = {VaultCollection{QStringLiteral("c1"), QStringLiteral("Shared"), QStringLiteral("org")}};
+        backend->v.collections = {
+            VaultCollection{QStringLiteral("c1"), QStringLiteral("Shared"), QStringLiteral("org")}};
         backend->publish();
         QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Shared"));
         QCOMPARE(panel->findChild<QLabel *>("folderName")->text(), QStringLiteral("Work"));
@@ -492,7 +494,7 @@ private Q_SLOTS:
         item.id = QStringLiteral("c");
         item.type = CipherType::card;
         item.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
-                                QStringLiteral("07"), std::nullopt, QStringLiteral("123")};
+                                QStringLiteral("07"),        std::nullopt,           QStringLiteral("123")};
         show(item);
         QCOMPARE(value(QStringLiteral("expiry")), QStringLiteral("07 / "));
         QCOMPARE(value(QStringLiteral("cardNumber")), kMask12);
@@ -570,7 +572,8 @@ private Q_SLOTS:
         panel->findChild<QToolButton *>("togglePrivateKey")->click();
         QTRY_COMPARE(panel->findChild<QLabel *>("privateKey")->text(), QStringLiteral("PRIVATE"));
         panel->findChild<QWidget *>("customField0")->findChild<QToolButton *>("reveal")->click();
-        QTRY_COMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), QStringLiteral("1234"));
+        QTRY_COMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(),
+                     QStringLiteral("1234"));
         show(login(QStringLiteral("other")));
         show(item);
         QCOMPARE(panel->findChild<QLabel *>("privateKey")->text(), kMask32);
@@ -580,7 +583,8 @@ private Q_SLOTS:
     void urlSafetyMarks()
     {
         VaultItem item = login(QStringLiteral("1"));
-        item.login->uris = {QStringLiteral("https://good.example"), QStringLiteral("https://bad.example"), QStringLiteral("host-only")};
+        item.login->uris = {QStringLiteral("https://good.example"), QStringLiteral("https://bad.example"),
+                            QStringLiteral("host-only")};
         show(item);
         QVERIFY(panel->findChildren<QWidget *>("threatShield").isEmpty());
         safety->flagged.insert(QStringLiteral("https://bad.example"), UrlThreatType::phishing);
@@ -625,9 +629,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("texts"); // title, cancel, verify, field, error
-        QTest::newRow("en") << QStringLiteral("en")
-                            << QStringList{"Verification required", "Cancel", "Verify", "Master password",
-                                           "Incorrect password"};
+        QTest::newRow("en") << QStringLiteral(
+            "en") << QStringList{"Verification required", "Cancel", "Verify", "Master password", "Incorrect password"};
         QTest::newRow("de") << QStringLiteral("de")
                             << QStringList{QStringLiteral("Bestätigung erforderlich"), "Abbrechen",
                                            QStringLiteral("Bestätigen"), "Master-Passwort", "Falsches Passwort"};
