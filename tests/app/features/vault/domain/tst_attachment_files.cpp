@@ -1,8 +1,8 @@
 #include "features/vault/domain/attachment_files.h"
 
 #include "core/errors.h"
-#include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
+#include "support/held_worker_runner.h"
 #include "test_main/olvarin_test.h"
 
 #include <QDir>
@@ -36,11 +36,16 @@ private Q_SLOTS:
     // Files of a session that ended are wiped, and a write begun in it leaves nothing behind.
     void sessionEndWipesAndRefuses()
     {
-        ThreadPoolWorkerRunner runner;
+        // Jobs run when the test says, so that the late write below is still under way when the
+        // session ends, however fast the disk.
+        HeldWorkerRunner runner;
         AttachmentFiles store(runner);
         const quint64 session = store.session();
-        const QString a = awaitTask(store.write(QStringLiteral("dir/a.txt"), "alpha", session));
-        const QString b = awaitTask(store.write(QStringLiteral("b.txt"), "beta", session));
+        QCoro::Task<QString> writingA = store.write(QStringLiteral("dir/a.txt"), "alpha", session);
+        QCoro::Task<QString> writingB = store.write(QStringLiteral("b.txt"), "beta", session);
+        runner.runAll();
+        const QString a = awaitTask(std::move(writingA));
+        const QString b = awaitTask(std::move(writingB));
         QCOMPARE(files(), (QStringList{"a.txt", "b.txt"}));
         QCOMPARE(failureOf(store.write(QStringLiteral(".."), "x", session)),
                  QStringLiteral("Exception: invalid_file_name"));
@@ -52,6 +57,7 @@ private Q_SLOTS:
         // The session ends while a write is under way.
         QCoro::Task<QString> late = store.write(QStringLiteral("late.txt"), QByteArray(4 << 20, 'z'), session);
         store.endSession();
+        runner.runAll();
         QCOMPARE(failureOf(std::move(late)), QStringLiteral("Exception: vault_locked"));
         QCOMPARE(failureOf(store.write(QStringLiteral("after.txt"), "x", session)),
                  QStringLiteral("Exception: vault_locked"));
