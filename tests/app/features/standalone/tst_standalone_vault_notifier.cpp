@@ -1,9 +1,11 @@
 #include "standalone_test_env.h"
+#include "support/held_worker_runner.h"
 
 #include "core/errors.h"
 #include "features/standalone/domain/standalone_search_text.h"
 #include "test_main/olvarin_test.h"
 
+#include <QTimer>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -76,6 +78,24 @@ void compareSearchTexts(const StandaloneVaultLoaded &s)
     QCOMPARE(*ready, fresh);
 }
 
+// Runs `task` to its end while running every job the runner holds as soon as it is handed over.
+void awaitWithHeldJobs(HeldWorkerRunner &runner, QCoro::Task<> task)
+{
+    QTimer pump;
+    QObject::connect(&pump, &QTimer::timeout, [&runner] { runner.runAll(); });
+    pump.start(0);
+    awaitTask(std::move(task), kNoTimeLimit);
+}
+
+// Names of a vault made by createFilledVault, newest write first.
+QStringList filledNames(int count)
+{
+    QStringList out;
+    for (int i = count - 1; i >= 0; --i)
+        out << QStringLiteral("item %1").arg(i);
+    return out;
+}
+
 void relock(StandaloneTestEnv &env)
 {
     env.vault().lock();
@@ -105,6 +125,10 @@ private Q_SLOTS:
     void searchTextsFollowEveryChange();
     void loadingEverythingReadsGrowingPages();
     void lockEndsTheSession();
+    void sessionEndDuringAPageMerge_data();
+    void sessionEndDuringAPageMerge();
+    void writeDuringAPageMerge_data();
+    void writeDuringAPageMerge();
     void saveFinishingAfterLockIsDropped();
 };
 
@@ -462,6 +486,96 @@ void TestStandaloneVaultNotifier::loadingEverythingReadsGrowingPages()
     QVERIFY(!s.hasMore);
     // Pages of 200, 400, 800 and the last 100, each announced and then published.
     QCOMPARE(states, 8);
+}
+
+void TestStandaloneVaultNotifier::sessionEndDuringAPageMerge_data()
+{
+    QTest::addColumn<bool>("unlockAgain");
+    QTest::newRow("locked") << false;
+    QTest::newRow("locked and unlocked again") << true;
+}
+
+// The merge of a page started in the ended session publishes nothing, also into a new session.
+void TestStandaloneVaultNotifier::sessionEndDuringAPageMerge()
+{
+    QFETCH(bool, unlockAgain);
+    auto runner = std::make_shared<HeldWorkerRunner>();
+    StandaloneTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
+    createFilledVault(env, 450);
+    relock(env);
+
+    auto loading = env.vault().loadMore();
+    QTRY_COMPARE_WITH_TIMEOUT(runner->heldCount(), 1, 30000);
+    env.vault().lock();
+    if (unlockAgain)
+        relock(env);
+    awaitWithHeldJobs(*runner, std::move(loading));
+
+    if (!unlockAgain) {
+        QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
+        return;
+    }
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(names(s.items), filledNames(450).mid(0, 200));
+    QCOMPARE(s.rowOffset, 200);
+    QVERIFY(s.hasMore);
+    QVERIFY(!s.isLoadingMore);
+}
+
+void TestStandaloneVaultNotifier::writeDuringAPageMerge_data()
+{
+    QTest::addColumn<QString>("id"); // empty: a new item
+    QTest::addColumn<bool>("deleted");
+    // The item's place in the list once everything is loaded, -1 when it is gone.
+    QTest::addColumn<int>("at");
+    // The vault holds "item 449" (newest, first page) to "item 0"; the page being merged holds
+    // "item 249" to "item 50".
+    QTest::newRow("new item") << QString() << false << 0;
+    QTest::newRow("loaded item changed") << QStringLiteral("id440") << false << 9;
+    QTest::newRow("item of the page changed") << QStringLiteral("id100") << false << 349;
+    QTest::newRow("unread item changed") << QStringLiteral("id10") << false << 0;
+    QTest::newRow("loaded item deleted") << QStringLiteral("id440") << true << -1;
+    QTest::newRow("item of the page deleted") << QStringLiteral("id100") << true << -1;
+}
+
+// A write that lands while a page is merged off the UI thread is in the list that is published,
+// and the list ends with every item once, in the order the writes made.
+void TestStandaloneVaultNotifier::writeDuringAPageMerge()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, deleted);
+    QFETCH(int, at);
+    auto runner = std::make_shared<HeldWorkerRunner>();
+    StandaloneTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
+    createFilledVault(env, 450);
+    relock(env);
+
+    auto loading = env.vault().loadMore();
+    QTRY_COMPARE_WITH_TIMEOUT(runner->heldCount(), 1, 30000);
+    const QString oldName = id.isEmpty() ? QString() : QStringLiteral("item %1").arg(id.mid(2));
+    if (deleted) {
+        awaitTask(env.vault().deleteItem(id));
+    } else {
+        VaultItem item = standaloneTestItem(QStringLiteral("written"));
+        item.id = id;
+        awaitTask(env.vault().saveItem(item));
+    }
+    awaitWithHeldJobs(*runner, std::move(loading));
+    const StandaloneVaultLoaded afterPage = env.loaded();
+    QVERIFY(!afterPage.isLoadingMore);
+    QCOMPARE(names(afterPage.items).contains(QStringLiteral("written")), !deleted);
+    awaitWithHeldJobs(*runner, env.vault().ensureAllLoaded());
+
+    QStringList expected = filledNames(450);
+    if (!oldName.isEmpty())
+        expected.removeOne(oldName);
+    if (!deleted)
+        expected.insert(at, QStringLiteral("written"));
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(names(s.items), expected);
+    QCOMPARE(s.totalCount, expected.size());
+    QVERIFY(!s.hasMore);
+    QCOMPARE(awaitTask(env.db->countItems()), expected.size());
 }
 
 void TestStandaloneVaultNotifier::lockEndsTheSession()

@@ -10,6 +10,7 @@
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/standalone_search_text.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/worker/worker_runner.h"
 
 #include <QPointer>
 
@@ -57,6 +58,7 @@ QCoro::Task<> StandaloneVaultNotifier::unlock()
     const quint64 generation = ++m_generation;
     m_bulkWritten.clear();
     m_bulkWrittenTexts.clear();
+    endPageMerge();
     setState(StandaloneVaultLoading{});
     StandaloneCrypto &crypto = vaultCrypto();
     StandaloneVaultDb &db = vaultDb();
@@ -97,39 +99,79 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
     }
     if (!self || !stillLoaded(generation))
         co_return;
-    const StandaloneVaultLoaded now = *loadedState();
-    // One copy of the loaded items into a list of the final size, the page's items moved in: the
-    // last pages of a large vault are as large as what is loaded, and growing a copy item by item
-    // moved every item again on the UI thread.
-    QList<VaultItem> items;
-    items.reserve(now.items.size() + page.items.size());
-    items.append(now.items);
-    // The page's texts join those of the items loaded before, which are not prepared again.
-    const QStringList *readyTexts = now.readySearchTexts();
-    const bool withTexts = readyTexts && page.searchTexts.size() == page.items.size();
-    QStringList texts;
-    if (withTexts) {
-        texts.reserve(items.capacity());
-        texts.append(*readyTexts);
+    // Joining the last pages of a large vault to what is loaded copies tens of thousands of items:
+    // that runs on a worker, and the UI thread only swaps the result in. A write that lands
+    // meanwhile changes the list the merge started from, so the merge starts again from the new
+    // one; a write to an item of the page is recorded and applied by the merge.
+    m_pageInMergeIds.clear();
+    m_pageInMergeIds.reserve(page.items.size());
+    for (const VaultItem &item : std::as_const(page.items))
+        m_pageInMergeIds.append(item.id);
+    m_pageEdits.clear();
+    const auto sharedPage = std::make_shared<const StandaloneItemPage>(std::move(page));
+    WorkerRunner &workers = ref().read(workerRunnerProvider);
+    for (int attempt = 0;; ++attempt) {
+        const StandaloneVaultLoaded now = *loadedState();
+        const QStringList *readyTexts = now.readySearchTexts();
+        StandaloneMergedPage merged;
+        if (attempt < kMergeAttempts) {
+            const quint64 editCount = m_pageEditCount;
+            auto job = [items = now.items, texts = readyTexts ? std::optional(*readyTexts) : std::nullopt, sharedPage,
+                        edits = m_pageEdits] {
+                return mergeStandalonePage(items, texts ? &*texts : nullptr, *sharedPage, edits);
+            };
+            QCoro::Task<StandaloneMergedPage> merging = workers.run(std::move(job));
+            bool failed = false;
+            try {
+                merged = co_await merging;
+            } catch (...) {
+                failed = true;
+            }
+            if (!self || !stillLoaded(generation))
+                co_return;
+            if (failed) {
+                endPageMerge();
+                setState(loadedState()->copyWith({.isLoadingMore = false}));
+                co_return;
+            }
+            const StandaloneVaultLoaded after = *loadedState();
+            const bool unchanged = after.items.isSharedWith(now.items)
+                                   && (after.readySearchTexts() != nullptr) == (readyTexts != nullptr)
+                                   && m_pageEditCount == editCount;
+            if (!unchanged)
+                continue;
+        } else {
+            merged = mergeStandalonePage(now.items, readyTexts, *sharedPage, m_pageEdits);
+        }
+        endPageMerge();
+        // The items are those merged, but the view (selection, search, filter) may have changed
+        // during the merge.
+        const StandaloneVaultLoaded latest = *loadedState();
+        // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
+        const int rowOffset = latest.rowOffset + sharedPage->rowsRead;
+        setState(latest.copyWith(
+            {.items = merged.items,
+             .hasMore = sharedPage->rowsRead == rows && rowOffset < latest.totalCount,
+             .isLoadingMore = false,
+             .rowOffset = rowOffset,
+             .searchTexts = merged.withTexts ? std::optional(std::move(merged.searchTexts)) : std::nullopt}));
+        co_return;
     }
-    QSet<QString> known;
-    known.reserve(now.items.size());
-    for (const VaultItem &item : now.items)
-        known.insert(item.id);
-    for (qsizetype i = 0; i < page.items.size(); ++i) {
-        if (known.contains(page.items.at(i).id))
-            continue;
-        items.append(std::move(page.items[i]));
-        if (withTexts)
-            texts.append(std::move(page.searchTexts[i]));
-    }
-    // Rows written meanwhile moved the page boundary with them (see saveItem, deleteItem).
-    const int rowOffset = now.rowOffset + page.rowsRead;
-    setState(now.copyWith({.items = items,
-                           .hasMore = page.rowsRead == rows && rowOffset < now.totalCount,
-                           .isLoadingMore = false,
-                           .rowOffset = rowOffset,
-                           .searchTexts = withTexts ? std::optional(texts) : std::nullopt}));
+}
+
+void StandaloneVaultNotifier::endPageMerge()
+{
+    m_pageInMergeIds.clear();
+    m_pageEdits.clear();
+}
+
+bool StandaloneVaultNotifier::editPageInMerge(const QString &id, const std::optional<VaultItem> &item)
+{
+    if (!m_pageInMergeIds.contains(id))
+        return false;
+    m_pageEdits.insert(id, item);
+    ++m_pageEditCount;
+    return true;
 }
 
 QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
@@ -217,8 +259,13 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
             items[at] = item;
             if (readyTexts)
                 texts[at] = standaloneSearchText(item);
-        } else {
-            ++rowOffset; // an unloaded row moved to the front, in front of the page boundary
+        } else if (!editPageInMerge(item.id, item)) {
+            // An unread row moved to the front, in front of the page boundary: no page reads it
+            // again, so it is listed here where the file now has it.
+            items.prepend(item);
+            if (readyTexts)
+                texts.prepend(standaloneSearchText(item));
+            ++rowOffset;
         }
     }
     setState(now.copyWith({.items = items,
@@ -299,7 +346,8 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)
                 texts.append(readyTexts->at(i));
         }
     }
-    const qsizetype removed = now.items.size() - items.size();
+    // An item of the page being merged counts as listed: the merge leaves it out.
+    const qsizetype removed = listed ? now.items.size() - items.size() : int(editPageInMerge(itemId, std::nullopt));
     StandaloneVaultLoaded::Changes changes{.items = items,
                                            .searchTexts = readyTexts ? std::optional(texts) : std::nullopt};
     if (removed > 0) {
@@ -361,6 +409,7 @@ void StandaloneVaultNotifier::lock()
     ++m_generation;
     m_bulkWritten.clear();
     m_bulkWrittenTexts.clear();
+    endPageMerge();
     m_idleLock.stop();
     vaultCrypto().clearKeys();
     cleanTempDirInBackground();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/lock/domain/idle_lock_timer.h"
+#include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_vault_state.h"
 #include "features/vault/domain/secret_clipboard.h"
 #include "platform/clock/clock.h"
@@ -23,6 +24,9 @@ class StandaloneVaultNotifier : public Notifier<StandaloneVaultState>
 public:
     static constexpr int kPageSize = 200;
     static constexpr int kBulkBatch = 1000;
+    // Merges of a page started again off the UI thread because writes landed meanwhile; the next
+    // merge runs on the UI thread so that a stream of writes cannot hold a page back for ever.
+    static constexpr int kMergeAttempts = 3;
 
     // Never fails: a failure becomes StandaloneVaultError.
     QCoro::Task<> unlock();
@@ -62,6 +66,10 @@ private:
     bool stillLoaded(quint64 generation) const;
     static QString newId();
     void publishBulkWritten();
+    void endPageMerge();
+    // For a write to an item that is not listed: records it when the item is in the page being
+    // merged, which is then listed with the write applied. True when recorded.
+    bool editPageInMerge(const QString &id, const std::optional<VaultItem> &item);
     StandaloneCrypto &vaultCrypto();
     StandaloneVaultDb &vaultDb();
 
@@ -73,6 +81,10 @@ private:
     // New items written during a bulk write, oldest first, not yet in the published list.
     QList<VaultItem> m_bulkWritten;
     QStringList m_bulkWrittenTexts; // their search texts, prepared one by one as they are written
+    // The ids of the page being merged off the UI thread, and the writes to its items since.
+    QStringList m_pageInMergeIds;
+    StandalonePageEdits m_pageEdits;
+    quint64 m_pageEditCount = 0;
 };
 
 // Holds a bulk write of the local vault for its lifetime (a coroutine frame that is destroyed
