@@ -140,7 +140,11 @@ class FixedTarget : public ExportSaveDialog
 {
 public:
     explicit FixedTarget(QString path) : m_path(std::move(path)) {}
-    QCoro::Task<std::optional<QString>> chooseTarget(QString) override { co_return m_path; }
+    QCoro::Task<std::optional<QString>> chooseTarget(QString) override
+    {
+        const std::optional<QString> chosen = m_path;
+        co_return chosen;
+    }
 
 private:
     QString m_path;
