@@ -94,9 +94,6 @@ protected:
     {
         QString revisionDate;
         VaultItemShell shell;
-        // Decrypted by the worker from the very record the raw item index now holds, so its name
-        // and first address stand for that record's texts and the full decryption skips them.
-        bool fromCurrentAnswer = false;
     };
     std::function<std::optional<ServerConfig>()> m_config;
     SecureStorageService &m_storage;

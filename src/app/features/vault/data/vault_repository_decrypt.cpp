@@ -9,7 +9,6 @@
 #include "core/errors.h"
 #include "platform/worker/worker_runner.h"
 
-#include <QJsonArray>
 #include <QSet>
 
 #include <vector>
@@ -178,63 +177,6 @@ VaultItemShell shellFromNames(const CipherItemRaw &raw, const QVariantMap &map)
     return shell;
 }
 
-// What the shell pass already read of one record: its name and first address, when it read them.
-struct ShellTexts
-{
-    std::optional<QString> name;
-    std::optional<QString> firstUri;
-};
-
-ShellTexts shellTextsOf(const VaultItemShell &shell)
-{
-    // "(unknown)" and "(error)" stand for texts that could not be read; those are read again.
-    ShellTexts texts;
-    if (shell.name != kUnknownName && shell.name != QLatin1String("(error)"))
-        texts.name = shell.name;
-    texts.firstUri = shell.firstUri;
-    return texts;
-}
-
-// The JSON value under a key as the batch decryption looks it up: camelCase, else PascalCase.
-QLatin1StringView presentKey(const QJsonObject &object, QLatin1StringView camel, QLatin1StringView pascal)
-{
-    const QJsonValue value = object.value(camel);
-    return value.isNull() || value.isUndefined() ? pascal : camel;
-}
-
-// The record without the texts the shell pass read: the name nulled, the first address replaced by
-// an empty entry. The rest decrypts exactly as before; an item that cannot be read still fails whole.
-QJsonObject withoutShellTexts(QJsonObject object, const ShellTexts &texts)
-{
-    if (texts.name) {
-        for (const QLatin1StringView key : {QLatin1StringView("name"), QLatin1StringView("Name")}) {
-            if (object.contains(key))
-                object.insert(key, QJsonValue());
-        }
-    }
-    if (texts.firstUri) {
-        const QLatin1StringView loginKey = presentKey(object, QLatin1StringView("login"), QLatin1StringView("Login"));
-        QJsonObject login = object.value(loginKey).toObject();
-        const QLatin1StringView urisKey = presentKey(login, QLatin1StringView("uris"), QLatin1StringView("Uris"));
-        QJsonArray uris = login.value(urisKey).toArray();
-        if (!uris.isEmpty() && uris.first().isObject()) {
-            uris.replace(0, QJsonObject());
-            login.insert(urisKey, uris);
-            object.insert(loginKey, login);
-        }
-    }
-    return object;
-}
-
-// Puts back what withoutShellTexts took out, unless the item could not be read at all.
-void restoreShellTexts(VaultItem &item, const ShellTexts &texts)
-{
-    if (texts.name && item.name == kUnknownName)
-        item.name = *texts.name;
-    if (texts.firstUri && item.login)
-        item.login->uris.prepend(*texts.firstUri);
-}
-
 } // namespace
 
 // --- Folders and collections -------------------------------------------------------------------
@@ -372,12 +314,10 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                 const CipherItemRaw &raw = items.at(i);
                 if (next < stale.size() && stale.at(next) == i) {
                     if (next < plain.size())
-                        result.shellCache.insert(raw.id, {raw.revisionDate, shellFromNames(raw, plain.at(next)), true});
+                        result.shellCache.insert(raw.id, {raw.revisionDate, shellFromNames(raw, plain.at(next))});
                     ++next;
                 } else {
-                    CachedShell kept = previous.value(raw.id);
-                    kept.fromCurrentAnswer = false;
-                    result.shellCache.insert(raw.id, std::move(kept));
+                    result.shellCache.insert(raw.id, previous.value(raw.id));
                 }
             }
             result.shells.reserve(items.size());
@@ -716,7 +656,6 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
         QList<Queued> queued;
         QList<CipherItemRaw> raws;
         QList<QJsonObject> objects;
-        QList<ShellTexts> shellTexts; // per queued item, what the shell pass read of it
         quint64 generation = 0;
     };
     const auto plan = [this](const QStringList &chunk) {
@@ -734,10 +673,6 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
             p.queued.append({id, raw->revisionDate});
             p.raws.append(*raw);
             p.objects.append(m_rawCipherCache.rawMap(id));
-            const auto shell = m_shellCache.constFind(id);
-            const bool sameRecord = shell != m_shellCache.constEnd() && shell->fromCurrentAnswer
-                                    && shell->revisionDate == raw->revisionDate;
-            p.shellTexts.append(sameRecord ? shellTextsOf(shell->shell) : ShellTexts());
         }
         return p;
     };
@@ -752,17 +687,13 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     };
     // Items are built on the worker too, so the UI thread only stores and reports them.
     const auto decrypt = [this, &keys](const Plan &p) {
-        return m_workers.run([objects = p.objects, raws = p.raws, shellTexts = p.shellTexts, keys = *keys]() mutable {
-            for (qsizetype n = 0; n < objects.size() && n < shellTexts.size(); ++n)
-                objects[n] = withoutShellTexts(std::move(objects[n]), shellTexts.at(n));
+        return m_workers.run([objects = p.objects, raws = p.raws, keys = *keys] {
             const QList<QVariantMap> plain = batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey,
                                                                  keys.orgKeys);
             QList<std::shared_ptr<const VaultItem>> built; // none where an item could not be made
             built.reserve(plain.size());
             for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n) {
                 std::optional<VaultItem> item = buildVaultItemFromDecrypted(raws.at(n), plain.at(n));
-                if (item && n < shellTexts.size())
-                    restoreShellTexts(*item, shellTexts.at(n));
                 built.append(item ? std::make_shared<const VaultItem>(std::move(*item)) : nullptr);
             }
             return built;
