@@ -541,6 +541,61 @@ private Q_SLOTS:
         QCOMPARE(await(m_repo->decryptFull(renamed))->favorite, changed["favorite"].toBool());
     }
 
+    // The background decryption takes the names and first addresses the list already read, but only
+    // from the record it is decrypting: an item renamed in a later answer, with or without a new
+    // revision date, gets its new name and address, as the item opened on its own does.
+    void backgroundItemsMatchTheItemsOpenedOneByOne_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<QString>("revisionDate"); // of the renamed item; empty: unchanged
+        QTest::newRow("first answer") << false << QString();
+        QTest::newRow("renamed, same revision") << true << QString();
+        QTest::newRow("renamed, new revision") << true << QStringLiteral("2025-01-01T00:00:00Z");
+    }
+    void backgroundItemsMatchTheItemsOpenedOneByOne()
+    {
+        QFETCH(bool, renamed);
+        QFETCH(QString, revisionDate);
+        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonArray ciphers = answer["ciphers"].toArray();
+        // The first and a later login take each other's name and addresses.
+        qsizetype other = 1;
+        while (other < ciphers.size()
+               && (ciphers.at(other).toObject()["login"].toObject()["uris"].toArray().isEmpty()
+                   || ciphers.at(other).toObject()["organizationId"].isString()
+                   || ciphers.at(other).toObject()["key"].isString()))
+            ++other;
+        QVERIFY(other < ciphers.size());
+        const QStringList ids{ciphers.at(0).toObject()["id"].toString(), ciphers.at(other).toObject()["id"].toString()};
+        if (renamed) {
+            await(sync());
+            QJsonObject first = ciphers.at(0).toObject();
+            QJsonObject login = first["login"].toObject();
+            const QJsonObject source = ciphers.at(other).toObject();
+            first["name"] = source["name"];
+            login["uris"] = source["login"].toObject()["uris"];
+            first["login"] = login;
+            if (!revisionDate.isEmpty())
+                first["revisionDate"] = revisionDate;
+            ciphers[0] = first;
+            answer["ciphers"] = ciphers;
+            m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
+        }
+        const SyncResult synced = await(sync());
+        const QMap<QString, VaultItem> background = decryptInBackground(synced.shells);
+        QCOMPARE(background.size(), synced.shells.size());
+
+        newRepository();
+        await(sync());
+        for (const QString &id : background.keys()) {
+            const std::optional<VaultItem> alone = await(m_repo->decryptFull(id));
+            QVERIFY(alone);
+            QCOMPARE(background.value(id), *alone);
+        }
+        if (renamed)
+            QCOMPARE(background.value(ids.at(0)).name, background.value(ids.at(1)).name);
+    }
+
     // The next chunk's worker may start early, but the chunks report as the caches are when each
     // chunk comes up: an item that decryptFull stored meanwhile is reported from the cache, first.
     void backgroundChunksFollowTheCachesOfTheirTurn()
