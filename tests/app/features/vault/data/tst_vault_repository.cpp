@@ -490,8 +490,19 @@ private Q_SLOTS:
         decryptInBackground(first.shells);
         QCOMPARE(m_env.workers->runs(), 5); // chunks of 50, 50 and 20
 
-        await(sync());
+        // Same revision dates, but the first item's name now holds the second one's cipher string:
+        // a name decrypted again would show, a name from the cache does not.
+        QJsonObject unchanged = fixtureObject("sync_camel.json");
+        QJsonArray ciphers = unchanged["ciphers"].toArray();
+        QJsonObject renamedInPlace = ciphers.at(0).toObject();
+        renamedInPlace["name"] = ciphers.at(1).toObject()["name"];
+        ciphers[0] = renamedInPlace;
+        unchanged["ciphers"] = ciphers;
+        m_env.server->setSyncAnswer(QJsonDocument(unchanged).toJson());
+        const SyncResult second = await(sync());
         QCOMPARE(m_env.workers->runs(), 7); // the answer's parse and the shells, from the cache
+        QCOMPARE(second.shells.first().name, first.shells.first().name);
+        QVERIFY(first.shells.first().name != first.shells.at(1).name);
         const auto again = decryptInBackground(first.shells);
         QCOMPARE(again.size(), 120);
         QCOMPARE(m_env.workers->runs(), 7);
