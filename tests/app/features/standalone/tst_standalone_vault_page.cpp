@@ -42,10 +42,10 @@ struct ShownPage
 };
 
 // "a b* c": items with ids a, b and c; a star gives the item a changed name.
-QList<VaultItem> itemsFromSpec(const QString &spec)
+QList<VaultItem> itemsFromWords(const QString &words)
 {
     QList<VaultItem> items;
-    for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &word : words.split(u' ', Qt::SkipEmptyParts)) {
         VaultItem item;
         item.id = QString(word).remove(u'*');
         item.name = word.endsWith(u'*') ? item.id + QStringLiteral(" edited") : item.id;
@@ -381,8 +381,8 @@ void TestStandaloneVaultPage::itemsByIdFollowTheList()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);
-    const QList<VaultItem> before = itemsFromSpec(from);
-    const QList<VaultItem> after = itemsFromSpec(to);
+    const QList<VaultItem> before = itemsFromWords(from);
+    const QList<VaultItem> after = itemsFromWords(to);
     const VaultItemMap first = standaloneItemsById({}, {}, before);
     QCOMPARE(first.size(), before.size());
     const VaultItemMap map = standaloneItemsById(first, before, after);
