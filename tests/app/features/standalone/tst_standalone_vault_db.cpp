@@ -236,10 +236,9 @@ void TestStandaloneVaultDb::pagesNewestFirst()
     QCOMPARE(ids(awaitTask(m_db->loadItems(m_crypto))), (QStringList{"1", "4", "2", "0"}));
 
     const QString updatedAt = RawDb(path()).rows("SELECT updated_at FROM items LIMIT 1").first().first();
-    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"))
-                 .match(updatedAt)
-                 .hasMatch(),
-             qPrintable(updatedAt));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z$)")).match(updatedAt).hasMatch(),
+        qPrintable(updatedAt));
 }
 
 void TestStandaloneVaultDb::typeFilterUsesIndexColumn()

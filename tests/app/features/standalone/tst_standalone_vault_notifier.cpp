@@ -1,5 +1,6 @@
 #include "standalone_test_env.h"
 #include "support/held_worker_runner.h"
+#include "support/scoped_time_zone.h"
 
 #include "core/errors.h"
 #include "features/standalone/domain/standalone_search_text.h"
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void emptyVault();
     void unreadableRowsNeverDuplicate();
     void saveNewAndChangedItems();
+    void savesAfterTheClockWentBack_data();
+    void savesAfterTheClockWentBack();
     void saveRequiresLoadedVault();
     void bulkWritePublishesOnceAtTheEnd();
     void bulkWriteEndedByLockPublishesNothing();
@@ -229,6 +232,70 @@ void TestStandaloneVaultNotifier::saveNewAndChangedItems()
     relock(env);
     QCOMPARE(env.loaded().items.first().id, middle.id);
     QCOMPARE(env.loaded().items.size(), 4);
+}
+
+void TestStandaloneVaultNotifier::savesAfterTheClockWentBack_data()
+{
+    QTest::addColumn<QByteArray>("zoneBefore");
+    QTest::addColumn<QByteArray>("zoneAfter");
+    QTest::addColumn<int>("clockMinutes");
+    QTest::addColumn<bool>("localTimeFile");
+    QTest::newRow("clock set back an hour") << QByteArray("UTC") << QByteArray("UTC") << -60 << false;
+    QTest::newRow("journey west") << QByteArray("Europe/Berlin") << QByteArray("America/New_York") << 1 << false;
+    // Files written before held the local time of each write.
+    QTest::newRow("local-time file, journey west")
+        << QByteArray("Europe/Berlin") << QByteArray("America/New_York") << 1 << true;
+    QTest::newRow("local-time file, clock set back")
+        << QByteArray("Asia/Tokyo") << QByteArray("Asia/Tokyo") << -60 << true;
+}
+
+// Saves after local time or the clock went back, with a page still unread: every item is listed
+// once, in the order the file gives, before and after the next unlock.
+void TestStandaloneVaultNotifier::savesAfterTheClockWentBack()
+{
+    QFETCH(QByteArray, zoneBefore);
+    QFETCH(QByteArray, zoneAfter);
+    QFETCH(int, clockMinutes);
+    QFETCH(bool, localTimeFile);
+    auto zone = std::make_unique<ScopedTimeZone>(zoneBefore);
+    StandaloneTestEnv env;
+    env.clock->advance(std::chrono::milliseconds(env.clock->now().msecsTo(QDateTime::currentDateTimeUtc())));
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    const int count = StandaloneVaultNotifier::kPageSize + 50;
+    for (int i = 0; i < count; ++i) {
+        VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
+        item.id = QStringLiteral("id%1").arg(i);
+        awaitTask(env.db->upsertItem(item, env.crypto(), env.clock->now()));
+        env.clock->advance(std::chrono::milliseconds(10));
+    }
+    if (localTimeFile) {
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(env.dbPath().toUtf8().constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw,
+                              "UPDATE items SET updated_at = strftime('%Y-%m-%dT%H:%M:%f', substr(updated_at, 1, 23), "
+                              "'localtime')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    relock(env);
+    QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize);
+
+    zone = std::make_unique<ScopedTimeZone>(zoneAfter);
+    env.clock->advance(std::chrono::minutes(clockMinutes));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new 0"))));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new 1"))));
+
+    const QStringList inFile = names(awaitTask(env.db->loadItems(env.crypto())));
+    QCOMPARE(inFile.mid(0, 3), (QStringList{"new 1", "new 0", QStringLiteral("item %1").arg(count - 1)}));
+    awaitTask(env.vault().ensureAllLoaded());
+    QCOMPARE(names(env.loaded().items), inFile);
+    QCOMPARE(distinctNames(env.loaded().items), count + 2);
+    QCOMPARE(env.loaded().totalCount, count + 2);
+
+    relock(env);
+    awaitTask(env.vault().ensureAllLoaded());
+    QCOMPARE(names(env.loaded().items), inFile);
 }
 
 void TestStandaloneVaultNotifier::bulkWritePublishesOnceAtTheEnd()

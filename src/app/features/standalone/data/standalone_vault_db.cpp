@@ -10,12 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -63,23 +61,46 @@ void createItemIndexes(sqlite3 *db)
     exec(db, "CREATE INDEX IF NOT EXISTS idx_items_updated ON items(updated_at DESC)");
 }
 
-// Local time of a write, with microseconds when they are not zero. Strictly increasing within
-// the process so that rows written in the same microsecond keep their write order.
-QString writeTimestamp()
+// Rows sort newest first by the text of updated_at. A write stores its UTC time, six digits of
+// microseconds and a "Z": local wall-clock time, which files written before held, goes back at
+// the autumn clock change and on a journey west, and the system clock itself may be set back. A
+// write never sorts below a row already in the file, so that the list can put it in front: when
+// the clock is behind the newest row, the write takes that row's time plus one microsecond. Rows
+// of older files are read as they are; their texts compare with the new ones digit by digit.
+QString sortText(qint64 micros)
 {
-    static QMutex mutex;
-    static qint64 last = 0;
-    QMutexLocker lock(&mutex);
-    using namespace std::chrono;
-    qint64 micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    if (micros <= last)
-        micros = last + 1;
-    last = micros;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::LocalTime);
-    QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (const qint64 rest = micros % 1000)
-        text += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
-    return text;
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+           + QStringLiteral("%1Z").arg(micros % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// The time a stored text names, its digits read as they stand (a local time of an older file
+// as if it were UTC, so that the next write's text sorts after it).
+std::optional<qint64> sortTextMicros(const QString &text)
+{
+    // Date and time apart: a local time of an older file may fall in a gap of this zone.
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid() || text.at(10) != QLatin1Char('T'))
+        return std::nullopt;
+    QString fraction;
+    if (text.size() > 20 && text.at(19) == QLatin1Char('.')) {
+        for (qsizetype i = 20; i < text.size() && i < 26 && text.at(i).isDigit(); ++i)
+            fraction += text.at(i);
+    }
+    const qint64 micros = fraction.leftJustified(6, QLatin1Char('0')).toLongLong();
+    return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() * 1000 + micros;
+}
+
+QString nextWriteText(sqlite3 *db, const QDateTime &writtenAt)
+{
+    qint64 micros = writtenAt.toMSecsSinceEpoch() * 1000;
+    Statement newest(db, "SELECT MAX(updated_at) FROM items");
+    if (const auto text = newest.step() ? newest.text(0) : std::nullopt) {
+        if (const auto last = sortTextMicros(*text); last && *last >= micros)
+            micros = *last + 1;
+    }
+    return sortText(micros);
 }
 
 struct WhereClause
@@ -365,15 +386,21 @@ QCoro::Task<StandaloneVaultSnapshot> StandaloneVaultDb::readUnlockSnapshot(const
     co_return co_await m_worker->run(read);
 }
 
-QCoro::Task<> StandaloneVaultDb::upsertItem(VaultItem item, const StandaloneCrypto &crypto)
+QCoro::Task<> StandaloneVaultDb::upsertItem(VaultItem item, const StandaloneCrypto &crypto, QDateTime writtenAt)
 {
     auto keys = requireKeys(crypto);
-    auto write = [this, keys = std::move(keys), item] {
+    if (!writtenAt.isValid())
+        writtenAt = QDateTime::currentDateTimeUtc();
+    auto write = [this, keys = std::move(keys), item, writtenAt] {
         const QString record = StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item)));
-        Statement upsert(openedHandle(), "INSERT OR REPLACE INTO items (id, enc_json, updated_at, type, folder_id, "
-                                         "favorite, name_lower, meta_ready) VALUES (?, ?, ?, ?, ?, ?, NULL, 1)");
-        upsert.bind(1, item.id).bind(2, record).bind(3, writeTimestamp()).bind(4, qint64(item.type));
-        upsert.bind(5, item.folderId).bind(6, qint64(item.favorite ? 1 : 0)).run();
+        sqlite3 *db = openedHandle();
+        // One transaction, so that a second writer of the file cannot take the same place.
+        inTransaction(db, [&] {
+            Statement upsert(db, "INSERT OR REPLACE INTO items (id, enc_json, updated_at, type, folder_id, "
+                                 "favorite, name_lower, meta_ready) VALUES (?, ?, ?, ?, ?, ?, NULL, 1)");
+            upsert.bind(1, item.id).bind(2, record).bind(3, nextWriteText(db, writtenAt)).bind(4, qint64(item.type));
+            upsert.bind(5, item.folderId).bind(6, qint64(item.favorite ? 1 : 0)).run();
+        });
     };
     co_await m_worker->run(write);
 }

@@ -7,6 +7,7 @@
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,7 @@ struct StandaloneVaultMeta
 };
 
 // The local vault database "standalone_vault.db": one sealed JSON record per item and folder,
-// with plain index columns beside the items for counting and newest-first paging.
+// with plain index columns beside the items for counting and paging newest write first.
 // All SQLite work runs on one worker thread of its own, one operation at a time.
 // Its coroutines take the crypto by reference: it holds the keys, is not copied so that no second
 // copy of them exists, and belongs to the local vault's notifier, which outlives every call.
@@ -80,7 +81,9 @@ public:
     QCoro::Task<int> countItems();
     QCoro::Task<bool> isMetadataReady();
     QCoro::Task<int> repopulateMetadata(const StandaloneCrypto &crypto);
-    QCoro::Task<> upsertItem(VaultItem item, const StandaloneCrypto &crypto);
+    // The row sorts in front of every other, also when `writtenAt` (the current time when left
+    // out) is behind the newest row's.
+    QCoro::Task<> upsertItem(VaultItem item, const StandaloneCrypto &crypto, QDateTime writtenAt = {});
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<QList<VaultFolder>> loadFolders(const StandaloneCrypto &crypto);
     QCoro::Task<> upsertFolder(VaultFolder folder, const StandaloneCrypto &crypto);

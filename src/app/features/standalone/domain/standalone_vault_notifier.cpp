@@ -203,11 +203,13 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
     item.attachments.clear();
     item.deletedDate.reset();
     item.revisionDate = QDateTime::currentDateTime();
+    // The file places the row in front of every other even when this time is behind theirs.
+    const QDateTime writtenAt = ref().read(clockProvider).now();
 
     QPointer<StandaloneVaultNotifier> self(this);
     const quint64 generation = m_generation;
     if (isNew && m_bulkDepth > 0) {
-        co_await vaultDb().upsertItem(item, vaultCrypto());
+        co_await vaultDb().upsertItem(item, vaultCrypto(), writtenAt);
         if (!self || !stillLoaded(generation))
             co_return;
         m_bulkWritten.append(item);
@@ -220,7 +222,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
     }
     setState(current->copyWith({.isSaving = true}));
     try {
-        co_await vaultDb().upsertItem(item, vaultCrypto());
+        co_await vaultDb().upsertItem(item, vaultCrypto(), writtenAt);
     } catch (...) {
         if (self && stillLoaded(generation))
             setState(loadedState()->copyWith({.isSaving = false}));
