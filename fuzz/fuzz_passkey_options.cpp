@@ -9,14 +9,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QString options = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString host = QStringLiteral("vault.example.org");
+    const QString origin = QStringLiteral("https://vault.example.org");
     try {
         const PasskeyCreationOptions creation = parsePasskeyCreationOptions(options, host);
-        passkeyClientDataJson(QStringLiteral("webauthn.create"), creation.challenge, creation.request.rpId);
+        passkeyClientDataJson(QStringLiteral("webauthn.create"), creation.challenge, origin);
     } catch (const FormatError &) {
     }
     try {
         const PasskeyRequestOptions request = parsePasskeyRequestOptions(options, host);
-        passkeyClientDataJson(QStringLiteral("webauthn.get"), request.challenge, request.request.rpId);
+        passkeyClientDataJson(QStringLiteral("webauthn.get"), request.challenge, origin);
     } catch (const FormatError &) {
     }
     return 0;

@@ -24,17 +24,19 @@ struct EmergencyAccessEnv
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<ProviderContainer> container;
 
-    explicit EmergencyAccessEnv(bool signedIn = true)
+    // `extra` adds overrides for the providers a test needs beyond these.
+    explicit EmergencyAccessEnv(bool signedIn = true, std::vector<Override> extra = {})
     {
         server.listen();
         if (signedIn)
             awaitTask(store.storage->saveTokens(QStringLiteral("token-1"), QStringLiteral("refresh-1")));
         HttpClientOptions options;
         options.baseUrl = server.baseUrl();
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            secureStorageProvider.overrideWithValue(store.storage),
-            httpClientProvider.overrideWithValue(HttpClient::create(options)),
-            vaultCryptoServiceProvider.overrideWithValue(crypto), clockProvider.overrideWithValue(clock)});
+        extra.push_back(secureStorageProvider.overrideWithValue(store.storage));
+        extra.push_back(httpClientProvider.overrideWithValue(HttpClient::create(options)));
+        extra.push_back(vaultCryptoServiceProvider.overrideWithValue(crypto));
+        extra.push_back(clockProvider.overrideWithValue(clock));
+        container = std::make_unique<ProviderContainer>(std::move(extra));
     }
 
     void unlock()

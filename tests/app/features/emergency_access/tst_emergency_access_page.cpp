@@ -1,11 +1,14 @@
 #include "emergency_access_env.h"
 
 #include "core/l10n/localization_scope.h"
+#include "features/auth/domain/vault_session.h"
 #include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
 #include "features/emergency_access/presentation/invite_contact_dialog.h"
+#include "features/lock/domain/lock_notifier.h"
 #include "core/widgets/snack_bar.h"
 #include "support/dialog_driver.h"
+#include "support/fake_clipboard.h"
 #include "test_main/olvarin_test.h"
 
 #include <QAccessible>
@@ -25,7 +28,8 @@ struct PageFixture : EmergencyAccessEnv
     LocalizationScope *scope;
     EmergencyAccessPage *page = nullptr;
 
-    explicit PageFixture(const QString &language = QStringLiteral("en")) : scope(new LocalizationScope(&root, language))
+    explicit PageFixture(const QString &language = QStringLiteral("en"), std::vector<Override> extra = {})
+        : EmergencyAccessEnv(true, std::move(extra)), scope(new LocalizationScope(&root, language))
     {
         root.resize(900, 700);
     }
@@ -152,6 +156,51 @@ private Q_SLOTS:
                                                         {"GranteeEmail", "ada@example.com"},
                                                         {"AccessType", "View"},
                                                         {"WaitTimeDays", 7}}));
+    }
+
+    // The one-time token is copied to be pasted elsewhere soon; like every secret copied, it
+    // leaves the clipboard with the lock, or 30 s later, unless the user copied other text since.
+    void copiedTokenLeavesTheClipboard_data()
+    {
+        QTest::addColumn<QString>("then"); // "wait", "lock" or "copy other, lock"
+        QTest::addColumn<QString>("left");
+        QTest::newRow("30 s later") << "wait"
+                                    << "";
+        QTest::newRow("lock") << "lock"
+                              << "";
+        QTest::newRow("other text, then lock") << "copy other, lock"
+                                               << "notes";
+    }
+    void copiedTokenLeavesTheClipboard()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, left);
+        auto clipboard = std::make_shared<FakeClipboard>();
+        PageFixture f(QStringLiteral("en"),
+                      {clipboardProvider.overrideWithValue(clipboard),
+                       vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())});
+        f.serve({contactRecord("c1", 0)});
+        f.open();
+        whenDialogShows(QString(), [](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>("nameField")->setText(QStringLiteral("Ada"));
+            dialog->findChild<QLineEdit *>("emailField")->setText(QStringLiteral("ada@example.com"));
+            dialog->findChild<QPushButton *>("sendButton")->click();
+            whenDialogShows(QStringLiteral("emergencyTokenSheet"), [](QDialog *sheet) {
+                sheet->findChild<QPushButton *>("copyTokenButton")->click();
+                sheet->accept();
+            });
+        });
+        f.page->openInviteDialog();
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("invite-token-XYZ"));
+        QCOMPARE(clipboard->lastContent(), Clipboard::Content::Secret);
+        if (then == QLatin1String("wait")) {
+            f.clock->advance(std::chrono::seconds(30));
+        } else {
+            if (then.startsWith(QLatin1String("copy other")))
+                clipboard->setText(QStringLiteral("notes"));
+            f.container->read(lockNotifierProvider.notifier).lock();
+        }
+        QCOMPARE(clipboard->text(), left);
     }
 
     // A lock takes the page, and its open dialog, away: the waiting action ends without a request

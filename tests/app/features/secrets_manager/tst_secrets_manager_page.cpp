@@ -3,6 +3,8 @@
 #include "core/l10n/locale_format.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
+#include "features/auth/domain/vault_session.h"
+#include "features/lock/domain/lock_notifier.h"
 #include "features/secrets_manager/presentation/machine_account_dialogs.h"
 #include "features/secrets_manager/presentation/machine_accounts_tab.h"
 #include "features/secrets_manager/presentation/project_detail_page.h"
@@ -40,6 +42,8 @@ std::shared_ptr<const AppLocalizations> english()
 struct PageFixture
 {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(
+        QDateTime(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC));
     SecretsEnv env;
     FakeSecretsServer server{env.server};
     QWidget root;
@@ -49,9 +53,8 @@ struct PageFixture
 
     explicit PageFixture(bool signedIn = true)
         : env(signedIn, true,
-              {clipboardProvider.overrideWithValue(clipboard),
-               clockProvider.overrideWithValue(
-                   std::make_shared<FakeClock>(QDateTime(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC)))})
+              {clipboardProvider.overrideWithValue(clipboard), clockProvider.overrideWithValue(clock),
+               vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())})
     {
         root.resize(900, 760);
         host->resize(900, 760);
@@ -187,6 +190,54 @@ private Q_SLOTS:
         reveal->click();
         QCOMPARE(value->text(), QStringLiteral("abc"));
         QCOMPARE(reveal->toolTip(), QStringLiteral("Hide"));
+    }
+
+    // A secret's value and a machine account's token leave the clipboard as a vault password
+    // does: 30 s later, or at once with the lock, unless the user copied something else since.
+    void copiedValuesAndTokensLeaveTheClipboard_data()
+    {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<QString>("then"); // "wait", "lock" or "copy other, lock"
+        QTest::addColumn<QString>("left");
+        for (const bool token : {false, true}) {
+            const char *what = token ? "token" : "value";
+            QTest::addRow("%s, 30 s later", what) << token << "wait"
+                                                  << "";
+            QTest::addRow("%s, lock", what) << token << "lock"
+                                            << "";
+            QTest::addRow("%s, other text then lock", what) << token << "copy other, lock"
+                                                            << "notes";
+        }
+    }
+    void copiedValuesAndTokensLeaveTheClipboard()
+    {
+        QFETCH(bool, token);
+        QFETCH(QString, then);
+        QFETCH(QString, left);
+        PageFixture f;
+        f.server.secrets = {f.secretRecord("s1", "API_TOKEN", "abc")};
+        f.open();
+        const QString copied = token ? QStringLiteral("vexa_sm_abc_secret") : QStringLiteral("abc");
+        if (token) {
+            f.page->machineAccountsTab()->showTokenDialog(copied);
+            auto *dialog = openDialog<MachineTokenDialog>("machineTokenDialog");
+            dialog->findChild<QPushButton *>("copyTokenButton")->click();
+            dialog->findChild<QPushButton *>("understoodButton")->click();
+        } else {
+            f.page->allSecretsTab()->findChild<SecretTile *>()->findChild<QToolButton *>("copyButton")->click();
+        }
+        QCOMPARE(f.clipboard->text(), copied);
+        QCOMPARE(f.clipboard->lastContent(), Clipboard::Content::Secret);
+        f.clock->advance(std::chrono::seconds(29));
+        QCOMPARE(f.clipboard->text(), copied);
+        if (then == QLatin1String("wait")) {
+            f.clock->advance(std::chrono::seconds(1));
+        } else {
+            if (then.startsWith(QLatin1String("copy other")))
+                f.clipboard->setText(QStringLiteral("notes"));
+            f.env.container->read(lockNotifierProvider.notifier).lock();
+        }
+        QCOMPARE(f.clipboard->text(), left);
     }
 
     void formRefusesABlankKeyOrAnEmptyValue_data()

@@ -1,4 +1,5 @@
 #include "standalone_test_env.h"
+#include "support/fake_clipboard.h"
 #include "support/held_worker_runner.h"
 #include "support/scoped_time_zone.h"
 
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void searchTextsFollowEveryChange();
     void loadingEverythingReadsGrowingPages();
     void lockEndsTheSession();
+    void lockTakesACopiedSecretOffTheClipboard_data();
+    void lockTakesACopiedSecretOffTheClipboard();
     void sessionEndDuringAPageMerge_data();
     void sessionEndDuringAPageMerge();
     void writeDuringAPageMerge_data();
@@ -656,6 +659,31 @@ void TestStandaloneVaultNotifier::lockEndsTheSession()
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
     QVERIFY(!env.crypto().isUnlocked());
+}
+
+void TestStandaloneVaultNotifier::lockTakesACopiedSecretOffTheClipboard_data()
+{
+    QTest::addColumn<QString>("userCopiedThen"); // empty: nothing
+    QTest::addColumn<QString>("left");
+    QTest::newRow("the copied secret") << ""
+                                       << "";
+    QTest::newRow("text the user copied since") << "notes"
+                                                << "notes";
+}
+
+void TestStandaloneVaultNotifier::lockTakesACopiedSecretOffTheClipboard()
+{
+    QFETCH(QString, userCopiedThen);
+    QFETCH(QString, left);
+    auto clipboard = std::make_shared<FakeClipboard>();
+    StandaloneTestEnv env({clipboardProvider.overrideWithValue(clipboard)});
+    createFilledVault(env, 0);
+    awaitTask(env.vault().copyToClipboard(QStringLiteral("hunter2")));
+    QCOMPARE(clipboard->text(), QStringLiteral("hunter2"));
+    if (!userCopiedThen.isEmpty())
+        clipboard->setText(userCopiedThen);
+    env.vault().lock();
+    QCOMPARE(clipboard->text(), left);
 }
 
 void TestStandaloneVaultNotifier::saveFinishingAfterLockIsDropped()

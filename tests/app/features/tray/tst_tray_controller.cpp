@@ -285,6 +285,24 @@ private Q_SLOTS:
         QCOMPARE(h.container->read(lockNotifierProvider), LockState::Locked);
     }
 
+    // The favourites are whole items, passwords included: a tray turned off holds none, through
+    // a lock and a new unlock too.
+    void aTrayTurnedOffHoldsNoItem()
+    {
+        Harness h;
+        h.start();
+        h.firstFrame();
+        h.unlockWith({favourite("a", "alice", "secret-a")});
+        QCOMPARE(h.service().favorites().size(), 1);
+        awaitTask(h.container->read(trayEnabledProvider.notifier).setEnabled(false));
+        QVERIFY(h.service().favorites().isEmpty());
+        h.lock().lock();
+        QVERIFY(h.service().favorites().isEmpty());
+        QVERIFY(h.service().isLocked());
+        h.unlockWith({favourite("a", "alice", "secret-a")});
+        QVERIFY(h.service().favorites().isEmpty());
+    }
+
     void withoutATrayNothingBreaks()
     {
         Harness h;

@@ -37,6 +37,27 @@ bool isBase64Url(const QJsonValue &value)
     return value.isString() && form.match(value.toString()).hasMatch();
 }
 
+// The passkey routes of the fake server, seen by the service as those of a server at `address`.
+class RepositoryAt : public WebAuthnRepository
+{
+public:
+    RepositoryAt(ProviderContainer &container, QUrl address)
+        : WebAuthnRepository(container), m_address(std::move(address))
+    {
+    }
+    QUrl serverAddress() const override { return m_address; }
+
+private:
+    QUrl m_address;
+};
+
+QByteArray clientDataOf(const QString &answerJson)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(answerJson.toUtf8()).object();
+    return QByteArray::fromBase64(answer.value("response").toObject().value("clientDataJSON").toString().toLatin1(),
+                                  QByteArray::Base64UrlEncoding);
+}
+
 QJsonObject credentialRecord(std::initializer_list<QPair<QString, QJsonValue>> extra = {})
 {
     QJsonObject record{{"id", "cred-1"}, {"name", "YubiKey"}, {"createdAt", "2024-03-07T10:00:00Z"}};
@@ -137,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(clientData.value("type").toString(), QStringLiteral("webauthn.create"));
         QCOMPARE(clientData.value("challenge").toString(),
                  env.server.registrationOptions.value("challenge").toString());
-        QCOMPARE(clientData.value("origin").toString(), QStringLiteral("https://127.0.0.1"));
+        QCOMPARE(clientData.value("origin").toString(), env.server.http.baseUrl());
         QCOMPARE(clientData.value("crossOrigin").toBool(true), false);
 
         const PasskeyCreationRequest asked = env.authenticator->creations.first();
@@ -184,7 +205,7 @@ private Q_SLOTS:
             if (!file.open(QIODevice::WriteOnly))
                 return qMakePair(-1, QString());
             const QJsonObject input{
-                {"origin", "https://127.0.0.1"},
+                {"origin", env.server.http.baseUrl()},
                 {"rpId", "127.0.0.1"},
                 {"registration",
                  QJsonObject{{"options", env.server.registrationOptions}, {"response", attestationText}}},
@@ -368,6 +389,106 @@ private Q_SLOTS:
         } catch (const FormatError &) {
             QVERIFY(used.isEmpty());
         }
+    }
+
+    // The client data carries the configured server's origin whatever relying party the server
+    // names, and the server may name only its own host or a parent domain that is no public
+    // suffix; an address only itself.
+    void theOriginIsTheServersAndTheRelyingPartyItsOwnDomain_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("named");  // empty: the options name none
+        QTest::addColumn<QString>("origin"); // empty: both ceremonies refused
+        QTest::newRow("own host, none named") << "https://vault.example.com"
+                                              << ""
+                                              << "https://vault.example.com";
+        QTest::newRow("own host named") << "https://vault.example.com"
+                                        << "Vault.Example.com"
+                                        << "https://vault.example.com";
+        QTest::newRow("parent domain: the origin stays the server's") << "https://vault.corp.example"
+                                                                      << "corp.example"
+                                                                      << "https://vault.corp.example";
+        QTest::newRow("parent below a two-label suffix") << "https://vault.example.co.uk"
+                                                         << "example.co.uk"
+                                                         << "https://vault.example.co.uk";
+        QTest::newRow("public suffix") << "https://vault.example.co.uk"
+                                       << "co.uk"
+                                       << "";
+        QTest::newRow("top-level domain") << "https://vault.example.com"
+                                          << "com"
+                                          << "";
+        QTest::newRow("suffix of a hosting service") << "https://ada.github.io"
+                                                     << "github.io"
+                                                     << "";
+        QTest::newRow("a sibling") << "https://vault.example.com"
+                                   << "mail.example.com"
+                                   << "";
+        QTest::newRow("an address, none named") << "https://127.0.0.1"
+                                                << ""
+                                                << "https://127.0.0.1";
+        QTest::newRow("an address named") << "https://192.168.1.20"
+                                          << "192.168.1.20"
+                                          << "https://192.168.1.20";
+        QTest::newRow("an address has no parent") << "https://127.0.0.1"
+                                                  << "0.0.1"
+                                                  << "";
+        QTest::newRow("other port kept") << "https://vault.example.com:8443"
+                                         << "example.com"
+                                         << "https://vault.example.com:8443";
+        QTest::newRow("default port dropped") << "https://vault.example.com:443/"
+                                              << ""
+                                              << "https://vault.example.com";
+        QTest::newRow("plain http with a port") << "http://127.0.0.1:8080"
+                                                << "127.0.0.1"
+                                                << "http://127.0.0.1:8080";
+        QTest::newRow("plain http, default port") << "http://vault.lan:80"
+                                                  << ""
+                                                  << "http://vault.lan";
+        QTest::newRow("a path, upper case") << "https://Vault.Example.com/bw/"
+                                            << ""
+                                            << "https://vault.example.com";
+    }
+    void theOriginIsTheServersAndTheRelyingPartyItsOwnDomain()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, named);
+        QFETCH(QString, origin);
+        const QUrl address(server);
+        PasskeyEnv env(true, {webAuthnRepositoryProvider.overrideWith([address](Ref &ref) {
+                           return std::make_shared<RepositoryAt>(ref.container(), address);
+                       })});
+        env.server.rpId = named;
+        if (origin.isEmpty()) {
+            const QString registering = failureText(env.service().registerPasskey(QStringLiteral("k")));
+            const QString signingIn = failureText(env.service().loginWithPasskey(std::nullopt));
+            QVERIFY2(registering.startsWith(QStringLiteral("FormatException: Passkey options")),
+                     qPrintable(registering));
+            QVERIFY2(signingIn.startsWith(QStringLiteral("FormatException: Passkey options")), qPrintable(signingIn));
+            QVERIFY(env.authenticator->creations.isEmpty());
+            QVERIFY(env.authenticator->assertions.isEmpty());
+            QVERIFY(env.server.requestsTo("POST", kBase + "/register/complete").isEmpty());
+            QVERIFY(env.server.requestsTo("POST", kBase + "/login/complete").isEmpty());
+            return;
+        }
+        awaitTask(env.service().registerPasskey(QStringLiteral("k")));
+        const PasskeyTokens tokens = awaitTask(env.service().loginWithPasskey(std::nullopt));
+        QCOMPARE(tokens.accessToken, QStringLiteral("pk-access"));
+        const QString rpId = named.isEmpty() ? address.host() : named.toLower();
+        QCOMPARE(env.authenticator->creations.first().rpId, rpId);
+        QCOMPARE(env.authenticator->assertions.first().rpId, rpId);
+        // Byte for byte: for a server at https://vault.example.com this is what was always sent.
+        const auto expected = [&origin](const char *type, const QJsonObject &options) {
+            return QStringLiteral(R"({"type":"%1","challenge":"%2","origin":"%3","crossOrigin":false})")
+                .arg(QLatin1String(type), options.value("challenge").toString(), origin)
+                .toUtf8();
+        };
+        const QJsonObject registration =
+            env.server.requestsTo("POST", kBase + "/register/complete").first().json().object();
+        const QJsonObject signIn = env.server.requestsTo("POST", kBase + "/login/complete").first().json().object();
+        QCOMPARE(clientDataOf(registration.value("attestationResponse").toString()),
+                 expected("webauthn.create", env.server.registrationOptions));
+        QCOMPARE(clientDataOf(signIn.value("assertionResponse").toString()),
+                 expected("webauthn.get", env.server.loginOptions));
     }
 
     void listAnswers_data()

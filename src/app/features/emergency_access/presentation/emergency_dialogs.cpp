@@ -1,11 +1,11 @@
 #include "features/emergency_access/presentation/emergency_dialogs.h"
 
+#include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
-#include "platform/clipboard/clipboard.h"
 #include "platform/state/provider_container.h"
 
 #include <QDialog>
@@ -102,8 +102,7 @@ QCoro::Task<> showEmergencyTokenSheet(QWidget *parent, ProviderContainer &contai
     row->addWidget(copy);
     QObject::connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
     QObject::connect(copy, &QPushButton::clicked, sheet, [sheet, &container, token, l10n] {
-        // The contact needs the token pasted elsewhere, so it is not cleared later.
-        container.read(clipboardProvider).setText(token, Clipboard::Content::Secret);
+        container.read(secretClipboardProvider).copy(token);
         SnackBar::show(sheet, l10n->emergencyTokenCopied());
     });
     copy->setDefault(true);

@@ -2,6 +2,7 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/error_reporter.h"
+#include "core/services/secret_clipboard.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
@@ -40,6 +41,7 @@ void LockNotifier::lockNow()
     ref().read(vaultCryptoServiceProvider).clearKeys();
     ref().read(vaultSessionProvider).reset();
     launchReported(cleanTempFiles(), QStringLiteral("temporary files clean-up"));
+    ref().read(secretClipboardProvider).clearCopied();
     setState(LockState::Locked);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
+#include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -10,7 +11,6 @@
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 #include "features/secrets_manager/presentation/secrets_dialog_frame.h"
 #include "features/secrets_manager/presentation/secrets_failure_text.h"
-#include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 
 #include <QCalendarWidget>
@@ -331,8 +331,7 @@ MachineTokenDialog::MachineTokenDialog(ProviderContainer &container, const QStri
     row->addWidget(understood);
     column->addLayout(row);
     connect(copy, &QPushButton::clicked, this, [this, &container, token] {
-        // The token goes into a pipeline's settings; the clipboard keeps it until replaced.
-        container.read(clipboardProvider).setText(token, Clipboard::Content::Secret);
+        container.read(secretClipboardProvider).copy(token);
         SnackBar::show(this, AppLocalizations::of(parentWidget())->commonCopied());
     });
     connect(understood, &QPushButton::clicked, this, &QDialog::accept);

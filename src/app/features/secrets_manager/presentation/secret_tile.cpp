@@ -1,6 +1,7 @@
 #include "features/secrets_manager/presentation/secret_tile.h"
 
 #include "core/error_reporter.h"
+#include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
@@ -10,7 +11,6 @@
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 #include "features/secrets_manager/presentation/secret_form_dialog.h"
 #include "features/secrets_manager/presentation/secrets_failure_text.h"
-#include "platform/clipboard/clipboard.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -126,8 +126,7 @@ void SecretTile::renderTexts()
 
 void SecretTile::copyValue()
 {
-    // Secrets are pasted into other tools' configuration, so the clipboard keeps them.
-    m_container.read(clipboardProvider).setText(m_secret.value, Clipboard::Content::Secret);
+    m_container.read(secretClipboardProvider).copy(m_secret.value);
     SnackBar::show(this, AppLocalizations::of(this)->commonCopied());
 }
 

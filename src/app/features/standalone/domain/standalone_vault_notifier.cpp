@@ -3,13 +3,13 @@
 #include "core/crypto/crypto_primitives.h"
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "core/services/secret_clipboard.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/standalone_search_text.h"
-#include "platform/clipboard/clipboard.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QPointer>
@@ -415,6 +415,7 @@ void StandaloneVaultNotifier::lock()
     m_idleLock.stop();
     vaultCrypto().clearKeys();
     cleanTempDirInBackground();
+    ref().read(secretClipboardProvider).clearCopied();
     setState(StandaloneVaultLocked{});
     ref().read(standaloneAuthNotifierProvider.notifier).resetError();
 }
@@ -429,6 +430,6 @@ void StandaloneVaultNotifier::resetIdleTimer()
 
 QCoro::Task<> StandaloneVaultNotifier::copyToClipboard(QString text)
 {
-    m_clipboard.copy(ref().read(clipboardProvider), ref().read(clockProvider), text);
+    ref().read(secretClipboardProvider).copy(text);
     co_return;
 }

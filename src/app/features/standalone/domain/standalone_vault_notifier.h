@@ -3,7 +3,6 @@
 #include "features/lock/domain/idle_lock_timer.h"
 #include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_vault_state.h"
-#include "features/vault/domain/secret_clipboard.h"
 #include "platform/clock/clock.h"
 #include "platform/state/notifier.h"
 
@@ -54,7 +53,8 @@ public:
     // Starts the idle count again on user activity; does nothing unless the vault is open.
     void resetIdleTimer();
     bool hasPendingIdleLock() const { return m_idleLock.isActive(); }
-    // Copies a secret; the clipboard is emptied 30 s later unless it holds something else then.
+    // Copies a secret through the app's one secret clipboard (emptied 30 s later, and on lock,
+    // sign-out and quit, unless it holds something else then).
     QCoro::Task<> copyToClipboard(QString text);
 
 protected:
@@ -74,7 +74,6 @@ private:
     StandaloneVaultDb &vaultDb();
 
     IdleLockTimer m_idleLock{[this] { lock(); }};
-    SecretClipboard m_clipboard;
     // Bumped by every unlock and lock, so work of an ended session never publishes.
     quint64 m_generation = 0;
     int m_bulkDepth = 0;

@@ -1,10 +1,10 @@
 #include "features/totp/presentation/totp_widget.h"
 
+#include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_ring.h"
-#include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@
 using namespace std::chrono_literals;
 
 TotpWidget::TotpWidget(ProviderContainer &container, const QString &totp, QWidget *parent)
-    : QWidget(parent), m_clock(container.read(clockProvider)), m_clipboard(container.read(clipboardProvider)),
+    : QWidget(parent), m_clock(container.read(clockProvider)), m_clipboard(container.read(secretClipboardProvider)),
       m_totp(totp)
 {
     setObjectName(QStringLiteral("totpWidget"));
@@ -141,7 +141,7 @@ void TotpWidget::onCopy()
 {
     if (m_code.isEmpty())
         return;
-    m_clipboard.setText(m_code, Clipboard::Content::Secret);
+    m_clipboard.copy(m_code);
     m_copied = true;
     std::erase_if(m_copiedTimers, [](const auto &timer) { return !timer->isActive(); });
     m_copiedTimers.push_back(m_clock.startTimer(2s, [this] {

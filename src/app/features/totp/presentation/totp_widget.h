@@ -9,16 +9,16 @@
 
 class Clock;
 class ClockTimer;
-class Clipboard;
 class ProviderContainer;
 class QLabel;
 class QToolButton;
+class SecretClipboard;
 class TotpRing;
 
 // The current one-time code of a login with its countdown and a copy button. The code follows
 // a one-second ticker; it is made again whenever the time step has moved on since the shown
-// code, so a late or missed tick never leaves a stale code on screen. Copies are not removed
-// from the clipboard later.
+// code, so a late or missed tick never leaves a stale code on screen. Copies go through the
+// secret clipboard, which takes them off again.
 class TotpWidget : public QWidget
 {
     Q_OBJECT
@@ -53,7 +53,7 @@ private:
     void render();
 
     Clock &m_clock;
-    Clipboard &m_clipboard;
+    SecretClipboard &m_clipboard;
     QString m_totp;
     TotpParams m_params;
     QString m_code;

@@ -34,6 +34,9 @@ void TrayService::init(LockAction onLock, RepromptCheck onReprompt)
 
 void TrayService::destroy()
 {
+    // The favourites are whole items, passwords included: a tray turned off keeps none of them.
+    m_favorites.clear();
+    m_locked = true;
     if (!m_initialized)
         return;
     disconnect(m_clicks);
@@ -53,10 +56,10 @@ void TrayService::updateFavorites(const QList<VaultItem> &items, const TrayLabel
 
 void TrayService::setLocked(const TrayLabels &labels)
 {
-    if (!m_initialized)
-        return;
     m_locked = true;
     m_favorites.clear();
+    if (!m_initialized)
+        return;
     m_labels = labels;
     rebuildMenu();
 }

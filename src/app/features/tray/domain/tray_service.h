@@ -13,7 +13,8 @@
 #include <memory>
 
 // The one tray of the process: the icon, its menu in the locked or the unlocked form, and the
-// menu's actions. Until started (and after destroy) the updates do nothing.
+// menu's actions. Until started (and after destroy) the updates do nothing, except that
+// destroy and setLocked always drop the favourites held.
 class TrayService : public QObject
 {
     Q_OBJECT

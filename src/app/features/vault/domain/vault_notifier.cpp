@@ -6,7 +6,6 @@
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/profiles/domain/profiles_notifier.h"
-#include "platform/clipboard/clipboard.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QPointer>
@@ -339,7 +338,7 @@ void VaultNotifier::setShowTrash(bool show)
 
 QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
 {
-    m_clipboard.copy(ref().read(clipboardProvider), ref().read(clockProvider), text);
+    ref().read(secretClipboardProvider).copy(text);
     co_return;
 }
 

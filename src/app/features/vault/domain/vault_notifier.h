@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/vault/data/sync_result.h"
-#include "features/vault/domain/secret_clipboard.h"
+#include "core/services/secret_clipboard.h"
 #include "features/vault/domain/vault_state.h"
 #include "platform/clock/clock.h"
 #include "platform/state/state.h"
@@ -36,7 +36,8 @@ public:
     void setTagFilter(const QSet<QString> &tags);
     void setShowTrash(bool show);
 
-    // Copies a secret; the clipboard is emptied 30 s later unless it holds something else then.
+    // Copies a secret through the app's one secret clipboard (emptied 30 s later, and on lock,
+    // sign-out and quit, unless it holds something else then).
     QCoro::Task<> copyToClipboard(QString text);
 
     void reset();
@@ -90,7 +91,6 @@ private:
     bool m_repositoryUsed = false;
     std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search running
     std::shared_ptr<ProviderSubscription> m_profileSubscription;
-    SecretClipboard m_clipboard;
 };
 
 inline const NotifierProvider<VaultNotifier> vaultNotifierProvider;

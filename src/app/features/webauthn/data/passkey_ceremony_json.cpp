@@ -1,7 +1,9 @@
 #include "features/webauthn/data/passkey_ceremony_json.h"
 
 #include "core/errors.h"
+#include "core/network/public_suffix.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,7 +121,8 @@ bool isPlainHostName(const QString &name)
 }
 
 // The relying party the options name, checked against the server they came from: the server's
-// own host or a parent domain of it (as a browser allows for the page's origin).
+// own host, or a parent domain of it that is no public suffix (as a browser allows for the
+// page's origin). An address has no parent: "0.0.1" is no domain above 127.0.0.1.
 QString relyingPartyId(const QString &named, const QString &serverHost)
 {
     const QString host = serverHost.toLower();
@@ -127,7 +130,8 @@ QString relyingPartyId(const QString &named, const QString &serverHost)
     if (!isPlainHostName(rpId))
         badOptions(QStringLiteral("the relying party is not a host name"));
     const bool own = rpId == host;
-    const bool parent = rpId.contains(QLatin1Char('.')) && host.endsWith(QLatin1Char('.') + rpId);
+    const bool parent = !own && QHostAddress(host).isNull() && host.endsWith(QLatin1Char('.') + rpId)
+                        && !isPublicSuffix(rpId);
     if (!own && !parent)
         badOptions(QStringLiteral("the relying party %1 is not the server's").arg(rpId));
     return rpId;
@@ -199,7 +203,19 @@ QString passkeyBase64Url(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QByteArray passkeyClientDataJson(const QString &type, const QByteArray &challenge, const QString &rpId)
+QString passkeyOrigin(const QUrl &server)
+{
+    const QString scheme = server.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    QString host = server.host(QUrl::FullyEncoded).toLower();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    const int port = server.port();
+    const QString portPart = port < 0 || port == defaultPort ? QString() : QLatin1Char(':') + QString::number(port);
+    return scheme + QStringLiteral("://") + host + portPart;
+}
+
+QByteArray passkeyClientDataJson(const QString &type, const QByteArray &challenge, const QString &origin)
 {
     // Written by hand: verifiers that read it as a plain string expect this order of keys.
     const auto quoted = [](const QString &text) {
@@ -207,7 +223,7 @@ QByteArray passkeyClientDataJson(const QString &type, const QByteArray &challeng
         return array.mid(1, array.size() - 2);
     };
     return "{\"type\":" + quoted(type) + ",\"challenge\":" + quoted(passkeyBase64Url(challenge))
-           + ",\"origin\":" + quoted(QStringLiteral("https://") + rpId) + ",\"crossOrigin\":false}";
+           + ",\"origin\":" + quoted(origin) + ",\"crossOrigin\":false}";
 }
 
 QString serialisedPasskeyAttestation(const PasskeyAttestation &attestation, const QByteArray &clientDataJson)

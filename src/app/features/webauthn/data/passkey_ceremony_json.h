@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 // The JSON side of the two WebAuthn ceremonies: the server's options (the W3C JSON form, byte
 // strings in base64url) read into authenticator requests, the client data this application
@@ -24,13 +25,18 @@ struct PasskeyRequestOptions
 };
 
 // `serverHost` is the configured server's host name: the relying party when the options name
-// none, and the only one (or a parent domain of it) they may name, so that a server cannot
-// have a passkey of another site used through it.
+// none, and the only one they may name besides a parent domain of it that is no public suffix
+// (as a browser allows a page). A server at an IP address may name only that address.
 PasskeyCreationOptions parsePasskeyCreationOptions(const QString &optionsJson, const QString &serverHost);
 PasskeyRequestOptions parsePasskeyRequestOptions(const QString &optionsJson, const QString &serverHost);
 
-// {"type", "challenge", "origin": "https://<rpId>", "crossOrigin": false}, in that order.
-QByteArray passkeyClientDataJson(const QString &type, const QByteArray &challenge, const QString &rpId);
+// The origin a browser would give a page of the configured server: its scheme, its host and its
+// port unless that is the scheme's default. Never the relying party's: client data that claimed
+// the origin of a parent domain would sign the user in to that site, relayed by this server.
+QString passkeyOrigin(const QUrl &server);
+
+// {"type", "challenge", "origin", "crossOrigin": false}, in that order.
+QByteArray passkeyClientDataJson(const QString &type, const QByteArray &challenge, const QString &origin);
 
 QString serialisedPasskeyAttestation(const PasskeyAttestation &attestation, const QByteArray &clientDataJson);
 QString serialisedPasskeyAssertion(const PasskeyAssertion &assertion, const QByteArray &clientDataJson);

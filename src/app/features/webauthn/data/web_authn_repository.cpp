@@ -69,9 +69,9 @@ std::shared_ptr<HttpClient> WebAuthnRepository::client() const
     return m_container.read(httpClientProvider).shared_from_this();
 }
 
-QString WebAuthnRepository::serverHost() const
+QUrl WebAuthnRepository::serverAddress() const
 {
-    return QUrl(client()->options().baseUrl).host();
+    return QUrl(client()->options().baseUrl);
 }
 
 QCoro::Task<HttpRequestOptions> WebAuthnRepository::accountOptions()

@@ -5,6 +5,7 @@
 #include "platform/state/provider.h"
 
 #include <QCoro/QCoroTask>
+#include <QUrl>
 
 #include <optional>
 
@@ -30,6 +31,7 @@ class WebAuthnRepository : public std::enable_shared_from_this<WebAuthnRepositor
 {
 public:
     explicit WebAuthnRepository(ProviderContainer &container);
+    virtual ~WebAuthnRepository() = default;
 
     QCoro::Task<PasskeyBeginResult> beginRegistration(QString name);
     // The new credential's id. An answer without "success": true is a PasskeyServerException
@@ -43,8 +45,10 @@ public:
     // "invalid_passkey".
     QCoro::Task<PasskeyTokens> completeLogin(QString assertionJson, QString sessionId);
 
-    // The host name of the configured server: the relying party when the options name none.
-    QString serverHost() const;
+    // The configured server's address, whose host is the relying party when the options name
+    // none and whose origin the client data carries. Virtual for tests that stand in a server
+    // at another address than the one they listen on.
+    virtual QUrl serverAddress() const;
 
 private:
     std::shared_ptr<HttpClient> client() const;

@@ -59,9 +59,10 @@ QCoro::Task<QString> WebAuthnService::registerPasskey(QString name)
     const auto authenticator = m_authenticator;
     const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginRegistration(name);
-    PasskeyCreationOptions options = parsePasskeyCreationOptions(begun.optionsJson, repository->serverHost());
+    const QUrl server = repository->serverAddress();
+    PasskeyCreationOptions options = parsePasskeyCreationOptions(begun.optionsJson, server.host(QUrl::FullyEncoded));
     const QByteArray clientData = passkeyClientDataJson(QStringLiteral("webauthn.create"), options.challenge,
-                                                        options.request.rpId);
+                                                        passkeyOrigin(server));
     options.request.clientDataHash = sha256(clientData);
     std::optional<PasskeyAttestation> attestation;
     try {
@@ -89,9 +90,10 @@ QCoro::Task<PasskeyTokens> WebAuthnService::loginWithPasskey(std::optional<QStri
     const auto authenticator = m_authenticator;
     const auto pinPrompt = m_pinPrompt;
     const PasskeyBeginResult begun = co_await repository->beginLogin(email);
-    PasskeyRequestOptions options = parsePasskeyRequestOptions(begun.optionsJson, repository->serverHost());
+    const QUrl server = repository->serverAddress();
+    PasskeyRequestOptions options = parsePasskeyRequestOptions(begun.optionsJson, server.host(QUrl::FullyEncoded));
     const QByteArray clientData = passkeyClientDataJson(QStringLiteral("webauthn.get"), options.challenge,
-                                                        options.request.rpId);
+                                                        passkeyOrigin(server));
     options.request.clientDataHash = sha256(clientData);
     std::optional<PasskeyAssertion> assertion;
     try {

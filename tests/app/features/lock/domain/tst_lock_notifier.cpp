@@ -1,8 +1,10 @@
 #include "features/auth/domain/auth_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/vault/domain/vault_notifier.h"
 #include "platform/files/private_temp_dir.h"
 
 #include "support/await_task.h"
+#include "support/fake_clipboard.h"
 #include "support/sign_in_fixture.h"
 #include "test_main/olvarin_test.h"
 
@@ -96,6 +98,43 @@ private Q_SLOTS:
         QVERIFY(!f.crypto().hasMasterKey());
         QCOMPARE(f.session->resets, 1);
         QTRY_VERIFY(!QFile::exists(temp.fileName()));
+    }
+
+    // A lock and a sign-out take a copied secret off the clipboard at once, not 30 s later; what
+    // the user copied since is theirs and stays.
+    void theSessionsEndTakesACopiedSecretOffTheClipboard_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<QString>("userCopiedThen"); // empty: nothing
+        QTest::addColumn<QString>("left");
+        QTest::newRow("lock") << false << ""
+                              << "";
+        QTest::newRow("sign-out") << true << ""
+                                  << "";
+        QTest::newRow("lock after the user copied other text") << false << "notes"
+                                                               << "notes";
+        QTest::newRow("sign-out after the user copied other text") << true << "notes"
+                                                                   << "notes";
+    }
+    void theSessionsEndTakesACopiedSecretOffTheClipboard()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(QString, userCopiedThen);
+        QFETCH(QString, left);
+        auto clipboard = std::make_shared<FakeClipboard>();
+        SignInFixture f(false, SignInFixture::Scripted, {clipboardProvider.overrideWithValue(clipboard)});
+        signIn(f);
+        awaitTask(f.container->read(vaultNotifierProvider.notifier).copyToClipboard(QStringLiteral("hunter2")));
+        QCOMPARE(clipboard->text(), QStringLiteral("hunter2"));
+        f.clock->advance(5s);
+        if (!userCopiedThen.isEmpty())
+            clipboard->setText(userCopiedThen);
+        if (signOut)
+            awaitTask(f.container->read(authNotifierProvider.notifier).logout());
+        else
+            f.container->read(lockNotifierProvider.notifier).lock();
+        QCOMPARE(f.container->read(lockNotifierProvider), LockState::Locked);
+        QCOMPARE(clipboard->text(), left);
     }
 
     void unlockWithPassword_data()

@@ -180,9 +180,12 @@ private Q_SLOTS:
         QVERIFY(w->isCopied());
         clock->advance(200ms);
         QVERIFY(!w->isCopied());
-        // Codes are not taken off the clipboard later.
-        clock->advance(60s);
+        // A code leaves the clipboard as every copied secret does, 30 s after the copy.
+        QCOMPARE(clipboard->lastContent(), Clipboard::Content::Secret);
+        clock->advance(27s);
         QCOMPARE(clipboard->text(), QStringLiteral("287082"));
+        clock->advance(1s);
+        QCOMPARE(clipboard->text(), QString());
     }
 
     void copyWithoutCodeDoesNothing()
