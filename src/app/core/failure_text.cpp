@@ -168,6 +168,29 @@ QString serverWords(const QByteArray &body)
     return {};
 }
 
+// The sentence for a status the server answered with. The body went to the log; only the
+// words a server put in a refusal of the request itself (a 4xx other than a missing route or
+// sign-in) are meant for the person, and they follow the sentence on a line of their own.
+QString statusText(const AppLocalizations &l, const HttpException &e)
+{
+    const int status = e.status();
+    QString sentence;
+    bool wordsForPeople = false;
+    if (status == 404 || status == 405) {
+        sentence = l.failureServerNotFound();
+    } else if (status == 401 || status == 403) {
+        sentence = l.failureServerDenied(status);
+        wordsForPeople = status == 403;
+    } else if (status >= 500) {
+        sentence = l.failureServerError(status);
+    } else {
+        sentence = l.failureNetworkStatus(status);
+        wordsForPeople = status >= 400;
+    }
+    const QString words = wordsForPeople ? serverWords(e.body()) : QString();
+    return words.isEmpty() ? sentence : sentence + QLatin1Char('\n') + words;
+}
+
 QString httpText(const AppLocalizations &l, const HttpException &e)
 {
     using Kind = HttpException::Kind;
@@ -176,6 +199,8 @@ QString httpText(const AppLocalizations &l, const HttpException &e)
                                    << QString::fromLatin1(e.request().method)
                                    << e.request().url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) << "status"
                                    << e.status();
+    if (e.kind() == Kind::BadResponse && !e.body().isEmpty())
+        qCInfo(lcFailure).noquote() << "answer:" << QString::fromUtf8(e.body().left(2000));
     switch (e.kind()) {
     case Kind::ConnectionError: return l.failureNetworkUnreachable();
     case Kind::ConnectTimeout:
@@ -184,10 +209,7 @@ QString httpText(const AppLocalizations &l, const HttpException &e)
     case Kind::BadCertificate: return l.loginErrorCertificate();
     case Kind::Cancel: return l.failureCancelled();
     case Kind::ResponseTooLarge: return l.failureNetworkTooLarge();
-    case Kind::BadResponse: {
-        const QString words = serverWords(e.body());
-        return words.isEmpty() ? l.failureNetworkStatus(e.status()) : l.failureServerAnswered(words);
-    }
+    case Kind::BadResponse: return statusText(l, e);
     case Kind::Unknown: break;
     }
     return l.failureNetworkFailed();

@@ -68,16 +68,35 @@ private Q_SLOTS:
                                                      request("GET", QStringLiteral("https://vault.example/api/sync"))))
             << "The server could not be reached. Check your connection and try again."
             << "Der Server ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.";
-        QTest::newRow("network: the server's own words")
-            << badResponse(400, R"({"message":"Folder not found."})") << "The server answered: Folder not found."
-            << "Antwort des Servers: Folder not found.";
-        QTest::newRow("network: an error model's words")
+        // A status reads as the sentence for its kind; a refusal's own words may follow on a
+        // second line, never alone, and never a missing route's or a failing server's.
+        QTest::newRow("network: a refusal's own words follow")
+            << badResponse(400, R"({"message":"Folder not found."})")
+            << "The server refused the request (HTTP 400).\nFolder not found."
+            << "Der Server hat die Anfrage abgelehnt (HTTP 400).\nFolder not found.";
+        QTest::newRow("network: an error model's words follow")
             << badResponse(400, R"({"ErrorModel":{"message":"Resource not found."}})")
-            << "The server answered: Resource not found."
-            << "Antwort des Servers: Resource not found.";
+            << "The server refused the request (HTTP 400).\nResource not found."
+            << "Der Server hat die Anfrage abgelehnt (HTTP 400).\nResource not found.";
+        QTest::newRow("network: a missing route's words stay in the log")
+            << badResponse(404, R"({"message":"404 Not Found: The requested URL was not found on the server."})")
+            << "The server could not find what was asked for (HTTP 404)."
+            << "Der Server hat das Angeforderte nicht gefunden (HTTP 404).";
+        QTest::newRow("network: a failing server's words stay in the log")
+            << badResponse(500, R"({"message":"injected failure"})")
+            << "The server ran into an error (HTTP 500). Please try again later."
+            << "Auf dem Server ist ein Fehler aufgetreten (HTTP 500). Bitte versuchen Sie es später erneut.";
+        QTest::newRow("network: forbidden, with the reason")
+            << badResponse(403, R"({"message":"Premium required."})")
+            << "The server did not allow this request (HTTP 403).\nPremium required."
+            << "Der Server hat diese Anfrage nicht erlaubt (HTTP 403).\nPremium required.";
         QTest::newRow("network: status without words")
-            << badResponse(502, "<html>Bad gateway</html>") << "The server refused the request (HTTP 502)."
-            << "Der Server hat die Anfrage abgelehnt (HTTP 502).";
+            << badResponse(502, "<html>Bad gateway</html>")
+            << "The server ran into an error (HTTP 502). Please try again later."
+            << "Auf dem Server ist ein Fehler aufgetreten (HTTP 502). Bitte versuchen Sie es später erneut.";
+        QTest::newRow("network: a refusal with a page, not words")
+            << badResponse(409, "<html>Conflict</html>") << "The server refused the request (HTTP 409)."
+            << "Der Server hat die Anfrage abgelehnt (HTTP 409).";
         QTest::newRow("local vault: file named in the detail") << std::make_exception_ptr(
             DetailedException(QStringLiteral("file_unreadable"), QStringLiteral("chosen.db")))
                                                                << "The file chosen.db could not be read."
@@ -159,6 +178,7 @@ private Q_SLOTS:
             std::make_exception_ptr(DetailedException(QStringLiteral("mega_sign_in_refused"), QStringLiteral("-9"))));
         HttpResponse response;
         response.status = 401;
+        response.body = R"({"message":"Session expired at node 7"})";
         HttpRequest sync = request("GET", QStringLiteral("https://vault.example/api/sync"));
         sync.query.addQueryItem(QStringLiteral("access_token"), QStringLiteral("secret-token"));
         const QString http = failureText(
@@ -168,8 +188,10 @@ private Q_SLOTS:
         QVERIFY2(lines.contains(QStringLiteral("GET https://vault.example/api/sync")), qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("401")), qPrintable(lines));
         QVERIFY2(!lines.contains(QStringLiteral("secret-token")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("Session expired at node 7")), qPrintable(lines));
         QVERIFY(!coded.contains(QStringLiteral("-9")));
         QVERIFY(!http.contains(QStringLiteral("vault.example")));
+        QVERIFY(!http.contains(QStringLiteral("Session expired")));
     }
 
     // Screens compare codes, not texts: a cancelled dialog is recognised whatever the language.

@@ -2,10 +2,13 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QBoxLayout>
+#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 
-SnackBar::SnackBar(QWidget *window, const QString &text, bool error) : QLabel(text, window), m_error(error)
+SnackBar::SnackBar(QWidget *window, const QString &text, bool error, bool floating)
+    : QLabel(text, window), m_error(error), m_floating(floating)
 {
     const ColorScheme s = AppTheme::scheme(window);
     const QColor background = error ? s.error : s.inverseSurface;
@@ -14,8 +17,10 @@ SnackBar::SnackBar(QWidget *window, const QString &text, bool error) : QLabel(te
                       .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    window->installEventFilter(this);
-    place();
+    if (m_floating) {
+        window->installEventFilter(this);
+        place();
+    }
 }
 
 SnackBar *SnackBar::show(QWidget *context, const QString &text, bool error, int durationMs)
@@ -23,7 +28,10 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, bool error, int 
     QWidget *window = context->window();
     for (SnackBar *old : window->findChildren<SnackBar *>(QString(), Qt::FindDirectChildrenOnly))
         delete old;
-    auto *bar = new SnackBar(window, text, error);
+    auto *rows = qobject_cast<QDialog *>(window) ? qobject_cast<QBoxLayout *>(window->layout()) : nullptr;
+    auto *bar = new SnackBar(window, text, error, !rows);
+    if (rows)
+        rows->addWidget(bar);
     bar->QLabel::show();
     bar->raise();
     QTimer::singleShot(durationMs, bar, &QObject::deleteLater);

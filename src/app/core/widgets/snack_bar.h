@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // A short message at the bottom of the window that goes away by itself. An error message
-// takes the theme's error colours. A new message replaces the one still shown.
+// takes the theme's error colours. A new message replaces the one still shown. In a dialog it
+// takes a row of its own under the dialog's content, so that it never covers a field.
 class SnackBar : public QLabel
 {
     Q_OBJECT
@@ -15,8 +16,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    SnackBar(QWidget *window, const QString &text, bool error);
+    SnackBar(QWidget *window, const QString &text, bool error, bool floating);
     void place();
 
     bool m_error;
+    bool m_floating;
 };

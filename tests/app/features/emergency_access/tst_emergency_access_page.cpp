@@ -203,6 +203,37 @@ private Q_SLOTS:
         QCOMPARE(clipboard->text(), left);
     }
 
+    // A server without the route: the dialog reads the catalogue's sentence for the status, in
+    // the window's language, never the server's page text, and the message covers no field.
+    void inviteToAServerWithoutTheRouteReadsAsASentence()
+    {
+        PageFixture f(QStringLiteral("de"));
+        f.serve({});
+        f.open();
+        f.server.setHandler([](const TestHttpRequest &request) {
+            if (request.method == "GET")
+                return TestHttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("Data"), QJsonArray()}}));
+            return TestHttpResponse::json(
+                404,
+                R"({"message":"404 Not Found: The requested URL was not found on the server. If you entered the URL manually please check your spelling and try again."})");
+        });
+        InviteContactDialog dialog(*f.container, f.page);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.findChild<QLineEdit *>("nameField")->setText(QStringLiteral("Ada"));
+        dialog.findChild<QLineEdit *>("emailField")->setText(QStringLiteral("ada@example.com"));
+        dialog.findChild<QPushButton *>("sendButton")->click();
+        SnackBar *bar = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bar = dialog.findChild<SnackBar *>()) != nullptr, 10000);
+        const auto de = lookupAppLocalizations(QStringLiteral("de"));
+        QCOMPARE(bar->text(), de->emergencyError(de->failureServerNotFound()));
+        QTRY_VERIFY(bar->isVisible() && dialog.rect().contains(bar->geometry()));
+        for (QLineEdit *field : dialog.findChildren<QLineEdit *>()) {
+            if (field->isVisible())
+                QVERIFY(!bar->geometry().intersects(QRect(field->mapTo(&dialog, QPoint()), field->size())));
+        }
+    }
+
     // A lock takes the page, and its open dialog, away: the waiting action ends without a request
     // and without touching the page, also when the dialog was answered just before.
     void pageGoneWhileItsDialogIsOpen_data()

@@ -164,7 +164,8 @@ private Q_SLOTS:
         f.page->findChild<ExpandableCard *>("darkWebSection")->setExpanded(true);
         f.button("darkWebCheckButton")->click();
         QTRY_VERIFY(f.page->findChild<QLabel *>("darkWebError"));
-        QCOMPARE(f.text(f.page, "darkWebError"), "The check failed: The server refused the request (HTTP 500).");
+        QCOMPARE(f.text(f.page, "darkWebError"),
+                 "The check failed: The server ran into an error (HTTP 500). Please try again later.");
         QVERIFY(f.button("darkWebCheckButton")->isEnabled());
     }
 };

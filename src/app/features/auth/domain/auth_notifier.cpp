@@ -100,7 +100,7 @@ QCoro::Task<> AuthNotifier::login(QString email, QString masterPassword, bool re
             std::rethrow_exception(failure);
         } catch (const TwoFactorRequiredException &e) {
             m_pending = PendingTwoFactor{e.email(), e.passwordHash(), e.deviceIdentifier(),
-                                         prelogin.value_or(PreloginResponse{})};
+                                         prelogin.value_or(PreloginResponse{}), e.providers()};
             publish(AuthStateTwoFactorRequired{e.providers(), e.providers().constFirst()});
             co_return;
         } catch (const DeviceWipedException &) {
@@ -124,15 +124,18 @@ QCoro::Task<> AuthNotifier::submitTwoFactor(QString code, TwoFactorProvider prov
         publish(AuthStateError{QStringLiteral("generic"), QString(), false});
         co_return;
     }
-    publish(AuthStateLoading{});
     const PendingTwoFactor pending = *m_pending;
+    publish(AuthStateTwoFactorRequired{pending.providers, provider, true, QString()});
     try {
         co_await ref()
             .read(authRepositoryProvider)
             .loginWithTwoFactor(code, pending.deviceIdentifier, pending.email, pending.passwordHash, provider,
                                 rememberDevice, pending.prelogin);
     } catch (...) {
-        publish(errorFor(std::current_exception(), true));
+        const AuthStateError error = errorFor(std::current_exception(), true);
+        qCWarning(lcAuth).noquote() << "second step failed:" << error.code << error.detail;
+        // The step stays pending: the user corrects the code where it was typed.
+        publish(AuthStateTwoFactorRequired{pending.providers, provider, false, error.code});
         co_return;
     }
     clearPendingTwoFactor();

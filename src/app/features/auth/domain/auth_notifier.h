@@ -38,6 +38,7 @@ private:
         QString passwordHash;
         QString deviceIdentifier;
         PreloginResponse prelogin;
+        QList<TwoFactorProvider> providers;
     };
 
     void publish(AuthState state);
@@ -54,5 +55,9 @@ inline const AsyncNotifierProvider<AuthNotifier> authNotifierProvider;
 inline bool isSignInRunning(ProviderContainer &container)
 {
     const AsyncValue<AuthState> state = container.read(authNotifierProvider);
-    return state.hasValue() && std::holds_alternative<AuthStateLoading>(state.value());
+    if (!state.hasValue())
+        return false;
+    if (const auto *twoFactor = std::get_if<AuthStateTwoFactorRequired>(&state.value()))
+        return twoFactor->verifying;
+    return std::holds_alternative<AuthStateLoading>(state.value());
 }

@@ -20,10 +20,15 @@ struct AuthStateAuthenticated
 {
     bool operator==(const AuthStateAuthenticated &) const = default;
 };
+// Also while a code is with the server and after it was refused: the user stays on the second
+// step, which is still pending, and tries again there.
 struct AuthStateTwoFactorRequired
 {
     QList<TwoFactorProvider> providers; // never empty, in the server's order
     TwoFactorProvider selectedProvider = TwoFactorProvider::Authenticator;
+    bool verifying = false;
+    // The last code's failure ("invalid_2fa_code", "no_server", "generic"); empty before one.
+    QString failure;
     bool operator==(const AuthStateTwoFactorRequired &) const = default;
 };
 struct AuthStateError

@@ -116,9 +116,16 @@ private Q_SLOTS:
                  AuthState(AuthStateTwoFactorRequired{f.repository->twoFactorProviders, TwoFactorProvider::Email}));
         QVERIFY(notifier(f).hasPendingTwoFactor());
 
-        // A wrong code keeps the pending data so the user can try again.
-        awaitTask(notifier(f).submitTwoFactor(QStringLiteral("000000"), TwoFactorProvider::Email, false));
-        QCOMPARE(stateOf(f), AuthState(AuthStateError{QStringLiteral("invalid_2fa_code"), QString(), true}));
+        // A wrong code keeps the second step and its pending data, so the user tries again there.
+        QList<AuthState> states;
+        const ProviderSubscription watching = f.container->listen(
+            authNotifierProvider, [&](const AsyncValue<AuthState> &v) { states << v.value(); });
+        awaitTask(notifier(f).submitTwoFactor(QStringLiteral("000000"), TwoFactorProvider::Authenticator, false));
+        const QList<TwoFactorProvider> providers = f.repository->twoFactorProviders;
+        QCOMPARE(states, (QList<AuthState>{
+                             AuthStateTwoFactorRequired{providers, TwoFactorProvider::Authenticator, true, QString()},
+                             AuthStateTwoFactorRequired{providers, TwoFactorProvider::Authenticator, false,
+                                                        QStringLiteral("invalid_2fa_code")}}));
         QVERIFY(notifier(f).hasPendingTwoFactor());
         QCOMPARE(f.session->syncs, 0);
 

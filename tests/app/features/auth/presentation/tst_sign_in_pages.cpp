@@ -54,7 +54,8 @@ private:
             else
                 next = new QLabel(QStringLiteral("vault"));
         } else if (const auto *twoFactor = std::get_if<AuthStateTwoFactorRequired>(&state)) {
-            next = new TwoFactorPage(m_container, *twoFactor);
+            // As the application's router: the page stays while the second step does.
+            next = qobject_cast<TwoFactorPage *>(screen()) ? screen() : new TwoFactorPage(m_container, *twoFactor);
         } else {
             next = qobject_cast<LoginPage *>(screen()) ? screen() : new LoginPage(m_container);
         }
@@ -187,21 +188,19 @@ private Q_SLOTS:
         QCOMPARE(page->selectedProvider(), TwoFactorProvider::Authenticator);
         QCOMPARE(page->findChildren<QPushButton *>(QStringLiteral("providerChip")).size(), 2);
 
-        // Wrong code: the router shows the login page, which reports it as bad credentials.
+        // Wrong code: the page stays, with the code field emptied and the page's own message.
         auto *code = child<QLineEdit>(page, "codeField");
         QTest::keyClicks(code, QStringLiteral("12ab3456789"));
         QCOMPARE(code->text(), QString("123456"));
         code->setText(QStringLiteral("000000"));
         child<QPushButton>(page, "verifyButton")->click();
-        QTRY_VERIFY(qobject_cast<LoginPage *>(root.screen()));
-        QTRY_COMPARE(snackText(&root), QString("Invalid email or password"));
+        QTRY_COMPARE(snackText(&root), QString("Invalid code. Please try again."));
+        QCOMPARE(root.screen(), page);
+        QVERIFY(code->text().isEmpty());
+        QVERIFY(code->isEnabled());
         QCOMPARE(f.session->syncs, 0);
 
-        // The right code after signing in again.
-        child<QLineEdit>(&root, "passwordField")->setText(f.repository->correctPassword);
-        child<QPushButton>(&root, "signInButton")->click();
-        QTRY_VERIFY(qobject_cast<TwoFactorPage *>(root.screen()));
-        page = static_cast<TwoFactorPage *>(root.screen());
+        // The right code on the same page.
         child<QCheckBox>(page, "rememberDeviceBox")->setChecked(true);
         child<QLineEdit>(page, "codeField")->setText(f.repository->correctCode);
         QTest::keyClick(child<QLineEdit>(page, "codeField"), Qt::Key_Return);
@@ -246,14 +245,15 @@ private Q_SLOTS:
 
         child<QLineEdit>(page, "codeField")->setText(QStringLiteral("111111"));
         child<QPushButton>(page, "verifyButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(snackText(&root), QString("Invalid email or password"), 10000);
-        QVERIFY(qobject_cast<LoginPage *>(root.screen()));
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(&root), QString("Invalid code. Please try again."), 10000);
+        QCOMPARE(root.screen(), page);
+        QVERIFY(child<QLineEdit>(page, "codeField")->text().isEmpty());
 
-        // The pending second step is still there: the notifier submits the right code.
-        awaitTask(f.container->read(authNotifierProvider.notifier)
-                      .submitTwoFactor(QStringLiteral("424242"), TwoFactorProvider::Email, false));
+        // The pending second step is still there: the right code on the same page signs in.
+        child<QLineEdit>(page, "codeField")->setText(QStringLiteral("424242"));
+        child<QPushButton>(page, "verifyButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLabel *>(root.screen()), 10000);
         QCOMPARE(awaitTask(f.container->future(authNotifierProvider)), AuthState(AuthStateAuthenticated{}));
-        QTRY_VERIFY(qobject_cast<QLabel *>(root.screen()));
         QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
         QCOMPARE(f.session->syncs, 1);
         QCOMPARE(tokenRequests, 3);
