@@ -1,4 +1,4 @@
-// Full decryption of a generated 10,000-item vault with batchDecryptCiphers, against the floor
+// Full decryption of a generated 10,000-item vault with the workers' item decryption, against the floor
 // of the same AES-256-CBC + HMAC-SHA256 work done with bare OpenSSL EVP calls on the same bytes.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -7,6 +7,7 @@
 #include "core/crypto/batch_decrypt.h"
 #include "core/crypto/cipher_string.h"
 #include "core/crypto/crypto_primitives.h"
+#include "features/vault/data/cipher_item_decryption.h"
 
 #include <QJsonArray>
 #include <QThreadPool>
@@ -114,15 +115,39 @@ void reportItems(benchmark::State &state)
                                                    benchmark::Counter::kIsRate);
 }
 
+// The records as the sync reader gives them.
+const QList<CipherItemRaw> &records()
+{
+    static const QList<CipherItemRaw> read = [] {
+        QList<CipherItemRaw> list;
+        for (const QJsonObject &item : vault().items)
+            list.append(CipherItemRaw::fromJson(item));
+        return list;
+    }();
+    return read;
+}
+
+// One chunk's worker run: a run's keys, then each item.
+qsizetype decryptChunk(const QList<CipherItemRaw> &chunk, const Vault &v, const OrgKeyMap &orgKeys)
+{
+    BatchDecryptor decryptor(v.encKey, v.macKey, orgKeys);
+    qsizetype made = 0;
+    for (const CipherItemRaw &raw : chunk) {
+        const VaultItem item = decryptItem(raw, decryptor);
+        benchmark::DoNotOptimize(item);
+        ++made;
+    }
+    return made;
+}
+
 void BM_BatchDecryptCiphers(benchmark::State &state)
 {
     const Vault &v = vault();
+    const QList<CipherItemRaw> &raws = records();
     const OrgKeyMap orgKeys;
     for (auto _ : state) {
-        for (qsizetype offset = 0; offset < v.items.size(); offset += kChunkSize) {
-            auto maps = batchDecryptCiphers(v.items.mid(offset, kChunkSize), v.encKey, v.macKey, orgKeys);
-            benchmark::DoNotOptimize(maps);
-        }
+        for (qsizetype offset = 0; offset < raws.size(); offset += kChunkSize)
+            benchmark::DoNotOptimize(decryptChunk(raws.mid(offset, kChunkSize), v, orgKeys));
     }
     reportItems(state);
 }
@@ -214,14 +239,13 @@ void BM_BatchDecryptCiphersThreads(benchmark::State &state)
     const Vault &v = vault();
     QThreadPool pool;
     pool.setMaxThreadCount(int(state.range(0)));
-    QList<QList<QJsonObject>> chunks;
-    for (qsizetype offset = 0; offset < v.items.size(); offset += kChunkSize)
-        chunks.append(v.items.mid(offset, kChunkSize));
+    QList<QList<CipherItemRaw>> chunks;
+    for (qsizetype offset = 0; offset < records().size(); offset += kChunkSize)
+        chunks.append(records().mid(offset, kChunkSize));
     const OrgKeyMap orgKeys;
     for (auto _ : state) {
-        QFuture<qsizetype> done = QtConcurrent::mapped(&pool, chunks, [&](const QList<QJsonObject> &chunk) {
-            return batchDecryptCiphers(chunk, v.encKey, v.macKey, orgKeys).size();
-        });
+        QFuture<qsizetype> done = QtConcurrent::mapped(
+            &pool, chunks, [&](const QList<CipherItemRaw> &chunk) { return decryptChunk(chunk, v, orgKeys); });
         done.waitForFinished();
     }
     reportItems(state);

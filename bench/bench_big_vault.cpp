@@ -188,6 +188,13 @@ struct App
     }
 
     VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    // The fake server's own CPU time so far: it runs in this process, but it is no work of the app.
+    double serverCpuMs()
+    {
+        double ms = 0;
+        server.onServer([&ms](FakeVaultServer &) { ms = cpuMs(CLOCK_THREAD_CPUTIME_ID); });
+        return ms;
+    }
     bool fullyDecrypted(int items)
     {
         const VaultStateLoaded *s = loadedState(notifier().state());
@@ -213,7 +220,8 @@ void BM_SyncToDecrypted(benchmark::State &state)
     rawDecrypt(vault.cipherStrings, vault.userKey);
     const double floorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart;
 
-    double processCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0, copies = 0;
+    double processCpu = 0, serverCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0,
+           copies = 0;
     qint64 longestGap = 0;
     double longestBusy = 0; // UI-thread CPU time between two ticks: the gap without the waits of a loaded machine
     int busiestAfter = 0;   // states published before the longest busy stretch ended
@@ -241,6 +249,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
 
         QElapsedTimer timer;
         timer.start();
+        const double serverStart = app.serverCpuMs();
         const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double uiStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         sinceTick.start();
@@ -252,7 +261,9 @@ void BM_SyncToDecrypted(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         ticker.stop();
-        processCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        const double serverMs = app.serverCpuMs() - serverStart;
+        processCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart - serverMs;
+        serverCpu += serverMs;
         uiCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
         wall += double(timer.nsecsElapsed()) / 1e6;
         rss = std::max(rss, peakRssMb());
@@ -285,7 +296,8 @@ void BM_SyncToDecrypted(benchmark::State &state)
         }
     }
     const double n = double(state.iterations());
-    state.counters["process_cpu_ms"] = processCpu / n;
+    state.counters["process_cpu_ms"] = processCpu / n; // without the fake server's
+    state.counters["server_cpu_ms"] = serverCpu / n;
     state.counters["ui_cpu_ms"] = uiCpu / n;
     state.counters["wall_ms"] = wall / n;
     state.counters["floor_cpu_ms"] = floorMs;

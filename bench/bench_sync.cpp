@@ -4,6 +4,7 @@
 // Run: build/bench/bench_sync [--benchmark_filter=...]
 
 #include "core/crypto/batch_decrypt.h"
+#include "features/vault/data/cipher_item_decryption.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/db_crypto_service.h"
@@ -405,13 +406,17 @@ void BM_BackgroundDecrypt(benchmark::State &state)
 void BM_ChunkWorker(benchmark::State &state)
 {
     const QJsonArray all = QJsonDocument::fromJson(vault().answer).object().value("ciphers").toArray();
-    QList<QJsonObject> chunk;
+    QList<CipherItemRaw> chunk;
     for (int i = 0; i < VaultRepository::decryptChunkSize; ++i)
-        chunk.append(all.at(i).toObject());
+        chunk.append(CipherItemRaw::fromJson(all.at(i).toObject()));
     const SecureBytes enc = SecureBytes::fromByteArray(vault().userKey.left(32));
     const SecureBytes mac = SecureBytes::fromByteArray(vault().userKey.mid(32, 32));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(batchDecryptCiphers(chunk, enc, mac, {}));
+    const OrgKeyMap orgKeys;
+    for (auto _ : state) {
+        BatchDecryptor decryptor(enc, mac, orgKeys);
+        for (const CipherItemRaw &raw : chunk)
+            benchmark::DoNotOptimize(decryptItem(raw, decryptor));
+    }
 }
 
 void BM_FloorFullCrypto(benchmark::State &state)

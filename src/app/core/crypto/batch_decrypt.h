@@ -1,39 +1,58 @@
 #pragma once
 
-// Bulk decryption of the server's item objects on a worker thread. Pure functions: they get
-// copies of the keys and the items' JSON objects, share nothing, never throw for a value or an
-// item, and return plain maps (texts, flags, integers, byte arrays, lists) in input order.
-// An absent value is a null QVariant under its key.
+// Bulk decryption of many items' values on one worker thread, with copies of the keys exported
+// once per operation. Synchronous, on block primitives, one key choice per item; nothing here
+// fails for a value: what does not decrypt is absent.
 //
-// Per item the keys are the organisation's (bytes 0-31 and 32-63 of its key) when the item's
-// "organizationId" is a text with a key in orgKeys, else the user keys. An item that carries a key
-// of its own ("key") has every other value under that key, which those keys unwrap; when it does
-// not unwrap to 64 bytes, none of its values can be read.
+// Per item the keys are the organisation's (bytes 0-31 and 32-63 of its key) when the item has
+// an organisation id with a key in orgKeys, else the user keys. An item that carries a key of its
+// own has every other value under that key, which those keys unwrap; when it does not unwrap to
+// 64 bytes, none of its values can be read.
 
 #include "core/crypto/secure_bytes.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QJsonObject>
-#include <QList>
 #include <QString>
-#include <QVariantMap>
 
+#include <memory>
 #include <optional>
+#include <unordered_map>
+
+class CbcHmacDecryptor;
+struct DecryptScratch;
 
 using OrgKeyMap = QHash<QString, SecureBytes>;
 
-// Per item: "name" (or "(unknown)"), "firstUri", "hasPassword", "hasUsername" (the encrypted
-// texts are tested, not decrypted), "tags". An item that cannot be read gives
-// {"name": "(error)", "firstUri": null, "hasPassword": false, "hasUsername": false}.
-QList<QVariantMap> batchDecryptNames(const QList<QJsonObject> &items, const SecureBytes &encKey,
-                                     const SecureBytes &macKey, const OrgKeyMap &orgKeys);
+// One run's keys: the user pair and one pair per organisation met, each scheduled once, and the
+// key of the item at hand. Holds references to the keys it is given; one thread at a time.
+class BatchDecryptor
+{
+public:
+    BatchDecryptor(const SecureBytes &encKey, const SecureBytes &macKey, const OrgKeyMap &orgKeys);
+    ~BatchDecryptor();
+    BatchDecryptor(const BatchDecryptor &) = delete;
+    BatchDecryptor &operator=(const BatchDecryptor &) = delete;
 
-// Per item: "name", "notes", "tags", the "login"/"card"/"identity"/"sshKey" maps the item has,
-// "fields" and "attachments". An item that cannot be read gives
-// {"name": "(error)", "notes": null, "fields": [], "attachments": []}.
-QList<QVariantMap> batchDecryptCiphers(const QList<QJsonObject> &items, const SecureBytes &encKey,
-                                       const SecureBytes &macKey, const OrgKeyMap &orgKeys);
+    // The values that follow are those of an item with this owner and own key.
+    void beginItem(const std::optional<QString> &organizationId, const std::optional<QString> &itemKey);
+
+    std::optional<QString> text(const std::optional<QString> &cipher);
+    std::optional<QByteArray> bytes(const std::optional<QString> &cipher);
+
+private:
+    CbcHmacDecryptor &ownerKeys(const std::optional<QString> &organizationId);
+    std::optional<QByteArrayView> plain(const std::optional<QString> &cipher);
+
+    const SecureBytes &m_encKey;
+    const SecureBytes &m_macKey;
+    const OrgKeyMap &m_orgKeys;
+    std::unique_ptr<DecryptScratch> m_scratch;
+    std::unique_ptr<CbcHmacDecryptor> m_user;
+    std::unordered_map<QString, std::unique_ptr<CbcHmacDecryptor>> m_orgDecryptors;
+    std::unique_ptr<CbcHmacDecryptor> m_itemKeys;
+    CbcHmacDecryptor *m_current = nullptr; // null: the item's values cannot be read
+};
 
 // One value as the workers decrypt it: absent for the empty text, an unparsable text, type 4,
 // a missing or wrong MAC, an empty ciphertext, and a last plaintext byte outside 1..16 (only

@@ -1,6 +1,7 @@
 #include "features/export/data/vault_export_format.h"
 
 #include "features/vault/data/ordered_json.h"
+#include "features/vault/domain/item_details_schema.h"
 
 namespace VaultExportFormat {
 
@@ -23,60 +24,20 @@ QString csvTypeWord(CipherType type)
     return QString();
 }
 
-// The 17 identity values, each format in its own order: JSON puts e-mail and phone after the
-// company, CSV after the country.
-struct IdentityValue
+const std::optional<QString> &identityValue(const IdentityDetails &identity, const char *name)
 {
-    const char *key;
-    std::optional<QString> IdentityDetails::*member;
-};
-
-constexpr IdentityValue kJsonIdentity[] = {
-    {"title", &IdentityDetails::title},
-    {"firstName", &IdentityDetails::firstName},
-    {"middleName", &IdentityDetails::middleName},
-    {"lastName", &IdentityDetails::lastName},
-    {"company", &IdentityDetails::company},
-    {"email", &IdentityDetails::email},
-    {"phone", &IdentityDetails::phone},
-    {"address1", &IdentityDetails::address1},
-    {"address2", &IdentityDetails::address2},
-    {"city", &IdentityDetails::city},
-    {"state", &IdentityDetails::state},
-    {"postalCode", &IdentityDetails::postalCode},
-    {"country", &IdentityDetails::country},
-    {"ssn", &IdentityDetails::ssn},
-    {"username", &IdentityDetails::username},
-    {"passportNumber", &IdentityDetails::passportNumber},
-    {"licenseNumber", &IdentityDetails::licenseNumber},
-};
-
-constexpr IdentityValue kCsvIdentity[] = {
-    {"identity_title", &IdentityDetails::title},
-    {"identity_firstName", &IdentityDetails::firstName},
-    {"identity_middleName", &IdentityDetails::middleName},
-    {"identity_lastName", &IdentityDetails::lastName},
-    {"identity_company", &IdentityDetails::company},
-    {"identity_address1", &IdentityDetails::address1},
-    {"identity_address2", &IdentityDetails::address2},
-    {"identity_city", &IdentityDetails::city},
-    {"identity_state", &IdentityDetails::state},
-    {"identity_postalCode", &IdentityDetails::postalCode},
-    {"identity_country", &IdentityDetails::country},
-    {"identity_email", &IdentityDetails::email},
-    {"identity_phone", &IdentityDetails::phone},
-    {"identity_ssn", &IdentityDetails::ssn},
-    {"identity_username", &IdentityDetails::username},
-    {"identity_passportNumber", &IdentityDetails::passportNumber},
-    {"identity_licenseNumber", &IdentityDetails::licenseNumber},
-};
+    return identity.*detailsField<IdentityDetails>(name).member;
+}
 
 QByteArray csvHeaderLine()
 {
-    QByteArray line = "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
-                      "login_totp,card_cardholderName,card_brand,card_number,card_expMonth,card_expYear,card_code";
-    for (const IdentityValue &value : kCsvIdentity)
-        line += ',' + QByteArray(value.key);
+    QByteArray line = "folder,favorite,type,name,notes,fields,reprompt,login_uri";
+    for (const DetailsField<LoginDetails> &field : kLoginTextFields)
+        line += ",login_" + QByteArray(field.name);
+    for (const DetailsField<CardDetails> &field : kCardFields)
+        line += ",card_" + QByteArray(field.name);
+    for (const char *name : kIdentityCsvOrder)
+        line += ",identity_" + QByteArray(name);
     return line + '\n';
 }
 
@@ -104,25 +65,20 @@ OrderedJson itemToJson(const VaultItem &item)
         }
         OrderedJson login = OrderedJson::object();
         login.insert(QStringLiteral("uris"), std::move(uris));
-        login.insert(QStringLiteral("username"), item.login->username);
-        login.insert(QStringLiteral("password"), item.login->password);
-        login.insert(QStringLiteral("totp"), item.login->totp);
+        for (const DetailsField<LoginDetails> &field : kLoginTextFields)
+            login.insert(QLatin1String(field.name), (*item.login).*field.member);
         json.insert(QStringLiteral("login"), std::move(login));
     }
     if (item.card) {
         OrderedJson card = OrderedJson::object();
-        card.insert(QStringLiteral("cardholderName"), item.card->cardholderName);
-        card.insert(QStringLiteral("brand"), item.card->brand);
-        card.insert(QStringLiteral("number"), item.card->number);
-        card.insert(QStringLiteral("expMonth"), item.card->expMonth);
-        card.insert(QStringLiteral("expYear"), item.card->expYear);
-        card.insert(QStringLiteral("code"), item.card->code);
+        for (const DetailsField<CardDetails> &field : kCardFields)
+            card.insert(QLatin1String(field.name), (*item.card).*field.member);
         json.insert(QStringLiteral("card"), std::move(card));
     }
     if (item.identity) {
         OrderedJson identity = OrderedJson::object();
-        for (const IdentityValue &value : kJsonIdentity)
-            identity.insert(QLatin1String(value.key), (*item.identity).*value.member);
+        for (const char *name : kIdentityJsonOrder)
+            identity.insert(QLatin1String(name), identityValue(*item.identity, name));
         json.insert(QStringLiteral("identity"), std::move(identity));
     }
     return json;
@@ -151,18 +107,13 @@ QByteArray csvLine(const VaultItem &item)
                        valueOf(item.notes),
                        QString(),
                        QString::number(item.reprompt),
-                       login.uris.isEmpty() ? QString() : login.uris.first(),
-                       valueOf(login.username),
-                       valueOf(login.password),
-                       valueOf(login.totp),
-                       valueOf(card.cardholderName),
-                       valueOf(card.brand),
-                       valueOf(card.number),
-                       valueOf(card.expMonth),
-                       valueOf(card.expYear),
-                       valueOf(card.code)};
-    for (const IdentityValue &value : kCsvIdentity)
-        fields.append(valueOf(identity.*value.member));
+                       login.uris.isEmpty() ? QString() : login.uris.first()};
+    for (const DetailsField<LoginDetails> &field : kLoginTextFields)
+        fields.append(valueOf(login.*field.member));
+    for (const DetailsField<CardDetails> &field : kCardFields)
+        fields.append(valueOf(card.*field.member));
+    for (const char *name : kIdentityCsvOrder)
+        fields.append(valueOf(identityValue(identity, name)));
     for (QString &field : fields)
         field = csvField(field);
     return (fields.join(u',') + u'\n').toUtf8();

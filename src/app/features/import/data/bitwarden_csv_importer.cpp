@@ -3,6 +3,7 @@
 #include "features/import/data/csv_format_error.h"
 #include "features/import/data/csv_importer_frame.h"
 #include "features/import/data/csv_parser.h"
+#include "features/vault/domain/item_details_schema.h"
 
 namespace {
 
@@ -14,47 +15,37 @@ int repromptOf(const QString &cell)
     return ok ? value : 0;
 }
 
+// The columns are the exported ones, read in lower case: "login_", "card_" or "identity_" and the
+// value's name.
+std::optional<QString> columnValue(const CsvRow &row, const char *prefix, const char *name)
+{
+    return row.valueOrAbsent((QLatin1String(prefix) + QLatin1String(name)).toLower());
+}
+
 LoginDetails loginOf(const CsvRow &row)
 {
     LoginDetails login;
     const QString uri = row.trimmed(QStringLiteral("login_uri"));
     if (!uri.isEmpty())
         login.uris = {uri};
-    login.username = row.valueOrAbsent(QStringLiteral("login_username"));
-    login.password = row.valueOrAbsent(QStringLiteral("login_password"));
-    login.totp = row.valueOrAbsent(QStringLiteral("login_totp"));
+    for (const DetailsField<LoginDetails> &field : kLoginTextFields)
+        login.*field.member = columnValue(row, "login_", field.name);
     return login;
 }
 
 CardDetails cardOf(const CsvRow &row)
 {
-    return CardDetails{
-        row.valueOrAbsent(QStringLiteral("card_cardholdername")), row.valueOrAbsent(QStringLiteral("card_brand")),
-        row.valueOrAbsent(QStringLiteral("card_number")),         row.valueOrAbsent(QStringLiteral("card_expmonth")),
-        row.valueOrAbsent(QStringLiteral("card_expyear")),        row.valueOrAbsent(QStringLiteral("card_code"))};
+    CardDetails card;
+    for (const DetailsField<CardDetails> &field : kCardFields)
+        card.*field.member = columnValue(row, "card_", field.name);
+    return card;
 }
 
 IdentityDetails identityOf(const CsvRow &row)
 {
-    const auto value = [&](const char *column) { return row.valueOrAbsent(QLatin1String(column)); };
     IdentityDetails identity;
-    identity.title = value("identity_title");
-    identity.firstName = value("identity_firstname");
-    identity.middleName = value("identity_middlename");
-    identity.lastName = value("identity_lastname");
-    identity.company = value("identity_company");
-    identity.address1 = value("identity_address1");
-    identity.address2 = value("identity_address2");
-    identity.city = value("identity_city");
-    identity.state = value("identity_state");
-    identity.postalCode = value("identity_postalcode");
-    identity.country = value("identity_country");
-    identity.email = value("identity_email");
-    identity.phone = value("identity_phone");
-    identity.ssn = value("identity_ssn");
-    identity.username = value("identity_username");
-    identity.passportNumber = value("identity_passportnumber");
-    identity.licenseNumber = value("identity_licensenumber");
+    for (const char *name : kIdentityCsvOrder)
+        identity.*detailsField<IdentityDetails>(name).member = columnValue(row, "identity_", name);
     return identity;
 }
 

@@ -1,6 +1,7 @@
 #include "features/standalone/data/standalone_item_codec.h"
 
 #include "features/standalone/data/standalone_crypto.h"
+#include "features/vault/domain/item_details_schema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,6 +106,31 @@ std::optional<QDateTime> parseDate(const QJsonValue &v)
     return parsed;
 }
 
+template<typename Details>
+QByteArray detailsJson(const Details &details)
+{
+    OrderedJsonObject json;
+    for (const DetailsField<Details> &field : detailsFields<Details>())
+        json.add(field.name, details.*field.member);
+    return json.toJson();
+}
+
+// Card and identity records fail on a value that is not a text; an SSH key's such value reads as
+// absent, as files written so far may hold one.
+template<typename Details>
+Details readDetails(const QJsonObject &o, bool strict)
+{
+    Details details;
+    for (const DetailsField<Details> &field : detailsFields<Details>()) {
+        const QString key = QLatin1String(field.name);
+        if (strict)
+            details.*field.member = optionalString(o, key);
+        else if (o.value(key).isString())
+            details.*field.member = o.value(key).toString();
+    }
+    return details;
+}
+
 QList<CustomField> readFields(const QJsonValue &v)
 {
     // An extension key: a malformed entry is dropped rather than losing the whole item.
@@ -150,47 +176,18 @@ QByteArray standaloneItemToJson(const VaultItem &item)
         .addRaw("tags", stringArray(item.tags));
     if (const auto &l = item.login) {
         OrderedJsonObject login;
-        login.add("username", l->username)
-            .add("password", l->password)
-            .add("totp", l->totp)
-            .addRaw("uris", stringArray(l->uris))
+        for (const DetailsField<LoginDetails> &field : kLoginTextFields)
+            login.add(field.name, (*l).*field.member);
+        login.addRaw("uris", stringArray(l->uris))
             .add("passwordExpiresAt", l->passwordExpiresAt
                                           ? std::optional(standaloneIsoDateTime(l->passwordExpiresAt->toUTC()))
                                           : std::nullopt);
         json.addRaw("login", login.toJson());
     }
-    if (const auto &c = item.card) {
-        OrderedJsonObject card;
-        card.add("cardholderName", c->cardholderName)
-            .add("brand", c->brand)
-            .add("number", c->number)
-            .add("expMonth", c->expMonth)
-            .add("expYear", c->expYear)
-            .add("code", c->code);
-        json.addRaw("card", card.toJson());
-    }
-    if (const auto &i = item.identity) {
-        OrderedJsonObject identity;
-        identity.add("title", i->title)
-            .add("firstName", i->firstName)
-            .add("middleName", i->middleName)
-            .add("lastName", i->lastName)
-            .add("address1", i->address1)
-            .add("address2", i->address2)
-            .add("address3", i->address3)
-            .add("city", i->city)
-            .add("state", i->state)
-            .add("postalCode", i->postalCode)
-            .add("country", i->country)
-            .add("company", i->company)
-            .add("email", i->email)
-            .add("phone", i->phone)
-            .add("ssn", i->ssn)
-            .add("username", i->username)
-            .add("passportNumber", i->passportNumber)
-            .add("licenseNumber", i->licenseNumber);
-        json.addRaw("identity", identity.toJson());
-    }
+    if (item.card)
+        json.addRaw("card", detailsJson(*item.card));
+    if (item.identity)
+        json.addRaw("identity", detailsJson(*item.identity));
     if (!item.fields.isEmpty()) {
         QByteArray fields = "[";
         for (const CustomField &f : item.fields) {
@@ -205,11 +202,8 @@ QByteArray standaloneItemToJson(const VaultItem &item)
         }
         json.addRaw("fields", fields + ']');
     }
-    if (const auto &s = item.sshKey) {
-        OrderedJsonObject ssh;
-        ssh.add("privateKey", s->privateKey).add("publicKey", s->publicKey).add("keyFingerprint", s->keyFingerprint);
-        json.addRaw("sshKey", ssh.toJson());
-    }
+    if (item.sshKey)
+        json.addRaw("sshKey", detailsJson(*item.sshKey));
     return json.toJson();
 }
 
@@ -224,40 +218,16 @@ VaultItem standaloneItemFromJson(const QByteArray &text)
     VaultItem item;
     if (const auto l = detailObject(o, "login")) {
         LoginDetails login;
-        login.username = optionalString(*l, "username");
-        login.password = optionalString(*l, "password");
-        login.totp = optionalString(*l, "totp");
+        for (const DetailsField<LoginDetails> &field : kLoginTextFields)
+            login.*field.member = optionalString(*l, QLatin1String(field.name));
         login.uris = stringList(*l, "uris");
         login.passwordExpiresAt = parseDate(l->value("passwordExpiresAt"));
         item.login = login;
     }
-    if (const auto c = detailObject(o, "card")) {
-        item.card = CardDetails{optionalString(*c, "cardholderName"), optionalString(*c, "brand"),
-                                optionalString(*c, "number"),         optionalString(*c, "expMonth"),
-                                optionalString(*c, "expYear"),        optionalString(*c, "code")};
-    }
-    if (const auto i = detailObject(o, "identity")) {
-        IdentityDetails d;
-        d.title = optionalString(*i, "title");
-        d.firstName = optionalString(*i, "firstName");
-        d.middleName = optionalString(*i, "middleName");
-        d.lastName = optionalString(*i, "lastName");
-        d.address1 = optionalString(*i, "address1");
-        d.address2 = optionalString(*i, "address2");
-        d.address3 = optionalString(*i, "address3");
-        d.city = optionalString(*i, "city");
-        d.state = optionalString(*i, "state");
-        d.postalCode = optionalString(*i, "postalCode");
-        d.country = optionalString(*i, "country");
-        d.company = optionalString(*i, "company");
-        d.email = optionalString(*i, "email");
-        d.phone = optionalString(*i, "phone");
-        d.ssn = optionalString(*i, "ssn");
-        d.username = optionalString(*i, "username");
-        d.passportNumber = optionalString(*i, "passportNumber");
-        d.licenseNumber = optionalString(*i, "licenseNumber");
-        item.identity = d;
-    }
+    if (const auto c = detailObject(o, "card"))
+        item.card = readDetails<CardDetails>(*c, true);
+    if (const auto i = detailObject(o, "identity"))
+        item.identity = readDetails<IdentityDetails>(*i, true);
 
     item.id = requiredString(o, "id");
     const QJsonValue type = o.value("type");
@@ -282,13 +252,8 @@ VaultItem standaloneItemFromJson(const QByteArray &text)
 
     if (o.value("fields").isArray())
         item.fields = readFields(o.value("fields"));
-    if (o.value("sshKey").isObject()) {
-        const QJsonObject s = o.value("sshKey").toObject();
-        auto text = [&s](const char *key) -> std::optional<QString> {
-            return s.value(key).isString() ? std::optional(s.value(key).toString()) : std::nullopt;
-        };
-        item.sshKey = SshKeyDetails{text("privateKey"), text("publicKey"), text("keyFingerprint")};
-    }
+    if (o.value("sshKey").isObject())
+        item.sshKey = readDetails<SshKeyDetails>(o.value("sshKey").toObject(), false);
     return item;
 }
 

@@ -1,7 +1,8 @@
 #include "features/vault/data/raw_cipher_index.h"
 
-RawCipherIndex::RawCipherIndex(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps)
-    : m_items(std::move(items)), m_rawMaps(std::move(rawMaps))
+RawCipherIndex::RawCipherIndex(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+                               QList<std::optional<ListedTexts>> listed)
+    : m_items(std::move(items)), m_rawMaps(std::move(rawMaps)), m_listed(std::move(listed))
 {
     m_positions.reserve(m_items.size());
     for (qsizetype i = 0; i < m_items.size(); ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/vault/data/cipher_item_decryption.h"
 #include "features/vault/data/sync_response.h"
 
 #include <QHash>
@@ -7,14 +8,19 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The last answer's items as received, each with the JSON object the server sent for it, found by
 // id; a later duplicate id replaces an earlier one. The lists are shared with the answer, not
-// copied: ten thousand copies of the records would be megabytes of fresh memory.
+// copied: ten thousand copies of the records would be megabytes of fresh memory. Copies of an
+// index share them too, so a worker can read the records an index holds.
 class RawCipherIndex
 {
 public:
     RawCipherIndex() = default;
-    RawCipherIndex(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps);
+    // `listed`, when not empty, gives per item what the list's pass decrypted from that record.
+    RawCipherIndex(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+                   QList<std::optional<ListedTexts>> listed = {});
 
     bool contains(const QString &id) const { return m_positions.contains(id); }
     // Null when the answer has no item with this id; valid while this index is kept unchanged.
@@ -22,8 +28,18 @@ public:
     // Empty when the answer has no item with this id.
     QJsonObject rawMap(const QString &id) const;
 
+    // -1 when the answer has no item with this id.
+    qsizetype position(const QString &id) const { return m_positions.value(id, -1); }
+    const CipherItemRaw &at(qsizetype position) const { return m_items.at(position); }
+    // Null when the list's pass did not decrypt this record.
+    const ListedTexts *listed(qsizetype position) const
+    {
+        return position < m_listed.size() && m_listed.at(position) ? &*m_listed.at(position) : nullptr;
+    }
+
 private:
     QList<CipherItemRaw> m_items;
     QList<QJsonObject> m_rawMaps;
+    QList<std::optional<ListedTexts>> m_listed;
     QHash<QString, qsizetype> m_positions;
 };

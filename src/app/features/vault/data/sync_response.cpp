@@ -67,42 +67,6 @@ constexpr auto loginRecord = syncRecord(
     syncField<&LoginDataRaw::uris>("uris"),
     syncField<&LoginDataRaw::passwordExpiresAt>("passwordExpiresAt"));
 
-constexpr auto cardRecord = syncRecord(
-    camelFirst,
-    syncField<&CardDataRaw::cardholderName>("cardholderName"),
-    syncField<&CardDataRaw::brand>("brand"),
-    syncField<&CardDataRaw::number>("number"),
-    syncField<&CardDataRaw::expMonth>("expMonth"),
-    syncField<&CardDataRaw::expYear>("expYear"),
-    syncField<&CardDataRaw::code>("code"));
-
-constexpr auto identityRecord = syncRecord(
-    camelFirst,
-    syncField<&IdentityDataRaw::title>("title"),
-    syncField<&IdentityDataRaw::firstName>("firstName"),
-    syncField<&IdentityDataRaw::middleName>("middleName"),
-    syncField<&IdentityDataRaw::lastName>("lastName"),
-    syncField<&IdentityDataRaw::address1>("address1"),
-    syncField<&IdentityDataRaw::address2>("address2"),
-    syncField<&IdentityDataRaw::address3>("address3"),
-    syncField<&IdentityDataRaw::city>("city"),
-    syncField<&IdentityDataRaw::state>("state"),
-    syncField<&IdentityDataRaw::postalCode>("postalCode"),
-    syncField<&IdentityDataRaw::country>("country"),
-    syncField<&IdentityDataRaw::company>("company"),
-    syncField<&IdentityDataRaw::email>("email"),
-    syncField<&IdentityDataRaw::phone>("phone"),
-    syncField<&IdentityDataRaw::ssn>("ssn", "SSN"),
-    syncField<&IdentityDataRaw::username>("username"),
-    syncField<&IdentityDataRaw::passportNumber>("passportNumber"),
-    syncField<&IdentityDataRaw::licenseNumber>("licenseNumber"));
-
-constexpr auto sshKeyRecord = syncRecord(
-    camelFirst,
-    syncField<&SshKeyDataRaw::privateKey>("privateKey"),
-    syncField<&SshKeyDataRaw::publicKey>("publicKey"),
-    syncField<&SshKeyDataRaw::keyFingerprint>("keyFingerprint"));
-
 constexpr auto fieldRecord = syncRecord(
     camelFirst,
     syncField<&FieldRaw::name>("name"),
@@ -178,21 +142,6 @@ UriRaw UriRaw::fromJson(const QJsonObject &json)
 LoginDataRaw LoginDataRaw::fromJson(const QJsonObject &json)
 {
     return loginRecord.read(json);
-}
-
-CardDataRaw CardDataRaw::fromJson(const QJsonObject &json)
-{
-    return cardRecord.read(json);
-}
-
-IdentityDataRaw IdentityDataRaw::fromJson(const QJsonObject &json)
-{
-    return identityRecord.read(json);
-}
-
-SshKeyDataRaw SshKeyDataRaw::fromJson(const QJsonObject &json)
-{
-    return sshKeyRecord.read(json);
 }
 
 FieldRaw FieldRaw::fromJson(const QJsonObject &json)

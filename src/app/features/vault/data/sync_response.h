@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/vault/data/heap_optional.h"
+#include "features/vault/domain/item_details_schema.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -29,51 +30,6 @@ struct LoginDataRaw
     std::optional<QString> passwordExpiresAt; // plain ISO-8601
     static LoginDataRaw fromJson(const QJsonObject &json);
     bool operator==(const LoginDataRaw &) const = default;
-};
-
-struct CardDataRaw
-{
-    std::optional<QString> cardholderName;
-    std::optional<QString> brand;
-    std::optional<QString> number;
-    std::optional<QString> expMonth;
-    std::optional<QString> expYear;
-    std::optional<QString> code;
-    static CardDataRaw fromJson(const QJsonObject &json);
-    bool operator==(const CardDataRaw &) const = default;
-};
-
-struct IdentityDataRaw
-{
-    std::optional<QString> title;
-    std::optional<QString> firstName;
-    std::optional<QString> middleName;
-    std::optional<QString> lastName;
-    std::optional<QString> address1;
-    std::optional<QString> address2;
-    std::optional<QString> address3;
-    std::optional<QString> city;
-    std::optional<QString> state;
-    std::optional<QString> postalCode;
-    std::optional<QString> country;
-    std::optional<QString> company;
-    std::optional<QString> email;
-    std::optional<QString> phone;
-    std::optional<QString> ssn;
-    std::optional<QString> username;
-    std::optional<QString> passportNumber;
-    std::optional<QString> licenseNumber;
-    static IdentityDataRaw fromJson(const QJsonObject &json);
-    bool operator==(const IdentityDataRaw &) const = default;
-};
-
-struct SshKeyDataRaw
-{
-    std::optional<QString> privateKey;
-    std::optional<QString> publicKey;
-    std::optional<QString> keyFingerprint;
-    static SshKeyDataRaw fromJson(const QJsonObject &json);
-    bool operator==(const SshKeyDataRaw &) const = default;
 };
 
 struct FieldRaw
@@ -110,9 +66,10 @@ struct CipherItemRaw
     std::optional<QString> notes;
     // Kept on the heap: a vault holds thousands of records, most with one of these parts at most.
     HeapOptional<LoginDataRaw> login;
-    HeapOptional<CardDataRaw> card;
-    HeapOptional<IdentityDataRaw> identity;
-    HeapOptional<SshKeyDataRaw> sshKey;
+    // The details records of the decrypted items, holding cipher strings.
+    HeapOptional<CardDetails> card;
+    HeapOptional<IdentityDetails> identity;
+    HeapOptional<SshKeyDetails> sshKey;
     std::optional<QList<FieldRaw>> fields; // absent, not empty, when the server sends none
     QStringList tags;
     bool favorite = false;

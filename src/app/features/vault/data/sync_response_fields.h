@@ -2,6 +2,7 @@
 
 #include "features/vault/data/heap_optional.h"
 #include "features/vault/data/json_fields.h"
+#include "features/vault/domain/item_details_schema.h"
 
 #include <array>
 #include <cstddef>
@@ -44,6 +45,26 @@ constexpr SyncRecord<Record, 1 + sizeof...(More)> syncRecord(bool pascalFirst, S
 
 namespace SyncFieldRead {
 
+// A record with a reader of its own, or a kind of details read by its field table.
+template<typename T>
+T record(const QJsonObject &json)
+{
+    if constexpr (requires { T::fromJson(json); }) {
+        return T::fromJson(json);
+    } else {
+        const JsonFields f(json, false);
+        T details;
+        for (const DetailsField<T> &field : detailsFields<T>()) {
+            std::optional<QString> &value = details.*field.member;
+            value = f.optText(field.name, field.pascal);
+            // A server's own spelling of a key with one, "Ssn", is tried last.
+            if (!value && field.pascal)
+                value = f.optText(field.name);
+        }
+        return details;
+    }
+}
+
 template<typename T>
 QList<T> records(const std::optional<QList<QJsonObject>> &objects)
 {
@@ -51,7 +72,7 @@ QList<T> records(const std::optional<QList<QJsonObject>> &objects)
     if (objects) {
         result.reserve(objects->size());
         for (const QJsonObject &o : *objects)
-            result.append(T::fromJson(o));
+            result.append(record<T>(o));
     }
     return result;
 }
@@ -104,7 +125,7 @@ template<typename T>
 void into(const JsonFields &f, const char *c, const char *p, HeapOptional<T> &out)
 {
     if (const auto object = f.optObject(c, p))
-        out = T::fromJson(*object);
+        out = record<T>(*object);
 }
 
 template<typename>

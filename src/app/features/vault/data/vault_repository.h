@@ -168,5 +168,4 @@ private:
 protected:
     QCoro::Task<std::optional<VaultItem>> decryptCipher(CipherItemRaw raw);
     QCoro::Task<std::optional<VaultItem>> decryptCipherWithCache(CipherItemRaw raw);
-    static std::optional<VaultItem> buildVaultItemFromDecrypted(const CipherItemRaw &raw, const QVariantMap &plain);
 };

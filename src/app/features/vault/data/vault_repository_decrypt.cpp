@@ -5,6 +5,7 @@
 #include "features/vault/domain/vault_logging.h"
 
 #include "core/crypto/batch_decrypt.h"
+#include "features/vault/data/cipher_item_decryption.h"
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "platform/worker/worker_runner.h"
@@ -16,168 +17,6 @@
 #include <QCoroTimer>
 
 #include <chrono>
-
-namespace {
-
-const QString kUnknownName = QStringLiteral("(unknown)");
-
-QDateTime readDate(const QString &text)
-{
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return parsed.isValid() ? parsed : QDateTime(QDate(1970, 1, 1), QTime(0, 0));
-}
-
-std::optional<QDateTime> readOptionalDate(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
-}
-
-// Typed reads of a worker's plain map; a value of another kind fails the whole item.
-class PlainReader
-{
-public:
-    explicit PlainReader(const QVariantMap &map) : m_map(map) {}
-
-    bool has(const QString &key) const { return present(m_map.value(key)); }
-    std::optional<QString> text(const QString &key) const
-    {
-        const QVariant v = m_map.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (v.typeId() != QMetaType::QString)
-            fail(key);
-        return v.toString();
-    }
-    std::optional<qint64> integer(const QString &key) const
-    {
-        const QVariant v = m_map.value(key);
-        if (!present(v))
-            return std::nullopt;
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong: return v.toLongLong();
-        case QMetaType::Double: {
-            const double d = v.toDouble();
-            if (d == double(qint64(d)))
-                return qint64(d);
-            break;
-        }
-        case QMetaType::QString: {
-            // Sizes arrive as digit texts from standard servers.
-            bool ok = false;
-            const qint64 n = v.toString().toLongLong(&ok);
-            if (ok)
-                return n;
-            break;
-        }
-        default: break;
-        }
-        fail(key);
-    }
-    std::optional<QByteArray> bytes(const QString &key) const
-    {
-        const QVariant v = m_map.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (v.typeId() != QMetaType::QByteArray)
-            fail(key);
-        return v.toByteArray();
-    }
-    std::optional<QVariantMap> map(const QString &key) const
-    {
-        const QVariant v = m_map.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (v.typeId() != QMetaType::QVariantMap)
-            fail(key);
-        return v.toMap();
-    }
-    std::optional<QVariantList> list(const QString &key) const
-    {
-        const QVariant v = m_map.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (v.typeId() == QMetaType::QStringList) {
-            QVariantList result;
-            for (const QString &s : v.toStringList())
-                result.append(s);
-            return result;
-        }
-        if (v.typeId() != QMetaType::QVariantList)
-            fail(key);
-        return v.toList();
-    }
-    std::optional<QStringList> texts(const QString &key) const
-    {
-        const auto items = list(key);
-        if (!items)
-            return std::nullopt;
-        QStringList result;
-        for (const QVariant &item : *items) {
-            if (item.typeId() != QMetaType::QString)
-                fail(key);
-            result.append(item.toString());
-        }
-        return result;
-    }
-    QList<QVariantMap> maps(const QString &key) const
-    {
-        QList<QVariantMap> result;
-        for (const QVariant &item : list(key).value_or(QVariantList())) {
-            if (item.typeId() != QMetaType::QVariantMap)
-                fail(key);
-            result.append(item.toMap());
-        }
-        return result;
-    }
-
-private:
-    static bool present(const QVariant &v) { return v.isValid() && !v.isNull(); }
-    [[noreturn]] static void fail(const QString &key)
-    {
-        throw std::runtime_error(QStringLiteral("unexpected value under \"%1\"").arg(key).toStdString());
-    }
-
-    const QVariantMap &m_map;
-};
-
-// The fields a shell or item takes from the record unchanged, and its dates.
-template<typename Target>
-void takeRecordFields(const CipherItemRaw &raw, Target &target)
-{
-    target.folderId = raw.folderId;
-    target.organizationId = raw.organizationId;
-    target.collectionIds = raw.collectionIds;
-    target.favorite = raw.favorite;
-    target.reprompt = raw.reprompt;
-    target.revisionDate = readDate(raw.revisionDate);
-    target.deletedDate = readOptionalDate(raw.deletedDate);
-}
-
-VaultItemShell shellFromNames(const CipherItemRaw &raw, const QVariantMap &map)
-{
-    VaultItemShell shell;
-    shell.id = raw.id;
-    shell.type = cipherTypeFromWire(raw.type);
-    const QVariant name = map.value(QStringLiteral("name"));
-    shell.name = name.isNull() ? kUnknownName : name.toString();
-    takeRecordFields(raw, shell);
-    const QVariant firstUri = map.value(QStringLiteral("firstUri"));
-    if (!firstUri.isNull())
-        shell.firstUri = firstUri.toString();
-    shell.hasPassword = map.value(QStringLiteral("hasPassword")).toBool();
-    shell.hasUsername = map.value(QStringLiteral("hasUsername")).toBool();
-    const QVariant tags = map.value(QStringLiteral("tags"));
-    shell.tags = tags.isNull() ? raw.tags : tags.toStringList();
-    return shell;
-}
-
-} // namespace
 
 // --- Folders and collections -------------------------------------------------------------------
 
@@ -299,22 +138,25 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                     result.changed.append(raw.id);
                 }
             }
-            QList<QVariantMap> plain;
+            QList<VaultItemShell> fresh;
+            fresh.reserve(stale.size());
             if (!stale.isEmpty()) {
-                QList<QJsonObject> objects;
-                objects.reserve(stale.size());
+                BatchDecryptor decryptor(keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
                 for (qsizetype i : std::as_const(stale))
-                    objects.append(rawMaps.value(i));
-                plain = batchDecryptNames(objects, keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+                    fresh.append(decryptShell(items.at(i), decryptor));
             }
-            // Only the items listed are kept; a later duplicate id replaces an earlier one.
+            // Only the items listed are kept; a later duplicate id replaces an earlier one. The
+            // names and addresses decrypted here are kept with their records, so that the full
+            // items of the same records take them instead of decrypting them again.
+            QList<std::optional<ListedTexts>> listed(items.size());
             result.shellCache.reserve(items.size());
             qsizetype next = 0;
             for (qsizetype i = 0; i < items.size(); ++i) {
                 const CipherItemRaw &raw = items.at(i);
                 if (next < stale.size() && stale.at(next) == i) {
-                    if (next < plain.size())
-                        result.shellCache.insert(raw.id, {raw.revisionDate, shellFromNames(raw, plain.at(next))});
+                    const VaultItemShell &shell = fresh.at(next);
+                    listed[i] = ListedTexts{shell.name, shell.firstUri};
+                    result.shellCache.insert(raw.id, {raw.revisionDate, shell});
                     ++next;
                 } else {
                     result.shellCache.insert(raw.id, previous.value(raw.id));
@@ -326,7 +168,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                 if (cached != result.shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
                     result.shells.append(cached->shell);
             }
-            result.rawCiphers = RawCipherIndex(items, rawMaps);
+            result.rawCiphers = RawCipherIndex(items, rawMaps, std::move(listed));
             return result;
         });
     Built built = co_await run;
@@ -410,122 +252,14 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShellsHere(QList<Ciph
 
 QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemRaw raw)
 {
-    const std::optional<QString> org = raw.organizationId;
-    const bool ownKey = raw.key.has_value();
-    std::optional<SecureBytes> itemKey;
-    auto dec = [this, org, ownKey, &itemKey](std::optional<QString> value) -> QCoro::Task<std::optional<QString>> {
-        if (ownKey)
-            return m_crypto.decryptWithItemKey(std::move(value), itemKey);
-        if (org)
-            return m_crypto.decryptWithOrgKey(std::move(value), *org);
-        return m_crypto.decryptString(std::move(value));
-    };
-
-    std::optional<VaultItem> result;
-    QString failure;
-    try {
-        if (ownKey)
-            itemKey = m_crypto.decryptItemKey(*raw.key, org);
-        VaultItem item;
-        item.id = raw.id;
-        item.type = cipherTypeFromWire(raw.type);
-        const std::optional<QString> name = co_await dec(raw.name);
-        item.name = name.value_or(kUnknownName);
-        item.notes = co_await dec(raw.notes);
-
-        if (raw.login) {
-            LoginDetails login;
-            for (const UriRaw &uri : raw.login->uris.value_or(QList<UriRaw>())) {
-                const std::optional<QString> plain = co_await dec(uri.uri);
-                if (plain && !plain->isEmpty())
-                    login.uris.append(*plain);
-            }
-            login.username = co_await dec(raw.login->username);
-            login.password = co_await dec(raw.login->password);
-            login.totp = co_await dec(raw.login->totp);
-            login.passwordExpiresAt = readOptionalDate(raw.login->passwordExpiresAt);
-            item.login = login;
-        }
-        if (raw.card) {
-            const CardDataRaw &c = *raw.card;
-            CardDetails d;
-            d.cardholderName = co_await dec(c.cardholderName);
-            d.brand = co_await dec(c.brand);
-            d.number = co_await dec(c.number);
-            d.expMonth = co_await dec(c.expMonth);
-            d.expYear = co_await dec(c.expYear);
-            d.code = co_await dec(c.code);
-            item.card = d;
-        }
-        if (raw.identity) {
-            const IdentityDataRaw &r = *raw.identity;
-            IdentityDetails d;
-            d.title = co_await dec(r.title);
-            d.firstName = co_await dec(r.firstName);
-            d.middleName = co_await dec(r.middleName);
-            d.lastName = co_await dec(r.lastName);
-            d.address1 = co_await dec(r.address1);
-            d.address2 = co_await dec(r.address2);
-            d.address3 = co_await dec(r.address3);
-            d.city = co_await dec(r.city);
-            d.state = co_await dec(r.state);
-            d.postalCode = co_await dec(r.postalCode);
-            d.country = co_await dec(r.country);
-            d.company = co_await dec(r.company);
-            d.email = co_await dec(r.email);
-            d.phone = co_await dec(r.phone);
-            d.ssn = co_await dec(r.ssn);
-            d.username = co_await dec(r.username);
-            d.passportNumber = co_await dec(r.passportNumber);
-            d.licenseNumber = co_await dec(r.licenseNumber);
-            item.identity = d;
-        }
-        if (raw.sshKey) {
-            const SshKeyDataRaw &s = *raw.sshKey;
-            SshKeyDetails d;
-            d.privateKey = co_await dec(s.privateKey);
-            d.publicKey = co_await dec(s.publicKey);
-            d.keyFingerprint = co_await dec(s.keyFingerprint);
-            item.sshKey = d;
-        }
-        for (const AttachmentRaw &a : raw.attachments) {
-            AttachmentItem attachment;
-            attachment.id = a.id;
-            const std::optional<QString> fileName = co_await dec(a.fileName);
-            attachment.fileName = fileName.value_or(a.id);
-            attachment.size = a.size;
-            attachment.sizeName = a.sizeName;
-            if (a.key) {
-                if (ownKey)
-                    attachment.keyBytes = co_await m_crypto.decryptBytesWithItemKey(*a.key, itemKey);
-                else if (org)
-                    attachment.keyBytes = co_await m_crypto.decryptAttachmentKeyWithOrg(*a.key, *org);
-                else
-                    attachment.keyBytes = co_await m_crypto.decryptAttachmentKey(*a.key);
-            }
-            item.attachments.append(attachment);
-        }
-        for (const FieldRaw &f : raw.fields.value_or(QList<FieldRaw>())) {
-            CustomField field;
-            field.type = customFieldTypeFromWire(f.type.value_or(0));
-            field.name = co_await dec(f.name);
-            if (field.type == CustomFieldType::linked)
-                field.value = f.value;
-            else
-                field.value = co_await dec(f.value);
-            field.linkedId = f.linkedId;
-            item.fields.append(field);
-        }
-
-        takeRecordFields(raw, item);
-        item.tags = raw.tags;
-        result = std::move(item);
-    } catch (const std::exception &e) {
-        failure = displayTextOf(e);
+    // One item decrypts in a few microseconds: here, the same way as the workers' chunks.
+    const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
+    if (!keys) {
+        qCWarning(lcVault).noquote() << "cipher decrypt error" << raw.id + QStringLiteral(": Vault not unlocked");
+        co_return std::nullopt;
     }
-    if (!result)
-        qCWarning(lcVault).noquote() << "cipher decrypt error" << raw.id + QStringLiteral(": ") + failure;
-    co_return result;
+    BatchDecryptor decryptor(keys->vaultEncKey, keys->vaultMacKey, keys->orgKeys);
+    co_return decryptItem(raw, decryptor);
 }
 
 QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipherWithCache(CipherItemRaw raw)
@@ -561,75 +295,6 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptFull(QString id)
     co_return co_await decryptCipherWithCache(*raw);
 }
 
-std::optional<VaultItem> VaultRepository::buildVaultItemFromDecrypted(const CipherItemRaw &raw,
-                                                                      const QVariantMap &plain)
-{
-    try {
-        const PlainReader p(plain);
-        VaultItem item;
-        item.id = raw.id;
-        item.type = cipherTypeFromWire(raw.type);
-        item.name = p.text(QStringLiteral("name")).value_or(kUnknownName);
-        item.notes = p.text(QStringLiteral("notes"));
-        if (const auto login = p.map(QStringLiteral("login"))) {
-            const PlainReader l(*login);
-            LoginDetails d;
-            d.username = l.text(QStringLiteral("username"));
-            d.password = l.text(QStringLiteral("password"));
-            d.totp = l.text(QStringLiteral("totp"));
-            d.uris = l.texts(QStringLiteral("uris")).value_or(QStringList());
-            d.passwordExpiresAt = readOptionalDate(l.text(QStringLiteral("passwordExpiresAt")));
-            item.login = d;
-        }
-        if (const auto card = p.map(QStringLiteral("card"))) {
-            const PlainReader c(*card);
-            item.card = CardDetails{c.text("cardholderName"), c.text("brand"),   c.text("number"),
-                                    c.text("expMonth"),       c.text("expYear"), c.text("code")};
-        }
-        if (const auto identity = p.map(QStringLiteral("identity"))) {
-            const PlainReader r(*identity);
-            item.identity = IdentityDetails{r.text("title"),      r.text("firstName"),      r.text("middleName"),
-                                            r.text("lastName"),   r.text("address1"),       r.text("address2"),
-                                            r.text("address3"),   r.text("city"),           r.text("state"),
-                                            r.text("postalCode"), r.text("country"),        r.text("company"),
-                                            r.text("email"),      r.text("phone"),          r.text("ssn"),
-                                            r.text("username"),   r.text("passportNumber"), r.text("licenseNumber")};
-        }
-        if (const auto ssh = p.map(QStringLiteral("sshKey"))) {
-            const PlainReader s(*ssh);
-            item.sshKey = SshKeyDetails{s.text("privateKey"), s.text("publicKey"), s.text("keyFingerprint")};
-        }
-        for (const QVariantMap &f : p.maps(QStringLiteral("fields"))) {
-            const PlainReader r(f);
-            CustomField field;
-            field.type = customFieldTypeFromWire(int(r.integer("type").value_or(0)));
-            field.name = r.text("name");
-            field.value = r.text("value");
-            if (const auto linked = r.integer("linkedId"))
-                field.linkedId = int(*linked);
-            item.fields.append(field);
-        }
-        for (const QVariantMap &a : p.maps(QStringLiteral("attachments"))) {
-            const PlainReader r(a);
-            AttachmentItem attachment;
-            attachment.id = r.text("id").value_or(QString());
-            attachment.fileName = r.text("fileName").value_or(QString());
-            attachment.size = r.integer("size").value_or(0);
-            attachment.sizeName = r.text("sizeName").value_or(QString());
-            r.text("url");
-            attachment.keyBytes = r.bytes("keyBytes");
-            item.attachments.append(attachment);
-        }
-        takeRecordFields(raw, item);
-        item.tags = p.texts(QStringLiteral("tags")).value_or(raw.tags);
-        return item;
-    } catch (const std::exception &e) {
-        qCWarning(lcVault).noquote() << "build from decrypted error"
-                                     << raw.id + QStringLiteral(": ") + displayTextOf(e);
-        return std::nullopt;
-    }
-}
-
 // --- Background decryption ---------------------------------------------------------------------
 
 QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
@@ -643,37 +308,38 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     m_itemCache.reserve(m_itemCache.size() + ids.size());
 
     // A chunk's items as the caches give them: those to report from m_itemCache, and those to
-    // decrypt, with their raw items and objects. The raw items are copied once, here; the worker
-    // shares the list.
+    // decrypt, by their place in the raw index. The worker gets a copy of the index, which shares
+    // its records: nothing of them is copied.
     struct Queued
     {
         QString id;
         QString revisionDate;
+        qsizetype position = 0;
     };
     struct Plan
     {
         QList<std::pair<QString, std::shared_ptr<const VaultItem>>> cached;
         QList<Queued> queued;
-        QList<CipherItemRaw> raws;
-        QList<QJsonObject> objects;
+        RawCipherIndex index;
         quint64 generation = 0;
     };
     const auto plan = [this](const QStringList &chunk) {
         Plan p;
         p.generation = m_rawCipherGeneration;
         for (const QString &id : chunk) {
-            const CipherItemRaw *raw = m_rawCipherCache.item(id);
-            if (!raw)
+            const qsizetype position = m_rawCipherCache.position(id);
+            if (position < 0)
                 continue;
+            const CipherItemRaw &raw = m_rawCipherCache.at(position);
             const auto cached = m_itemCache.constFind(id);
-            if (cached != m_itemCache.constEnd() && cached->revisionDate == raw->revisionDate) {
+            if (cached != m_itemCache.constEnd() && cached->revisionDate == raw.revisionDate) {
                 p.cached.append({id, cached->item});
                 continue;
             }
-            p.queued.append({id, raw->revisionDate});
-            p.raws.append(*raw);
-            p.objects.append(m_rawCipherCache.rawMap(id));
+            p.queued.append({id, raw.revisionDate, position});
         }
+        if (!p.queued.isEmpty())
+            p.index = m_rawCipherCache;
         return p;
     };
     const auto sameWork = [](const Plan &a, const Plan &b) {
@@ -687,14 +353,17 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
     };
     // Items are built on the worker too, so the UI thread only stores and reports them.
     const auto decrypt = [this, &keys](const Plan &p) {
-        return m_workers.run([objects = p.objects, raws = p.raws, keys = *keys] {
-            const QList<QVariantMap> plain = batchDecryptCiphers(objects, keys.vaultEncKey, keys.vaultMacKey,
-                                                                 keys.orgKeys);
-            QList<std::shared_ptr<const VaultItem>> built; // none where an item could not be made
-            built.reserve(plain.size());
-            for (qsizetype n = 0; n < raws.size() && n < plain.size(); ++n) {
-                std::optional<VaultItem> item = buildVaultItemFromDecrypted(raws.at(n), plain.at(n));
-                built.append(item ? std::make_shared<const VaultItem>(std::move(*item)) : nullptr);
+        QList<qsizetype> positions;
+        positions.reserve(p.queued.size());
+        for (const Queued &q : p.queued)
+            positions.append(q.position);
+        return m_workers.run([index = p.index, positions = std::move(positions), keys = *keys] {
+            BatchDecryptor decryptor(keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+            QList<std::shared_ptr<const VaultItem>> built;
+            built.reserve(positions.size());
+            for (qsizetype position : positions) {
+                built.append(std::make_shared<const VaultItem>(
+                    decryptItem(index.at(position), decryptor, index.listed(position))));
             }
             return built;
         });

@@ -10,7 +10,23 @@
 
 namespace {
 
-using Details = QList<std::pair<const char *, std::optional<QString>>>;
+// Each value with its key and, where it has one, its own PascalCase spelling.
+struct DetailValue
+{
+    const char *key;
+    const char *pascal;
+    std::optional<QString> value;
+};
+using Details = QList<DetailValue>;
+
+template<typename Record, std::size_t Count>
+Details detailValues(const Record &record, const DetailsField<Record> (&fields)[Count])
+{
+    Details values;
+    for (const DetailsField<Record> &field : fields)
+        values.append({field.name, field.pascal, record.*field.member});
+    return values;
+}
 
 QJsonValue storedValue(const QJsonObject &stored, const char *camel, const char *pascal = nullptr)
 {
@@ -106,9 +122,7 @@ QCoro::Task<OrderedJson> writeUris(ItemValueWriter &writer, QStringList uris, QJ
 QCoro::Task<OrderedJson> writeDetails(ItemValueWriter &writer, Details values, QJsonObject stored)
 {
     OrderedJson object = OrderedJson::object();
-    for (const auto &[key, value] : values) {
-        // Identity records from PascalCase servers spell the social security number "SSN".
-        const char *pascal = qstrcmp(key, "ssn") == 0 ? "SSN" : nullptr;
+    for (const auto &[key, pascal, value] : values) {
         QCoro::Task<OrderedJson> writing = writer.text(value, storedValue(stored, key, pascal));
         const OrderedJson written = co_await writing;
         object.insert(QString::fromLatin1(key), written);
@@ -161,48 +175,23 @@ QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
         QCoro::Task<OrderedJson> urisWriting = writeUris(writer, login.uris, storedArray(storedLogin, "uris"));
         uris = co_await urisWriting;
         detailKey = "login";
-        values = {{"username", login.username}, {"password", login.password}, {"totp", login.totp}};
+        values = detailValues(login, kLoginTextFields);
         break;
     }
     case CipherType::secureNote: break;
     case CipherType::card: {
-        const CardDetails c = item.card.value_or(CardDetails{});
         detailKey = "card";
-        values = {{"cardholderName", c.cardholderName},
-                  {"brand", c.brand},
-                  {"number", c.number},
-                  {"expMonth", c.expMonth},
-                  {"expYear", c.expYear},
-                  {"code", c.code}};
+        values = detailValues(item.card.value_or(CardDetails{}), kCardFields);
         break;
     }
     case CipherType::identity: {
-        const IdentityDetails d = item.identity.value_or(IdentityDetails{});
         detailKey = "identity";
-        values = {{"title", d.title},
-                  {"firstName", d.firstName},
-                  {"middleName", d.middleName},
-                  {"lastName", d.lastName},
-                  {"address1", d.address1},
-                  {"address2", d.address2},
-                  {"address3", d.address3},
-                  {"city", d.city},
-                  {"state", d.state},
-                  {"postalCode", d.postalCode},
-                  {"country", d.country},
-                  {"company", d.company},
-                  {"email", d.email},
-                  {"phone", d.phone},
-                  {"ssn", d.ssn},
-                  {"username", d.username},
-                  {"passportNumber", d.passportNumber},
-                  {"licenseNumber", d.licenseNumber}};
+        values = detailValues(item.identity.value_or(IdentityDetails{}), kIdentityFields);
         break;
     }
     case CipherType::sshKey: {
-        const SshKeyDetails k = item.sshKey.value_or(SshKeyDetails{});
         detailKey = "sshKey";
-        values = {{"privateKey", k.privateKey}, {"publicKey", k.publicKey}, {"keyFingerprint", k.keyFingerprint}};
+        values = detailValues(item.sshKey.value_or(SshKeyDetails{}), kSshKeyFields);
         break;
     }
     }

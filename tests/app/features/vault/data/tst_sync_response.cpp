@@ -217,16 +217,16 @@ private Q_SLOTS:
         c.notes = QStringLiteral("i-notes");
         c.login = LoginDataRaw{QStringLiteral("l-user"), QStringLiteral("l-pass"), QStringLiteral("l-totp"),
                                QList<UriRaw>{{QStringLiteral("l-uri")}}, QStringLiteral("l-expires")};
-        c.card = CardDataRaw{QStringLiteral("k-holder"), QStringLiteral("k-brand"), QStringLiteral("k-number"),
+        c.card = CardDetails{QStringLiteral("k-holder"), QStringLiteral("k-brand"), QStringLiteral("k-number"),
                              QStringLiteral("k-month"),  QStringLiteral("k-year"),  QStringLiteral("k-code")};
-        c.identity = IdentityDataRaw{
+        c.identity = IdentityDetails{
             QStringLiteral("d-title"),  QStringLiteral("d-first"),    QStringLiteral("d-middle"),
             QStringLiteral("d-last"),   QStringLiteral("d-a1"),       QStringLiteral("d-a2"),
             QStringLiteral("d-a3"),     QStringLiteral("d-city"),     QStringLiteral("d-state"),
             QStringLiteral("d-postal"), QStringLiteral("d-country"),  QStringLiteral("d-company"),
             QStringLiteral("d-email"),  QStringLiteral("d-phone"),    QStringLiteral("d-ssn"),
             QStringLiteral("d-user"),   QStringLiteral("d-passport"), QStringLiteral("d-license")};
-        c.sshKey = SshKeyDataRaw{QStringLiteral("s-private"), QStringLiteral("s-public"), QStringLiteral("s-print")};
+        c.sshKey = SshKeyDetails{QStringLiteral("s-private"), QStringLiteral("s-public"), QStringLiteral("s-print")};
         c.fields = QList<FieldRaw>{{QStringLiteral("e-name"), QStringLiteral("e-value"), 3, 100}};
         c.tags = {QStringLiteral("i-t")};
         c.favorite = true;
