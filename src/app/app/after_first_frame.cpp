@@ -8,10 +8,17 @@
 #include "features/devices/domain/devices_logging.h"
 #include "features/favicon/data/favicon_cache_service.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/data/standalone_vault_files.h"
+#include "features/standalone/domain/standalone_logging.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "platform/state/state.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
+
+#include <chrono>
 
 namespace {
 
@@ -23,6 +30,24 @@ QCoro::Task<> evictFaviconCache()
         co_await evicting;
     } catch (const std::exception &e) {
         qCWarning(lcFaviconCache).noquote() << "eviction failed:" << displayTextOf(e);
+    }
+}
+
+// A copy written to lately may belong to a backup that a second running instance is making.
+constexpr std::chrono::hours kCopyInUseWithin{1};
+
+QCoro::Task<> wipeLeftoverVaultCopies()
+{
+    const QDateTime inUseSince = QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(kCopyInUseWithin).count());
+    const QStringList copies = standaloneVaultLeftoverCopies(StandaloneVaultDb::defaultPath());
+    for (const QString &copy : copies) {
+        if (QFileInfo(copy).lastModified() >= inUseSince)
+            continue;
+        // Three passes, as reset and wipe delete whole copies of the vault.
+        auto wiping = SecureFileDeleter::deleteFile(copy, 3);
+        if (!co_await wiping)
+            qCWarning(lcStandalone).noquote() << "left vault copy not deleted:" << QFileInfo(copy).fileName();
     }
 }
 
@@ -53,7 +78,7 @@ QCoro::Task<> checkRemoteWipe(QPointer<ProviderContainer> container)
 
 AfterFirstFrameDuties defaultAfterFirstFrameDuties()
 {
-    return {[] { evictFaviconCache(); }, [] { SecureFileDeleter::cleanTempDir(); }};
+    return {[] { evictFaviconCache(); }, [] { SecureFileDeleter::cleanTempDir(); }, [] { wipeLeftoverVaultCopies(); }};
 }
 
 void runAfterFirstFrame(ProviderContainer &container, const AfterFirstFrameDuties &duties)
@@ -64,6 +89,8 @@ void runAfterFirstFrame(ProviderContainer &container, const AfterFirstFrameDutie
         duties.evictFavicons();
     if (duties.cleanTempDir)
         duties.cleanTempDir();
+    if (duties.wipeVaultCopies)
+        duties.wipeVaultCopies();
     QPointer<ProviderContainer> target(&container);
     checkRemoteWipe(target);
 }

@@ -10,11 +10,13 @@ struct AfterFirstFrameDuties
 {
     std::function<void()> evictFavicons; // expired icons of the favicon cache
     std::function<void()> cleanTempDir;  // the private temporary directory, securely
+    // Whole copies of the local vault that interrupted backups and restores left, securely.
+    std::function<void()> wipeVaultCopies;
 };
 
 // The duties of a real start.
 AfterFirstFrameDuties defaultAfterFirstFrameDuties();
 
 // Starts reading the onboarding flag and the vault mode, then the favicon eviction, the
-// temporary-directory clean-up and the remote-wipe check.
+// temporary-directory clean-up, the wiping of left vault copies and the remote-wipe check.
 void runAfterFirstFrame(ProviderContainer &container, const AfterFirstFrameDuties &duties);

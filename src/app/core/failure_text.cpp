@@ -70,6 +70,8 @@ const std::map<QString, Message> &messages()
         {QStringLiteral("restore_cancelled"), plain(&AppLocalizations::failureCancelled)},
         {QStringLiteral("backup_target_is_vault"), plain(&AppLocalizations::failureBackupTargetIsVault)},
         {QStringLiteral("restore_invalid_file"), plain(&AppLocalizations::failureBackupInvalid)},
+        {QStringLiteral("restore_storage_full"), plain(&AppLocalizations::failureRestoreStorageFull)},
+        {QStringLiteral("restore_storage_read_only"), plain(&AppLocalizations::failureRestoreStorageReadOnly)},
         {QStringLiteral("backup_keep_failed"), plain(&AppLocalizations::failureBackupKeepFailed)},
         {QStringLiteral("file_unreadable"), withDetail(&AppLocalizations::failureFileUnreadable)},
         {QStringLiteral("file_unwritable"), withDetail(&AppLocalizations::failureFileUnwritable)},

@@ -3,6 +3,8 @@
 #include "core/config/server_config_notifier.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
+#include "features/standalone/data/standalone_vault_db.h"
+#include "features/standalone/data/standalone_vault_files.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
@@ -57,7 +59,8 @@ struct Harness
     }
     AfterFirstFrameDuties duties()
     {
-        return {[this] { log << QStringLiteral("evict"); }, [this] { log << QStringLiteral("clean"); }};
+        return {[this] { log << QStringLiteral("evict"); }, [this] { log << QStringLiteral("clean"); },
+                [this] { log << QStringLiteral("copies"); }};
     }
 };
 
@@ -71,8 +74,8 @@ private Q_SLOTS:
     {
         Harness h;
         runAfterFirstFrame(*h.container, h.duties());
-        QCOMPARE(h.log.mid(0, 4), (QStringList{"onboarding", "mode", "evict", "clean"}));
-        QTRY_COMPARE(h.log.size(), 5);
+        QCOMPARE(h.log.mid(0, 5), (QStringList{"onboarding", "mode", "evict", "clean", "copies"}));
+        QTRY_COMPARE(h.log.size(), 6);
         QCOMPARE(h.log.last(), QStringLiteral("wipe"));
         QVERIFY(h.gate->configLoadedWhenChecked);
     }
@@ -109,6 +112,38 @@ private Q_SLOTS:
         old.close();
         defaultAfterFirstFrameDuties().evictFavicons();
         QTRY_VERIFY(!QFile::exists(old.fileName()));
+    }
+
+    // Whole vault copies that interrupted backups and restores left beside the local vault go;
+    // one written to a moment ago may be another running instance's and stays, as does
+    // everything else.
+    void realCleanUpWipesLeftVaultCopies()
+    {
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        const QString dbPath = StandaloneVaultDb::defaultPath();
+        QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
+        const QString restoreCopy = standaloneVaultCopyPath(dbPath);
+        const QString uploadCopy = standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath));
+        const QString recentCopy = standaloneVaultCopyPath(dbPath);
+        const QDir dir = QFileInfo(dbPath).dir();
+        const QStringList kept{dbPath, dbPath + ".bak", recentCopy, dir.filePath(".other.db.tmp"),
+                               dir.filePath("notes.tmp")};
+        for (const QString &path : kept + QStringList{restoreCopy, uploadCopy}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("SQLite format 3");
+            QVERIFY(file.flush());
+            if (path != recentCopy)
+                QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-2 * 3600),
+                                         QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(standaloneVaultLeftoverCopies(dbPath).size(), 3);
+
+        defaultAfterFirstFrameDuties().wipeVaultCopies();
+        QTRY_VERIFY(!QFile::exists(restoreCopy) && !QFile::exists(uploadCopy));
+        for (const QString &path : kept)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
     }
 };
 

@@ -187,9 +187,21 @@ private Q_SLOTS:
         }
         awaitTask(device.env.container->read(standaloneBackupServiceProvider).restoreFromFile(backup), 30000);
         QVERIFY(databaseFiles().contains(QStringLiteral("standalone_vault.db.bak")));
+        // Whole copies that an interrupted restore and upload left, and a file that is not one.
+        const QString dbPath = StandaloneVaultDb::defaultPath();
+        const QStringList leftCopies{standaloneVaultCopyPath(dbPath),
+                                     standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath))};
+        for (const QString &copy : leftCopies)
+            writeFile(copy);
+        const QString unrelated = QFileInfo(dbPath).dir().filePath(QStringLiteral("notes.tmp"));
+        writeFile(unrelated);
 
         QVERIFY(awaitTask(device.env.container->read(remoteWipeServiceProvider.notifier).executeFullWipe()));
         QCOMPARE(databaseFiles(), QStringList());
+        for (const QString &copy : leftCopies)
+            QVERIFY2(!QFileInfo::exists(copy), qPrintable(copy));
+        QVERIFY(QFileInfo::exists(unrelated));
+        QVERIFY(QFile::remove(unrelated));
         QVERIFY(QFileInfo::exists(backup));
     }
 

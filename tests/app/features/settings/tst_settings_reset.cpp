@@ -171,8 +171,18 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("vault data");
         }
+        // Whole copies that an interrupted restore and upload left.
+        const QStringList leftCopies{standaloneVaultCopyPath(dbPath),
+                                     standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath))};
+        for (const QString &copy : leftCopies) {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("vault data");
+        }
         const QString unrelated = vaultDir.filePath("other.db");
         QFile(unrelated).open(QIODevice::WriteOnly);
+        const QString unrelatedTemp = vaultDir.filePath(".other.db.tmp");
+        QFile(unrelatedTemp).open(QIODevice::WriteOnly);
         QVERIFY(env.store.setting("standalone_salt").has_value());
 
         SettingsPage *page = env.open();
@@ -185,9 +195,10 @@ private Q_SLOTS:
         confirm->findChild<QPushButton *>("confirm")->click();
 
         QTRY_VERIFY(!guard);
-        for (const QString &file : standaloneVaultFiles(dbPath))
+        for (const QString &file : standaloneVaultFiles(dbPath) + leftCopies)
             QVERIFY2(!QFile::exists(file), qPrintable(file));
         QVERIFY(QFile::exists(unrelated));
+        QVERIFY(QFile::exists(unrelatedTemp));
         QCOMPARE(storedKeys(env), QStringList());
         QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.container->read(standaloneVaultNotifierProvider)));
         // The mode is gone with the vault: the mode choice follows.

@@ -1,14 +1,27 @@
 #include "standalone_test_env.h"
 
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "features/standalone/data/standalone_backup_service.h"
+#include "l10n/app_localizations.h"
 #include "support/scripted_file_dialogs.h"
 #include "test_main/olvarin_test.h"
 
 #include <QCryptographicHash>
+#include <QPromise>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -81,6 +94,73 @@ QStringList strayFiles(const QDir &dir)
     return stray;
 }
 
+enum class DiskCondition { Full, ReadOnly };
+
+// Makes the kernel refuse, on the calling thread only, what a full disk or a read-only file
+// system refuses: writing to an open file, or opening, making, renaming and linking files for
+// writing. Permissions would not do: they do not stop a test run as root.
+void refuseOnThisThread(DiskCondition condition)
+{
+    const auto load = [](std::size_t offset) { return sock_filter BPF_STMT(BPF_LD | BPF_W | BPF_ABS, __u32(offset)); };
+    const std::size_t nr = offsetof(seccomp_data, nr);
+    const auto argument = [](int index) { return offsetof(seccomp_data, args) + std::size_t(index) * 8; };
+    const sock_filter allow BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    const sock_filter refuse BPF_STMT(BPF_RET | BPF_K,
+                                      SECCOMP_RET_ERRNO | (condition == DiskCondition::Full ? ENOSPC : EROFS));
+    std::vector<sock_filter> program;
+    // Calls on a file descriptor: refused when it is not stdin, stdout or stderr (the log).
+    for (const long call :
+         {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_copy_file_range, SYS_sendfile, SYS_fallocate}) {
+        if (condition != DiskCondition::Full)
+            break;
+        program.insert(program.end(), {load(nr), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 4),
+                                       load(argument(0)), BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 0, 1), refuse, allow});
+    }
+    if (condition == DiskCondition::ReadOnly) {
+        const __u32 writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC;
+        for (const auto &[call, flags] : {std::pair{SYS_open, 1}, std::pair{SYS_openat, 2}}) {
+            program.insert(program.end(),
+                           {load(nr), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 4), load(argument(flags)),
+                            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, writing, 0, 1), refuse, allow});
+        }
+        for (const long call : {SYS_creat, SYS_rename, SYS_renameat, SYS_renameat2, SYS_link, SYS_linkat})
+            program.insert(program.end(), {load(nr), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1), refuse});
+    }
+    program.push_back(allow);
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        qFatal("no seccomp filter: %s", strerror(errno));
+}
+
+// Runs each job on a new thread of its own that meets the disk condition.
+class RefusingDiskRunner : public WorkerRunner
+{
+public:
+    explicit RefusingDiskRunner(DiskCondition condition) : m_condition(condition) {}
+    ~RefusingDiskRunner() override
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+protected:
+    QFuture<void> start(std::function<void()> job) override
+    {
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        m_threads.emplace_back([job = std::move(job), done, condition = m_condition] {
+            refuseOnThisThread(condition);
+            job();
+            done->finish();
+        });
+        return done->future();
+    }
+
+private:
+    DiskCondition m_condition;
+    std::vector<std::thread> m_threads;
+};
+
 // A local vault with the service over it, on real worker threads, and scripted file choices.
 struct BackupFixture
 {
@@ -123,6 +203,8 @@ private Q_SLOTS:
     void backupOpensWithItsPasswordAlone();
     void cancelledOrImpossibleBackups();
     void snapshotForUploadRestoresFromADownloadedFile();
+    void restoreRefusedByTheDiskSaysWhy_data();
+    void restoreRefusedByTheDiskSaysWhy();
 };
 
 void TestStandaloneBackupService::backupThenRestoreGivesBackTheBackedUpItems()
@@ -336,6 +418,50 @@ void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
     QCOMPARE(digest(env.dbPath()), before);
     QVERIFY(QFile::remove(downloaded));
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
+}
+
+void TestStandaloneBackupService::restoreRefusedByTheDiskSaysWhy_data()
+{
+    QTest::addColumn<DiskCondition>("condition");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("full") << DiskCondition::Full << "restore_storage_full"
+                          << "The backup was not restored: the disk is full. Free some space and try again. Your "
+                             "vault is unchanged.";
+    QTest::newRow("read-only") << DiskCondition::ReadOnly << "restore_storage_read_only"
+                               << "The backup was not restored: the vault's folder is read-only, or you lack "
+                                  "permission to write in it. Your vault is unchanged.";
+}
+
+// The chosen backup is fine; the disk refuses the restore's copy of it.
+void TestStandaloneBackupService::restoreRefusedByTheDiskSaysWhy()
+{
+    QFETCH(DiskCondition, condition);
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
+    createVault(env);
+    const QString backupPath = env.dir.filePath("olvarin_backup.db");
+    dialogs.target = backupPath;
+    awaitTask(service.backup(), 30000);
+    const QByteArray before = digest(env.dbPath());
+
+    RefusingDiskRunner refusing(condition);
+    StandaloneBackupService refused{*env.db, dialogs, refusing};
+    std::exception_ptr failure;
+    try {
+        awaitTask(refused.restoreFromFile(backupPath), 30000);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QVERIFY(failure);
+    QCOMPARE(failureCode(failure), code);
+    QCOMPARE(failureText(*lookupAppLocalizations(QStringLiteral("en")), failure), shown);
+
+    QCOMPARE(digest(env.dbPath()), before);
+    QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
+    QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
 }
 
 OLVARIN_TEST_GUILESS(TestStandaloneBackupService)

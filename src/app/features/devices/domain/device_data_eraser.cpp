@@ -99,7 +99,8 @@ private:
         }
         try {
             auto wiping = deleteFiles(standaloneVaultFiles(localPath),
-                                      {localPath, standaloneVaultBackupPath(localPath)});
+                                      QStringList{localPath, standaloneVaultBackupPath(localPath)}
+                                          + standaloneVaultLeftoverCopies(localPath));
             co_await wiping;
         } catch (...) {
             fail("vault DB wipe");

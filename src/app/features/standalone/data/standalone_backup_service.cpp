@@ -10,14 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QUuid>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -117,26 +118,94 @@ bool hasKnownSchema(const Connection &db)
     return true;
 }
 
-QString siblingTempPath(const QString &path)
+// A file this disk refused to make or write: full, or read-only, or another failure.
+[[noreturn]] void throwWriteFailure(int error, const QString &path)
 {
-    const QFileInfo info(path);
-    return info.dir().filePath(
-        QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString detail = QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(error));
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: throw DetailedException(QStringLiteral("storage_full"), detail);
+    case EROFS:
+    case EACCES:
+    case EPERM: throw DetailedException(QStringLiteral("storage_read_only"), detail);
+    default: throw DetailedException(kLocalVaultStorageFailure, detail);
+    }
 }
 
 void renameOver(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw DetailedException(errno == EROFS || errno == EACCES || errno == EPERM
-                                    ? QStringLiteral("storage_read_only")
-                                    : kLocalVaultStorageFailure,
-                                QString::fromLocal8Bit(strerror(errno)));
+        throwWriteFailure(errno, to);
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// Copies the chosen file into a new file of this user's only. Only a source that cannot be read
+// is the chosen file's fault; the new file failing is this disk's, and is said so.
+void copyIntoNewFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(source).fileName());
+    FileDescriptor out(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        throwWriteFailure(errno, target);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(buffer.data(), buffer.size());
+        if (read < 0)
+            throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(source).fileName());
+        if (read == 0)
+            break;
+        for (qint64 written = 0; written < read;) {
+            const ssize_t n = ::write(out.get(), buffer.constData() + written, size_t(read - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throwWriteFailure(n < 0 ? errno : EIO, target);
+            written += n;
+        }
+    }
+    // A full disk may show only now; and the copy is renamed over the vault next.
+    if (::fsync(out.get()) != 0)
+        throwWriteFailure(errno, target);
+    if (::close(out.release()) != 0)
+        throwWriteFailure(errno, target);
+}
+
+// A restore refused by this disk says so: the chosen file was read, and the vault is unchanged.
+[[noreturn]] void rethrowRestoreFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DetailedException &e) {
+        if (e.code() == QLatin1String("storage_full") || e.code() == QLatin1String("storage_read_only"))
+            throw DetailedException(QStringLiteral("restore_") + e.code(), e.detail());
+        throw;
+    }
 }
 
 // Takes a consistent copy of the live database and puts it at `target`, replacing any file there.
 void copyDatabase(const QString &source, const QString &target)
 {
-    const QString temp = siblingTempPath(target);
+    const QString temp = standaloneVaultCopyPath(target);
     try {
         {
             Connection db(source, SQLITE_OPEN_READONLY);
@@ -217,7 +286,7 @@ QCoro::Task<QString> StandaloneBackupService::snapshotForUpload()
     const QString source = m_db.dbPath();
     if (!QFileInfo::exists(source))
         throw CodedException(QStringLiteral("local_vault_not_found"));
-    const QString snapshot = siblingTempPath(source);
+    const QString snapshot = standaloneVaultCopyPath(source);
     auto copy = [source, snapshot] { copyDatabase(source, snapshot); };
     auto copying = m_workers.run(std::move(copy));
     co_await copying;
@@ -228,19 +297,17 @@ QString StandaloneBackupService::downloadTargetPath() const
 {
     const QString dbPath = m_db.dbPath();
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    return siblingTempPath(dbPath);
+    return standaloneVaultCopyPath(dbPath);
 }
 
 QCoro::Task<> StandaloneBackupService::restoreFromFile(QString source)
 {
     const QString dbPath = m_db.dbPath();
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    const QString candidate = siblingTempPath(dbPath);
+    const QString candidate = standaloneVaultCopyPath(dbPath);
     try {
         auto prepare = [source, candidate] {
-            if (!QFile::copy(source, candidate))
-                throw DetailedException(QStringLiteral("file_unreadable"), QFileInfo(source).fileName());
-            QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner);
+            copyIntoNewFile(source, candidate);
             checkVaultFile(candidate);
         };
         auto preparing = m_workers.run(std::move(prepare));
@@ -250,7 +317,7 @@ QCoro::Task<> StandaloneBackupService::restoreFromFile(QString source)
         co_await replacing;
     } catch (...) {
         QFile::remove(candidate);
-        throw;
+        rethrowRestoreFailure(std::current_exception());
     }
     qCInfo(lcStandaloneBackup) << "vault restored";
 }

@@ -21,7 +21,9 @@ public:
     // "backup_target_is_vault" when the chosen file is the vault itself, or the error of the copy.
     QCoro::Task<QString> backup();
     // Fails with "restore_cancelled", "restore_invalid_file" when the file is not a local vault
-    // this version can open (nothing is changed then), or the error of the file system.
+    // this version can open, "file_unreadable" when it cannot be read, "restore_storage_full" or
+    // "restore_storage_read_only" when this disk refuses the copy (nothing is changed in each of
+    // these cases), or the error of the file system.
     QCoro::Task<> restore();
 
     // For backups that leave the device (cloud storage): a consistent copy of the vault in a new
@@ -32,8 +34,8 @@ public:
     // nothing is created there.
     QString downloadTargetPath() const;
     // Replaces the vault with the backup at `source` (e.g. a downloaded one) through the same
-    // checks and atomic replacement as restore(); `source` itself is left in place. Fails with
-    // "restore_invalid_file" (nothing changed) or the error of the file system.
+    // checks and atomic replacement as restore(); `source` itself is left in place. Fails as
+    // restore() does after its dialog.
     QCoro::Task<> restoreFromFile(QString source);
 
     // The checks a file must pass before it may replace the database; throws
