@@ -5,11 +5,13 @@
 #include "app/olvarin_app.h"
 #include "core/failure_text.h"
 #include "core/l10n/localizations_without_scope.h"
+#include "core/l10n/toolkit_translator.h"
 #include "core/widgets/first_frame.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/url_safety/presentation/url_safety_marks_adapter.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
+#include "platform/preferences/preferences_store.h"
 #include "platform/state/state.h"
 
 #include <QApplication>
@@ -17,18 +19,28 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
 ProviderContainer *rootContainer = nullptr;
 
+// The language chosen in the settings, or empty for the system's.
+QString storedLanguage()
+{
+    const PreferencesStore preferences;
+    return storedPreferredLocale(preferences).value_or(QString());
+}
+
 void showStartFailure(QMainWindow *window, std::exception_ptr failure)
 {
     qCWarning(lcMain).noquote() << "start-up failed:" << displayTextOf(failure);
-    // No window of the app runs yet: the box speaks the system's language.
-    const auto l = localizationsWithoutScope();
+    // No window of the app runs yet: the box speaks the chosen language, read from the
+    // preferences file (the keychain may be what failed).
+    const auto l = localizationsWithoutScope(storedLanguage());
     auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"), l->appStartFailed(),
                                 QMessageBox::Close, window);
+    box->button(QMessageBox::Close)->setText(l->appStartClose());
     box->setInformativeText(failureText(*l, failure));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::exit(1); });
@@ -71,6 +83,9 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
 
 void runOlvarinApp(QMainWindow *window)
 {
+    // Qt's own words in the chosen language before any window shows; the root view's scope
+    // takes over once it exists.
+    installStartupToolkitTranslator(localizationsWithoutScope(storedLanguage())->catalogueLocale());
     startApp(window);
 }
 

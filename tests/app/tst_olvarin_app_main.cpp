@@ -1,10 +1,12 @@
 #include "olvarin_app_main.h"
+#include "platform/preferences/preferences_store.h"
 
 #include <QtTest>
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -12,21 +14,48 @@ class TestOlvarinAppMain : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // The box speaks the system's language (German here, see main()).
+    // The box speaks the language chosen in the settings, else the system's (German here, see
+    // main()), its button included, and Qt's own words follow it before any window shows. A
+    // Portuguese choice gets no Brazilian Qt words.
+    void withoutSecretServiceItExplainsAndEndsWithOne_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("qtCancel");
+        QTest::newRow("system's language") << ""
+                                           << "Olvarin kann nicht starten."
+                                           << "Schließen"
+                                           << "Abbrechen";
+        QTest::newRow("chosen French") << "fr"
+                                       << "Olvarin ne peut pas démarrer."
+                                       << "Fermer"
+                                       << "Annuler";
+        QTest::newRow("chosen Portuguese") << "pt"
+                                           << "Não é possível iniciar o Olvarin."
+                                           << "Fechar"
+                                           << "Cancel";
+    }
     void withoutSecretServiceItExplainsAndEndsWithOne()
     {
+        QFETCH(QString, stored);
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/olvarin-test-bus");
+        if (!stored.isEmpty())
+            PreferencesStore().setValue(QStringLiteral("sv_preferred_locale"), stored);
         QMainWindow window;
         runOlvarinApp(&window);
         QVERIFY(!rootProviderContainer());
         auto *box = window.findChild<QMessageBox *>();
         QVERIFY(box);
-        QCOMPARE(box->text(), QStringLiteral("Olvarin kann nicht starten."));
-        QCOMPARE(box->informativeText(),
-                 QStringLiteral("Auf dem Sitzungsbus antwortet kein Secret Service (etwa gnome-keyring), und Olvarin "
-                                "bewahrt seine Geheimnisse nur im Schlüsselbund des Systems auf."));
+        QTEST(box->text(), "text");
+        QTEST(box->button(QMessageBox::Close)->text(), "button");
+        QTEST(QCoreApplication::translate("QPlatformTheme", "Cancel"), "qtCancel");
+        if (stored.isEmpty())
+            QCOMPARE(box->informativeText(),
+                     QStringLiteral("Auf dem Sitzungsbus antwortet kein Secret Service (etwa gnome-keyring), und "
+                                    "Olvarin bewahrt seine Geheimnisse nur im Schlüsselbund des Systems auf."));
         QTimer::singleShot(0, box, [box]() { box->done(QMessageBox::Close); });
         QTimer::singleShot(5000, qApp, []() { QCoreApplication::exit(3); }); // guard
         QCOMPARE(QApplication::exec(), 1);

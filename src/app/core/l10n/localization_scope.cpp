@@ -4,6 +4,7 @@
 #include "core/l10n/locale_resolution.h"
 #include "core/l10n/toolkit_translator.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTranslator>
 #include <QWidget>
@@ -22,9 +23,22 @@ LocalizationScope::~LocalizationScope()
 
 LocalizationScope *LocalizationScope::find(const QObject *context)
 {
+    const QObject *top = nullptr;
     for (const QObject *object = context; object; object = object->parent()) {
         if (auto scope = object->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly))
             return scope;
+        top = object;
+    }
+    return top ? top->findChild<LocalizationScope *>() : nullptr;
+}
+
+std::shared_ptr<const AppLocalizations> LocalizationScope::localizationsOfApplication()
+{
+    if (const auto near = localizationsNear(QApplication::activeWindow()))
+        return near;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (const auto near = localizationsNear(window))
+            return near;
     }
     return nullptr;
 }
@@ -54,6 +68,7 @@ void LocalizationScope::resolve()
     if (m_root)
         m_root->setLocale(QLocale(language == QLatin1String("pt") ? QStringLiteral("pt_PT") : language));
     if (QCoreApplication::instance()) {
+        removeStartupToolkitTranslator();
         if (m_toolkitTranslator)
             QCoreApplication::removeTranslator(m_toolkitTranslator.get());
         m_toolkitTranslator = loadToolkitTranslator(language);

@@ -25,8 +25,13 @@ public:
                                const QStringList &systemLocales = QLocale::system().uiLanguages());
     ~LocalizationScope() override;
 
-    // The nearest scope owned by context or one of its ancestors, or null.
+    // The nearest scope owned by context or one of its ancestors; else the scope held anywhere in
+    // context's top-level window (a dialog parented to the main window, or the main window
+    // itself, whose root view holds the scope lower down); or null.
     static LocalizationScope *find(const QObject *context);
+    // The catalogue for a window that stands on its own (a file dialog with no parent): that of
+    // the active window, else of the first top-level window that holds a scope.
+    static std::shared_ptr<const AppLocalizations> localizationsOfApplication();
     // The catalogue of that scope; none outside every scope (where AppLocalizations::of throws).
     static std::shared_ptr<const AppLocalizations> localizationsNear(const QObject *context)
     {

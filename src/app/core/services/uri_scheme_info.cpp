@@ -1,5 +1,7 @@
 #include "core/services/uri_scheme_info.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -24,13 +26,13 @@ const QHash<QString, UriSchemeInfo> &schemeTable()
     static const QHash<QString, UriSchemeInfo> table = [] {
         QHash<QString, UriSchemeInfo> t;
         for (UriSchemeInfo info : {
-                 entry("http", "Web", "globe", false, false),
-                 entry("https", "Web", "globe", false, false),
+                 entry("http", "", "globe", false, false),
+                 entry("https", "", "globe", false, false),
                  entry("anydesk", "AnyDesk", "desktop", true, true, QStringLiteral("anydesk.com")),
                  entry("supremo", "Supremo", "desktop", true, true, QStringLiteral("supremocontrol.com")),
                  entry("teamviewer", "TeamViewer", "desktop", true, true, QStringLiteral("teamviewer.com")),
                  entry("ssms", "SSMS", "storage", true, false, microsoft),
-                 entry("rdp", "Remote Desktop", "computer", true, false, microsoft),
+                 entry("rdp", "", "computer", true, false, microsoft),
                  entry("ftp", "FTP", "folder-open", false, false),
                  entry("ftps", "FTPS", "folder-open", false, false),
                  entry("sftp", "SFTP", "folder-open", false, false),
@@ -58,6 +60,16 @@ UriSchemeInfo schemeInfoFor(const QString &uri)
     const QString scheme = uriSchemeOf(uri);
     if (const auto found = schemeTable().constFind(scheme); found != schemeTable().cend())
         return *found;
-    return {scheme,      QStringLiteral("link"), scheme.toUpper(), UriLaunchMode::externalApplication, false, false,
-            std::nullopt};
+    return {scheme, QStringLiteral("link"), QString(), UriLaunchMode::externalApplication, false, false, std::nullopt};
+}
+
+QString schemeLabel(const AppLocalizations &l, const UriSchemeInfo &info)
+{
+    if (!info.label.isEmpty())
+        return info.label;
+    if (info.scheme == QLatin1String("http") || info.scheme == QLatin1String("https"))
+        return l.uriSchemeWeb();
+    if (info.scheme == QLatin1String("rdp"))
+        return l.uriSchemeRemoteDesktop();
+    return info.scheme.isEmpty() ? QString() : l.uriSchemeOther();
 }

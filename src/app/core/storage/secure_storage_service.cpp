@@ -474,6 +474,11 @@ QCoro::Task<> SecureStorageService::deleteRegisteredEntries()
         std::rethrow_exception(failure);
 }
 
+std::optional<QString> storedPreferredLocale(const PreferencesStore &preferences)
+{
+    return preferences.value(prefix + preferredLocaleKey);
+}
+
 QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService()
 {
     if (!SecretServiceKeychain::isServiceAvailable())

@@ -127,6 +127,10 @@ private:
     std::shared_ptr<KeychainBackend> m_keychain;
 };
 
+// The chosen interface language as stored, read from the preferences file alone: the start-up
+// failure box speaks it before the keychain is known to work.
+std::optional<QString> storedPreferredLocale(const PreferencesStore &preferences);
+
 // Opens the preferences file and the Secret Service keychain. Throws PlatformError
 // "keychain_unavailable" when no Secret Service answers: secrets are never kept in a file.
 QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService();

@@ -1,5 +1,6 @@
 #include "core/widgets/awaited_file_dialog.h"
 
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
 
 #include <QFileDialog>
@@ -14,6 +15,17 @@ QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice 
         dialog->setFileMode(QFileDialog::AnyFile);
     } else {
         dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    // After the mode: setting it makes the buttons anew, with Qt's own words.
+    const auto l = parent ? LocalizationScope::localizationsNear(parent)
+                          : LocalizationScope::localizationsOfApplication();
+    if (l) {
+        dialog->setLabelText(QFileDialog::Accept,
+                             choice.purpose == FileChoice::Purpose::save ? l->fileDialogSave() : l->fileDialogOpen());
+        dialog->setLabelText(QFileDialog::Reject, l->commonCancel());
+        dialog->setLabelText(QFileDialog::FileName, l->fileDialogFileName());
+        dialog->setLabelText(QFileDialog::FileType, l->fileDialogFileType());
+        dialog->setLabelText(QFileDialog::LookIn, l->fileDialogLookIn());
     }
     QCoro::Task<int> answering = awaitDialog(dialog);
     const int answer = co_await answering;

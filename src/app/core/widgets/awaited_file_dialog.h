@@ -24,5 +24,8 @@ struct FileChoice
     QString filter;
 };
 
-// `parent` may be null: the dialog then stands on its own, modal to the whole application.
+// `parent` may be null: the dialog then stands on its own, modal to the whole application. The
+// dialog's buttons and labels are the catalogue's, in the language of the parent's window (else
+// of the application's): Qt's own translations lack some languages (it has Brazilian Portuguese
+// only).
 QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice choice);

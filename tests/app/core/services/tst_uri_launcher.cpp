@@ -5,6 +5,7 @@
 #include "support/fake_uri_opener.h"
 #include "support/stub_program_runner.h"
 #include "support/test_storage.h"
+#include "l10n/app_localizations.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -95,10 +96,10 @@ private Q_SLOTS:
                              << "ssh"
                              << "SSH"
                              << "terminal" << false << false << "";
-        QTest::newRow("unknown scheme in capitals") << "myapp://x"
-                                                    << "myapp"
-                                                    << "MYAPP"
-                                                    << "link" << false << false << "";
+        QTest::newRow("unknown scheme: a link, not its code") << "androidapp://com.example"
+                                                              << "androidapp"
+                                                              << "Link"
+                                                              << "link" << false << false << "";
         QTest::newRow("bare host: no scheme, no label") << "srv.example.com"
                                                         << ""
                                                         << ""
@@ -119,12 +120,38 @@ private Q_SLOTS:
         QFETCH(QString, domain);
         const UriSchemeInfo info = schemeInfoFor(uri);
         QCOMPARE(info.scheme, scheme);
-        QCOMPARE(info.label, label);
+        QCOMPARE(schemeLabel(*lookupAppLocalizations(QStringLiteral("en")), info), label);
         QCOMPARE(info.icon, icon);
         QCOMPARE(info.needsApp, needsApp);
         QCOMPARE(info.autoFill, autoFill);
         QCOMPARE(info.faviconDomain, domain.isEmpty() ? std::nullopt : std::optional<QString>(domain));
         QCOMPARE(info.launchMode, UriLaunchMode::externalApplication);
+    }
+
+    // The names that are words, not products, are the catalogue's.
+    void schemeNamesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("french");
+        QTest::newRow("web") << "https://example.com"
+                             << "Web"
+                             << "Web";
+        QTest::newRow("remote desktop") << "rdp://srv"
+                                        << "Remotedesktop"
+                                        << "Bureau à distance";
+        QTest::newRow("other scheme") << "androidapp://com.example"
+                                      << "Link"
+                                      << "Lien";
+        QTest::newRow("a product keeps its name") << "anydesk://1"
+                                                  << "AnyDesk"
+                                                  << "AnyDesk";
+    }
+    void schemeNamesFollowTheLanguage()
+    {
+        QFETCH(QString, uri);
+        QTEST(schemeLabel(*lookupAppLocalizations(QStringLiteral("de")), schemeInfoFor(uri)), "german");
+        QTEST(schemeLabel(*lookupAppLocalizations(QStringLiteral("fr")), schemeInfoFor(uri)), "french");
     }
 
     void launch_data()

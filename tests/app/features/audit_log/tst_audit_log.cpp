@@ -92,6 +92,35 @@ private Q_SLOTS:
         QCOMPARE(f.page->findChildren<QFrame *>("auditEntry").size(), 1);
     }
 
+    // A row reads as the action's name in the language, an unknown action as other activity;
+    // the server's code is only the tooltip and the description for assistive tools.
+    void rowsNameTheActionNotItsCode()
+    {
+        Fixture f(true, 0);
+        f.server.setAuditEntries({entry(1, QStringLiteral("auth.login")), entry(2, QStringLiteral("org.invite"))});
+        f.scope->setPreferredLocale(QStringLiteral("de"));
+        f.openPage();
+        const QList<QFrame *> rows = f.page->findChildren<QFrame *>("auditEntry");
+        QCOMPARE(rows.size(), 2);
+        QStringList seen;
+        for (QFrame *row : rows) {
+            QStringList texts;
+            for (QLabel *label : row->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            }
+            QVERIFY2(!texts.join(u' ').contains(row->toolTip()), qPrintable(texts.join(u'|')));
+            QCOMPARE(row->accessibleDescription(), row->toolTip());
+            seen << row->findChild<QLabel *>("entryTitle")->text() + " / " + row->toolTip();
+        }
+        seen.sort();
+        const auto de = lookupAppLocalizations(QStringLiteral("de"));
+        QStringList expected{de->auditLogActionAuthLogin() + " / auth.login",
+                             de->auditLogActionOther() + " / org.invite"};
+        expected.sort();
+        QCOMPARE(seen, expected);
+    }
+
     void theServersPageSizeIsUsedNext()
     {
         Fixture f(true, 60);
@@ -194,10 +223,10 @@ private Q_SLOTS:
                                   << "Snapshot restored"
                                   << "history";
         QTest::newRow("unknown") << "org.invite"
-                                 << "org.invite"
+                                 << "Other activity"
                                  << "receipt";
         QTest::newRow("empty") << ""
-                               << ""
+                               << "Other activity"
                                << "receipt";
     }
     void actionNamesAndIcons()

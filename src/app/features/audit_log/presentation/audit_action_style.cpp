@@ -51,7 +51,7 @@ QString localizedAuditAction(const AppLocalizations &l, const QString &code)
         if (known == code)
             return (l.*name)();
     }
-    return code;
+    return l.auditLogActionOther();
 }
 
 AuditActionStyle auditActionStyle(const QString &code)

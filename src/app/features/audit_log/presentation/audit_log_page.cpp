@@ -241,14 +241,9 @@ QWidget *AuditLogPage::entryTile(const AuditLogEntry &entry, const AppLocalizati
         spoken << *entry.detail;
     }
     row->addLayout(texts, 1);
-    QLabel *code = plain(entry.action, "entryCode", tile);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(11);
-    code->setFont(mono);
-    code->setStyleSheet(QStringLiteral("QLabel#entryCode { background: %1; border-radius: 4px; padding: 2px 6px; }")
-                            .arg(s.surfaceContainerHigh.name()));
-    row->addWidget(code, 0, Qt::AlignTop);
+    // The server's code of the action is for those who look closer, not a text to read.
+    tile->setToolTip(entry.action);
     tile->setAccessibleName(spoken.join(QStringLiteral(", ")));
+    tile->setAccessibleDescription(entry.action);
     return tile;
 }

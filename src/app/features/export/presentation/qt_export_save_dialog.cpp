@@ -3,12 +3,9 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
-#include <QApplication>
-#include <QWidget>
-
 QCoro::Task<std::optional<QString>> QtExportSaveDialog::chooseTarget(QString proposedFileName)
 {
-    const auto l = LocalizationScope::localizationsNear(QApplication::activeWindow());
+    const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
     choice.purpose = FileChoice::Purpose::save;
     choice.title = l ? l->exportSaveDialogTitle() : QString();

@@ -1,5 +1,6 @@
 #include "features/import/data/csv_file_source.h"
 
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
 #include <QFile>
@@ -8,7 +9,9 @@
 
 QCoro::Task<std::optional<PickedCsvFile>> QtCsvFileSource::pickCsvFile()
 {
+    const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
+    choice.title = l ? l->csvImportOpenTitle() : QString();
     choice.filter = QStringLiteral("*.csv");
     QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
     const std::optional<QString> path = co_await choosing;

@@ -17,7 +17,10 @@ public:
         auto *parent = qobject_cast<QWidget *>(context.data());
         if (!parent)
             co_return std::nullopt;
-        QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent->window(), FileChoice());
+        const auto l = LocalizationScope::localizationsNear(parent);
+        FileChoice choice;
+        choice.title = l ? l->thirdPartyKeePassOpenTitle() : QString();
+        QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent->window(), choice);
         co_return co_await choosing;
     }
 

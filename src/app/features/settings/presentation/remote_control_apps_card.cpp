@@ -165,6 +165,7 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
     const auto l = AppLocalizations::of(this);
     const ColorScheme s = AppTheme::scheme(this);
     const UriSchemeInfo info = schemeInfoFor(status.scheme + QStringLiteral("://"));
+    const QString name = schemeLabel(*l, info);
     auto *row = new QWidget(m_rows->parentWidget());
     row->setObjectName(QStringLiteral("appRow_") + status.scheme);
     auto *line = new QHBoxLayout(row);
@@ -175,7 +176,7 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
                                       kRowIconSize, row));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *title = new QLabel(info.label, row);
+    auto *title = new QLabel(name, row);
     title->setObjectName(QStringLiteral("appTitle"));
     texts->addWidget(title);
     if (const std::optional<QString> path = status.effectivePath()) {
@@ -194,8 +195,8 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
 
     auto *more = new QToolButton(row);
     more->setObjectName(QStringLiteral("appMenu"));
-    more->setAccessibleName(info.label);
-    more->setToolTip(info.label);
+    more->setAccessibleName(name);
+    more->setToolTip(name);
     more->setAutoRaise(true);
     more->setIcon(SvgIcon::icon(QStringLiteral("more-vert"), s.onSurfaceVariant, 20));
     more->setPopupMode(QToolButton::InstantPopup);

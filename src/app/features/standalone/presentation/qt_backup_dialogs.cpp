@@ -3,9 +3,6 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
-#include <QApplication>
-#include <QWidget>
-
 namespace {
 
 const QString kBackupFileFilter = QStringLiteral("*.db");
@@ -14,7 +11,7 @@ const QString kBackupFileFilter = QStringLiteral("*.db");
 
 QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseBackupTarget()
 {
-    const auto l = LocalizationScope::localizationsNear(QApplication::activeWindow());
+    const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
     choice.purpose = FileChoice::Purpose::save;
     choice.title = l ? l->standaloneBackupSaveTitle() : QString();
@@ -26,7 +23,9 @@ QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseBackupTarget()
 
 QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseRestoreSource()
 {
+    const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
+    choice.title = l ? l->standaloneRestoreOpenTitle() : QString();
     choice.filter = kBackupFileFilter;
     QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
     co_return co_await choosing;

@@ -171,8 +171,8 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    if (!info.label.isEmpty()) {
-        QLabel *scheme = smallLabel(info.label, c.scheme.onSurfaceVariant, w);
+    if (const QString name = schemeLabel(c.l, info); !name.isEmpty()) {
+        QLabel *scheme = smallLabel(name, c.scheme.onSurfaceVariant, w);
         scheme->setObjectName(QStringLiteral("uriScheme"));
         texts->addWidget(scheme);
     }
