@@ -4,9 +4,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/auth_page_frame.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/initial_focus.h"
-#include "core/widgets/svg_icon.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
 #include "features/auth/domain/auth_notifier.h"
 
 #include <QButtonGroup>
@@ -59,8 +60,9 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
     m_methodLabel->setProperty(AppTheme::kRoleProperty, "muted");
     m_chips = new QButtonGroup(this);
     m_chips->setExclusive(true);
-    auto *chipRow = new QHBoxLayout;
-    chipRow->setSpacing(8);
+    // The chips wrap onto a second line where a language's names are long.
+    auto *chipHost = new QWidget;
+    auto *chipRow = new FlowLayout(chipHost, 8);
     for (TwoFactorProvider provider : m_state.providers) {
         auto *chip = new QPushButton;
         chip->setObjectName(QStringLiteral("providerChip"));
@@ -75,13 +77,9 @@ TwoFactorPage::TwoFactorPage(ProviderContainer &container, AuthStateTwoFactorReq
                 selectProvider(provider);
         });
     }
-    chipRow->addStretch();
     const bool showChips = m_state.providers.size() > 1;
     m_methodLabel->setVisible(showChips);
     column->addWidget(m_methodLabel);
-    auto *chipHost = new QWidget;
-    chipHost->setLayout(chipRow);
-    chipRow->setContentsMargins(0, 0, 0, 0);
     chipHost->setVisible(showChips);
     column->addWidget(chipHost);
 
