@@ -3,6 +3,7 @@
 #include "support/await_task.h"
 
 #include "app/features/vault/presentation/vault_page_fixture.h"
+#include "app/sign_in_pages.h"
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/tooltip_names.h"
@@ -154,20 +155,11 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         auto *root = f->root.get();
         setLocale(root, locale);
-        auto *layout = new QVBoxLayout(root);
-        auto *stack = new QStackedWidget(root);
-        layout->addWidget(stack);
-        const AuthStateTwoFactorRequired twoFactor{{TwoFactorProvider::Authenticator, TwoFactorProvider::Email},
-                                                   TwoFactorProvider::Authenticator};
-        const QList<QWidget *> pages{new LoginPage(*f->container, stack),
-                                     new TwoFactorPage(*f->container, twoFactor, stack),
-                                     new LockScreen(*f->container, stack), new ServerSetupPage(*f->container, stack)};
-        for (QWidget *p : pages)
-            stack->addWidget(p);
+        const QList<QWidget *> pages = stackSignInPages(root, *f->container);
         root->resize(600, 900);
         root->show();
         for (QWidget *p : pages) {
-            stack->setCurrentWidget(p);
+            qobject_cast<QStackedWidget *>(p->parentWidget())->setCurrentWidget(p);
             QTest::qWait(10);
             const QStringList missing = unnamedInteractiveElements(p);
             QVERIFY2(missing.isEmpty(),

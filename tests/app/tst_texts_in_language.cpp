@@ -1,7 +1,8 @@
 // What a German or French user meets from the vault page and the settings page, in server and in
 // local vault mode, read the way a screen reader reads it: no English or Italian word that their
 // own catalogue does not use. The walk presses every row of the settings page and every button of
-// the pages they open, and reads each dialog and message on the way.
+// the pages they open, and reads each dialog and message on the way. On the way it also measures
+// every text against its box, at the window's size: no label, button, chip or placeholder cut.
 #include "app/features/standalone/standalone_test_env.h"
 #include "app/settings_page_links.h"
 
@@ -31,6 +32,7 @@
 #include "support/fake_uri_opener.h"
 #include "support/fake_url_opener.h"
 #include "support/scripted_file_dialogs.h"
+#include "support/clipped_texts.h"
 #include "support/signed_in_app.h"
 #include "test_main/olvarin_test.h"
 
@@ -58,6 +60,8 @@ const QRegularExpression kWord(QStringLiteral("\\p{L}{4,}"));
 const QRegularExpression kPath(QStringLiteral("(?<!\\S)/\\S+"));
 // Names of other products, the same in every language.
 const QStringList kProductNames{QStringLiteral("Remote Desktop")};
+// The first window's size.
+constexpr QSize kWindowSize(1280, 800);
 
 void collectStrings(const QJsonValue &value, QStringList &into)
 {
@@ -202,12 +206,22 @@ class TestTextsInLanguage : public QObject
     QSet<QString> m_foreign;
     // "word" in "text" -> where it was first met.
     QMap<QString, QString> m_found;
+    // A cut text -> where it was first met.
+    QMap<QString, QString> m_clipped;
 
-    // Reads every window on screen and notes each foreign word with where it was met.
+    // Reads every window on screen and notes each foreign word and each cut text with where it
+    // was met.
     void look(const QString &where)
     {
         m_visited.insert(where);
+        // Sizes as the user sees them: the layouts a change asked for are done first.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (QWidget *window : visibleWindows()) {
+            for (const QString &clipped : clippedTexts(window)) {
+                if (!m_clipped.contains(clipped))
+                    m_clipped.insert(clipped, where);
+            }
             for (const QString &text : shownTexts(window)) {
                 QString words = text;
                 for (const QString &name : kProductNames)
@@ -344,6 +358,10 @@ class TestTextsInLanguage : public QObject
         for (auto it = m_found.cbegin(); it != m_found.cend(); ++it)
             found << it.value() + QStringLiteral(": ") + it.key();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QStringList clipped;
+        for (auto it = m_clipped.cbegin(); it != m_clipped.cend(); ++it)
+            clipped << it.value() + QStringLiteral(": ") + it.key();
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
         // The walk reached every flow's end through the fakes, never the platform's dialog.
         QVERIFY2(m_fileDialogs.isEmpty(), qPrintable(m_fileDialogs.join(QStringLiteral(", "))));
     }
@@ -354,6 +372,7 @@ class TestTextsInLanguage : public QObject
                         .unite(catalogueWords(QStringLiteral("it")))
                         .subtract(catalogueWords(language));
         m_found.clear();
+        m_clipped.clear();
         m_fileDialogs.clear();
         m_visited.clear();
     }
@@ -386,10 +405,24 @@ private Q_SLOTS:
             server.addRoute("GET", QString::fromLatin1(path),
                             [](const TestHttpRequest &) { return TestHttpResponse::json(200, R"({"data":[]})"); });
         }
+        // Devices with both dates the devices page shows, the longest a date and time can be.
+        QJsonObject current{{"id", "d1"},
+                            {"name", "Thinkpad"},
+                            {"type", 10},
+                            {"deviceIdentifier", "walk-device"},
+                            {"lastSeenAt", "2026-12-30T22:58:00Z"},
+                            {"isCurrent", true}};
+        QJsonObject wiped = current;
+        wiped.insert("id", "d2");
+        wiped.insert("deviceIdentifier", "other-device");
+        wiped.insert("isCurrent", false);
+        wiped.insert("wipeRequestedAt", "2026-12-15T22:58:00Z");
+        server.setDevices({current, wiped});
         SignedInApp app(data.path());
         app.overrides = desktop.overrides();
         app.setServer(server.baseUrl());
         app.start();
+        app.root->resize(kWindowSize);
         app.scope->setPreferredLocale(language);
         QTRY_COMPARE_WITH_TIMEOUT(app.router->route(), Route::Login, 10000);
         look(QStringLiteral("login page"));
@@ -465,8 +498,8 @@ private Q_SLOTS:
         QWidget root;
         LocalizationScope scope(&root, language, {language});
         auto *vault = new StandaloneVaultPage(*env.container, &root);
-        root.resize(1100, 750);
-        vault->resize(1100, 750);
+        root.resize(kWindowSize);
+        vault->resize(kWindowSize);
         root.show();
         QTest::qWait(200);
         look(QStringLiteral("local vault page"));

@@ -1,8 +1,11 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/control_style.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 
@@ -104,6 +107,16 @@ QListView::item, QTreeView::item { border-radius: 10px; padding: 6px; }
 QListView::item:hover, QTreeView::item:hover { background: %hoverTint; }
 QListView::item:selected, QTreeView::item:selected { background: %primaryContainer; color: %onPrimaryContainer; }
 
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: %surfaceContainer; }
+QCalendarWidget QToolButton { color: %onSurface; font-weight: 600; padding: 6px 10px; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QSpinBox { padding: 2px 6px; }
+QCalendarWidget QAbstractItemView {
+    background: %surfaceContainerHigh; color: %onSurface; border: none; outline: none;
+    selection-background-color: %primary; selection-color: %onPrimary;
+}
+QCalendarWidget QAbstractItemView:disabled { color: %disabledText; }
+
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
@@ -175,6 +188,14 @@ void apply(QApplication *app, bool dark)
 void applyScheme(QApplication *app, const ColorScheme &s)
 {
     systemPrefersDark();
+    // Before the palette: a new style resets it.
+    static QPointer<ControlStyle> controls;
+    if (!controls) {
+        controls = new ControlStyle(s);
+        app->setStyle(controls);
+    } else {
+        controls->setScheme(s);
+    }
     app->setPalette(paletteFor(s));
     QFont font = app->font();
     font.setPointSizeF(10.5);

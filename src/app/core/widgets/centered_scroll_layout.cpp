@@ -1,10 +1,11 @@
 #include "core/widgets/centered_scroll_layout.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 CenteredScrollLayout::CenteredScrollLayout(QWidget *child, QWidget *parent, int maxWidth, QMargins padding)
-    : QScrollArea(parent)
+    : QScrollArea(parent), m_maxWidth(maxWidth)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -30,4 +31,13 @@ CenteredScrollLayout::CenteredScrollLayout(QWidget *child, QWidget *parent, int 
     row->addWidget(m_column, 1000);
     row->addStretch(1);
     setWidget(canvas);
+    m_column->installEventFilter(this);
+}
+
+bool CenteredScrollLayout::eventFilter(QObject *watched, QEvent *event)
+{
+    // A changed text asks for a new layout: the limit follows the content's least width.
+    if (watched == m_column && event->type() == QEvent::LayoutRequest)
+        m_column->setMaximumWidth(qMax(m_maxWidth, m_column->layout()->minimumSize().width()));
+    return QScrollArea::eventFilter(watched, event);
 }

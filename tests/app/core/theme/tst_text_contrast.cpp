@@ -1,6 +1,7 @@
 // Every text of the vault screens against what it really stands on: the background picture
 // under its veil, and the row fills painted over that, in light and dark. WCAG AA asks 4.5:1
-// for body text (3:1 for glyphs); screens switched between light and dark while shown keep it.
+// for body text (3:1 for glyphs and controls); screens switched between light and dark while
+// shown keep it.
 #include "app/features/settings/settings_test_env.h"
 #include "app/features/vault/presentation/vault_page_fixture.h"
 
@@ -13,10 +14,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTableView>
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -307,6 +316,101 @@ private Q_SLOTS:
             QVERIFY2(failures.isEmpty(), qPrintable((dark ? QStringLiteral("dark: ") : QStringLiteral("light: "))
                                                     + failures.join(QStringLiteral("; "))));
         }
+    }
+
+    // Check boxes and radio buttons, checked or not, stand out from the dialog surface they sit
+    // on by WCAG's 3:1 for controls: their frame, fill or mark, at its strongest pixel. The
+    // platform's style drew unchecked ones from the window colour, dim grey on the dark surface.
+    void controlsStandOutFromTheSurface_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("radio");
+        QTest::addColumn<bool>("checked");
+        for (const bool dark : {false, true}) {
+            for (const bool radio : {false, true}) {
+                for (const bool checked : {false, true})
+                    QTest::addRow("%s %s %s", dark ? "dark" : "light", radio ? "radio button" : "check box",
+                                  checked ? "checked" : "unchecked")
+                        << dark << radio << checked;
+            }
+        }
+    }
+    void controlsStandOutFromTheSurface()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, radio);
+        QFETCH(bool, checked);
+        AppTheme::apply(qApp, dark);
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        QAbstractButton *control = radio ? static_cast<QAbstractButton *>(new QRadioButton(QStringLiteral("Option")))
+                                         : new QCheckBox(QStringLiteral("Option"));
+        control->setChecked(checked);
+        layout->addWidget(control);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QStyleOptionButton option;
+        option.initFrom(control);
+        const QRect indicator = control->style()
+                                    ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator
+                                                           : QStyle::SE_CheckBoxIndicator,
+                                                     &option, control)
+                                    .translated(control->pos());
+        QVERIFY(indicator.width() >= 16);
+        const QColor ground = groundOf(shot, dialog.rect());
+        double strongest = 1;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                strongest = std::max(strongest, contrast(shot.pixelColor(x, y), ground));
+        }
+        QVERIFY2(strongest >= 3, qPrintable(QString::number(strongest, 'f', 2)));
+    }
+
+    // The password expiry's calendar: every day it offers reads at 4.5:1 on its cell, the
+    // selected one too. Unstyled, the light theme showed the days after today as black cells.
+    void calendarDaysReadOnTheirCells_data() { textsReachAA_data(); }
+    void calendarDaysReadOnTheirCells()
+    {
+        QFETCH(bool, dark);
+        AppTheme::apply(qApp, dark);
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *calendar = new QCalendarWidget;
+        calendar->setDateRange(QDate(2026, 3, 10), QDate(2100, 1, 1));
+        calendar->setSelectedDate(QDate(2026, 3, 20));
+        for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+            calendar->setWeekdayTextFormat(day, QTextCharFormat());
+        layout->addWidget(calendar);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *view = calendar->findChild<QTableView *>();
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QStringList failures;
+        int days = 0;
+        for (int row = 1; row < view->model()->rowCount(); ++row) {
+            for (int column = 0; column < view->model()->columnCount(); ++column) {
+                const QModelIndex index = view->model()->index(row, column);
+                if (!(index.flags() & Qt::ItemIsEnabled) || index.data().toString().isEmpty())
+                    continue;
+                ++days;
+                const bool selected = view->selectionModel()->isSelected(index);
+                // As the view's delegate paints: a selected cell in the highlight's text colour,
+                // any other in the day's own colour or else the palette's.
+                const QVariant own = index.data(Qt::ForegroundRole);
+                const QColor text = selected        ? view->palette().color(QPalette::HighlightedText)
+                                    : own.isValid() ? own.value<QBrush>().color()
+                                                    : view->palette().color(QPalette::Text);
+                const QRect cell = view->visualRect(index).adjusted(2, 2, -2, -2);
+                const double ratio = contrast(text, groundOf(shot, cell));
+                if (ratio < 4.5)
+                    failures << QStringLiteral("%1 (%2 on %3): %4")
+                                    .arg(index.data().toString(), text.name(), groundOf(shot, cell).name())
+                                    .arg(ratio, 0, 'f', 2);
+            }
+        }
+        QVERIFY(days > 20);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 
     // The formula itself, on pairs whose ratios are known.

@@ -5,7 +5,7 @@
 #include "features/profiles/presentation/profile_management_page.h"
 #include "features/profiles/presentation/profile_switcher.h"
 #include "support/await_task.h"
-#include "support/clipped_labels.h"
+#include "support/clipped_texts.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
 

@@ -1,7 +1,7 @@
 #include "reprompt_test_env.h"
 
 #include "features/standalone/data/standalone_crypto.h"
-#include "support/clipped_labels.h"
+#include "support/clipped_texts.h"
 #include "test_main/olvarin_test.h"
 
 #include <QLabel>

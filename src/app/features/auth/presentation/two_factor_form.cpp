@@ -3,6 +3,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
 
@@ -47,8 +48,9 @@ TwoFactorForm::TwoFactorForm(QList<TwoFactorProvider> providers, TwoFactorProvid
     m_methodLabel->setProperty(AppTheme::kRoleProperty, "muted");
     m_chips = new QButtonGroup(this);
     m_chips->setExclusive(true);
-    auto *chipRow = new QHBoxLayout;
-    chipRow->setSpacing(8);
+    // The chips wrap onto a second line where a language's names are long.
+    auto *chipHost = new QWidget;
+    auto *chipRow = new FlowLayout(chipHost, 8);
     for (TwoFactorProvider provider : m_providers) {
         auto *chip = new QPushButton;
         chip->setObjectName(QStringLiteral("providerChip"));
@@ -63,13 +65,9 @@ TwoFactorForm::TwoFactorForm(QList<TwoFactorProvider> providers, TwoFactorProvid
                 selectProvider(provider);
         });
     }
-    chipRow->addStretch();
     const bool showChips = m_providers.size() > 1;
     m_methodLabel->setVisible(showChips);
     column->addWidget(m_methodLabel);
-    auto *chipHost = new QWidget;
-    chipHost->setLayout(chipRow);
-    chipRow->setContentsMargins(0, 0, 0, 0);
     chipHost->setVisible(showChips);
     column->addWidget(chipHost);
 

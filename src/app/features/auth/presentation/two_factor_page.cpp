@@ -5,8 +5,8 @@
 #include "core/widgets/app_logo.h"
 #include "core/widgets/auth_page_frame.h"
 #include "core/widgets/initial_focus.h"
-#include "core/widgets/svg_icon.h"
 #include "core/widgets/snack_bar.h"
+#include "core/widgets/svg_icon.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/presentation/two_factor_form.h"
 

@@ -6,8 +6,8 @@
 #include "core/widgets/badge.h"
 #include "core/widgets/check_section.h"
 #include "core/widgets/expandable_card.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/svg_icon.h"
-#include "features/vault/presentation/edit/flow_layout.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>

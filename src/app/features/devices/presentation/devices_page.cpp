@@ -8,6 +8,7 @@
 #include "core/widgets/badge.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/first_frame.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_state_frame.h"
@@ -245,8 +246,9 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     kind->setProperty(AppTheme::kRoleProperty, "muted");
     column->addWidget(kind);
 
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(6);
+    // Each chip as wide as its text; they wrap where a language's dates run long.
+    auto *chipHost = new QWidget;
+    auto *chips = new FlowLayout(chipHost, 6);
     chips->addWidget(infoChip(this, QStringLiteral("clock"),
                               l.devicesLastSeen(LocaleFormat::dateTime(l, device.lastSeenAt)), "lastSeenChip"));
     if (device.lastIpAddress)
@@ -255,8 +257,7 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
         chips->addWidget(infoChip(this, QStringLiteral("trash-sweep"),
                                   l.devicesWipePending(LocaleFormat::dateTime(l, *device.wipeRequestedAt)),
                                   "wipePendingChip", scheme.error));
-    chips->addStretch();
-    column->addLayout(chips);
+    column->addWidget(chipHost);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -16,7 +17,6 @@
 #include "features/import/domain/active_vault.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/import/presentation/csv_format_label.h"
-#include "features/vault/presentation/edit/flow_layout.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QFrame>

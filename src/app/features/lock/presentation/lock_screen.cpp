@@ -56,7 +56,8 @@ LockScreen::LockScreen(ProviderContainer &container, QWidget *parent) : Localize
     m_signOutButton->setProperty(AppTheme::kVariantProperty, "text");
     column->addWidget(m_unlockButton);
     column->addWidget(m_progress);
-    column->addWidget(m_signOutButton);
+    // As wide as its text: a text button across the column would read as a second main action.
+    column->addWidget(m_signOutButton, 0, Qt::AlignHCenter);
 
     buildAuthPageFrame(this, appBar(), form, lockScreenWidth);
 

@@ -14,6 +14,7 @@
 #include "features/server_config/presentation/server_url_field.h"
 #include "l10n/app_localizations.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,35 @@ QLabel *serverFormErrorLabel(const QString &objectName, QWidget *parent)
     label->hide();
     return label;
 }
+
+// Keeps a multi-line field exactly `lines` lines high inside its frame and the style sheet's
+// padding, whatever font and padding are in force: a height counted from the font alone left
+// room for one line, and a two-line placeholder was cut.
+class LinesHigh : public QObject
+{
+public:
+    LinesHigh(QPlainTextEdit *edit, int lines) : QObject(edit), m_edit(edit), m_lines(lines)
+    {
+        edit->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The viewport's resize comes after the field has placed it inside its frame.
+        if (watched == m_edit->viewport() && event->type() == QEvent::Resize) {
+            const int wanted = m_lines * m_edit->fontMetrics().lineSpacing()
+                               + 2 * int(m_edit->document()->documentMargin());
+            const int viewport = m_edit->viewport()->height();
+            if (viewport != wanted)
+                m_edit->setFixedHeight(m_edit->height() + wanted - viewport);
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit *m_edit;
+    int m_lines;
+};
 
 } // namespace
 
@@ -100,6 +130,7 @@ void ServerAddressForm::buildPin()
     m_pin->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     const int lineHeight = m_pin->fontMetrics().lineSpacing();
     m_pin->setFixedHeight(2 * lineHeight + 2 * int(m_pin->document()->documentMargin()) + 4);
+    new LinesHigh(m_pin, 2);
     pinRow->addWidget(m_pin, 1);
     m_pinClear = new QToolButton(this);
     m_pinClear->setObjectName(QStringLiteral("pinClearButton"));

@@ -98,14 +98,15 @@ QDialog *showShortcutsHelpDialog(QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = new QPushButton(l->commonCancel(), dialog);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(cancel);
+    // Nothing to cancel: the dialog only shows the keys.
+    auto *close = new QPushButton(l->commonClose(), dialog);
+    close->setObjectName(QStringLiteral("close"));
+    close->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    close->setAutoDefault(false);
+    buttons->addWidget(close);
     layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->open();
-    cancel->setFocus();
+    close->setFocus();
     return dialog;
 }

@@ -147,15 +147,24 @@ QWidget *typeRow(const QString &icon, const QString &caption, int count, int tot
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(iconLabel(icon, colour, 18, on));
-    QLabel *name = label(caption);
-    name->setFixedWidth(90);
-    line->addWidget(name);
+    line->addWidget(label(caption, "typeName"));
     line->addWidget(bar(count, total, colour, 10), 1);
     QLabel *figure = label(QStringLiteral("%1 \u00B7 %2%").arg(count).arg(percentOf(count, total)), "typeFigure");
     figure->setFixedWidth(66);
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(figure);
     return row;
+}
+
+// The type rows' bars start in one column, right of the longest type name of the language.
+void alignTypeNames(const QWidget *card)
+{
+    const QList<QLabel *> names = card->findChildren<QLabel *>(QStringLiteral("typeName"));
+    int width = 90;
+    for (const QLabel *name : names)
+        width = qMax(width, name->sizeHint().width());
+    for (QLabel *name : names)
+        name->setFixedWidth(width);
 }
 
 QWidget *coverageRow(const QString &icon, const QString &caption, int count, int total, bool pending, const QWidget *on)
@@ -305,6 +314,7 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
                                     tone(Tone::purple), this));
     types.column->addWidget(typeRow(QStringLiteral("badge"), l->statsTypeIdentity(), countOf(CipherType::identity),
                                     total, tone(Tone::teal), this));
+    alignTypeNames(types.frame);
     column->addWidget(types.frame);
 
     Card logins = card("loginCard", QStringLiteral("key"), l->statsLoginDetails(), this);

@@ -6,8 +6,10 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -40,7 +42,7 @@ class TestUriTemplateDialog : public QObject
         dialog->show();
         return dialog;
     }
-    static QPushButton *ok(QDialog *d) { return d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok); }
+    static QPushButton *ok(QDialog *d) { return d->findChild<QPushButton *>(QStringLiteral("ok")); }
     static QPushButton *chip(QDialog *d, const QString &scheme)
     {
         return d->findChild<QPushButton *>(QStringLiteral("template_") + scheme);
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QSignalSpy chosen(d, &UriTemplateDialog::uriChosen);
         chip(d, "https")->click();
         QTest::keyClicks(input(d, UriTemplateField::host), "example.com");
-        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        d->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
         QCOMPARE(chosen.size(), 0);
         QCOMPARE(d->result(), int(QDialog::Rejected));
     }
@@ -168,6 +170,41 @@ private Q_SLOTS:
                 QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(b->objectName()));
         }
         QCOMPARE(input(d, UriTemplateField::host)->accessibleName(), QStringLiteral("Host / Address"));
+    }
+
+    // Built like the other small dialogs: as large as its content (no empty room under the
+    // buttons, nothing to resize), growing with a template's fields, with the catalogue's buttons
+    // at the right, Cancel as text and OK filled.
+    void fitsItsContentWithTheSharedButtons()
+    {
+        UriTemplateDialog *d = open();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        const auto verifyFitted = [d] {
+            QCOMPARE(d->minimumSize(), d->maximumSize());
+            QCOMPARE(d->size(), d->minimumSize());
+            int lowest = 0;
+            for (QWidget *child : d->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child->isVisible())
+                    lowest = std::max(lowest, child->geometry().bottom() + 1);
+            }
+            QCOMPARE(d->height() - lowest, d->layout()->contentsMargins().bottom());
+            auto *scroll = d->findChild<QScrollArea *>(QStringLiteral("scroll"));
+            QCOMPARE(scroll->viewport()->height(), scroll->widget()->heightForWidth(scroll->viewport()->width()));
+        };
+        verifyFitted();
+        const int chipsOnly = d->height();
+        chip(d, "ssh")->click();
+        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
+        QTRY_VERIFY(d->height() > chipsOnly);
+        verifyFitted();
+
+        auto *cancel = d->findChild<QPushButton *>(QStringLiteral("cancel"));
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QCOMPARE(cancel->property("variant").toString(), QStringLiteral("text"));
+        QCOMPARE(ok(d)->text(), QStringLiteral("OK"));
+        QVERIFY(ok(d)->isDefault());
+        QVERIFY(cancel->geometry().right() < ok(d)->geometry().left());
+        QVERIFY(!d->findChild<QDialogButtonBox *>());
     }
 
     void helpListsEveryTemplate()

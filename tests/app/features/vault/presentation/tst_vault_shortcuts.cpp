@@ -158,10 +158,10 @@ private Q_SLOTS:
                  (QStringList{"Focus search bar", "New item", "Sync vault", "Lock vault", "Clear selection / deselect",
                               "Quick fill the selected item", "Open the selected item's URL", "Show shortcuts"}));
         QCOMPARE(dialog->findChild<QWidget *>("shortcutRows")->width(), 360);
-        auto *cancel = dialog->findChild<QPushButton *>("cancel");
-        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-        QVERIFY(!cancel->accessibleName().isEmpty() || !cancel->text().isEmpty());
-        cancel->click();
+        // The dialog only shows: its one button closes it, and says so.
+        auto *close = dialog->findChild<QPushButton *>("close");
+        QCOMPARE(close->text(), QStringLiteral("Close"));
+        close->click();
         QTRY_VERIFY(!openDialog());
     }
 

@@ -2,13 +2,15 @@
 
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/dialog_buttons.h"
+#include "core/widgets/small_dialog.h"
 #include "core/widgets/svg_icon.h"
 #include "l10n/app_localizations.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,20 +68,22 @@ QDate PasswordExpiryField::initialDay(const std::optional<QDateTime> &date, cons
 
 QDialog *PasswordExpiryField::pick(const QDateTime &now)
 {
-    auto *dialog = new QDialog(this);
+    if (!m_l)
+        return nullptr;
+    QVBoxLayout *layout = nullptr;
+    QDialog *dialog = SmallDialogs::frame(this, m_label, layout);
     dialog->setObjectName(QStringLiteral("expiryPicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(m_label);
-    auto *layout = new QVBoxLayout(dialog);
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
     calendar->setDateRange(firstSelectable(now), lastSelectable());
     calendar->setSelectedDate(initialDay(m_date, now));
+    // Weekends in the theme's text colour too: the calendar's own red is too faint on the
+    // light surface.
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        calendar->setWeekdayTextFormat(day, QTextCharFormat());
     layout->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    addDialogButtons(dialog, layout, m_l->commonCancel(), QStringLiteral("cancel"), m_l->commonOk(),
+                     QStringLiteral("ok"));
     connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     connect(dialog, &QDialog::accepted, this,
             [this, calendar] { Q_EMIT dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0))); });

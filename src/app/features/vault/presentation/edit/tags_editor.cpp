@@ -1,8 +1,8 @@
 #include "features/vault/presentation/edit/tags_editor.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/svg_icon.h"
-#include "features/vault/presentation/edit/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

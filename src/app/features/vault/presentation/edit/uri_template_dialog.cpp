@@ -1,28 +1,69 @@
 #include "features/vault/presentation/edit/uri_template_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/dialog_buttons.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/edit/edit_field.h"
-#include "features/vault/presentation/edit/flow_layout.h"
 
-#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kContentWidth = 412;
+
+// As tall as the content at the dialog's width, so that the dialog fits it; a content taller
+// than the screen leaves room for the title and the buttons, and scrolls.
+class FittedScrollArea : public QScrollArea
+{
+public:
+    explicit FittedScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedWidth(kContentWidth);
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int room = screen() ? screen()->availableGeometry().height() - 240 : 600;
+        return QSize(kContentWidth, qBound(0, widget()->heightForWidth(kContentWidth), qMax(200, room)));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // New inputs or a shown preview: the dialog takes the new height.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("uriTemplateDialog"));
-    setMinimumWidth(420);
     const ColorScheme s = AppTheme::scheme(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
+    // As large as the content: a resizable window would get a resize handle and empty room.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setFont(AppTheme::titleFont(18));
@@ -74,28 +115,18 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
     previewRow->addWidget(m_preview);
     m_previewBox->hide();
     column->addWidget(m_previewBox);
-    column->addStretch();
 
-    auto *scroll = m_scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new FittedScrollArea(content, this);
     scroll->setObjectName(QStringLiteral("scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scroll);
 
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttons->button(QDialogButtonBox::Cancel)->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
-    for (QAbstractButton *b : m_buttons->buttons())
-        static_cast<QPushButton *>(b)->setAutoDefault(false);
-    layout->addWidget(m_buttons);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
-        const std::optional<QString> uri = build();
-        if (!uri)
-            return;
-        accept();
-        Q_EMIT uriChosen(*uri);
+    // Texts follow in renderTexts, with the language.
+    m_ok = addDialogButtons(this, layout, QString(), QStringLiteral("cancel"), QString(), QStringLiteral("ok"));
+    m_cancel = findChild<QPushButton *>(QStringLiteral("cancel"));
+    // OK is enabled only while the inputs compose a URI.
+    connect(this, &QDialog::accepted, this, [this] {
+        if (const std::optional<QString> uri = build())
+            Q_EMIT uriChosen(*uri);
     });
 
     refresh();
@@ -173,7 +204,7 @@ void UriTemplateDialog::refresh()
     const std::optional<QString> uri = build();
     m_preview->setText(uri.value_or(QString()));
     m_previewBox->setVisible(uri.has_value());
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(uri.has_value());
+    m_ok->setEnabled(uri.has_value());
 }
 
 void UriTemplateDialog::renderTexts(const AppLocalizations &l)
@@ -183,6 +214,10 @@ void UriTemplateDialog::renderTexts(const AppLocalizations &l)
     setWindowTitle(l.uriTemplateTitle());
     setAccessibleName(l.uriTemplateTitle());
     m_scroll->setAccessibleName(l.uriTemplateTitle());
+    for (QPushButton *button : {m_cancel, m_ok}) {
+        button->setText(button == m_ok ? l.commonOk() : l.commonCancel());
+        button->setAccessibleName(button->text());
+    }
     for (auto it = m_inputs.cbegin(); it != m_inputs.cend(); ++it) {
         it.value()->setLabel(labelFor(it.key()));
         it.value()->lineEdit()->setAccessibleName(labelFor(it.key()));

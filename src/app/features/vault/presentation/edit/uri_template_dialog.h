@@ -10,7 +10,6 @@
 
 class AppLocalizations;
 class EditField;
-class QDialogButtonBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -55,5 +54,6 @@ private:
     QVBoxLayout *m_inputsLayout = nullptr;
     QFrame *m_previewBox = nullptr;
     QLabel *m_preview = nullptr;
-    QDialogButtonBox *m_buttons = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_ok = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "features/vault/presentation/edit/flow_layout.h"
+#include "core/widgets/flow_layout.h"
 
 #include <QWidget>
 

@@ -1,0 +1,154 @@
+// Every text of the screens that the settings walk (tst_texts_in_language) does not reach fits
+// its box, in the languages whose words run longest, at the first window's size and in the
+// application's theme: the sign-in, two-factor, lock and server set-up pages, the item editor
+// and the dialogs it opens, and the statistics page in Spanish too, whose type names are long.
+#include "app/features/vault/presentation/vault_page_fixture.h"
+#include "app/sign_in_pages.h"
+
+#include "core/theme/app_theme.h"
+#include "features/vault/presentation/edit/password_expiry_field.h"
+#include "features/vault/presentation/edit/uri_template_dialog.h"
+#include "features/vault/presentation/edit/vault_edit_page.h"
+#include "features/vault/domain/active_vault_statistics_notifier.h"
+#include "features/vault/presentation/vault_page.h"
+#include "features/vault/presentation/vault_statistics_page.h"
+
+#include "support/clipped_texts.h"
+#include "support/seeded_vault_notifier.h"
+#include "support/test_storage.h"
+#include "support/vault_items.h"
+#include "test_main/olvarin_test.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+constexpr QSize kWindowSize(1280, 800);
+
+VaultItem loginWithExpiry()
+{
+    VaultItem item;
+    item.id = QStringLiteral("1");
+    item.name = QStringLiteral("Forge");
+    item.type = CipherType::login;
+    LoginDetails login;
+    login.username = QStringLiteral("alice");
+    login.password = QStringLiteral("hunter2");
+    login.uris = {QStringLiteral("https://forge.example")};
+    login.passwordExpiresAt = QDateTime(QDate(2027, 2, 14), QTime(0, 0));
+    item.login = login;
+    return item;
+}
+
+// Each cut text below `root`, after where it was met.
+QStringList clippedIn(QWidget *root, const QString &where)
+{
+    QStringList found;
+    for (const QString &clipped : clippedTexts(root))
+        found << where + QStringLiteral(": ") + clipped;
+    return found;
+}
+
+} // namespace
+
+class TestTextsFit : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<VaultPageFixture> f;
+
+    void showRoot(const QString &language)
+    {
+        f->root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(language);
+        f->root->resize(kWindowSize);
+        f->root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f->root.get()));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { AppTheme::apply(qApp, false); }
+    void init() { f = std::make_unique<VaultPageFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void languages_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"de", "fr", "es"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+
+    void signInPages_data() { languages_data(); }
+    void signInPages()
+    {
+        QFETCH(QString, language);
+        const QList<QWidget *> pages = stackSignInPages(f->root.get(), *f->container);
+        showRoot(language);
+        QStringList clipped;
+        for (QWidget *page : pages) {
+            qobject_cast<QStackedWidget *>(page->parentWidget())->setCurrentWidget(page);
+            QTest::qWait(20);
+            clipped << clippedIn(page, QString::fromLatin1(page->metaObject()->className()));
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
+    // The editor of a login with an expiry date, its calendar, and the address template dialog
+    // with a template's fields and preview shown.
+    void itemEditorAndItsDialogs_data() { languages_data(); }
+    void itemEditorAndItsDialogs()
+    {
+        QFETCH(QString, language);
+        auto *page = new VaultPage(*f->container, f->root.get());
+        auto *layout = new QVBoxLayout(f->root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        showRoot(language);
+        VaultEditPage *editor = VaultEditPage::open(page, *f->container, loginWithExpiry());
+        QTRY_VERIFY(editor->isVisible());
+        QTest::qWait(20);
+        QStringList clipped = clippedIn(editor, QStringLiteral("editor"));
+
+        QDialog *picker = editor->findChild<PasswordExpiryField *>()->pick(QDateTime::currentDateTime());
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTest::qWait(20);
+        clipped << clippedIn(picker, QStringLiteral("expiry picker"));
+        picker->reject();
+
+        UriTemplateDialog *templates = UriTemplateDialog::ask(editor, [](const QString &) {});
+        QVERIFY(QTest::qWaitForWindowExposed(templates));
+        QTest::qWait(20);
+        clipped << clippedIn(templates, QStringLiteral("template dialog"));
+        templates->findChild<QPushButton *>(QStringLiteral("template_ssh"))->click();
+        QTest::qWait(20);
+        clipped << clippedIn(templates, QStringLiteral("template dialog with fields"));
+        templates->reject();
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
+    void statisticsPage_data() { languages_data(); }
+    void statisticsPage()
+    {
+        QFETCH(QString, language);
+        TestStorage storage;
+        VaultItem tagged = loginItem(QStringLiteral("a"), QStringLiteral("pw"), QStringLiteral("ada"),
+                                     {QStringLiteral("https://mail.example")});
+        tagged.tags = {QStringLiteral("work")};
+        const std::unique_ptr<ProviderContainer> container = storage.container(
+            {seededVaultNotifier(loadedVault({tagged, noteItem(QStringLiteral("n"))}))});
+        QWidget root;
+        new LocalizationScope(&root, language);
+        root.resize(kWindowSize);
+        root.show();
+        VaultStatisticsPage *page = VaultStatisticsPage::open(&root, *container);
+        QTRY_VERIFY(container->read(activeVaultStatisticsProvider).figures);
+        QTest::qWait(20);
+        const QStringList clipped = clippedIn(page, QStringLiteral("statistics"));
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+};
+
+OLVARIN_TEST(TestTextsFit)
+#include "tst_texts_fit.moc"
