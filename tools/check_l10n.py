@@ -375,7 +375,6 @@ def check_translation(cat, lang, name, decl, value, errors, partial_plurals):
 
 
 SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
-NNBSP, NBSP = "\u202f", "\u00a0"
 
 # The rules every text of a language follows, whoever wrote it: (rule, pattern, why, messages
 # where the words are right). A pattern is case-sensitive unless it says (?i). The error names the
@@ -389,7 +388,7 @@ NNBSP, NBSP = "\u202f", "\u00a0"
 GERMAN_DU_IMPERATIVES = (
     "Aktiviere|Bestätige|Bewahre|Drücke|Entferne|Entsperre|Erstelle|Erteile|Füge|Gehe|Gib|Halte|Klicke|Kopiere|"
     "Lege|Melde|Nutze|Öffne|Pinne|Prüfe|Richte|Scanne|Schalte|Schließe|Setze|Sieh|Speichere|Starte|Stecke|Stelle|"
-    "Teile|Tippe|Trenne|Überprüfe|Verbinde|Versuche|Verwende|Wähle|Wechsle")
+    "Tippe|Trenne|Überprüfe|Verbinde|Versuche|Verwende|Wähle|Wechsle")
 SENTENCE_START = r"(?:^|[.!?:]\s+|\n)"
 RULES = {
     "de": [
@@ -405,7 +404,7 @@ RULES = {
     ],
     "fr": [
         ("register", r"(?i)\b(?:tu|toi|ton|ta|tes|t'as)\b", "the French texts say \"vous\", not \"tu\"", []),
-        ("register", SENTENCE_START + r"(?:Appuie|Clique|Saisis|Vérifie|Réessaie|Sélectionne|Choisis|Ouvre|Entre)\b",
+        ("register", SENTENCE_START + r"(?:Appuie|Clique|Saisis|Vérifie|Réessaie|Sélectionne|Choisis|Ouvre)\b",
          "the French texts say \"vous\": an imperative ends in \"-ez\"", []),
         ("desktop", r"(?i)\b(?:appuyez sur (?:le|la|les|l')\s?(?:bouton|icône|lien)|tapotez)\b",
          "a desktop says \"cliquez\"", []),
@@ -467,7 +466,7 @@ RULES = {
     ],
 }
 # A number and its unit are kept together by a no-break space (U+00A0) in German and French.
-UNIT_RULE = ("typography", r"(?:\d|\{\d\})(?:[ \u202f]?)" + r"(?=%|(?:ms|KiB|MiB|GiB|KB|MB|GB|kB)\b)",
+UNIT_RULE = ("typography", r"(?:\d|\{\d\})[ \u202f]?(?:%|(?:ms|KiB|MiB|GiB|KB|MB|GB|kB)\b)",
              "a no-break space (U+00A0) between a number and its unit (\"58\u00a0%\", \"11\u00a0ms\")", [])
 for _lang in ("de", "fr"):
     RULES[_lang].append(UNIT_RULE)
@@ -479,7 +478,7 @@ for _lang in RULES:
 
 
 def all_texts(cat, lang):
-    """(where, text) of every form of every message of a language."""
+    """(where, name, text) of every form of every message of a language; where names the form too."""
     for name, value in cat.messages[lang].items():
         for form, text in forms_of(value):
             if isinstance(text, str):
