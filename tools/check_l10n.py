@@ -10,7 +10,8 @@ directory next to this repository's catalogue is checked.
 
 English declares each message: a plain string, or an object with "args"
 (["name:int" | "name:text", …]) and either "text" or "plural" (forms zero?,
-one, other; optional "compact": true). The other languages give a string, or
+one, other; optional "compact": true; optional "count": the name of the int
+argument that chooses the form, else the first int argument). The other languages give a string, or
 an object of forms for plural messages. A message that is plural in some
 languages only is declared with "text" in English and given as forms where it
 is plural.
@@ -91,6 +92,15 @@ EQUAL_GROUPS = [
     ["statsPageTitle", "statsSettingsTitle"],
     ["modePickerTitle", "onboardingSlide1Title"],
     ["secretsLastUsed", "passkeyLastUsed", "@except:pt"],
+    # One term per concept: these once differed in a language only by a second word for the same thing.
+    ["statsCollectionsCount", "vaultCollections"],
+    ["auditLogActionCipherRestore", "trashRestoredSnack"],
+    ["statsTypeLogin", "vaultLogins"],
+    ["lockScreenPasswordLabel", "loginPasswordLabel", "standaloneLoginPassword", "standaloneSetupPassword"],
+    ["shortcutNewItem", "vaultNewItem"],
+    ["cloudBackupRestoreConfirmTitle", "standaloneRestoreConfirmTitle"],
+    ["darkWebMonitoringNotChecked", "healthCompromisedNotChecked", "urlSafetyNotChecked"],
+    ["uriTemplateUsername", "vaultFieldUsername"],
 ]
 
 # Messages with one English text whose translations are not all equal in the
@@ -100,21 +110,13 @@ DIFFER_GROUPS = [
     (["cloudBackupUploadError", "standaloneBackupError"], {"es"}),
     (["cloudBackupUploadSuccess", "standaloneBackupSuccess"], {"de", "fr", "it"}),
     (["darkWebMonitoringChecking", "healthChecking", "urlSafetyChecking"], {"de", "es", "it"}),
-    (["statsCollectionsCount", "vaultCollections"], {"it"}),
     (["commonCopied", "vaultCopied"], {"de"}),
     (["csvImportErrorGeneric", "thirdPartyImportError"], {"es", "it"}),
     (["csvImportSectionTitle", "thirdPartyImportConfirmButton"], {"de", "fr", "it", "pt"}),
-    (["auditLogActionCipherRestore", "trashRestoredSnack"], {"de", "it", "pt"}),
     (["passkeyLastUsed", "secretsLastUsed"], {"pt"}),
-    (["statsTypeLogin", "vaultLogins"], {"de", "es", "fr", "it", "pt"}),
-    (["lockScreenPasswordLabel", "loginPasswordLabel", "standaloneLoginPassword", "standaloneSetupPassword"], {"it"}),
-    (["shortcutNewItem", "vaultNewItem"], {"it"}),
     (["loginPasswordExpiryNone", "secretsNoExpiry"], {"fr"}),
-    (["cloudBackupRestoreConfirmTitle", "standaloneRestoreConfirmTitle"], {"es"}),
     (["auditLogActionAuthLogin", "loginButtonText"], {"de", "es", "fr", "it", "pt"}),
     (["auditLogActionAuthLogout", "devicesActionRevoke", "devicesRevokeConfirmButton"], {"de", "es", "fr", "it", "pt"}),
-    (["darkWebMonitoringNotChecked", "healthCompromisedNotChecked", "urlSafetyNotChecked"], {"de", "es", "it"}),
-    (["uriTemplateUsername", "vaultFieldUsername"], {"it"}),
     (["twoFactorSubmit", "vaultRepromptVerify"], {"de"}),
 ]
 
@@ -127,16 +129,23 @@ SPOT_CHECKS = [
     ("statsFoldersSummary", "it", [3], "3 totali"),
     ("statsFoldersSummary", "it", [1], "1 totale"),
     ("profileDeleteConfirm", "de", ["X"], "Das Profil „X“ wird entfernt. Einträge bleiben unverändert."),
-    ("profileDeleteConfirm", "fr", ["X"], "Le profil « X » sera supprimé. Les éléments ne seront pas affectés."),
-    ("passkeyDeleteMessage", "fr", ["X"], "La passkey « X » ne pourra plus être utilisée pour se connecter."),
-    ("auditLogPageInfo", "en", [1, 1, 1], "Page 1/1 · 1 entries"),
+    ("profileDeleteConfirm", "fr", ["X"], "Le profil «\u00a0X\u00a0» sera supprimé. Les éléments ne seront pas affectés."),
+    ("passkeyDeleteMessage", "fr", ["X"], "La passkey «\u00a0X\u00a0» ne pourra plus être utilisée pour se connecter."),
+    ("auditLogPageInfo", "en", [1, 1, 1], "Page 1/1 · 1 entry"),
+    ("auditLogPageInfo", "de", [3, 5, 1], "Seite 3/5 · 1 Eintrag"),
+    ("auditLogPageInfo", "fr", [1, 1, 0], "Page 1/1 · 0 entrée"),
     ("auditLogPageInfo", "en", [2, 5, 230], "Page 2/5 · 230 entries"),
     ("folderDeleteConfirm", "en", ["Bank"], "Delete \"Bank\" folder? Items in this folder will not be deleted."),
     ("statsDecryptBanner", "en", [42], "Decryption in progress: 42%. Some metrics will update when it completes."),
     ("bulkDeleteForeverConfirm", "en", [1], "Permanently delete 1 item? This cannot be undone."),
     ("bulkDeleteForeverConfirm", "en", [0], "Permanently delete 0 items? This cannot be undone."),
-    ("csvImportSuccess", "en", [12, 3, 0], "Imported 12 items. Skipped 3 duplicates and 0 invalid rows."),
-    ("thirdPartyImportSuccess", "en", [1, "KeePass"], "Imported 1 items from KeePass."),
+    ("csvImportSuccess", "en", [12, 3, 0], "Imported 12 items. Skipped duplicates: 3, invalid rows: 0."),
+    ("csvImportSuccess", "de", [1, 0, 1], "1 Eintrag importiert. Übersprungene Duplikate: 0, ungültige Zeilen: 1."),
+    ("csvImportSuccess", "fr", [1, 0, 1], "1 élément importé. Doublons ignorés\u00a0: 0, lignes invalides\u00a0: 1."),
+    ("thirdPartyImportSuccess", "en", [1, "KeePass"], "Imported 1 item from KeePass."),
+    ("thirdPartyImportSuccess", "fr", [2, "KeePass"], "2 éléments importés depuis KeePass."),
+    ("commonLabelValue", "fr", ["Erreur", "X"], "Erreur\u00a0: X"),
+    ("commonLabelValue", "de", ["Fehler", "X"], "Fehler: X"),
     ("emergencyWaitDays", "en", [1], "1 day"),
     ("emergencyWaitDays", "en", [90], "90 days"),
     ("emergencyWaitDays", "en", [0], "0 days"),
@@ -186,6 +195,18 @@ def forms_of(value):
     return list(value.items())
 
 
+def count_index(decl):
+    """The index of the int argument that chooses a plural form, or None."""
+    if isinstance(decl, str):
+        return None
+    wanted = decl.get("count")
+    for i, a in enumerate(decl.get("args", [])):
+        argname, _, kind = a.partition(":") if isinstance(a, str) else ("", "", "")
+        if kind == "int" and (wanted is None or argname == wanted):
+            return i
+    return None
+
+
 def english_kind(decl):
     if isinstance(decl, str):
         return "plain"
@@ -206,7 +227,7 @@ def render(cat, name, lang, args):
     if lang == "en" and not isinstance(value, str):
         value = value.get("plural") or value.get("text")
     if isinstance(value, dict):
-        n = args[0]
+        n = args[count_index(cat.messages["en"][name])]
         if n == 0 and "zero" in value:
             text = value["zero"]
         elif n == 1:
@@ -259,7 +280,7 @@ def check_english(cat, errors):
         if not isinstance(decl, dict):
             errors.append(f"{where}: must be a string or an object")
             continue
-        allowed = {"args", "text", "plural", "compact"}
+        allowed = {"args", "text", "plural", "compact", "count"}
         if set(decl) - allowed:
             errors.append(f"{where}: unknown keys {sorted(set(decl) - allowed)}")
         args = decl.get("args")
@@ -283,9 +304,10 @@ def check_english(cat, errors):
             if not isinstance(forms, dict) or set(forms) - set(FORM_ORDER) or not {"one", "other"} <= set(forms):
                 errors.append(f"{where}: plural needs \"one\" and \"other\" (and optionally \"zero\")")
                 continue
-            if not args[0].endswith(":int"):
-                errors.append(f"{where}: the count (first argument) of a plural must be int")
-            if "{1}" not in forms["other"]:
+            index = count_index(decl)
+            if index is None:
+                errors.append(f"{where}: a plural needs an int count (the first int argument or \"count\")")
+            elif f"{{{index + 1}}}" not in forms["other"]:
                 errors.append(f"{where}: the other form must show the count")
         elif decl.get("compact"):
             errors.append(f"{where}: \"compact\" only applies to plural messages")
@@ -319,8 +341,8 @@ def check_translation(cat, lang, name, decl, value, errors, partial_plurals):
             if set(value) != {"one", "other"}:
                 errors.append(f"{where}: forms must be exactly one and other")
                 return
-            if not decl["args"][0].endswith(":int"):
-                errors.append(f"{where}: plural forms need an int first argument")
+            if count_index(decl) is None:
+                errors.append(f"{where}: plural forms need an int argument to count")
             partial_plurals.setdefault(name, []).append(lang)
             pairs = [(f, t, decl["text"]) for f, t in value.items()]
         elif isinstance(value, str):
@@ -353,86 +375,136 @@ def check_translation(cat, lang, name, decl, value, errors, partial_plurals):
 
 
 SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
-NNBSP, NBSP = "\u202f", "\u00a0"
-# French: a narrow no-break space before ? ! ; and a no-break space before a colon that ends a
-# clause and inside « ». Only a colon followed by a space or the end counts (URLs, times stay).
-FRENCH_RULES = [
-    (re.compile(r"(?:^|[^\u202f])[?!;](?=\s|$|\u00a0»)"), "a narrow no-break space (U+202F) before ? ! ;"),
-    (re.compile(r"(?:^|[^\u00a0]):(?=\s|$)"), "a no-break space (U+00A0) before a colon"),
-    (re.compile(r"«(?!\u00a0)|(?<!\u00a0)»"), "no-break spaces (U+00A0) inside « »"),
-    (re.compile(r'"\{\d+\}"'), "« » around a quoted placeholder"),
-]
 
-# Words that must not appear in the texts we wrote, per language: one term per concept, and no
-# touch-screen words in a desktop program. (pattern, why, messages where the word is right)
-TERMS = {
-    # An imperative in the du-form opens a sentence; "Versuche" in the middle is the noun.
-    "de": [(r"\b(?:du|dich|dir|dein|deine[mnrs]?)\b|(?:^|[.!?:]\s+)(?:Versuche|Schließe|Entferne|Prüfe|Gib)\b",
-            "the catalogue says \"Sie\", not \"du\"", [])],
-    "es": [(r"llave de acceso", "passkey", []), (r"\bemails?\b", "correo", []),
-           (r"\btoque\b|\btoca\b", "desktop word", []),
-           (r"\b(?:compruebe|introduzca|seleccione|inténtelo|vuelva a)\b",
-            "the catalogue says \"tú\", not \"usted\"", []),
-           # The local vault's restore title is the one place that says "bóveda".
-           (r"\bbóvedas?\b", "the catalogue keeps \"vault\"", ["standaloneRestoreConfirmTitle"])],
-    "fr": [(r"clé d'accès", "passkey", ["csvImportDescription"]),
-           (r"[\u2018\u2019]", "straight apostrophes (')", []),
-           # The macOS dialog's own name stays as macOS gives it.
-           (r"\bréglages?\b", "the settings page is \"Paramètres\"", ["autoFillPermissionMessage"])],
-    "it": [(r"\bbreach\b", "violazione di dati", []),
-           (r"\btocc[oa]\b", "desktop word", []),
-           (r"\bcasseforti\b|\bcassaforte\b", "the catalogue keeps \"vault\"", []),
-           (r"\beliminat[oaie] di nuovo\b", "reads as a second deletion", [])],
-    "pt": [(r"chave de acesso", "passkey", ["csvImportDescription"]),
-           (r"\bURL (?:recomendado|inválido|interno|externo)\b|\bURL do servidor inválido\b", "URL is feminine", []),
-           (r"\btoque\b(?! nela)", "desktop word", []),
-           (r"\b[Ss]enhas?\b", "European Portuguese says \"palavra-passe\"", []),
-           (r"[Dd]escriptograf|[Cc]riptograf", "European Portuguese says \"desencriptar\"/\"encriptar\"", [])],
-    "en": [(r"\btap\b", "desktop word", []),
-           (r"\bdeleted again\b", "reads as a second deletion", [])],
+# The rules every text of a language follows, whoever wrote it: (rule, pattern, why, messages
+# where the words are right). A pattern is case-sensitive unless it says (?i). The error names the
+# message, the rule and the words found, so a new text that breaks a rule is quick to mend.
+#
+# register: one form of address per language (de "Sie", fr "vous", es "tú", it "tu", pt "você").
+# desktop:  no touch-screen verbs in a desktop program.
+# term:     one term per concept.
+# typography: French spaces and quotes, German quotes, a no-break space between a number and its
+#           unit (de, fr), no "(s)" in place of a plural form.
+GERMAN_DU_IMPERATIVES = (
+    "Aktiviere|Bestätige|Bewahre|Drücke|Entferne|Entsperre|Erstelle|Erteile|Füge|Gehe|Gib|Halte|Klicke|Kopiere|"
+    "Lege|Melde|Nutze|Öffne|Pinne|Prüfe|Richte|Scanne|Schalte|Schließe|Setze|Sieh|Speichere|Starte|Stecke|Stelle|"
+    "Tippe|Trenne|Überprüfe|Verbinde|Versuche|Verwende|Wähle|Wechsle")
+SENTENCE_START = r"(?:^|[.!?:]\s+|\n)"
+RULES = {
+    "de": [
+        ("register", r"\b(?:[Dd]u|[Dd]ich|[Dd]ir|[Dd]ein|[Dd]eine[mnrs]?)\b", "the German texts say \"Sie\", not \"du\"", []),
+        ("register", SENTENCE_START + r"(?:" + GERMAN_DU_IMPERATIVES + r")\b(?! Sie\b)",
+         "the German texts say \"Sie\": an imperative is \"<Verb>en Sie\"", []),
+        ("desktop", r"(?i)\b(?:tipp(?:e|en|t)|antippen)\b", "a desktop says \"klicken\", not \"tippen\"", []),
+        ("term", r"Vault(?!warden)", "the vault is \"Tresor\"", []),
+        ("term", r"\bElemente?n?\b", "a vault item is \"Eintrag\" (plural \"Einträge\")", []),
+        ("term", r"\bLogins?\b|\bAnmeldungen\b",
+         "login items are \"Zugangsdaten\"; a sign-in is \"Anmeldung\" (plural \"Anmeldevorgänge\")", []),
+        ("typography", r"\"", "German quotes are „…“, not straight quotes", []),
+    ],
+    "fr": [
+        ("register", r"(?i)\b(?:tu|toi|ton|ta|tes|t'as)\b", "the French texts say \"vous\", not \"tu\"", []),
+        ("register", SENTENCE_START + r"(?:Appuie|Clique|Saisis|Vérifie|Réessaie|Sélectionne|Choisis|Ouvre)\b",
+         "the French texts say \"vous\": an imperative ends in \"-ez\"", []),
+        ("desktop", r"(?i)\b(?:appuyez sur (?:le|la|les|l')\s?(?:bouton|icône|lien)|tapotez)\b",
+         "a desktop says \"cliquez\"", []),
+        ("term", r"\b[Cc]onnexions\b", "login items are \"Identifiants\"; a sign-in is \"connexion\"",
+         ["auditLogSettingsSubtitle"]),
+        ("term", r"(?i)clé d'accès", "the term is \"passkey\"", ["csvImportDescription"]),
+        ("term", r"\bréglages?\b", "the settings page is \"Paramètres\"", ["autoFillPermissionMessage"]),
+        ("typography", r"[\u2018\u2019]", "French apostrophes are straight (')", []),
+        ("typography", r"(?:^|[^\u202f])[?!;](?=\s|$|\u00a0»)", "a narrow no-break space (U+202F) before ? ! ;", []),
+        ("typography", r"(?:^|[^\u00a0]):(?=\s|$)", "a no-break space (U+00A0) before a colon", []),
+        ("typography", r"«(?!\u00a0)|(?<!\u00a0)»", "no-break spaces (U+00A0) inside « »", []),
+        ("typography", r"\"", "French quotes are « … » with no-break spaces (U+00A0) inside", []),
+    ],
+    "es": [
+        ("register", r"(?i)\busted(?:es)?\b|" + SENTENCE_START + r"(?:Compruebe|Introduzca|Seleccione|Inténtelo|Vuelva|Pulse|"
+         r"Haga|Escriba|Asegúrese|Elija|Pegue|Guarde|Abra|Espere|Toque|Intente|Conéctese|Desbloquee)\b",
+         "the Spanish texts say \"tú\", not \"usted\"", []),
+        ("desktop", r"(?i)\b(?:toca|toque|tocar|pulsación)\b", "a desktop says \"haz clic\"", []),
+        ("term", r"(?i)llave de acceso", "the term is \"passkey\"", []),
+        ("term", r"(?i)\bemails?\b", "the term is \"correo\"", []),
+        # "vault.example.com" is an address, "Vaultwarden" a product.
+        ("term", r"(?i)\bvaults?\b(?![.\w])|VaultEncKey", "the vault is \"bóveda\"", []),
+        ("term", r"(?i)\binicios de sesión\b", "login items are \"accesos\"; a sign-in is \"inicio de sesión\"",
+         ["auditLogSettingsSubtitle"]),
+    ],
+    "it": [
+        ("register", SENTENCE_START + r"(?:Inserisca|Selezioni|Riprovi|Verifichi|Prema|Tocchi|Clicchi|Scelga|Apra|Attenda|"
+         r"Si assicuri|La preghiamo)\b|\b(?:Suo|Sua|Suoi|Sue)\b", "the Italian texts say \"tu\", not \"Lei\"", []),
+        ("desktop", r"(?i)\btocc(?:a|o|are|hi)\b", "a desktop says \"fai clic\"", []),
+        ("term", r"(?i)\bbreach(?:es)?\b", "a breach is \"violazione\"", []),
+        ("term", r"(?i)\bcasseforti\b|\bcassaforte\b", "the vault is \"vault\"", []),
+        ("term", r"(?i)\bmaster password\b", "the term is \"password master\"", []),
+        ("term", r"(?i)\busername\b", "the term is \"nome utente\"", []),
+        ("term", r"\bImport\b", "the term is \"importazione\"", []),
+        ("term", r"\bTarget\b", "the term is \"destinazione\"", []),
+        ("term", r"(?i)\bdark web monitoring\b", "the term is \"monitoraggio del dark web\"", []),
+        ("term", r"\bBackup vault\b", "the term is \"backup del vault\"", []),
+        ("term", r"\b[Vv]oc[ei]\b", "a vault item is \"elemento\"; \"voce\" is an entry of the audit log",
+         ["auditLogEmpty", "auditLogPageInfo"]),
+        ("term", r"\bCollection\b", "the term is \"Collezioni\"", []),
+        ("term", r"\bAccessi\b", "login items are \"Login\"; a sign-in is \"accesso\"", []),
+        ("term", r"(?i)\beliminat[oaie] di nuovo\b", "reads as a second deletion", []),
+    ],
+    "pt": [
+        ("register", r"\b(?:tu|teu|tua|teus|tuas|contigo)\b|" + SENTENCE_START + r"(?:Introduz|Tenta|Verifica|Seleciona|"
+         r"Escolhe|Clica|Abre|Cria|Desbloqueia|Insere)\b", "the Portuguese texts say \"você\", not \"tu\"", []),
+        # "toque nela" is the touch on the security key itself, not on the screen.
+        ("desktop", r"(?i)\btoqu(?:e|ar)\b(?! nela)|\btoca\b", "a desktop says \"clique\"", []),
+        ("term", r"chave de acesso", "the term is \"passkey\"", ["csvImportDescription"]),
+        ("term", r"\bURL (?:recomendado|inválido|interno|externo)\b|\bURL do servidor inválido\b", "URL is feminine", []),
+        ("term", r"\b[Ss]enhas?\b", "European Portuguese says \"palavra-passe\"", []),
+        ("term", r"[Dd]escriptograf|[Cc]riptograf", "European Portuguese says \"desencriptar\"/\"encriptar\"", []),
+        ("term", r"\b[Ll]ogins?\b", "login items are \"credenciais\"", []),
+        ("term", r"\b[Ii]te(?:m|ns)\b", "a vault item is \"elemento\"", []),
+    ],
+    "en": [
+        ("desktop", r"(?i)\b(?:tap|taps|tapped|tapping)\b|one-tap", "a desktop says \"click\"", []),
+        ("term", r"(?i)\bdeleted again\b", "reads as a second deletion", []),
+    ],
 }
+# A number and its unit are kept together by a no-break space (U+00A0) in German and French.
+UNIT_RULE = ("typography", r"(?:\d|\{\d\})[ \u202f]?(?:%|(?:ms|KiB|MiB|GiB|KB|MB|GB|kB)\b)",
+             "a no-break space (U+00A0) between a number and its unit (\"58\u00a0%\", \"11\u00a0ms\")", [])
+for _lang in ("de", "fr"):
+    RULES[_lang].append(UNIT_RULE)
+# "(s)", "(e)", "(es)" stand for a plural form the catalogue can give: write one and other forms.
+PSEUDO_PLURAL = ("typography", r"\w\((?:s|e|es|n|en|x|i|a|as|os)\)",
+                 "a pseudo-plural such as \"(s)\": give the message one and other forms", [])
+for _lang in RULES:
+    RULES[_lang].append(PSEUDO_PLURAL)
 
 
-def load_fixed_texts():
-    """Texts that must stay byte for byte as given: {lang: {name or name#form: text}}."""
-    path = Path(__file__).resolve().parent / "l10n_fixed_texts.json"
-    return json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
-
-
-def written_texts(cat, lang, fixed):
-    """(name, text) of every form of a language that is not a fixed text."""
+def all_texts(cat, lang):
+    """(where, name, text) of every form of every message of a language; where names the form too."""
     for name, value in cat.messages[lang].items():
         for form, text in forms_of(value):
-            key = name if form == "text" else f"{name}#{form}"
-            if isinstance(text, str) and key not in fixed.get(lang, {}) and name not in fixed.get(lang, {}):
-                yield name, text
+            if isinstance(text, str):
+                yield (name if form == "text" else f"{name}/{form}"), name, text
 
 
-def check_fixed(cat, fixed, errors):
-    for lang, texts in fixed.items():
-        for key, expected in texts.items():
-            name, _, form = key.partition("#")
-            value = cat.get(lang, name)
-            if value is None:
-                continue
-            got = dict(forms_of(value)).get(form or "text")
-            if got != expected:
-                errors.append(f"{lang}/{key}: fixed text changed: {got!r}, must be {expected!r}")
+def rule_errors(lang, where, name, text):
+    """The broken rules of one text, each naming the message, the rule and the words found."""
+    found = []
+    for rule, pattern, why, allowed in RULES.get(lang, []):
+        if name in allowed:
+            continue
+        m = re.search(pattern, text)
+        if m:
+            words = m.group(0).strip(" .!?:\n") or m.group(0)
+            found.append(f"{lang}/{where}: rule {rule}: {why}; found {words!r} in {text!r}")
+    return found
 
 
-def check_typography(cat, fixed, errors, warnings):
-    for name, text in written_texts(cat, "fr", fixed):
-        for rule, what in FRENCH_RULES:
-            if rule.search(text):
-                errors.append(f"fr/{name}: needs {what}: {text!r}")
-    for name, text in written_texts(cat, "es", fixed):
+def check_rules(cat, errors, warnings):
+    for lang in LANGS:
+        for where, name, text in all_texts(cat, lang):
+            errors.extend(rule_errors(lang, where, name, text))
+    for where, name, text in all_texts(cat, "es"):
         if SPANISH_QUESTION.search(text) and "¿" not in text:
-            warnings.append(f"es/{name}: question without ¿")
-    for lang, terms in TERMS.items():
-        for name, text in written_texts(cat, lang, fixed):
-            for pattern, why, allowed in terms:
-                if name not in allowed and re.search(pattern, text, re.IGNORECASE if lang != "pt" else 0):
-                    errors.append(f"{lang}/{name}: {why}: {text!r}")
+            warnings.append(f"es/{where}: question without ¿")
 
 
 def comparable(cat, lang, name):
@@ -622,9 +694,7 @@ def main(argv):
     check_groups(cat, errors, notes)
     check_spots(cat, errors)
     warnings = []
-    fixed = load_fixed_texts()
-    check_fixed(cat, fixed, errors)
-    check_typography(cat, fixed, errors, warnings)
+    check_rules(cat, errors, warnings)
     if "--generate" in argv:
         run_generator(cat, errors)
     sources = [a.split("=", 1)[1] for a in argv[1:] if a.startswith("--src=")]

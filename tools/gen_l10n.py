@@ -21,7 +21,8 @@ English declares every message:
     plural, compact count  the same plus "compact": true: the count is written in the short
                            compact decimal format of the catalogue's language ("1.2K").
 An argument is "<name>:int" or "<name>:text"; the name becomes the C++ parameter name. The count
-of a plural message is its first int argument.
+of a plural message is its first int argument, or the int argument that "count": "<name>" names
+("Page {1}/{2} · {3} entries" counts its third argument).
 
 The other languages give only texts:
     plain or with arguments   "name": "Text"
@@ -77,8 +78,9 @@ class CatalogueError(Exception):
 
 
 class Message:
-    def __init__(self, name, args, text=None, forms=None, compact=False):
+    def __init__(self, name, args, text=None, forms=None, compact=False, count=None):
         self.name = name
+        self.count = count          # the name of the int argument that chooses the form, or None
         self.args = args            # [(name, "int" | "text")]
         self.text = text            # English single text, or None when plural in English
         self.forms = forms          # English forms {form: text}, or None
@@ -86,8 +88,8 @@ class Message:
         self.translations = {}      # lang -> str or {form: text}
 
     def count_index(self):
-        for i, (_, kind) in enumerate(self.args):
-            if kind == "int":
+        for i, (name, kind) in enumerate(self.args):
+            if kind == "int" and (self.count is None or name == self.count):
                 return i
         return None
 
@@ -141,7 +143,7 @@ def parse_english(data, errors):
         if isinstance(value, str):
             message = Message(name, [], text=value)
         elif isinstance(value, dict):
-            unknown = set(value) - {"args", "text", "plural", "compact"}
+            unknown = set(value) - {"args", "text", "plural", "compact", "count"}
             if unknown:
                 errors.append(f"{where}: unknown keys {sorted(unknown)}")
                 continue
@@ -171,7 +173,7 @@ def parse_english(data, errors):
                 if value.get("compact"):
                     errors.append(f"{where}: \"compact\" needs a plural message")
                     continue
-                message = Message(name, args, text=value["text"])
+                message = Message(name, args, text=value["text"], count=value.get("count"))
             else:
                 forms = value["plural"]
                 if (not isinstance(forms, dict) or not {"one", "other"} <= set(forms)
@@ -181,12 +183,16 @@ def parse_english(data, errors):
                                   "(and \"zero\" where the message has one), nothing else")
                     continue
                 message = Message(name, args, forms={f: forms[f] for f in FORMS if f in forms},
-                                  compact=bool(value.get("compact", False)))
+                                  compact=bool(value.get("compact", False)), count=value.get("count"))
                 if message.count_index() is None:
-                    errors.append(f"{where}: a plural message needs an int argument")
+                    errors.append(f"{where}: " + ("\"count\" must name an int argument" if message.count
+                                                  else "a plural message needs an int argument"))
                     continue
         else:
             errors.append(f"{where}: expected a string or an object")
+            continue
+        if message.count is not None and (message.count, "int") not in message.args:
+            errors.append(f"{where}: \"count\" must name an int argument")
             continue
         declared = {str(i + 1) for i in range(len(message.args))}
         used = set()

@@ -12,29 +12,61 @@ from pathlib import Path
 TOOLS = Path(__file__).resolve().parent
 CATALOGUE = TOOLS.parent / "src/app/l10n"
 
-# (language, message, text to plant, words the checker must print), or None for the catalogue as it is.
+# (language, message, text to plant, rule, words the checker must print), or None for the catalogue
+# as it is. The checker must name the message and the rule, so a text that breaks one is quick to mend.
+# Several planted texts are the ones the catalogue had when the texts a specification fixes were
+# exempt from the rules.
 CASES = [
     None,
-    ("fr", "profileDeleteTitle", "Supprimer le profil ?", "narrow no-break space"),
-    ("fr", "profileDeleteTitle", "Supprimer le profil?", "narrow no-break space"),
-    ("fr", "csvImportErrorFormat", "CSV invalide : {1}", "no-break space (U+00A0) before a colon"),
+    ("fr", "profileDeleteTitle", "Supprimer le profil ?", "typography", "narrow no-break space"),
+    ("fr", "profileDeleteTitle", "Supprimer le profil?", "typography", "narrow no-break space"),
+    ("fr", "csvImportErrorFormat", "CSV invalide : {1}", "typography", "no-break space (U+00A0) before a colon"),
+    ("fr", "connectivityBestUrl", "URL recommandée : {1}", "typography", "no-break space (U+00A0) before a colon"),
+    ("fr", "profileDeleteConfirm", "Le profil « {1} » sera supprimé. Les éléments ne seront pas affectés.",
+     "typography", "no-break spaces (U+00A0) inside « »"),
     ("fr", "trashDeleteForeverConfirm", "Cette opération supprimera définitivement \"{1}\". Cette action est irréversible.",
-     "« » around a quoted placeholder"),
-    ("es", "loginWithPasskey", "Iniciar sesión con llave de acceso", "passkey"),
-    ("pt", "serverUrlInvalid", "URL inválido", "URL is feminine"),
-    ("it", "autoFillPermissionMessage", "Concedi a Olvarin il permesso con un tocco.", "desktop word"),
-    ("en", "vaultSelectItem", "Select one item", "fixed text changed"),
-    ("de", "deviceWipeFailedMessage", "Versuche es erneut oder entferne die Daten von Hand.", "not \"du\""),
-    ("de", "exportWarningTitle", "Prüfe deine Einstellungen.", "not \"du\""),
-    ("es", "loginErrorCertificate", "Compruebe la huella fijada.", "not \"usted\""),
-    ("es", "resetConfirmMessageLocalVault", "Se borrará la bóveda local.", "keeps \"vault\""),
-    ("it", "resetConfirmMessageLocalVault", "Verrà eliminata la cassaforte locale.", "keeps \"vault\""),
-    ("it", "secretsTokenMissing", "Il nuovo account è stato eliminato di nuovo. Riprova.", "second deletion"),
-    ("pt", "passwordGeneratorUse", "Usar senha", "palavra-passe"),
-    ("pt", "exportWarningTitle", "Não foi possível descriptografar", "desencriptar"),
-    ("fr", "csvImportProgress", "Importation de l\u2019élément {1} sur {2}", "straight apostrophes"),
-    ("fr", "loginErrorCertificate", "Vérifiez les réglages du serveur.", "\"Paramètres\""),
-    ("en", "secretsTokenMissing", "The new account was deleted again. Please try again.", "second deletion"),
+     "typography", "French quotes are « … »"),
+    ("de", "trashDeleteForeverConfirm", "Dadurch wird \"{1}\" endgültig gelöscht.", "typography", "German quotes are „…“"),
+    ("de", "statsDecryptBanner", "Entschlüsselung läuft: {1}%. Einige Kennzahlen werden aktualisiert.", "typography",
+     "between a number and its unit"),
+    ("fr", "connectivityLatency", "{1}\u00a0: {2}ms", "typography", "between a number and its unit"),
+    ("fr", "vaultSelectItem", "Sélectionnez un ou plusieurs élément(s)", "typography", "pseudo-plural"),
+    ("es", "loginWithPasskey", "Iniciar sesión con llave de acceso", "term", "passkey"),
+    ("pt", "serverUrlInvalid", "URL inválido", "term", "URL is feminine"),
+    ("it", "autoFillPermissionMessage", "Concedi a Olvarin il permesso con un tocco.", "desktop", "desktop says"),
+    ("de", "urlSafetyNotChecked", "Tippe auf die Schaltfläche oben, um zu prüfen", "register", "say \"Sie\""),
+    ("de", "healthCompromisedNotChecked", "Tippen Sie auf die Schaltfläche oben, um zu prüfen", "desktop", "klicken"),
+    ("en", "darkWebMonitoringNotChecked", "Tap the button above to check", "desktop", "click"),
+    ("es", "urlSafetyNotChecked", "Toca el botón de arriba para comprobar", "desktop", "haz clic"),
+    ("pt", "urlSafetyNotChecked", "Toque no botão acima para verificar", "desktop", "clique"),
+    ("fr", "urlSafetyNotChecked", "Appuyez sur le bouton ci-dessus pour vérifier", "desktop", "cliquez"),
+    ("de", "lanDiscoveryNoResults", "Keine Server erkannt. Stelle sicher, dass der Server im LAN ist.", "register", "say \"Sie\""),
+    ("de", "deviceWipeFailedMessage", "Versuche es erneut oder entferne die Daten von Hand.", "register", "say \"Sie\""),
+    ("de", "exportWarningTitle", "Prüfe deine Einstellungen.", "register", "not \"du\""),
+    ("fr", "exportWarningTitle", "Vérifie tes paramètres.", "register", "not \"tu\""),
+    ("es", "loginErrorCertificate", "Compruebe la huella fijada.", "register", "not \"usted\""),
+    ("it", "loginErrorCertificate", "Verifichi l'impronta fissata.", "register", "not \"Lei\""),
+    ("pt", "loginErrorCertificate", "Verifica a tua impressão digital.", "register", "not \"tu\""),
+    ("de", "statsPageTitle", "Vault-Statistiken", "term", "\"Tresor\""),
+    ("de", "trashRestoredSnack", "Element wiederhergestellt", "term", "\"Eintrag\""),
+    ("de", "statsTypeLogin", "Logins", "term", "\"Zugangsdaten\""),
+    ("fr", "statsTypeLogin", "Connexions", "term", "\"Identifiants\""),
+    ("es", "statsTypeLogin", "Inicios de sesión", "term", "\"accesos\""),
+    ("pt", "statsTypeLogin", "Logins", "term", "\"credenciais\""),
+    ("it", "standaloneLoginPassword", "Master password", "term", "\"password master\""),
+    ("it", "vaultFieldUsername", "Username", "term", "\"nome utente\""),
+    ("it", "auditLogTarget", "Target: {1}", "term", "\"destinazione\""),
+    ("it", "vaultNewItem", "Nuova voce", "term", "\"elemento\""),
+    ("it", "statsCollectionsCount", "Collection", "term", "\"Collezioni\""),
+    ("es", "resetConfirmMessageLocalVault", "Se borrará el vault local.", "term", "\"bóveda\""),
+    ("es", "lockScreenTitle", "Vault bloqueado", "term", "\"bóveda\""),
+    ("it", "resetConfirmMessageLocalVault", "Verrà eliminata la cassaforte locale.", "term", "\"vault\""),
+    ("it", "secretsTokenMissing", "Il nuovo account è stato eliminato di nuovo. Riprova.", "term", "second deletion"),
+    ("pt", "passwordGeneratorUse", "Usar senha", "term", "palavra-passe"),
+    ("pt", "exportWarningTitle", "Não foi possível descriptografar", "term", "desencriptar"),
+    ("fr", "csvImportProgress", "Importation de l\u2019élément {1} sur {2}", "typography", "straight (')"),
+    ("fr", "loginErrorCertificate", "Vérifiez les réglages du serveur.", "term", "\"Paramètres\""),
+    ("en", "secretsTokenMissing", "The new account was deleted again. Please try again.", "term", "second deletion"),
 ]
 
 
@@ -43,7 +75,7 @@ def run(case):
         for f in CATALOGUE.glob("app_*.json"):
             shutil.copy(f, tmp)
         if case:
-            lang, name, text, _ = case
+            lang, name, text = case[:3]
             path = Path(tmp) / f"app_{lang}.json"
             data = json.loads(path.read_text(encoding="utf-8"), object_pairs_hook=OrderedDict)
             if isinstance(data[name], dict):
@@ -93,8 +125,10 @@ def main():
             ok = result.returncode == 0
             label = "catalogue as it is passes"
         else:
-            ok = result.returncode == 1 and case[3] in result.stdout and f"{case[0]}/{case[1]}" in result.stdout
-            label = f"planted {case[0]}/{case[1]} {case[2]!r} is refused"
+            lang, name, text, rule, words = case
+            named = [line for line in result.stdout.splitlines() if line.startswith(f"ERROR: {lang}/{name}: rule {rule}:")]
+            ok = result.returncode == 1 and any(words in line for line in named)
+            label = f"planted {lang}/{name} {text!r} is refused by rule {rule}"
         print(("PASS " if ok else "FAIL ") + label)
         if not ok:
             failures += 1

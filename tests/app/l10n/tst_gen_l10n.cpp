@@ -97,6 +97,14 @@ private Q_SLOTS:
         QTest::newRow("english argument unused")
             << "en"
             << "connectivityBestUrl" << QJsonValue(english) << "app_en.json: connectivityBestUrl: arguments";
+        QJsonObject countedByText{
+            {"args", QJsonArray{"page:int", "pageCount:int", "entryCount:int"}},
+            {"count", "entries"},
+            {"plural", QJsonObject{{"one", "Page {1}/{2} · {3} entry"}, {"other", "Page {1}/{2} · {3} entries"}}}};
+        QTest::newRow("plural counted by an unknown argument")
+            << "en"
+            << "auditLogPageInfo" << QJsonValue(countedByText)
+            << "app_en.json: auditLogPageInfo: \"count\" must name an int argument";
     }
     void rejectsInconsistentData()
     {

@@ -50,8 +50,7 @@ private Q_SLOTS:
                             << "en"
                             << "Vault locked";
         QTest::newRow("es") << "es-MX"
-                            << "es"
-                            << "Vault bloqueado";
+                            << "es" << QString::fromUtf8("Bóveda bloqueada");
         QTest::newRow("fr") << "fr_CA"
                             << "fr" << QString::fromUtf8("Coffre verrouillé");
         QTest::newRow("it") << "it"

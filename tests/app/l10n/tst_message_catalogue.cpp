@@ -34,9 +34,9 @@ private Q_SLOTS:
         QTest::newRow("en") << "en"
                             << "Internal" << 42 << "Internal: 42ms";
         QTest::newRow("fr space before the colon") << "fr"
-                                                   << "Interne" << 42 << "Interne : 42ms";
+                                                   << "Interne" << 42 << "Interne\u00a0: 42\u00a0ms";
         QTest::newRow("no grouping") << "de"
-                                     << "Intern" << 1000000 << "Intern: 1000000ms";
+                                     << "Intern" << 1000000 << "Intern: 1000000\u00a0ms";
         QTest::newRow("negative") << "en"
                                   << "External" << -7 << "External: -7ms";
         QTest::newRow("text kept as is") << "en"
@@ -80,14 +80,16 @@ private Q_SLOTS:
         QCOMPARE(pluralForm(language, count, hasZero), expected);
     }
 
-    void messagesPluralInSomeLanguagesOnly_data()
+    void pluralFormsFollowTheLanguage_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("days");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("en one text for 1") << "en" << 1 << "Expires in 1 days";
-        QTest::newRow("es one text for 1") << "es" << 1 << QString::fromUtf8("Caduca en 1 días");
-        QTest::newRow("it one text for 1") << "it" << 1 << "Scade tra 1 giorni";
+        QTest::newRow("en one") << "en" << 1 << "Expires in 1 day";
+        QTest::newRow("en other for 0") << "en" << 0 << "Expires in 0 days";
+        QTest::newRow("es one") << "es" << 1 << QString::fromUtf8("Caduca en 1 día");
+        QTest::newRow("it one") << "it" << 1 << "Scade tra 1 giorno";
+        QTest::newRow("it other") << "it" << 2 << "Scade tra 2 giorni";
         QTest::newRow("de one") << "de" << 1 << QString::fromUtf8("Läuft in 1 Tag ab");
         QTest::newRow("de other for 0") << "de" << 0 << QString::fromUtf8("Läuft in 0 Tagen ab");
         QTest::newRow("fr one for 0") << "fr" << 0 << "Expire dans 0 jour";
@@ -95,12 +97,52 @@ private Q_SLOTS:
         QTest::newRow("pt one for 0") << "pt" << 0 << "Expira em 0 dia";
         QTest::newRow("pt other for a million") << "pt" << 1000000 << "Expira em 1000000 dias";
     }
-    void messagesPluralInSomeLanguagesOnly()
+    void pluralFormsFollowTheLanguage()
     {
         QFETCH(QString, language);
         QFETCH(int, days);
         QFETCH(QString, expected);
         QCOMPARE(lookupAppLocalizations(language)->loginPasswordExpirySoon(days), expected);
+    }
+
+    void messagesPluralInSomeLanguagesOnly_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en one text for 1") << "en" << 1 << "1 selected";
+        QTest::newRow("de one text for 1") << "de" << 1 << QString::fromUtf8("1 ausgewählt");
+        QTest::newRow("it one") << "it" << 1 << "1 selezionato";
+        QTest::newRow("it other") << "it" << 5 << "5 selezionati";
+        QTest::newRow("fr one for 0") << "fr" << 0 << QString::fromUtf8("0 sélectionné");
+    }
+    void messagesPluralInSomeLanguagesOnly()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        QCOMPARE(lookupAppLocalizations(language)->bulkSelected(count), expected);
+    }
+
+    // The count of "Page 1/5 · 3 entries" is its last argument, not the page.
+    void pluralCountedByANamedArgument_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en one entry on page 2") << "en" << 2 << 1 << QString::fromUtf8("Page 2/5 · 1 entry");
+        QTest::newRow("en entries on page 1") << "en" << 1 << 3 << QString::fromUtf8("Page 1/5 · 3 entries");
+        QTest::newRow("de one entry on page 3") << "de" << 3 << 1 << QString::fromUtf8("Seite 3/5 · 1 Eintrag");
+        QTest::newRow("fr no entry") << "fr" << 1 << 0 << QString::fromUtf8("Page 1/5 · 0 entrée");
+    }
+    void pluralCountedByANamedArgument()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, page);
+        QFETCH(int, entries);
+        QFETCH(QString, expected);
+        QCOMPARE(lookupAppLocalizations(language)->auditLogPageInfo(page, 5, entries), expected);
     }
 
     void compactNumbersComeFromIcu_data()
@@ -147,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(lookupAppLocalizations(language)->vaultPendingWrites(count), expected);
     }
 
-    // Translations that the product fixes, word for word.
+    // Translations that the product fixes, word for word, as one voice per language has them.
     void fixedTranslationsAreKept_data()
     {
         QTest::addColumn<QString>("language");
@@ -158,7 +200,7 @@ private Q_SLOTS:
         };
         const QMap<QString, QString> english = textsByName(*lookupAppLocalizations("en"));
         const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Vault", "Cofre"};
-        const char *logins[] = {"Anmeldungen", "Logins", "Accesos", "Identifiants", "Accessi", "Credenciais"};
+        const char *logins[] = {"Zugangsdaten", "Logins", "Accesos", "Identifiants", "Login", "Credenciais"};
         for (int i = 0; i < languages.size(); ++i) {
             const QByteArray language = languages[i].toLatin1();
             row(language, "vaultTitle", titles[i]);
@@ -173,20 +215,20 @@ private Q_SLOTS:
         row("de", "twoFactorSubmit", "Verifizieren");
         row("de", "vaultRepromptVerify", "Bestätigen");
         row("de", "lanDiscoveryNoResults",
-            "Keine Olvarin-Server erkannt. Stelle sicher, dass sich der Server im selben LAN befindet.");
+            "Keine Olvarin-Server erkannt. Stellen Sie sicher, dass sich der Server im selben LAN befindet.");
         row("de", "lanDiscoverySubtitle", "Olvarin-Server im lokalen Netzwerk automatisch erkennen (Bonjour/mDNS)");
         row("de", "connectivityUnavailable", "‹a1›: N/V");
         row("pt", "connectivityUnavailable", "‹a1›: N/D");
-        row("fr", "connectivityUnavailable", "‹a1› : N/A");
-        row("fr", "connectivityBestUrl", "URL recommandée : ‹a1›");
-        row("fr", "vaultUriError", "Erreur d'ouverture : ‹a1›");
-        row("fr", "vaultAttachmentDeleteConfirm", "Supprimer cette pièce jointe ?");
+        row("fr", "connectivityUnavailable", "‹a1›\u00a0: N/A");
+        row("fr", "connectivityBestUrl", "URL recommandée\u00a0: ‹a1›");
+        row("fr", "vaultUriError", "Erreur d'ouverture\u00a0: ‹a1›");
+        row("fr", "vaultAttachmentDeleteConfirm", "Supprimer cette pièce jointe\u202f?");
         row("es", "vaultAttachments", "Archivos adjuntos");
         row("it", "vaultCollections", "Collezioni");
-        row("it", "vaultNewItem", "Nuova voce");
-        row("it", "vaultFieldUsername", "Username");
+        row("it", "vaultNewItem", "Nuovo elemento");
+        row("it", "vaultFieldUsername", "Nome utente");
         row("it", "loginPasswordLabel", "Password master");
-        row("it", "lockScreenPasswordLabel", "Master password");
+        row("it", "lockScreenPasswordLabel", "Password master");
         row("it", "loginEmailLabel", "Email");
     }
     void fixedTranslationsAreKept()

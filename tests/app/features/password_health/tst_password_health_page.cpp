@@ -78,7 +78,7 @@ private Q_SLOTS:
         for (const char *name : {"weak", "reused", "compromised", "expired"})
             QVERIFY(!f.section(name)->isExpanded());
         QCOMPARE(f.text(f.section("weak"), "emptyText"), "No weak passwords found");
-        QCOMPARE(f.text(f.section("compromised"), "emptyText"), "Tap the button above to check");
+        QCOMPARE(f.text(f.section("compromised"), "emptyText"), "Click the button above to check");
         QVERIFY(f.button("checkCompromised"));
         // Every control has a name a screen reader can say.
         for (QAbstractButton *b : f.page->findChildren<QAbstractButton *>())
@@ -152,7 +152,8 @@ private Q_SLOTS:
         Fixture f(loadedVault({loginItem("a", "p", "ann@example.com", {"https://evil.example"})}));
         f.server.setUrlThreat("https://evil.example", "SOCIAL_ENGINEERING");
         f.server.failNext("POST", "/api/dark-web-monitoring/check", 500, 1, "boom");
-        QCOMPARE(f.section("urlSafety")->findChild<QLabel *>("cardSubtitle")->text(), "Tap the button above to check");
+        QCOMPARE(f.section("urlSafety")->findChild<QLabel *>("cardSubtitle")->text(),
+                 "Click the button above to check");
 
         f.section("urlSafety")->setExpanded(true);
         f.button("urlSafetyCheckButton")->click();

@@ -342,21 +342,29 @@ private Q_SLOTS:
 
     void accountRowSubtitle_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("projects");
         QTest::addColumn<bool>("expires");
         QTest::addColumn<bool>("used");
         QTest::addColumn<QString>("expected");
         const QDateTime when(QDate(2026, 7, 1), QTime(9, 30, 15, 250), Qt::LocalTime);
         const QString used = "Last used: " + LocaleFormat::dateTimeWithSeconds(*english(), when);
-        QTest::newRow("prefix only") << QStringList{"p1"} << false << false << "Prefix: abc";
-        QTest::newRow("unrestricted") << QStringList{} << false << false
+        QTest::newRow("prefix only") << "en" << QStringList{"p1"} << false << false << "Prefix: abc";
+        QTest::newRow("unrestricted") << "en" << QStringList{} << false << false
                                       << "Prefix: abc · All projects (no restriction)";
-        QTest::newRow("all parts") << QStringList{} << true << true
-                                   << "Prefix: abc · Expires on: 7/1/2026 · " + used
+        QTest::newRow("all parts") << "en" << QStringList{} << true << true
+                                   << "Prefix: abc · Expires on 7/1/2026 · " + used
                                           + " · All projects (no restriction)";
+        // French keeps a no-break space before each colon, which a colon joined in code never had.
+        const auto fr = lookupAppLocalizations(QStringLiteral("fr"));
+        QTest::newRow("all parts, French")
+            << "fr" << QStringList{"p1"} << true << true
+            << QString::fromUtf8("Préfixe\u00a0: abc · Expire le %1 · Dernière utilisation\u00a0: %2")
+                   .arg(LocaleFormat::date(*fr, when.date()), LocaleFormat::dateTimeWithSeconds(*fr, when));
     }
     void accountRowSubtitle()
     {
+        QFETCH(QString, language);
         QFETCH(QStringList, projects);
         QFETCH(bool, expires);
         QFETCH(bool, used);
@@ -367,7 +375,7 @@ private Q_SLOTS:
             account.expiresAt = when.toUTC();
         if (used)
             account.lastAccessedAt = when.toUTC();
-        const auto l = lookupAppLocalizations(QStringLiteral("en"));
+        const auto l = lookupAppLocalizations(language);
         QCOMPARE(MachineAccountsTab::subtitle(account, *l), expected);
     }
 
@@ -542,7 +550,7 @@ private Q_SLOTS:
         auto *dialog = openDialog<NewMachineAccountDialog>("newMachineAccountDialog");
         QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("No expiry"));
         dialog->setExpiryDay(QDate(2026, 6, 1));
-        QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("Expires on: 6/1/2026"));
+        QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(), QStringLiteral("Expires on 6/1/2026"));
         QCOMPARE(dialog->expiry()->toLocalTime().time(), QTime(0, 0));
         dialog->findChild<QToolButton *>("clearExpiryButton")->click();
         QCOMPARE(dialog->expiry(), std::nullopt);

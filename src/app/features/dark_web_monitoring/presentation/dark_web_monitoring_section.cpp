@@ -54,7 +54,7 @@ QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWid
         column->addWidget(
             plainLabel(l.darkWebMonitoringPwnCount(int(std::min<qint64>(breach.pwnCount, INT_MAX))), "pwnCount", box));
     if (!breach.dataClasses.isEmpty()) {
-        column->addWidget(plainLabel(l.darkWebMonitoringDataClasses() + QLatin1Char(':'), "dataClassesLabel", box));
+        column->addWidget(plainLabel(l.commonLabel(l.darkWebMonitoringDataClasses()), "dataClassesLabel", box));
         auto *chips = new QWidget(box);
         auto *flow = new FlowLayout(chips, 6);
         for (const QString &dataClass : breach.dataClasses) {

@@ -135,8 +135,8 @@ void EmailAliasSettingsTile::renderTexts(const AppLocalizations &l)
 {
     m_l10n = &l;
     m_providerLabel->setText(l.emailAliasProviderLabel());
-    m_simpleLogin->setAccessibleName(l.emailAliasProviderLabel() + QStringLiteral(": ") + m_simpleLogin->text());
-    m_addy->setAccessibleName(l.emailAliasProviderLabel() + QStringLiteral(": ") + m_addy->text());
+    m_simpleLogin->setAccessibleName(l.commonLabelValue(l.emailAliasProviderLabel(), m_simpleLogin->text()));
+    m_addy->setAccessibleName(l.commonLabelValue(l.emailAliasProviderLabel(), m_addy->text()));
     m_keyLabel->setText(l.emailAliasApiKeyLabel());
     m_keyField->setPlaceholderText(l.emailAliasApiKeyHint());
     m_keyField->setAccessibleName(l.emailAliasApiKeyLabel());

@@ -13,7 +13,7 @@
 
 namespace {
 
-QWidget *statChip(const IssueKind &kind, QWidget *parent)
+QWidget *statChip(const IssueKind &kind, const AppLocalizations &l, QWidget *parent)
 {
     const ColorScheme s = AppTheme::scheme(parent);
     const bool active = !kind.items.isEmpty();
@@ -48,7 +48,7 @@ QWidget *statChip(const IssueKind &kind, QWidget *parent)
     label->setWordWrap(true);
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(label);
-    chip->setAccessibleName(QStringLiteral("%1: %2").arg(kind.title).arg(kind.items.size()));
+    chip->setAccessibleName(l.commonLabelValue(kind.title, QString::number(kind.items.size())));
     return chip;
 }
 
@@ -76,7 +76,7 @@ QList<IssueKind> issueKinds(const VaultHealthReport &report, const AppLocalizati
     };
 }
 
-QWidget *makeStatsRow(const QList<IssueKind> &kinds, QWidget *parent)
+QWidget *makeStatsRow(const QList<IssueKind> &kinds, const AppLocalizations &l, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("statsRow"));
@@ -84,7 +84,7 @@ QWidget *makeStatsRow(const QList<IssueKind> &kinds, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (const IssueKind &kind : kinds)
-        layout->addWidget(statChip(kind, row), 1);
+        layout->addWidget(statChip(kind, l, row), 1);
     return row;
 }
 

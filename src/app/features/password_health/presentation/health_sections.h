@@ -27,6 +27,6 @@ struct IssueKind
 QList<IssueKind> issueKinds(const VaultHealthReport &report, const AppLocalizations &l);
 
 // Four chips of equal width with the counts.
-QWidget *makeStatsRow(const QList<IssueKind> &kinds, QWidget *parent);
+QWidget *makeStatsRow(const QList<IssueKind> &kinds, const AppLocalizations &l, QWidget *parent);
 // The expandable card of one kind: open when it has items.
 ExpandableCard *makeIssueSection(const IssueKind &kind, const AppLocalizations &l, QWidget *parent);

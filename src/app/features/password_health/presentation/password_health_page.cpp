@@ -126,7 +126,7 @@ void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLo
 
     column->addWidget(new ScoreCard(report, l, body));
     const QList<IssueKind> kinds = issueKinds(report, l);
-    column->addWidget(makeStatsRow(kinds, body));
+    column->addWidget(makeStatsRow(kinds, l, body));
     if (!report.compromisedChecked) {
         auto *check = new CheckButton(l.healthCheckCompromised(), QStringLiteral("shield"), false, l.healthChecking(),
                                       body);

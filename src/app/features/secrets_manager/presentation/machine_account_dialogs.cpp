@@ -206,8 +206,7 @@ void NewMachineAccountDialog::renderExpiry()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    m_expiryText->setText(m_expiry ? l->secretsExpiresOn() + QStringLiteral(": ")
-                                         + LocaleFormat::date(*l, m_expiry->toLocalTime().date())
+    m_expiryText->setText(m_expiry ? l->secretsExpiresOn(LocaleFormat::date(*l, m_expiry->toLocalTime().date()))
                                    : l->secretsNoExpiry());
     m_clearExpiry->setVisible(m_expiry.has_value());
 }

@@ -109,13 +109,11 @@ void MachineAccountsTab::render()
 
 QString MachineAccountsTab::subtitle(const MachineAccount &account, const AppLocalizations &l)
 {
-    QStringList parts{l.secretsPrefix() + QStringLiteral(": ") + account.tokenPrefix};
+    QStringList parts{l.commonLabelValue(l.secretsPrefix(), account.tokenPrefix)};
     if (account.expiresAt)
-        parts << l.secretsExpiresOn() + QStringLiteral(": ")
-                     + LocaleFormat::date(l, account.expiresAt->toLocalTime().date());
+        parts << l.secretsExpiresOn(LocaleFormat::date(l, account.expiresAt->toLocalTime().date()));
     if (account.lastAccessedAt)
-        parts << l.secretsLastUsed() + QStringLiteral(": ")
-                     + LocaleFormat::dateTimeWithSeconds(l, *account.lastAccessedAt);
+        parts << l.commonLabelValue(l.secretsLastUsed(), LocaleFormat::dateTimeWithSeconds(l, *account.lastAccessedAt));
     if (account.projectIds.isEmpty())
         parts << l.secretsMachineAccountAllProjects();
     return parts.join(QStringLiteral(" \u00B7 "));

@@ -48,7 +48,7 @@ public:
         bold.setWeight(QFont::DemiBold);
         name->setFont(bold);
         auto *updated = new QLabel(
-            l.secretsUpdated() + QStringLiteral(": ") + LocaleFormat::dateTimeWithSeconds(l, project.updatedAt), this);
+            l.commonLabelValue(l.secretsUpdated(), LocaleFormat::dateTimeWithSeconds(l, project.updatedAt)), this);
         updated->setObjectName(QStringLiteral("projectUpdated"));
         updated->setProperty(AppTheme::kRoleProperty, "muted");
         QFont small = updated->font();

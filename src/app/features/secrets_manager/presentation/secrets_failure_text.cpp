@@ -5,5 +5,5 @@
 
 QString secretsFailureText(const AppLocalizations &l, std::exception_ptr failure)
 {
-    return l.commonError() + QStringLiteral(": ") + failureText(l, failure);
+    return l.commonLabelValue(l.commonError(), failureText(l, failure));
 }

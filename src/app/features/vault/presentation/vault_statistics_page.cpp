@@ -126,7 +126,7 @@ QWidget *bigStat(const char *name, const QString &value, const QString &caption,
     c->setMaximumHeight(c->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(v);
     column->addWidget(c);
-    tile->setAccessibleName(caption + QStringLiteral(": ") + value);
+    tile->setAccessibleName(AppLocalizations::of(on)->commonLabelValue(caption, value));
     return tile;
 }
 

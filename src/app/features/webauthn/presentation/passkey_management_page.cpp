@@ -197,16 +197,16 @@ QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential,
     auto *name = passkeyLabel(credential.name, "passkeyName");
     name->setFont(AppTheme::titleFont());
     texts->addWidget(name);
-    auto *created = passkeyLabel(l.passkeyCreatedAt() + QStringLiteral(": ")
-                                     + LocaleFormat::date(l, credential.createdAt.toLocalTime().date()),
-                                 "passkeyCreated");
+    auto *created = passkeyLabel(
+        l.commonLabelValue(l.passkeyCreatedAt(), LocaleFormat::date(l, credential.createdAt.toLocalTime().date())),
+        "passkeyCreated");
     created->setFont(passkeyScaledFont(font(), 0.9));
     created->setProperty(AppTheme::kRoleProperty, "muted");
     texts->addWidget(created);
     if (credential.lastUsedAt) {
-        auto *used = passkeyLabel(l.passkeyLastUsed() + QStringLiteral(": ")
-                                      + LocaleFormat::date(l, credential.lastUsedAt->toLocalTime().date()),
-                                  "passkeyLastUsed");
+        auto *used = passkeyLabel(
+            l.commonLabelValue(l.passkeyLastUsed(), LocaleFormat::date(l, credential.lastUsedAt->toLocalTime().date())),
+            "passkeyLastUsed");
         used->setFont(passkeyScaledFont(font(), 0.9));
         used->setProperty(AppTheme::kRoleProperty, "muted");
         texts->addWidget(used);
@@ -225,7 +225,7 @@ QWidget *PasskeyManagementPage::passkeyCard(const PasskeyCredential &credential,
     remove->setIconSize(QSize(20, 20));
     remove->setAutoRaise(true);
     remove->setToolTip(l.commonDelete());
-    remove->setAccessibleName(l.commonDelete() + QStringLiteral(": ") + credential.name);
+    remove->setAccessibleName(l.commonLabelValue(l.commonDelete(), credential.name));
     connect(remove, &QToolButton::clicked, this,
             [this, credential] { launchReported(deletePasskey(credential), QStringLiteral("passkey deletion")); });
     row->addWidget(remove, 0, Qt::AlignVCenter);

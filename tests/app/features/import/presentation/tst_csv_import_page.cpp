@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(button(page, "import")->isEnabled());
         QPointer<CsvImportPage> first(page);
         awaitTask(page->runImport(), 30000);
-        QCOMPARE(f.snack(), QStringLiteral("Imported 2 items. Skipped 0 duplicates and 0 invalid rows."));
+        QCOMPARE(f.snack(), QStringLiteral("Imported 2 items. Skipped duplicates: 0, invalid rows: 0."));
         QTRY_VERIFY(!first);
 
         const QList<VaultItem> stored = env.loaded().items;
@@ -155,7 +155,7 @@ private Q_SLOTS:
         f.pickNext(kChromeFile);
         pick(page);
         awaitTask(page->runImport(), 30000);
-        QCOMPARE(f.snack(), QStringLiteral("Imported 0 items. Skipped 2 duplicates and 0 invalid rows."));
+        QCOMPARE(f.snack(), QStringLiteral("Imported 0 items. Skipped duplicates: 2, invalid rows: 0."));
         QCOMPARE(env.loaded().totalCount, 2);
     }
 

@@ -146,7 +146,7 @@ QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionConte
     row->addWidget(
         iconLabel(state.kind == PasswordExpiry::Kind::expired ? QStringLiteral("warning") : QStringLiteral("calendar"),
                   color, 16, w));
-    QLabel *label = smallLabel(c.l.loginFieldPasswordExpiry() + QStringLiteral(": ") + text, color, w);
+    QLabel *label = smallLabel(c.l.commonLabelValue(c.l.loginFieldPasswordExpiry(), text), color, w);
     label->setObjectName(QStringLiteral("expiryText"));
     row->addWidget(label, 1);
     return w;
