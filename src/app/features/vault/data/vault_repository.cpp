@@ -193,7 +193,8 @@ QCoro::Task<SyncResult> VaultRepository::sync()
     // The answer as received is the JSON text of the whole answer; its bytes are already UTF-8.
     // Its encryption for the cache stores nothing and runs while the answer is read.
     QCoro::Task<QByteArray> sealed = m_cache.sealRawSync(body);
-    const ParsedAnswer answer = co_await parseAnswer(body);
+    // The bytes are not held once they are read: the sealing keeps them only until it is done.
+    const ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()));
     std::optional<QString> userKey = answer.response.profile.key;
     if (!userKey)
         userKey = co_await m_storage.getVaultProfileKey();
