@@ -62,7 +62,9 @@ std::optional<QString> clippedLabel(const QLabel *label)
 {
     if (label->text().isEmpty())
         return std::nullopt;
-    if (const auto *elided = dynamic_cast<const ElidedLabel *>(label); elided && elided->text() != elided->fullText())
+    // An eliding label allowed two lines breaks its text at a blank: that is no cut.
+    if (const auto *elided = dynamic_cast<const ElidedLabel *>(label);
+        elided && QString(elided->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) != elided->fullText())
         return describe(label, elided->fullText(), QStringLiteral("elided to \"%1\"").arg(label->text()));
     if (label->wordWrap()) {
         if (const auto cut = cutLines(label))

@@ -180,6 +180,8 @@ private Q_SLOTS:
         UriTemplateDialog *d = open();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         const auto verifyFitted = [d] {
+            auto *scroll = d->findChild<QScrollArea *>(QStringLiteral("scroll"));
+            QTRY_COMPARE(scroll->viewport()->height(), scroll->widget()->heightForWidth(scroll->viewport()->width()));
             QCOMPARE(d->minimumSize(), d->maximumSize());
             QCOMPARE(d->size(), d->minimumSize());
             int lowest = 0;
@@ -188,8 +190,6 @@ private Q_SLOTS:
                     lowest = std::max(lowest, child->geometry().bottom() + 1);
             }
             QCOMPARE(d->height() - lowest, d->layout()->contentsMargins().bottom());
-            auto *scroll = d->findChild<QScrollArea *>(QStringLiteral("scroll"));
-            QCOMPARE(scroll->viewport()->height(), scroll->widget()->heightForWidth(scroll->viewport()->width()));
         };
         verifyFitted();
         const int chipsOnly = d->height();

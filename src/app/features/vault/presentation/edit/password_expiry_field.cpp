@@ -68,8 +68,6 @@ QDate PasswordExpiryField::initialDay(const std::optional<QDateTime> &date, cons
 
 QDialog *PasswordExpiryField::pick(const QDateTime &now)
 {
-    if (!m_l)
-        return nullptr;
     QVBoxLayout *layout = nullptr;
     QDialog *dialog = SmallDialogs::frame(this, m_label, layout);
     dialog->setObjectName(QStringLiteral("expiryPicker"));
@@ -82,8 +80,8 @@ QDialog *PasswordExpiryField::pick(const QDateTime &now)
     for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
         calendar->setWeekdayTextFormat(day, QTextCharFormat());
     layout->addWidget(calendar);
-    addDialogButtons(dialog, layout, m_l->commonCancel(), QStringLiteral("cancel"), m_l->commonOk(),
-                     QStringLiteral("ok"));
+    addDialogButtons(dialog, layout, m_l ? m_l->commonCancel() : QString(), QStringLiteral("cancel"),
+                     m_l ? m_l->commonOk() : QString(), QStringLiteral("ok"));
     connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     connect(dialog, &QDialog::accepted, this,
             [this, calendar] { Q_EMIT dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0))); });
