@@ -145,13 +145,32 @@ TestHttpResponse FakeVaultServer::handle(const TestHttpRequest &request)
                 response = TestHttpResponse::empty(200);
             } else {
                 QJsonObject record = request.json().object();
-                m_ciphers.insert(id, record);
-                record.insert("id", id);
-                record.insert("revisionDate", "2024-09-01T00:00:00.000Z");
-                response = TestHttpResponse::json(QJsonDocument(record));
+                const QJsonValue seen = record.take("lastKnownRevisionDate");
+                if (m_revisions.contains(id) && seen.isString() && seen.toString() != m_revisions.value(id)) {
+                    response = TestHttpResponse::json(
+                        400,
+                        R"({"message":"The client copy of this cipher is out of date. Resync the client and try again.","object":"error"})");
+                } else {
+                    m_ciphers.insert(id, record);
+                    const QString revision =
+                        QStringLiteral("2024-09-01T00:00:%1.000Z").arg(++m_updates % 60, 2, 10, QLatin1Char('0'));
+                    m_revisions.insert(id, revision);
+                    record.insert("id", id);
+                    record.insert("revisionDate", revision);
+                    response = TestHttpResponse::json(QJsonDocument(record));
+                }
             }
         } else {
             response = TestHttpResponse::json(404, R"({"message":"Not found"})");
+        }
+    }
+
+    for (auto it = m_droppedAnswers.begin(); it != m_droppedAnswers.end(); ++it) {
+        if (it->method == request.method && it->path == request.path) {
+            response.drop = true;
+            if (--it->times <= 0)
+                m_droppedAnswers.erase(it);
+            break;
         }
     }
 

@@ -71,6 +71,12 @@ public:
     // (before any token check). `goDownAfter` makes the server go down once such an answer is sent.
     void failNext(const QByteArray &method, const QString &path, int status, int times = 1,
                   const QByteArray &body = {});
+    // The next `times` requests whose method and path match are carried out (an item is stored),
+    // and then their connection is closed without an answer.
+    void dropAnswerOf(const QByteArray &method, const QString &path, int times = 1)
+    {
+        m_droppedAnswers.append({method, path, 0, times, {}});
+    }
     // The server goes down after answering the `n`-th request matching method and path.
     void goDownAfter(const QByteArray &method, const QString &pathPrefix, int n);
 
@@ -84,6 +90,10 @@ public:
     void clearRequests() { m_http.clearRequests(); }
     int count(const QByteArray &method, const QString &pathPrefix) const;
     QList<TestHttpRequest> matching(const QByteArray &method, const QString &pathPrefix) const;
+    // Another device changed the item: an update that names another revision as the last one
+    // its client saw ("lastKnownRevisionDate") is refused as out of date, as standard servers do.
+    // Every accepted update gives the item a new revision, which its answer carries.
+    void setRevisionDate(const QString &id, const QString &revisionDate) { m_revisions.insert(id, revisionDate); }
     // The item records received by PUT /api/ciphers/{id}, by id, last one wins.
     const QHash<QString, QJsonObject> &storedCiphers() const { return m_ciphers; }
     // Ids that the trash routes moved to the trash and restore routes took out of it.
@@ -159,10 +169,13 @@ private:
     QString m_passwordHash;
     QJsonObject m_tokenExtras;
     QList<Scripted> m_scripted;
+    QList<Scripted> m_droppedAnswers;
     QByteArray m_downMethod;
     QString m_downPath;
     int m_downAfter = -1;
     QHash<QString, QJsonObject> m_ciphers;
+    QHash<QString, QString> m_revisions;
+    int m_updates = 0;
     QSet<QString> m_trashed;
     QHash<QString, QString> m_folders;
     QHash<QString, FakeAttachment> m_attachments;

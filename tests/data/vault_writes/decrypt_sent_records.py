@@ -83,7 +83,11 @@ def check_order(where, obj, expected, errors):
 
 def plain_record(record, key, errors):
     kind = DETAIL_KEY.get(record.get("type"))
+    # An update ends with the revision the client last saw, a field of the request.
+    seen = record.pop("lastKnownRevisionDate", None)
     check_order("record", record, RECORD_KEYS + ([kind] if kind else []), errors)
+    if seen is not None:
+        record["lastKnownRevisionDate"] = seen
     record["name"] = decrypt(record["name"], key)
     record["notes"] = decrypt(record["notes"], key)
     for i, field in enumerate(record["fields"]):

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using Kind = HttpException::Kind;
@@ -80,6 +81,7 @@ public:
         m_reply->abort();
     }
     void stop() { m_timer->stop(); }
+    bool requestSent() const { return m_phase == Phase::Receiving; }
     const std::optional<Kind> &abortedAs() const { return m_abortedAs; }
 
 private:
@@ -231,6 +233,43 @@ private:
     QByteArray m_body;
 };
 
+// The body of a request that changes data. Qt's HTTP layer sends a request again by itself when
+// the server closes the connection before answering, also on a fresh connection and for POST;
+// a server that stored the item and then dropped the connection would then store it twice. It
+// reads the body once more for that, and a body that cannot be read again makes the reply fail
+// with ContentReSendError instead: the write went out exactly once.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool atEnd() const override { return m_read >= m_data.size() && QIODevice::atEnd(); }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_data.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        memcpy(data, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_data;
+    qint64 m_read = 0;
+};
+
+bool changesData(const QByteArray &method)
+{
+    return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
+
 struct ReplyDeleter
 {
     void operator()(QNetworkReply *reply) const
@@ -257,7 +296,9 @@ Kind transportKind(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::UnknownProxyError: return Kind::ConnectionError;
+    case QNetworkReply::UnknownProxyError:
+    // The connection broke after the request went out, and it was not sent again.
+    case QNetworkReply::ContentReSendError: return Kind::ConnectionError;
     case QNetworkReply::TimeoutError: return Kind::ConnectTimeout;
     case QNetworkReply::OperationCanceledError: return Kind::Cancel;
     default: return Kind::Unknown;
@@ -343,8 +384,18 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        m_network->sendCustomRequest(networkRequest, request.method, request.body));
+    QNetworkReply *sent = nullptr;
+    if (changesData(request.method)) {
+        auto *body = new OneShotBody(request.body);
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        // Buffered, the body could be read again, and the write would be sent twice.
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        sent = m_network->sendCustomRequest(networkRequest, request.method, body);
+        body->setParent(sent);
+    } else {
+        sent = m_network->sendCustomRequest(networkRequest, request.method, request.body);
+    }
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
     QNetworkReply *r = reply.get();
     ReplyWatch watch(r, request);
     BodyCollector body(r, m_options.maxBodyBytes, [&watch] { watch.abortAs(Kind::ResponseTooLarge); });
@@ -396,16 +447,20 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
     if (status.isValid())
         response = HttpResponse{status.toInt(), r->rawHeaderPairs(), body.take(), request};
 
+    const auto failed = [&](HttpException e) {
+        e.setRequestSent(watch.requestSent() || r->error() == QNetworkReply::ContentReSendError);
+        return e;
+    };
     if (watch.abortedAs())
-        throw HttpException(*watch.abortedAs(), request, response);
+        throw failed(HttpException(*watch.abortedAs(), request, response));
     if (certificateRefused)
         throw HttpException(Kind::BadCertificate, request, {}, r->errorString());
     if (response && (response->status < 200 || response->status > 299))
         throw HttpException(Kind::BadResponse, request, response);
     if (r->error() == QNetworkReply::NoError && response)
         co_return std::move(*response);
-    throw HttpException(r->error() == QNetworkReply::NoError ? Kind::Unknown : transportKind(r->error()), request,
-                        response, r->errorString());
+    throw failed(HttpException(r->error() == QNetworkReply::NoError ? Kind::Unknown : transportKind(r->error()),
+                               request, response, r->errorString()));
 }
 
 QCoro::Task<HttpResponse> HttpClient::sendWith(QByteArray method, QString path, QByteArray body, QByteArray contentType,

@@ -37,6 +37,11 @@ public:
     // Connection error or one of the three time-outs: the server did not answer in time.
     bool isConnectionFailure() const;
 
+    // True when the whole request went out before the failure: a write may then have been
+    // carried out although no answer came.
+    bool requestSent() const { return m_requestSent; }
+    void setRequestSent(bool sent) { m_requestSent = sent; }
+
     static QString kindName(Kind kind);
 
 private:
@@ -44,4 +49,5 @@ private:
     HttpRequest m_request;
     std::optional<HttpResponse> m_response;
     QString m_detail;
+    bool m_requestSent = false;
 };

@@ -304,11 +304,17 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QJsonObject 
 
 QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson)
 {
+    QCoro::Task<void> queued = enqueueWrite(cipherId, payloadJson, QStringLiteral("update"));
+    co_await queued;
+}
+
+QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson, QString action)
+{
     sqlite3 *handle = db();
     const QString blob = co_await m_crypto.encrypt(QString::fromUtf8(payloadJson));
     Statement insert(handle, "INSERT INTO write_queue (cipher_id, action, payload_json, created_at, owner) "
                              "VALUES (?1, ?2, ?3, ?4, ?5)");
-    insert.bind(1, cipherId).bind(2, QStringLiteral("update")).bind(3, blob).bind(4, localNow()).bind(5, m_owner);
+    insert.bind(1, cipherId).bind(2, action).bind(3, blob).bind(4, localNow()).bind(5, m_owner);
     insert.step();
 }
 
@@ -364,9 +370,17 @@ QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
     co_return;
 }
 
+QCoro::Task<void> VaultCacheService::setQueuedWriteAction(qint64 id, QString action)
+{
+    Statement change(db(), "UPDATE write_queue SET action = ?1 WHERE id = ?2");
+    change.bind(1, action).bind(2, id).step();
+    co_return;
+}
+
 QCoro::Task<int> VaultCacheService::countPendingWrites()
 {
-    Statement count(db(), "SELECT COUNT(*) as c FROM write_queue WHERE owner = ?1");
+    Statement count(db(), "SELECT COUNT(*) as c FROM write_queue WHERE owner = ?1 "
+                          "AND action IN ('update', 'delete', 'create')");
     count.bind(1, m_owner);
     co_return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
 }

@@ -20,7 +20,7 @@ struct QueuedWrite
 {
     qint64 id = 0;
     QString cipherId;
-    QString action;         // "update" or "delete"
+    QString action;         // "update" or "delete", or what setQueuedWriteAction gave it
     QJsonObject payload;    // the item record to send, values already cipher strings
     QByteArray payloadJson; // the same record as queued, keys in their order
 };
@@ -60,9 +60,15 @@ public:
     QCoro::Task<void> enqueueWrite(QString cipherId, QJsonObject payload);
     // The record's JSON text, kept as given.
     QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson);
+    // The same under another action than "update".
+    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson, QString action);
     // Oldest first, in the order the rows were queued.
     QCoro::Task<QList<QueuedWrite>> loadWriteQueue();
     QCoro::Task<void> removeQueuedWrite(qint64 id);
+    // Gives a queued row another action, e.g. one the server refused that is kept, and no longer
+    // sent, until the user decides about it.
+    QCoro::Task<void> setQueuedWriteAction(qint64 id, QString action);
+    // The rows still to be sent or settled: "update", "delete" and "create".
     QCoro::Task<int> countPendingWrites();
 
     // Closes the database for good, once the jobs already queued have ended, so that its files

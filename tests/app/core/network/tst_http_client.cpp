@@ -429,6 +429,65 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
     }
 
+    // A server that carries a write out and then closes the connection without an answer hears
+    // it once, on a new connection as on a kept-alive one: the client fails, and nothing beneath
+    // it sends the write again. The failure says that the request went out, so that the caller
+    // knows the write may have been carried out.
+    void aWriteWhoseConnectionDropsIsSentOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("keptAlive");
+        for (const char *method : {"POST", "PUT", "DELETE"}) {
+            const QByteArray body = qstrcmp(method, "DELETE") == 0 ? QByteArray() : QByteArray(R"({"name":"x"})");
+            QTest::addRow("%s, new connection", method) << QByteArray(method) << body << false;
+            QTest::addRow("%s, kept-alive connection", method) << QByteArray(method) << body << true;
+        }
+    }
+    void aWriteWhoseConnectionDropsIsSentOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, keptAlive);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        int writes = 0;
+        server.setHandler([&writes](const TestHttpRequest &r) {
+            if (r.method == "GET")
+                return TestHttpResponse::json(200, "{}");
+            ++writes;
+            TestHttpResponse dropped;
+            dropped.drop = true;
+            return dropped;
+        });
+        auto client = HttpClient::create({.baseUrl = server.baseUrl()});
+        if (keptAlive)
+            awaitTask(client->get("/api/sync"));
+        HttpRequest request;
+        request.method = method;
+        request.path = "/api/ciphers";
+        request.body = body;
+        request.setHeader("Content-Type", "application/json");
+        try {
+            awaitTask(client->send(request));
+            QFAIL("the write did not fail");
+        } catch (const HttpException &e) {
+            QCOMPARE(e.kind(), Kind::ConnectionError);
+            QVERIFY(e.requestSent());
+        }
+        QCOMPARE(writes, 1);
+        // A refused connection sent nothing.
+        const quint16 port = server.port();
+        server.close();
+        auto closed = HttpClient::create({.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port)});
+        try {
+            awaitTask(closed->send(request));
+            QFAIL("the write did not fail");
+        } catch (const HttpException &e) {
+            QVERIFY(!e.requestSent());
+        }
+    }
+
     void interceptorsSeeFailures()
     {
         struct Retry : HttpInterceptor

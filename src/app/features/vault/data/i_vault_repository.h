@@ -2,6 +2,7 @@
 
 #include "features/vault/data/sync_result.h"
 #include "features/vault/domain/attachment_item.h"
+#include "features/vault/domain/refused_write.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
 
@@ -57,4 +58,10 @@ public:
     virtual QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) = 0;
     virtual QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId) = 0;
     virtual QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) = 0;
+
+    // Offline changes the server refused when the queue was delivered, oldest first; they stay
+    // until kept as a new item (which needs the server) or dropped. None without a queue.
+    virtual QCoro::Task<QList<RefusedWrite>> refusedWrites() { co_return QList<RefusedWrite>(); }
+    virtual QCoro::Task<void> keepRefusedAsNew(qint64 /*id*/) { co_return; }
+    virtual QCoro::Task<void> discardRefused(qint64 /*id*/) { co_return; }
 };

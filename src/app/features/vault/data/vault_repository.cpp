@@ -6,6 +6,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/json_fields.h"
+#include "features/vault/data/refused_writes.h"
 #include "features/vault/data/vault_auth_interceptor.h"
 #include "features/vault/domain/vault_logging.h"
 #include "platform/worker/worker_runner.h"
@@ -195,6 +196,8 @@ QCoro::Task<SyncResult> VaultRepository::sync()
     QCoro::Task<QByteArray> sealed = m_cache.sealRawSync(body);
     // The bytes are not held once they are read: the sealing keeps them only until it is done.
     const ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()));
+    QCoro::Task<void> settled = settleUnconfirmedCreates(answer.cipherObjects);
+    co_await settled;
     std::optional<QString> userKey = answer.response.profile.key;
     if (!userKey)
         userKey = co_await m_storage.getVaultProfileKey();
@@ -284,14 +287,19 @@ QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString a
 {
     const QList<QueuedWrite> writes = co_await m_cache.loadWriteQueue();
     for (const QueuedWrite &write : writes) {
+        // Rows the server refused wait for the user's decision and are not sent again; a create
+        // whose answer was lost waits for the sync's answer, which tells whether it was stored.
+        if (refusalOf(write.action) || write.action == QLatin1String("create"))
+            continue;
+        const bool update = write.action == QLatin1String("update");
         const QString path = QStringLiteral("/api/ciphers/") + write.cipherId;
         HttpRequestOptions options;
         options.headers = authHeaders(accessToken);
-        std::optional<QString> dropReason;
+        std::optional<QString> refusal;
         bool stop = false;
         try {
             // The record goes out as it was queued, keys in their order.
-            if (write.action == QLatin1String("update"))
+            if (update)
                 co_await client.send(jsonRequest(accessToken, "PUT", path, write.payloadJson));
             else if (write.action == QLatin1String("delete"))
                 co_await client.deleteJson(path, {}, options);
@@ -299,13 +307,20 @@ QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString a
             if (keepsQueuedWrite(e))
                 stop = true;
             else
-                dropReason = displayTextOf(e);
+                refusal = refusedWriteAction(e);
         }
         if (stop)
             break;
-        if (dropReason)
+        if (refusal && update) {
+            // The user's version stays, to be kept as a new item or dropped.
             qCWarning(lcVaultRepo).noquote()
-                << "write queue error for" << write.cipherId + QStringLiteral(": ") + *dropReason;
+                << "write queue: the server refused the update of" << write.cipherId << "(" << *refusal << ")";
+            co_await m_cache.setQueuedWriteAction(write.id, *refusal);
+            continue;
+        }
+        if (refusal)
+            qCWarning(lcVaultRepo).noquote()
+                << "write queue: the server refused the deletion of" << write.cipherId << "(" << *refusal << ")";
         co_await m_cache.removeQueuedWrite(write.id);
     }
 }

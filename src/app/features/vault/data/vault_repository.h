@@ -62,6 +62,9 @@ public:
     QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) override;
     QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId) override;
     QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) override;
+    QCoro::Task<QList<RefusedWrite>> refusedWrites() override;
+    QCoro::Task<void> keepRefusedAsNew(qint64 id) override;
+    QCoro::Task<void> discardRefused(qint64 id) override;
 
 protected:
     // The request headers of the vault API.
@@ -108,6 +111,12 @@ protected:
     RawCipherIndex m_rawCipherCache;
     // Counts the replacements of m_rawCipherCache: the same count means the same raw items.
     quint64 m_rawCipherGeneration = 0;
+    struct SeenRevision
+    {
+        quint64 rawGeneration; // valid while the raw items are those of this count
+        QString revisionDate;
+    };
+    QHash<QString, SeenRevision> m_savedRevisions;
     // Counts clearDecrypted calls: work that began under another count belongs to an ended
     // session and must neither cache nor report what it decrypted.
     quint64 m_session = 0;
@@ -127,6 +136,25 @@ private:
                                                             QString path, QByteArray record,
                                                             std::optional<QString> queueAs);
     void dropCached(const QStringList &ids);
+    // The revision date of the item as this client last saw it: from its last accepted save, or
+    // from the answer the item was last listed in. Sent with an update so that a server refuses
+    // it when another device changed the item meanwhile.
+    std::optional<QString> lastSeenRevision(const QString &id) const;
+    void rememberRevision(const QString &id, const QJsonObject &answer);
+    // Writes a saved item into the cached answer at once, so that an offline start shows what
+    // was last saved; `answer` is the server's answer, empty for a queued update.
+    QCoro::Task<void> keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer);
+    // An item's earlier queued updates: a later record of the whole item replaces them.
+    QCoro::Task<void> dropQueuedUpdates(QString id);
+    // A create whose request went out but whose answer was lost is neither failed nor sent again:
+    // it is kept under an id of this client's ("unconfirmed-…") in the queue and the offline copy,
+    // and counted as saved. The next sync that reaches the server settles it: listed by the server,
+    // it is dropped from the queue; not listed, it is kept for the user as a refused write.
+    static bool isUnconfirmed(const QString &id);
+    QCoro::Task<VaultItem> keepUnconfirmedCreate(QByteArray record);
+    // A later save of such an item replaces the kept record; nothing is sent.
+    QCoro::Task<void> replaceUnconfirmedCreate(QString id, QByteArray record);
+    QCoro::Task<void> settleUnconfirmedCreates(QList<QJsonObject> listed);
     enum class ItemChange { trash, restore, remove };
     // The trash, restore and delete routes: the request, then the caches and the cached answer.
     QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,

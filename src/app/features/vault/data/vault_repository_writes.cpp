@@ -8,6 +8,7 @@
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/ordered_json.h"
 #include "features/vault/data/json_fields.h"
+#include "features/vault/data/saved_cipher_copy.h"
 #include "features/vault/domain/vault_logging.h"
 #include "platform/worker/worker_runner.h"
 
@@ -130,6 +131,8 @@ QCoro::Task<std::optional<HttpResponse>> VaultRepository::sendItemRecord(const c
         co_return response;
     if (queueAs && isUnreachable(failure)) {
         // Counted as saved: the next sync sends it, byte for byte as it would have gone now.
+        QCoro::Task<void> superseded = dropQueuedUpdates(*queueAs);
+        co_await superseded;
         QCoro::Task<void> queued = m_cache.enqueueWrite(*queueAs, record);
         co_await queued;
         co_return std::nullopt;
@@ -145,8 +148,22 @@ QCoro::Task<VaultItem> VaultRepository::createCipher(VaultItem item)
     const QString path = QStringLiteral("/api/ciphers");
     const QByteArray body = record.toJson();
     const std::optional<QString> noQueue;
-    QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("createCipher", token, "POST", path, body, noQueue);
-    const std::optional<HttpResponse> response = co_await sent;
+    std::optional<HttpResponse> response;
+    bool answerLost = false;
+    try {
+        QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("createCipher", token, "POST", path, body,
+                                                                       noQueue);
+        response = co_await sent;
+    } catch (const HttpException &e) {
+        // Not sent at all: the create failed and may simply be tried again.
+        if (!e.requestSent() || !isUnreachable(std::current_exception()))
+            throw;
+        answerLost = true;
+    }
+    if (answerLost) {
+        QCoro::Task<VaultItem> kept = keepUnconfirmedCreate(body);
+        co_return co_await kept;
+    }
     const CipherItemRaw raw = CipherItemRaw::fromJson(response->jsonObject());
     QCoro::Task<std::optional<VaultItem>> decrypted = decryptCipher(raw);
     const std::optional<VaultItem> created = co_await decrypted;
@@ -154,6 +171,9 @@ QCoro::Task<VaultItem> VaultRepository::createCipher(VaultItem item)
         throw CodedException(QStringLiteral("cipher_decrypt_failed"));
     m_itemCache.insert(created->id, CachedItem{std::make_shared<const VaultItem>(*created), raw.revisionDate});
     m_shellCache.insert(created->id, CachedShell{raw.revisionDate, VaultItemShell::fromItem(*created)});
+    rememberRevision(created->id, response->jsonObject());
+    QCoro::Task<void> kept = keepInOfflineCopy(created->id, body, response->jsonObject());
+    co_await kept;
     co_return *created;
 }
 
@@ -161,14 +181,62 @@ QCoro::Task<void> VaultRepository::saveCipher(VaultItem item)
 {
     const QString token = co_await requireToken();
     QCoro::Task<OrderedJson> built = buildCipherPayload(item);
-    const OrderedJson record = co_await built;
+    OrderedJson record = co_await built;
+    if (const std::optional<QString> seen = lastSeenRevision(item.id); seen && !isUnconfirmed(item.id))
+        record.insert("lastKnownRevisionDate", *seen);
     const QString path = QStringLiteral("/api/ciphers/") + item.id;
     const QByteArray body = record.toJson();
+    if (isUnconfirmed(item.id)) {
+        QCoro::Task<void> replaced = replaceUnconfirmedCreate(item.id, body);
+        co_await replaced;
+        dropCached({item.id});
+        QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, QJsonObject());
+        co_await kept;
+        co_return;
+    }
     const std::optional<QString> queueAs = item.id;
     QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("saveCipher", token, "PUT", path, body, queueAs);
     const std::optional<HttpResponse> response = co_await sent;
-    if (response)
-        dropCached({item.id});
+    // Queued too: an offline sync in this session must not show the item as it was.
+    dropCached({item.id});
+    QJsonObject answer;
+    if (response) {
+        // Some servers answer an update with an empty body.
+        answer = QJsonDocument::fromJson(response->body).object();
+        rememberRevision(item.id, answer);
+    }
+    QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, answer);
+    co_await kept;
+}
+
+std::optional<QString> VaultRepository::lastSeenRevision(const QString &id) const
+{
+    if (const auto it = m_savedRevisions.constFind(id);
+        it != m_savedRevisions.cend() && it->rawGeneration == m_rawCipherGeneration)
+        return it->revisionDate;
+    if (const CipherItemRaw *raw = m_rawCipherCache.item(id); raw && !raw->revisionDate.isEmpty())
+        return raw->revisionDate;
+    return std::nullopt;
+}
+
+void VaultRepository::rememberRevision(const QString &id, const QJsonObject &answer)
+{
+    const QJsonValue date = answer.contains("RevisionDate") ? answer.value("RevisionDate")
+                                                            : answer.value("revisionDate");
+    if (date.isString() && !date.toString().isEmpty())
+        m_savedRevisions.insert(id, {m_rawCipherGeneration, date.toString()});
+}
+
+QCoro::Task<void> VaultRepository::dropQueuedUpdates(QString id)
+{
+    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
+    const QList<QueuedWrite> queued = co_await loading;
+    for (const QueuedWrite &write : queued) {
+        if (write.cipherId == id && write.action == QLatin1String("update")) {
+            QCoro::Task<void> removed = m_cache.removeQueuedWrite(write.id);
+            co_await removed;
+        }
+    }
 }
 
 QCoro::Task<void> VaultRepository::editCachedCiphers(const char *what, std::function<void(QJsonArray &)> change)
@@ -224,6 +292,22 @@ QCoro::Task<void> VaultRepository::patchSyncCacheCiphers(QStringList ids, std::o
         }
     };
     QCoro::Task<void> edited = editCachedCiphers("_patchSyncCacheCiphers", patch);
+    co_await edited;
+}
+
+QCoro::Task<void> VaultRepository::keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer)
+{
+    const QJsonObject sent = QJsonDocument::fromJson(record).object();
+    const std::function<void(QJsonArray &)> keep = [&](QJsonArray &ciphers) {
+        for (QJsonValueRef v : ciphers) {
+            if (cachedCipherId(v) == id) {
+                v = savedCipherCopy(v.toObject(), sent, answer);
+                return;
+            }
+        }
+        ciphers.append(savedCipherCopy({}, sent, answer));
+    };
+    QCoro::Task<void> edited = editCachedCiphers("keepInOfflineCopy", keep);
     co_await edited;
 }
 

@@ -90,6 +90,7 @@ QCoro::Task<> VaultNotifier::sync()
     }
     setState(*next);
     startBackgroundDecrypt(next->shells(), generation);
+    showRefusedWrites(generation);
 }
 
 QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,

@@ -58,6 +58,10 @@ public:
     QCoro::Task<> uploadAttachment(QString id, QString fileName, QByteArray bytes);
     QCoro::Task<QByteArray> downloadAttachment(QString id, AttachmentItem attachment);
     QCoro::Task<> deleteAttachment(QString id, QString attachmentId);
+    // An offline change the server refused: created as a new item (then the vault is synced),
+    // or dropped. A failure passes to the caller; the change stays then.
+    QCoro::Task<> keepRefusedAsNew(qint64 id);
+    QCoro::Task<> discardRefused(qint64 id);
 
     static constexpr std::chrono::seconds clipboardClearDelay = SecretClipboard::clearDelay;
     // The background decryption publishes what arrived at most this often: once a frame.
@@ -79,6 +83,8 @@ private:
     QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     QCoro::Task<int> pendingWrites();
+    // Publishes the refused offline changes into the loaded state of `generation`.
+    QCoro::Task<> showRefusedWrites(quint64 generation);
     QCoro::Task<> searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled);
     // Stops the search still running, if any; its list is never published.
     void cancelSearch();

@@ -168,6 +168,8 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
         copy.m_isSaving = *c.isSaving;
     if (c.pendingWriteCount)
         copy.m_pendingWriteCount = *c.pendingWriteCount;
+    if (c.refusedWrites)
+        copy.m_refusedWrites = *c.refusedWrites;
     if (c.showTrash)
         copy.m_showTrash = *c.showTrash;
     if (c.bulkSelectedIds)

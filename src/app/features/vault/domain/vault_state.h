@@ -3,6 +3,7 @@
 #include "features/profiles/domain/vault_profile.h"
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/folder_groups.h"
+#include "features/vault/domain/refused_write.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
@@ -54,6 +55,7 @@ public:
         Producer<QString> selectedItemId;
         std::optional<bool> isSaving;
         std::optional<int> pendingWriteCount;
+        std::optional<QList<RefusedWrite>> refusedWrites;
         std::optional<bool> showTrash;
         std::optional<QStringList> bulkSelectedIds;
         std::function<ActiveVaultProfile()> activeProfile;
@@ -110,6 +112,8 @@ public:
     bool isSaving() const { return m_isSaving; }
     bool isOffline() const { return m_isOffline; }
     int pendingWriteCount() const { return m_pendingWriteCount; }
+    // Offline changes the server refused, waiting for the user's decision.
+    const QList<RefusedWrite> &refusedWrites() const { return m_refusedWrites; }
     bool showTrash() const { return m_showTrash; }
     const QStringList &bulkSelectedIds() const { return m_bulkSelectedIds; } // in selection order
     const ActiveVaultProfile &activeProfile() const { return m_activeProfile; }
@@ -177,6 +181,7 @@ private:
     bool m_isSaving = false;
     bool m_isOffline = false;
     int m_pendingWriteCount = 0;
+    QList<RefusedWrite> m_refusedWrites;
     bool m_showTrash = false;
     QStringList m_bulkSelectedIds;
     ActiveVaultProfile m_activeProfile;

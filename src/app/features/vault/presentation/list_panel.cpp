@@ -14,6 +14,7 @@
 #include "features/vault/presentation/item_list_delegate.h"
 #include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/list_row_actions.h"
+#include "features/vault/presentation/refused_writes_banner.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -100,6 +101,7 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     QLabel *pendingIcon = nullptr;
     m_pending = banner(this, pendingIcon, m_pendingText);
     m_pending->setObjectName(QStringLiteral("pendingBanner"));
+    m_refused = new RefusedWritesBanner(m_backend, this);
 
     m_searchRow = new QWidget(this);
     auto *searchLayout = new QHBoxLayout(m_searchRow);
@@ -229,7 +231,8 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     for (QWidget *w : {m_progress, error, static_cast<QWidget *>(m_empty), m_listBox, m_blank})
         m_content->addWidget(w);
 
-    for (QWidget *w : {m_offline, m_pending, m_searchRow, m_selectionHeader, m_bulkBar})
+    for (QWidget *w :
+         {m_offline, m_pending, static_cast<QWidget *>(m_refused), m_searchRow, m_selectionHeader, m_bulkBar})
         layout->addWidget(w);
     layout->addWidget(m_content, 1);
 
@@ -353,6 +356,7 @@ void ListPanel::render(const VaultPageView &view)
     const bool multi = loaded && view.isMultiSelectMode();
     m_offline->setVisible(loaded && view.isOffline);
     m_pending->setVisible(loaded && view.pendingWriteCount > 0);
+    m_refused->render(loaded ? view.refusedWrites : QList<RefusedWrite>());
     m_searchRow->setVisible(!multi);
     m_selectionHeader->setVisible(multi);
     m_bulkBar->setVisible(multi);

@@ -16,6 +16,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class RefusedWritesBanner;
 class QToolButton;
 
 // The middle pane: banners, the search row or the selection header with the bulk bar, and the
@@ -85,6 +86,7 @@ private:
     QLabel *m_offlineText;
     QWidget *m_pending;
     QLabel *m_pendingText;
+    RefusedWritesBanner *m_refused;
     QWidget *m_searchRow;
     QToolButton *m_clearSearch;
     QToolButton *m_compactButton;

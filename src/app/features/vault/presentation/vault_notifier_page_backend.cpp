@@ -47,6 +47,7 @@ public:
                 v.selectedItemFolderId = item->folderId;
             v.isOffline = loaded->isOffline();
             v.pendingWriteCount = loaded->pendingWriteCount();
+            v.refusedWrites = loaded->refusedWrites();
             v.showTrash = loaded->showTrash();
             v.bulkSelectedIds = loaded->bulkSelectedIds();
             v.shellCounts = loaded->shellCounts();
@@ -116,6 +117,16 @@ public:
             m_notifier->selectAllVisible();
     }
 
+    QCoro::Task<> keepRefusedAsNew(qint64 id) override
+    {
+        auto task = m_notifier->keepRefusedAsNew(id);
+        co_await task;
+    }
+    QCoro::Task<> discardRefused(qint64 id) override
+    {
+        auto task = m_notifier->discardRefused(id);
+        co_await task;
+    }
     QCoro::Task<> restoreCipher(QString id) override
     {
         auto task = m_notifier->restoreCipher(id);

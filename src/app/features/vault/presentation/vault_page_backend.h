@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/folder_groups.h"
+#include "features/vault/domain/refused_write.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
@@ -74,6 +75,7 @@ struct VaultPageView
     std::optional<QString> selectedItemFolderId;
     bool isOffline = false;
     int pendingWriteCount = 0;
+    QList<RefusedWrite> refusedWrites;
     bool showTrash = false;
     QStringList bulkSelectedIds; // in selection order
     // Of `shells`, when the backend has them counted already; otherwise counted when asked.
@@ -134,6 +136,10 @@ public:
     virtual QCoro::Task<> deleteCollection(QString organizationId, QString id) = 0;
     // The next page of a vault read in pages; a vault read whole has none.
     virtual void loadMore() {}
+    // An offline change the server refused: created as a new item, or dropped. Only the server
+    // mode has such changes.
+    virtual QCoro::Task<> keepRefusedAsNew(qint64 /*id*/) { co_return; }
+    virtual QCoro::Task<> discardRefused(qint64 /*id*/) { co_return; }
 
     // For the item detail panel.
     // The decrypted item with this id; none while it is not decrypted (or not loaded).

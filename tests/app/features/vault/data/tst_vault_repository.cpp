@@ -418,23 +418,26 @@ private Q_SLOTS:
         QCOMPARE(left.at(1).cipherId, QStringLiteral("c3"));
     }
 
-    // Which answers drop a queued write and which keep it (and the ones after it) for the next sync.
+    // Which answers set a queued write aside for the user (and go on with the next) and which
+    // keep it, and the ones after it, for the next sync.
     void queuedWriteAnswers_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("400 drops") << 400 << QStringList{};
-        QTest::newRow("404 drops") << 404 << QStringList{};
-        QTest::newRow("503 keeps") << 503 << QStringList{"c1", "c2"};
-        QTest::newRow("500 keeps") << 500 << QStringList{"c1", "c2"};
-        QTest::newRow("429 keeps") << 429 << QStringList{"c1", "c2"};
-        QTest::newRow("408 keeps") << 408 << QStringList{"c1", "c2"};
-        QTest::newRow("401 twice keeps") << 401 << QStringList{"c1", "c2"};
+        QTest::addColumn<int>("pending");
+        QTest::newRow("400 sets aside") << 400 << QStringList{"c1"} << 0;
+        QTest::newRow("404 sets aside") << 404 << QStringList{"c1"} << 0;
+        QTest::newRow("503 keeps") << 503 << QStringList{"c1", "c2"} << 2;
+        QTest::newRow("500 keeps") << 500 << QStringList{"c1", "c2"} << 2;
+        QTest::newRow("429 keeps") << 429 << QStringList{"c1", "c2"} << 2;
+        QTest::newRow("408 keeps") << 408 << QStringList{"c1", "c2"} << 2;
+        QTest::newRow("401 twice keeps") << 401 << QStringList{"c1", "c2"} << 2;
     }
     void queuedWriteAnswers()
     {
         QFETCH(int, status);
         QFETCH(QStringList, left);
+        QFETCH(int, pending);
         enqueue("c1", "one");
         enqueue("c2", "two");
         m_env.server->failNext("PUT", "/api/ciphers/c1", status, 2, R"({"message":"no"})");
@@ -445,7 +448,8 @@ private Q_SLOTS:
         for (const QueuedWrite &w : await(m_env.cache->loadWriteQueue()))
             remaining << w.cipherId;
         QCOMPARE(remaining, left);
-        QCOMPARE(m_env.server->storedCiphers().contains("c2"), left.isEmpty());
+        QCOMPARE(await(m_env.cache->countPendingWrites()), pending);
+        QCOMPARE(m_env.server->storedCiphers().contains("c2"), pending == 0);
     }
 
     void unknownActionIsRemovedUnsent()

@@ -47,6 +47,7 @@ const QString kFolder = QStringLiteral("2853226c-7e51-4992-970e-16e7808ee45a");
 const QString kActiveItem = QStringLiteral("cd665c15-a954-4ca7-b6b2-0dba2be7a5b7"); // in kFolder
 const QString kTrashedItem = QStringLiteral("d011e8ff-7ab1-4747-bcb7-b53a41cfd223");
 const QString kOrgItem = QStringLiteral("bb951316-4648-43b9-bef9-cafce68c2f8c"); // in kCollection
+const QString kLogin = QStringLiteral("22f8fff1-ac80-4795-a27e-c11fdc74e712");   // personal login
 const QStringList kThree{QStringLiteral("8762c344-92b9-4a52-ae6c-8c784a5abad2"), kActiveItem,
                          QStringLiteral("2a33f55a-a026-413f-8ffb-3c422c721474")};
 
@@ -74,6 +75,26 @@ template<typename T>
 QCoro::Task<void> discard(QCoro::Task<T> task)
 {
     co_await task;
+}
+
+// The revision date an answer lists an item with.
+QString revisionIn(const QByteArray &answer, const QString &id)
+{
+    const QJsonObject root = QJsonDocument::fromJson(answer).object();
+    for (const QString &list : {QStringLiteral("ciphers"), QStringLiteral("Ciphers")}) {
+        for (const QJsonValue &v : root.value(list).toArray()) {
+            const QJsonObject o = v.toObject();
+            if ((o.contains("id") ? o.value("id") : o.value("Id")).toString() == id)
+                return (o.contains("revisionDate") ? o.value("revisionDate") : o.value("RevisionDate")).toString();
+        }
+    }
+    return {};
+}
+
+bool lists(const SyncResult &result, const QString &id)
+{
+    return std::any_of(result.shells.cbegin(), result.shells.cend(),
+                       [&](const VaultItemShell &s) { return s.id == id; });
 }
 
 // JSON text written with single quotes, for readable tables.
@@ -284,6 +305,14 @@ private Q_SLOTS:
             QCOMPARE(created, fresh);
         } else {
             await(m_repo->saveCipher(item));
+            // An update ends with the revision of the item the client last saw.
+            const QByteArray seen = ",\"lastKnownRevisionDate\":\""
+                                    + revisionIn(fixture("sync_camel.json"), item.id).toLatin1() + "\"}";
+            QVERIFY(seen.size() > 30);
+            masked.chop(1);
+            masked += seen;
+            plain.chop(1);
+            plain += seen;
         }
 
         QCOMPARE(m_env.server->requests().size(), 1);
@@ -418,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(
             skeleton(flushed.body),
             QByteArray(json(
-                "{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[],'passwordExpiresAt':null}}")));
+                "{'type':1,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'login':{'username':'ENC','password':'ENC','totp':null,'uris':[],'passwordExpiresAt':null},'lastKnownRevisionDate':'2024-06-02T12:01:00.001Z'}")));
         const QJsonObject login = flushed.json().object().value("login").toObject();
         QCOMPARE(await(m_env.crypto->decryptString(login.value("password").toString())),
                  std::optional<QString>("new-pw"));
@@ -454,6 +483,236 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
         QCOMPARE(m_env.server->requests().first().method, QByteArray("PUT"));
         QVERIFY(external.requests().isEmpty());
+    }
+
+    // A save is in the offline copy at once, accepted or queued: after an offline start, or a
+    // lock and an unlock without the server, the item shows what was last saved, and an edit of
+    // another field then sends that on, not the value from before.
+    void offlineCopyShowsTheLastSave_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<bool>("restart");
+        for (const char *answer : {"sync_camel.json", "sync_pascal.json"}) {
+            for (const bool queued : {false, true}) {
+                for (const bool restart : {true, false})
+                    QTest::addRow("%s, %s, %s", answer, queued ? "queued" : "accepted",
+                                  restart ? "offline start" : "lock and unlock")
+                        << QString::fromLatin1(answer) << queued << restart;
+            }
+        }
+    }
+    void offlineCopyShowsTheLastSave()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, queued);
+        QFETCH(bool, restart);
+        m_env.server->setSyncAnswer(fixture(answer));
+        await(m_repo->sync());
+        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(item && item->login);
+        const QString newPassword = QStringLiteral("N3w-pa55word-after-breach");
+        QVERIFY(item->login->password != newPassword);
+        item->login->password = newPassword;
+        if (queued)
+            serverDown();
+        await(m_repo->saveCipher(*item));
+
+        serverDown();
+        if (restart) {
+            newRepository();
+        } else {
+            // Locked, then unlocked with the master password while the server is away.
+            m_repo->clearDecrypted();
+            m_env.crypto->clearKeys();
+            m_env.crypto->setMasterKey(
+                SecureBytes::fromByteArray(QByteArray::fromBase64(keys()["masterKey"].toString().toLatin1())));
+        }
+        QVERIFY(await(m_repo->sync()).isOffline);
+        std::optional<VaultItem> shown = await(m_repo->decryptFull(kLogin));
+        QVERIFY(shown && shown->login);
+        QCOMPARE(shown->login->password, std::optional(newPassword));
+
+        shown->login->username = QStringLiteral("renamed offline");
+        await(m_repo->saveCipher(*shown));
+        QVERIFY(m_env.server->restart());
+        m_env.server->clearRequests();
+        await(m_repo->sync());
+        // The later record replaced the earlier queued one: one update, and not refused.
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        const QJsonObject login = m_env.server->storedCiphers().value(kLogin).value("login").toObject();
+        QCOMPARE(await(m_env.crypto->decryptString(login.value("password").toString())), std::optional(newPassword));
+        QCOMPARE(await(m_env.crypto->decryptString(login.value("username").toString())),
+                 std::optional<QString>("renamed offline"));
+    }
+
+    // An item created online is in the offline copy at once; the next sync that reaches the
+    // server replaces the copy with what the server lists.
+    void itemCreatedOnlineIsInTheOfflineCopy()
+    {
+        await(m_repo->sync());
+        VaultItem fresh = baseItem(CipherType::login, "Created online");
+        fresh.id.clear();
+        fresh.login = LoginDetails{"ann", "pw"};
+        const VaultItem created = await(m_repo->createCipher(fresh));
+
+        QVERIFY(lists(offlineStart(), created.id));
+        const std::optional<VaultItem> shown = await(m_repo->decryptFull(created.id));
+        QVERIFY(shown && shown->login);
+        QCOMPARE(shown->name, QStringLiteral("Created online"));
+        QCOMPARE(shown->login->password, std::optional<QString>("pw"));
+
+        QVERIFY(m_env.server->restart());
+        const SyncResult online = await(m_repo->sync());
+        QVERIFY(!online.isOffline);
+        QVERIFY(!lists(online, created.id));
+    }
+
+    // An update names the revision the client last saw: the one listed, then the one of its own
+    // last accepted save, so that saves in a row are not refused; a change made meanwhile on
+    // another device refuses the update and keeps what that device saved.
+    void updatesNameTheRevisionLastSeen()
+    {
+        await(m_repo->sync());
+        const QString listed = revisionIn(fixture("sync_camel.json"), kLogin);
+        m_env.server->setRevisionDate(kLogin, listed);
+        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(item);
+        m_env.server->clearRequests();
+        item->name = QStringLiteral("first");
+        await(m_repo->saveCipher(*item));
+        item->name = QStringLiteral("second");
+        await(m_repo->saveCipher(*item));
+        const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
+        QCOMPARE(puts.size(), 2);
+        QCOMPARE(puts[0].json().object().value("lastKnownRevisionDate").toString(), listed);
+        QCOMPARE(puts[1].json().object().value("lastKnownRevisionDate").toString(),
+                 QStringLiteral("2024-09-01T00:00:01.000Z"));
+
+        m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-10-01T00:00:00.000Z"));
+        item->name = QStringLiteral("third");
+        QVERIFY(failureOf(m_repo->saveCipher(*item)).startsWith("HTTP 400"));
+        const QString stored = m_env.server->storedCiphers().value(kLogin).value("name").toString();
+        QCOMPARE(await(m_env.crypto->decryptString(stored)), std::optional<QString>("second"));
+    }
+
+    // A create whose connection breaks after the server stored the item reaches the server once
+    // and counts as saved. The next sync finds it in the server's list; when the server does not
+    // list it, it is kept for the user, who may create it after all.
+    void aCreateWhoseAnswerIsLostIsSentOnce_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("listed by the next sync") << true;
+        QTest::newRow("not listed") << false;
+    }
+    void aCreateWhoseAnswerIsLostIsSentOnce()
+    {
+        QFETCH(bool, listed);
+        await(m_repo->sync());
+        m_env.server->dropAnswerOf("POST", "/api/ciphers");
+        m_env.server->clearRequests();
+        VaultItem fresh = baseItem(CipherType::secureNote, "Saved once");
+        fresh.id.clear();
+        const VaultItem kept = await(m_repo->createCipher(fresh));
+        QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
+        QCOMPARE(kept.name, QStringLiteral("Saved once"));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QVERIFY(lists(offlineStart(), kept.id));
+        QVERIFY(m_env.server->restart());
+
+        QCOMPARE(m_env.server->storedCiphers().size(), 1);
+        const QString storedId = m_env.server->storedCiphers().keys().first();
+        if (listed) {
+            QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+            QJsonArray ciphers = answer.value("ciphers").toArray();
+            QJsonObject cipher = m_env.server->storedCiphers().value(storedId);
+            cipher.insert("id", storedId);
+            cipher.insert("revisionDate", "2024-09-01T00:00:00.000Z");
+            ciphers.append(cipher);
+            answer.insert("ciphers", ciphers);
+            m_env.server->setSyncAnswer(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        }
+        const SyncResult synced = await(m_repo->sync());
+        QVERIFY(!synced.isOffline);
+        QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QVERIFY(!lists(synced, kept.id));
+        QCOMPARE(lists(synced, storedId), listed);
+        const QList<RefusedWrite> refused = await(m_repo->refusedWrites());
+        if (listed) {
+            QVERIFY(refused.isEmpty());
+            return;
+        }
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0].reason, RefusedWrite::Reason::notSaved);
+        QCOMPARE(refused[0].itemName, QStringLiteral("Saved once"));
+        await(m_repo->keepRefusedAsNew(refused[0].id));
+        QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 2);
+        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+    }
+
+    // An offline edit that the server refuses as the queue is delivered is kept, not sent
+    // again, and reported with its item and reason; the server's item stays as it was. The user
+    // keeps it as a new item or drops it.
+    void refusedQueuedWriteIsKept_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("changedElsewhere");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("keepAsNew");
+        QTest::newRow("400, kept as new") << 400 << false << int(RefusedWrite::Reason::refused) << true;
+        QTest::newRow("404, kept as new") << 404 << false << int(RefusedWrite::Reason::notFound) << true;
+        QTest::newRow("404, dropped") << 404 << false << int(RefusedWrite::Reason::notFound) << false;
+        QTest::newRow("changed on another device") << 400 << true << int(RefusedWrite::Reason::outOfDate) << true;
+    }
+    void refusedQueuedWriteIsKept()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, changedElsewhere);
+        QFETCH(int, reason);
+        QFETCH(bool, keepAsNew);
+        await(m_repo->sync());
+        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(item);
+        item->name = QStringLiteral("Edited offline");
+        serverDown();
+        await(m_repo->saveCipher(*item));
+        QVERIFY(m_env.server->restart());
+        if (changedElsewhere)
+            m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-08-01T00:00:00.000Z"));
+        else
+            m_env.server->failNext("PUT", "/api/ciphers/" + kLogin, status, 1, json("{'message':'no'}"));
+
+        QVERIFY(!await(m_repo->sync()).isOffline);
+        QVERIFY(!m_env.server->storedCiphers().contains(kLogin));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        const QList<RefusedWrite> refused = await(m_repo->refusedWrites());
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0].itemId, kLogin);
+        QCOMPARE(refused[0].itemName, QStringLiteral("Edited offline"));
+        QCOMPARE(int(refused[0].reason), reason);
+        QCOMPARE(refused[0].status, status);
+        // Survives a restart, and is not sent again.
+        newRepository();
+        m_env.server->clearRequests();
+        await(m_repo->sync());
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers"), 0);
+        QCOMPARE(await(m_repo->refusedWrites()), refused);
+
+        if (keepAsNew) {
+            await(m_repo->keepRefusedAsNew(refused[0].id));
+            const QList<TestHttpRequest> posts = m_env.server->matching("POST", "/api/ciphers");
+            QCOMPARE(posts.size(), 1);
+            QVERIFY(!posts[0].json().object().contains("lastKnownRevisionDate"));
+            QCOMPARE(await(m_env.crypto->decryptString(posts[0].json().object().value("name").toString())),
+                     std::optional<QString>("Edited offline"));
+        } else {
+            await(m_repo->discardRefused(refused[0].id));
+            QCOMPARE(m_env.server->requests().size(), 1); // the sync's
+        }
+        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QVERIFY(!m_env.server->storedCiphers().contains(kLogin));
     }
 
     void rejectedWritesFailWithTheServersAnswer()

@@ -1,0 +1,40 @@
+#include "features/vault/domain/vault_notifier.h"
+
+#include "core/errors.h"
+#include "features/vault/data/i_vault_repository.h"
+#include "features/vault/domain/vault_logging.h"
+
+QCoro::Task<> VaultNotifier::showRefusedWrites(quint64 generation)
+{
+    QList<RefusedWrite> refused;
+    try {
+        QCoro::Task<QList<RefusedWrite>> reading = repository().refusedWrites();
+        refused = co_await reading;
+    } catch (const std::exception &e) {
+        // The vault is shown all the same; the changes stay and are listed by the next sync.
+        qCWarning(lcVault).noquote() << "refused changes not read:" << displayTextOf(e);
+        co_return;
+    }
+    update(generation, [&](const VaultStateLoaded &now) { return now.copyWith({.refusedWrites = refused}); });
+}
+
+QCoro::Task<> VaultNotifier::keepRefusedAsNew(qint64 id)
+{
+    QCoro::Task<void> kept = repository().keepRefusedAsNew(id);
+    co_await kept;
+    // The new item comes with the server's id and revision.
+    QCoro::Task<> synced = sync();
+    co_await synced;
+}
+
+QCoro::Task<> VaultNotifier::discardRefused(qint64 id)
+{
+    const quint64 generation = m_generation;
+    QCoro::Task<void> dropped = repository().discardRefused(id);
+    co_await dropped;
+    update(generation, [id](const VaultStateLoaded &now) {
+        QList<RefusedWrite> left = now.refusedWrites();
+        left.removeIf([id](const RefusedWrite &w) { return w.id == id; });
+        return now.copyWith({.refusedWrites = left});
+    });
+}

@@ -1,0 +1,85 @@
+#include "features/vault/presentation/refused_writes_banner.h"
+
+#include "core/error_reporter.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/localized.h"
+#include "features/vault/presentation/vault_page_backend.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString sentence(const AppLocalizations &l, const RefusedWrite &w)
+{
+    // An unreadable name still tells which item: by its id.
+    const QString name = w.itemName.isEmpty() ? w.itemId : w.itemName;
+    switch (w.reason) {
+    case RefusedWrite::Reason::outOfDate: return l.vaultRefusedOutOfDate(name);
+    case RefusedWrite::Reason::notFound: return l.vaultRefusedNotFound(name);
+    case RefusedWrite::Reason::notSaved: return l.vaultRefusedNotSaved(name);
+    case RefusedWrite::Reason::refused: break;
+    }
+    return l.vaultRefusedOther(name);
+}
+
+} // namespace
+
+RefusedWritesBanner::RefusedWritesBanner(VaultPageBackend &backend, QWidget *parent)
+    : QWidget(parent), m_backend(backend), m_rows(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("refusedWritesBanner"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_rows->setContentsMargins(12, 6, 12, 6);
+    setVisible(false);
+    bindLocalizations(this, [this](const AppLocalizations &) { rebuild(); });
+}
+
+void RefusedWritesBanner::render(const QList<RefusedWrite> &refused)
+{
+    if (refused == m_refused)
+        return;
+    m_refused = refused;
+    rebuild();
+}
+
+void RefusedWritesBanner::rebuild()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    setVisible(!m_refused.isEmpty());
+    const auto l = AppLocalizations::of(this);
+    if (!l)
+        return;
+    const ColorScheme s = AppTheme::scheme(this);
+    setStyleSheet(QStringLiteral("#refusedWritesBanner { background: %1; }").arg(s.errorContainer.name()));
+    for (const RefusedWrite &refused : std::as_const(m_refused)) {
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *text = new QLabel(sentence(*l, refused), row);
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.onErrorContainer.name()));
+        auto *keep = new QPushButton(l->vaultRefusedKeepAsNew(), row);
+        auto *discard = new QPushButton(l->vaultRefusedDiscard(), row);
+        for (QPushButton *b : {keep, discard}) {
+            b->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+            b->setAccessibleDescription(text->text());
+        }
+        layout->addWidget(text, 1);
+        layout->addWidget(keep);
+        layout->addWidget(discard);
+        m_rows->addWidget(row);
+        const qint64 id = refused.id;
+        VaultPageBackend *backend = &m_backend;
+        connect(keep, &QPushButton::clicked, this,
+                [backend, id] { launchReported(backend->keepRefusedAsNew(id), QStringLiteral("keepRefusedAsNew")); });
+        connect(discard, &QPushButton::clicked, this,
+                [backend, id] { launchReported(backend->discardRefused(id), QStringLiteral("discardRefused")); });
+    }
+}

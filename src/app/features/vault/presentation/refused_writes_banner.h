@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/vault/domain/refused_write.h"
+
+#include <QList>
+#include <QWidget>
+
+class VaultPageBackend;
+class QVBoxLayout;
+
+// Above the item list: each offline change the server refused, with its item, the reason, and
+// the user's two choices, keep it as a new item or discard it. Hidden while there is none.
+class RefusedWritesBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    RefusedWritesBanner(VaultPageBackend &backend, QWidget *parent = nullptr);
+
+    void render(const QList<RefusedWrite> &refused);
+
+private:
+    void rebuild();
+
+    VaultPageBackend &m_backend;
+    QList<RefusedWrite> m_refused;
+    QVBoxLayout *m_rows;
+};
