@@ -73,6 +73,7 @@ struct VaultPageView
     // Of the selected item once decrypted; the detail pane and the folder highlight need them.
     std::optional<QString> selectedItemFolderId;
     bool isOffline = false;
+    QStringList syncNotices; // codes
     int pendingWriteCount = 0;
     bool showTrash = false;
     QStringList bulkSelectedIds; // in selection order
