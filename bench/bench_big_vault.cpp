@@ -23,6 +23,7 @@
 #include "support/in_memory_keychain.h"
 
 #include "bench_cipher_strings.h"
+#include "process_measures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,9 +38,6 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
-#include <ctime>
 
 namespace {
 
@@ -96,20 +94,6 @@ Vault makeVault(int items)
         {"profile", profile}, {"folders", folders}, {"collections", QJsonArray()}, {"ciphers", ciphers}};
     v.answer = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     return v;
-}
-
-double cpuMs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 // The repository with its decrypted-item cache in view, to count how many item objects exist at

@@ -31,8 +31,11 @@ public:
     QStringList createdFolders;
     QStringList bulkSoftDeleted;
 
+    int syncCalls = 0;
+
     QCoro::Task<SyncResult> sync() override
     {
+        ++syncCalls;
         while (holdSync && !releaseSync)
             co_await tick();
         co_return result;

@@ -137,15 +137,26 @@ void TestHttpServer::processBuffer(QTcpSocket *socket)
             socket->abort();
             return;
         }
-        if (response.delayMs > 0) {
-            QPointer<QTcpSocket> guarded(socket);
-            QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
-                if (guarded)
-                    answer(guarded, response);
-            });
-        } else {
-            answer(socket, response);
-        }
+        QPointer<QTcpSocket> guarded(socket);
+        const auto answerWhenReleased = [this, guarded, response] {
+            if (!guarded)
+                return;
+            if (!response.hold || response.hold->isReleased()) {
+                answer(guarded, response);
+                return;
+            }
+            connect(
+                response.hold.get(), &TestHttpHold::released, this,
+                [this, guarded, response] {
+                    if (guarded)
+                        answer(guarded, response);
+                },
+                Qt::SingleShotConnection);
+        };
+        if (response.delayMs > 0)
+            QTimer::singleShot(response.delayMs, this, answerWhenReleased);
+        else
+            answerWhenReleased();
     }
 }
 
@@ -164,7 +175,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const TestHttpResponse &response
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
     socket->write(out);
     if (response.trickleMs > 0) {
-        trickle(socket, response.body, response.trickleMs);
+        trickle(socket, response.stallAfterBytes >= 0 ? response.body.left(response.stallAfterBytes) : response.body,
+                response);
         return;
     }
     // Written on its own, a body is handed to the socket shared rather than copied: a vault's
@@ -172,15 +184,16 @@ void TestHttpServer::answer(QTcpSocket *socket, const TestHttpResponse &response
     socket->write(response.body);
 }
 
-void TestHttpServer::trickle(QTcpSocket *socket, QByteArray rest, int intervalMs)
+void TestHttpServer::trickle(QTcpSocket *socket, QByteArray rest, const TestHttpResponse &how)
 {
     if (rest.isEmpty())
         return;
-    socket->write(rest.left(1));
+    const int step = std::max(1, how.trickleBytes);
+    socket->write(rest.left(step));
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(intervalMs, this, [this, guarded, rest = rest.mid(1), intervalMs] {
+    QTimer::singleShot(how.trickleMs, this, [this, guarded, rest = rest.mid(step), how] {
         if (guarded)
-            trickle(guarded, rest, intervalMs);
+            trickle(guarded, rest, how);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
@@ -30,6 +31,25 @@ struct TestHttpRequest
     QJsonDocument json() const { return QJsonDocument::fromJson(body); }
 };
 
+// Holds the answers given it until released (answers due after the release go at once).
+class TestHttpHold : public QObject
+{
+    Q_OBJECT
+public:
+    void release()
+    {
+        m_released = true;
+        Q_EMIT released();
+    }
+    bool isReleased() const { return m_released; }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    bool m_released = false;
+};
+
 struct TestHttpResponse
 {
     int status = 200;
@@ -40,6 +60,9 @@ struct TestHttpResponse
     bool stall = false; // accept the request and never answer
     bool drop = false;  // close the connection without an answer
     int trickleMs = 0;  // send the head at once, then the body one byte per this many ms
+    int trickleBytes = 1;               // bytes per trickle step
+    qint64 stallAfterBytes = -1;        // a trickled body stops after this many bytes, the connection kept open
+    std::shared_ptr<TestHttpHold> hold; // the answer waits for its release (after delayMs)
     // Instead of the body: this many filler bytes with no length announced, handed over as the
     // client takes them and ended by closing the connection; a client that hangs up early
     // stops the flow (see floodedBytes()).
@@ -84,7 +107,7 @@ private:
     void acceptConnection(QTcpSocket *socket);
     void processBuffer(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const TestHttpResponse &response);
-    void trickle(QTcpSocket *socket, QByteArray rest, int intervalMs);
+    void trickle(QTcpSocket *socket, QByteArray rest, const TestHttpResponse &how);
     void flood(QTcpSocket *socket, qint64 bytes);
 
     QTcpServer *m_server = nullptr;

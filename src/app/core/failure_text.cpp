@@ -3,6 +3,7 @@
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
 #include "core/crypto/crypto_primitives.h"
+#include "core/l10n/locale_format.h"
 #include "core/network/http_exception.h"
 #include "core/network/http_response.h"
 #include "l10n/app_localizations.h"
@@ -128,6 +129,15 @@ const std::map<QString, Message> &messages()
         {QStringLiteral("lan_timed_out"), plain(&AppLocalizations::lanDiscoveryTimedOut)},
         {QStringLiteral("lan_failed"), plain(&AppLocalizations::lanDiscoveryFailed)},
         {QStringLiteral("cache_storage"), plain(&AppLocalizations::failureLocalStorage)},
+        // The sync's fetch of the whole vault and its offline copy
+        {QStringLiteral("sync_timed_out"),
+         [](const AppLocalizations &l, const QString &seconds) { return l.failureSyncTimedOut(seconds.toInt()); }},
+        {QStringLiteral("sync_too_large"),
+         [](const AppLocalizations &l, const QString &bytes) {
+             return l.failureSyncTooLarge(LocaleFormat::dataSize(l, bytes.toLongLong()));
+         }},
+        {QStringLiteral("sync_answer_unrecognised"), plain(&AppLocalizations::failureSyncAnswerUnrecognised)},
+        {QStringLiteral("sync_cache_writes_lost"), plain(&AppLocalizations::failureSyncCacheWritesLost)},
     };
     return table;
 }

@@ -213,9 +213,9 @@ private Q_SLOTS:
         try {
             awaitTask(app.container->read(vaultRepositoryProvider).sync());
             QFAIL("a redirected sync succeeded");
-        } catch (const HttpException &e) {
-            QCOMPARE(e.kind(), HttpException::Kind::BadResponse);
-            QCOMPARE(e.status(), status);
+        } catch (const CodedException &e) {
+            // A redirect is no answer of the server's API (a captive portal's, most likely).
+            QCOMPARE(e.code(), QStringLiteral("sync_answer_unrecognised"));
         }
         QVERIFY(elsewhere.requests().isEmpty());
     }

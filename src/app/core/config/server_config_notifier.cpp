@@ -17,7 +17,14 @@ ServerConfig savedConfig(const std::optional<ServerConfig> &current, const QStri
     else if (current)
         pin = current->pinnedCertSha256();
     return ServerConfig(internalUrl, externalUrl, ServerConfig::defaultConnectTimeoutSeconds,
-                        ServerConfig::defaultReceiveTimeoutSeconds, current && current->allowSelfSignedCerts(), pin);
+                        current ? current->receiveTimeoutSeconds() : ServerConfig::defaultReceiveTimeoutSeconds,
+                        current && current->allowSelfSignedCerts(), pin);
+}
+
+// A limit of none or less would wait for ever or fail every request.
+std::optional<int> validReceiveTimeout(std::optional<int> seconds)
+{
+    return seconds && *seconds > 0 ? seconds : std::nullopt;
 }
 
 } // namespace
@@ -25,21 +32,23 @@ ServerConfig savedConfig(const std::optional<ServerConfig> &current, const QStri
 QCoro::Task<ServerConfig> ServerConfigNotifier::build()
 {
     SecureStorageService &storage = ref().read(secureStorageProvider);
-    // All five reads start together.
+    // All six reads start together.
     auto internalUrl = storage.getInternalUrl();
     auto externalUrl = storage.getExternalUrl();
     auto connectTimeout = storage.getConnectTimeout();
+    auto receiveTimeout = storage.getReceiveTimeout();
     auto allowSelfSigned = storage.getAllowSelfSigned();
     auto pin = storage.getPinnedCertSha256();
 
     std::optional<QString> internal = co_await std::move(internalUrl);
     std::optional<QString> external = co_await std::move(externalUrl);
     const std::optional<int> timeout = co_await std::move(connectTimeout);
+    const std::optional<int> receive = co_await std::move(receiveTimeout);
     const bool allow = co_await std::move(allowSelfSigned);
     std::optional<QString> pinned = co_await std::move(pin);
-    co_return ServerConfig(std::move(internal), std::move(external),
-                           timeout.value_or(ServerConfig::defaultConnectTimeoutSeconds),
-                           ServerConfig::defaultReceiveTimeoutSeconds, allow, std::move(pinned));
+    co_return ServerConfig(
+        std::move(internal), std::move(external), timeout.value_or(ServerConfig::defaultConnectTimeoutSeconds),
+        validReceiveTimeout(receive).value_or(ServerConfig::defaultReceiveTimeoutSeconds), allow, std::move(pinned));
 }
 
 QCoro::Task<> ServerConfigNotifier::save(QString internalUrl, QString externalUrl,

@@ -39,7 +39,8 @@ public:
     ReplyWatch(QNetworkReply *reply, const HttpRequest &request)
         : m_reply(reply), m_timer(new QTimer(reply)), m_hasBody(!request.body.isEmpty()),
           m_connectMs(request.connectTimeoutMs.value_or(0)), m_sendMs(request.sendTimeoutMs.value_or(0)),
-          m_receiveMs(request.receiveTimeoutMs.value_or(0))
+          m_receiveMs(request.receiveTimeoutMs.value_or(0)),
+          m_firstByteMs(request.firstByteTimeoutMs.value_or(m_receiveMs))
     {
         m_timer->setSingleShot(true);
         m_started.start();
@@ -53,9 +54,9 @@ public:
             if (m_phase == Phase::Sending)
                 arm(m_sendMs, Kind::SendTimeout);
         });
-        QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] { receiving(m_receiveMs); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { receiving(m_receiveMs); });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { receiving(m_receiveMs); });
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] { awaitingAnswer(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { answered(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { answered(); });
         if (request.cancelToken) {
             m_cancelConnection = QObject::connect(request.cancelToken.get(), &HttpCancelToken::cancelled, reply,
                                                   [this] { abortAs(Kind::Cancel); });
@@ -83,6 +84,16 @@ public:
     void stop() { m_timer->stop(); }
     bool requestSent() const { return m_phase == Phase::Receiving; }
     const std::optional<Kind> &abortedAs() const { return m_abortedAs; }
+    // For a time-out of this watch: how long it waited, and for what.
+    qint64 waitedMs() const { return m_waitedMs; }
+    const QString &waitedFor() const { return m_waitedFor; }
+    // A deadline outside this watch ended the request.
+    void abortAfterDeadline(qint64 ms, const QString &what)
+    {
+        m_waitedMs = ms;
+        m_waitedFor = what;
+        abortAs(Kind::ReceiveTimeout);
+    }
 
 private:
     void arm(int ms, Kind kind)
@@ -107,14 +118,24 @@ private:
             m_phase = Phase::Sending;
             arm(m_sendMs, Kind::SendTimeout);
         } else {
-            receiving(m_receiveMs);
+            awaitingAnswer();
         }
     }
 
-    void receiving(int ms)
+    void awaitingAnswer()
     {
+        if (m_answered)
+            return;
         m_phase = Phase::Receiving;
-        arm(ms, Kind::ReceiveTimeout);
+        arm(m_firstByteMs, Kind::ReceiveTimeout);
+    }
+
+    // From the answer's first byte on, the limit counts the silence between its bytes.
+    void answered()
+    {
+        m_answered = true;
+        m_phase = Phase::Receiving;
+        arm(m_receiveMs, Kind::ReceiveTimeout);
     }
 
     // The first byte is awaited from the start of the request when the connection went unseen.
@@ -122,8 +143,8 @@ private:
     {
         m_phase = Phase::Receiving;
         m_timerKind = Kind::ReceiveTimeout;
-        if (m_receiveMs > 0)
-            m_timer->start(std::max<qint64>(0, m_receiveMs - m_started.elapsed()));
+        if (m_firstByteMs > 0)
+            m_timer->start(std::max<qint64>(0, m_firstByteMs - m_started.elapsed()));
         else
             m_timer->stop();
     }
@@ -151,6 +172,10 @@ private:
                 return;
             }
         }
+        if (m_timerKind == Kind::ReceiveTimeout) {
+            m_waitedMs = m_answered ? m_receiveMs : m_started.elapsed();
+            m_waitedFor = m_answered ? QStringLiteral("the body's next bytes") : QStringLiteral("the first byte");
+        }
         abortAs(m_timerKind);
     }
 
@@ -162,6 +187,10 @@ private:
     const int m_connectMs;
     const int m_sendMs;
     const int m_receiveMs;
+    const int m_firstByteMs;
+    bool m_answered = false;
+    qint64 m_waitedMs = 0;
+    QString m_waitedFor;
     Phase m_phase = Phase::Connecting;
     Kind m_timerKind = Kind::ConnectTimeout;
     bool m_startedConnecting = false;
@@ -403,13 +432,17 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
     QTimer deadline;
     if (m_options.totalTimeoutMs > 0) {
         deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, r, [&watch] { watch.abortAs(Kind::ReceiveTimeout); });
+        QObject::connect(&deadline, &QTimer::timeout, r, [&watch, this] {
+            watch.abortAfterDeadline(m_options.totalTimeoutMs, QStringLiteral("the whole answer"));
+        });
         deadline.start(m_options.totalTimeoutMs);
     }
     QTimer bodyDeadline;
     if (m_options.bodyTimeoutMs > 0) {
         bodyDeadline.setSingleShot(true);
-        QObject::connect(&bodyDeadline, &QTimer::timeout, r, [&watch] { watch.abortAs(Kind::ReceiveTimeout); });
+        QObject::connect(&bodyDeadline, &QTimer::timeout, r, [&watch, this] {
+            watch.abortAfterDeadline(m_options.bodyTimeoutMs, QStringLiteral("the whole body"));
+        });
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&bodyDeadline, this] {
             if (!bodyDeadline.isActive())
                 bodyDeadline.start(m_options.bodyTimeoutMs);
@@ -451,8 +484,14 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
         e.setRequestSent(watch.requestSent() || r->error() == QNetworkReply::ContentReSendError);
         return e;
     };
-    if (watch.abortedAs())
-        throw failed(HttpException(*watch.abortedAs(), request, response));
+    if (watch.abortedAs()) {
+        const bool waited = *watch.abortedAs() == Kind::ReceiveTimeout;
+        HttpException failure(
+            *watch.abortedAs(), request, response,
+            waited ? QStringLiteral("waited %1 ms for %2").arg(watch.waitedMs()).arg(watch.waitedFor()) : QString());
+        failure.setWaitedMs(waited ? watch.waitedMs() : 0);
+        throw failed(std::move(failure));
+    }
     if (certificateRefused)
         throw HttpException(Kind::BadCertificate, request, {}, r->errorString());
     if (response && (response->status < 200 || response->status > 299))

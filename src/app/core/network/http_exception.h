@@ -33,6 +33,9 @@ public:
     int status() const { return m_response ? m_response->status : 0; }
     QByteArray body() const { return m_response ? m_response->body : QByteArray(); }
     const QString &detail() const { return m_detail; }
+    // For a time-out: how long the request waited for what did not come, in milliseconds.
+    qint64 waitedMs() const { return m_waitedMs; }
+    void setWaitedMs(qint64 ms) { m_waitedMs = ms; }
 
     // Connection error or one of the three time-outs: the server did not answer in time.
     bool isConnectionFailure() const;
@@ -50,4 +53,5 @@ private:
     std::optional<HttpResponse> m_response;
     QString m_detail;
     bool m_requestSent = false;
+    qint64 m_waitedMs = 0;
 };

@@ -24,6 +24,9 @@ struct HttpRequestOptions
     std::optional<int> connectTimeoutMs; // unset: the client's value; 0: no limit
     std::optional<int> sendTimeoutMs;
     std::optional<int> receiveTimeoutMs;
+    // The wait for the first byte of the answer; unset: the receive time-out. An answer a server
+    // assembles for long (a big vault's sync) is silent for longer than between its body's bytes.
+    std::optional<int> firstByteTimeoutMs;
     std::shared_ptr<HttpCancelToken> cancelToken;
 };
 

@@ -28,6 +28,8 @@ const QString externalUrlKey = QStringLiteral("server_external_url");
 const QString pinnedCertKey = QStringLiteral("server_pinned_cert_sha256");
 const QString allowSelfSignedKey = QStringLiteral("server_allow_self_signed");
 const QString connectTimeoutKey = QStringLiteral("server_connect_timeout");
+// Named in the time-out message for users to add to the settings file, hence a plain word form.
+const QString receiveTimeoutKey = QStringLiteral("server-receive-timeout");
 const QString onboardingDoneKey = QStringLiteral("onboarding_done");
 const QString vaultProfilesKey = QStringLiteral("vault_profiles_json");
 const QString activeProfileKey = QStringLiteral("vault_active_profile_id");
@@ -55,13 +57,15 @@ QStringList stored(const QStringList &keys)
 
 const OwnedStorageRegistration ownedBySettingsStore({
     stored(secretKeys),
-    stored({userEmailKey,         vaultProfileKeyKey,    kdfInfoKey,           rememberPasswordKey,
-            deviceIdentifierKey,  vaultModeKey,          standaloneSaltKey,    standaloneVerifierKey,
-            autoLockMinutesKey,   internalUrlKey,        externalUrlKey,       pinnedCertKey,
-            allowSelfSignedKey,   connectTimeoutKey,     onboardingDoneKey,    vaultProfilesKey,
-            activeProfileKey,     trayEnabledKey,        preferredLocaleKey,   themeModeKey,
-            compactViewKey,       emailAliasProviderKey, breachRangeApiUrlKey, faviconServiceUrlKey,
-            simpleLoginApiUrlKey, addyApiUrlKey}),
+    stored({userEmailKey,         vaultProfileKeyKey,    kdfInfoKey,
+            rememberPasswordKey,  deviceIdentifierKey,   vaultModeKey,
+            standaloneSaltKey,    standaloneVerifierKey, autoLockMinutesKey,
+            internalUrlKey,       externalUrlKey,        pinnedCertKey,
+            allowSelfSignedKey,   connectTimeoutKey,     receiveTimeoutKey,
+            onboardingDoneKey,    vaultProfilesKey,      activeProfileKey,
+            trayEnabledKey,       preferredLocaleKey,    themeModeKey,
+            compactViewKey,       emailAliasProviderKey, breachRangeApiUrlKey,
+            faviconServiceUrlKey, simpleLoginApiUrlKey,  addyApiUrlKey}),
     stored({appPathKeyPrefix}),
 });
 
@@ -309,6 +313,10 @@ QCoro::Task<> SecureStorageService::saveAllowSelfSigned(bool allow)
 QCoro::Task<std::optional<int>> SecureStorageService::getConnectTimeout()
 {
     return readInteger(connectTimeoutKey);
+}
+QCoro::Task<std::optional<int>> SecureStorageService::getReceiveTimeout()
+{
+    return readInteger(receiveTimeoutKey);
 }
 
 QCoro::Task<bool> SecureStorageService::isOnboardingDone()

@@ -71,6 +71,8 @@ public:
     QCoro::Task<bool> getAllowSelfSigned();
     QCoro::Task<> saveAllowSelfSigned(bool allow);
     QCoro::Task<std::optional<int>> getConnectTimeout();
+    // Seconds; edited in the settings file only, for a server that needs long to answer.
+    QCoro::Task<std::optional<int>> getReceiveTimeout();
 
     QCoro::Task<bool> isOnboardingDone();
     QCoro::Task<> setOnboardingDone();

@@ -2,10 +2,12 @@
 
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
+#include "core/storage/database_files.h"
 #include "core/storage/sqlite_statement.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
 
@@ -102,6 +104,11 @@ QString VaultCacheService::databasePath()
         .filePath(QStringLiteral("vault_cache.db"));
 }
 
+QString VaultCacheService::damagedCopyPath()
+{
+    return databasePath() + QStringLiteral(".damaged");
+}
+
 namespace {
 
 sqlite3 *openHandle(const QString &path)
@@ -177,6 +184,78 @@ sqlite3 *VaultCacheService::db()
     m_db = handle;
     m_answerDb = answerHandle;
     return m_db;
+}
+
+namespace {
+
+struct SalvagedWrite
+{
+    QString cipherId, action, payloadBlob, createdAt, owner;
+};
+
+struct Salvage
+{
+    QList<SalvagedWrite> writes;
+    bool complete = false;
+};
+
+// Reads the queue of a damaged file row by row, as far as SQLite can.
+Salvage salvageQueue(const QString &path)
+{
+    Salvage salvage;
+    sqlite3 *handle = nullptr;
+    try {
+        handle = openHandle(path);
+        Statement select(handle, "SELECT cipher_id, action, payload_json, created_at, owner FROM write_queue "
+                                 "ORDER BY id ASC");
+        while (select.step()) {
+            salvage.writes.append({select.text(0), select.text(1), select.text(2), select.text(3), select.text(4)});
+        }
+        salvage.complete = true;
+    } catch (const std::exception &e) {
+        qCWarning(lcVaultCache).noquote()
+            << "damaged sync cache: queue read up to row" << salvage.writes.size() << displayTextOf(e);
+    }
+    sqlite3_close_v2(handle);
+    return salvage;
+}
+
+} // namespace
+
+QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
+{
+    // Jobs already queued use the handles: they end first, and the handles with them.
+    QCoro::Task<void> closing = m_workers.run([this] {
+        sqlite3_close_v2(std::exchange(m_answerDb, nullptr));
+        sqlite3_close_v2(std::exchange(m_db, nullptr));
+    });
+    co_await closing;
+    if (m_shutDown)
+        throw StateError(QStringLiteral("Vault cache closed"));
+    const QStringList files = sqliteDatabaseFiles(databasePath());
+    const QStringList aside = sqliteDatabaseFiles(damagedCopyPath());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QFile::remove(aside.at(i));
+        if (QFile::exists(files.at(i)) && !QFile::rename(files.at(i), aside.at(i)))
+            throw DetailedException(kCacheStorageFailure,
+                                    QStringLiteral("cannot move the damaged %1 aside").arg(files.at(i)));
+    }
+    const Salvage salvage = salvageQueue(aside.constFirst());
+    sqlite3 *handle = db();
+    for (const SalvagedWrite &write : salvage.writes) {
+        Statement insert(handle, "INSERT INTO write_queue (cipher_id, action, payload_json, created_at, owner) "
+                                 "VALUES (?1, ?2, ?3, ?4, ?5)");
+        insert.bind(1, write.cipherId)
+            .bind(2, write.action)
+            .bind(3, write.payloadBlob)
+            .bind(4, write.createdAt)
+            .bind(5, write.owner)
+            .step();
+    }
+    qCWarning(lcVaultCache).noquote() << "damaged sync cache moved to" << aside.constFirst() << "- kept"
+                                      << salvage.writes.size() << "queued writes"
+                                      << (salvage.complete ? "" : "(the rest could not be read)");
+    co_return Rebuild{int(salvage.writes.size()), !salvage.complete};
 }
 
 void VaultCacheService::clearSyncCache()

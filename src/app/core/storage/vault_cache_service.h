@@ -38,6 +38,8 @@ public:
     VaultCacheService &operator=(const VaultCacheService &) = delete;
 
     static QString databasePath();
+    // Where a damaged database is moved aside (with its companion files), the last one only.
+    static QString damagedCopyPath();
 
     // Whose rows every call below reads and writes: an opaque tag of the signed-in account and its
     // server. Rows of another owner are neither read, counted nor sent, so one account's queued
@@ -70,6 +72,17 @@ public:
     QCoro::Task<void> setQueuedWriteAction(qint64 id, QString action);
     // The rows still to be sent or settled: "update", "delete" and "create".
     QCoro::Task<int> countPendingWrites();
+
+    // A database SQLite calls damaged fails every call that reaches the damage, in every run.
+    // This moves it aside, starts a new one, and takes over the queued writes that can still be
+    // read from the old file (as queued: their owners, their order). writesLost: the old queue
+    // could not be read to its end, so writes reported saved may be gone.
+    struct Rebuild
+    {
+        int writesKept = 0;
+        bool writesLost = false;
+    };
+    QCoro::Task<Rebuild> rebuildDamaged();
 
     // Closes the database for good, once the jobs already queued have ended, so that its files
     // can be erased: every later call fails with StateError "Vault cache closed" instead of

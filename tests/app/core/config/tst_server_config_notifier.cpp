@@ -20,20 +20,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("storedTimeout");
         QTest::addColumn<int>("timeout");
-        QTest::newRow("nothing stored") << QString() << 3;
-        QTest::newRow("stored 7") << "7" << 7;
-        QTest::newRow("not a number") << "seven" << 3;
+        QTest::addColumn<QString>("storedReceive");
+        QTest::addColumn<int>("receive");
+        QTest::newRow("nothing stored") << QString() << 3 << QString() << 10;
+        QTest::newRow("stored 7") << "7" << 7 << QString() << 10;
+        QTest::newRow("not a number") << "seven" << 3 << "ten" << 10;
+        QTest::newRow("receive 300") << QString() << 3 << "300" << 300;
+        QTest::newRow("receive 0") << QString() << 3 << "0" << 10;
     }
 
     void buildsFromStore()
     {
         QFETCH(QString, storedTimeout);
         QFETCH(int, timeout);
+        QFETCH(QString, storedReceive);
+        QFETCH(int, receive);
         TestStorage storage;
         if (!storedTimeout.isNull())
             storage.setSetting("server_connect_timeout", storedTimeout);
+        if (!storedReceive.isNull())
+            storage.setSetting("server-receive-timeout", storedReceive);
         auto container = storage.container();
-        QCOMPARE(loaded(*container), ServerConfig(std::nullopt, std::nullopt, timeout));
+        QCOMPARE(loaded(*container), ServerConfig(std::nullopt, std::nullopt, timeout, receive));
+        // A save keeps the receive time-out: it comes from the store only.
+        awaitTask(container->read(serverConfigProvider.notifier).save("http://lan", ""));
+        QCOMPARE(loaded(*container).receiveTimeoutSeconds(), receive);
     }
 
     void readsEveryStoredField()

@@ -116,7 +116,9 @@ private:
         }
         try {
             const QString cachePath = VaultCacheService::databasePath();
-            auto wiping = deleteFiles(sqliteDatabaseFiles(cachePath), {cachePath});
+            const QString damagedPath = VaultCacheService::damagedCopyPath();
+            auto wiping = deleteFiles(sqliteDatabaseFiles(cachePath) + sqliteDatabaseFiles(damagedPath),
+                                      {cachePath, damagedPath});
             co_await wiping;
         } catch (...) {
             fail("sync cache wipe");

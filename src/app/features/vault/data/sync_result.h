@@ -5,13 +5,17 @@
 #include "features/vault/domain/vault_item_shell.h"
 
 #include <QList>
+#include <QStringList>
 
 // What a sync gives the vault state: decrypted folder and collection names and the list-level
 // view of every item, in the answer's order. isOffline marks a result built from the local cache.
+// notices are the codes of what the user should hear of the sync (catalogue texts): an answer
+// that was not the server's, queued writes lost with a damaged cache.
 struct SyncResult
 {
     QList<VaultCollection> collections;
     QList<VaultFolder> folders;
     bool isOffline = false;
     QList<VaultItemShell> shells;
+    QStringList notices;
 };

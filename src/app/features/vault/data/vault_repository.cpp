@@ -7,10 +7,12 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/refused_writes.h"
+#include "features/vault/data/sync_fetch_failure.h"
 #include "features/vault/data/vault_auth_interceptor.h"
 #include "features/vault/domain/vault_logging.h"
 #include "platform/worker/worker_runner.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 namespace {
@@ -166,6 +168,23 @@ QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArr
 
 QCoro::Task<SyncResult> VaultRepository::sync()
 {
+    try {
+        co_return co_await syncOnce();
+    } catch (const CodedException &e) {
+        // A damaged cache file would fail every sync from now on: it is rebuilt below.
+        if (e.code() != QLatin1String("storage_corrupt"))
+            throw;
+        qCWarning(lcVaultRepo).noquote() << "sync cache damaged:" << displayTextOf(e);
+    }
+    const VaultCacheService::Rebuild rebuilt = co_await m_cache.rebuildDamaged();
+    SyncResult result = co_await syncOnce();
+    if (rebuilt.writesLost)
+        result.notices.append(QStringLiteral("sync_cache_writes_lost"));
+    co_return result;
+}
+
+QCoro::Task<SyncResult> VaultRepository::syncOnce()
+{
     const quint64 session = m_session;
     const std::optional<QString> token = co_await m_storage.getAccessToken();
     if (!token)
@@ -176,19 +195,37 @@ QCoro::Task<SyncResult> VaultRepository::sync()
 
     QByteArray body;
     std::exception_ptr fetchError;
+    bool foreign = false;
+    QElapsedTimer waited;
+    waited.start();
     try {
         HttpRequestOptions options;
         options.headers = authHeaders(*token);
         options.query.addQueryItem(QStringLiteral("excludeDomains"), QStringLiteral("true"));
+        // A server assembles a big vault's answer before it sends a byte of it.
+        options.firstByteTimeoutMs = std::max(client->options().receiveTimeoutMs, m_syncFirstByteFloorMs);
         const HttpResponse response = co_await client->get(QStringLiteral("/api/sync"), options);
+        foreign = SyncFetch::isForeignAnswer(response);
+        if (foreign)
+            throw CodedException(SyncFetch::unrecognisedCode);
         body = response.body;
+    } catch (const HttpException &e) {
+        foreign = SyncFetch::isForeignAnswer(e);
+        fetchError = std::current_exception();
     } catch (...) {
         fetchError = std::current_exception();
     }
     if (fetchError) {
-        if (isUnreachable(fetchError))
-            co_return co_await syncFromCache(session);
-        std::rethrow_exception(fetchError);
+        SyncFetch::log(fetchError, waited.elapsed());
+        if (foreign || isUnreachable(fetchError)) {
+            std::optional<SyncResult> offline = co_await syncFromCache(session);
+            if (offline) {
+                if (foreign)
+                    offline->notices.append(SyncFetch::unrecognisedCode);
+                co_return std::move(*offline);
+            }
+        }
+        std::rethrow_exception(SyncFetch::named(fetchError, client->options().maxBodyBytes));
     }
 
     // The answer as received is the JSON text of the whole answer; its bytes are already UTF-8.
@@ -223,18 +260,19 @@ QCoro::Task<void> VaultRepository::storeAnswer(QString userKey, QCoro::Task<QByt
     co_await saveCache;
 }
 
-QCoro::Task<SyncResult> VaultRepository::syncFromCache(quint64 session)
+QCoro::Task<std::optional<SyncResult>> VaultRepository::syncFromCache(quint64 session)
 {
     const std::optional<QString> text = co_await m_cache.loadRawSync();
     if (!text)
-        throw CodedException(QStringLiteral("no_cache"));
+        co_return std::nullopt;
     const ParsedAnswer answer = co_await parseAnswer(text->toUtf8());
     if (!m_crypto.isUnlocked()) {
         if (const std::optional<QString> key = co_await m_storage.getVaultProfileKey())
             co_await m_crypto.unlockVault(*key);
     }
     co_await setupOrgKeys(answer.response.profile);
-    co_return co_await decryptAll(answer, true, session);
+    SyncResult result = co_await decryptAll(answer, true, session);
+    co_return result;
 }
 
 QCoro::Task<void> VaultRepository::setupOrgKeys(ProfileRaw profile)

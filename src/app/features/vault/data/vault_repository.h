@@ -38,6 +38,11 @@ public:
                     WorkerRunner &answerWorkers);
 
     QCoro::Task<SyncResult> sync() override;
+    // The least wait for the first byte of the sync answer, whatever the receive time-out; a
+    // server may assemble a big vault's answer for minutes.
+    static constexpr int syncFirstByteFloorMs = 2 * 60 * 1000;
+    // For tests, which cannot wait minutes.
+    void setSyncFirstByteFloorMs(int ms) { m_syncFirstByteFloorMs = ms; }
     QCoro::Task<void> backgroundDecryptBatch(
         QStringList ids,
         std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override;
@@ -120,6 +125,7 @@ protected:
     // Counts clearDecrypted calls: work that began under another count belongs to an ended
     // session and must neither cache nor report what it decrypted.
     quint64 m_session = 0;
+    int m_syncFirstByteFloorMs = syncFirstByteFloorMs;
 
 private:
     // Writes.
@@ -170,8 +176,9 @@ private:
         QList<QJsonObject> cipherObjects;
     };
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
-    // `session` is the session count when the sync began.
-    QCoro::Task<SyncResult> syncFromCache(quint64 session);
+    QCoro::Task<SyncResult> syncOnce();
+    // `session` is the session count when the sync began. None without an offline copy.
+    QCoro::Task<std::optional<SyncResult>> syncFromCache(quint64 session);
     QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
     QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
     // Saves the user key text and stores the sealed answer in the cache.

@@ -9,6 +9,9 @@
 #include "platform/worker/worker_runner.h"
 
 #include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -67,6 +70,35 @@ QCoro::Task<int> VaultNotifier::pendingWrites()
 
 QCoro::Task<> VaultNotifier::sync()
 {
+    if (m_runningSync && m_runningSyncGeneration == m_generation) {
+        QFuture<void> joined = m_runningSync->future();
+        co_await joined;
+        co_return;
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_runningSync = promise;
+    m_runningSyncGeneration = m_generation;
+    QPointer<VaultNotifier> self(this);
+    QCoro::Task<> running = runSync();
+    co_await running;
+    promise->finish();
+    // The slot belongs to this run only: after it, the next sync sends a request of its own.
+    if (self && m_runningSync == promise)
+        m_runningSync.reset();
+}
+
+QCoro::Task<> VaultNotifier::syncAfterWrite()
+{
+    if (m_runningSync) {
+        QFuture<void> running = m_runningSync->future();
+        co_await running;
+    }
+    co_await sync();
+}
+
+QCoro::Task<> VaultNotifier::runSync()
+{
     const quint64 generation = m_generation;
     const quint64 run = ++m_syncRun;
     setState(VaultStateLoading{});
@@ -98,8 +130,9 @@ QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, in
 {
     const bool big = result.shells.size() >= searchOnWorkerFrom;
     const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile)] {
-        VaultStateLoaded state(result.shells, result.folders, result.collections, result.isOffline, pendingWrites,
-                               profile);
+        VaultStateLoaded state = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
+                                                  pendingWrites, profile)
+                                     .withSyncNotices(result.notices);
         state.prepareViews();
         return state;
     };

@@ -13,6 +13,8 @@
 #include <vector>
 
 class IVaultRepository;
+template<typename T>
+class QPromise;
 
 // Owns the server-mode vault state: sync, background decryption, selection, filters, the
 // clipboard, and the writes. Every change after a wait is applied to the state found then, and
@@ -21,6 +23,8 @@ class IVaultRepository;
 class VaultNotifier : public Notifier<VaultState>
 {
 public:
+    // One sync at a time: asked for while one runs, it joins that one (one request to the server)
+    // and completes when it has published.
     QCoro::Task<> sync();
     QCoro::Task<> selectItem(std::optional<QString> id);
     QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
@@ -80,6 +84,10 @@ private:
     void update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
     // The loaded state of a sync's result with the views a screen reads first worked out, on a
     // worker for a big vault.
+    QCoro::Task<> runSync();
+    // After a write of this notifier: a sync that began before it may have missed it, so this
+    // one waits for it to end and then asks anew.
+    QCoro::Task<> syncAfterWrite();
     QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     QCoro::Task<int> pendingWrites();
@@ -94,6 +102,9 @@ private:
 
     quint64 m_generation = 0;
     quint64 m_syncRun = 0; // counts the syncs started: only the latest one publishes
+    // The running sync's end and its session; a sync asked for in the same session joins it.
+    std::shared_ptr<QPromise<void>> m_runningSync;
+    quint64 m_runningSyncGeneration = 0;
     bool m_repositoryUsed = false;
     std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search running
     std::shared_ptr<ProviderSubscription> m_profileSubscription;

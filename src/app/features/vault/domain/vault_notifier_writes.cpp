@@ -241,7 +241,7 @@ QCoro::Task<> VaultNotifier::uploadAttachment(QString id, QString fileName, QByt
     // Handed on, not copied: a large file is then held in clear once.
     QCoro::Task<void> uploading = repository().uploadAttachment(id, std::move(bytes), fileName);
     co_await std::move(uploading);
-    co_await sync();
+    co_await syncAfterWrite();
 }
 
 QCoro::Task<QByteArray> VaultNotifier::downloadAttachment(QString id, AttachmentItem attachment)
@@ -252,5 +252,5 @@ QCoro::Task<QByteArray> VaultNotifier::downloadAttachment(QString id, Attachment
 QCoro::Task<> VaultNotifier::deleteAttachment(QString id, QString attachmentId)
 {
     co_await repository().deleteAttachment(attachmentId, id);
-    co_await sync();
+    co_await syncAfterWrite();
 }

@@ -111,6 +111,14 @@ public:
     const std::optional<QString> &selectedItemId() const { return m_selectedItemId; }
     bool isSaving() const { return m_isSaving; }
     bool isOffline() const { return m_isOffline; }
+    // Codes of what the user should hear of the sync that made this state (catalogue texts).
+    const QStringList &syncNotices() const { return m_syncNotices; }
+    VaultStateLoaded withSyncNotices(QStringList notices) const
+    {
+        VaultStateLoaded copy = *this;
+        copy.m_syncNotices = std::move(notices);
+        return copy;
+    }
     int pendingWriteCount() const { return m_pendingWriteCount; }
     // Offline changes the server refused, waiting for the user's decision.
     const QList<RefusedWrite> &refusedWrites() const { return m_refusedWrites; }
@@ -180,6 +188,7 @@ private:
     std::optional<QString> m_selectedItemId;
     bool m_isSaving = false;
     bool m_isOffline = false;
+    QStringList m_syncNotices;
     int m_pendingWriteCount = 0;
     QList<RefusedWrite> m_refusedWrites;
     bool m_showTrash = false;

@@ -98,6 +98,12 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     offlineIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), QColor(0xF5, 0x7C, 0x00), 16));
     m_offlineText->setStyleSheet(QStringLiteral("color: #F57C00; font-size: 12px;"));
     m_offline->setStyleSheet(QStringLiteral("background: rgba(245, 124, 0, 0.12);"));
+    QLabel *noticeIcon = nullptr;
+    m_notice = banner(this, noticeIcon, m_noticeText);
+    m_notice->setObjectName(QStringLiteral("syncNoticeBanner"));
+    noticeIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), QColor(0xF5, 0x7C, 0x00), 16));
+    m_noticeText->setStyleSheet(m_offlineText->styleSheet());
+    m_notice->setStyleSheet(m_offline->styleSheet());
     QLabel *pendingIcon = nullptr;
     m_pending = banner(this, pendingIcon, m_pendingText);
     m_pending->setObjectName(QStringLiteral("pendingBanner"));
@@ -232,7 +238,7 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
         m_content->addWidget(w);
 
     for (QWidget *w :
-         {m_offline, m_pending, static_cast<QWidget *>(m_refused), m_searchRow, m_selectionHeader, m_bulkBar})
+         {m_offline, m_notice, m_pending, static_cast<QWidget *>(m_refused), m_searchRow, m_selectionHeader, m_bulkBar})
         layout->addWidget(w);
     layout->addWidget(m_content, 1);
 
@@ -357,6 +363,7 @@ void ListPanel::render(const VaultPageView &view)
     m_offline->setVisible(loaded && view.isOffline);
     m_pending->setVisible(loaded && view.pendingWriteCount > 0);
     m_refused->render(loaded ? view.refusedWrites : QList<RefusedWrite>());
+    m_notice->setVisible(loaded && !view.syncNotices.isEmpty());
     m_searchRow->setVisible(!multi);
     m_selectionHeader->setVisible(multi);
     m_bulkBar->setVisible(multi);
@@ -369,6 +376,10 @@ void ListPanel::render(const VaultPageView &view)
     m_loadingMore->setVisible(loaded && (view.hasMore || view.isLoadingMore));
     if (l) {
         m_pendingText->setText(l->vaultPendingWrites(view.pendingWriteCount));
+        QStringList notices;
+        for (const QString &code : view.syncNotices)
+            notices.append(failureTextOfCode(*l, code));
+        m_noticeText->setText(notices.join(QLatin1Char('\n')));
         m_selectedCount->setText(l->bulkSelected(int(view.bulkSelectedIds.size())));
         m_compactButton->setToolTip(m_compact ? l->vaultViewExpanded() : l->vaultViewCompact());
         m_compactButton->setAccessibleName(m_compactButton->toolTip());

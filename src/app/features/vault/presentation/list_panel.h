@@ -84,6 +84,8 @@ private:
     QAction *m_searchIcon;
     QWidget *m_offline;
     QLabel *m_offlineText;
+    QWidget *m_notice; // what the last sync has to say beside its result
+    QLabel *m_noticeText;
     QWidget *m_pending;
     QLabel *m_pendingText;
     RefusedWritesBanner *m_refused;

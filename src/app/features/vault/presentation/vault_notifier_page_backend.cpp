@@ -46,6 +46,7 @@ public:
             if (const std::optional<VaultItem> item = loaded->selectedItem())
                 v.selectedItemFolderId = item->folderId;
             v.isOffline = loaded->isOffline();
+            v.syncNotices = loaded->syncNotices();
             v.pendingWriteCount = loaded->pendingWriteCount();
             v.refusedWrites = loaded->refusedWrites();
             v.showTrash = loaded->showTrash();

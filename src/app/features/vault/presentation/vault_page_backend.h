@@ -74,6 +74,7 @@ struct VaultPageView
     // Of the selected item once decrypted; the detail pane and the folder highlight need them.
     std::optional<QString> selectedItemFolderId;
     bool isOffline = false;
+    QStringList syncNotices; // codes
     int pendingWriteCount = 0;
     QList<RefusedWrite> refusedWrites;
     bool showTrash = false;

@@ -1,3 +1,4 @@
+#include "core/coded_failures.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/network/http_exception.h"
 #include "core/storage/db_crypto_service.h"
@@ -340,11 +341,183 @@ private Q_SLOTS:
         QVERIFY(await(m_repo->decryptFull(online.shells.first().id)).has_value());
     }
 
+    // Without an offline copy the user reads why the server was not reached, not that there is
+    // no copy: they have just connected.
     void unreachableServerWithoutCache()
     {
         m_env.server->goDown();
         QTest::qWait(100);
-        QCOMPARE(failureOf(sync()), QStringLiteral("no_cache"));
+        try {
+            await(sync());
+            QFAIL("a sync without server and cache succeeded");
+        } catch (const HttpException &e) {
+            QCOMPARE(e.kind(), HttpException::Kind::ConnectionError);
+        }
+    }
+
+    // The receive limit counts silence: a server may assemble the answer for longer than it
+    // before the first byte (up to the first-byte wait), but not stall in the middle of the body.
+    // Without an offline copy, a time-out names itself and the time waited.
+    void slowAnswers_data()
+    {
+        QTest::addColumn<int>("silentMs"); // before the first byte
+        QTest::addColumn<int>("firstByteFloorMs");
+        QTest::addColumn<bool>("stallsMidway");
+        QTest::addColumn<QString>("failure"); // empty: the sync succeeds
+        QTest::newRow("silent beyond the receive limit, then streaming") << 2500 << 60000 << false << QString();
+        QTest::newRow("silent beyond the first-byte wait") << 60000 << 4000 << false << QStringLiteral("4");
+        QTest::newRow("body stalls midway") << 0 << 60000 << true << QStringLiteral("1");
+    }
+    void slowAnswers()
+    {
+        QFETCH(int, silentMs);
+        QFETCH(int, firstByteFloorMs);
+        QFETCH(bool, stallsMidway);
+        QFETCH(QString, failure);
+        m_config = ServerConfig(m_env.server->baseUrl(), std::nullopt, 3, 1);
+        newRepository();
+        m_repo->setSyncFirstByteFloorMs(firstByteFloorMs);
+        const QByteArray answer = fixture("sync_camel.json");
+        m_env.server->addRoute("GET", "/api/sync", [=](const TestHttpRequest &) {
+            TestHttpResponse slow = TestHttpResponse::json(200, answer);
+            slow.delayMs = silentMs;
+            slow.trickleMs = 20;
+            slow.trickleBytes = int(answer.size() / 25);
+            if (stallsMidway)
+                slow.stallAfterBytes = answer.size() / 2;
+            return slow;
+        });
+        if (failure.isEmpty()) {
+            const SyncResult result = await(sync());
+            QVERIFY(!result.isOffline);
+            QCOMPARE(result.shells.size(), 120);
+            return;
+        }
+        try {
+            await(sync());
+            QFAIL("the sync succeeded");
+        } catch (const DetailedException &e) {
+            QCOMPARE(e.code(), QStringLiteral("sync_timed_out"));
+            QCOMPARE(e.detail(), failure); // seconds waited
+        }
+        QCOMPARE(m_env.server->count("GET", "/api/sync"), 1);
+    }
+
+    // A captive portal's page or redirect is no answer of the server's API: the offline copy
+    // stands in and the user hears the answer was not recognised. The server's own refusals stay
+    // failures.
+    void foreignAnswersShowTheOfflineCopy_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("withCache");
+        QTest::addColumn<bool>("offline");
+        struct Answer
+        {
+            const char *name;
+            int status;
+            QByteArray contentType, body;
+            bool foreign;
+        };
+        const QList<Answer> answers{
+            {"HTML page", 200, "text/html; charset=utf-8", "<html><body>Accept the terms</body></html>", true},
+            {"HTML page, no type", 200, {}, "<!DOCTYPE html><html></html>", true},
+            {"redirect", 302, {}, {}, true},
+            {"server error in JSON", 500, "application/json", R"({"message":"db down"})", false},
+            {"not found in JSON", 404, "application/json", R"({"message":"no"})", false},
+        };
+        for (const Answer &a : answers) {
+            for (const bool withCache : {false, true}) {
+                QTest::addRow("%s, %s", a.name, withCache ? "offline copy" : "no offline copy")
+                    << a.status << a.contentType << a.body << withCache << a.foreign;
+            }
+        }
+    }
+    void foreignAnswersShowTheOfflineCopy()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, withCache);
+        QFETCH(bool, offline);
+        const SyncResult online = withCache ? await(sync()) : SyncResult{};
+        m_env.server->addRoute(
+            "GET", "/api/sync",
+            [=](const TestHttpRequest &) {
+                TestHttpResponse answer{status, body, contentType};
+                if (status == 302)
+                    answer.headers.append({QByteArray("Location"), QByteArray("http://portal.invalid/login")});
+                return answer;
+            },
+            false);
+        if (!offline) {
+            QCOMPARE(httpStatusOf(sync()), status);
+        } else if (!withCache) {
+            QCOMPARE(failureOf(sync()), QStringLiteral("sync_answer_unrecognised"));
+        } else {
+            const SyncResult result = await(sync());
+            QVERIFY(result.isOffline);
+            QCOMPARE(result.shells, online.shells);
+            QCOMPARE(result.notices, QStringList{QStringLiteral("sync_answer_unrecognised")});
+        }
+    }
+
+    // A cache file damaged on disk is moved aside and made anew from the server; the queued
+    // writes that can still be read are delivered, and the user hears when some could not be.
+    void damagedCacheHeals_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("delivered");
+        QTest::addColumn<bool>("writesLost");
+        QTest::newRow("header overwritten") << QStringLiteral("header") << 0 << true;
+        QTest::newRow("answer's page overwritten") << QStringLiteral("sync_cache") << 2 << false;
+        QTest::newRow("queue's page overwritten") << QStringLiteral("write_queue") << 0 << true;
+        QTest::newRow("cut to half") << QStringLiteral("half") << 0 << true;
+    }
+    void damagedCacheHeals()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, delivered);
+        QFETCH(bool, writesLost);
+        const SyncResult online = await(sync());
+        enqueue("c1", "one");
+        enqueue("c2", "two");
+        // The process ends: its connections close and the file holds everything.
+        m_repo.reset();
+        m_env.cache.reset();
+        const QString path = VaultCacheService::databasePath();
+        const qint64 pageSize = sqlite("PRAGMA page_size").toLongLong();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("header")) {
+            file.write(QByteArray(100, '\xA5'));
+        } else if (damage == QLatin1String("half")) {
+            QVERIFY(file.resize(file.size() / 2));
+        } else {
+            const qint64 root = sqlite("SELECT rootpage FROM sqlite_master WHERE name = '" + damage + "'").toLongLong();
+            QVERIFY(root > 1);
+            file.seek((root - 1) * pageSize);
+            file.write(QByteArray(4096, '\xA5'));
+        }
+        file.close();
+
+        m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+        newRepository();
+        const SyncResult healed = await(sync());
+        QVERIFY(!healed.isOffline);
+        QCOMPARE(healed.shells, online.shells);
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), delivered);
+        QCOMPARE(healed.notices.contains(QStringLiteral("sync_cache_writes_lost")), writesLost);
+        QVERIFY(QFile::exists(VaultCacheService::damagedCopyPath()));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+
+        // The new file works as before, offline too.
+        QVERIFY(await(sync()).notices.isEmpty());
+        m_env.server->goDown();
+        QTest::qWait(100);
+        newRepository();
+        QCOMPARE(await(sync()).shells, online.shells);
     }
 
     void unauthorisedFetchRefreshesOnce_data()

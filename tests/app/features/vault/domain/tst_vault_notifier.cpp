@@ -143,19 +143,23 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
     }
 
-    // A big vault's state is made on a worker. A lock meanwhile publishes nothing, and the state
-    // of an older sync is never published once a later one has started, whichever ends first.
+    // A big vault's state is made on a worker. A lock meanwhile publishes nothing; a sync asked
+    // for meanwhile joins the running one; and after a lock, the state of the sync of the ended
+    // session is never published, whichever ends first.
     void preparedStateIsTheLatestSyncs_data()
     {
         QTest::addColumn<bool>("lock");
+        QTest::addColumn<bool>("secondSync");
         QTest::addColumn<QList<int>>("jobOrder"); // 0: the first sync's, 1: the second's
-        QTest::newRow("lock") << true << QList<int>{0};
-        QTest::newRow("later sync ends first") << false << QList<int>{1, 0};
-        QTest::newRow("later sync ends last") << false << QList<int>{0, 1};
+        QTest::newRow("lock") << true << false << QList<int>{0};
+        QTest::newRow("second sync joins") << false << true << QList<int>{0};
+        QTest::newRow("lock, later sync ends first") << true << true << QList<int>{1, 0};
+        QTest::newRow("lock, later sync ends last") << true << true << QList<int>{0, 1};
     }
     void preparedStateIsTheLatestSyncs()
     {
         QFETCH(bool, lock);
+        QFETCH(bool, secondSync);
         QFETCH(QList<int>, jobOrder);
         // A sync counts the queued writes: a real cache, empty, in a directory of this run.
         QTemporaryDir home;
@@ -173,31 +177,58 @@ private Q_SLOTS:
         repo->result.shells = bigVault(QStringLiteral("first-"));
         syncs.push_back(notifier().sync());
         QTRY_COMPARE(workers->heldCount(), 1);
-        if (lock) {
+        if (lock)
             notifier().reset();
-        } else {
+        const bool joins = secondSync && !lock;
+        if (secondSync) {
             repo->result.shells = bigVault(QStringLiteral("second-"));
             syncs.push_back(notifier().sync());
-            QTRY_COMPARE(workers->heldCount(), 2);
+            if (!joins)
+                QTRY_COMPARE(workers->heldCount(), 2);
         }
+        QCOMPARE(repo->syncCalls, joins ? 1 : int(syncs.size()));
         for (const int job : jobOrder) {
             workers->runHeld(job == 0 ? 0 : workers->heldCount() - 1);
             QTest::qWait(0);
-            if (job == 0 && !lock) // the first sync's state is never shown
+            if (job == 0 && lock) // the ended session's state is never shown
                 QVERIFY(!state() || state()->shells().constFirst().id.startsWith(QStringLiteral("second-")));
         }
         for (QCoro::Task<> &running : syncs)
             awaitTask(std::move(running));
-        if (lock) {
+        QCOMPARE(workers->heldCount(), 0);
+        if (lock && !secondSync) {
             QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
             return;
         }
         QVERIFY(state());
+        const QString first = lock ? QStringLiteral("second-0") : QStringLiteral("first-0");
         QCOMPARE(state()->shells().size(), VaultNotifier::searchOnWorkerFrom);
-        QCOMPARE(state()->shells().constFirst().id, QStringLiteral("second-0"));
+        QCOMPARE(state()->shells().constFirst().id, first);
         // The views came ready from the worker, in name order.
         QCOMPARE(state()->filteredShells().size(), VaultNotifier::searchOnWorkerFrom);
-        QCOMPARE(state()->filteredShells().constFirst().id, QStringLiteral("second-0"));
+        QCOMPARE(state()->filteredShells().constFirst().id, first);
+    }
+
+    // Syncs asked for while one runs join it and hear of its end; a lock meanwhile publishes
+    // nothing for any of them, and the next sync asks the repository anew.
+    void joinedSyncsShareOneRun()
+    {
+        repo->holdSync = true;
+        repo->result.shells = {shell("A")};
+        auto first = notifier().sync();
+        auto second = notifier().sync();
+        auto third = notifier().sync();
+        QCOMPARE(repo->syncCalls, 1);
+        notifier().reset();
+        repo->releaseSync = true;
+        awaitTask(std::move(second));
+        awaitTask(std::move(first));
+        awaitTask(std::move(third));
+        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+        awaitTask(notifier().sync());
+        QCOMPARE(repo->syncCalls, 2);
+        // Published (an error here: this container has no cache to count the pending writes).
+        QVERIFY(!std::holds_alternative<VaultStateInitial>(notifier().state()));
     }
 
     void writesNeedALoadedVault()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/network/http_exception.h"
+
+#include <exception>
+#include <optional>
+
+// How the sync reads a failed fetch of the whole vault.
+namespace SyncFetch {
+
+// Codes of the sync's own failures and notices (texts in the catalogue).
+inline const QString timedOutCode = QStringLiteral("sync_timed_out"); // detail: seconds waited
+inline const QString tooLargeCode = QStringLiteral("sync_too_large"); // detail: the cap in bytes
+inline const QString unrecognisedCode = QStringLiteral("sync_answer_unrecognised");
+
+// An answer that is not the server's API although the request got through: a captive portal's
+// login page (HTML) or its redirect. The sync then treats the server as out of reach.
+bool isForeignAnswer(const HttpResponse &response);
+bool isForeignAnswer(const HttpException &failure);
+
+// The failure the user reads when no offline copy can stand in: what happened on the way, with
+// the time waited or the size cap (`maxBodyBytes`) where that is the cause, else the failure as
+// it came.
+std::exception_ptr named(std::exception_ptr failure, qint64 maxBodyBytes);
+
+// Writes the failure's kind, the request's path and the time waited to the log.
+void log(const std::exception_ptr &failure, qint64 waitedMs);
+
+} // namespace SyncFetch

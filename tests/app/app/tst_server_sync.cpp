@@ -1,0 +1,106 @@
+// How many times the whole vault is fetched, counted where the server sees it, while a user signs
+// in, looks at the vault page, presses Sync and saves.
+
+#include "core/crypto/vault_crypto_service.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "features/vault/presentation/vault_page.h"
+#include "support/await_task.h"
+#include "support/signed_in_app.h"
+#include "test_main/olvarin_test.h"
+
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kEmptySync = R"({"object":"sync","profile":{},"folders":[],"collections":[],"ciphers":[]})";
+const QString kSync = QStringLiteral("/api/sync");
+
+bool isLoaded(SignedInApp &app)
+{
+    return std::holds_alternative<VaultStateLoaded>(app.container->read(vaultNotifierProvider));
+}
+
+bool isLoading(SignedInApp &app)
+{
+    return std::holds_alternative<VaultStateLoading>(app.container->read(vaultNotifierProvider));
+}
+
+QToolButton *syncButton(SignedInApp &app)
+{
+    auto *page = qobject_cast<VaultPage *>(app.router->screen());
+    return page ? page->findChild<QToolButton *>(QStringLiteral("sync")) : nullptr;
+}
+
+} // namespace
+
+class TestServerSync : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void onlyOneSyncRunsAtATime()
+    {
+        QTemporaryDir data;
+        FakeVaultServer server;
+        QVERIFY(server.start());
+        serveSignedInAppAccount(server);
+        // Each answer of the sync waits for the hold of its moment: every request asked for
+        // meanwhile reaches the server while the first one is still unanswered.
+        auto hold = std::make_shared<TestHttpHold>();
+        server.addRoute("GET", kSync, [&](const TestHttpRequest &) {
+            TestHttpResponse answer = TestHttpResponse::json(200, kEmptySync);
+            answer.hold = hold;
+            return answer;
+        });
+        SignedInApp app(data.path());
+        app.setServer(server.baseUrl());
+        app.start();
+        QTRY_COMPARE(app.router->route(), Route::Login);
+
+        // Sign-in starts a sync, and the vault page its own once shown.
+        QVERIFY(app.signInAccount());
+        QTRY_COMPARE(app.router->route(), Route::Vault);
+        QTRY_VERIFY(syncButton(app));
+        QTest::qWait(200); // the page's first frame and the sync it asks for after it
+        QVERIFY(isLoading(app));
+        hold->release();
+        QTRY_VERIFY(isLoaded(app));
+        QCOMPARE(server.count("GET", kSync), 1);
+
+        // The sync button, pressed twice while its sync runs.
+        hold = std::make_shared<TestHttpHold>();
+        syncButton(app)->click();
+        QTRY_COMPARE(server.count("GET", kSync), 2);
+        syncButton(app)->click();
+        QTest::qWait(200);
+        hold->release();
+        QTRY_VERIFY(isLoaded(app));
+        QCOMPARE(server.count("GET", kSync), 2);
+
+        // After a save, the next sync asks the server again.
+        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
+        awaitTask(vault.createCipher(VaultItem{.name = QStringLiteral("Bank")}));
+        QCOMPARE(server.count("POST", QStringLiteral("/api/ciphers")), 1);
+        syncButton(app)->click();
+        QTRY_COMPARE(server.count("GET", kSync), 3);
+        QTRY_VERIFY(isLoaded(app));
+
+        // A lock while syncs wait for one answer: none of them publishes.
+        hold = std::make_shared<TestHttpHold>();
+        auto first = vault.sync();
+        auto joined = vault.sync();
+        QTRY_COMPARE(server.count("GET", kSync), 4);
+        app.container->read(lockNotifierProvider.notifier).lock();
+        QTRY_COMPARE(app.router->route(), Route::LockScreen);
+        hold->release();
+        awaitTask(std::move(joined));
+        awaitTask(std::move(first));
+        QVERIFY(std::holds_alternative<VaultStateInitial>(app.container->read(vaultNotifierProvider)));
+        QCOMPARE(server.count("GET", kSync), 4);
+    }
+};
+
+OLVARIN_TEST(TestServerSync)
+#include "tst_server_sync.moc"
