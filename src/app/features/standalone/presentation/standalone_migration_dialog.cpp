@@ -237,6 +237,9 @@ void StandaloneMigrationDialog::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
+    // The wrapped line's height is not in the layout's minimum: the dialog grows for it, rather
+    // than squeezing the fields above.
+    adjustSize();
 }
 
 QCoro::Task<> StandaloneMigrationDialog::startMigration()
