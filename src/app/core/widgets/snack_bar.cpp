@@ -30,8 +30,14 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, bool error, int 
         delete old;
     auto *rows = qobject_cast<QDialog *>(window) ? qobject_cast<QBoxLayout *>(window->layout()) : nullptr;
     auto *bar = new SnackBar(window, text, error, !rows);
-    if (rows)
+    if (rows) {
         rows->addWidget(bar);
+        // A wrapped text's height is not part of the layout's minimum: without it the dialog
+        // does not grow, and the message is cut.
+        const QMargins margins = rows->contentsMargins();
+        bar->ensurePolished(); // the style sheet's padding counts
+        bar->setMinimumHeight(bar->heightForWidth(window->width() - margins.left() - margins.right()));
+    }
     bar->QLabel::show();
     bar->raise();
     QTimer::singleShot(durationMs, bar, &QObject::deleteLater);

@@ -29,11 +29,14 @@ private Q_SLOTS:
         column->addWidget(new QPushButton(QStringLiteral("Invite"), dialog));
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->resize(240, dialog->height()); // narrow: the message wraps
 
         SnackBar *bar = SnackBar::show(
             fields.first(), QStringLiteral("The server could not find what was asked for (HTTP 404)."), true);
         QCOMPARE(bar->parentWidget(), dialog);
         QTRY_VERIFY(bar->isVisible() && dialog->rect().contains(bar->geometry()));
+        // Its wrapped text is whole: the dialog grew for it.
+        QTRY_VERIFY(bar->height() >= bar->heightForWidth(bar->width()));
         for (QLineEdit *field : std::as_const(fields))
             QVERIFY(!bar->geometry().intersects(field->geometry()));
         QCOMPARE(bar->text(), QStringLiteral("The server could not find what was asked for (HTTP 404)."));

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void migrationAsksForTheAccount();
     void migrationOutcome_data();
     void migrationOutcome();
+    void migrationAsksForTheSecondFactor();
     void switchToServerModeClosesThePageAndKeepsTheVault();
 };
 
@@ -305,12 +307,85 @@ void TestLocalVaultSection::migrationOutcome()
     } else {
         auto *error = dialog->findChild<QLabel *>("errorText");
         QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 30000);
-        QCOMPARE(error->text(), QStringLiteral("Migration failed: The server answered: disk full (1/2)"));
+        QCOMPARE(error->text(), QStringLiteral("Migration failed: The server ran into an error (HTTP 500). Please try "
+                                               "again later. (1/2)"));
         QVERIFY(!dialog->isRunning());
         QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
         QVERIFY(f.settings);
     }
     QCOMPARE(f.env.setting("server_internal_url"), std::optional<QString>(server.baseUrl()));
+}
+
+// An account with a second factor: the dialog, laid out as the other dialogs (heading, Cancel
+// before the one default button), offers the sign-in's two-factor step; a wrong code is typed
+// again there, the right one finishes the move.
+void TestLocalVaultSection::migrationAsksForTheSecondFactor()
+{
+    MigrationTestServer server;
+    QVERIFY(server.start());
+    const QJsonObject account = migrationTestAccount();
+    server.setValidAccessTokens({QStringLiteral("access-2fa")});
+    server.addRoute(
+        "POST", "/identity/connect/token",
+        [account](const TestHttpRequest &request) {
+            const QUrlQuery form = request.form();
+            if (form.queryItemValue("password", QUrl::FullyDecoded) != account["passwordHash"].toString())
+                return TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
+            const QString code = form.queryItemValue("twoFactorToken");
+            if (code.isEmpty())
+                return TestHttpResponse::json(400, R"({"error":"invalid_grant","TwoFactorProviders":["0"]})");
+            if (code != QLatin1String("424242"))
+                return TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
+            const QJsonObject answer{{"access_token", "access-2fa"},
+                                     {"refresh_token", "refresh-2fa"},
+                                     {"token_type", "Bearer"},
+                                     {"expires_in", 3600},
+                                     {"Key", account["protectedUserKey"]},
+                                     {"Kdf", 0},
+                                     {"KdfIterations", account["kdfIterations"]}};
+            return TestHttpResponse::json(QJsonDocument(answer));
+        },
+        false);
+    SectionFixture f(server.baseUrl());
+    f.press("migrateRow");
+    QPointer<StandaloneMigrationDialog> dialog;
+    QTRY_VERIFY(dialog = f.root.findChild<StandaloneMigrationDialog *>());
+    QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Migrate to server?"));
+    auto *cancel = dialog->findChild<QPushButton *>("cancelButton");
+    auto *migrate = dialog->findChild<QPushButton *>("migrateButton");
+    QVERIFY(cancel->mapTo(dialog, QPoint()).x() < migrate->mapTo(dialog, QPoint()).x());
+    QVERIFY(migrate->isDefault());
+    QVERIFY(!cancel->isDefault() && !cancel->autoDefault());
+    QCOMPARE(cancel->property("variant").toString(), QStringLiteral("text"));
+
+    dialog->findChild<QLineEdit *>("emailField")->setText(account["email"].toString());
+    dialog->findChild<QLineEdit *>("passwordField")->setText(account["password"].toString());
+    migrate->click();
+    QLineEdit *code = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((code = dialog->findChild<QLineEdit *>("codeField")) && code->isVisible(), 30000);
+    QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Two-factor verification"));
+    QVERIFY(!dialog->findChild<QLineEdit *>("emailField")->isVisible());
+    QCOMPARE(migrate->text(), QStringLiteral("Verify"));
+    QVERIFY(dialog->findChild<QLabel *>("errorText")->isHidden());
+    QCOMPARE(server.items, 0);
+
+    code->setText(QStringLiteral("111111"));
+    migrate->click();
+    auto *error = dialog->findChild<QLabel *>("errorText");
+    QTRY_COMPARE_WITH_TIMEOUT(error->text(), QStringLiteral("Invalid code. Please try again."), 30000);
+    QVERIFY(code->text().isEmpty() && code->isVisible());
+    QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
+
+    code->setText(QStringLiteral("424242"));
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(f.snack(), QStringLiteral("Migration complete. You are now in server mode."));
+    QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
+    QCOMPARE(server.items, 2);
+    const QList<TestHttpRequest> tokens = server.matching("POST", "/identity/connect/token");
+    QCOMPARE(tokens.size(), 3);
+    // The second step answers the first: the password was derived once, and no second
+    // password grant without a code went out (a new e-mailed code would void the typed one).
+    QCOMPARE(tokens.last().form().queryItemValue("twoFactorProvider"), QStringLiteral("0"));
 }
 
 void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()

@@ -76,7 +76,44 @@ private Q_SLOTS:
     void searchListsHeadersOnlyForHitsInSeveralGroups();
     void itemsByIdFollowTheList_data();
     void itemsByIdFollowTheList();
+    void rowsReadAsTheyShowAndOpenForAssistiveTools();
 };
+
+// A screen reader hears a row of the local vault as it is seen (name, star, address) and can
+// open it as a click does; the open item then reads as selected.
+void TestStandaloneVaultPage::rowsReadAsTheyShowAndOpenForAssistiveTools()
+{
+    StandaloneTestEnv env;
+    awaitTask(env.auth().createVault(kPassword), 30000);
+    VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
+    mail.favorite = true;
+    awaitTask(env.vault().saveItem(mail));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote)));
+    ShownPage shown(env, 1000);
+    auto *list = shown.page->findChild<QListView *>("itemList");
+    QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 2);
+    QAccessibleInterface *listIface = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(listIface->childCount(), 2);
+    QStringList rows;
+    QAccessibleInterface *memo = nullptr;
+    for (int i = 0; i < listIface->childCount(); ++i) {
+        QAccessibleInterface *row = listIface->child(i);
+        rows << row->text(QAccessible::Name) + " [" + row->text(QAccessible::Description) + "] "
+                    + row->actionInterface()->actionNames().join(u',');
+        QVERIFY(row->state().selectable);
+        if (row->text(QAccessible::Name) == QLatin1String("memo"))
+            memo = row;
+    }
+    rows.sort();
+    QCOMPARE(rows, (QStringList{"mail, Favorite [https://mail.example] Open", "memo [] Open"}));
+    QVERIFY(memo);
+    memo->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(memo->state().selected);
+    for (int i = 0; i < listIface->childCount(); ++i) {
+        if (listIface->child(i) != memo)
+            QVERIFY(!listIface->child(i)->state().selected);
+    }
+}
 
 void TestStandaloneVaultPage::layoutByWidth_data()
 {

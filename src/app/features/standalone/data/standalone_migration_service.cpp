@@ -2,6 +2,7 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
@@ -41,25 +42,55 @@ StandaloneMigrationService::StandaloneMigrationService(SecureStorageService &sto
 
 QCoro::Task<> StandaloneMigrationService::migrate(QString email, QString masterPassword, Progress progress)
 {
+    m_pending.reset();
+    auto running = run(std::nullopt, email, masterPassword, progress);
+    co_await running;
+}
+
+QCoro::Task<> StandaloneMigrationService::migrateWithSecondFactor(SecondFactor factor, Progress progress)
+{
+    auto running = run(factor, QString(), QString(), progress);
+    co_await running;
+}
+
+void StandaloneMigrationService::cancelSecondFactor()
+{
+    m_pending.reset();
+    m_serverCrypto.clearKeys();
+}
+
+QCoro::Task<> StandaloneMigrationService::run(std::optional<SecondFactor> factor, QString email, QString masterPassword,
+                                              Progress progress)
+{
     int uploaded = 0;
     int total = 0;
     std::exception_ptr failure;
+    bool stepStaysPending = false;
     try {
         // A locked local vault reads as empty: it would "migrate" nothing and switch modes.
         if (!m_localCrypto.isUnlocked())
             throw StateError(QStringLiteral("Vault not unlocked"));
-        auto signingIn = signIn(email, masterPassword);
+        auto signingIn = factor ? signInWithSecondFactor(*factor) : signIn(email, masterPassword);
         co_await signingIn;
         auto uploading = uploadItems(progress, &uploaded, &total);
         co_await uploading;
         const QString mode = kVaultModeServer;
         auto saving = m_storage.saveVaultMode(mode);
         co_await saving;
+    } catch (const TwoFactorRequiredException &) {
+        failure = std::current_exception();
+        stepStaysPending = m_pending.has_value();
+    } catch (const InvalidCredentialsException &) {
+        failure = std::current_exception();
+        stepStaysPending = factor && m_pending.has_value();
     } catch (...) {
         failure = std::current_exception();
     }
-    // The server session starts from its own sign-in screens; its keys are not kept from here.
-    m_serverCrypto.clearKeys();
+    if (!stepStaysPending) {
+        // The server session starts from its own sign-in screens; its keys are not kept from here.
+        m_pending.reset();
+        m_serverCrypto.clearKeys();
+    }
     if (failure) {
         qCWarning(lcMigration) << "stopped after" << uploaded << "of" << total << "items";
         throw StandaloneMigrationFailed(uploaded, total, failure);
@@ -73,8 +104,32 @@ QCoro::Task<> StandaloneMigrationService::signIn(QString email, QString masterPa
 {
     auto asking = m_auth.prelogin(email);
     const PreloginResponse prelogin = co_await asking;
-    auto signing = m_auth.login(email, masterPassword, prelogin);
+    std::optional<LoginResponse> answer;
+    try {
+        auto signing = m_auth.login(email, masterPassword, prelogin);
+        answer = co_await signing;
+    } catch (const TwoFactorRequiredException &e) {
+        m_pending = PendingSecondFactor{e.email(), e.passwordHash(), e.deviceIdentifier(), prelogin};
+        throw;
+    }
+    auto unlocking = unlockWith(*answer);
+    co_await unlocking;
+}
+
+QCoro::Task<> StandaloneMigrationService::signInWithSecondFactor(SecondFactor factor)
+{
+    if (!m_pending)
+        throw StateError(QStringLiteral("No second factor pending"));
+    const PendingSecondFactor pending = *m_pending;
+    auto signing = m_auth.loginWithTwoFactor(factor.code, pending.deviceIdentifier, pending.email, pending.passwordHash,
+                                             factor.provider, factor.rememberDevice, pending.prelogin);
     const LoginResponse answer = co_await signing;
+    auto unlocking = unlockWith(answer);
+    co_await unlocking;
+}
+
+QCoro::Task<> StandaloneMigrationService::unlockWith(LoginResponse answer)
+{
     if (!answer.vaultKey)
         throw CodedException(QStringLiteral("sync_no_profile_key"));
     const QString userKey = *answer.vaultKey;

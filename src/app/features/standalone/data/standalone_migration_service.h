@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/errors.h"
+#include "features/auth/data/prelogin_response.h"
+#include "features/auth/data/two_factor_provider.h"
 #include "platform/state/provider.h"
 
 #include <QCoroTask>
@@ -9,9 +11,11 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class IAuthRepository;
 class IVaultRepository;
+struct LoginResponse;
 class SecureStorageService;
 class StandaloneCrypto;
 class StandaloneVaultDb;
@@ -41,10 +45,21 @@ private:
 // mode. It signs in to the configured server itself, so the account's keys are at hand, creates
 // the local folders there first, and uploads every local item encrypted under the account's user
 // key, one after another. The local vault, its salt and verifier are only read.
+// An account with a second factor: the first attempt fails with the server's
+// TwoFactorRequiredException as its cause, and the sign-in's first step stays pending (as the
+// sign-in screens keep it) until migrateWithSecondFactor answers it, a refused code included,
+// or cancelSecondFactor drops it.
 class StandaloneMigrationService
 {
 public:
     using Progress = std::function<void(int done, int total)>;
+
+    struct SecondFactor
+    {
+        QString code;
+        TwoFactorProvider provider = TwoFactorProvider::Authenticator;
+        bool rememberDevice = false;
+    };
 
     StandaloneMigrationService(SecureStorageService &storage, VaultCryptoService &serverCrypto,
                                StandaloneCrypto &localCrypto, StandaloneVaultDb &db, IAuthRepository &auth,
@@ -53,9 +68,27 @@ public:
     // Calls `progress` after each uploaded item. Every failure arrives as StandaloneMigrationFailed;
     // the vault mode then stays as it was.
     QCoro::Task<> migrate(QString email, QString masterPassword, Progress progress);
+    // Goes on from a migration that stopped for a second factor. A refused code (the cause is
+    // InvalidCredentialsException) keeps the step pending for another try.
+    QCoro::Task<> migrateWithSecondFactor(SecondFactor factor, Progress progress);
+    bool hasPendingSecondFactor() const { return m_pending.has_value(); }
+    // Drops the pending step and the key its first half installed.
+    void cancelSecondFactor();
 
 private:
+    // What the second step sends again, kept between the two steps only.
+    struct PendingSecondFactor
+    {
+        QString email;
+        QString passwordHash;
+        QString deviceIdentifier;
+        PreloginResponse prelogin;
+    };
+
+    QCoro::Task<> run(std::optional<SecondFactor> factor, QString email, QString masterPassword, Progress progress);
     QCoro::Task<> signIn(QString email, QString masterPassword);
+    QCoro::Task<> signInWithSecondFactor(SecondFactor factor);
+    QCoro::Task<> unlockWith(LoginResponse answer);
     QCoro::Task<> uploadItems(Progress progress, int *uploaded, int *total);
 
     SecureStorageService &m_storage;
@@ -65,6 +98,7 @@ private:
     IAuthRepository &m_auth;
     IVaultRepository &m_vault;
     QPointer<ProviderContainer> m_container;
+    std::optional<PendingSecondFactor> m_pending;
 };
 
 // Over the settings store, both key holders, the local database, the sign-in repository and the

@@ -4,13 +4,16 @@
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/button_icon.h"
+#include "core/widgets/dialog_buttons.h"
+#include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
+#include "features/auth/data/auth_exceptions.h"
+#include "features/auth/presentation/two_factor_form.h"
 #include "features/server_config/data/connectivity_check.h"
 #include "features/server_config/presentation/connectivity_panel.h"
 #include "features/standalone/data/standalone_migration_service.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,12 +54,18 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     : QDialog(parent), m_container(container)
 {
     setObjectName(QStringLiteral("migrationDialog"));
-    setMinimumWidth(420);
-    auto *column = new QVBoxLayout(this);
+    QVBoxLayout *column = FormDialogParts::frame(this, QString(), 480);
+    m_heading = findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    m_heading->setWordWrap(true);
+
+    // The account step; the two-factor step takes its place when the server asks for it.
+    m_account = new QWidget;
+    auto *accountColumn = new QVBoxLayout(m_account);
+    accountColumn->setContentsMargins(0, 0, 0, 0);
     auto *message = new QLabel;
     message->setObjectName(QStringLiteral("migrationMessage"));
     message->setWordWrap(true);
-    column->addWidget(message);
+    accountColumn->addWidget(message);
 
     auto *form = new QFormLayout;
     m_url = new QLineEdit(configuredUrl(configOf(container)));
@@ -69,11 +78,15 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     auto *urlLabel = new QLabel;
     auto *emailLabel = new QLabel;
     auto *passwordLabel = new QLabel;
+    urlLabel->setBuddy(m_url);
+    emailLabel->setBuddy(m_email);
+    passwordLabel->setBuddy(m_password);
     // The server need not be configured yet: the address typed here is checked and becomes the
     // configured one when the migration starts.
     m_check = new QPushButton;
     m_check->setObjectName(QStringLiteral("checkConnectivityButton"));
     m_check->setProperty(AppTheme::kVariantProperty, "outlined");
+    m_check->setAutoDefault(false);
     m_connectivity = new ConnectivityPanel;
     m_connectivity->setObjectName(QStringLiteral("connectivityPanel"));
     auto *urlColumn = new QVBoxLayout;
@@ -83,7 +96,8 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     form->addRow(urlLabel, urlColumn);
     form->addRow(emailLabel, m_email);
     form->addRow(passwordLabel, m_password);
-    column->addLayout(form);
+    accountColumn->addLayout(form);
+    column->addWidget(m_account);
 
     m_progressText = new QLabel;
     m_progressText->setObjectName(QStringLiteral("progressText"));
@@ -101,14 +115,12 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     m_error->hide();
     column->addWidget(m_error);
 
-    auto *buttons = new QDialogButtonBox;
-    m_cancel = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_migrate = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
-    m_migrate->setObjectName(QStringLiteral("migrateButton"));
-    m_migrate->setDefault(true);
-    column->addWidget(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &StandaloneMigrationDialog::reject);
+    // The shared foot: a text-style Cancel, then the one default button, which starts the
+    // migration rather than closing the dialog.
+    m_migrate = addDialogButtons(this, column, QString(), QStringLiteral("cancelButton"), QString(),
+                                 QStringLiteral("migrateButton"));
+    disconnect(m_migrate, &QPushButton::clicked, this, &QDialog::accept);
+    m_cancel = findChild<QPushButton *>(QStringLiteral("cancelButton"));
     connect(m_migrate, &QPushButton::clicked, this, [this] { startMigration(); });
     connect(m_check, &QPushButton::clicked, this, &StandaloneMigrationDialog::checkConnectivity);
     // A result belongs to the address it was measured for.
@@ -118,7 +130,6 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     });
 
     bindLocalizations(this, [=, this](const AppLocalizations &l) {
-        setWindowTitle(l.standaloneMigrateTitle());
         message->setText(l.standaloneMigrateDialogMessage());
         urlLabel->setText(l.serverInternalUrlLabel());
         m_url->setPlaceholderText(l.serverInternalUrlHint());
@@ -128,10 +139,39 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
         m_email->setAccessibleName(l.loginEmailLabel());
         passwordLabel->setText(l.loginPasswordLabel());
         m_password->setAccessibleName(l.loginPasswordLabel());
-        m_cancel->setText(l.commonCancel());
-        m_migrate->setText(l.standaloneMigrateButton());
-        renderConnectivity();
+        retranslate(l);
     });
+}
+
+void StandaloneMigrationDialog::retranslate(const AppLocalizations &l)
+{
+    setWindowTitle(l.standaloneMigrateTitle());
+    m_heading->setText(m_twoFactor ? l.twoFactorTitle() : l.standaloneMigrateTitle());
+    m_cancel->setText(l.commonCancel());
+    m_cancel->setAccessibleName(m_cancel->text());
+    m_migrate->setText(m_twoFactor ? l.twoFactorSubmit() : l.standaloneMigrateButton());
+    m_migrate->setAccessibleName(m_migrate->text());
+    if (m_twoFactor)
+        m_twoFactor->retranslate(l);
+    renderConnectivity();
+}
+
+void StandaloneMigrationDialog::showSecondFactor(const QList<TwoFactorProvider> &providers)
+{
+    if (!m_twoFactor) {
+        m_twoFactor = new TwoFactorForm(providers, providers.constFirst(), this);
+        m_twoFactor->setObjectName(QStringLiteral("twoFactorForm"));
+        static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_account) + 1, m_twoFactor);
+        connect(m_twoFactor, &TwoFactorForm::submitRequested, this, [this] { startMigration(); });
+        connect(m_twoFactor, &TwoFactorForm::providerChanged, this,
+                [this](TwoFactorProvider) { m_migrate->setEnabled(m_twoFactor->takesCode()); });
+    }
+    m_account->hide();
+    m_twoFactor->show();
+    m_migrate->setEnabled(m_twoFactor->takesCode());
+    if (const auto l = AppLocalizations::of(this))
+        retranslate(*l);
+    m_twoFactor->clearCode();
 }
 
 void StandaloneMigrationDialog::checkConnectivity()
@@ -171,8 +211,12 @@ void StandaloneMigrationDialog::renderConnectivity()
 
 void StandaloneMigrationDialog::reject()
 {
-    if (!m_running)
-        QDialog::reject();
+    if (m_running)
+        return;
+    // The first half of a two-factor sign-in installed a key that no one will use now.
+    if (m_twoFactor)
+        m_container.read(standaloneMigrationServiceProvider).cancelSecondFactor();
+    QDialog::reject();
 }
 
 void StandaloneMigrationDialog::setRunning(bool running)
@@ -182,6 +226,8 @@ void StandaloneMigrationDialog::setRunning(bool running)
          {static_cast<QWidget *>(m_url), static_cast<QWidget *>(m_email), static_cast<QWidget *>(m_password),
           static_cast<QWidget *>(m_migrate), static_cast<QWidget *>(m_cancel)})
         widget->setEnabled(!running);
+    if (m_twoFactor)
+        m_twoFactor->setBusy(running);
     m_check->setEnabled(!running && !m_checking);
     m_progressText->setVisible(running);
     m_progress->setVisible(running);
@@ -191,6 +237,9 @@ void StandaloneMigrationDialog::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
+    // The wrapped line's height is not in the layout's minimum: the dialog grows for it, rather
+    // than squeezing the fields above.
+    adjustSize();
 }
 
 QCoro::Task<> StandaloneMigrationDialog::startMigration()
@@ -198,6 +247,13 @@ QCoro::Task<> StandaloneMigrationDialog::startMigration()
     const auto l = AppLocalizations::of(this);
     if (!l || m_running)
         co_return;
+    if (m_twoFactor) {
+        if (m_twoFactor->code().isEmpty())
+            co_return;
+        auto running = runMigration(m_twoFactor->selectedProvider());
+        co_await running;
+        co_return;
+    }
     const QString url = m_url->text().trimmed();
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
@@ -217,6 +273,19 @@ QCoro::Task<> StandaloneMigrationDialog::startMigration()
         showError(l->loginPasswordRequired());
         co_return;
     }
+    auto running = runMigration(std::nullopt);
+    co_await running;
+}
+
+QCoro::Task<> StandaloneMigrationDialog::runMigration(std::optional<TwoFactorProvider> secondFactor)
+{
+    const auto l = AppLocalizations::of(this);
+    const QString url = m_url->text().trimmed();
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    StandaloneMigrationService::SecondFactor factor;
+    if (secondFactor)
+        factor = {m_twoFactor->code(), *secondFactor, m_twoFactor->rememberDevice()};
     showError(QString());
     setRunning(true);
     m_progressText->setText(l->loginInProgress());
@@ -227,16 +296,9 @@ QCoro::Task<> StandaloneMigrationDialog::startMigration()
     QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
     ProviderContainer &container = m_container;
     std::optional<QString> failure;
+    std::optional<QList<TwoFactorProvider>> secondFactorAsked;
+    bool codeRefused = false;
     try {
-        // A configuration still loading would overwrite the one saved here.
-        auto loading = container.future(serverConfigProvider);
-        const std::optional<ServerConfig> config = co_await loading;
-        if (url != configuredUrl(config)) {
-            // The typed server becomes the configured one, keeping a configured external URL.
-            const QString external = config ? config->externalUrl().value_or(QString()) : QString();
-            auto saving = container.read(serverConfigProvider.notifier).save(url, external);
-            co_await saving;
-        }
         StandaloneMigrationService::Progress progress = [self, l](int done, int total) {
             if (!self)
                 return;
@@ -244,9 +306,32 @@ QCoro::Task<> StandaloneMigrationDialog::startMigration()
             self->m_progress->setRange(0, total);
             self->m_progress->setValue(done);
         };
-        auto migrating = container.read(standaloneMigrationServiceProvider).migrate(email, password, progress);
-        co_await migrating;
+        StandaloneMigrationService &service = container.read(standaloneMigrationServiceProvider);
+        if (secondFactor) {
+            auto migrating = service.migrateWithSecondFactor(factor, progress);
+            co_await migrating;
+        } else {
+            // A configuration still loading would overwrite the one saved here.
+            auto loading = container.future(serverConfigProvider);
+            const std::optional<ServerConfig> config = co_await loading;
+            if (url != configuredUrl(config)) {
+                // The typed server becomes the configured one, keeping a configured external URL.
+                const QString external = config ? config->externalUrl().value_or(QString()) : QString();
+                auto saving = container.read(serverConfigProvider.notifier).save(url, external);
+                co_await saving;
+            }
+            auto migrating = service.migrate(email, password, progress);
+            co_await migrating;
+        }
     } catch (const StandaloneMigrationFailed &e) {
+        try {
+            std::rethrow_exception(e.cause());
+        } catch (const TwoFactorRequiredException &asked) {
+            secondFactorAsked = asked.providers();
+        } catch (const InvalidCredentialsException &) {
+            codeRefused = secondFactor.has_value();
+        } catch (...) {
+        }
         QString text = failureText(*l, e.cause());
         if (e.total() > 0)
             text += QStringLiteral(" (%1/%2)").arg(e.uploaded()).arg(e.total());
@@ -259,6 +344,23 @@ QCoro::Task<> StandaloneMigrationDialog::startMigration()
     if (!self)
         co_return;
     setRunning(false);
+    if (secondFactorAsked) {
+        showSecondFactor(*secondFactorAsked);
+        co_return;
+    }
+    if (codeRefused) {
+        m_twoFactor->clearCode();
+        showError(l->twoFactorInvalidCode());
+        co_return;
+    }
+    if (failure && m_twoFactor && !container.read(standaloneMigrationServiceProvider).hasPendingSecondFactor()) {
+        // The sign-in ended with the failure: it starts again from the account.
+        m_twoFactor->deleteLater();
+        m_twoFactor = nullptr;
+        m_account->show();
+        m_migrate->setEnabled(true);
+        retranslate(*l);
+    }
     if (failure) {
         showError(l->standaloneMigrateError(*failure));
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/auth/data/two_factor_provider.h"
 #include "features/server_config/data/connectivity_result.h"
 #include "platform/state/provider_container.h"
 
@@ -7,15 +8,22 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
+class AppLocalizations;
+
 class ConnectivityPanel;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class TwoFactorForm;
 
 // Asks for the server (with a connectivity check of the address typed) and the account the local
-// vault moves to, runs the migration with its progress, and closes on success (the application then switches to server mode). A failure
-// stays on screen with the number of items that had already reached the server.
+// vault moves to, runs the migration with its progress, and closes on success (the application
+// then switches to server mode). An account with a second factor gets the sign-in's two-factor
+// step in place of the account fields; a refused code is typed again there. A failure stays on
+// screen with the number of items that had already reached the server.
 class StandaloneMigrationDialog : public QDialog
 {
     Q_OBJECT
@@ -32,12 +40,18 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> startMigration();
+    QCoro::Task<> runMigration(std::optional<TwoFactorProvider> secondFactor);
+    void showSecondFactor(const QList<TwoFactorProvider> &providers);
+    void retranslate(const AppLocalizations &l);
     void checkConnectivity();
     void renderConnectivity();
     void setRunning(bool running);
     void showError(const QString &text);
 
     ProviderContainer &m_container;
+    QLabel *m_heading;
+    QWidget *m_account;
+    TwoFactorForm *m_twoFactor = nullptr;
     QLineEdit *m_url;
     QPushButton *m_check;
     ConnectivityPanel *m_connectivity;

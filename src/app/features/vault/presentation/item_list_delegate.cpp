@@ -217,7 +217,7 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const int width = right - x - 8;
     p->setFont(title);
     p->setPen(s.onSurface);
-    const bool subtitle = !compact && e.shell->type == CipherType::login && e.shell->firstUri;
+    const std::optional<QString> subtitle = ItemListModel::secondLine(e, compact);
     if (subtitle) {
         p->drawText(QRect(x, mid - tfm.height(), width, tfm.height()), Qt::AlignLeft | Qt::AlignBottom,
                     tfm.elidedText(e.shell->name, Qt::ElideRight, width));
@@ -227,7 +227,7 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         p->setFont(small);
         p->setPen(s.onSurfaceVariant);
         p->drawText(QRect(x, mid + 1, width, sfm.height()), Qt::AlignLeft | Qt::AlignTop,
-                    sfm.elidedText(*e.shell->firstUri, Qt::ElideRight, width));
+                    sfm.elidedText(*subtitle, Qt::ElideRight, width));
     } else {
         p->drawText(QRect(x, r.top(), width, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                     tfm.elidedText(e.shell->name, Qt::ElideRight, width));

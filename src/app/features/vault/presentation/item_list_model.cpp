@@ -293,9 +293,23 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         if (e.isHeader)
             return e.folder ? e.folder->name : noFolderText;
+        // The star is read with the name, as it is seen on the row.
+        if (role == Qt::AccessibleTextRole && e.shell->favorite && !favoriteText.isEmpty())
+            return e.shell->name + QStringLiteral(", ") + favoriteText;
         return e.shell->name;
     }
+    if (role == Qt::AccessibleDescriptionRole)
+        return e.isHeader ? QVariant() : QVariant(secondLine(e, m_compact).value_or(QString()));
     if (role == Qt::UserRole)
         return e.isHeader ? QVariant() : QVariant(e.shell->id);
+    if (role == SelectedRole)
+        return e.isHeader ? QVariant() : QVariant(m_multiSelect ? isChecked(e) : isSelected(e));
     return {};
+}
+
+std::optional<QString> ItemListModel::secondLine(const ListEntry &e, bool compact)
+{
+    if (compact || e.isHeader || e.shell->type != CipherType::login || !e.shell->firstUri)
+        return std::nullopt;
+    return e.shell->firstUri;
 }

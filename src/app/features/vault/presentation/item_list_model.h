@@ -73,8 +73,16 @@ class ItemListModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
+    // The row's open item (or, while several are chosen, a chosen one), for assistive tools.
+    static constexpr int SelectedRole = Qt::UserRole + 1;
+
     // What the header of the items without folder reads as, for assistive tools.
     QString noFolderText;
+    // What the favourite star says to assistive tools.
+    QString favoriteText;
+
+    // The row's second line (a login's address) in the given form, or none.
+    static std::optional<QString> secondLine(const ListEntry &e, bool compact);
 
     void setEntries(const ItemListRows &rows);
     // All rows replaced at once, for a list that changed as a whole.

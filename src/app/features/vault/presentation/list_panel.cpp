@@ -280,11 +280,10 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
         m_swallowClick = true;
         Q_EMIT quickOpenRequested(id);
     });
-    if (m_features.quickActions) {
-        m_rowActions = new ListRowActions(m_list, m_model, this);
-        connect(m_rowActions, &ListRowActions::quickFillRequested, this, &ListPanel::quickFillRequested);
-        connect(m_rowActions, &ListRowActions::quickOpenRequested, this, &ListPanel::quickOpenRequested);
-    }
+    m_rowActions = new ListRowActions(m_list, m_model, m_features.quickActions, this);
+    connect(m_rowActions, &ListRowActions::openRequested, this, &ListPanel::rowActivated);
+    connect(m_rowActions, &ListRowActions::quickFillRequested, this, &ListPanel::quickFillRequested);
+    connect(m_rowActions, &ListRowActions::quickOpenRequested, this, &ListPanel::quickOpenRequested);
 
     m_compactSub = container.listen(compactViewProvider, [this](const AsyncValue<bool> &value) {
         m_compact = value.valueOrNull().value_or(false);
@@ -342,8 +341,8 @@ void ListPanel::renderTexts()
     m_empty->setText(l->vaultEmpty());
     m_delegate->quickOpenTooltip = l->vaultQuickOpenUrl();
     m_delegate->quickFillTooltip = l->vaultQuickFill();
-    if (m_rowActions)
-        m_rowActions->setTexts(l->vaultQuickFill(), l->vaultQuickOpenUrl());
+    m_rowActions->setTexts(l->vaultOpenItem(), l->vaultQuickFill(), l->vaultQuickOpenUrl());
+    m_model->favoriteText = l->vaultFavorite();
     m_delegate->noFolderText = l->vaultNoFolder();
     m_pending->setStyleSheet(QStringLiteral("background: %1;").arg(s.primaryContainer.name()));
     m_pendingText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.primary.name()));

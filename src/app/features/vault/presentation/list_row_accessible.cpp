@@ -1,5 +1,6 @@
 #include "features/vault/presentation/list_row_accessible.h"
 
+#include "features/vault/presentation/item_list_model.h"
 #include "features/vault/presentation/list_row_actions.h"
 
 #include <QAccessible>
@@ -78,10 +79,10 @@ public:
         s.offscreen = !r.intersects(m_list->viewport()->rect());
         s.focusable = true;
         s.focused = m_list->hasFocus() && m_list->currentIndex() == m_index;
-        if (m_list->selectionMode() != QAbstractItemView::NoSelection) {
-            s.selectable = true;
-            s.selected = m_list->selectionModel() && m_list->selectionModel()->isSelected(m_index);
-        }
+        // The open item (or a chosen one, while several are chosen) is the one the list marks.
+        const QVariant selected = m_index.data(ItemListModel::SelectedRole);
+        s.selectable = selected.isValid();
+        s.selected = selected.toBool();
         return s;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -94,7 +95,7 @@ public:
     {
         QStringList names;
         if (isValid()) {
-            for (const ListRowActions::Action action : m_actions->actionsOf(m_index.row()))
+            for (const ListRowActions::Action action : m_actions->accessibleActionsOf(m_index.row()))
                 names << m_actions->text(action);
         }
         return names;
@@ -119,7 +120,11 @@ private:
     {
         if (!isValid() || name.isEmpty())
             return std::nullopt;
-        for (const ListRowActions::Action action : m_actions->actionsOf(m_index.row())) {
+        const QList<ListRowActions::Action> offered = m_actions->accessibleActionsOf(m_index.row());
+        // The generic press of a tool that does not read the names is the row's click.
+        if (name == QAccessibleActionInterface::pressAction() && offered.contains(ListRowActions::Action::open))
+            return ListRowActions::Action::open;
+        for (const ListRowActions::Action action : offered) {
             if (m_actions->text(action) == name)
                 return action;
         }

@@ -9,8 +9,8 @@
 #include <QListView>
 #include <QMenu>
 
-ListRowActions::ListRowActions(QListView *list, ItemListModel *model, QObject *parent)
-    : QObject(parent), m_list(list), m_model(model)
+ListRowActions::ListRowActions(QListView *list, ItemListModel *model, bool quickActions, QObject *parent)
+    : QObject(parent), m_list(list), m_model(model), m_quickActions(quickActions)
 {
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
@@ -22,16 +22,27 @@ ListRowActions::~ListRowActions()
     ListRowAccessible::detach(m_list);
 }
 
-void ListRowActions::setTexts(const QString &quickFill, const QString &quickOpen)
+void ListRowActions::setTexts(const QString &open, const QString &quickFill, const QString &quickOpen)
 {
+    m_openText = open;
     m_quickFillText = quickFill;
     m_quickOpenText = quickOpen;
+}
+
+QString ListRowActions::text(Action action) const
+{
+    switch (action) {
+    case Action::open: return m_openText;
+    case Action::quickFill: return m_quickFillText;
+    case Action::quickOpen: return m_quickOpenText;
+    }
+    return {};
 }
 
 QList<ListRowActions::Action> ListRowActions::actionsOf(int row) const
 {
     QList<Action> offered;
-    if (row < 0 || row >= m_model->rowCount())
+    if (!m_quickActions || row < 0 || row >= m_model->rowCount())
         return offered;
     const ListEntry &e = m_model->entry(row);
     if (ItemListDelegate::offersQuickOpen(e, m_model->multiSelect()))
@@ -41,11 +52,21 @@ QList<ListRowActions::Action> ListRowActions::actionsOf(int row) const
     return offered;
 }
 
+QList<ListRowActions::Action> ListRowActions::accessibleActionsOf(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount() || m_model->isHeader(row))
+        return {};
+    return QList<Action>{Action::open} + actionsOf(row);
+}
+
 void ListRowActions::trigger(int row, Action action)
 {
-    if (!actionsOf(row).contains(action))
+    if (!accessibleActionsOf(row).contains(action))
         return;
-    request(m_model->entry(row).shell->id, action);
+    if (action == Action::open)
+        Q_EMIT openRequested(row);
+    else
+        request(m_model->entry(row).shell->id, action);
 }
 
 void ListRowActions::request(const QString &id, Action action)
@@ -58,6 +79,9 @@ void ListRowActions::request(const QString &id, Action action)
 
 bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
 {
+    // Without quick actions the keys and the menu are left to the list.
+    if (!m_quickActions)
+        return QObject::eventFilter(watched, event);
     // The event's type first, in each test below: the list's own events keep coming while it is
     // destroyed, and then it is no longer a list to compare with.
     if (event->type() == QEvent::KeyPress && watched == m_list) {

@@ -12,30 +12,42 @@ class QPoint;
 
 // The quick buttons of a login row (open URL, quick fill) for the keyboard and assistive tools:
 // shortcuts on the current row, the same two entries in the row's context menu (opened by the
-// mouse, the Menu key or Shift+F10), and the same two as accessible actions of every row.
+// mouse, the Menu key or Shift+F10), and the same two as accessible actions of every row. To
+// assistive tools every item row also offers what a click on it does: open it.
 class ListRowActions : public QObject
 {
     Q_OBJECT
 public:
-    enum class Action { quickOpen, quickFill };
+    enum class Action { open, quickOpen, quickFill };
 
-    ListRowActions(QListView *list, ItemListModel *model, QObject *parent);
+    // Without quick actions the rows offer only to be opened.
+    ListRowActions(QListView *list, ItemListModel *model, bool quickActions, QObject *parent);
     ~ListRowActions() override;
 
     static QKeySequence quickFillKeys() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L); }
     static QKeySequence quickOpenKeys() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O); }
-    static QKeySequence keys(Action action) { return action == Action::quickFill ? quickFillKeys() : quickOpenKeys(); }
+    // Opening has no keys of its own: it is the row's click.
+    static QKeySequence keys(Action action)
+    {
+        if (action == Action::open)
+            return {};
+        return action == Action::quickFill ? quickFillKeys() : quickOpenKeys();
+    }
 
-    void setTexts(const QString &quickFill, const QString &quickOpen);
-    QString text(Action action) const { return action == Action::quickFill ? m_quickFillText : m_quickOpenText; }
-    // What the row offers, in the menu's order; nothing for a header or while several are selected.
+    void setTexts(const QString &open, const QString &quickFill, const QString &quickOpen);
+    QString text(Action action) const;
+    // The quick actions of the row, in the menu's order; nothing for a header or while several are selected.
     QList<Action> actionsOf(int row) const;
+    // What the row offers to assistive tools: opening it first, then its quick actions.
+    QList<Action> accessibleActionsOf(int row) const;
     // Asks for the action on the row, as its button does; nothing when the row does not offer it.
     void trigger(int row, Action action);
     // The menu on show, for tests and assistive tools; none when closed.
     QMenu *menu() const { return m_menu; }
 
 Q_SIGNALS:
+    // As a click on the row.
+    void openRequested(int row);
     void quickFillRequested(const QString &id);
     void quickOpenRequested(const QString &id);
 
@@ -48,6 +60,8 @@ private:
 
     QPointer<QListView> m_list;
     ItemListModel *m_model;
+    bool m_quickActions;
+    QString m_openText;
     QString m_quickFillText;
     QString m_quickOpenText;
     QPointer<QMenu> m_menu;

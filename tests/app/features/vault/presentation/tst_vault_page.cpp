@@ -774,6 +774,7 @@ private Q_SLOTS:
         VaultItemShell site = F::shell("site", "site");
         site.firstUri = QStringLiteral("https://example.com");
         site.hasPassword = true;
+        site.favorite = true;
         VaultItemShell bare = F::shell("bare", "bare");
         bare.hasUsername = true;
         f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::secureNote)}, {}, true);
@@ -840,7 +841,9 @@ private Q_SLOTS:
     }
 
     // A screen reader finds the row's quick actions on the row itself, named as the menu names
-    // them, with their keys; starting one asks for it as the row's button does. The rows follow
+    // them, with their keys; starting one asks for it as the row's button does. Every item row,
+    // a note's too, can be opened as by a click, and then reads as selected. A row reads what it
+    // shows: the favourite star with the name, the address as its second line. The rows follow
     // the list when it changes under them.
     void rowsOfferQuickActionsToAssistiveTools()
     {
@@ -848,6 +851,7 @@ private Q_SLOTS:
         VaultItemShell site = F::shell("site", "site");
         site.firstUri = QStringLiteral("https://example.com");
         site.hasPassword = true;
+        site.favorite = true;
         VaultItemShell bare = F::shell("bare", "bare");
         bare.hasUsername = true;
         f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::secureNote)}, {}, true);
@@ -873,11 +877,15 @@ private Q_SLOTS:
             QStringList names;
             for (const QString &name : actions->actionNames())
                 names << name + " " + actions->keyBindingsForAction(name).join(QLatin1Char(','));
-            offered << row->text(QAccessible::Name) + ": " + names.join(QStringLiteral(", "));
+            offered << row->text(QAccessible::Name) + " [" + row->text(QAccessible::Description)
+                           + "]: " + names.join(QStringLiteral(", "));
+            QVERIFY(row->state().selectable);
+            QVERIFY(!row->state().selected);
         }
         offered.sort();
-        QCOMPARE(offered, (QStringList{"bare: Quick fill Ctrl+Shift+L",
-                                       "note: ", "site: Open URL Ctrl+Shift+O, Quick fill Ctrl+Shift+L"}));
+        QCOMPARE(offered, (QStringList{"bare []: Open , Quick fill Ctrl+Shift+L", "note []: Open ",
+                                       "site, Favorite [https://example.com]: Open , Open URL Ctrl+Shift+O, "
+                                       "Quick fill Ctrl+Shift+L"}));
 
         const auto rowNamed = [&](const QString &name) -> QAccessibleInterface * {
             for (int i = 0; i < listIface->childCount(); ++i) {
@@ -886,8 +894,8 @@ private Q_SLOTS:
             }
             return nullptr;
         };
-        rowNamed("site")->actionInterface()->doAction(QStringLiteral("Quick fill"));
-        rowNamed("site")->actionInterface()->doAction(QStringLiteral("Open URL"));
+        rowNamed("site, Favorite")->actionInterface()->doAction(QStringLiteral("Quick fill"));
+        rowNamed("site, Favorite")->actionInterface()->doAction(QStringLiteral("Open URL"));
         rowNamed("bare")->actionInterface()->doAction(QStringLiteral("Open URL")); // not offered
         rowNamed("note")->actionInterface()->doAction(QStringLiteral("Quick fill"));
         QCOMPARE(fills.size(), 1);
@@ -895,6 +903,15 @@ private Q_SLOTS:
         QCOMPARE(opens.size(), 1);
         QCOMPARE(opens.first().first().toString(), QStringLiteral("site"));
         QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>()); // an action selects nothing
+
+        rowNamed("note")->actionInterface()->doAction(QStringLiteral("Open"));
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("note"));
+        QVERIFY(rowNamed("note")->state().selected);
+        QVERIFY(!rowNamed("bare")->state().selected);
+        rowNamed("bare")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("bare"));
+        QVERIFY(rowNamed("bare")->state().selected);
+        QVERIFY(!rowNamed("note")->state().selected);
 
         // The reader follows the keyboard to the current row.
         list->setFocus();
@@ -909,7 +926,7 @@ private Q_SLOTS:
         QVERIFY(!rowNamed("site"));
         QAccessibleInterface *after = rowNamed("bare");
         QVERIFY(after);
-        QCOMPARE(after->actionInterface()->actionNames(), QStringList{"Quick fill"});
+        QCOMPARE(after->actionInterface()->actionNames(), (QStringList{"Open", "Quick fill"}));
         after->actionInterface()->doAction(QStringLiteral("Quick fill"));
         QCOMPARE(fills.size(), 2);
         QCOMPARE(fills.last().first().toString(), QStringLiteral("bare"));
