@@ -19,6 +19,7 @@
 #include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
 
+#include <QCalendarWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -115,6 +116,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(picker));
         QTest::qWait(20);
         clipped << clippedIn(picker, QStringLiteral("expiry picker"));
+        // Its month and day names are the window's language, not the system's.
+        const QLocale calendarLocale = picker->findChild<QCalendarWidget *>()->locale();
+        QCOMPARE(QLocale::languageToCode(calendarLocale.language()), language);
         picker->reject();
 
         UriTemplateDialog *templates = UriTemplateDialog::ask(editor, [](const QString &) {});

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -222,6 +223,9 @@ void NewMachineAccountDialog::pickExpiry()
     auto *column = new QVBoxLayout(picker);
     auto *calendar = new QCalendarWidget(picker);
     calendar->setObjectName(QStringLiteral("expiryCalendar"));
+    // The picker is a window of its own and does not inherit the page's locale: month and day
+    // names follow the catalogue's language.
+    calendar->setLocale(QLocale(l->catalogueLocale()));
     calendar->setAccessibleName(l->secretsChooseExpiry());
     calendar->setDateRange(firstPickableDay(today), lastPickableDay(today));
     calendar->setSelectedDate(today.addDays(30));

@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +74,9 @@ QDialog *PasswordExpiryField::pick(const QDateTime &now)
     dialog->setObjectName(QStringLiteral("expiryPicker"));
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setObjectName(QStringLiteral("calendar"));
+    // A dialog is a window of its own and does not inherit the page's locale: month and day
+    // names follow the catalogue's language.
+    calendar->setLocale(m_l ? QLocale(m_l->catalogueLocale()) : locale());
     calendar->setDateRange(firstSelectable(now), lastSelectable());
     calendar->setSelectedDate(initialDay(m_date, now));
     // Weekends in the theme's text colour too: the calendar's own red is too faint on the
