@@ -144,8 +144,10 @@ private Q_SLOTS:
         QCOMPARE(undo(), QString::fromUtf8("&Rückgängig"));
         scope->setPreferredLocale(QStringLiteral("fr"));
         QCOMPARE(undo(), QString::fromUtf8("&Annuler"));
+        // Qt ships only Brazilian Portuguese, whose words a European Portuguese window does not
+        // use: Portuguese keeps Qt's own texts.
         scope->setPreferredLocale(QStringLiteral("pt"));
-        QCOMPARE(undo(), QString::fromUtf8("&Desfazer"));
+        QCOMPARE(undo(), QStringLiteral("&Undo"));
         delete scope;
         QCOMPARE(undo(), QStringLiteral("&Undo"));
     }

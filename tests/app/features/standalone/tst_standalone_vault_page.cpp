@@ -315,7 +315,7 @@ void TestStandaloneVaultPage::sidebarTitleShowsWhole_data()
     QTest::newRow("fr") << "fr"
                         << "Coffre local";
     QTest::newRow("es") << "es"
-                        << "Vault local";
+                        << "Bóveda local";
     QTest::newRow("it") << "it"
                         << "Vault locale";
     QTest::newRow("pt") << "pt"
