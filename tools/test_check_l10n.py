@@ -14,8 +14,8 @@ CATALOGUE = TOOLS.parent / "src/app/l10n"
 
 # (language, message, text to plant, rule, words the checker must print), or None for the catalogue
 # as it is. The checker must name the message and the rule, so a text that breaks one is quick to mend.
-# Several planted texts are the ones the catalogue had when the texts a specification fixes were
-# exempt from the rules.
+# Several planted texts are ones the catalogue once held, while a list of fixed texts was exempt
+# from the rules.
 CASES = [
     None,
     ("fr", "profileDeleteTitle", "Supprimer le profil ?", "typography", "narrow no-break space"),
