@@ -44,12 +44,21 @@ VaultItem loginWithExpiry()
     return item;
 }
 
-// Each cut text below `root`, after where it was met.
+// Each cut text below `root`, after where it was met. A page still filling itself (the server
+// set-up page's network search) may be cut for a moment: a text counts once its layout settled.
 QStringList clippedIn(QWidget *root, const QString &where)
 {
     QStringList found;
-    for (const QString &clipped : clippedTexts(root))
-        found << where + QStringLiteral(": ") + clipped;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            found.clear();
+            for (const QString &clipped : clippedTexts(root))
+                found << where + QStringLiteral(": ") + clipped;
+            return found.isEmpty();
+        },
+        5000);
     return found;
 }
 

@@ -1,4 +1,4 @@
-// Dates, numbers, sizes and key names in the window's language: what a German or French user
+// Dates, numbers, shares, sizes and key names in the window's language: what a German or French user
 // reads where an English build would show "3/5/27", "1.5 kB" or "Ctrl".
 #include "core/l10n/locale_format.h"
 #include "core/l10n/toolkit_translator.h"
@@ -40,6 +40,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dateTime");
         QTest::addColumn<QString>("withSeconds");
         QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("percent");
         QTest::addColumn<QString>("smallSize");
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("bigSize");
@@ -51,6 +52,7 @@ private Q_SLOTS:
                             << "3/5/2027 2:07 PM"
                             << "3/5/2027 2:07:09 PM"
                             << "1,234,567"
+                            << "58%"
                             << "512 bytes"
                             << "1.5 kB"
                             << "2.0 GB"
@@ -62,6 +64,7 @@ private Q_SLOTS:
                             << "05.03.2027 14:07"
                             << "05.03.2027 14:07:09"
                             << "1.234.567"
+                            << "58\u00a0%"
                             << "512 Bytes"
                             << "1,5 kB"
                             << "2,0 GB"
@@ -73,6 +76,7 @@ private Q_SLOTS:
                             << "05/03/2027 14:07"
                             << "05/03/2027 14:07:09"
                             << "1\u202f234\u202f567"
+                            << "58\u00a0%"
                             << "512 octets"
                             << "1,5 ko"
                             << "2,0 Go"
@@ -93,6 +97,7 @@ private Q_SLOTS:
         QTEST(LocaleFormat::dateTime(*l, afternoon.toUTC()), "dateTime");
         QTEST(LocaleFormat::dateTimeWithSeconds(*l, afternoon), "withSeconds");
         QTEST(LocaleFormat::number(*l, 1234567), "number");
+        QTEST(LocaleFormat::percent(*l, 58), "percent");
         QTEST(LocaleFormat::dataSize(*l, 512), "smallSize");
         QTEST(LocaleFormat::dataSize(*l, 1536), "size");
         QTEST(LocaleFormat::dataSize(*l, qint64(2) * 1024 * 1024 * 1024), "bigSize");

@@ -6,6 +6,9 @@
 #include <QKeySequence>
 #include <QLocale>
 
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
 #include <algorithm>
 
 namespace {
@@ -58,6 +61,20 @@ QString dateTimeWithSeconds(const AppLocalizations &l, const QDateTime &time)
 QString number(const AppLocalizations &l, qint64 value)
 {
     return localeOf(l).toString(value);
+}
+
+QString percent(const AppLocalizations &l, int value)
+{
+    // Qt knows the percent sign but not where a language puts it, nor its no-break space.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(
+                                        icu::Locale(l.catalogueLocale().toLatin1().constData()))
+                                        .unit(icu::MeasureUnit::getPercent())
+                                        .formatInt(value, status)
+                                        .toString(status);
+    if (U_FAILURE(status))
+        return QString::number(value) + QLatin1Char('%');
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 
 QString dataSize(const AppLocalizations &l, qint64 bytes)

@@ -18,6 +18,8 @@ QString dateTime(const AppLocalizations &l, const QDateTime &time);
 // The same with seconds, for records where the order within a minute matters.
 QString dateTimeWithSeconds(const AppLocalizations &l, const QDateTime &time);
 QString number(const AppLocalizations &l, qint64 value);
+// A share in percent with the language's sign and spacing ("58%", "58 %").
+QString percent(const AppLocalizations &l, int value);
 // Bytes in units of 1024 with one decimal and the language's unit names ("1,5 KB").
 QString dataSize(const AppLocalizations &l, qint64 bytes);
 // Key names as the toolkit translates them for the current language ("Strg+F").

@@ -168,6 +168,34 @@ private Q_SLOTS:
         QCOMPARE(f.texts("tagText"), (QStringList{"work · 2", "mail · 1"}));
     }
 
+    // Shares are written as the window's language writes them: a no-break space before the
+    // sign in German and French, none in English.
+    void sharesInTheWindowsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("half");
+        QTest::newRow("en") << "en"
+                            << "1 · 50%";
+        QTest::newRow("de") << "de"
+                            << "1 · 50\u00a0%";
+        QTest::newRow("fr") << "fr"
+                            << "1 · 50\u00a0%";
+    }
+    void sharesInTheWindowsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, half);
+        const QList<VaultItem> items{noteItem("n"),
+                                     loginItem("l", "pw", "ada", {QStringLiteral("https://mail.example")})};
+        StatsFixture f(loadedVault(items), language);
+        QCOMPARE(f.texts("typeFigure").mid(0, 2), (QStringList{half, half}));
+        const QString sign = half.mid(half.indexOf(QStringLiteral("50")) + 2);
+        const QStringList coverage = f.texts("coveragePercent");
+        QVERIFY(!coverage.isEmpty());
+        for (const QString &share : coverage)
+            QVERIFY2(share.endsWith(sign) && share.at(share.size() - sign.size() - 1).isDigit(), qPrintable(share));
+    }
+
     // In local mode the page counts the local vault with the same definitions; what the local
     // vault does not have (organisations, collections, files) counts zero.
     void localVaultIsCounted()
