@@ -5,6 +5,7 @@
 #include "core/network/server_http_client.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
+#include "features/vault/data/cipher_write_extras.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/refused_writes.h"
 #include "features/vault/data/sync_fetch_failure.h"
@@ -160,7 +161,12 @@ QCoro::Task<VaultRepository::ParsedAnswer> VaultRepository::parseAnswer(QByteArr
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             throw JsonFormatError(QStringLiteral("Sync answer is not a JSON object"));
         ParsedAnswer answer;
-        answer.response = SyncResponse::fromJson(doc.object(), answer.cipherObjects);
+        QList<QJsonObject> cipherObjects;
+        answer.response = SyncResponse::fromJson(doc.object(), cipherObjects);
+        // The tree goes with this run, on this thread; the records hold what the rest needs.
+        answer.writeExtras.reserve(cipherObjects.size());
+        for (const QJsonObject &cipher : std::as_const(cipherObjects))
+            answer.writeExtras.append(CipherWriteExtras::of(cipher));
         return answer;
     });
     co_return co_await parsed;
@@ -233,7 +239,7 @@ QCoro::Task<SyncResult> VaultRepository::syncOnce()
     QCoro::Task<QByteArray> sealed = m_cache.sealRawSync(body);
     // The bytes are not held once they are read: the sealing keeps them only until it is done.
     const ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()));
-    QCoro::Task<void> settled = settleUnconfirmedCreates(answer.cipherObjects);
+    QCoro::Task<void> settled = settleUnconfirmedCreates(answer.response.ciphers);
     co_await settled;
     std::optional<QString> userKey = answer.response.profile.key;
     if (!userKey)
@@ -302,8 +308,7 @@ QCoro::Task<SyncResult> VaultRepository::decryptAll(ParsedAnswer answer, bool of
     result.isOffline = offline;
     if (stored) {
         // The shells' worker runs first; once the writes are done, every cache takes the answer.
-        QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.cipherObjects,
-                                                                  stored);
+        QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.writeExtras, stored);
         result.shells = co_await shells;
         QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
         QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
@@ -313,7 +318,7 @@ QCoro::Task<SyncResult> VaultRepository::decryptAll(ParsedAnswer answer, bool of
     }
     // Started together; they touch different caches and meet only at their waits.
     QCoro::Task<QList<VaultFolder>> folders = decryptFolders(answer.response.folders);
-    QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.cipherObjects);
+    QCoro::Task<QList<VaultItemShell>> shells = decryptShells(answer.response.ciphers, answer.writeExtras);
     QCoro::Task<QList<VaultCollection>> collections = decryptCollections(answer.response.collections);
     result.folders = co_await folders;
     result.shells = co_await shells;

@@ -160,7 +160,7 @@ private:
     QCoro::Task<VaultItem> keepUnconfirmedCreate(QByteArray record);
     // A later save of such an item replaces the kept record; nothing is sent.
     QCoro::Task<void> replaceUnconfirmedCreate(QString id, QByteArray record);
-    QCoro::Task<void> settleUnconfirmedCreates(QList<QJsonObject> listed);
+    QCoro::Task<void> settleUnconfirmedCreates(QList<CipherItemRaw> listed);
     enum class ItemChange { trash, restore, remove };
     // The trash, restore and delete routes: the request, then the caches and the cached answer.
     QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,
@@ -170,10 +170,12 @@ private:
     QCoro::Task<void> patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate);
     QCoro::Task<void> removeFromSyncCache(QStringList ids);
 
+    // The answer's JSON is not kept once read: the records and, per item, what an update needs
+    // beyond them, in the order of `response.ciphers`.
     struct ParsedAnswer
     {
         SyncResponse response;
-        QList<QJsonObject> cipherObjects;
+        QList<QByteArray> writeExtras;
     };
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
     QCoro::Task<SyncResult> syncOnce();
@@ -194,10 +196,10 @@ private:
     QCoro::Task<std::optional<VaultCollection>> decryptCollection(CollectionRaw collection);
     // With `beforeStoring`, the names are decrypted first and the caches change only once it has
     // completed; its failure ends the run with the caches as they were.
-    QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+    QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QByteArray> writeExtras,
                                                      QCoro::Task<void> *beforeStoring = nullptr);
     // decryptShells without decryption keys to hand to a worker.
-    QCoro::Task<QList<VaultItemShell>> decryptShellsHere(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+    QCoro::Task<QList<VaultItemShell>> decryptShellsHere(QList<CipherItemRaw> items, QList<QByteArray> writeExtras,
                                                          QCoro::Task<void> *beforeStoring);
 
 protected:

@@ -107,13 +107,13 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
 // --- Shells ------------------------------------------------------------------------------------
 
 QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherItemRaw> items,
-                                                                  QList<QJsonObject> rawMaps,
+                                                                  QList<QByteArray> writeExtras,
                                                                   QCoro::Task<void> *beforeStoring)
 {
     const quint64 session = m_session;
     std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
     if (!keys)
-        co_return co_await decryptShellsHere(std::move(items), std::move(rawMaps), beforeStoring);
+        co_return co_await decryptShellsHere(std::move(items), std::move(writeExtras), beforeStoring);
 
     // Everything that walks the whole answer runs on the worker, against the shell cache as it is
     // now: which items changed, their names, the next shell cache, the list in the answer's order
@@ -127,7 +127,8 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
         QStringList changed; // new or of another revision: their decrypted items are stale
     };
     QCoro::Task<Built> run = m_answerWorkers.run(
-        [items = std::move(items), rawMaps = std::move(rawMaps), previous = m_shellCache, keys = std::move(*keys)] {
+        [items = std::move(items), writeExtras = std::move(writeExtras), previous = m_shellCache,
+         keys = std::move(*keys)] {
             Built result;
             QList<qsizetype> stale;
             for (qsizetype i = 0; i < items.size(); ++i) {
@@ -168,7 +169,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
                 if (cached != result.shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
                     result.shells.append(cached->shell);
             }
-            result.rawCiphers = RawCipherIndex(items, rawMaps, std::move(listed));
+            result.rawCiphers = RawCipherIndex(items, writeExtras, std::move(listed));
             return result;
         });
     Built built = co_await run;
@@ -203,7 +204,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
 }
 
 QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShellsHere(QList<CipherItemRaw> items,
-                                                                      QList<QJsonObject> rawMaps,
+                                                                      QList<QByteArray> writeExtras,
                                                                       QCoro::Task<void> *beforeStoring)
 {
     // Without the keys in hand (none exported), each changed item is decrypted whole, here.
@@ -220,7 +221,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShellsHere(QList<Ciph
     if (session != m_session)
         throw StateError(QStringLiteral("Vault locked"));
 
-    m_rawCipherCache = RawCipherIndex(items, rawMaps);
+    m_rawCipherCache = RawCipherIndex(items, writeExtras);
     ++m_rawCipherGeneration;
     for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
         it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);

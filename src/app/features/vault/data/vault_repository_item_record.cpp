@@ -143,7 +143,7 @@ QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
     QJsonObject stored;
     if (const CipherItemRaw *raw = item.id.isEmpty() ? nullptr : m_rawCipherCache.item(item.id);
         raw && raw->organizationId == org)
-        stored = m_rawCipherCache.rawMap(item.id);
+        stored = m_rawCipherCache.storedItem(item.id);
     ItemValueWriter writer(m_crypto, org, stored);
 
     OrderedJson record = OrderedJson::object();

@@ -63,7 +63,7 @@ QCoro::Task<void> VaultRepository::replaceUnconfirmedCreate(QString id, QByteArr
     co_await queuing;
 }
 
-QCoro::Task<void> VaultRepository::settleUnconfirmedCreates(QList<QJsonObject> listed)
+QCoro::Task<void> VaultRepository::settleUnconfirmedCreates(QList<CipherItemRaw> listed)
 {
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
     const QList<QueuedWrite> queued = co_await loading;
@@ -73,8 +73,8 @@ QCoro::Task<void> VaultRepository::settleUnconfirmedCreates(QList<QJsonObject> l
         if (write.action != kCreate)
             continue;
         if (!namesRead) {
-            for (const QJsonObject &cipher : std::as_const(listed))
-                names.insert(nameOf(cipher));
+            for (const CipherItemRaw &cipher : std::as_const(listed))
+                names.insert(cipher.name);
             namesRead = true;
         }
         if (names.contains(nameOf(write.payload))) {

@@ -485,7 +485,7 @@ QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray b
     // An item with a key of its own keeps its attachments' names and keys under that key.
     QJsonObject stored;
     if (const CipherItemRaw *raw = m_rawCipherCache.item(itemId); raw && raw->organizationId == org)
-        stored = m_rawCipherCache.rawMap(itemId);
+        stored = m_rawCipherCache.storedItem(itemId);
     ItemValueWriter writer(m_crypto, org, stored);
     const QByteArray key = m_crypto.generateAttachmentKey();
     QCoro::Task<QString> keyEncryption = writer.encryptBytes(key);
