@@ -8,7 +8,6 @@
 #include "support/vault_repository_env.h"
 #include "test_main/olvarin_test.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -24,10 +23,7 @@ T await(QCoro::Task<T> &&task)
 
 QJsonArray itemKeysCiphers()
 {
-    QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/item_keys/sync_item_keys.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    return QJsonDocument::fromJson(file.readAll()).object()["ciphers"].toArray();
+    return VaultRepositoryEnv::fixtureObject("../item_keys/sync_item_keys.json")["ciphers"].toArray();
 }
 
 QJsonValue look(const QJsonObject &object, const char *key)
@@ -43,10 +39,9 @@ class TestVaultItemWriter : public QObject
 
     QTemporaryDir m_home;
     VaultRepositoryEnv m_env;
-    std::unique_ptr<VaultApiClient> m_api;
-    std::unique_ptr<VaultDecryptor> m_decryptor;
-    std::unique_ptr<VaultSyncStore> m_store;
-    std::unique_ptr<VaultItemWriter> m_writer;
+    VaultRepositoryParts m_parts;
+    VaultDecryptor *m_decryptor = nullptr;
+    VaultItemWriter *m_writer = nullptr;
 
     QJsonObject lastPut(const QString &id) const
     {
@@ -58,24 +53,16 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_env.start(m_home.filePath(QTest::currentTestFunction() + QString(QTest::currentDataTag()))));
-        QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/item_keys/sync_item_keys.json"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        m_env.server->setSyncAnswer(file.readAll());
-        const ServerConfig config(m_env.server->baseUrl(), std::nullopt);
-        m_api = std::make_unique<VaultApiClient>([config] { return config; }, *m_env.storage, *m_env.cache);
-        m_decryptor = std::make_unique<VaultDecryptor>(*m_env.crypto, *m_env.workers, *m_env.workers);
-        m_store = std::make_unique<VaultSyncStore>(*m_api, *m_env.storage, *m_env.crypto, *m_env.cache, *m_env.workers,
-                                                   *m_decryptor);
-        m_writer = std::make_unique<VaultItemWriter>(*m_api, *m_env.crypto, *m_env.cache, *m_env.workers, *m_decryptor);
-        await(m_store->sync());
+        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture("../item_keys/sync_item_keys.json"));
+        m_parts = m_env.newParts();
+        m_decryptor = m_parts.decryptor.get();
+        m_writer = m_parts.writer.get();
+        await(m_parts.store->sync());
     }
 
     void cleanup()
     {
-        m_writer.reset();
-        m_store.reset();
-        m_decryptor.reset();
-        m_api.reset();
+        m_parts = {};
         m_env.stop();
     }
 

@@ -7,7 +7,6 @@
 #include "support/vault_repository_env.h"
 #include "test_main/olvarin_test.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -19,14 +18,6 @@ template<typename T>
 T await(QCoro::Task<T> &&task)
 {
     return awaitTask(std::move(task), 60000);
-}
-
-QByteArray itemKeysAnswer()
-{
-    QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/item_keys/sync_item_keys.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    return file.readAll();
 }
 
 QJsonValue look(const QJsonObject &object, const char *key)
@@ -42,19 +33,15 @@ class TestVaultSyncStore : public QObject
 
     QTemporaryDir m_home;
     VaultRepositoryEnv m_env;
-    std::unique_ptr<VaultApiClient> m_api;
-    std::unique_ptr<VaultDecryptor> m_decryptor;
-    std::unique_ptr<VaultSyncStore> m_store;
+    VaultRepositoryParts m_parts;
+    VaultDecryptor *m_decryptor = nullptr;
+    VaultSyncStore *m_store = nullptr;
 
     void newStore()
     {
-        m_store.reset();
-        m_decryptor.reset();
-        const ServerConfig config(m_env.server->baseUrl(), std::nullopt);
-        m_api = std::make_unique<VaultApiClient>([config] { return config; }, *m_env.storage, *m_env.cache);
-        m_decryptor = std::make_unique<VaultDecryptor>(*m_env.crypto, *m_env.workers, *m_env.workers);
-        m_store = std::make_unique<VaultSyncStore>(*m_api, *m_env.storage, *m_env.crypto, *m_env.cache, *m_env.workers,
-                                                   *m_decryptor);
+        m_parts = m_env.newParts();
+        m_decryptor = m_parts.decryptor.get();
+        m_store = m_parts.store.get();
     }
 
 private Q_SLOTS:
@@ -66,9 +53,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_store.reset();
-        m_decryptor.reset();
-        m_api.reset();
+        m_parts = {};
         m_env.stop();
     }
 
@@ -76,7 +61,7 @@ private Q_SLOTS:
     // decryptor keeps give the writes what other clients stored in the items.
     void theAnswerIsKeptAsReceivedAndReadOnce()
     {
-        const QByteArray answer = itemKeysAnswer();
+        const QByteArray answer = VaultRepositoryEnv::fixture("../item_keys/sync_item_keys.json");
         m_env.server->setSyncAnswer(answer);
         const SyncResult synced = await(m_store->sync());
         QVERIFY(!synced.isOffline);
