@@ -17,8 +17,8 @@ class WorkerRunner;
 
 // The server mode's vault, in three parts with one job each: the sync store fetches and keeps the
 // encrypted vault and the offline write queue, the decryptor turns it into names and items and
-// caches them, the item writer sends changes. Lives for the process; a lock or sign-out empties
-// the caches (clearDecrypted). UI thread only.
+// caches them, the item writer sends changes; the three reach the server through one API client.
+// Lives for the process; a lock or sign-out empties the caches (clearDecrypted). UI thread only.
 class VaultRepository : public IVaultRepository
 {
 public:
@@ -60,6 +60,7 @@ public:
     QCoro::Task<void> discardRefused(qint64 id) override;
 
 protected:
+    // For measuring how many copies of an item exist.
     const VaultDecryptor &decryptor() const { return m_decryptor; }
 
 private:
