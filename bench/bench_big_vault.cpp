@@ -105,10 +105,11 @@ public:
 
     qsizetype itemObjects(const VaultItemMap &published) const
     {
+        const QList<std::shared_ptr<const VaultItem>> cached = decryptor().cachedItems();
         QSet<const VaultItem *> distinct;
-        distinct.reserve(m_itemCache.size() + published.size());
-        for (auto it = m_itemCache.cbegin(); it != m_itemCache.cend(); ++it)
-            distinct.insert(it->item.get());
+        distinct.reserve(cached.size() + published.size());
+        for (const std::shared_ptr<const VaultItem> &item : cached)
+            distinct.insert(item.get());
         for (auto it = published.cbegin(); it != published.cend(); ++it)
             distinct.insert(&*it);
         return distinct.size();

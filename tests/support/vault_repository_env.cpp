@@ -2,7 +2,11 @@
 
 #include "support/offline_services.h"
 
+#include "features/vault/data/vault_api_client.h"
+#include "features/vault/data/vault_decryptor.h"
+#include "features/vault/data/vault_item_writer.h"
 #include "features/vault/data/vault_repository.h"
+#include "features/vault/data/vault_sync_store.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 
@@ -48,6 +52,30 @@ std::unique_ptr<VaultRepository> VaultRepositoryEnv::newRepository() const
     const ServerConfig config(server->baseUrl(), std::nullopt);
     return std::make_unique<VaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
                                              *workers);
+}
+
+VaultRepositoryParts::VaultRepositoryParts() = default;
+VaultRepositoryParts::VaultRepositoryParts(VaultRepositoryParts &&) noexcept = default;
+VaultRepositoryParts &VaultRepositoryParts::operator=(VaultRepositoryParts &&) noexcept = default;
+
+VaultRepositoryParts::~VaultRepositoryParts()
+{
+    // Each part holds the ones made before it.
+    writer.reset();
+    store.reset();
+    decryptor.reset();
+    api.reset();
+}
+
+VaultRepositoryParts VaultRepositoryEnv::newParts() const
+{
+    const ServerConfig config(server->baseUrl(), std::nullopt);
+    VaultRepositoryParts parts;
+    parts.api = std::make_unique<VaultApiClient>([config] { return config; }, *storage, *cache);
+    parts.decryptor = std::make_unique<VaultDecryptor>(*crypto, *workers, *workers);
+    parts.store = std::make_unique<VaultSyncStore>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor);
+    parts.writer = std::make_unique<VaultItemWriter>(*parts.api, *crypto, *cache, *workers, *parts.decryptor);
+    return parts;
 }
 
 void VaultRepositoryEnv::stop()

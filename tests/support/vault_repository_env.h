@@ -14,7 +14,25 @@
 
 #include <memory>
 
+class VaultApiClient;
+class VaultDecryptor;
+class VaultItemWriter;
 class VaultRepository;
+class VaultSyncStore;
+
+// The three parts of a repository over the same services, each to be tested on its own.
+struct VaultRepositoryParts
+{
+    std::unique_ptr<VaultApiClient> api;
+    std::unique_ptr<VaultDecryptor> decryptor;
+    std::unique_ptr<VaultSyncStore> store;
+    std::unique_ptr<VaultItemWriter> writer;
+
+    VaultRepositoryParts();
+    VaultRepositoryParts(VaultRepositoryParts &&) noexcept;
+    VaultRepositoryParts &operator=(VaultRepositoryParts &&) noexcept;
+    ~VaultRepositoryParts();
+};
 
 // What a vault repository works with in a test: the fake server answering the Python-made vault
 // of tests/data/sync, a settings store holding the tokens "access-0" and "refresh-0", the sync
@@ -35,8 +53,10 @@ struct VaultRepositoryEnv
 
     // A new repository over these services, with the fake server as its configured server.
     std::unique_ptr<VaultRepository> newRepository() const;
+    // Its parts, without the repository around them.
+    VaultRepositoryParts newParts() const;
 
-    // A file of tests/data/sync.
+    // A file of tests/data/sync ("../item_keys/…" for the items of other clients).
     static QByteArray fixture(const QString &name);
     static QJsonObject fixtureObject(const QString &name);
 };

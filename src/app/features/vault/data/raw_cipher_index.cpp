@@ -1,8 +1,10 @@
 #include "features/vault/data/raw_cipher_index.h"
 
-RawCipherIndex::RawCipherIndex(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+#include "features/vault/data/cipher_write_extras.h"
+
+RawCipherIndex::RawCipherIndex(QList<CipherItemRaw> items, QList<QByteArray> writeExtras,
                                QList<std::optional<ListedTexts>> listed)
-    : m_items(std::move(items)), m_rawMaps(std::move(rawMaps)), m_listed(std::move(listed))
+    : m_items(std::move(items)), m_writeExtras(std::move(writeExtras)), m_listed(std::move(listed))
 {
     m_positions.reserve(m_items.size());
     for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -15,8 +17,10 @@ const CipherItemRaw *RawCipherIndex::item(const QString &id) const
     return position == m_positions.cend() ? nullptr : &m_items.at(*position);
 }
 
-QJsonObject RawCipherIndex::rawMap(const QString &id) const
+QJsonObject RawCipherIndex::storedItem(const QString &id) const
 {
     const auto position = m_positions.constFind(id);
-    return position == m_positions.cend() ? QJsonObject() : m_rawMaps.value(*position);
+    if (position == m_positions.cend())
+        return QJsonObject();
+    return CipherWriteExtras::storedItem(m_items.at(*position), m_writeExtras.value(*position));
 }

@@ -3,6 +3,7 @@
 #include "features/vault/data/cipher_item_decryption.h"
 #include "features/vault/data/sync_response.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -10,23 +11,24 @@
 
 #include <optional>
 
-// The last answer's items as received, each with the JSON object the server sent for it, found by
-// id; a later duplicate id replaces an earlier one. The lists are shared with the answer, not
-// copied: ten thousand copies of the records would be megabytes of fresh memory. Copies of an
-// index share them too, so a worker can read the records an index holds.
+// The last answer's items as received, each with what an update sends back of it beyond its
+// record (CipherWriteExtras), found by id; a later duplicate id replaces an earlier one. The lists
+// are shared with the answer, not copied: ten thousand copies of the records would be megabytes of
+// fresh memory. Copies of an index share them too, so a worker can read the records an index holds.
 class RawCipherIndex
 {
 public:
     RawCipherIndex() = default;
     // `listed`, when not empty, gives per item what the list's pass decrypted from that record.
-    RawCipherIndex(QList<CipherItemRaw> items, QList<QJsonObject> rawMaps,
+    RawCipherIndex(QList<CipherItemRaw> items, QList<QByteArray> writeExtras,
                    QList<std::optional<ListedTexts>> listed = {});
 
     bool contains(const QString &id) const { return m_positions.contains(id); }
     // Null when the answer has no item with this id; valid while this index is kept unchanged.
     const CipherItemRaw *item(const QString &id) const;
-    // Empty when the answer has no item with this id.
-    QJsonObject rawMap(const QString &id) const;
+    // The item as an update reads it (CipherWriteExtras::storedItem); empty when the answer has no
+    // item with this id.
+    QJsonObject storedItem(const QString &id) const;
 
     // -1 when the answer has no item with this id.
     qsizetype position(const QString &id) const { return m_positions.value(id, -1); }
@@ -39,7 +41,7 @@ public:
 
 private:
     QList<CipherItemRaw> m_items;
-    QList<QJsonObject> m_rawMaps;
+    QList<QByteArray> m_writeExtras;
     QList<std::optional<ListedTexts>> m_listed;
     QHash<QString, qsizetype> m_positions;
 };

@@ -13,9 +13,10 @@ CipherItemRaw item(const QString &id, const QString &revisionDate)
     return raw;
 }
 
-QJsonObject object(const QString &marker)
+// What an update sends back beyond the record, marked.
+QByteArray extras(const QString &marker)
 {
-    return QJsonObject{{"marker", marker}};
+    return "{\"passwordHistory\":\"" + marker.toUtf8() + "\"}";
 }
 
 } // namespace
@@ -26,9 +27,9 @@ class TestRawCipherIndex : public QObject
 private Q_SLOTS:
     void findsEachItemWithItsOwnObject()
     {
-        // "b" comes twice: the later record and its object stand. "c" has no object.
+        // "b" comes twice: the later record and what is kept beside it stand. "c" has nothing beside it.
         const RawCipherIndex index({item("a", "r1"), item("b", "r1"), item("b", "r2"), item("c", "r1")},
-                                   {object("a"), object("b first"), object("b second")});
+                                   {extras("a"), extras("b first"), extras("b second")});
         struct Case
         {
             QString id;
@@ -40,7 +41,9 @@ private Q_SLOTS:
             const CipherItemRaw *found = index.item(c.id);
             QCOMPARE(index.contains(c.id), !c.revisionDate.isEmpty());
             QCOMPARE(found ? found->revisionDate : QString(), c.revisionDate);
-            QCOMPARE(index.rawMap(c.id).value("marker").toString(), c.marker);
+            QCOMPARE(index.storedItem(c.id).value("passwordHistory").toString(), c.marker);
+            // The item an update reads is the record's.
+            QCOMPARE(index.storedItem(c.id).value("id").toString(), c.revisionDate.isEmpty() ? QString() : c.id);
         }
         QVERIFY(!RawCipherIndex().contains("a"));
     }

@@ -1,10 +1,12 @@
 // The item record that creates or updates an item on the server.
 
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/vault_item_writer.h"
 
+#include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/json_fields.h"
+#include "features/vault/data/vault_decryptor.h"
 
 #include <QJsonArray>
 
@@ -132,7 +134,7 @@ QCoro::Task<OrderedJson> writeDetails(ItemValueWriter &writer, Details values, Q
 
 } // namespace
 
-QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
+QCoro::Task<OrderedJson> VaultItemWriter::buildCipherPayload(VaultItem item)
 {
     const std::optional<QString> org = item.organizationId;
     // An organisation item is never encrypted under the user key.
@@ -141,9 +143,9 @@ QCoro::Task<OrderedJson> VaultRepository::buildCipherPayload(VaultItem item)
     // An update starts from the item as the server holds it; one moved to another owner is
     // written afresh, since nothing of it is readable under the new owner's key.
     QJsonObject stored;
-    if (const CipherItemRaw *raw = item.id.isEmpty() ? nullptr : m_rawCipherCache.item(item.id);
+    if (const CipherItemRaw *raw = item.id.isEmpty() ? nullptr : m_decryptor.rawItems().item(item.id);
         raw && raw->organizationId == org)
-        stored = m_rawCipherCache.rawMap(item.id);
+        stored = m_decryptor.rawItems().storedItem(item.id);
     ItemValueWriter writer(m_crypto, org, stored);
 
     OrderedJson record = OrderedJson::object();

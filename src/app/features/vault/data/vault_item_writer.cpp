@@ -1,14 +1,15 @@
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/vault_item_writer.h"
 
+#include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
 #include "core/network/http_exception.h"
 #include "core/network/multipart_body.h"
-#include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/ordered_json.h"
 #include "features/vault/data/json_fields.h"
-#include "features/vault/data/saved_cipher_copy.h"
+#include "features/vault/data/vault_api_client.h"
+#include "features/vault/data/vault_decryptor.h"
 #include "features/vault/domain/vault_logging.h"
 #include "platform/worker/worker_runner.h"
 
@@ -90,31 +91,13 @@ void forEachCachedCipher(QJsonObject &root, const std::function<void(QJsonObject
 
 } // namespace
 
-QCoro::Task<QString> VaultRepository::requireToken()
+VaultItemWriter::VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache,
+                                 WorkerRunner &workers, VaultDecryptor &decryptor)
+    : m_api(api), m_crypto(crypto), m_cache(cache), m_workers(workers), m_decryptor(decryptor)
 {
-    const std::optional<QString> token = co_await m_storage.getAccessToken();
-    if (!token)
-        throw CodedException(QStringLiteral("not_authenticated"));
-    co_await claimCacheOwner();
-    co_return *token;
 }
 
-QCoro::Task<HttpResponse> VaultRepository::callApi(QString token, const char *method, QString path, QByteArray body)
-{
-    const std::shared_ptr<HttpClient> client = buildHttpClient();
-    QCoro::Task<HttpResponse> sent = client->send(jsonRequest(token, method, path, body));
-    co_return co_await sent;
-}
-
-void VaultRepository::dropCached(const QStringList &ids)
-{
-    for (const QString &id : ids) {
-        m_itemCache.remove(id);
-        m_shellCache.remove(id);
-    }
-}
-
-QCoro::Task<std::optional<HttpResponse>> VaultRepository::sendItemRecord(const char *tag, QString token,
+QCoro::Task<std::optional<HttpResponse>> VaultItemWriter::sendItemRecord(const char *tag, QString token,
                                                                          const char *method, QString path,
                                                                          QByteArray record,
                                                                          std::optional<QString> queueAs)
@@ -122,14 +105,14 @@ QCoro::Task<std::optional<HttpResponse>> VaultRepository::sendItemRecord(const c
     std::optional<HttpResponse> response;
     std::exception_ptr failure;
     try {
-        QCoro::Task<HttpResponse> sent = callApi(token, method, path, record);
+        QCoro::Task<HttpResponse> sent = m_api.callApi(token, method, path, record);
         response = co_await sent;
     } catch (const HttpException &) {
         failure = std::current_exception();
     }
     if (!failure)
         co_return response;
-    if (queueAs && isUnreachable(failure)) {
+    if (queueAs && VaultApiClient::isUnreachable(failure)) {
         // Counted as saved: the next sync sends it, byte for byte as it would have gone now.
         QCoro::Task<void> superseded = dropQueuedUpdates(*queueAs);
         co_await superseded;
@@ -140,9 +123,9 @@ QCoro::Task<std::optional<HttpResponse>> VaultRepository::sendItemRecord(const c
     rethrowHttp(tag, failure);
 }
 
-QCoro::Task<VaultItem> VaultRepository::createCipher(VaultItem item)
+QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     QCoro::Task<OrderedJson> built = buildCipherPayload(item);
     const OrderedJson record = co_await built;
     const QString path = QStringLiteral("/api/ciphers");
@@ -156,7 +139,7 @@ QCoro::Task<VaultItem> VaultRepository::createCipher(VaultItem item)
         response = co_await sent;
     } catch (const HttpException &e) {
         // Not sent at all: the create failed and may simply be tried again.
-        if (!e.requestSent() || !isUnreachable(std::current_exception()))
+        if (!e.requestSent() || !VaultApiClient::isUnreachable(std::current_exception()))
             throw;
         answerLost = true;
     }
@@ -165,21 +148,20 @@ QCoro::Task<VaultItem> VaultRepository::createCipher(VaultItem item)
         co_return co_await kept;
     }
     const CipherItemRaw raw = CipherItemRaw::fromJson(response->jsonObject());
-    QCoro::Task<std::optional<VaultItem>> decrypted = decryptCipher(raw);
+    QCoro::Task<std::optional<VaultItem>> decrypted = m_decryptor.decryptCipher(raw);
     const std::optional<VaultItem> created = co_await decrypted;
     if (!created)
         throw CodedException(QStringLiteral("cipher_decrypt_failed"));
-    m_itemCache.insert(created->id, CachedItem{std::make_shared<const VaultItem>(*created), raw.revisionDate});
-    m_shellCache.insert(created->id, CachedShell{raw.revisionDate, VaultItemShell::fromItem(*created)});
+    m_decryptor.keepItem(*created, raw.revisionDate);
     rememberRevision(created->id, response->jsonObject());
     QCoro::Task<void> kept = keepInOfflineCopy(created->id, body, response->jsonObject());
     co_await kept;
     co_return *created;
 }
 
-QCoro::Task<void> VaultRepository::saveCipher(VaultItem item)
+QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     QCoro::Task<OrderedJson> built = buildCipherPayload(item);
     OrderedJson record = co_await built;
     if (const std::optional<QString> seen = lastSeenRevision(item.id); seen && !isUnconfirmed(item.id))
@@ -189,7 +171,7 @@ QCoro::Task<void> VaultRepository::saveCipher(VaultItem item)
     if (isUnconfirmed(item.id)) {
         QCoro::Task<void> replaced = replaceUnconfirmedCreate(item.id, body);
         co_await replaced;
-        dropCached({item.id});
+        m_decryptor.dropItems({item.id});
         QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, QJsonObject());
         co_await kept;
         co_return;
@@ -198,7 +180,7 @@ QCoro::Task<void> VaultRepository::saveCipher(VaultItem item)
     QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("saveCipher", token, "PUT", path, body, queueAs);
     const std::optional<HttpResponse> response = co_await sent;
     // Queued too: an offline sync in this session must not show the item as it was.
-    dropCached({item.id});
+    m_decryptor.dropItems({item.id});
     QJsonObject answer;
     if (response) {
         // Some servers answer an update with an empty body.
@@ -209,25 +191,25 @@ QCoro::Task<void> VaultRepository::saveCipher(VaultItem item)
     co_await kept;
 }
 
-std::optional<QString> VaultRepository::lastSeenRevision(const QString &id) const
+std::optional<QString> VaultItemWriter::lastSeenRevision(const QString &id) const
 {
     if (const auto it = m_savedRevisions.constFind(id);
-        it != m_savedRevisions.cend() && it->rawGeneration == m_rawCipherGeneration)
+        it != m_savedRevisions.cend() && it->rawGeneration == m_decryptor.rawGeneration())
         return it->revisionDate;
-    if (const CipherItemRaw *raw = m_rawCipherCache.item(id); raw && !raw->revisionDate.isEmpty())
+    if (const CipherItemRaw *raw = m_decryptor.rawItems().item(id); raw && !raw->revisionDate.isEmpty())
         return raw->revisionDate;
     return std::nullopt;
 }
 
-void VaultRepository::rememberRevision(const QString &id, const QJsonObject &answer)
+void VaultItemWriter::rememberRevision(const QString &id, const QJsonObject &answer)
 {
     const QJsonValue date = answer.contains("RevisionDate") ? answer.value("RevisionDate")
                                                             : answer.value("revisionDate");
     if (date.isString() && !date.toString().isEmpty())
-        m_savedRevisions.insert(id, {m_rawCipherGeneration, date.toString()});
+        m_savedRevisions.insert(id, {m_decryptor.rawGeneration(), date.toString()});
 }
 
-QCoro::Task<void> VaultRepository::dropQueuedUpdates(QString id)
+QCoro::Task<void> VaultItemWriter::dropQueuedUpdates(QString id)
 {
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
     const QList<QueuedWrite> queued = co_await loading;
@@ -239,103 +221,13 @@ QCoro::Task<void> VaultRepository::dropQueuedUpdates(QString id)
     }
 }
 
-QCoro::Task<void> VaultRepository::editCachedCiphers(const char *what, std::function<void(QJsonArray &)> change)
-{
-    const std::optional<QString> text = co_await m_cache.loadRawSync();
-    if (!text)
-        co_return;
-    try {
-        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-        if (!doc.isObject())
-            throw JsonTypeError(QStringLiteral("cached answer is not a JSON object"));
-        QJsonObject root = doc.object();
-        const QString key = root.value("Ciphers").isArray() ? QStringLiteral("Ciphers") : QStringLiteral("ciphers");
-        if (!root.value(key).isArray())
-            co_return;
-        QJsonArray ciphers = root.value(key).toArray();
-        change(ciphers);
-        root.insert(key, ciphers);
-        const QString json = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
-        QCoro::Task<void> saved = m_cache.saveRawSync(json);
-        co_await saved;
-    } catch (const std::exception &e) {
-        qCWarning(lcVaultRepo).noquote() << what << "failed:" << displayTextOf(e);
-    }
-}
-
-namespace {
-
-QString cachedCipherId(const QJsonValue &element)
-{
-    if (!element.isObject())
-        throw JsonTypeError(QStringLiteral("cached item is not a JSON object"));
-    const QJsonObject o = element.toObject();
-    return (o.contains("Id") ? o.value("Id") : o.value("id")).toString();
-}
-
-} // namespace
-
-QCoro::Task<void> VaultRepository::patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate)
-{
-    if (ids.isEmpty())
-        co_return;
-    const QSet<QString> set(ids.cbegin(), ids.cend());
-    const std::function<void(QJsonArray &)> patch = [&](QJsonArray &ciphers) {
-        for (QJsonValueRef v : ciphers) {
-            const QString id = cachedCipherId(v);
-            if (id.isEmpty() || !set.contains(id))
-                continue;
-            QJsonObject o = v.toObject();
-            o.insert(o.contains("DeletedDate") ? "DeletedDate" : "deletedDate",
-                     deletedDate ? QJsonValue(*deletedDate) : QJsonValue(QJsonValue::Null));
-            v = o;
-        }
-    };
-    QCoro::Task<void> edited = editCachedCiphers("_patchSyncCacheCiphers", patch);
-    co_await edited;
-}
-
-QCoro::Task<void> VaultRepository::keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer)
-{
-    const QJsonObject sent = QJsonDocument::fromJson(record).object();
-    const std::function<void(QJsonArray &)> keep = [&](QJsonArray &ciphers) {
-        for (QJsonValueRef v : ciphers) {
-            if (cachedCipherId(v) == id) {
-                v = savedCipherCopy(v.toObject(), sent, answer);
-                return;
-            }
-        }
-        ciphers.append(savedCipherCopy({}, sent, answer));
-    };
-    QCoro::Task<void> edited = editCachedCiphers("keepInOfflineCopy", keep);
-    co_await edited;
-}
-
-QCoro::Task<void> VaultRepository::removeFromSyncCache(QStringList ids)
-{
-    if (ids.isEmpty())
-        co_return;
-    const QSet<QString> set(ids.cbegin(), ids.cend());
-    const std::function<void(QJsonArray &)> remove = [&](QJsonArray &ciphers) {
-        QJsonArray kept;
-        for (const QJsonValue &v : ciphers) {
-            const QString id = cachedCipherId(v);
-            if (id.isEmpty() || !set.contains(id))
-                kept.append(v);
-        }
-        ciphers = kept;
-    };
-    QCoro::Task<void> edited = editCachedCiphers("_removeFromSyncCache", remove);
-    co_await edited;
-}
-
-QCoro::Task<void> VaultRepository::changeItems(const char *method, QString path, QByteArray body, QStringList ids,
+QCoro::Task<void> VaultItemWriter::changeItems(const char *method, QString path, QByteArray body, QStringList ids,
                                                ItemChange change)
 {
-    const QString token = co_await requireToken();
-    QCoro::Task<HttpResponse> sent = callApi(token, method, path, body);
+    const QString token = co_await m_api.requireToken();
+    QCoro::Task<HttpResponse> sent = m_api.callApi(token, method, path, body);
     co_await sent;
-    dropCached(ids);
+    m_decryptor.dropItems(ids);
     if (change == ItemChange::remove) {
         QCoro::Task<void> patched = removeFromSyncCache(ids);
         co_await patched;
@@ -348,7 +240,7 @@ QCoro::Task<void> VaultRepository::changeItems(const char *method, QString path,
     }
 }
 
-QCoro::Task<void> VaultRepository::softDeleteCipher(QString id)
+QCoro::Task<void> VaultItemWriter::softDeleteCipher(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/%1/delete").arg(id);
     const QStringList ids{id};
@@ -356,7 +248,7 @@ QCoro::Task<void> VaultRepository::softDeleteCipher(QString id)
     co_await done;
 }
 
-QCoro::Task<void> VaultRepository::bulkSoftDelete(QStringList ids)
+QCoro::Task<void> VaultItemWriter::bulkSoftDelete(QStringList ids)
 {
     const QString path = QStringLiteral("/api/ciphers/delete");
     const QByteArray body = idsBody(ids);
@@ -364,7 +256,7 @@ QCoro::Task<void> VaultRepository::bulkSoftDelete(QStringList ids)
     co_await done;
 }
 
-QCoro::Task<void> VaultRepository::restoreCipher(QString id)
+QCoro::Task<void> VaultItemWriter::restoreCipher(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/%1/restore").arg(id);
     const QStringList ids{id};
@@ -372,7 +264,7 @@ QCoro::Task<void> VaultRepository::restoreCipher(QString id)
     co_await done;
 }
 
-QCoro::Task<void> VaultRepository::permanentDeleteCipher(QString id)
+QCoro::Task<void> VaultItemWriter::permanentDeleteCipher(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/") + id;
     const QStringList ids{id};
@@ -380,7 +272,7 @@ QCoro::Task<void> VaultRepository::permanentDeleteCipher(QString id)
     co_await done;
 }
 
-QCoro::Task<void> VaultRepository::bulkPermanentDelete(QStringList ids)
+QCoro::Task<void> VaultItemWriter::bulkPermanentDelete(QStringList ids)
 {
     const QString path = QStringLiteral("/api/ciphers");
     const QByteArray body = idsBody(ids);
@@ -388,13 +280,13 @@ QCoro::Task<void> VaultRepository::bulkPermanentDelete(QStringList ids)
     co_await done;
 }
 
-QCoro::Task<VaultFolder> VaultRepository::createFolder(QString name)
+QCoro::Task<VaultFolder> VaultItemWriter::createFolder(QString name)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     const QString encrypted = co_await m_crypto.encryptString(name);
     const QString path = QStringLiteral("/api/folders");
     const QByteArray body = nameBody(encrypted);
-    QCoro::Task<HttpResponse> sent = callApi(token, "POST", path, body);
+    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "POST", path, body);
     const HttpResponse response = co_await sent;
     const QJsonObject answer = response.jsonObject();
     const QJsonValue id = answer.contains("Id") ? answer.value("Id") : answer.value("id");
@@ -403,30 +295,29 @@ QCoro::Task<VaultFolder> VaultRepository::createFolder(QString name)
     const QJsonValue revision = answer.contains("RevisionDate") ? answer.value("RevisionDate")
                                                                 : answer.value("revisionDate");
     const VaultFolder folder{id.toString(), name};
-    m_folderCache.insert(folder.id, {folder, revision.toString()});
+    m_decryptor.keepFolder(folder, revision.toString());
     co_return folder;
 }
 
-QCoro::Task<void> VaultRepository::renameFolder(QString id, QString name)
+QCoro::Task<void> VaultItemWriter::renameFolder(QString id, QString name)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     const QString encrypted = co_await m_crypto.encryptString(name);
     const QString path = QStringLiteral("/api/folders/") + id;
     const QByteArray body = nameBody(encrypted);
-    QCoro::Task<HttpResponse> sent = callApi(token, "PUT", path, body);
+    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "PUT", path, body);
     co_await sent;
-    if (auto it = m_folderCache.find(id); it != m_folderCache.end())
-        it->folder = VaultFolder{id, name};
+    m_decryptor.renameFolder(id, name);
 }
 
-QCoro::Task<void> VaultRepository::deleteFolder(QString id)
+QCoro::Task<void> VaultItemWriter::deleteFolder(QString id)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     const QString path = QStringLiteral("/api/folders/") + id;
     const QByteArray noBody;
-    QCoro::Task<HttpResponse> sent = callApi(token, "DELETE", path, noBody);
+    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
     co_await sent;
-    m_folderCache.remove(id);
+    m_decryptor.dropFolder(id);
     const std::function<void(QJsonObject &)> unlist = [id](QJsonObject &root) {
         removeFromSyncList(root, "Folders", "folders", id);
     };
@@ -443,14 +334,14 @@ QCoro::Task<void> VaultRepository::deleteFolder(QString id)
     co_await cleared;
 }
 
-QCoro::Task<void> VaultRepository::deleteCollection(QString organizationId, QString collectionId)
+QCoro::Task<void> VaultItemWriter::deleteCollection(QString organizationId, QString collectionId)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     const QString path = QStringLiteral("/api/organizations/%1/collections/%2").arg(organizationId, collectionId);
     const QByteArray noBody;
-    QCoro::Task<HttpResponse> sent = callApi(token, "DELETE", path, noBody);
+    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
     co_await sent;
-    m_collectionCache.remove(collectionId);
+    m_decryptor.dropCollection(collectionId);
     const std::function<void(QJsonObject &)> unlist = [collectionId](QJsonObject &root) {
         removeFromSyncList(root, "Collections", "collections", collectionId);
     };
@@ -473,19 +364,17 @@ QCoro::Task<void> VaultRepository::deleteCollection(QString organizationId, QStr
     co_await cleared;
 }
 
-QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray bytes, QString fileName)
+QCoro::Task<void> VaultItemWriter::uploadAttachment(QString itemId, QByteArray bytes, QString fileName)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     // The item's organisation, as the last sync listed it.
-    std::optional<QString> org;
-    if (const auto it = m_shellCache.constFind(itemId); it != m_shellCache.cend())
-        org = it->shell.organizationId;
+    const std::optional<QString> org = m_decryptor.listedOrganization(itemId);
     if (org && !m_crypto.hasOrgKey(*org))
         throw CodedException(QStringLiteral("org_key_missing"));
     // An item with a key of its own keeps its attachments' names and keys under that key.
     QJsonObject stored;
-    if (const CipherItemRaw *raw = m_rawCipherCache.item(itemId); raw && raw->organizationId == org)
-        stored = m_rawCipherCache.rawMap(itemId);
+    if (const CipherItemRaw *raw = m_decryptor.rawItems().item(itemId); raw && raw->organizationId == org)
+        stored = m_decryptor.rawItems().storedItem(itemId);
     ItemValueWriter writer(m_crypto, org, stored);
     const QByteArray key = m_crypto.generateAttachmentKey();
     QCoro::Task<QString> keyEncryption = writer.encryptBytes(key);
@@ -506,7 +395,7 @@ QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray b
     };
     QCoro::Task<MultipartBody> layingOut = m_workers.run(std::move(layOut));
     const MultipartBody body = co_await std::move(layingOut);
-    const auto client = buildHttpClient();
+    const auto client = m_api.buildHttpClient();
     HttpRequestOptions options;
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
     const QString path = QStringLiteral("/api/ciphers/%1/attachment").arg(itemId);
@@ -514,12 +403,12 @@ QCoro::Task<void> VaultRepository::uploadAttachment(QString itemId, QByteArray b
     co_await sent;
 }
 
-QCoro::Task<QByteArray> VaultRepository::downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId)
+QCoro::Task<QByteArray> VaultItemWriter::downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     if (!attachment.keyBytes)
         throw CodedException(QStringLiteral("attachment_key_missing"));
-    const auto client = buildHttpClient();
+    const auto client = m_api.buildHttpClient();
     HttpRequestOptions options;
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
     const QString path = QStringLiteral("/api/ciphers/%1/attachment/%2").arg(itemId, attachment.id);
@@ -548,12 +437,12 @@ QCoro::Task<QByteArray> VaultRepository::downloadAndDecryptAttachment(Attachment
     co_return co_await decrypted;
 }
 
-QCoro::Task<void> VaultRepository::deleteAttachment(QString attachmentId, QString itemId)
+QCoro::Task<void> VaultItemWriter::deleteAttachment(QString attachmentId, QString itemId)
 {
-    const QString token = co_await requireToken();
+    const QString token = co_await m_api.requireToken();
     const QString path = QStringLiteral("/api/ciphers/%1/attachment/%2").arg(itemId, attachmentId);
     const QByteArray noBody;
-    QCoro::Task<HttpResponse> sent = callApi(token, "DELETE", path, noBody);
+    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
     co_await sent;
-    dropCached({itemId});
+    m_decryptor.dropItems({itemId});
 }

@@ -1,10 +1,11 @@
 // New items whose creation the server may have carried out without its answer reaching us.
 
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/vault_item_writer.h"
 
 #include "core/errors.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/json_fields.h"
+#include "features/vault/data/vault_decryptor.h"
 #include "features/vault/data/refused_writes.h"
 #include "features/vault/data/saved_cipher_copy.h"
 
@@ -16,19 +17,14 @@ namespace {
 
 const QString kCreate = QStringLiteral("create");
 
-QString nameOf(const QJsonObject &cipher)
-{
-    return (cipher.contains("name") ? cipher.value("name") : cipher.value("Name")).toString();
-}
-
 } // namespace
 
-bool VaultRepository::isUnconfirmed(const QString &id)
+bool VaultItemWriter::isUnconfirmed(const QString &id)
 {
     return id.startsWith(QLatin1String("unconfirmed-"));
 }
 
-QCoro::Task<VaultItem> VaultRepository::keepUnconfirmedCreate(QByteArray record)
+QCoro::Task<VaultItem> VaultItemWriter::keepUnconfirmedCreate(QByteArray record)
 {
     // Sending it again could make a second item; the next sync looks for it in the server's list
     // instead, by its encrypted name, which no other item shares.
@@ -38,7 +34,7 @@ QCoro::Task<VaultItem> VaultRepository::keepUnconfirmedCreate(QByteArray record)
         {"id", id}, {"revisionDate", now}, {"creationDate", now}, {"deletedDate", QJsonValue::Null}};
     const CipherItemRaw raw = CipherItemRaw::fromJson(
         savedCipherCopy({}, QJsonDocument::fromJson(record).object(), listed));
-    QCoro::Task<std::optional<VaultItem>> decrypted = decryptCipher(raw);
+    QCoro::Task<std::optional<VaultItem>> decrypted = m_decryptor.decryptCipher(raw);
     const std::optional<VaultItem> item = co_await decrypted;
     if (!item)
         throw CodedException(QStringLiteral("cipher_decrypt_failed"));
@@ -49,7 +45,7 @@ QCoro::Task<VaultItem> VaultRepository::keepUnconfirmedCreate(QByteArray record)
     co_return *item;
 }
 
-QCoro::Task<void> VaultRepository::replaceUnconfirmedCreate(QString id, QByteArray record)
+QCoro::Task<void> VaultItemWriter::replaceUnconfirmedCreate(QString id, QByteArray record)
 {
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
     const QList<QueuedWrite> queued = co_await loading;
@@ -61,31 +57,4 @@ QCoro::Task<void> VaultRepository::replaceUnconfirmedCreate(QString id, QByteArr
     }
     QCoro::Task<void> queuing = m_cache.enqueueWrite(id, record, kCreate);
     co_await queuing;
-}
-
-QCoro::Task<void> VaultRepository::settleUnconfirmedCreates(QList<QJsonObject> listed)
-{
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
-    const QList<QueuedWrite> queued = co_await loading;
-    QSet<QString> names;
-    bool namesRead = false;
-    for (const QueuedWrite &write : queued) {
-        if (write.action != kCreate)
-            continue;
-        if (!namesRead) {
-            for (const QJsonObject &cipher : std::as_const(listed))
-                names.insert(nameOf(cipher));
-            namesRead = true;
-        }
-        if (names.contains(nameOf(write.payload))) {
-            // The server stored it: the answer lists it under its own id.
-            QCoro::Task<void> removed = m_cache.removeQueuedWrite(write.id);
-            co_await removed;
-        } else {
-            // Not stored: the user decides whether to create it after all.
-            const QString action = refusedWriteAction(RefusedWrite::Reason::notSaved, 0);
-            QCoro::Task<void> marked = m_cache.setQueuedWriteAction(write.id, action);
-            co_await marked;
-        }
-    }
 }

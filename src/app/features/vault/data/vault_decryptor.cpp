@@ -1,13 +1,11 @@
-// The decryption half of VaultRepository: folders, collections, list-level shells and full items,
-// with caches keyed by id and the server's revision date text.
-
-#include "features/vault/data/vault_repository.h"
-#include "features/vault/domain/vault_logging.h"
+#include "features/vault/data/vault_decryptor.h"
 
 #include "core/crypto/batch_decrypt.h"
-#include "features/vault/data/cipher_item_decryption.h"
+#include "core/crypto/vault_crypto_service.h"
 #include "core/error_reporter.h"
 #include "core/errors.h"
+#include "features/vault/data/cipher_item_decryption.h"
+#include "features/vault/domain/vault_logging.h"
 #include "platform/worker/worker_runner.h"
 
 #include <QSet>
@@ -18,9 +16,14 @@
 
 #include <chrono>
 
+VaultDecryptor::VaultDecryptor(VaultCryptoService &crypto, WorkerRunner &workers, WorkerRunner &answerWorkers)
+    : m_crypto(crypto), m_workers(workers), m_answerWorkers(answerWorkers)
+{
+}
+
 // --- Folders and collections -------------------------------------------------------------------
 
-QCoro::Task<QList<VaultFolder>> VaultRepository::decryptFolders(QList<FolderRaw> folders)
+QCoro::Task<QList<VaultFolder>> VaultDecryptor::decryptFolders(QList<FolderRaw> folders)
 {
     std::vector<QCoro::Task<std::optional<VaultFolder>>> running;
     QSet<QString> listed;
@@ -38,7 +41,7 @@ QCoro::Task<QList<VaultFolder>> VaultRepository::decryptFolders(QList<FolderRaw>
     co_return result;
 }
 
-QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw raw)
+QCoro::Task<std::optional<VaultFolder>> VaultDecryptor::decryptFolder(FolderRaw raw)
 {
     const auto cached = m_folderCache.constFind(raw.id);
     if (cached != m_folderCache.constEnd() && cached->revisionDate == raw.revisionDate)
@@ -62,7 +65,7 @@ QCoro::Task<std::optional<VaultFolder>> VaultRepository::decryptFolder(FolderRaw
     co_return folder;
 }
 
-QCoro::Task<QList<VaultCollection>> VaultRepository::decryptCollections(QList<CollectionRaw> collections)
+QCoro::Task<QList<VaultCollection>> VaultDecryptor::decryptCollections(QList<CollectionRaw> collections)
 {
     std::vector<QCoro::Task<std::optional<VaultCollection>>> running;
     QSet<QString> listed;
@@ -80,7 +83,7 @@ QCoro::Task<QList<VaultCollection>> VaultRepository::decryptCollections(QList<Co
     co_return result;
 }
 
-QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(CollectionRaw raw)
+QCoro::Task<std::optional<VaultCollection>> VaultDecryptor::decryptCollection(CollectionRaw raw)
 {
     const auto cached = m_collectionCache.constFind(raw.id);
     if (cached != m_collectionCache.constEnd())
@@ -106,14 +109,14 @@ QCoro::Task<std::optional<VaultCollection>> VaultRepository::decryptCollection(C
 
 // --- Shells ------------------------------------------------------------------------------------
 
-QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherItemRaw> items,
-                                                                  QList<QJsonObject> rawMaps,
-                                                                  QCoro::Task<void> *beforeStoring)
+QCoro::Task<QList<VaultItemShell>> VaultDecryptor::decryptShells(QList<CipherItemRaw> items,
+                                                                 QList<QByteArray> writeExtras,
+                                                                 QCoro::Task<void> *beforeStoring)
 {
     const quint64 session = m_session;
     std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
     if (!keys)
-        co_return co_await decryptShellsHere(std::move(items), std::move(rawMaps), beforeStoring);
+        co_return co_await decryptShellsHere(std::move(items), std::move(writeExtras), beforeStoring);
 
     // Everything that walks the whole answer runs on the worker, against the shell cache as it is
     // now: which items changed, their names, the next shell cache, the list in the answer's order
@@ -126,51 +129,51 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
         RawCipherIndex rawCiphers;
         QStringList changed; // new or of another revision: their decrypted items are stale
     };
-    QCoro::Task<Built> run = m_answerWorkers.run(
-        [items = std::move(items), rawMaps = std::move(rawMaps), previous = m_shellCache, keys = std::move(*keys)] {
-            Built result;
-            QList<qsizetype> stale;
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                const CipherItemRaw &raw = items.at(i);
-                const auto cached = previous.constFind(raw.id);
-                if (cached == previous.constEnd() || cached->revisionDate != raw.revisionDate) {
-                    stale.append(i);
-                    result.changed.append(raw.id);
-                }
+    QCoro::Task<Built> run = m_answerWorkers.run([items = std::move(items), writeExtras = std::move(writeExtras),
+                                                  previous = m_shellCache, keys = std::move(*keys)] {
+        Built result;
+        QList<qsizetype> stale;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const CipherItemRaw &raw = items.at(i);
+            const auto cached = previous.constFind(raw.id);
+            if (cached == previous.constEnd() || cached->revisionDate != raw.revisionDate) {
+                stale.append(i);
+                result.changed.append(raw.id);
             }
-            QList<VaultItemShell> fresh;
-            fresh.reserve(stale.size());
-            if (!stale.isEmpty()) {
-                BatchDecryptor decryptor(keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-                for (qsizetype i : std::as_const(stale))
-                    fresh.append(decryptShell(items.at(i), decryptor));
+        }
+        QList<VaultItemShell> fresh;
+        fresh.reserve(stale.size());
+        if (!stale.isEmpty()) {
+            BatchDecryptor decryptor(keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+            for (qsizetype i : std::as_const(stale))
+                fresh.append(decryptShell(items.at(i), decryptor));
+        }
+        // Only the items listed are kept; a later duplicate id replaces an earlier one. The
+        // names and addresses decrypted here are kept with their records, so that the full
+        // items of the same records take them instead of decrypting them again.
+        QList<std::optional<ListedTexts>> listed(items.size());
+        result.shellCache.reserve(items.size());
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const CipherItemRaw &raw = items.at(i);
+            if (next < stale.size() && stale.at(next) == i) {
+                const VaultItemShell &shell = fresh.at(next);
+                listed[i] = ListedTexts{shell.name, shell.firstUri};
+                result.shellCache.insert(raw.id, {raw.revisionDate, shell});
+                ++next;
+            } else {
+                result.shellCache.insert(raw.id, previous.value(raw.id));
             }
-            // Only the items listed are kept; a later duplicate id replaces an earlier one. The
-            // names and addresses decrypted here are kept with their records, so that the full
-            // items of the same records take them instead of decrypting them again.
-            QList<std::optional<ListedTexts>> listed(items.size());
-            result.shellCache.reserve(items.size());
-            qsizetype next = 0;
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                const CipherItemRaw &raw = items.at(i);
-                if (next < stale.size() && stale.at(next) == i) {
-                    const VaultItemShell &shell = fresh.at(next);
-                    listed[i] = ListedTexts{shell.name, shell.firstUri};
-                    result.shellCache.insert(raw.id, {raw.revisionDate, shell});
-                    ++next;
-                } else {
-                    result.shellCache.insert(raw.id, previous.value(raw.id));
-                }
-            }
-            result.shells.reserve(items.size());
-            for (const CipherItemRaw &raw : items) {
-                const auto cached = result.shellCache.constFind(raw.id);
-                if (cached != result.shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
-                    result.shells.append(cached->shell);
-            }
-            result.rawCiphers = RawCipherIndex(items, rawMaps, std::move(listed));
-            return result;
-        });
+        }
+        result.shells.reserve(items.size());
+        for (const CipherItemRaw &raw : items) {
+            const auto cached = result.shellCache.constFind(raw.id);
+            if (cached != result.shellCache.constEnd() && cached->revisionDate == raw.revisionDate)
+                result.shells.append(cached->shell);
+        }
+        result.rawCiphers = RawCipherIndex(items, writeExtras, std::move(listed));
+        return result;
+    });
     Built built = co_await run;
     if (beforeStoring)
         co_await *beforeStoring;
@@ -202,9 +205,9 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShells(QList<CipherIt
     co_return std::move(built.shells);
 }
 
-QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShellsHere(QList<CipherItemRaw> items,
-                                                                      QList<QJsonObject> rawMaps,
-                                                                      QCoro::Task<void> *beforeStoring)
+QCoro::Task<QList<VaultItemShell>> VaultDecryptor::decryptShellsHere(QList<CipherItemRaw> items,
+                                                                     QList<QByteArray> writeExtras,
+                                                                     QCoro::Task<void> *beforeStoring)
 {
     // Without the keys in hand (none exported), each changed item is decrypted whole, here.
     QList<qsizetype> stale;
@@ -220,7 +223,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShellsHere(QList<Ciph
     if (session != m_session)
         throw StateError(QStringLiteral("Vault locked"));
 
-    m_rawCipherCache = RawCipherIndex(items, rawMaps);
+    m_rawCipherCache = RawCipherIndex(items, writeExtras);
     ++m_rawCipherGeneration;
     for (auto it = m_shellCache.begin(); it != m_shellCache.end();)
         it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_shellCache.erase(it);
@@ -250,7 +253,7 @@ QCoro::Task<QList<VaultItemShell>> VaultRepository::decryptShellsHere(QList<Ciph
 
 // --- Full items --------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemRaw raw)
+QCoro::Task<std::optional<VaultItem>> VaultDecryptor::decryptCipher(CipherItemRaw raw)
 {
     // One item decrypts in a few microseconds: here, the same way as the workers' chunks.
     const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
@@ -262,7 +265,7 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipher(CipherItemR
     co_return decryptItem(raw, decryptor);
 }
 
-QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipherWithCache(CipherItemRaw raw)
+QCoro::Task<std::optional<VaultItem>> VaultDecryptor::decryptCipherWithCache(CipherItemRaw raw)
 {
     const auto cached = m_itemCache.constFind(raw.id);
     if (cached != m_itemCache.constEnd() && cached->revisionDate == raw.revisionDate)
@@ -276,7 +279,7 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptCipherWithCache(Ci
     co_return item;
 }
 
-void VaultRepository::clearDecrypted()
+void VaultDecryptor::clearDecrypted()
 {
     ++m_session;
     m_itemCache.clear();
@@ -287,7 +290,7 @@ void VaultRepository::clearDecrypted()
     ++m_rawCipherGeneration;
 }
 
-QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptFull(QString id)
+QCoro::Task<std::optional<VaultItem>> VaultDecryptor::decryptFull(QString id)
 {
     const CipherItemRaw *raw = m_rawCipherCache.item(id);
     if (!raw)
@@ -297,7 +300,7 @@ QCoro::Task<std::optional<VaultItem>> VaultRepository::decryptFull(QString id)
 
 // --- Background decryption ---------------------------------------------------------------------
 
-QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
+QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
     QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem)
 {
     // One copy of the keys for every chunk; a lock or sign-out meanwhile (another session count)
@@ -429,4 +432,56 @@ QCoro::Task<void> VaultRepository::backgroundDecryptBatch(
         // Let the UI thread's pending continuations run before the next chunk.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
+}
+
+// --- What the writes change ----------------------------------------------------------------------
+
+std::optional<QString> VaultDecryptor::listedOrganization(const QString &id) const
+{
+    const auto it = m_shellCache.constFind(id);
+    return it == m_shellCache.cend() ? std::nullopt : it->shell.organizationId;
+}
+
+void VaultDecryptor::keepItem(const VaultItem &item, const QString &revisionDate)
+{
+    m_itemCache.insert(item.id, CachedItem{std::make_shared<const VaultItem>(item), revisionDate});
+    m_shellCache.insert(item.id, CachedShell{revisionDate, VaultItemShell::fromItem(item)});
+}
+
+void VaultDecryptor::dropItems(const QStringList &ids)
+{
+    for (const QString &id : ids) {
+        m_itemCache.remove(id);
+        m_shellCache.remove(id);
+    }
+}
+
+void VaultDecryptor::keepFolder(const VaultFolder &folder, const QString &revisionDate)
+{
+    m_folderCache.insert(folder.id, {folder, revisionDate});
+}
+
+void VaultDecryptor::renameFolder(const QString &id, const QString &name)
+{
+    if (auto it = m_folderCache.find(id); it != m_folderCache.end())
+        it->folder = VaultFolder{id, name};
+}
+
+void VaultDecryptor::dropFolder(const QString &id)
+{
+    m_folderCache.remove(id);
+}
+
+void VaultDecryptor::dropCollection(const QString &id)
+{
+    m_collectionCache.remove(id);
+}
+
+QList<std::shared_ptr<const VaultItem>> VaultDecryptor::cachedItems() const
+{
+    QList<std::shared_ptr<const VaultItem>> items;
+    items.reserve(m_itemCache.size());
+    for (const CachedItem &cached : m_itemCache)
+        items.append(cached.item);
+    return items;
 }

@@ -1,0 +1,149 @@
+#include "features/vault/data/vault_api_client.h"
+
+#include "core/crypto/crypto_primitives.h"
+#include "core/errors.h"
+#include "core/network/server_http_client.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/data/vault_auth_interceptor.h"
+#include "features/vault/domain/vault_logging.h"
+
+namespace {
+
+constexpr int kDefaultConnectTimeoutSeconds = 10;
+constexpr int kDefaultReceiveTimeoutSeconds = 60;
+// The refresh request's own client; its time-outs are ours to choose.
+constexpr int kRefreshConnectTimeoutMs = 10000;
+constexpr int kRefreshReceiveTimeoutMs = 30000;
+
+QString stripTrailingSlashes(QString url)
+{
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+} // namespace
+
+VaultApiClient::VaultApiClient(std::function<std::optional<ServerConfig>()> config, SecureStorageService &storage,
+                               VaultCacheService &cache)
+    : m_config(std::move(config)), m_storage(storage), m_cache(cache)
+{
+}
+
+HttpHeaders VaultApiClient::authHeaders(const QString &accessToken)
+{
+    return {{"Authorization", "Bearer " + accessToken.toUtf8()}, {"Content-Type", "application/json"}};
+}
+
+HttpRequest VaultApiClient::jsonRequest(const QString &accessToken, const QByteArray &method, const QString &path,
+                                        const QByteArray &body)
+{
+    HttpRequest request;
+    request.headers = authHeaders(accessToken);
+    request.method = method;
+    request.path = path;
+    request.body = body;
+    return request;
+}
+
+std::shared_ptr<HttpClient> VaultApiClient::buildHttpClient()
+{
+    const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
+    HttpClientOptions options;
+    options.baseUrl = stripTrailingSlashes(config ? config->baseUrl() : QString());
+    options.connectTimeoutMs = 1000 * (config ? config->connectTimeoutSeconds() : kDefaultConnectTimeoutSeconds);
+    options.receiveTimeoutMs = 1000 * (config ? config->receiveTimeoutSeconds() : kDefaultReceiveTimeoutSeconds);
+    auto client = createServerHttpClient(config, options);
+    client->addInterceptor(std::make_shared<VaultAuthInterceptor>(
+        [this](QString baseUrl) { return tryRefreshToken(std::move(baseUrl)); }));
+    return client;
+}
+
+QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString baseUrl)
+{
+    const std::optional<QString> refreshToken = co_await m_storage.getRefreshToken();
+    if (!refreshToken)
+        co_return std::nullopt;
+    std::optional<QString> accessToken;
+    QString failure;
+    try {
+        HttpClientOptions options;
+        options.baseUrl = baseUrl;
+        options.connectTimeoutMs = kRefreshConnectTimeoutMs;
+        options.receiveTimeoutMs = kRefreshReceiveTimeoutMs;
+        auto client = createServerHttpClient(m_config ? m_config() : std::nullopt, options);
+        QList<QPair<QString, QString>> form;
+        form.append({QString::fromLatin1("grant_type"), QString::fromLatin1("refresh_token")});
+        form.append({QString::fromLatin1("refresh_token"), *refreshToken});
+        form.append({QString::fromLatin1("client_id"), QString::fromLatin1("mobile")});
+        form.append({QString::fromLatin1("scope"), QString::fromLatin1("api offline_access")});
+        QCoro::Task<HttpResponse> request = client->postForm(QString::fromLatin1("/identity/connect/token"), form);
+        const HttpResponse response = co_await request;
+        const QJsonObject answer = response.jsonObject();
+        const QJsonValue access = answer.value(QLatin1String("access_token"));
+        const QJsonValue refresh = answer.value(QLatin1String("refresh_token"));
+        if (!access.isString())
+            throw JsonTypeError(QStringLiteral("token answer without access_token"));
+        if (!refresh.isString() && !refresh.isUndefined() && !refresh.isNull())
+            throw JsonTypeError(QStringLiteral("token answer with a refresh_token that is not a text"));
+        const QString newAccess = access.toString();
+        const QString newRefresh = refresh.isString() ? refresh.toString() : *refreshToken;
+        QCoro::Task<void> saved = m_storage.saveTokens(newAccess, newRefresh);
+        co_await saved;
+        accessToken = newAccess;
+    } catch (const std::exception &e) {
+        failure = displayTextOf(e);
+    }
+    if (!accessToken)
+        qCWarning(lcVaultRepo).noquote() << "token refresh failed:" << failure;
+    co_return accessToken;
+}
+
+QCoro::Task<void> VaultApiClient::claimCacheOwner()
+{
+    const std::optional<QString> email = co_await m_storage.getUserEmail();
+    const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
+    const auto url = [](const std::optional<QString> &text) {
+        return stripTrailingSlashes(text.value_or(QString()).trimmed());
+    };
+    // The account and both addresses of its server, hashed: the cache file names neither.
+    const QString identity = email.value_or(QString()).trimmed().toLower() + QLatin1Char('\n')
+                             + url(config ? config->internalUrl() : std::nullopt) + QLatin1Char('\n')
+                             + url(config ? config->externalUrl() : std::nullopt);
+    m_cache.setOwner(QString::fromLatin1(sha256(identity.toUtf8()).toHex()));
+}
+
+bool VaultApiClient::isUnreachable(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &e) {
+        switch (e.kind()) {
+        case HttpException::Kind::ConnectionError:
+        case HttpException::Kind::ConnectTimeout:
+        case HttpException::Kind::ReceiveTimeout:
+        case HttpException::Kind::Unknown: return true;
+        default: return false;
+        }
+    } catch (...) {
+        // Not an HTTP failure: not a network failure either.
+        return false;
+    }
+}
+
+QCoro::Task<QString> VaultApiClient::requireToken()
+{
+    const std::optional<QString> token = co_await m_storage.getAccessToken();
+    if (!token)
+        throw CodedException(QStringLiteral("not_authenticated"));
+    co_await claimCacheOwner();
+    co_return *token;
+}
+
+QCoro::Task<HttpResponse> VaultApiClient::callApi(QString token, const char *method, QString path, QByteArray body)
+{
+    const std::shared_ptr<HttpClient> client = buildHttpClient();
+    QCoro::Task<HttpResponse> sent = client->send(jsonRequest(token, method, path, body));
+    co_return co_await sent;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/network/http_response.h"
+#include "features/vault/data/ordered_json.h"
+#include "features/vault/domain/attachment_item.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QJsonArray;
+class VaultApiClient;
+class VaultCacheService;
+class VaultCryptoService;
+class VaultDecryptor;
+class WorkerRunner;
+
+// The server mode's changes to the vault: items created, updated, moved to the trash, restored
+// and deleted, folders, collections and attachments. It builds the records sent, queues an update
+// that cannot reach the server, keeps the offline copy showing what was last saved, and has the
+// decryptor drop what a change made stale. UI thread only.
+class VaultItemWriter
+{
+public:
+    VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
+                    VaultDecryptor &decryptor);
+
+    // See IVaultRepository.
+    QCoro::Task<VaultItem> createCipher(VaultItem item);
+    QCoro::Task<void> saveCipher(VaultItem item);
+    QCoro::Task<void> softDeleteCipher(QString id);
+    QCoro::Task<void> restoreCipher(QString id);
+    QCoro::Task<void> permanentDeleteCipher(QString id);
+    QCoro::Task<void> bulkSoftDelete(QStringList ids);
+    QCoro::Task<void> bulkPermanentDelete(QStringList ids);
+    QCoro::Task<VaultFolder> createFolder(QString name);
+    QCoro::Task<void> renameFolder(QString id, QString name);
+    QCoro::Task<void> deleteFolder(QString id);
+    QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId);
+    QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName);
+    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId);
+    QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId);
+
+private:
+    // Creation writes every value afresh; an update keeps, as the server sent them, the values the
+    // item did not change and what this application does not edit (the item's own key, password
+    // history, stored passkeys, URI match rules).
+    QCoro::Task<OrderedJson> buildCipherPayload(VaultItem item);
+    // Sends an item record; fails with "HTTP <status>: <message>". With `queueAs`, an unreachable
+    // server queues the record under that id instead, and the result is none.
+    QCoro::Task<std::optional<HttpResponse>> sendItemRecord(const char *tag, QString token, const char *method,
+                                                            QString path, QByteArray record,
+                                                            std::optional<QString> queueAs);
+    // The revision date of the item as this client last saw it: from its last accepted save, or
+    // from the answer the item was last listed in. Sent with an update so that a server refuses
+    // it when another device changed the item meanwhile.
+    std::optional<QString> lastSeenRevision(const QString &id) const;
+    void rememberRevision(const QString &id, const QJsonObject &answer);
+    // Writes a saved item into the cached answer at once, so that an offline start shows what
+    // was last saved; `answer` is the server's answer, empty for a queued update.
+    QCoro::Task<void> keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer);
+    // An item's earlier queued updates: a later record of the whole item replaces them.
+    QCoro::Task<void> dropQueuedUpdates(QString id);
+    // A create whose request went out but whose answer was lost is neither failed nor sent again:
+    // it is kept under an id of this client's ("unconfirmed-…") in the queue and the offline copy,
+    // and counted as saved. The next sync that reaches the server settles it (VaultSyncStore).
+    static bool isUnconfirmed(const QString &id);
+    QCoro::Task<VaultItem> keepUnconfirmedCreate(QByteArray record);
+    // A later save of such an item replaces the kept record; nothing is sent.
+    QCoro::Task<void> replaceUnconfirmedCreate(QString id, QByteArray record);
+    enum class ItemChange { trash, restore, remove };
+    // The trash, restore and delete routes: the request, then the caches and the cached answer.
+    QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,
+                                  ItemChange change);
+    // Read-modify-write of the cached answer's item list; a failure leaves it as it was.
+    QCoro::Task<void> editCachedCiphers(const char *what, std::function<void(QJsonArray &)> change);
+    QCoro::Task<void> patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate);
+    QCoro::Task<void> removeFromSyncCache(QStringList ids);
+
+    VaultApiClient &m_api;
+    VaultCryptoService &m_crypto;
+    VaultCacheService &m_cache;
+    WorkerRunner &m_workers;
+    VaultDecryptor &m_decryptor;
+    struct SeenRevision
+    {
+        quint64 rawGeneration; // valid while the decryptor's records are those of this count
+        QString revisionDate;
+    };
+    QHash<QString, SeenRevision> m_savedRevisions;
+};

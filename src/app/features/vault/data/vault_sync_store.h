@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/vault/data/sync_response.h"
+#include "features/vault/data/sync_result.h"
+#include "features/vault/domain/refused_write.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class HttpClient;
+class SecureStorageService;
+class VaultApiClient;
+class VaultCacheService;
+class VaultCryptoService;
+class VaultDecryptor;
+class WorkerRunner;
+
+// The server's vault as this device holds it: the sync answer fetched, read once and kept sealed
+// in the cache, the cached answer in its place while the server cannot be reached, and the offline
+// write queue, sent before each fetch and settled by its answer. What it reads goes to the
+// decryptor. UI thread only.
+class VaultSyncStore
+{
+public:
+    VaultSyncStore(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
+                   VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor);
+
+    // Sends the write queue, fetches and caches the answer, unlocks the keys and has the names
+    // decrypted; an unreachable server gives the cached answer's, marked offline. A damaged cache
+    // file is rebuilt and the sync run once more.
+    QCoro::Task<SyncResult> sync();
+    // The least wait for the first byte of the sync answer, whatever the receive time-out; a
+    // server may assemble a big vault's answer for minutes.
+    static constexpr int syncFirstByteFloorMs = 2 * 60 * 1000;
+    // For tests, which cannot wait minutes.
+    void setSyncFirstByteFloorMs(int ms) { m_syncFirstByteFloorMs = ms; }
+
+    // The queued writes the server refused, and the user's two ways with them.
+    QCoro::Task<QList<RefusedWrite>> refusedWrites();
+    QCoro::Task<void> keepRefusedAsNew(qint64 id);
+    QCoro::Task<void> discardRefused(qint64 id);
+
+private:
+    // The answer's JSON is not kept once read: the records and, per item, what an update needs
+    // beyond them, in the order of `response.ciphers`.
+    struct ParsedAnswer
+    {
+        SyncResponse response;
+        QList<QByteArray> writeExtras;
+    };
+    QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
+    QCoro::Task<SyncResult> syncOnce();
+    // `session` is the decryptor's session when the sync began. None without an offline copy.
+    QCoro::Task<std::optional<SyncResult>> syncFromCache(quint64 session);
+    QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
+    // Creates whose answer was lost (see VaultItemWriter): listed by the server, they are dropped
+    // from the queue; not listed, kept for the user as refused writes.
+    QCoro::Task<void> settleUnconfirmedCreates(QList<CipherItemRaw> listed);
+    QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
+    // Saves the user key text and stores the sealed answer in the cache.
+    QCoro::Task<void> storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed);
+    // With `stored`, no cache is changed before it has completed, and its failure ends the run.
+    QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline, quint64 session,
+                                       QCoro::Task<void> *stored = nullptr);
+
+    VaultApiClient &m_api;
+    SecureStorageService &m_storage;
+    VaultCryptoService &m_crypto;
+    VaultCacheService &m_cache;
+    WorkerRunner &m_answerWorkers;
+    VaultDecryptor &m_decryptor;
+    int m_syncFirstByteFloorMs = syncFirstByteFloorMs;
+};
