@@ -8,7 +8,8 @@ from pathlib import Path
 
 TOOLS = Path(__file__).resolve().parent
 
-# (name, {path under src/: text}, True when the checker must refuse the tree)
+# (name, {path under src/: text}, True when the checker must refuse the tree, or a text its report
+# must contain)
 CASES = [
     ("platform includes core", {"platform/files/reader.cpp": '#include "core/errors.h"\n'}, True),
     ("core includes platform", {"app/core/errors.cpp": '#include "platform/platform_error.h"\n'}, False),
@@ -32,6 +33,62 @@ CASES = [
     ("a file format in core", {"app/core/keepass/keepass_database_reader.h": "#pragma once\n"}, False),
     ("vault widget in core/widgets", {"app/core/widgets/vault_dialogs.h": "#pragma once\n"}, True),
     ("shared dialog in core/widgets", {"app/core/widgets/confirm_dialog.h": "#pragma once\n"}, False),
+    # What a file defines: a declaration in one feature with its body in another hides an edge
+    # from the include lines.
+    ("a feature defines another's function",
+     {"app/features/a/domain/seam.h": "#pragma once\nstd::shared_ptr<Seam> makeSeam(Ref &ref);\n",
+      "app/features/b/domain/seam_impl.cpp": '#include "features/a/domain/seam.h"\n'
+                                             "std::shared_ptr<Seam> makeSeam(Ref &ref)\n{\n    return {};\n}\n"},
+     True),
+    ("a feature defines another's class",
+     {"app/features/a/data/source.h": "#pragma once\nclass QtSource : public Source\n{\npublic:\n"
+                                      "    void pick() override;\n};\n",
+      "app/features/b/data/source.cpp": '#include "features/a/data/source.h"\nvoid QtSource::pick() {}\n'},
+     True),
+    ("a feature defines another's variable",
+     {"app/features/a/domain/prompt.h": "#pragma once\nextern const Provider<Prompt> promptProvider;\n",
+      "app/features/b/domain/prompt.cpp": '#include "features/a/domain/prompt.h"\n'
+                                          "const Provider<Prompt> promptProvider{[](Ref &) { return nullptr; }};\n"},
+     True),
+    ("the application defines a feature's function",
+     {"app/features/a/domain/lock.h": "#pragma once\nstd::shared_ptr<Lock> makeLock(Ref &ref);\n",
+      "app/app/lock.cpp": '#include "features/a/domain/lock.h"\nstd::shared_ptr<Lock> makeLock(Ref &) { return {}; }\n'},
+     True),
+    ("a screen file defines its feature's data/",
+     {"app/features/a/data/source.h": "#pragma once\nstd::optional<QString> readText(const QString &path);\n",
+      "app/features/a/presentation/qt_source.h": '#pragma once\n#include "features/a/data/source.h"\n',
+      "app/features/a/presentation/qt_source.cpp":
+          '#include "features/a/presentation/qt_source.h"\n'
+          "std::optional<QString> readText(const QString &path)\n{\n    return path;\n}\n"},
+     True),
+    ("a definition closes a feature cycle",
+     {"app/features/a/domain/seam.h": "#pragma once\nstd::shared_ptr<Seam> makeSeam(Ref &ref);\n",
+      "app/features/b/domain/seam_impl.cpp": '#include "features/a/domain/seam.h"\n'
+                                             "std::shared_ptr<Seam> makeSeam(Ref &ref) { return {}; }\n"},
+     "feature cycle a <-> b"),
+    ("the application supplies a seam through its own header",
+     {"app/features/a/domain/seam.h": "#pragma once\ninline const Provider<Seam> seamProvider{notWired<Seam>(\"seam\")};\n",
+      "app/app/seam_impl.h": '#pragma once\n#include "features/a/domain/seam.h"\n'
+                             "std::shared_ptr<Seam> makeSeam(Ref &ref);\n",
+      "app/app/seam_impl.cpp": '#include "app/seam_impl.h"\nnamespace {\nclass Impl : public Seam\n{\n};\n}\n'
+                               "std::shared_ptr<Seam> makeSeam(Ref &) { return std::make_shared<Impl>(); }\n"},
+     False),
+    ("a screen file defines what its own header declares",
+     {"app/features/a/data/source.h": "#pragma once\nclass Source\n{\npublic:\n    virtual void pick() = 0;\n};\n",
+      "app/features/a/presentation/qt_source.h": '#pragma once\n#include "features/a/data/source.h"\n'
+                                                 "class QtSource : public Source\n{\n    void pick() override;\n};\n",
+      "app/features/a/presentation/qt_source.cpp": '#include "features/a/presentation/qt_source.h"\n'
+                                                   "void QtSource::pick() {}\n"},
+     False),
+    ("a constructor's initialisers and a function's own locals",
+     {"app/features/a/domain/counter.h": "#pragma once\nclass Counter\n{\npublic:\n    Counter();\n};\n"
+                                         "int count(int n);\n",
+      "app/features/b/domain/counter_user.cpp":
+          '#include "features/a/domain/counter.h"\n'
+          "namespace {\nint count(int n) { return n; }\n}\n"
+          "struct Local\n{\n    Local() : m{count(1)}, n(count(2)) {}\n    int m, n;\n};\n"
+          "void use()\n{\n    int count(3);\n    Counter c;\n}\n"},
+     False),
 ]
 
 
@@ -46,6 +103,8 @@ def main():
             result = subprocess.run([sys.executable, str(TOOLS / "check_layers.py"), "--src", tmp],
                                     capture_output=True, text=True)
         ok = result.returncode == (1 if refused else 0)
+        if isinstance(refused, str):
+            ok = ok and refused in result.stdout
         print(("PASS " if ok else "FAIL ") + ("refused: " if refused else "accepted: ") + name)
         if not ok:
             print("    " + (result.stdout.strip() or "(no breach listed)"))

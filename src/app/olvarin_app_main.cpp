@@ -2,6 +2,7 @@
 
 #include "app/after_first_frame.h"
 #include "app/app_logging.h"
+#include "app/feature_wiring.h"
 #include "app/olvarin_app.h"
 #include "core/failure_text.h"
 #include "core/l10n/localizations_without_scope.h"
@@ -9,8 +10,6 @@
 #include "core/widgets/first_frame.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/url_safety/presentation/url_safety_marks_adapter.h"
-#include "features/vault/presentation/detail/url_safety_marks.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/state/state.h"
 
@@ -66,10 +65,10 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
     if (!window)
         co_return;
     // One container for the whole process, ended with the window.
-    rootContainer = new ProviderContainer({secureStorageProvider.overrideWithValue(storage),
-                                           dbCryptoServiceProvider.overrideWithValue(dbCrypto),
-                                           urlSafetyMarksProvider.overrideWith(makeUrlSafetyMarks)},
-                                          window);
+    std::vector<Override> overrides = featureWiring();
+    overrides.push_back(secureStorageProvider.overrideWithValue(storage));
+    overrides.push_back(dbCryptoServiceProvider.overrideWithValue(dbCrypto));
+    rootContainer = new ProviderContainer(std::move(overrides), window);
     QObject::connect(rootContainer, &QObject::destroyed, []() { rootContainer = nullptr; });
     window->setCentralWidget(new OlvarinApp(*rootContainer, window));
     QPointer<ProviderContainer> container(rootContainer);

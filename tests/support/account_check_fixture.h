@@ -25,7 +25,7 @@ struct AccountCheckFixture
             awaitTask(storage.storage->saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
         extra.push_back(secureStorageProvider.overrideWithValue(storage.storage));
         extra.push_back(seededVaultNotifier(std::move(vault)));
-        container = std::make_unique<ProviderContainer>(std::move(extra));
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(extra)));
         awaitTask(container->future(serverConfigProvider));
     }
 };

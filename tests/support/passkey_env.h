@@ -30,7 +30,7 @@ struct PasskeyEnv
                                         httpClientProvider.overrideWithValue(HttpClient::create(options)),
                                         passkeyAuthenticatorProvider.overrideWithValue(authenticator)};
         overrides.insert(overrides.end(), more.begin(), more.end());
-        container = std::make_unique<ProviderContainer>(overrides);
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(overrides));
     }
 
     WebAuthnService &service() { return container->read(webAuthnServiceProvider); }

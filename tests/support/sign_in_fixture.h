@@ -18,6 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/in_memory_keychain.h"
 #include "support/software_passkey_authenticator.h"
+#include "support/feature_wiring.h"
 
 #include <QTemporaryDir>
 
@@ -163,7 +164,7 @@ struct SignInFixture
             overrides.push_back(authRepositoryProvider.overrideWithValue(repository));
         if (passkeys)
             overrides.push_back(webAuthnServiceProvider.overrideWithValue(webAuthn));
-        container = std::make_unique<ProviderContainer>(overrides);
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(overrides));
         repository->crypto = &crypto();
         repository->storage = storage.get();
     }

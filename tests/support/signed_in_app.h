@@ -91,7 +91,7 @@ struct SignedInApp
                                   dbCryptoServiceProvider.overrideWithValue(dbCrypto),
                                   workerRunnerProvider.overrideWithValue(workers)};
         all.insert(all.end(), overrides.begin(), overrides.end());
-        container = std::make_unique<ProviderContainer>(std::move(all));
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(all)));
         root = std::make_unique<QWidget>();
         scope = std::make_unique<LocalizationScope>(root.get(), QStringLiteral("en"));
         // Laid out in the window as the main window's central view holds it, so the screens and

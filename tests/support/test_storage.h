@@ -2,6 +2,7 @@
 
 #include "core/storage/secure_storage_service.h"
 #include "platform/preferences/preferences_store.h"
+#include "support/feature_wiring.h"
 #include "platform/state/provider_container.h"
 #include "support/in_memory_keychain.h"
 #include "support/offline_services.h"
@@ -14,7 +15,7 @@
 #include <vector>
 
 // A settings and secret store over a throwaway preferences file and an in-memory keychain, and
-// a root container that uses it.
+// a root container that uses it, wired as the application's.
 struct TestStorage
 {
     QTemporaryDir dir;
@@ -28,7 +29,7 @@ struct TestStorage
     std::unique_ptr<ProviderContainer> container(std::vector<Override> more = {}) const
     {
         more.push_back(secureStorageProvider.overrideWithValue(storage));
-        return std::make_unique<ProviderContainer>(std::move(more));
+        return std::make_unique<ProviderContainer>(withFeatureWiring(std::move(more)));
     }
 
     // Raw value under the store's own key name ("sv_" + name).

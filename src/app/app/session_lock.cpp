@@ -1,4 +1,4 @@
-#include "features/auth/domain/session_lock.h"
+#include "app/session_lock.h"
 
 #include "features/lock/domain/lock_notifier.h"
 
@@ -29,7 +29,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<SessionLock> makeSessionLock(Ref &ref)
+std::shared_ptr<SessionLock> makeLockNotifierSessionLock(Ref &ref)
 {
     return std::make_shared<LockNotifierSessionLock>(ref.container());
 }

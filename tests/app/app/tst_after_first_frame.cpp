@@ -45,7 +45,7 @@ struct Harness
 
     Harness()
     {
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::vector<Override>{
             secureStorageProvider.overrideWithValue(store.storage), remoteWipeGateProvider.overrideWithValue(gate),
             onboardingDoneProvider.overrideWith([this](Ref &) -> QCoro::Task<bool> {
                 log << QStringLiteral("onboarding");
@@ -54,7 +54,7 @@ struct Harness
             vaultModeProvider.overrideWith([this](Ref &) -> QCoro::Task<std::optional<QString>> {
                 log << QStringLiteral("mode");
                 co_return std::nullopt;
-            })});
+            })}));
         gate->container = container.get();
     }
     AfterFirstFrameDuties duties()

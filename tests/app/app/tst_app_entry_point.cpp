@@ -30,9 +30,9 @@ class TestAppEntryPoint : public QObject
 
         void start()
         {
-            container = std::make_unique<ProviderContainer>(
+            container = std::make_unique<ProviderContainer>(withFeatureWiring(
                 std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
-                                      vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())});
+                                      vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())}));
             scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"));
             router = new AppEntryPoint(*container, &root);
             root.resize(1000, 700);

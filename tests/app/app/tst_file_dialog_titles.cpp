@@ -2,13 +2,14 @@
 // the real lookup from the main window, where the root view holds the language below the
 // window's central widget, as in the running application.
 #include "core/l10n/localization_scope.h"
-#include "features/export/data/export_save_dialog.h"
-#include "features/import/data/csv_file_source.h"
-#include "features/import/data/third_party_prompts.h"
-#include "features/standalone/data/standalone_backup_dialogs.h"
+#include "features/export/presentation/qt_export_save_dialog.h"
+#include "features/import/presentation/qt_csv_file_source.h"
+#include "features/import/presentation/qt_third_party_prompts.h"
+#include "features/standalone/presentation/qt_backup_dialogs.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "platform/state/provider_container.h"
 #include "support/await_task.h"
+#include "support/feature_wiring.h"
 #include "test_main/olvarin_test.h"
 
 #include <QApplication>
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QFETCH(Chooser, chooser);
         QFETCH(QString, language);
         MainWindowWithScope main(language);
-        ProviderContainer container;
+        ProviderContainer container(withFeatureWiring());
         std::optional<SeenDialog> seen;
         QTimer answer;
         answer.setInterval(10);

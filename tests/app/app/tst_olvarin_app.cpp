@@ -21,13 +21,14 @@ private Q_SLOTS:
         TestStorage store;
         store.setSetting("theme_mode", "light");
         FakeTrayIcon *icon = nullptr;
-        ProviderContainer container({secureStorageProvider.overrideWithValue(store.storage),
-                                     vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>()),
-                                     trayServiceProvider.overrideWith([&icon](Ref &ref) {
-                                         auto fake = std::make_unique<FakeTrayIcon>();
-                                         icon = fake.get();
-                                         return makeTrayService(ref, std::move(fake));
-                                     })});
+        ProviderContainer container(withFeatureWiring(
+            std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
+                                  vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>()),
+                                  trayServiceProvider.overrideWith([&icon](Ref &ref) {
+                                      auto fake = std::make_unique<FakeTrayIcon>();
+                                      icon = fake.get();
+                                      return makeTrayService(ref, std::move(fake));
+                                  })}));
         OlvarinApp app(container);
         QCOMPARE(app.windowTitle(), QStringLiteral("Olvarin"));
         QCOMPARE(app.trayController()->child(), app.entryPoint());

@@ -36,11 +36,11 @@ struct DevicesEnv
         options.baseUrl = baseUrl.value_or(server.baseUrl());
         options.connectTimeoutMs = 2000;
         options.receiveTimeoutMs = 2000;
-        container = std::make_unique<ProviderContainer>(
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(
             std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage),
                                   httpClientProvider.overrideWithValue(HttpClient::create(options)),
                                   dbCryptoServiceProvider.overrideWithValue(cacheCrypto),
-                                  vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())});
+                                  vaultSessionProvider.overrideWithValue(std::make_shared<NoVaultSession>())}));
     }
 };
 

@@ -79,7 +79,8 @@ int runQuitChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
     TestStorage store;
-    ProviderContainer container({secureStorageProvider.overrideWithValue(store.storage)});
+    ProviderContainer container(
+        withFeatureWiring(std::vector<Override>{secureStorageProvider.overrideWithValue(store.storage)}));
     QWidget root;
     new LocalizationScope(&root, QStringLiteral("en"));
     auto *page = new DeviceWipedPage(container, &root);
@@ -255,3 +256,4 @@ int main(int argc, char **argv)
 }
 
 #include "tst_devices_pages.moc"
+#include "support/feature_wiring.h"

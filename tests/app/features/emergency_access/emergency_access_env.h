@@ -36,7 +36,7 @@ struct EmergencyAccessEnv
         extra.push_back(httpClientProvider.overrideWithValue(HttpClient::create(options)));
         extra.push_back(vaultCryptoServiceProvider.overrideWithValue(crypto));
         extra.push_back(clockProvider.overrideWithValue(clock));
-        container = std::make_unique<ProviderContainer>(std::move(extra));
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(extra)));
     }
 
     void unlock()

@@ -3,6 +3,7 @@
 #include "app/features/standalone/standalone_test_env.h"
 #include "app/features/vault/presentation/edit_page_fixture.h"
 #include "features/standalone/domain/vault_mode_provider.h"
+#include "support/feature_wiring.h"
 
 // The server vault over a recording repository that can also decrypt items on demand.
 class DecryptingVaultRepository : public FakeVaultRepository
@@ -50,7 +51,7 @@ struct ServerImportEnv
             [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }));
         extra.push_back(seededVaultNotifier(seed));
         extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeServer));
-        container = std::make_unique<ProviderContainer>(std::move(extra));
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(extra)));
         awaitTask(container->future(vaultModeProvider));
     }
     ~ServerImportEnv() { container.reset(); }

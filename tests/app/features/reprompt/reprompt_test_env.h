@@ -8,6 +8,7 @@
 
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
+#include "support/feature_wiring.h"
 
 #include <QApplication>
 #include <QTest>
@@ -33,7 +34,7 @@ struct RepromptTestEnv
             standaloneVaultDbProvider.overrideWithValue(db),
         };
         overrides.insert(overrides.end(), extra.begin(), extra.end());
-        container = std::make_unique<ProviderContainer>(overrides);
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(overrides));
         root = std::make_unique<QWidget>();
         root->resize(900, 700);
         new LocalizationScope(root.get(), QStringLiteral("en"));

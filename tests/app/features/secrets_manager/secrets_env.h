@@ -33,7 +33,7 @@ struct SecretsEnv
         extra.push_back(secureStorageProvider.overrideWithValue(store.storage));
         extra.push_back(httpClientProvider.overrideWithValue(HttpClient::create(options)));
         extra.push_back(vaultCryptoServiceProvider.overrideWithValue(crypto));
-        container = std::make_unique<ProviderContainer>(std::move(extra));
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(extra)));
     }
 
     SecretsRepository &repository() { return container->read(secretsRepositoryProvider); }

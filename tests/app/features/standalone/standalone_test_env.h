@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_keychain.h"
+#include "support/feature_wiring.h"
 
 #include <QTemporaryDir>
 
@@ -25,7 +26,7 @@ public:
           keychain(std::make_shared<InMemoryKeychain>()),
           storage(std::make_shared<SecureStorageService>(preferences, keychain)),
           db(std::make_shared<StandaloneVaultDb>(dbPath())), clock(std::make_shared<FakeClock>()),
-          container(std::make_unique<ProviderContainer>(withBase(std::move(extra))))
+          container(std::make_unique<ProviderContainer>(withFeatureWiring(withBase(std::move(extra)))))
     {
         pointOutsideServicesAtClosedPort(*preferences);
     }

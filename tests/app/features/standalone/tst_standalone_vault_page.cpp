@@ -168,12 +168,12 @@ void TestStandaloneVaultPage::hiddenPasswordRevealAndCopy()
 {
     StandaloneTestEnv env;
     auto clipboard = std::make_shared<FakeClipboard>();
-    env.container = std::make_unique<ProviderContainer>(std::vector<Override>{
+    env.container = std::make_unique<ProviderContainer>(withFeatureWiring(std::vector<Override>{
         secureStorageProvider.overrideWithValue(env.storage),
         standaloneVaultDbProvider.overrideWithValue(env.db),
         clockProvider.overrideWithValue(env.clock),
         clipboardProvider.overrideWithValue(clipboard),
-    });
+    }));
     awaitTask(env.auth().createVault(kPassword), 30000);
     const QString password = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
     VaultItem item = standaloneTestItem(QStringLiteral("mail"));
@@ -437,3 +437,4 @@ void TestStandaloneVaultPage::itemsByIdFollowTheList()
 
 OLVARIN_TEST(TestStandaloneVaultPage)
 #include "tst_standalone_vault_page.moc"
+#include "support/feature_wiring.h"

@@ -90,7 +90,7 @@ struct Harness
             })};
         if (withReprompt)
             overrides.push_back(trayRepromptProvider.overrideWithValue(reprompt));
-        container = std::make_unique<ProviderContainer>(overrides);
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(overrides));
         scope = new LocalizationScope(&window, QStringLiteral("en"));
         controller = new TrayController(*container, new QLabel(QStringLiteral("router")), &window);
         service(); // the icon exists from here on

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +17,4 @@ public:
 
 // The erasure sits above sign-in (it locks the vaults), so sign-in and start-up reach it only
 // through this seam; the application layer supplies the device feature's check.
-std::shared_ptr<RemoteWipeGate> makeRemoteWipeGate(Ref &ref);
-
-inline const Provider<RemoteWipeGate> remoteWipeGateProvider{makeRemoteWipeGate};
+inline const Provider<RemoteWipeGate> remoteWipeGateProvider{notWired<RemoteWipeGate>("remoteWipeGateProvider")};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <memory>
 
@@ -17,7 +17,4 @@ public:
     virtual void lock() = 0;
 };
 
-// Defined by the application layer.
-std::shared_ptr<SessionLock> makeSessionLock(Ref &ref);
-
-inline const Provider<SessionLock> sessionLockProvider{makeSessionLock};
+inline const Provider<SessionLock> sessionLockProvider{notWired<SessionLock>("sessionLockProvider")};

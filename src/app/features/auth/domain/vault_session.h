@@ -1,11 +1,12 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <qcoro/qcorotask.h>
 
 // What sign-in and the lock need of the vault state holder: a sync after sign-in or unlock,
-// and a reset when the session ends. The vault notifier provides it; until then nothing happens.
+// and a reset when the session ends. The vault feature sits above sign-in, so the application
+// layer supplies its notifier here.
 class VaultSession
 {
 public:
@@ -24,7 +25,5 @@ public:
     void reset() override {}
 };
 
-// The vault notifier's sync and reset; tests override it with NoVaultSession or a fake.
-std::shared_ptr<VaultSession> makeVaultNotifierSession(Ref &ref);
-
-inline const Provider<VaultSession> vaultSessionProvider{makeVaultNotifierSession};
+// Tests that need no vault override it with NoVaultSession or a fake.
+inline const Provider<VaultSession> vaultSessionProvider{notWired<VaultSession>("vaultSessionProvider")};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <QString>
 
@@ -16,13 +16,6 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseTarget(QString proposedFileName) = 0;
 };
 
-// The platform's save dialog, titled "Save export" in the active window's language, without a file
-// filter; awaited without a nested event loop.
-class QtExportSaveDialog : public ExportSaveDialog
-{
-public:
-    QCoro::Task<std::optional<QString>> chooseTarget(QString proposedFileName) override;
-};
-
+// The platform's dialog is a widget: the application layer supplies it.
 inline const Provider<ExportSaveDialog> exportSaveDialogProvider{
-    [](Ref &) -> std::shared_ptr<ExportSaveDialog> { return std::make_shared<QtExportSaveDialog>(); }};
+    notWired<ExportSaveDialog>("exportSaveDialogProvider")};

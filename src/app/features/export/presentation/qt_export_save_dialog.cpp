@@ -1,4 +1,4 @@
-#include "features/export/data/export_save_dialog.h"
+#include "features/export/presentation/qt_export_save_dialog.h"
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,15 +24,8 @@ public:
     virtual QCoro::Task<std::optional<PickedCsvFile>> pickCsvFile() = 0;
 };
 
-// The platform's open dialog, awaited without a nested event loop.
-class QtCsvFileSource : public CsvFileSource
-{
-public:
-    QCoro::Task<std::optional<PickedCsvFile>> pickCsvFile() override;
-};
-
-inline const Provider<CsvFileSource> csvFileSourceProvider{
-    [](Ref &) -> std::shared_ptr<CsvFileSource> { return std::make_shared<QtCsvFileSource>(); }};
+// The platform's dialog is a widget: the application layer supplies it.
+inline const Provider<CsvFileSource> csvFileSourceProvider{notWired<CsvFileSource>("csvFileSourceProvider")};
 
 // The file's text, decoded as UTF-8 strictly; nothing when it cannot be read or is not UTF-8.
 std::optional<QString> readCsvFileText(const QString &path);

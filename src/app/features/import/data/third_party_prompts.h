@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <QPointer>
 #include <QString>
@@ -29,5 +29,6 @@ public:
     virtual QCoro::Task<std::optional<std::pair<QString, QString>>> askProtonPassAccount(QPointer<QObject> context) = 0;
 };
 
-// Set by the screens (the presentation layer provides the real dialogs).
-extern const Provider<ThirdPartyPrompts> thirdPartyPromptsProvider;
+// The real dialogs are widgets: the application layer supplies them.
+inline const Provider<ThirdPartyPrompts> thirdPartyPromptsProvider{
+    notWired<ThirdPartyPrompts>("thirdPartyPromptsProvider")};

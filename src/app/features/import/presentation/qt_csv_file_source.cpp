@@ -1,11 +1,9 @@
-#include "features/import/data/csv_file_source.h"
+#include "features/import/presentation/qt_csv_file_source.h"
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 QCoro::Task<std::optional<PickedCsvFile>> QtCsvFileSource::pickCsvFile()
 {
@@ -19,19 +17,4 @@ QCoro::Task<std::optional<PickedCsvFile>> QtCsvFileSource::pickCsvFile()
         co_return std::nullopt;
     const PickedCsvFile picked{QFileInfo(*path).fileName(), *path};
     co_return picked;
-}
-
-std::optional<QString> readCsvFileText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }

@@ -1,7 +1,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/awaited_file_dialog.h"
-#include "features/import/data/third_party_prompts.h"
+#include "features/import/presentation/qt_third_party_prompts.h"
 #include "features/import/presentation/third_party_auth_dialogs.h"
 
 #include <QPointer>
@@ -74,5 +74,7 @@ private:
 
 } // namespace
 
-const Provider<ThirdPartyPrompts> thirdPartyPromptsProvider{
-    [](Ref &) -> std::shared_ptr<ThirdPartyPrompts> { return std::make_shared<QtThirdPartyPrompts>(); }};
+std::shared_ptr<ThirdPartyPrompts> makeQtThirdPartyPrompts()
+{
+    return std::make_shared<QtThirdPartyPrompts>();
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <QString>
 
@@ -9,8 +9,8 @@
 #include <memory>
 
 // Checks a master password against the local vault of this device. The local vault is built on
-// the vault screens that ask for this check, so it supplies the check from above
-// (standalone/data) rather than being reached from here.
+// the vault screens that ask for this check, so the application layer supplies its check from
+// above rather than this feature reaching up to it.
 class LocalVaultPasswordCheck
 {
 public:
@@ -19,6 +19,5 @@ public:
     virtual QCoro::Task<bool> verify(QString password) = 0;
 };
 
-std::shared_ptr<LocalVaultPasswordCheck> makeLocalVaultPasswordCheck(Ref &ref);
-
-inline const Provider<LocalVaultPasswordCheck> localVaultPasswordCheckProvider{makeLocalVaultPasswordCheck};
+inline const Provider<LocalVaultPasswordCheck> localVaultPasswordCheckProvider{
+    notWired<LocalVaultPasswordCheck>("localVaultPasswordCheckProvider")};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <QString>
 
@@ -19,14 +19,6 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseRestoreSource() = 0;
 };
 
-// The platform's file dialogs, awaited without a nested event loop (widgets: defined in
-// presentation/qt_backup_dialogs.cpp).
-class QtBackupDialogs : public StandaloneBackupDialogs
-{
-public:
-    QCoro::Task<std::optional<QString>> chooseBackupTarget() override;
-    QCoro::Task<std::optional<QString>> chooseRestoreSource() override;
-};
-
+// The platform's dialogs are widgets: the application layer supplies them.
 inline const Provider<StandaloneBackupDialogs> standaloneBackupDialogsProvider{
-    [](Ref &) -> std::shared_ptr<StandaloneBackupDialogs> { return std::make_shared<QtBackupDialogs>(); }};
+    notWired<StandaloneBackupDialogs>("standaloneBackupDialogsProvider")};

@@ -1,4 +1,4 @@
-#include "features/reprompt/domain/local_vault_password_check.h"
+#include "features/standalone/data/standalone_password_check.h"
 
 #include "core/storage/secure_storage_service.h"
 #include "features/standalone/data/standalone_credentials.h"
@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<LocalVaultPasswordCheck> makeLocalVaultPasswordCheck(Ref &ref)
+std::shared_ptr<LocalVaultPasswordCheck> makeStandalonePasswordCheck(Ref &ref)
 {
     return std::make_shared<StandalonePasswordCheck>(ref.container());
 }

@@ -1,6 +1,9 @@
+#include "features/standalone/domain/active_vault_statistics.h"
+
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
-#include "features/vault/domain/vault_statistics_provider.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -27,6 +30,32 @@ VaultStatistics localStatistics(const QList<VaultItem> &items, const QList<Vault
                                           .copyWith({.decryptProgress = progress}),
                                       now);
 }
+
+class ModeAwareVaultLoader : public ActiveVaultLoader
+{
+public:
+    explicit ModeAwareVaultLoader(ProviderContainer &container) : m_container(&container) {}
+
+    // Neither touches this object after its wait: the container may end, and this with it.
+    QCoro::Task<> complete() override
+    {
+        if (m_container && isLocalMode(m_container))
+            co_await m_container->read(standaloneVaultNotifierProvider.notifier).ensureAllLoaded();
+    }
+
+    QCoro::Task<> refresh() override
+    {
+        if (!m_container)
+            co_return;
+        if (isLocalMode(m_container))
+            co_await m_container->read(standaloneVaultNotifierProvider.notifier).ensureAllLoaded();
+        else
+            co_await m_container->read(vaultNotifierProvider.notifier).sync();
+    }
+
+private:
+    QPointer<ProviderContainer> m_container;
+};
 
 } // namespace
 
@@ -58,16 +87,7 @@ std::shared_ptr<std::optional<VaultStatisticsJob>> makeActiveVaultStatisticsJob(
     return std::make_shared<std::optional<VaultStatisticsJob>>();
 }
 
-QCoro::Task<> completeActiveVault(ProviderContainer *container)
+std::shared_ptr<ActiveVaultLoader> makeActiveVaultLoader(Ref &ref)
 {
-    if (isLocalMode(container))
-        co_await container->read(standaloneVaultNotifierProvider.notifier).ensureAllLoaded();
-}
-
-QCoro::Task<> refreshActiveVault(ProviderContainer *container)
-{
-    if (isLocalMode(container))
-        co_await completeActiveVault(container);
-    else
-        co_await container->read(vaultNotifierProvider.notifier).sync();
+    return std::make_shared<ModeAwareVaultLoader>(ref.container());
 }

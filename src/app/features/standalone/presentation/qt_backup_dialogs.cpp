@@ -1,4 +1,4 @@
-#include "features/standalone/data/standalone_backup_dialogs.h"
+#include "features/standalone/presentation/qt_backup_dialogs.h"
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"

@@ -3,7 +3,7 @@
 #include "features/tray/data/tray_icon.h"
 #include "features/tray/domain/tray_labels.h"
 #include "features/tray/domain/tray_menu.h"
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <QPointer>
 
@@ -72,7 +72,6 @@ private:
 
 // A tray over `icon` that copies through the vault's clipboard (cleared after 30 seconds).
 std::shared_ptr<TrayService> makeTrayService(Ref &ref, std::unique_ptr<TrayIcon> icon);
-// The desktop session's tray; defined with the tray icon's widgets (presentation/).
-std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref);
 
-inline const Provider<TrayService> trayServiceProvider{makeSystemTrayService};
+// The desktop session's tray icon is a widget: the application layer supplies the tray.
+inline const Provider<TrayService> trayServiceProvider{notWired<TrayService>("trayServiceProvider")};

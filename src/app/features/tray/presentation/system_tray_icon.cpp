@@ -1,7 +1,5 @@
 #include "features/tray/presentation/system_tray_icon.h"
 
-#include "features/tray/domain/tray_service.h"
-
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>

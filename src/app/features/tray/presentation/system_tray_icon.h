@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/tray/data/tray_icon.h"
+#include "features/tray/domain/tray_service.h"
 
 #include <memory>
 
@@ -26,3 +27,6 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<QMenu> m_menu;
 };
+
+// The desktop session's tray, shown through this icon.
+std::shared_ptr<TrayService> makeSystemTrayService(Ref &ref);

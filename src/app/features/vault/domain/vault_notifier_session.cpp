@@ -1,4 +1,5 @@
-#include "features/auth/domain/vault_session.h"
+#include "features/vault/domain/vault_notifier_session.h"
+
 #include "features/vault/domain/vault_notifier.h"
 
 #include <QPointer>

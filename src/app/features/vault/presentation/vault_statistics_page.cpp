@@ -220,10 +220,12 @@ VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &conta
     m_frame->setEmptyIcon(QStringLiteral("insights"), 72);
     page->addWidget(new ThemedBackground(m_frame, this), 1);
 
-    connect(refresh, &QToolButton::clicked, this,
-            [this] { launchReported(refreshActiveVault(&m_container), QStringLiteral("statistics refresh")); });
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        launchReported(m_container.read(activeVaultLoaderProvider).refresh(), QStringLiteral("statistics refresh"));
+    });
     m_watch = m_container.listen(activeVaultStatisticsProvider, [this](const auto &) { render(); });
-    launchReported(completeActiveVault(&m_container), QStringLiteral("statistics of the whole vault"));
+    launchReported(m_container.read(activeVaultLoaderProvider).complete(),
+                   QStringLiteral("statistics of the whole vault"));
     bindLocalizations(this, [this, refresh](const AppLocalizations &l) {
         m_bar->setTexts(l.statsPageTitle(), l.commonBack());
         PageAppBar::setActionText(refresh, l.statsRefresh());

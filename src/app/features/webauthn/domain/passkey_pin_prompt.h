@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/crypto/secure_bytes.h"
-#include "platform/state/provider.h"
+#include "platform/state/not_wired.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,5 +25,6 @@ public:
     virtual QCoro::Task<std::optional<SecureBytes>> askPin(PasskeyPinQuestion question) = 0;
 };
 
-// Set by the screens (the presentation layer provides the dialog).
-extern const Provider<PasskeyPinPrompt> passkeyPinPromptProvider;
+// The dialog is a widget: the application layer supplies it.
+inline const Provider<PasskeyPinPrompt> passkeyPinPromptProvider{
+    notWired<PasskeyPinPrompt>("passkeyPinPromptProvider")};

@@ -103,5 +103,7 @@ public:
 
 } // namespace
 
-const Provider<PasskeyPinPrompt> passkeyPinPromptProvider{
-    [](Ref &) -> std::shared_ptr<PasskeyPinPrompt> { return std::make_shared<DialogPasskeyPinPrompt>(); }};
+std::shared_ptr<PasskeyPinPrompt> makePasskeyPinDialogPrompt()
+{
+    return std::make_shared<DialogPasskeyPinPrompt>();
+}

@@ -26,3 +26,6 @@ private:
     QLineEdit *m_pin;
     QPushButton *m_continue;
 };
+
+// The prompt that opens this dialog over the active window.
+std::shared_ptr<PasskeyPinPrompt> makePasskeyPinDialogPrompt();

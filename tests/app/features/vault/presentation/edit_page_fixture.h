@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/fake_vault_repository.h"
+#include "support/feature_wiring.h"
 
 #include <QDialog>
 #include <QTemporaryDir>
@@ -44,14 +45,14 @@ struct EditPageFixture
         if (loadedFolders)
             seed = VaultStateLoaded({}, *loadedFolders, {}, false, 0, nullptr);
         auto crypto = dbCrypto;
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(repo),
             clockProvider.overrideWithValue(clock),
             clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()),
             vaultCacheServiceProvider.overrideWith(
                 [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }),
             seededVaultNotifier(seed),
-        });
+        }));
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
         root->resize(900, 800);

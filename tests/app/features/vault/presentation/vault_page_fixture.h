@@ -6,6 +6,7 @@
 
 #include "support/await_task.h"
 #include "support/sign_in_fixture.h"
+#include "support/feature_wiring.h"
 
 #include <QWidget>
 
@@ -19,14 +20,14 @@ struct VaultPageFixture
 
     VaultPageFixture()
     {
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::vector<Override>{
             secureStorageProvider.overrideWithValue(signIn.storage),
             clockProvider.overrideWithValue(signIn.clock),
             authRepositoryProvider.overrideWithValue(signIn.repository),
             vaultSessionProvider.overrideWithValue(signIn.session),
             remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
             vaultPageBackendProvider.overrideWithValue(backend),
-        });
+        }));
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
     }
