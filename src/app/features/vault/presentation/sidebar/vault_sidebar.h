@@ -3,7 +3,7 @@
 #include "core/widgets/pressable_row.h"
 
 #include "features/vault/presentation/folder_tree.h"
-#include "features/vault/presentation/sidebar_model.h"
+#include "features/vault/presentation/sidebar/sidebar_model.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <QModelIndex>

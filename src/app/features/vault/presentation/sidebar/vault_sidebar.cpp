@@ -1,4 +1,4 @@
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
@@ -14,8 +14,8 @@
 #include "core/widgets/text_input_dialog.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
-#include "features/vault/presentation/sidebar_row_delegate.h"
-#include "features/vault/presentation/sidebar_tree_view.h"
+#include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
+#include "features/vault/presentation/sidebar/sidebar_tree_view.h"
 #include "features/vault/presentation/vault_categories.h"
 
 #include <QApplication>
