@@ -116,13 +116,14 @@ private Q_SLOTS:
         button(dialog, "template_ssh")->click();
         QTest::keyClicks(dialog->findChild<EditField *>(QStringLiteral("input_0"))->lineEdit(), "srv");
         button(dialog, "ok")->click();
-        QCOMPARE(rows[1]->text(), QStringLiteral("ssh://srv"));
+        QTRY_COMPARE(rows[1]->text(), QStringLiteral("ssh://srv"));
         QCOMPARE(rows[0]->text(), QStringLiteral("https://one.example"));
 
         // Cancelled: the row stays as it was.
         button(rows[0], "uriTemplate")->click();
         dialog = qobject_cast<UriTemplateDialog *>(visibleDialog(page, "uriTemplateDialog"));
         button(dialog, "cancel")->click();
+        QCoreApplication::processEvents();
         QCOMPARE(rows[0]->text(), QStringLiteral("https://one.example"));
 
         // A row added later has its template button too.
