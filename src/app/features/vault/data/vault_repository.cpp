@@ -321,6 +321,7 @@ QCoro::Task<SyncResult> VaultRepository::decryptAll(ParsedAnswer answer, bool of
     co_return result;
 }
 
+// The sync holds `client` while it awaits this task: the client outlives it.
 QCoro::Task<void> VaultRepository::flushWriteQueue(HttpClient &client, QString accessToken)
 {
     const QList<QueuedWrite> writes = co_await m_cache.loadWriteQueue();
