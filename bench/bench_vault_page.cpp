@@ -6,8 +6,8 @@
 
 #include "core/l10n/localization_scope.h"
 #include "features/vault/domain/folder_groups.h"
-#include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/vault_page.h"
 
 #include "../tests/app/features/vault/presentation/fake_vault_page_backend.h"

@@ -6,7 +6,15 @@ coroutines (docs/coroutines.md).
    GCC 12 destroys the initializer's finished members twice when the frame resumes.
 2. `co_await` on an awaiter made with braces: `co_await Awaiter{...}`. When the awaiter owns
    memory, GCC 12 destroys the temporary twice.
-3. In the application (src/app), a nested event loop: `dialog->exec()`, `loop.exec()`, or a static
+3. In the product (src), a coroutine's reference parameter without a comment saying why the
+   object behind it outlives the task, or that the coroutine reads it only before the first wait
+   (a task starts at once, so that read happens while the caller's argument lives): those words
+   ("outlive", "only before the first wait") in the comment above the definition or
+   above a declaration (in the file or in the header of the same name), or in a comment of either
+   file that names the parameter in backquotes, which may speak for several coroutines of a class.
+   The caller may start the task in one expression and await it later, after a temporary argument
+   is gone. A parameter without a name is never read.
+4. In the application (src/app), a nested event loop: `dialog->exec()`, `loop.exec()`, or a static
    getter of QFileDialog, QMessageBox, QInputDialog, QColorDialog or QFontDialog (each runs
    exec()). Coroutines suspended meanwhile resume inside it, under a caller that is not finished;
    a dialog is opened and awaited (core/widgets/awaited_dialog.h) instead. The application's own
@@ -24,6 +32,9 @@ INIT_KEYWORDS = {"return", "co_return", "co_yield"}
 DECLARATION = re.compile(r"\b(class|struct|union|enum|namespace)\b")
 BRACED_AWAITER = re.compile(r"\bco_await\s+(::)?[A-Za-z_][\w:]*\s*(<[^;{}()]*>)?\s*\{")
 NESTED_EXEC = re.compile(r"(\.|->|::)\s*exec\s*\(\s*\)")
+TASK_FUNCTION = re.compile(r"\bQCoro::Task\s*<[^;{}]*?>\s+([A-Za-z_][\w:]*)\s*\(")
+TASK_LAMBDA = re.compile(r"\)\s*(mutable\s*)?->\s*QCoro::Task\b")
+COROUTINE_KEYWORD = re.compile(r"\bco_(await|return|yield)\b")
 STATIC_DIALOG_GETTER = re.compile(
     r"\bQ(FileDialog|MessageBox|InputDialog|ColorDialog|FontDialog)\s*::\s*"
     r"(get[A-Z]\w*|information|warning|critical|question|about|aboutQt)\s*\(")
@@ -99,12 +110,149 @@ def brace_is_initializer(text, pos, enclosing):
     return False
 
 
-def in_application(path):
-    """True for a file under src/app/ (the innermost src/ of the path, so a checkout's own folder
-    names do not count)."""
+def matching(text, pos, opening, closing, step):
+    """Position just past the bracket that closes the one at pos (step 1) or opens it (step -1)."""
+    depth, i = 0, pos
+    while 0 <= i < len(text):
+        if text[i] == opening:
+            depth += 1
+        elif text[i] == closing:
+            depth -= 1
+            if depth == 0:
+                return i + step
+        i += step
+    return i
+
+
+def top_level_parts(parameters):
+    parts, depth, current = [], 0, ""
+    for c in parameters:
+        depth += 1 if c in "<([{" else -1 if c in ">)]}" else 0
+        if c == "," and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += c
+    return parts + [current] if current.strip() else parts
+
+
+def reference_names(parameters):
+    """The named parameters that are references (`T &x`, `const T &x`, `T &&x`)."""
+    names = []
+    for part in top_level_parts(parameters):
+        declarator = part.split("=")[0]
+        depth, reference = 0, False
+        for c in declarator:
+            depth += 1 if c in "<([{" else -1 if c in ">)]}" else 0
+            reference = reference or (c == "&" and depth == 0)
+        name = re.search(r"&\s*([A-Za-z_]\w*)\s*$", declarator)
+        if reference and name:
+            names.append(name.group(1))
+    return names
+
+
+def comment_above(original, line):
+    """The // comment lines right above the 1-based line."""
+    lines = original.split("\n")
+    above = []
+    i = line - 2
+    while i >= 0 and lines[i].strip().startswith("//"):
+        above.append(lines[i])
+        i -= 1
+    return "\n".join(reversed(above))
+
+
+def says_outlives(comment):
+    return re.search(r"outlive|only before the first wait", comment, re.IGNORECASE) is not None
+
+
+def coroutine_signatures(text):
+    """(start of the signature, function name or None for a lambda, parameters, body) of every
+    function or lambda that returns a QCoro::Task and is a coroutine."""
+    for match in TASK_FUNCTION.finditer(text):
+        close = matching(text, match.end() - 1, "(", ")", 1)
+        body = re.match(r"[^;{]*\{", text[close:])
+        if body:
+            opening = close + body.end() - 1
+            yield match.start(), match.group(1), text[match.end():close - 1], text[opening:matching(text, opening, "{", "}", 1)]
+    for match in TASK_LAMBDA.finditer(text):
+        opening_paren = matching(text, match.start(), ")", "(", -1) + 1
+        body = re.match(r"[^;{]*\{", text[match.end():])
+        if not body:
+            continue
+        opening = match.end() + body.end() - 1
+        parameters, statements = text[opening_paren + 1:match.start()], text[opening:matching(text, opening, "{", "}", 1)]
+        before = text[:opening_paren].rstrip()
+        if before.endswith("]"):
+            yield matching(text, len(before) - 1, "]", "[", -1) + 1, None, parameters, statements
+        elif (named := re.search(r"([A-Za-z_][\w:]*)$", before)):
+            # A function with a trailing return type.
+            yield text.rfind("\n", 0, named.start()) + 1, named.group(1), parameters, statements
+
+
+def declaration_comments(original, text, name):
+    """The comments above every declaration of `name` (the last part of a qualified name) in a text."""
+    short = name.split("::")[-1]
+    return [comment_above(original, text.count("\n", 0, m.start()) + 1)
+            for m in re.finditer(r"\b" + re.escape(short) + r"\s*\(", text)]
+
+
+def file_comments(original):
+    """The blocks of consecutive // comment lines."""
+    blocks, current = [], []
+    for line in original.split("\n") + [""]:
+        if line.strip().startswith("//"):
+            current.append(line)
+        elif current:
+            blocks.append("\n".join(current))
+            current = []
+    return blocks
+
+
+def unexplained_references(path, original, text):
+    header = path.with_suffix(".h")
+    header_texts = None
+    if path.suffix == ".cpp" and header.exists():
+        header_original = header.read_text(encoding="utf-8", errors="replace")
+        header_texts = (header_original, blank_comments_and_literals(header_original))
+    shared = [c for c in file_comments(original) + (file_comments(header_texts[0]) if header_texts else [])
+              if says_outlives(c)]
+    problems = []
+    for start, name, parameters, body in coroutine_signatures(text):
+        references = reference_names(parameters)
+        if not references or not COROUTINE_KEYWORD.search(body):
+            continue
+        line = text.count("\n", 0, start) + 1
+        signature_end = text.count("\n", 0, start + len(parameters)) + 1
+        comments = [comment_above(original, line)]
+        comments += [l for l in original.split("\n")[line - 1:signature_end + 1] if "//" in l]
+        if name and header_texts:
+            comments += declaration_comments(*header_texts, name)
+        if name:
+            comments += declaration_comments(original, text, name)
+        if any(says_outlives(c) for c in comments):
+            continue
+        references = [r for r in references if not any(f"`{r}`" in c for c in shared)]
+        if references:
+            problems.append((line, "a coroutine takes " + ", ".join(f"`{r}`" for r in references)
+                             + " by reference without a comment saying why that is safe"))
+    return problems
+
+
+def source_folder(path):
+    """The folder under the innermost src/ of the path (so a checkout's own folder names do not
+    count), or None outside src/."""
     parts = path.resolve().parts
     sources = [i for i, part in enumerate(parts[:-2]) if part == "src"]
-    return bool(sources) and parts[sources[-1] + 1] == "app"
+    return parts[sources[-1] + 1] if sources else None
+
+
+def in_product(path):
+    return source_folder(path) is not None
+
+
+def in_application(path):
+    return source_folder(path) == "app"
 
 
 def findings(path):
@@ -135,6 +283,8 @@ def findings(path):
                     break
     for match in BRACED_AWAITER.finditer(text):
         problems.append((line_of(match.start()), "co_await on an awaiter made with braces"))
+    if in_product(path):
+        problems += unexplained_references(path, original, text)
     if in_application(path):
         for match in NESTED_EXEC.finditer(text):
             problems.append((line_of(match.start()), "exec() runs a nested event loop: open the dialog and await it"))

@@ -9,8 +9,10 @@ from pathlib import Path
 TOOLS = Path(__file__).resolve().parent
 
 # (snippet, True when the checker must refuse it[, folder of the file: the nested event loops are
-# refused in the application only])
+# refused in the application only, unexplained reference parameters in the product only]). A
+# snippet may carry the header of the same name after HEADER.
 APP = "src/app/features/x"
+HEADER = "\n--- header ---\n"
 CASES = [
     ("QCoro::Task<Pair> f() { co_return Pair{co_await a(), 1}; }", True),
     ("QCoro::Task<Pair> f() { co_return {co_await a(), 1}; }", True),
@@ -46,6 +48,28 @@ CASES = [
      False, APP),
     ("// a dialog->exec() in a comment\nvoid f() { log(\"QFileDialog::getOpenFileName(\"); }", False, APP),
     ("QCoro::Task<void> f() { QCoro::Task<int> a = awaitDialog(dialog); co_await a; }", False, APP),
+    ("QCoro::Task<void> save(const QString &name) { co_await later(); store(name); }", True, APP),
+    ("// Saves the name.\nQCoro::Task<void> save(const QString &name) { co_await later(); store(name); }", True, APP),
+    ("auto t = [](Service &service) -> QCoro::Task<> { co_await service.run(); };", True, APP),
+    ("auto f(const P &provider) -> QCoro::Task<int> { co_return co_await read(provider); }", True, APP),
+    ("QCoro::Task<void> save(QString &&name) { co_await later(); store(name); }", True, "src/platform/x"),
+    ("// The page owns `store` and outlives the task.\nQCoro::Task<void> save(Store &store) { co_await store.put(); }",
+     False, APP),
+    ("// `service` is read only before the first wait.\n"
+     "auto t = [](Service &service) -> QCoro::Task<> { co_await service.run(); };", False, APP),
+    ("// Every `crypto` here is the vault's, which outlives the task.\nclass Db {};\n"
+     "QCoro::Task<int> a(const Crypto &crypto) { co_return co_await r(crypto); }\n"
+     "QCoro::Task<int> b(const Crypto &crypto) { co_return co_await w(crypto); }", False, APP),
+    ("QCoro::Task<void> Page::save(Store &store) { co_await store.put(); }" + HEADER
+     + "class Page {\n    // `store` is the page's own, which outlives the task.\n    QCoro::Task<void> save(Store &store);\n};",
+     False, APP),
+    ("QCoro::Task<void> Page::save(Store &store) { co_await store.put(); }" + HEADER
+     + "class Page {\n    // Saves.\n    QCoro::Task<void> save(Store &store);\n};", True, APP),
+    ("QCoro::Task<std::optional<HttpResponse>> onError(HttpException error, HttpClient &) { co_return {}; }", False, APP),
+    ("QCoro::Task<void> f(std::function<void(const QString &)> done, QString name) { co_await a(); done(name); }",
+     False, APP),
+    ("QCoro::Task<void> save(const QString &name) { return store(name); }", False, APP),
+    ("QCoro::Task<void> run(Service &service) { co_await service.run(); }", False, "tests/app"),
 ]
 
 
@@ -56,7 +80,10 @@ def main():
             directory = Path(tmp).joinpath(*(folder[0].split("/") if folder else []))
             directory.mkdir(parents=True, exist_ok=True)
             path = directory / f"case_{number}.cpp"
-            path.write_text(snippet + "\n", encoding="utf-8")
+            source, _, header = snippet.partition(HEADER)
+            path.write_text(source + "\n", encoding="utf-8")
+            if header:
+                path.with_suffix(".h").write_text(header + "\n", encoding="utf-8")
             result = subprocess.run([sys.executable, str(TOOLS / "check_coroutines.py"), str(path)],
                                     capture_output=True, text=True)
             ok = result.returncode == (1 if harmful else 0)

@@ -14,8 +14,8 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/vault_page.h"
-#include "features/vault/presentation/sidebar_tree_view.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/sidebar_tree_view.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "support/accessible_tree.h"
 #include "test_main/olvarin_test.h"

@@ -19,7 +19,7 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 #include "features/vault/presentation/vault_page.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/desktop/uri_opener.h"
 #include "platform/files/file_opener.h"

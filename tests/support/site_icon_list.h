@@ -3,8 +3,8 @@
 #include "core/l10n/localization_scope.h"
 #include "features/favicon/data/favicon_cache_service.h"
 #include "features/favicon/presentation/favicon_images.h"
-#include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/vault_page.h"
 
 #include "../app/features/vault/presentation/fake_vault_page_backend.h"

@@ -79,6 +79,7 @@ QCoro::Task<ProgramResult> SystemProgramRunner::run(QString program, QStringList
     co_return result;
 }
 
+// `runner` is read only before the first wait (a task starts at once), while the caller's reference holds.
 QCoro::Task<ProgramResult> runToCompletion(ProgramRunner &runner, QString program, QStringList arguments,
                                            std::chrono::milliseconds limit, QHash<QString, QString> addedEnvironment)
 {

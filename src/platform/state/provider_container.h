@@ -167,7 +167,7 @@ public:
     }
 
     // Waits until an asynchronous provider has left its loading state; gives its value or
-    // rethrows its error.
+    // rethrows its error. `provider` is a global constant, which outlives the task.
     template<typename P>
     auto future(const P &provider)
         -> QCoro::Task<typename decltype(provider.get(std::declval<typename P::Element &>()))::ValueType>

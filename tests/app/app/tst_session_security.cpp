@@ -11,7 +11,7 @@
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/vault_page.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "support/await_task.h"
 #include "support/signed_in_app.h"
 #include "test_main/olvarin_test.h"

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+// The secure storage is a service of the root container, which outlives the task.
 QCoro::Task<HttpRequestOptions> accountRequestOptions(SecureStorageService &storage)
 {
     const std::optional<QString> token = co_await storage.getAccessToken();

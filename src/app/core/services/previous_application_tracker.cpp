@@ -36,6 +36,7 @@ QCoro::Task<std::optional<PreviousApplication>> HostPreviousApplicationTracker::
     co_return app;
 }
 
+// The tracker and the clock are services of the root container, which outlive the wait.
 QCoro::Task<bool> waitForLaunchedApplication(IPreviousApplicationTracker &tracker, Clock &clock,
                                              std::optional<PreviousApplication> since, QStringList names,
                                              std::chrono::milliseconds limit, std::chrono::milliseconds interval)

@@ -26,6 +26,7 @@ QByteArrayView view(const SecureBytes &key)
 
 } // namespace
 
+// The caller holds `storage` while it awaits this task: the storage outlives it.
 QCoro::Task<void> DbCryptoService::init(SecureStorageService &storage)
 {
     const std::optional<QString> stored = co_await storage.getDbKey();
@@ -104,6 +105,7 @@ QCoro::Task<QString> DbCryptoService::decrypt(QString blob) const
     co_return decryptWith(m_key, blob);
 }
 
+// The caller holds `storage` while it awaits this task: the storage outlives it.
 QCoro::Task<std::shared_ptr<DbCryptoService>> buildDbCryptoService(SecureStorageService &storage)
 {
     auto service = std::make_shared<DbCryptoService>();

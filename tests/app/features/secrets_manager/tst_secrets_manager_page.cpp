@@ -8,6 +8,7 @@
 #include "features/secrets_manager/presentation/machine_account_dialogs.h"
 #include "features/secrets_manager/presentation/machine_accounts_tab.h"
 #include "features/secrets_manager/presentation/project_detail_page.h"
+#include "features/secrets_manager/presentation/project_dialog.h"
 #include "features/secrets_manager/presentation/projects_tab.h"
 #include "features/secrets_manager/presentation/secret_form_dialog.h"
 #include "features/secrets_manager/presentation/secret_tile.h"
@@ -20,6 +21,7 @@
 #include "support/fake_secrets_server.h"
 #include "test_main/olvarin_test.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -238,6 +240,40 @@ private Q_SLOTS:
             f.env.container->read(lockNotifierProvider.notifier).lock();
         }
         QCOMPARE(f.clipboard->text(), left);
+    }
+
+    // The name is read when the dialog closes: Save stores it trimmed, Cancel or a blank name
+    // stores nothing.
+    void projectDialogStoresTheNameOfSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("saved, trimmed") << "  Alpha  "
+                                        << "saveButton" << true;
+        QTest::newRow("cancelled") << "Alpha"
+                                   << "cancelButton" << false;
+        QTest::newRow("blank") << "   "
+                               << "saveButton" << false;
+    }
+    void projectDialogStoresTheNameOfSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(bool, stored);
+        PageFixture f;
+        f.open();
+        QPointer<QDialog> dialog = showProjectDialog(f.page->projectsTab(), *f.env.container);
+        dialog->findChild<QLineEdit *>("projectNameField")->setText(typed);
+        dialog->findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY(!dialog);
+        if (stored) {
+            QTRY_COMPARE(f.sent("POST", "/api/secrets/projects").size(), 1);
+            QTRY_VERIFY(labelTexts(f.page->projectsTab(), "projectName").contains(QStringLiteral("Alpha")));
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(f.sent("POST", "/api/secrets/projects").size(), 0);
+        }
     }
 
     void formRefusesABlankKeyOrAnEmptyValue_data()
@@ -554,6 +590,20 @@ private Q_SLOTS:
         QCOMPARE(dialog->expiry()->toLocalTime().time(), QTime(0, 0));
         dialog->findChild<QToolButton *>("clearExpiryButton")->click();
         QCOMPARE(dialog->expiry(), std::nullopt);
+
+        // The picker's day arrives once it is accepted; a cancelled picker changes nothing.
+        for (const bool accepted : {false, true}) {
+            dialog->pickExpiry();
+            QPointer<QDialog> picker = openDialog<QDialog>("expiryPicker");
+            picker->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 7, 2));
+            if (accepted)
+                picker->findChild<QPushButton *>("pickButton")->click();
+            else
+                picker->reject();
+            QTRY_VERIFY(!picker);
+            QCOMPARE(dialog->findChild<QLabel *>("expiryText")->text(),
+                     accepted ? QStringLiteral("Expires on 7/2/2026") : QStringLiteral("No expiry"));
+        }
         dialog->reject();
     }
 };

@@ -3,8 +3,8 @@
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/standalone/presentation/standalone_vault_page_backend.h"
-#include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "features/vault/presentation/list/list_panel.h"
 #include "support/fake_clipboard.h"
 
 #include "core/theme/app_theme.h"

@@ -163,6 +163,7 @@ void LoginPage::onAuthState(const AsyncValue<AuthState> &state)
 
 void LoginPage::loadSavedCredentials()
 {
+    // The secure storage is a service of the root container, which outlives the task.
     auto load = [](QPointer<LoginPage> page, SecureStorageService &storage) -> QCoro::Task<> {
         auto emailTask = storage.getUserEmail();
         auto rememberTask = storage.getRememberPassword();

@@ -21,6 +21,7 @@ std::shared_ptr<P> makeOAuthCloudProvider(Ref &ref, CloudProviderType type)
                                OAuthProviderSettings::fromPreferences(type, ref.read(preferencesStoreProvider)));
 }
 
+// The provider's build keeps its Ref until this task ends: `ref` outlives it.
 QCoro::Task<CloudAuthStatus> readCloudAuthStatus(Ref &ref)
 {
     // A copy of the router: the container may build the service anew while the answers come in.

@@ -184,6 +184,7 @@ private:
 
 } // namespace
 
+// The root container outlives the erasure: it lives as long as the application.
 QCoro::Task<bool> eraseDeviceData(ProviderContainer &container, LogCategoryFunction log)
 {
     Eraser eraser(container, log);

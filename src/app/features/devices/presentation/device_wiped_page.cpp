@@ -14,6 +14,7 @@
 
 namespace {
 
+// `service` is read only before the first wait (a task starts at once), while the caller's reference holds.
 QCoro::Task<> wipeAgain(RemoteWipeService &service)
 {
     co_await service.executeFullWipe();

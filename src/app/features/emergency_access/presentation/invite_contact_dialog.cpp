@@ -171,6 +171,8 @@ void InviteContactDialog::submit()
         return;
     setBusy(true);
     const int waitDays = m_wait->currentIndex() < 0 ? 7 : m_wait->currentData().toInt();
+    // `container` is read only before the first wait (a task starts at once), while the caller's reference
+    // holds.
     auto task = [](QPointer<InviteContactDialog> self, ProviderContainer &container, EmergencyAccessType type,
                    QString email, QString name, int waitDays) -> QCoro::Task<> {
         try {

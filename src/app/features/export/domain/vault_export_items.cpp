@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+// The root container outlives the task: it lives as long as the application.
 QCoro::Task<VaultExportItems> activeVaultItemsForExport(ProviderContainer &container,
                                                         std::function<void(int done, int total)> progress)
 {

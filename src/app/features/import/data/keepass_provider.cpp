@@ -144,6 +144,7 @@ QCoro::Task<QList<VaultItem>> KeePassProvider::loadItems()
 
 namespace {
 
+// The provider's build keeps its Ref until this task ends: `ref` outlives it.
 QCoro::Task<std::shared_ptr<IThirdPartyVaultProvider>> makeKeePassProvider(Ref &ref)
 {
     KeePassProvider::Dependencies d;

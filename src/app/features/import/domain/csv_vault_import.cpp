@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+// `vault` is the caller's, which awaits this task before it lets the vault go: it outlives the task.
 QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<VaultItem> items,
                                                   std::function<void(int, int)> progress)
 {

@@ -20,6 +20,7 @@ VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now)
     return item;
 }
 
+// `vault` is the caller's, which awaits this task before it lets the vault go: it outlives the task.
 QCoro::Task<int> importThirdPartyItems(ActiveVault &vault, QList<VaultItem> items, QDateTime now)
 {
     // Local items reach the list together at the end, as with the CSV import.

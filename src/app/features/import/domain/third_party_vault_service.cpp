@@ -59,6 +59,7 @@ const Provider<ThirdPartyVaultService> thirdPartyVaultServiceProvider{
 
 namespace {
 
+// The provider's build keeps its Ref until this task ends: `ref` outlives it.
 QCoro::Task<ThirdPartyConnectionStatus> readConnectionStatus(Ref &ref)
 {
     // The service may be built anew while the answers come in; this run keeps its own.

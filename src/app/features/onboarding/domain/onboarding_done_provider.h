@@ -4,6 +4,7 @@
 #include "platform/state/state.h"
 
 // True exactly when the first-run introduction was finished or skipped.
+// The provider's build keeps its Ref until this task ends: `ref` outlives it.
 inline const FutureProvider<bool> onboardingDoneProvider{[](Ref &ref) -> QCoro::Task<bool> {
     SecureStorageService &storage = ref.watch(secureStorageProvider);
     auto reading = storage.isOnboardingDone();

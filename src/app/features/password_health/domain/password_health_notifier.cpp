@@ -16,6 +16,7 @@
 
 namespace {
 
+// The secure storage is a service of the root container, which outlives the task.
 QCoro::Task<QString> breachRangeApiUrl(SecureStorageService &storage)
 {
     QCoro::Task<std::optional<QString>> reading = storage.getBreachRangeApiUrl();

@@ -310,6 +310,8 @@ void ProfileEditorPage::save()
         return;
     }
     setSaving(true);
+    // `profiles` is read only before the first wait (a task starts at once), while the caller's reference
+    // holds.
     auto task = [](QPointer<ProfileEditorPage> self, ProfilesNotifier &profiles, std::optional<VaultProfile> profile,
                    VaultProfile values) -> QCoro::Task<> {
         try {

@@ -4,6 +4,7 @@
 #include "core/l10n/locale_format.h"
 #include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -218,7 +219,6 @@ void NewMachineAccountDialog::pickExpiry()
     const QDate today = m_container.read(clockProvider).now().toLocalTime().date();
     auto *picker = new QDialog(this);
     picker->setObjectName(QStringLiteral("expiryPicker"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->setWindowTitle(l->secretsChooseExpiry());
     auto *column = new QVBoxLayout(picker);
     auto *calendar = new QCalendarWidget(picker);
@@ -244,9 +244,24 @@ void NewMachineAccountDialog::pickExpiry()
     connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
     connect(pick, &QPushButton::clicked, picker, &QDialog::accept);
     connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    connect(picker, &QDialog::accepted, this, [this, calendar] { setExpiryDay(calendar->selectedDate()); });
-    picker->open();
+    launchReported(chooseExpiry(picker, calendar), QStringLiteral("machine account expiry"));
     calendar->setFocus();
+}
+
+QCoro::Task<> NewMachineAccountDialog::chooseExpiry(QPointer<QDialog> picker, QPointer<QCalendarWidget> calendar)
+{
+    QPointer<NewMachineAccountDialog> self(this);
+    QCoro::Task<int> answering = awaitDialog(picker);
+    const int answer = co_await answering;
+    // The day is read before the picker goes (it goes with this dialog otherwise).
+    std::optional<QDate> day;
+    if (picker) {
+        if (answer == QDialog::Accepted && calendar)
+            day = calendar->selectedDate();
+        picker->deleteLater();
+    }
+    if (self && day)
+        setExpiryDay(day);
 }
 
 void NewMachineAccountDialog::create()
@@ -274,6 +289,8 @@ void NewMachineAccountDialog::submit(const QString &name)
         return;
     m_busy = true;
     renderState();
+    // `accounts` is read only before the first wait (a task starts at once), while the caller's reference
+    // holds.
     auto task = [](QPointer<NewMachineAccountDialog> self, MachineAccountsNotifier &accounts,
                    std::optional<QDateTime> expiry, QString name, QStringList projects) -> QCoro::Task<> {
         try {

@@ -6,7 +6,9 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 
+class QCalendarWidget;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +43,7 @@ public:
 
 private:
     QCoro::Task<> loadProjects();
+    QCoro::Task<> chooseExpiry(QPointer<QDialog> picker, QPointer<QCalendarWidget> calendar);
     void showProjects(const QList<SecretsProject> &projects);
     void submit(const QString &name);
     void renderState();

@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/localized.h"
@@ -193,13 +194,24 @@ QWidget *MachineAccountsTab::makeRow(const MachineAccount &account)
 
 void MachineAccountsTab::showNewAccountDialog()
 {
-    auto *dialog = new NewMachineAccountDialog(m_container, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        if (const auto created = dialog->created())
-            showTokenDialog(created->token);
-    });
-    dialog->open();
+    launchReported(createAccount(), QStringLiteral("new machine account"));
+}
+
+QCoro::Task<> MachineAccountsTab::createAccount()
+{
+    QPointer<MachineAccountsTab> self(this);
+    QPointer<NewMachineAccountDialog> dialog = new NewMachineAccountDialog(m_container, this);
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int answer = co_await answering;
+    // The token is read before the dialog goes (it goes with the tab otherwise).
+    std::optional<QString> token;
+    if (dialog) {
+        if (const auto created = dialog->created(); created && answer == QDialog::Accepted)
+            token = created->token;
+        dialog->deleteLater();
+    }
+    if (self && token)
+        showTokenDialog(*token);
 }
 
 void MachineAccountsTab::showTokenDialog(const QString &token)

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class AppLocalizations;
 class QLabel;
 class SecretsListView;
@@ -29,6 +31,7 @@ public:
 
 private:
     void render();
+    QCoro::Task<> createAccount();
     QWidget *makeRow(const MachineAccount &account);
 
     ProviderContainer &m_container;

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/secrets_manager/domain/secrets_notifiers.h"
 #include "features/secrets_manager/presentation/secrets_failure_text.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+// `container` is read only before the first wait (a task starts at once), while the caller's reference holds.
 QCoro::Task<> store(QPointer<QWidget> caller, ProviderContainer &container, std::optional<SecretsProject> project,
                     QString name)
 {
@@ -32,6 +34,25 @@ QCoro::Task<> store(QPointer<QWidget> caller, ProviderContainer &container, std:
     }
 }
 
+// A non-empty name of OK is stored; the root container outlives the dialog and the store.
+QCoro::Task<> answer(QPointer<QWidget> caller, QPointer<QDialog> dialog, QPointer<QLineEdit> field,
+                     ProviderContainer &container, std::optional<SecretsProject> project)
+{
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int result = co_await answering;
+    // The name is read before the dialog goes (it goes with its parent otherwise).
+    QString name;
+    if (dialog) {
+        if (result == QDialog::Accepted && field)
+            name = field->text().trimmed();
+        dialog->deleteLater();
+    }
+    if (name.isEmpty())
+        co_return;
+    QCoro::Task<> storing = store(caller, container, project, name);
+    co_await storing;
+}
+
 } // namespace
 
 QDialog *showProjectDialog(QWidget *parent, ProviderContainer &container, std::optional<SecretsProject> project)
@@ -39,7 +60,6 @@ QDialog *showProjectDialog(QWidget *parent, ProviderContainer &container, std::o
     const auto l = AppLocalizations::of(parent);
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("projectDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString heading = project ? l->secretsEditProject() : l->secretsNewProject();
     dialog->setWindowTitle(heading);
     dialog->setMinimumWidth(360);
@@ -69,13 +89,7 @@ QDialog *showProjectDialog(QWidget *parent, ProviderContainer &container, std::o
     column->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
-    QPointer<QWidget> caller(parent);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [caller, field, &container, project] {
-        const QString name = field->text().trimmed();
-        if (!name.isEmpty())
-            launchReported(store(caller, container, project, name), QStringLiteral("project save"));
-    });
-    dialog->open();
+    launchReported(answer(parent, dialog, field, container, project), QStringLiteral("project save"));
     field->setFocus();
     return dialog;
 }

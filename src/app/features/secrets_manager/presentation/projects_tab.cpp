@@ -137,6 +137,8 @@ void ProjectsTab::confirmDelete(const SecretsProject &project)
     QDialog *dialog = SmallDialogs::confirm(
         this, l->secretsDeleteProject(), l->secretsDeleteProjectConfirm(project.name), l->secretsCancel(),
         l->commonDelete(), true, [this, id = project.id] {
+            // `projects` is read only before the first wait (a task starts at once), while the caller's
+            // reference holds.
             auto task = [](QPointer<ProjectsTab> tab, SecretsProjectsNotifier &projects, QString id) -> QCoro::Task<> {
                 try {
                     co_await projects.remove(id);

@@ -148,6 +148,7 @@ void SecretFormDialog::save()
     const QString note = m_note->toPlainText().trimmed();
     setBusy(true);
     SecretsListNotifier &list = m_container.read(secretsListProvider(m_listProjectId).notifier);
+    // `list` is read only before the first wait (a task starts at once), while the caller's reference holds.
     auto task = [](QPointer<SecretFormDialog> self, SecretsListNotifier &list, std::optional<Secret> existing,
                    QString key, QString note, std::optional<QString> project, QString value) -> QCoro::Task<> {
         try {

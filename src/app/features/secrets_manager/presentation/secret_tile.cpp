@@ -141,6 +141,8 @@ void SecretTile::confirmDelete()
     QDialog *dialog = SmallDialogs::confirm(
         this, l->secretsDeleteSecret(), l->secretsDeleteSecretConfirm(m_secret.key), l->secretsCancel(),
         l->commonDelete(), true, [this] {
+            // `list` is read only before the first wait (a task starts at once), while the caller's reference
+            // holds.
             auto task = [](QPointer<SecretTile> tile, SecretsListNotifier &list, QString id) -> QCoro::Task<> {
                 try {
                     co_await list.remove(id);

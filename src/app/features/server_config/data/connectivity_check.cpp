@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+// `container` is read only before the first wait (a task starts at once); after it, the guard says whether it
+// is still there.
 QCoro::Task<ConnectivityResult> checkConnectivityAndChoose(ProviderContainer &container, QString internalUrl,
                                                            QString externalUrl, std::function<bool()> stillWanted)
 {

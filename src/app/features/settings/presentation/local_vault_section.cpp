@@ -3,6 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
@@ -35,7 +36,8 @@ LocalVaultSection::LocalVaultSection(ProviderContainer &container, SettingsPageL
     });
     connect(m_backup, &SettingsLinkRow::activated, this, [this] { backup(); });
     connect(m_restore, &SettingsLinkRow::activated, this, &LocalVaultSection::confirmRestore);
-    connect(m_migrate, &SettingsLinkRow::activated, this, &LocalVaultSection::migrate);
+    connect(m_migrate, &SettingsLinkRow::activated, this,
+            [this] { launchReported(migrate(), QStringLiteral("local vault migration")); });
     connect(m_switch, &SettingsLinkRow::activated, this,
             [this] { launchReported(switchToServer(), QStringLiteral("switch to server mode")); });
 
@@ -116,11 +118,11 @@ QCoro::Task<> LocalVaultSection::restore()
         SnackBar::show(window, l->standaloneRestoreSuccess());
 }
 
-void LocalVaultSection::migrate()
+QCoro::Task<> LocalVaultSection::migrate()
 {
     const auto l = AppLocalizations::of(this);
     if (!l || m_migrate->isBusy())
-        return;
+        co_return;
     // The dialog asks for the server, whether one is configured or not (local mode has no other
     // place to set one), and the account the vault moves to (the migration signs in to the
     // server with it), confirms, and shows the upload's progress. It lives on the page: the
@@ -129,12 +131,11 @@ void LocalVaultSection::migrate()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_migrate->setBusy(true);
     QPointer<LocalVaultSection> self(this);
-    connect(dialog, &QDialog::finished, this, [self] {
-        if (self)
-            self->m_migrate->setBusy(false);
-    });
     connect(dialog, &StandaloneMigrationDialog::migrated, dialog, m_closePage);
-    dialog->open();
+    QCoro::Task<int> migrating = awaitDialog(dialog);
+    co_await migrating;
+    if (self)
+        m_migrate->setBusy(false);
 }
 
 QCoro::Task<> LocalVaultSection::switchToServer()

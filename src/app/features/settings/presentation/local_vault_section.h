@@ -31,7 +31,7 @@ private:
     QCoro::Task<> backup();
     void confirmRestore();
     QCoro::Task<> restore();
-    void migrate();
+    QCoro::Task<> migrate();
     QCoro::Task<> switchToServer();
 
     ProviderContainer &m_container;

@@ -17,6 +17,7 @@
 
 namespace {
 
+// The root container outlives the reset: it lives as long as the application.
 QCoro::Task<> runReset(ProviderContainer &container, bool standalone, TrayLabels labels,
                        std::function<void()> closePage)
 {

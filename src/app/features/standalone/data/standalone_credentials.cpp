@@ -5,6 +5,7 @@
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_logging.h"
 
+// The storage and the vault file are services of the root container, which outlive the task.
 QCoro::Task<StandaloneCredentials> readStandaloneCredentials(SecureStorageService &storage, StandaloneVaultDb &db)
 {
     StandaloneCredentials c;

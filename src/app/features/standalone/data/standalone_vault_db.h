@@ -72,6 +72,7 @@ public:
     static QString defaultPath();
     QString dbPath() const { return m_path; }
 
+    // Every `crypto` here is the vault's crypto service of the root container, which outlives the task.
     QCoro::Task<QList<VaultItem>> loadItems(const StandaloneCrypto &crypto);
     QCoro::Task<QList<VaultItem>> loadItemsPage(const StandaloneCrypto &crypto, int limit, int offset,
                                                 VaultItemFilter filter = {});

@@ -12,8 +12,8 @@
 #include "features/standalone/presentation/standalone_vault_page_backend.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "features/vault/presentation/list_panel.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/list/list_panel.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include <QApplication>
 #include <QDateTime>

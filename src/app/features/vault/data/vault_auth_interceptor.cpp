@@ -2,6 +2,7 @@
 
 #include "core/network/http_client.h"
 
+// The client awaits its interceptor inside the request it runs: `client` outlives the task.
 QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(HttpException error, HttpClient &client)
 {
     if (error.kind() != HttpException::Kind::BadResponse || error.status() != 401

@@ -53,6 +53,7 @@ void keepStored(OrderedJson &record, const QJsonObject &stored, const char *came
         record.insert(QString::fromLatin1(camel), OrderedJson::verbatim(value));
 }
 
+// Each `writer` below is the caller's local, which awaits each task at once: it outlives them.
 QCoro::Task<OrderedJson> writeFields(ItemValueWriter &writer, QList<CustomField> fields, QJsonArray stored)
 {
     OrderedJson list = OrderedJson::array();

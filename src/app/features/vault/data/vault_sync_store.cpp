@@ -218,6 +218,7 @@ QCoro::Task<SyncResult> VaultSyncStore::decryptAll(ParsedAnswer answer, bool off
     co_return result;
 }
 
+// The sync holds `client` while it awaits this task: the client outlives it.
 QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString accessToken)
 {
     const QList<QueuedWrite> writes = co_await m_cache.loadWriteQueue();

@@ -5,7 +5,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
-#include "features/vault/presentation/list_row_actions.h"
+#include "features/vault/presentation/list/list_row_actions.h"
 
 #include <QDialog>
 #include <QGridLayout>

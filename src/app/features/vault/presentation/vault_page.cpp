@@ -13,10 +13,10 @@
 #include "features/profiles/presentation/profile_switcher.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/fill/fill_actions.h"
-#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_shortcuts.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "features/vault/presentation/vault_profile_folders.h"
 
 #include <QApplication>

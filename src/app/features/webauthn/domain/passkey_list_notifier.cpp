@@ -52,6 +52,8 @@ QCoro::Task<bool> PasskeyListNotifier::refreshAfter(QCoro::Task<> action)
 QCoro::Task<PasskeyRegistrationResult> PasskeyListNotifier::registerNew(QString name)
 {
     const auto pinBlocked = std::make_shared<bool>(false);
+    // `service` is read only before the first wait (a task starts at once), while the caller's reference
+    // holds.
     auto ceremony = [](WebAuthnService &service, QString passkeyName, std::shared_ptr<bool> blocked) -> QCoro::Task<> {
         try {
             co_await service.registerPasskey(passkeyName);

@@ -1,7 +1,7 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include "features/vault/data/vault_repository_provider.h"
-#include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list/item_list_model.h"
 #include "support/await_task.h"
 #include "support/fake_vault_repository.h"
 #include "support/held_worker_runner.h"

@@ -38,21 +38,25 @@ struct EditPageFixture
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
 
-    explicit EditPageFixture(std::optional<QList<VaultFolder>> loadedFolders = QList<VaultFolder>{})
+    // `overrides` come on top of the fixture's own.
+    explicit EditPageFixture(std::optional<QList<VaultFolder>> loadedFolders = QList<VaultFolder>{},
+                             std::vector<Override> overrides = {})
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
         std::optional<VaultStateLoaded> seed;
         if (loadedFolders)
             seed = VaultStateLoaded({}, *loadedFolders, {}, false, 0, nullptr);
         auto crypto = dbCrypto;
-        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::vector<Override>{
-            vaultRepositoryProvider.overrideWithValue(repo),
-            clockProvider.overrideWithValue(clock),
-            clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()),
-            vaultCacheServiceProvider.overrideWith(
-                [crypto](Ref &) { return std::make_shared<VaultCacheService>(*crypto); }),
-            seededVaultNotifier(seed),
-        }));
+        overrides.insert(overrides.begin(), {
+                                                vaultRepositoryProvider.overrideWithValue(repo),
+                                                clockProvider.overrideWithValue(clock),
+                                                clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()),
+                                                vaultCacheServiceProvider.overrideWith([crypto](Ref &) {
+                                                    return std::make_shared<VaultCacheService>(*crypto);
+                                                }),
+                                                seededVaultNotifier(seed),
+                                            });
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(overrides)));
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
         root->resize(900, 800);

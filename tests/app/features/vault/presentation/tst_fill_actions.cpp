@@ -175,7 +175,8 @@ private Q_SLOTS:
         else
             click(dialog, answer.toLatin1().constData());
         QTRY_VERIFY(!dialog);
-        QCOMPARE(env.sheet() != nullptr, sheet);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(env.sheet() != nullptr, sheet);
         QTRY_COMPARE(env.autoFill.permissionRequests, requests);
         QCOMPARE(env.fills().size(), 1); // not tried again
     }

@@ -124,11 +124,11 @@ void TestFolderPickerField::choosing()
     const QList<QPushButton *> rows = dialog->findChildren<QPushButton *>("folderRow");
     QVERIFY(rows[1]->isChecked());
     rows[2]->click();
-    QCOMPARE(field->text(), QStringLiteral("Clients"));
+    QTRY_COMPARE(field->text(), QStringLiteral("Clients"));
     QVERIFY(!visibleDialog(field, "folderDialog"));
 
     field->pick()->findChild<QPushButton *>("noFolderRow")->click();
-    QCOMPARE(field->text(), QStringLiteral("No folder"));
+    QTRY_COMPARE(field->text(), QStringLiteral("No folder"));
     QVERIFY(field->findChild<QLabel *>("value")->font().italic());
     awaitTask(page->save());
     QCOMPARE(saved.size(), 1);
@@ -150,8 +150,8 @@ void TestFolderPickerField::creating()
     auto *field = page->findChild<FolderPickerField *>();
     field->pick()->findChild<QPushButton *>("newFolder")->click();
     QVERIFY(!visibleDialog(field, "folderDialog"));
-    QDialog *create = visibleDialog(field, "newFolderDialog");
-    QVERIFY(create);
+    QDialog *create = nullptr;
+    QTRY_VERIFY((create = visibleDialog(field, "newFolderDialog")));
     auto *name = create->findChild<QLineEdit *>("folderName");
     QCOMPARE(name->placeholderText(), QStringLiteral("E.g. Work/Clients"));
     // A blank name does nothing.

@@ -124,9 +124,11 @@ void TestStandaloneItemEditor::newItemWithALocalFolder()
     QCOMPARE(choose->findChildren<QPushButton *>("folderRow").size(), 1);
     choose->findChild<QPushButton *>("newFolder")->click();
     QDialog *create = nullptr;
-    for (QDialog *d : field->findChildren<QDialog *>("newFolderDialog"))
-        create = d->isVisible() ? d : create;
-    QVERIFY(create);
+    QTRY_VERIFY([&] {
+        for (QDialog *d : field->findChildren<QDialog *>("newFolderDialog"))
+            create = d->isVisible() ? d : create;
+        return create != nullptr;
+    }());
     create->findChild<QLineEdit *>("folderName")->setText(" Travel/Documents ");
     create->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     QTRY_COMPARE(field->text(), QStringLiteral("Documents"));

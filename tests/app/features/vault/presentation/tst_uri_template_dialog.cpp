@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -31,6 +30,8 @@ class TestUriTemplateDialog : public QObject
     Q_OBJECT
 
     std::unique_ptr<QWidget> root;
+    // The URIs the open dialog handed back.
+    QStringList chosen;
 
     UriTemplateDialog *open()
     {
@@ -38,9 +39,8 @@ class TestUriTemplateDialog : public QObject
         new LocalizationScope(root.get(), QStringLiteral("en"));
         root->resize(800, 700);
         root->show();
-        auto *dialog = new UriTemplateDialog(root.get());
-        dialog->show();
-        return dialog;
+        chosen.clear();
+        return UriTemplateDialog::ask(root.get(), [this](const QString &uri) { chosen.append(uri); });
     }
     static QPushButton *ok(QDialog *d) { return d->findChild<QPushButton *>(QStringLiteral("ok")); }
     static QPushButton *chip(QDialog *d, const QString &scheme)
@@ -95,10 +95,8 @@ private Q_SLOTS:
         QCOMPARE(d->findChild<QLabel *>("preview")->text(), QStringLiteral("ssh://bob@srv"));
         QVERIFY(d->findChild<QLabel *>("preview")->isVisibleTo(d));
 
-        QSignalSpy chosen(d, &UriTemplateDialog::uriChosen);
         ok(d)->click();
-        QCOMPARE(chosen.size(), 1);
-        QCOMPARE(chosen.first().first().toString(), QStringLiteral("ssh://bob@srv"));
+        QTRY_COMPARE(chosen, QStringList({"ssh://bob@srv"}));
     }
 
     void deviceTemplatesWaitForADeviceId()
@@ -151,12 +149,12 @@ private Q_SLOTS:
     void cancelGivesNothing()
     {
         UriTemplateDialog *d = open();
-        QSignalSpy chosen(d, &UriTemplateDialog::uriChosen);
         chip(d, "https")->click();
         QTest::keyClicks(input(d, UriTemplateField::host), "example.com");
         d->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
-        QCOMPARE(chosen.size(), 0);
         QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCoreApplication::processEvents();
+        QCOMPARE(chosen.size(), 0);
     }
 
     void controlsHaveAccessibleNames()

@@ -498,13 +498,14 @@ void TestVaultEditPage::passwordExpiry()
     auto *calendar = picker->findChild<QCalendarWidget *>();
     QCOMPARE(calendar->selectedDate(), QDate(2026, 6, 3)); // 90 days after the fake clock's day
     picker->reject();
+    QCoreApplication::processEvents();
     QCOMPARE(expiry->text(), QStringLiteral("No expiry"));
 
     QTest::mouseClick(expiry, Qt::LeftButton);
     picker = visibleDialog(expiry, "expiryPicker");
     picker->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 4, 9));
     picker->accept();
-    QCOMPARE(expiry->text(), QStringLiteral("4/9/2026"));
+    QTRY_COMPARE(expiry->text(), QStringLiteral("4/9/2026"));
     QVERIFY(!expiry->findChild<QToolButton *>("clearExpiry")->isHidden());
     awaitTask(page->save());
     QCOMPARE(recorder.items.first().login->passwordExpiresAt, QDateTime(QDate(2026, 4, 9), QTime(0, 0)));

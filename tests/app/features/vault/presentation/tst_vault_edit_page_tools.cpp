@@ -2,10 +2,12 @@
 
 #include "core/widgets/password_generator_dialog.h"
 #include "core/widgets/snack_bar.h"
+#include "features/ssh_key/data/ssh_key_generator.h"
 #include "features/ssh_key/domain/ssh_key_models.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"
 #include "support/child_named.h"
+#include "support/held_worker_runner.h"
 #include "test_main/olvarin_test.h"
 
 #include <QDialogButtonBox>
@@ -116,13 +118,14 @@ private Q_SLOTS:
         button(dialog, "template_ssh")->click();
         QTest::keyClicks(dialog->findChild<EditField *>(QStringLiteral("input_0"))->lineEdit(), "srv");
         button(dialog, "ok")->click();
-        QCOMPARE(rows[1]->text(), QStringLiteral("ssh://srv"));
+        QTRY_COMPARE(rows[1]->text(), QStringLiteral("ssh://srv"));
         QCOMPARE(rows[0]->text(), QStringLiteral("https://one.example"));
 
         // Cancelled: the row stays as it was.
         button(rows[0], "uriTemplate")->click();
         dialog = qobject_cast<UriTemplateDialog *>(visibleDialog(page, "uriTemplateDialog"));
         button(dialog, "cancel")->click();
+        QCoreApplication::processEvents();
         QCOMPARE(rows[0]->text(), QStringLiteral("https://one.example"));
 
         // A row added later has its template button too.
@@ -143,7 +146,12 @@ private Q_SLOTS:
 
     void generatedKeyReplacesTheThreeFields()
     {
-        EditPageFixture f;
+        // The key waits until the test lets it come: a generation that ends before the click
+        // returns would hide the busy state.
+        auto runner = std::make_shared<HeldWorkerRunner>();
+        EditPageFixture f(QList<VaultFolder>{}, {sshKeyGeneratorProvider.overrideWith([runner](Ref &) {
+                              return std::make_shared<SshKeyGenerator>(*runner);
+                          })});
         VaultEditPage *page = f.open(sshItem(QStringLiteral("  deploy  ")));
         auto *generate = button<QPushButton>(page, "generateSshKey");
         QCOMPARE(generate->text(), QStringLiteral("Generate SSH key"));
@@ -154,6 +162,8 @@ private Q_SLOTS:
         button(types, "choice1")->click();
         QVERIFY(page->isSaving());
         QVERIFY(generate->isEnabled());
+        QCOMPARE(runner->heldCount(), 1);
+        runner->runAll();
         QTRY_VERIFY(!page->isSaving());
         const QString publicKey = fieldOf(page, "publicKey")->text();
         QVERIFY2(publicKey.startsWith(QStringLiteral("ssh-ed25519 AAAA")), qPrintable(publicKey));

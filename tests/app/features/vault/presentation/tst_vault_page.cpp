@@ -3,13 +3,13 @@
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_management_page.h"
 #include "features/profiles/presentation/profile_switcher.h"
-#include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/vault_page.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "support/await_task.h"
-#include "sidebar_rows.h"
+#include "sidebar/sidebar_rows.h"
 #include "vault_page_fixture.h"
 #include "test_main/olvarin_test.h"
 

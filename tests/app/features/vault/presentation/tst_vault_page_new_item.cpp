@@ -1,7 +1,7 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/vault_page.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "support/await_task.h"
 #include "vault_page_fixture.h"
 #include "test_main/olvarin_test.h"

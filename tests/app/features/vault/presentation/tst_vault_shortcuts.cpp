@@ -1,7 +1,7 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "core/l10n/localization_scope.h"
-#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_shortcuts.h"

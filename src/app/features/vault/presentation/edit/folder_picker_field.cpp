@@ -1,7 +1,9 @@
 #include "features/vault/presentation/edit/folder_picker_field.h"
 
+#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/domain/vault_logging.h"
 
@@ -14,6 +16,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// How the choice dialog closes besides Cancel: "New folder", or the first of its rows.
+constexpr int kNewFolder = 2;
+constexpr int kFirstChoice = 3;
+
+} // namespace
 
 QList<FlatFolderRow> flattenFolderTree(const QList<FolderNode> &nodes, int depth)
 {
@@ -115,12 +125,9 @@ QDialog *FolderPickerField::pick()
     QFont italic = none->font();
     italic.setItalic(true);
     none->setFont(italic);
-    QPointer<FolderPickerField> self(this);
-    connect(none, &QPushButton::clicked, dialog, [self, dialog] {
-        dialog->accept();
-        if (self)
-            Q_EMIT self->selectionChanged(std::nullopt);
-    });
+    // Each row closes the dialog with its place in `choices`, read once it is closed.
+    QList<std::optional<QString>> choices{std::nullopt};
+    connect(none, &QPushButton::clicked, dialog, [dialog] { dialog->done(kFirstChoice); });
     auto *divider = new QWidget(list);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(s.outlineVariant.name()));
@@ -131,12 +138,9 @@ QDialog *FolderPickerField::pick()
                                      16 + 20 * row.depth, selected, bool(row.node.id));
         button->setProperty("depth", row.depth);
         button->setProperty("hasChildren", !row.node.children.isEmpty());
-        const std::optional<QString> id = row.node.id;
-        connect(button, &QPushButton::clicked, dialog, [self, dialog, id] {
-            dialog->accept();
-            if (self)
-                Q_EMIT self->selectionChanged(id);
-        });
+        const int answer = kFirstChoice + int(choices.size());
+        choices.append(row.node.id);
+        connect(button, &QPushButton::clicked, dialog, [dialog, answer] { dialog->done(answer); });
     }
     rows->addStretch();
     scroll->setWidget(list);
@@ -149,13 +153,22 @@ QDialog *FolderPickerField::pick()
     buttons->addButton(QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(newFolder, &QPushButton::clicked, dialog, [self, dialog] {
-        dialog->reject();
-        if (self)
-            self->showCreateDialog();
-    });
-    dialog->open();
+    connect(newFolder, &QPushButton::clicked, dialog, [dialog] { dialog->done(kNewFolder); });
+    launchReported(answerPick(dialog, choices), QStringLiteral("folder choice"));
     return dialog;
+}
+
+QCoro::Task<> FolderPickerField::answerPick(QPointer<QDialog> dialog, QList<std::optional<QString>> choices)
+{
+    QPointer<FolderPickerField> self(this);
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int answer = co_await answering;
+    if (!self)
+        co_return;
+    if (answer == kNewFolder)
+        showCreateDialog();
+    else if (answer >= kFirstChoice && answer - kFirstChoice < choices.size())
+        Q_EMIT selectionChanged(choices.at(answer - kFirstChoice));
 }
 
 QDialog *FolderPickerField::showCreateDialog()

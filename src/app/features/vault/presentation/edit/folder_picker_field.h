@@ -5,6 +5,8 @@
 #include "features/vault/presentation/folder_tree.h"
 #include "l10n/app_localizations.h"
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -41,7 +43,8 @@ public:
     static QString selectedLabel(const QList<VaultFolder> &folders, const std::optional<QString> &id,
                                  const QString &noFolder);
 
-    // The choice dialog; a pick reports the folder id (absent for "No folder") and closes it.
+    // The choice dialog, returned open; a pick closes it and then reports the folder id (absent
+    // for "No folder"), "New folder" opens the create dialog.
     QDialog *pick();
     // The create dialog; a created folder becomes the choice.
     QDialog *showCreateDialog();
@@ -52,6 +55,7 @@ Q_SIGNALS:
 private:
     void render();
     QCoro::Task<> create(QDialog *dialog, QString name);
+    QCoro::Task<> answerPick(QPointer<QDialog> dialog, QList<std::optional<QString>> choices);
 
     const AppLocalizations *m_l10n = nullptr;
     QList<VaultFolder> m_folders;

@@ -2,6 +2,8 @@
 
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
+#include "core/error_reporter.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/dialog_buttons.h"
 #include "core/widgets/small_dialog.h"
 #include "core/widgets/svg_icon.h"
@@ -11,6 +13,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,8 +90,22 @@ QDialog *PasswordExpiryField::pick(const QDateTime &now)
     addDialogButtons(dialog, layout, m_l ? m_l->commonCancel() : QString(), QStringLiteral("cancel"),
                      m_l ? m_l->commonOk() : QString(), QStringLiteral("ok"));
     connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    connect(dialog, &QDialog::accepted, this,
-            [this, calendar] { Q_EMIT dateChanged(QDateTime(calendar->selectedDate(), QTime(0, 0))); });
-    dialog->open();
+    // Deleted once the day is read, not when it closes.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    launchReported(choose(dialog, calendar), QStringLiteral("password expiry"));
     return dialog;
+}
+
+QCoro::Task<> PasswordExpiryField::choose(QPointer<QDialog> dialog, QPointer<QCalendarWidget> calendar)
+{
+    QPointer<PasswordExpiryField> self(this);
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int answer = co_await answering;
+    std::optional<QDate> day;
+    if (answer == QDialog::Accepted && calendar)
+        day = calendar->selectedDate();
+    if (dialog)
+        dialog->deleteLater();
+    if (self && day)
+        Q_EMIT dateChanged(QDateTime(*day, QTime(0, 0)));
 }

@@ -3,10 +3,14 @@
 #include "features/vault/presentation/edit/field_box.h"
 
 #include <QDateTime>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class AppLocalizations;
+class QCalendarWidget;
 class QDialog;
 class QToolButton;
 
@@ -21,7 +25,8 @@ public:
     void setDate(const std::optional<QDateTime> &date);
     void setTexts(const AppLocalizations &l);
 
-    // Opens the calendar; the current time decides its bounds and the starting day without a date.
+    // Opens the calendar and returns at once; the current time decides its bounds and the starting
+    // day without a date. The day chosen arrives as a change once the calendar is accepted.
     QDialog *pick(const QDateTime &now);
 
     // The selectable days: from yesterday to 1 January 2100; and the day the calendar starts on.
@@ -34,6 +39,7 @@ Q_SIGNALS:
 
 private:
     void render();
+    QCoro::Task<> choose(QPointer<QDialog> dialog, QPointer<QCalendarWidget> calendar);
 
     std::optional<QDateTime> m_date;
     const AppLocalizations *m_l = nullptr;

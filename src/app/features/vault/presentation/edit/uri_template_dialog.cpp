@@ -1,6 +1,8 @@
 #include "features/vault/presentation/edit/uri_template_dialog.h"
 
+#include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/dialog_buttons.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
@@ -123,11 +125,6 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
     // Texts follow in renderTexts, with the language.
     m_ok = addDialogButtons(this, layout, QString(), QStringLiteral("cancel"), QString(), QStringLiteral("ok"));
     m_cancel = findChild<QPushButton *>(QStringLiteral("cancel"));
-    // OK is enabled only while the inputs compose a URI.
-    connect(this, &QDialog::accepted, this, [this] {
-        if (const std::optional<QString> uri = build())
-            Q_EMIT uriChosen(*uri);
-    });
 
     refresh();
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
@@ -136,11 +133,23 @@ UriTemplateDialog::UriTemplateDialog(QWidget *parent) : QDialog(parent)
 UriTemplateDialog *UriTemplateDialog::ask(QWidget *parent, std::function<void(QString)> onUri)
 {
     auto *dialog = new UriTemplateDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &UriTemplateDialog::uriChosen, dialog,
-            [onUri = std::move(onUri)](const QString &uri) { onUri(uri); });
-    dialog->open();
+    launchReported(answer(dialog, std::move(onUri)), QStringLiteral("URI template"));
     return dialog;
+}
+
+QCoro::Task<> UriTemplateDialog::answer(QPointer<UriTemplateDialog> dialog, std::function<void(QString)> onUri)
+{
+    QCoro::Task<int> answering = awaitDialog(dialog);
+    const int result = co_await answering;
+    // OK is enabled only while the inputs compose a URI.
+    std::optional<QString> uri;
+    if (dialog) {
+        if (result == QDialog::Accepted)
+            uri = dialog->build();
+        dialog->deleteLater();
+    }
+    if (uri)
+        onUri(*uri);
 }
 
 QString UriTemplateDialog::labelFor(UriTemplateField field) const

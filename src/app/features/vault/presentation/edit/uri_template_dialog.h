@@ -4,6 +4,9 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -24,7 +27,8 @@ class UriTemplateDialog : public QDialog
 public:
     explicit UriTemplateDialog(QWidget *parent = nullptr);
 
-    // Opens over parent without blocking; onUri gets the URI of OK. Cancel or closing gives nothing.
+    // Opens over parent without blocking and returns it; onUri gets the URI of OK once the dialog
+    // is closed. Cancel, closing or the parent going away gives nothing.
     static UriTemplateDialog *ask(QWidget *parent, std::function<void(QString)> onUri);
 
     // Makes the template of kUriTemplates at index the selected one, with new empty inputs: what
@@ -34,10 +38,9 @@ public:
     // The URI the inputs compose now, or none.
     std::optional<QString> build() const;
 
-Q_SIGNALS:
-    void uriChosen(const QString &uri);
-
 private:
+    // `onUri` is called only when the dialog was accepted and still exists to read.
+    static QCoro::Task<> answer(QPointer<UriTemplateDialog> dialog, std::function<void(QString)> onUri);
     void renderTexts(const AppLocalizations &l);
     void refresh();
     QString labelFor(UriTemplateField field) const;

@@ -6,6 +6,7 @@
 #include "core/services/previous_application_tracker.h"
 #include "core/services/uri_launcher_service.h"
 #include "core/services/uri_scheme_info.h"
+#include "core/widgets/awaited_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
 #include "features/vault/domain/vault_logging.h"
@@ -39,18 +40,25 @@ QDialog *openSheet(QWidget *context, ProviderContainer &container, const std::op
 }
 
 // "Use copy instead" runs `useCopy` (none: it only closes); "turn on" asks the host for the
-// desktop's prompt without waiting for it. The fill is not tried again.
-void showPermissionDialog(QWidget *context, ProviderContainer &container, std::function<void()> useCopy)
+// desktop's prompt without waiting for it. The fill is not tried again, and nothing happens once
+// `context` is gone. `container` is the root container, which outlives the dialog.
+QCoro::Task<> askPermission(QPointer<QWidget> context, ProviderContainer &container, std::function<void()> useCopy)
 {
-    auto *dialog = new AutoFillPermissionDialog(context);
-    IPlatformAutoFillService &bridge = container.read(platformAutoFillServiceProvider);
-    QObject::connect(dialog, &QDialog::finished, context, [&bridge, useCopy](int answer) {
-        if (answer == AutoFillPermissionDialog::Grant)
-            launchReported(bridge.requestPermission(), QStringLiteral("auto-fill permission"));
-        else if (answer == AutoFillPermissionDialog::UseCopy && useCopy)
-            useCopy();
-    });
-    dialog->open();
+    QCoro::Task<int> answering = awaitDialog(new AutoFillPermissionDialog(context));
+    const int answer = co_await answering;
+    if (!context)
+        co_return;
+    if (answer == AutoFillPermissionDialog::Grant)
+        launchReported(container.read(platformAutoFillServiceProvider).requestPermission(),
+                       QStringLiteral("auto-fill permission"));
+    else if (answer == AutoFillPermissionDialog::UseCopy && useCopy)
+        useCopy();
+}
+
+// Opens the dialog and returns at once: the action that found the permission missing ends.
+void showPermissionDialog(QPointer<QWidget> context, ProviderContainer &container, std::function<void()> useCopy)
+{
+    launchReported(askPermission(context, container, std::move(useCopy)), QStringLiteral("auto-fill permission"));
 }
 
 void showLaunchFailure(QWidget *context, const UriLaunchResult &result)

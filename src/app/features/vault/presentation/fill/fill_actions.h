@@ -18,7 +18,8 @@ class QDialog;
 // application that was active before Olvarin, or after launching one of the login's URIs.
 // Where filling cannot be done the user gets a message, the accessibility dialog or the
 // quick-fill sheet for copying instead. Callers decrypt the item and pass its re-prompt first;
-// every step after a wait goes on only while `context` is still shown.
+// every step after a wait goes on only while `context` is still shown. Each `container` is the
+// root container, which outlives every action.
 namespace FillActions {
 
 // How long launch-and-fill waits for a window of the launched program to become active.

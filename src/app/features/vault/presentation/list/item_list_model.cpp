@@ -1,4 +1,4 @@
-#include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list/item_list_model.h"
 
 #include "features/vault/domain/folder_groups.h"
 

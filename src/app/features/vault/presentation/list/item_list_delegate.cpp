@@ -1,10 +1,10 @@
-#include "features/vault/presentation/item_list_delegate.h"
+#include "features/vault/presentation/list/item_list_delegate.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
 #include "features/favicon/domain/favicon_url.h"
 #include "features/favicon/presentation/favicon_images.h"
-#include "features/vault/presentation/item_list_model.h"
+#include "features/vault/presentation/list/item_list_model.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/vault/presentation/sidebar_model.h"
-#include "features/vault/presentation/sidebar_tree_view.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/sidebar_model.h"
+#include "features/vault/presentation/sidebar/sidebar_tree_view.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include <QItemSelectionModel>
 #include <QTest>

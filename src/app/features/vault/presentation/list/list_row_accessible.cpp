@@ -1,7 +1,7 @@
-#include "features/vault/presentation/list_row_accessible.h"
+#include "features/vault/presentation/list/list_row_accessible.h"
 
-#include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/list_row_actions.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "features/vault/presentation/list/list_row_actions.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

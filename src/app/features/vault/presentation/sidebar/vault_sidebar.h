@@ -3,7 +3,7 @@
 #include "core/widgets/pressable_row.h"
 
 #include "features/vault/presentation/folder_tree.h"
-#include "features/vault/presentation/sidebar_model.h"
+#include "features/vault/presentation/sidebar/sidebar_model.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <QModelIndex>
@@ -87,6 +87,7 @@ public:
     // id, or where folders can be neither renamed nor deleted.
     QMenu *showNodeMenu(const QModelIndex &index, const QPoint &globalPos);
 
+    // The sidebar's dialogs: vault_sidebar_dialogs.cpp.
     void showNewItemDialog();
     void showAutoLockDialog();
     void confirmLogout();
@@ -102,6 +103,8 @@ Q_SIGNALS:
     void lockRequested();
 
 private:
+    // The texts of the scope above `w`; a StateError without one.
+    static const AppLocalizations &texts(const QWidget *w);
     void retranslate(const AppLocalizations &l);
     void syncTrees();
     void updateCounts();

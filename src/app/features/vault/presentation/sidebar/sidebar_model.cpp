@@ -1,4 +1,4 @@
-#include "features/vault/presentation/sidebar_model.h"
+#include "features/vault/presentation/sidebar/sidebar_model.h"
 
 namespace {
 

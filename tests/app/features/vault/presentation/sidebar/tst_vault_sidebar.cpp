@@ -1,14 +1,14 @@
 // The sidebar's rows are one model shown by a view per section: counts change a row's data, and
 // the trees change only where folders or collections do, so the view keeps its rows, choice,
 // opened folders and keyboard focus while a vault decrypts or a search is typed.
-#include "features/vault/presentation/sidebar_model.h"
-#include "features/vault/presentation/sidebar_row_delegate.h"
-#include "features/vault/presentation/sidebar_tree_view.h"
+#include "features/vault/presentation/sidebar/sidebar_model.h"
+#include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
+#include "features/vault/presentation/sidebar/sidebar_tree_view.h"
 #include "features/vault/presentation/vault_page.h"
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "sidebar_rows.h"
-#include "vault_page_fixture.h"
+#include "../vault_page_fixture.h"
 #include "test_main/olvarin_test.h"
 
 #include <QApplication>

@@ -1,25 +1,17 @@
-#include "features/vault/presentation/vault_sidebar.h"
+#include "features/vault/presentation/sidebar/vault_sidebar.h"
 
-#include "core/error_reporter.h"
-#include "core/failure_text.h"
-#include "core/storage/secure_storage_service.h"
+#include "core/errors.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/choice_dialog.h"
-#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
-#include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/text_input_dialog.h"
-#include "features/lock/domain/lock_notifier.h"
 #include "features/profiles/presentation/profile_switcher.h"
-#include "features/vault/presentation/sidebar_row_delegate.h"
-#include "features/vault/presentation/sidebar_tree_view.h"
+#include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
+#include "features/vault/presentation/sidebar/sidebar_tree_view.h"
 #include "features/vault/presentation/vault_categories.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,17 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
-
-const AppLocalizations &texts(const QWidget *w)
-{
-    const auto l = AppLocalizations::of(w);
-    if (!l)
-        throw StateError(QStringLiteral("no localisation scope above the vault sidebar"));
-    return *l;
-}
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
@@ -143,6 +125,14 @@ void SidebarRow::paintEvent(QPaintEvent *)
 }
 
 // ---- VaultSidebar
+
+const AppLocalizations &VaultSidebar::texts(const QWidget *w)
+{
+    const auto l = AppLocalizations::of(w);
+    if (!l)
+        throw StateError(QStringLiteral("no localisation scope above the vault sidebar"));
+    return *l;
+}
 
 VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
     : VaultSidebar(container, container.read(vaultPageBackendProvider), searchField, Features(), parent)
@@ -625,136 +615,4 @@ void VaultSidebar::rebuildTail()
         if (auto *row = m_tail->findChild<PressableRow *>(focusedRow))
             row->setFocus(Qt::OtherFocusReason);
     }
-}
-
-void VaultSidebar::renameFolder(const FolderNode &node)
-{
-    if (!node.id)
-        return;
-    const AppLocalizations &l = texts(this);
-    QPointer<VaultSidebar> self(this);
-    const QString id = *node.id;
-    SmallDialogs::askText(this, l.folderRename(), l.vaultFieldName(), node.path, l.commonCancel(), QStringLiteral("OK"),
-                          [self, id](const QString &name) {
-                              if (!self)
-                                  return;
-                              launchReported(
-                                  [](QPointer<VaultSidebar> self, QString id, QString name) -> QCoro::Task<> {
-                                      try {
-                                          co_await self->m_backend.renameFolder(id, name);
-                                      } catch (...) {
-                                          if (self)
-                                              SnackBar::show(self, failureText(texts(self), std::current_exception()),
-                                                             true);
-                                      }
-                                  }(self, id, name),
-                                  QStringLiteral("rename folder"));
-                          });
-}
-
-void VaultSidebar::deleteNode(const FolderNode &node)
-{
-    if (!node.id)
-        return;
-    const AppLocalizations &l = texts(this);
-    QPointer<VaultSidebar> self(this);
-    const FolderNode copy = node;
-    SmallDialogs::confirm(this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(), l.folderDelete(),
-                          true, [self, copy] {
-                              if (!self)
-                                  return;
-                              launchReported(
-                                  [](QPointer<VaultSidebar> self, FolderNode node) -> QCoro::Task<> {
-                                      try {
-                                          if (node.organizationId)
-                                              co_await self->m_backend.deleteCollection(*node.organizationId, *node.id);
-                                          else
-                                              co_await self->m_backend.deleteFolder(*node.id);
-                                      } catch (...) {
-                                          if (self)
-                                              SnackBar::show(self, failureText(texts(self), std::current_exception()),
-                                                             true);
-                                      }
-                                  }(self, copy),
-                                  QStringLiteral("delete folder"));
-                          });
-}
-
-const QList<std::optional<int>> &VaultSidebar::autoLockChoices()
-{
-    static const QList<std::optional<int>> minutes{std::nullopt, 1, 5, 15, 30, 60};
-    return minutes;
-}
-
-void VaultSidebar::showAutoLockDialog()
-{
-    const AppLocalizations &l = texts(this);
-    QPointer<VaultSidebar> self(this);
-    SmallDialogs::choose(
-        this, l.vaultAutoLockSetting(),
-        {{{}, l.vaultAutoLockNever()},
-         {{}, l.vaultAutoLock1min()},
-         {{}, l.vaultAutoLock5min()},
-         {{}, l.vaultAutoLock15min()},
-         {{}, l.vaultAutoLock30min()},
-         {{}, l.vaultAutoLock60min()}},
-        [self](int index, QDialog *dialog) {
-            if (self)
-                launchReported(self->saveAutoLock(autoLockChoices().at(index), dialog),
-                               QStringLiteral("auto-lock setting"));
-        },
-        false);
-}
-
-QCoro::Task<> VaultSidebar::saveAutoLock(std::optional<int> minutes, QPointer<QDialog> dialog)
-{
-    ProviderContainer *container = &m_container;
-    co_await container->read(secureStorageProvider).saveAutoLockMinutes(minutes);
-    container->read(lockNotifierProvider.notifier).resetTimer();
-    if (dialog)
-        dialog->accept();
-}
-
-void VaultSidebar::confirmLogout()
-{
-    const AppLocalizations &l = texts(this);
-    QPointer<VaultSidebar> self(this);
-    SmallDialogs::confirm(this, l.vaultLogoutConfirmTitle(), l.vaultLogoutConfirmMessage(), l.commonCancel(),
-                          l.vaultLogout(), true, [self] {
-                              if (self)
-                                  self->m_backend.logout();
-                          });
-}
-
-void VaultSidebar::showNewItemDialog()
-{
-    const AppLocalizations &l = texts(this);
-    QPointer<VaultSidebar> self(this);
-    const VaultPageView view = m_view;
-    SmallDialogs::choose(this, l.vaultSelectType(),
-                         QList<SmallDialogs::Choice>{{QStringLiteral("key"), l.vaultLogins()},
-                                                     {QStringLiteral("note"), l.vaultNotes()},
-                                                     {QStringLiteral("card"), l.vaultCards()},
-                                                     {QStringLiteral("person"), l.vaultIdentities()},
-                                                     {QStringLiteral("terminal"), l.vaultSshKeys()}}
-                             .mid(0, m_features.sshKeys ? 5 : 4),
-                         [self, view](int index, QDialog *) {
-                             if (!self)
-                                 return;
-                             // A profile that lists folders starts the item in the first of them by name.
-                             std::optional<QString> folderId;
-                             if (view.isLoaded() && view.hasActiveProfile && !view.activeProfileFolderIds.isEmpty()) {
-                                 QList<VaultFolder> candidates;
-                                 for (const VaultFolder &f : view.folders) {
-                                     if (view.activeProfileFolderIds.contains(f.id))
-                                         candidates.append(f);
-                                 }
-                                 std::stable_sort(
-                                     candidates.begin(), candidates.end(),
-                                     [](const VaultFolder &a, const VaultFolder &b) { return a.name < b.name; });
-                                 if (!candidates.isEmpty())
-                                     folderId = candidates.first().id;
-                             }
-                             Q_EMIT self->newItemRequested(CipherType(index), folderId);
-                         });
 }

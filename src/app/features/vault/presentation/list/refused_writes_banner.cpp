@@ -1,4 +1,4 @@
-#include "features/vault/presentation/refused_writes_banner.h"
+#include "features/vault/presentation/list/refused_writes_banner.h"
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"

@@ -1,6 +1,6 @@
-#include "features/vault/presentation/sidebar_tree_view.h"
+#include "features/vault/presentation/sidebar/sidebar_tree_view.h"
 
-#include "features/vault/presentation/sidebar_row_delegate.h"
+#include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "features/vault/presentation/sidebar_row_delegate.h"
+#include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/svg_icon.h"
-#include "features/vault/presentation/sidebar_model.h"
+#include "features/vault/presentation/sidebar/sidebar_model.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -1,4 +1,4 @@
-#include "features/vault/presentation/list_panel.h"
+#include "features/vault/presentation/list/list_panel.h"
 
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
@@ -11,10 +11,10 @@
 #include "features/favicon/domain/favicon_url.h"
 #include "features/favicon/presentation/favicon_images.h"
 #include "features/favicon/presentation/list_favicon_feed.h"
-#include "features/vault/presentation/item_list_delegate.h"
-#include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/list_row_actions.h"
-#include "features/vault/presentation/refused_writes_banner.h"
+#include "features/vault/presentation/list/item_list_delegate.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "features/vault/presentation/list/list_row_actions.h"
+#include "features/vault/presentation/list/refused_writes_banner.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>

@@ -1,8 +1,8 @@
-#include "features/vault/presentation/list_row_actions.h"
+#include "features/vault/presentation/list/list_row_actions.h"
 
-#include "features/vault/presentation/item_list_delegate.h"
-#include "features/vault/presentation/item_list_model.h"
-#include "features/vault/presentation/list_row_accessible.h"
+#include "features/vault/presentation/list/item_list_delegate.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "features/vault/presentation/list/list_row_accessible.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
