@@ -3,6 +3,7 @@
 #include "features/vault/domain/clearable.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_item_shell.h"
 
 #include <QList>
 #include <QStringList>
@@ -66,6 +67,9 @@ struct StandaloneVaultLoaded
         // With `items`: each item's standaloneSearchText, in the same order, so that a search
         // does not have to prepare them. Left out, they are prepared when first searched.
         std::optional<QStringList> searchTexts;
+        // With `items`: each item's shell, in the same order. Left out, they are made when the
+        // list first reads them.
+        std::optional<QList<VaultItemShell>> shells;
     };
     StandaloneVaultLoaded copyWith(const Changes &c) const;
 
@@ -77,6 +81,10 @@ struct StandaloneVaultLoaded
     // search), else null; a change to the items can then carry them over instead of preparing
     // every item's text again.
     const QStringList *readySearchTexts() const;
+    // Each item's shell, in the order of `items`, for the list: given with the items (made on a
+    // worker) or made when first read, and shared by the copies of the state.
+    const QList<VaultItemShell> &shells() const;
+    const QList<VaultItemShell> *readyShells() const;
 
     bool operator==(const StandaloneVaultLoaded &) const = default;
 
@@ -91,6 +99,14 @@ struct StandaloneVaultLoaded
         bool operator==(const SearchCache &) const { return true; }
     };
     SearchCache searchCache;
+    struct ItemShells;
+    struct ShellCache
+    {
+        std::shared_ptr<std::shared_ptr<const ItemShells>> shells =
+            std::make_shared<std::shared_ptr<const ItemShells>>();
+        bool operator==(const ShellCache &) const { return true; }
+    };
+    ShellCache shellCache;
 
 private:
     const SearchTexts &searchTexts() const;
