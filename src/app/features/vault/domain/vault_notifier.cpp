@@ -1,6 +1,7 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include "core/crypto/vault_crypto_service.h"
+#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository_provider.h"
@@ -227,8 +228,9 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
         const QList<std::shared_ptr<const VaultItem>> current = listed(*state);
         if (current.isEmpty())
             co_return;
-        const auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(current));
-        if (state->shells().size() < searchOnWorkerFrom) {
+        auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(current));
+        const bool big = state->shells().size() >= searchOnWorkerFrom;
+        if (!big) {
             prepared->run();
         } else {
             QCoro::Task<> running = ref().read(workerRunnerProvider).run([prepared] { prepared->run(); });
@@ -241,6 +243,13 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
             co_return;
         if (const std::optional<VaultStateLoaded> next = now->withPreparedItems(*prepared)) {
             setState(next->copyWith({.decryptProgress = progress}));
+            // What the new texts replaced holds an entry per shell: letting it go costs a pass
+            // over the vault, which is the worker's.
+            if (big)
+                launchReported(ref().read(workerRunnerProvider).run([released = std::move(prepared)]() mutable {
+                    released.reset();
+                }),
+                               QStringLiteral("background decryption"));
             co_return;
         }
     }

@@ -340,6 +340,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state().fullItems().size(), VaultNotifier::searchOnWorkerFrom);
         QCOMPARE(state().decryptProgress(), 1.0);
         QVERIFY(state().itemTextsReady());
+        workers->runAll(); // what the texts replaced is let go there
 
         notifier().setSearchQuery(QStringLiteral("mail-17@"));
         QTRY_COMPARE(workers->heldCount(), 1);
