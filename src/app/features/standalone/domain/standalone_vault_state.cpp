@@ -35,23 +35,23 @@ StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
         // The texts of the former items stay with the states that hold those items.
         copy.searchCache = {};
         if (c.searchTexts && c.searchTexts->size() == copy.items.size())
-            *copy.searchCache.texts = std::make_shared<const SearchTexts>(SearchTexts{copy.items, *c.searchTexts});
+            *copy.searchCache.slot = std::make_shared<const SearchTexts>(SearchTexts{copy.items, *c.searchTexts});
         copy.shellCache = {};
         if (c.shells && c.shells->size() == copy.items.size())
-            *copy.shellCache.shells = std::make_shared<const ItemShells>(ItemShells{copy.items, *c.shells});
+            *copy.shellCache.slot = std::make_shared<const ItemShells>(ItemShells{copy.items, *c.shells});
     }
     return copy;
 }
 
 const QStringList *StandaloneVaultLoaded::readySearchTexts() const
 {
-    const std::shared_ptr<const SearchTexts> &cached = *searchCache.texts;
+    const std::shared_ptr<const SearchTexts> &cached = *searchCache.slot;
     return cached && cached->items.isSharedWith(items) ? &cached->haystacks : nullptr;
 }
 
 const QList<VaultItemShell> *StandaloneVaultLoaded::readyShells() const
 {
-    const std::shared_ptr<const ItemShells> &cached = *shellCache.shells;
+    const std::shared_ptr<const ItemShells> &cached = *shellCache.slot;
     return cached && cached->items.isSharedWith(items) ? &cached->shells : nullptr;
 }
 
@@ -64,13 +64,13 @@ const QList<VaultItemShell> &StandaloneVaultLoaded::shells() const
     made->shells.reserve(items.size());
     for (const VaultItem &item : items)
         made->shells.append(VaultItemShell::fromItem(item));
-    *shellCache.shells = made;
+    *shellCache.slot = made;
     return made->shells;
 }
 
 const StandaloneVaultLoaded::SearchTexts &StandaloneVaultLoaded::searchTexts() const
 {
-    std::shared_ptr<const SearchTexts> &cached = *searchCache.texts;
+    std::shared_ptr<const SearchTexts> &cached = *searchCache.slot;
     if (cached && cached->items.isSharedWith(items))
         return *cached;
     auto t = std::make_shared<SearchTexts>();

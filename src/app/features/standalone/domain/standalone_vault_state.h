@@ -88,25 +88,20 @@ struct StandaloneVaultLoaded
 
     bool operator==(const StandaloneVaultLoaded &) const = default;
 
-    // The items' texts a search compares against, given with the items or lower-cased when they
-    // are first searched, and shared by the copies of the state: a key then costs one pass over
-    // ready texts, not a lower-casing of every item. Not part of what the state is.
+    // What is worked out from the items once and shared by the copies of the state, given with
+    // the items or made when first read. Not part of what the state is.
+    template<typename T>
+    struct SharedCache
+    {
+        std::shared_ptr<std::shared_ptr<const T>> slot = std::make_shared<std::shared_ptr<const T>>();
+        bool operator==(const SharedCache &) const { return true; }
+    };
+    // The items' texts a search compares against, lower-cased once: a key then costs one pass
+    // over ready texts, not a lower-casing of every item.
     struct SearchTexts;
-    struct SearchCache
-    {
-        std::shared_ptr<std::shared_ptr<const SearchTexts>> texts =
-            std::make_shared<std::shared_ptr<const SearchTexts>>();
-        bool operator==(const SearchCache &) const { return true; }
-    };
-    SearchCache searchCache;
+    SharedCache<SearchTexts> searchCache;
     struct ItemShells;
-    struct ShellCache
-    {
-        std::shared_ptr<std::shared_ptr<const ItemShells>> shells =
-            std::make_shared<std::shared_ptr<const ItemShells>>();
-        bool operator==(const ShellCache &) const { return true; }
-    };
-    ShellCache shellCache;
+    SharedCache<ItemShells> shellCache;
 
 private:
     const SearchTexts &searchTexts() const;
