@@ -210,6 +210,8 @@ void BM_SyncToDecrypted(benchmark::State &state)
     qint64 longestGap = 0;
     double longestBusy = 0; // UI-thread CPU time between two ticks: the gap without the waits of a loaded machine
     int busiestAfter = 0;   // states published before the longest busy stretch ended
+    // The same from the first loaded state on: while the items are decrypted and published.
+    double longestBusyDecrypting = 0;
     int publishes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -221,6 +223,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(16);
         double tickCpu = 0;
+        bool loadedAtTick = false;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestGap = std::max(longestGap, sinceTick.restart());
             const double now = cpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -228,6 +231,9 @@ void BM_SyncToDecrypted(benchmark::State &state)
                 longestBusy = now - tickCpu;
                 busiestAfter = publishes;
             }
+            if (loadedAtTick)
+                longestBusyDecrypting = std::max(longestBusyDecrypting, now - tickCpu);
+            loadedAtTick = loadedState(app.notifier().state()) != nullptr;
             tickCpu = now;
         });
         state.ResumeTiming();
@@ -290,6 +296,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["longest_ui_gap_ms"] = double(longestGap);
     state.counters["longest_ui_busy_ms"] = longestBusy;
     state.counters["longest_ui_busy_after_publishes"] = busiestAfter;
+    state.counters["longest_ui_busy_decrypting_ms"] = longestBusyDecrypting;
     state.counters["publishes"] = double(publishes) / n;
     state.counters["search_key_cpu_ms"] = searchCpu;
     state.counters["search_key_wall_ms"] = searchWall;

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void bulkWritePublishesOnceAtTheEnd();
     void bulkWriteEndedByLockPublishesNothing();
     void largeBulkWriteReachesTheListInBatches();
+    void bigVaultListsBulkWritesFromAWorker();
     void everythingTheEditorKeepsSurvivesUnlock();
     void deleteItems();
     void foldersAndFilters();
@@ -401,6 +402,47 @@ void TestStandaloneVaultNotifier::largeBulkWriteReachesTheListInBatches()
     QCOMPARE(publications, 0);
     QCOMPARE(env.loaded().totalCount, 2 * batch + 3); // every item written, read back from the file
     QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize);
+}
+
+// In a big vault the items written in bulk are put in front of the list on a worker: while the
+// worker holds them, the list stays as it was; a single save landing meanwhile makes the worker
+// start again from the list with it; the list then holds every item once, newest first, with the
+// search texts and the shells made beside it.
+void TestStandaloneVaultNotifier::bigVaultListsBulkWritesFromAWorker()
+{
+    constexpr int count = StandaloneVaultNotifier::kListOnWorkerFrom;
+    constexpr int batch = StandaloneVaultNotifier::kBulkBatch;
+    auto runner = std::make_shared<HeldWorkerRunner>();
+    StandaloneTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
+    createFilledVault(env, 0);
+    QStringList expected;
+    {
+        BulkWriteScope bulk(env.vault());
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("item %1").arg(i);
+            awaitTask(env.vault().saveItem(standaloneTestItem(name)));
+            expected.prepend(name);
+        }
+    }
+    QCOMPARE(runner->heldCount(), 1);
+    QCOMPARE(env.loaded().items.size(), batch); // the first batch, small enough to join here
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("single"))));
+    expected.insert(count - batch, QStringLiteral("single"));
+    runner->runHeld();
+    QTRY_COMPARE(runner->heldCount(), 1); // the list changed: joined again
+    QCOMPARE(env.loaded().items.size(), batch + 1);
+    runner->runHeld();
+    QTRY_COMPARE(env.loaded().items.size(), count + 1);
+
+    const StandaloneVaultLoaded s = env.loaded();
+    QCOMPARE(names(s.items), expected);
+    QCOMPARE(s.totalCount, count + 1);
+    compareSearchTexts(s);
+    const QList<VaultItemShell> *shells = s.readyShells();
+    QVERIFY2(shells, "the shells were not published with the items");
+    QCOMPARE(shells->size(), s.items.size());
+    QCOMPARE(shells->constFirst(), VaultItemShell::fromItem(s.items.constFirst()));
+    QCOMPARE(shells->constLast(), VaultItemShell::fromItem(s.items.constLast()));
 }
 
 void TestStandaloneVaultNotifier::saveRequiresLoadedVault()

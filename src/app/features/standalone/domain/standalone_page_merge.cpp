@@ -4,8 +4,19 @@
 
 #include <QSet>
 
+namespace {
+
+void appendShells(QList<VaultItemShell> &shells, const QList<VaultItem> &items, qsizetype from)
+{
+    for (qsizetype i = from; i < items.size(); ++i)
+        shells.append(VaultItemShell::fromItem(items.at(i)));
+}
+
+} // namespace
+
 StandaloneMergedPage mergeStandalonePage(const QList<VaultItem> &loaded, const QStringList *loadedTexts,
-                                         const StandaloneItemPage &page, const StandalonePageEdits &edits)
+                                         const QList<VaultItemShell> *loadedShells, const StandaloneItemPage &page,
+                                         const StandalonePageEdits &edits)
 {
     StandaloneMergedPage out;
     out.withTexts = loadedTexts && page.searchTexts.size() == page.items.size();
@@ -35,6 +46,36 @@ StandaloneMergedPage mergeStandalonePage(const QList<VaultItem> &loaded, const Q
             if (out.withTexts)
                 out.searchTexts.append(standaloneSearchText(**edit));
         }
+    }
+    out.shells.reserve(out.items.size());
+    if (loadedShells)
+        out.shells.append(*loadedShells);
+    appendShells(out.shells, out.items, out.shells.size());
+    return out;
+}
+
+StandaloneWrittenList joinWrittenItems(const QList<VaultItem> &written, const QStringList &writtenTexts,
+                                       const QList<VaultItem> &loaded, const QStringList *loadedTexts,
+                                       const QList<VaultItemShell> *loadedShells)
+{
+    StandaloneWrittenList out;
+    out.items.reserve(written.size() + loaded.size());
+    out.shells.reserve(out.items.capacity());
+    for (auto it = written.crbegin(); it != written.crend(); ++it) {
+        out.items.append(*it);
+        out.shells.append(VaultItemShell::fromItem(*it));
+    }
+    out.items.append(loaded);
+    if (loadedShells)
+        out.shells.append(*loadedShells);
+    appendShells(out.shells, out.items, out.shells.size());
+    if (loadedTexts) {
+        QStringList texts;
+        texts.reserve(out.items.size());
+        for (auto it = writtenTexts.crbegin(); it != writtenTexts.crend(); ++it)
+            texts.append(*it);
+        texts.append(*loadedTexts);
+        out.searchTexts = std::move(texts);
     }
     return out;
 }

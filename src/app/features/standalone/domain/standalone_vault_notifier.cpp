@@ -9,6 +9,7 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_search_text.h"
 #include "platform/worker/worker_runner.h"
 
@@ -113,12 +114,15 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
     for (int attempt = 0;; ++attempt) {
         const StandaloneVaultLoaded now = *loadedState();
         const QStringList *readyTexts = now.readySearchTexts();
+        const QList<VaultItemShell> *readyShells = now.readyShells();
         StandaloneMergedPage merged;
         if (attempt < kMergeAttempts) {
             const quint64 editCount = m_pageEditCount;
-            auto job = [items = now.items, texts = readyTexts ? std::optional(*readyTexts) : std::nullopt, sharedPage,
+            auto job = [items = now.items, texts = readyTexts ? std::optional(*readyTexts) : std::nullopt,
+                        shells = readyShells ? std::optional(*readyShells) : std::nullopt, sharedPage,
                         edits = m_pageEdits] {
-                return mergeStandalonePage(items, texts ? &*texts : nullptr, *sharedPage, edits);
+                return mergeStandalonePage(items, texts ? &*texts : nullptr, shells ? &*shells : nullptr, *sharedPage,
+                                           edits);
             };
             QCoro::Task<StandaloneMergedPage> merging = workers.run(std::move(job));
             bool failed = false;
@@ -141,7 +145,7 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
             if (!unchanged)
                 continue;
         } else {
-            merged = mergeStandalonePage(now.items, readyTexts, *sharedPage, m_pageEdits);
+            merged = mergeStandalonePage(now.items, readyTexts, readyShells, *sharedPage, m_pageEdits);
         }
         endPageMerge();
         // The items are those merged, but the view (selection, search, filter) may have changed
@@ -154,7 +158,8 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
              .hasMore = sharedPage->rowsRead == rows && rowOffset < latest.totalCount,
              .isLoadingMore = false,
              .rowOffset = rowOffset,
-             .searchTexts = merged.withTexts ? std::optional(std::move(merged.searchTexts)) : std::nullopt}));
+             .searchTexts = merged.withTexts ? std::optional(std::move(merged.searchTexts)) : std::nullopt,
+             .shells = std::move(merged.shells)}));
         co_return;
     }
 }
@@ -215,9 +220,8 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
         m_bulkWritten.append(item);
         m_bulkWrittenTexts.append(standaloneSearchText(item));
         // Also when the bulk write ended while this item was being written.
-        const qsizetype listed = std::get<StandaloneVaultLoaded>(state()).items.size();
-        if (m_bulkDepth == 0 || m_bulkWritten.size() >= std::max<qsizetype>(kBulkBatch, listed / 4))
-            publishBulkWritten();
+        if (bulkWrittenDue())
+            launchReported(publishBulkWritten(), QStringLiteral("bulk write"));
         co_return;
     }
     setState(current->copyWith({.isSaving = true}));
@@ -286,36 +290,63 @@ void StandaloneVaultNotifier::beginBulkWrite()
 void StandaloneVaultNotifier::endBulkWrite()
 {
     if (m_bulkDepth > 0 && --m_bulkDepth == 0)
-        publishBulkWritten();
+        launchReported(publishBulkWritten(), QStringLiteral("bulk write"));
 }
 
-void StandaloneVaultNotifier::publishBulkWritten()
+bool StandaloneVaultNotifier::bulkWrittenDue() const
 {
-    QList<VaultItem> written = std::exchange(m_bulkWritten, {});
-    QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
-    const auto now = loadedState();
-    if (written.isEmpty() || !now)
-        return;
-    // Newest first, as single saves put each new item in front. The written items are moved, not
-    // copied: after a large import they are most of the list, and this runs on the UI thread.
-    QList<VaultItem> items;
-    items.reserve(written.size() + now->items.size());
-    for (auto it = written.rbegin(); it != written.rend(); ++it)
-        items.append(std::move(*it));
-    items.append(now->items);
-    const QStringList *readyTexts = now->readySearchTexts();
-    QStringList texts;
-    if (readyTexts) {
-        texts.reserve(items.size());
-        for (auto it = writtenTexts.rbegin(); it != writtenTexts.rend(); ++it)
-            texts.append(std::move(*it));
-        texts.append(*readyTexts);
+    const qsizetype listed = std::get<StandaloneVaultLoaded>(state()).items.size();
+    return !m_bulkWritten.isEmpty()
+           && (m_bulkDepth == 0 || m_bulkWritten.size() >= std::max<qsizetype>(kBulkBatch, listed / 4));
+}
+
+QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
+{
+    const quint64 generation = m_generation;
+    if (m_listingWrittenIn == generation)
+        co_return;
+    m_listingWrittenIn = generation;
+    QPointer<StandaloneVaultNotifier> self(this);
+    WorkerRunner &workers = ref().read(workerRunnerProvider);
+    while (stillLoaded(generation) && bulkWrittenDue()) {
+        const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
+        const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
+        // A write that lands while the list is put together on a worker changes the list it
+        // started from: it starts again from the new one, and the last attempt runs here.
+        for (int attempt = 0;; ++attempt) {
+            const StandaloneVaultLoaded now = *loadedState();
+            const QStringList *texts = now.readySearchTexts();
+            const QList<VaultItemShell> *shells = now.readyShells();
+            auto join = [written, writtenTexts, items = now.items, texts = texts ? std::optional(*texts) : std::nullopt,
+                         shells = shells ? std::optional(*shells) : std::nullopt] {
+                return joinWrittenItems(written, writtenTexts, items, texts ? &*texts : nullptr,
+                                        shells ? &*shells : nullptr);
+            };
+            StandaloneWrittenList joined;
+            if (now.items.size() + written.size() >= kListOnWorkerFrom && attempt < kMergeAttempts) {
+                QCoro::Task<StandaloneWrittenList> joining = workers.run(std::move(join));
+                joined = co_await joining;
+                if (!self || !stillLoaded(generation))
+                    co_return;
+                if (!loadedState()->items.isSharedWith(now.items))
+                    continue;
+            } else {
+                joined = join();
+            }
+            // Newest first, as single saves put each new item in front; the view (selection,
+            // search, filter) is the one found now.
+            const StandaloneVaultLoaded latest = *loadedState();
+            const int added = int(written.size());
+            setState(latest.copyWith({.items = joined.items,
+                                      .totalCount = latest.totalCount + added,
+                                      .rowOffset = latest.rowOffset + added,
+                                      .searchTexts = joined.searchTexts,
+                                      .shells = joined.shells}));
+            break;
+        }
     }
-    const int added = int(written.size());
-    setState(now->copyWith({.items = items,
-                            .totalCount = now->totalCount + added,
-                            .rowOffset = now->rowOffset + added,
-                            .searchTexts = readyTexts ? std::optional(texts) : std::nullopt}));
+    if (self && m_listingWrittenIn == generation)
+        m_listingWrittenIn.reset();
 }
 
 QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)

@@ -26,6 +26,9 @@ public:
     // Merges of a page started again off the UI thread because writes landed meanwhile; the next
     // merge runs on the UI thread so that a stream of writes cannot hold a page back for ever.
     static constexpr int kMergeAttempts = 3;
+    // From this many items on, the list with the items written in bulk is put together on a
+    // worker: copying a large list held the UI thread for hundreds of milliseconds.
+    static constexpr int kListOnWorkerFrom = 2000;
 
     // Never fails: a failure becomes StandaloneVaultError.
     QCoro::Task<> unlock();
@@ -65,7 +68,12 @@ private:
     // Applies a change to the loaded state when it is still the session `generation`.
     bool stillLoaded(quint64 generation) const;
     static QString newId();
-    void publishBulkWritten();
+    // Lists the items written in bulk and not listed yet, until none is left: one run at a time,
+    // which also lists what is written while it runs.
+    QCoro::Task<> publishBulkWritten();
+    // True when the items written in bulk are to be listed now: many of them, or the bulk ended.
+    // Only while loaded.
+    bool bulkWrittenDue() const;
     void endPageMerge();
     // For a write to an item that is not listed: records it when the item is in the page being
     // merged, which is then listed with the write applied. True when recorded.
@@ -80,6 +88,7 @@ private:
     // New items written during a bulk write, oldest first, not yet in the published list.
     QList<VaultItem> m_bulkWritten;
     QStringList m_bulkWrittenTexts; // their search texts, prepared one by one as they are written
+    std::optional<quint64> m_listingWrittenIn; // the session of the publishBulkWritten running
     // The ids of the page being merged off the UI thread, and the writes to its items since.
     QStringList m_pageInMergeIds;
     StandalonePageEdits m_pageEdits;

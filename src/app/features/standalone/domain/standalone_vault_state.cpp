@@ -11,6 +11,12 @@ struct StandaloneVaultLoaded::SearchTexts
     QStringList haystacks;  // standaloneSearchText of each item
 };
 
+struct StandaloneVaultLoaded::ItemShells
+{
+    QList<VaultItem> items; // the list these shells belong to
+    QList<VaultItemShell> shells;
+};
+
 StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
 {
     StandaloneVaultLoaded copy = *this;
@@ -29,20 +35,42 @@ StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
         // The texts of the former items stay with the states that hold those items.
         copy.searchCache = {};
         if (c.searchTexts && c.searchTexts->size() == copy.items.size())
-            *copy.searchCache.texts = std::make_shared<const SearchTexts>(SearchTexts{copy.items, *c.searchTexts});
+            *copy.searchCache.slot = std::make_shared<const SearchTexts>(SearchTexts{copy.items, *c.searchTexts});
+        copy.shellCache = {};
+        if (c.shells && c.shells->size() == copy.items.size())
+            *copy.shellCache.slot = std::make_shared<const ItemShells>(ItemShells{copy.items, *c.shells});
     }
     return copy;
 }
 
 const QStringList *StandaloneVaultLoaded::readySearchTexts() const
 {
-    const std::shared_ptr<const SearchTexts> &cached = *searchCache.texts;
+    const std::shared_ptr<const SearchTexts> &cached = *searchCache.slot;
     return cached && cached->items.isSharedWith(items) ? &cached->haystacks : nullptr;
+}
+
+const QList<VaultItemShell> *StandaloneVaultLoaded::readyShells() const
+{
+    const std::shared_ptr<const ItemShells> &cached = *shellCache.slot;
+    return cached && cached->items.isSharedWith(items) ? &cached->shells : nullptr;
+}
+
+const QList<VaultItemShell> &StandaloneVaultLoaded::shells() const
+{
+    if (const QList<VaultItemShell> *ready = readyShells())
+        return *ready;
+    auto made = std::make_shared<ItemShells>();
+    made->items = items;
+    made->shells.reserve(items.size());
+    for (const VaultItem &item : items)
+        made->shells.append(VaultItemShell::fromItem(item));
+    *shellCache.slot = made;
+    return made->shells;
 }
 
 const StandaloneVaultLoaded::SearchTexts &StandaloneVaultLoaded::searchTexts() const
 {
-    std::shared_ptr<const SearchTexts> &cached = *searchCache.texts;
+    std::shared_ptr<const SearchTexts> &cached = *searchCache.slot;
     if (cached && cached->items.isSharedWith(items))
         return *cached;
     auto t = std::make_shared<SearchTexts>();

@@ -3,6 +3,7 @@
 #include "features/vault/domain/clearable.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_item_shell.h"
 
 #include <QList>
 #include <QStringList>
@@ -66,6 +67,9 @@ struct StandaloneVaultLoaded
         // With `items`: each item's standaloneSearchText, in the same order, so that a search
         // does not have to prepare them. Left out, they are prepared when first searched.
         std::optional<QStringList> searchTexts;
+        // With `items`: each item's shell, in the same order. Left out, they are made when the
+        // list first reads them.
+        std::optional<QList<VaultItemShell>> shells;
     };
     StandaloneVaultLoaded copyWith(const Changes &c) const;
 
@@ -77,20 +81,27 @@ struct StandaloneVaultLoaded
     // search), else null; a change to the items can then carry them over instead of preparing
     // every item's text again.
     const QStringList *readySearchTexts() const;
+    // Each item's shell, in the order of `items`, for the list: given with the items (made on a
+    // worker) or made when first read, and shared by the copies of the state.
+    const QList<VaultItemShell> &shells() const;
+    const QList<VaultItemShell> *readyShells() const;
 
     bool operator==(const StandaloneVaultLoaded &) const = default;
 
-    // The items' texts a search compares against, given with the items or lower-cased when they
-    // are first searched, and shared by the copies of the state: a key then costs one pass over
-    // ready texts, not a lower-casing of every item. Not part of what the state is.
-    struct SearchTexts;
-    struct SearchCache
+    // What is worked out from the items once and shared by the copies of the state, given with
+    // the items or made when first read. Not part of what the state is.
+    template<typename T>
+    struct SharedCache
     {
-        std::shared_ptr<std::shared_ptr<const SearchTexts>> texts =
-            std::make_shared<std::shared_ptr<const SearchTexts>>();
-        bool operator==(const SearchCache &) const { return true; }
+        std::shared_ptr<std::shared_ptr<const T>> slot = std::make_shared<std::shared_ptr<const T>>();
+        bool operator==(const SharedCache &) const { return true; }
     };
-    SearchCache searchCache;
+    // The items' texts a search compares against, lower-cased once: a key then costs one pass
+    // over ready texts, not a lower-casing of every item.
+    struct SearchTexts;
+    SharedCache<SearchTexts> searchCache;
+    struct ItemShells;
+    SharedCache<ItemShells> shellCache;
 
 private:
     const SearchTexts &searchTexts() const;

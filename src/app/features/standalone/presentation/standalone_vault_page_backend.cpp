@@ -8,19 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-QList<VaultItemShell> shellsOf(const QList<VaultItem> &items)
-{
-    QList<VaultItemShell> shells;
-    shells.reserve(items.size());
-    for (const VaultItem &item : items)
-        shells.append(VaultItemShell::fromItem(item));
-    return shells;
-}
-
-} // namespace
-
 VaultItemMap standaloneItemsById(const VaultItemMap &before, const QList<VaultItem> &from, const QList<VaultItem> &to)
 {
     // Only the run between the unchanged front and the unchanged end is applied to a copy of the
@@ -154,12 +141,15 @@ private:
         } else {
             m_items = standaloneItemsById(m_items, m_itemsFrom, loaded->items);
             m_itemsFrom = loaded->items;
-            v.shells = shellsOf(loaded->items);
+            v.shells = loaded->shells();
         }
         // The shells stand where their items stand: the filtered list is picked from them.
         std::vector<qsizetype> filtered = loaded->filteredIndexes();
         if (filtered == m_filteredFrom && v.shells.isSharedWith(m_view.shells) && m_view.isLoaded()) {
             v.filteredShells = m_view.filteredShells;
+        } else if (qsizetype(filtered.size()) == v.shells.size()) {
+            v.filteredShells = v.shells; // nothing filtered out
+            m_filteredFrom = std::move(filtered);
         } else {
             v.filteredShells.reserve(qsizetype(filtered.size()));
             for (qsizetype i : filtered)

@@ -1,6 +1,7 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include "core/crypto/vault_crypto_service.h"
+#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository_provider.h"
@@ -144,43 +145,32 @@ QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, in
     co_return co_await made;
 }
 
+struct VaultNotifier::DecryptArrivals
+{
+    QList<std::shared_ptr<const VaultItem>> items;
+    int done = 0;
+    double total = 0;
+    std::unique_ptr<ClockTimer> publishTimer; // running while a publish is due
+    bool publishing = false;                  // a publishArrivals runs
+};
+
 QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation)
 {
     if (shells.isEmpty())
         co_return;
     QStringList ids;
     ids.reserve(shells.size());
-    for (const VaultItemShell &s : shells)
+    // Read through a const list: the shells are shared with the state, and a detach would copy
+    // every one of them here.
+    for (const VaultItemShell &s : std::as_const(shells))
         ids.append(s.id);
     // What arrived is published together at most once per interval, and the rest at the end. A
     // state per chunk would have the page apply, filter and count the whole vault once per 50
     // items: the run would grow with the square of the vault.
-    struct Arrivals
-    {
-        QList<std::shared_ptr<const VaultItem>> items;
-        int done = 0;
-        std::unique_ptr<ClockTimer> publishTimer; // running while a publish is due
-    };
-    auto arrivals = std::make_shared<Arrivals>();
-    const double total = ids.size();
-    const auto publish = [this, generation, total](Arrivals &a) {
-        if (a.items.isEmpty())
-            return;
-        const QList<std::shared_ptr<const VaultItem>> items = std::exchange(a.items, {});
-        const std::optional<VaultStateLoaded> state = loaded();
-        if (!state || generation != m_generation)
-            return;
-        // An item decrypted for an older revision would overwrite what a later sync listed.
-        QList<std::shared_ptr<const VaultItem>> current;
-        current.reserve(items.size());
-        for (const std::shared_ptr<const VaultItem> &item : items)
-            if (state->listsRevision(item->id, item->revisionDate))
-                current.append(item);
-        if (!current.isEmpty())
-            setState(state->withFullItems(current).copyWith({.decryptProgress = a.done / total}));
-    };
+    auto arrivals = std::make_shared<DecryptArrivals>();
+    arrivals->total = ids.size();
     QPointer<VaultNotifier> self(this);
-    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, publish,
+    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, generation,
                                                                 self](const QString &,
                                                                       const std::shared_ptr<const VaultItem> &item) {
         ++arrivals->done;
@@ -188,18 +178,87 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
         if (arrivals->publishTimer && arrivals->publishTimer->isActive())
             return;
         // The timer belongs to the arrivals; its callback must not keep them alive.
-        const std::weak_ptr<Arrivals> weak = arrivals;
-        arrivals->publishTimer = ref().read(clockProvider).startTimer(decryptPublishInterval, [self, weak, publish] {
-            const std::shared_ptr<Arrivals> a = weak.lock();
-            if (self && a)
-                publish(*a);
+        const std::weak_ptr<DecryptArrivals> weak = arrivals;
+        arrivals->publishTimer = ref().read(clockProvider).startTimer(decryptPublishInterval, [self, weak, generation] {
+            if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
+                self->publishArrivals(a, generation);
         });
     });
     co_await decrypting;
     arrivals->publishTimer.reset();
     if (self)
-        publish(*arrivals);
+        publishArrivals(arrivals, generation);
     // The platform's auto-fill, widget and watch caches do nothing on this platform.
+}
+
+QCoro::Task<> VaultNotifier::publishArrivals(std::shared_ptr<DecryptArrivals> arrivals, quint64 generation)
+{
+    if (arrivals->publishing)
+        co_return;
+    arrivals->publishing = true;
+    QPointer<VaultNotifier> self(this);
+    while (!arrivals->items.isEmpty() && self && generation == m_generation) {
+        QList<std::shared_ptr<const VaultItem>> items = std::exchange(arrivals->items, {});
+        QCoro::Task<> publishing = publishDecrypted(std::move(items), arrivals->done / arrivals->total, generation);
+        co_await publishing;
+    }
+    arrivals->publishing = false;
+}
+
+QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultItem>> items, double progress,
+                                              quint64 generation)
+{
+    QPointer<VaultNotifier> self(this);
+    // An item decrypted for an older revision would overwrite what a later sync listed.
+    const auto listed = [&items](const VaultStateLoaded &state) {
+        QList<std::shared_ptr<const VaultItem>> current;
+        current.reserve(items.size());
+        for (const std::shared_ptr<const VaultItem> &item : items)
+            if (state.listsRevision(item->id, item->revisionDate))
+                current.append(item);
+        return current;
+    };
+    // A state published meanwhile with other shells or decrypted items (a selection, a write, a
+    // sync) is not the one the items were made ready for: they are made ready again from it.
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::optional<VaultStateLoaded> state = loaded();
+        if (!state || generation != m_generation)
+            co_return;
+        const QList<std::shared_ptr<const VaultItem>> current = listed(*state);
+        if (current.isEmpty())
+            co_return;
+        auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(current));
+        const bool big = state->shells().size() >= searchOnWorkerFrom;
+        if (!big) {
+            prepared->run();
+        } else {
+            QCoro::Task<> running = ref().read(workerRunnerProvider).run([prepared] { prepared->run(); });
+            co_await running;
+            if (!self || generation != m_generation)
+                co_return;
+        }
+        const std::optional<VaultStateLoaded> now = loaded();
+        if (!now)
+            co_return;
+        if (const std::optional<VaultStateLoaded> next = now->withPreparedItems(*prepared)) {
+            setState(next->copyWith({.decryptProgress = progress}));
+            // What the new texts replaced holds an entry per shell: letting it go costs a pass
+            // over the vault, which is the worker's.
+            if (big)
+                launchReported(ref().read(workerRunnerProvider).run([released = std::move(prepared)]() mutable {
+                    released.reset();
+                }),
+                               QStringLiteral("background decryption"));
+            co_return;
+        }
+    }
+    // The vault changes faster than the items are made ready: they are added here, once.
+    const std::optional<VaultStateLoaded> state = loaded();
+    if (!state || generation != m_generation)
+        co_return;
+    if (const QList<std::shared_ptr<const VaultItem>> current = listed(*state); !current.isEmpty())
+        setState(state->withFullItems(current).copyWith({.decryptProgress = progress}));
 }
 
 QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)

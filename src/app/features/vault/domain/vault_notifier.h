@@ -90,6 +90,13 @@ private:
     QCoro::Task<> syncAfterWrite();
     QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
+    struct DecryptArrivals;
+    // Publishes what the background decryption handed over and is not published yet, until
+    // nothing is left; what arrives while it runs is published by the same run.
+    QCoro::Task<> publishArrivals(std::shared_ptr<DecryptArrivals> arrivals, quint64 generation);
+    // Adds decrypted items to the loaded state of `generation`. For a big vault the next map and
+    // the items' search texts are made on a worker: the UI thread only publishes them.
+    QCoro::Task<> publishDecrypted(QList<std::shared_ptr<const VaultItem>> items, double progress, quint64 generation);
     QCoro::Task<int> pendingWrites();
     // Publishes the refused offline changes into the loaded state of `generation`.
     QCoro::Task<> showRefusedWrites(quint64 generation);

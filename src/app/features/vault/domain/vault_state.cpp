@@ -202,38 +202,88 @@ VaultStateLoaded VaultStateLoaded::withFullItems(const QList<VaultItem> &items) 
 
 VaultStateLoaded VaultStateLoaded::withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const
 {
-    VaultItemMap map = m_fullItems;
-    QStringList added;
-    for (const std::shared_ptr<const VaultItem> &item : items) {
-        if (!map.contains(item->id))
-            added.append(item->id);
-        map.insert(item->id, item);
+    PreparedItems prepared = prepareFullItems(items);
+    prepared.run();
+    return *withPreparedItems(prepared);
+}
+
+VaultStateLoaded::PreparedItems VaultStateLoaded::prepareFullItems(QList<std::shared_ptr<const VaultItem>> items) const
+{
+    PreparedItems p;
+    p.m_shells = m_shells;
+    p.m_base = m_fullItems;
+    // Search texts that were current for this state stay current for the next one with only
+    // the new items' entries replaced, rather than being looked up again for every shell.
+    // Without decrypted items, they are the new items' alone. Made on the worker, they are
+    // ready when the first search comes.
+    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
+    if (cached && cached->fullItems.isSharedWith(m_fullItems) && cached->shellTexts->shells.isSharedWith(m_shells))
+        p.m_baseTexts = cached;
+    if (p.m_baseTexts) {
+        p.m_shellTexts = p.m_baseTexts->shellTexts;
+    } else if (m_fullItems.isEmpty()) {
+        shellTexts();
+        p.m_shellTexts = m_derived->shellTexts;
     }
-    VaultStateLoaded next = copyWith({.fullItems = map});
+    if (p.m_shellTexts)
+        p.m_shellTexts->indexesById(); // made here: the worker only reads it
+    p.m_baseOrder = m_derived->fullItemOrder;
+    p.m_known.reserve(items.size());
+    for (const std::shared_ptr<const VaultItem> &item : items)
+        p.m_known.append(m_textCache->itemTextById.value(item->id));
+    p.m_items = std::move(items);
+    return p;
+}
+
+void VaultStateLoaded::PreparedItems::run()
+{
+    m_map = m_base;
+    m_texts.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const VaultItem &item = *m_items.at(i);
+        if (!m_map.contains(item.id))
+            m_added.append(item.id);
+        m_map.insert(item.id, m_items.at(i));
+        const std::shared_ptr<const ItemText> &known = m_known.at(i);
+        m_texts.append(known && isTextOf(*known, item) ? known : makeItemText(item));
+    }
     // An order already asked for (the tray reads it after every change) grows by the new ids
     // instead of being sorted again.
+    if (m_baseOrder)
+        m_order = *m_baseOrder + m_added;
+    if (m_shellTexts) {
+        auto t = m_baseTexts ? std::make_shared<ItemTexts>(*m_baseTexts) : std::make_shared<ItemTexts>();
+        if (!m_baseTexts) {
+            t->shellTexts = m_shellTexts;
+            t->entries.resize(size_t(m_shellTexts->shells.size()));
+        }
+        t->fullItems = m_map;
+        const QMultiHash<QString, qsizetype> &indexes = m_shellTexts->indexesById();
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            const QString &id = m_items.at(i)->id;
+            for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
+                t->entries[size_t(*it)] = m_texts.at(i);
+        }
+        m_itemTexts = t;
+    }
+    m_done = true;
+}
+
+std::optional<VaultStateLoaded> VaultStateLoaded::withPreparedItems(const PreparedItems &p) const
+{
+    if (!p.m_done || !m_fullItems.isSharedWith(p.m_base) || !m_shells.isSharedWith(p.m_shells))
+        return std::nullopt;
+    VaultStateLoaded next = copyWith({.fullItems = p.m_map});
     if (m_derived->fullItemOrder)
-        next.m_derived->fullItemOrder = *m_derived->fullItemOrder + added;
+        next.m_derived->fullItemOrder = p.m_order ? *p.m_order : *m_derived->fullItemOrder + p.m_added;
     // Without a search, decrypted items change nothing the list filters on: the list stays.
     if (m_searchQuery.isEmpty() && m_derived->filtered)
         next.m_derived->filtered = m_derived->filtered;
-    // Search texts that were current for this state stay current for the next one with only
-    // the new items' entries replaced, rather than being looked up again for every shell.
-    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
-    if (cached && cached->fullItems.isSharedWith(m_fullItems) && cached->shellTexts->shells.isSharedWith(m_shells)) {
-        auto t = std::make_shared<ItemTexts>(*cached);
-        t->fullItems = next.m_fullItems;
-        const QMultiHash<QString, qsizetype> &indexes = cached->shellTexts->indexesById();
-        for (const std::shared_ptr<const VaultItem> &item : items) {
-            const std::shared_ptr<const ItemText> text = itemText(*item);
-            for (auto it = indexes.constFind(item->id); it != indexes.cend() && it.key() == item->id; ++it)
-                t->entries[size_t(*it)] = text;
-        }
-        m_textCache->items = t;
-    } else {
-        for (const std::shared_ptr<const VaultItem> &item : items)
-            itemText(*item);
-    }
+    if (p.m_itemTexts)
+        m_textCache->items = p.m_itemTexts;
+    QHash<QString, std::shared_ptr<const ItemText>> &byId = m_textCache->itemTextById;
+    for (qsizetype i = 0; i < p.m_items.size(); ++i)
+        byId.insert(p.m_items.at(i)->id, p.m_texts.at(i));
     return next;
 }
 
@@ -450,6 +500,8 @@ void VaultStateLoaded::prepareViews() const
     filteredShells();
     allTags();
     m_derived->shellTexts->indexesById();
+    // Grown once here: growing it while the items are decrypted rehashes it on the UI thread.
+    m_textCache->itemTextById.reserve(m_shells.size());
 }
 
 bool VaultStateLoaded::listsRevision(const QString &id, const QDateTime &revisionDate) const

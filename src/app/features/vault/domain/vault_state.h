@@ -30,6 +30,9 @@
 class VaultStateLoaded
 {
     struct FilterInputs;
+    struct ShellTexts;
+    struct ItemText;
+    struct ItemTexts;
 
 public:
     VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders, QList<VaultCollection> collections,
@@ -69,6 +72,39 @@ public:
     VaultStateLoaded withFullItems(const QList<VaultItem> &items) const;
     // The same, sharing the items given rather than copying them.
     VaultStateLoaded withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const;
+
+    // Decrypted items made ready away from the UI thread: prepareFullItems (UI thread) freezes
+    // what adding them reads, run goes on any thread and makes the next map of items with the
+    // items' search texts, and withPreparedItems (UI thread) swaps them in, or gives none when
+    // the shells or the decrypted items changed meanwhile.
+    class PreparedItems
+    {
+    public:
+        void run();
+
+    private:
+        friend class VaultStateLoaded;
+        QList<std::shared_ptr<const VaultItem>> m_items;
+        QList<VaultItemShell> m_shells;
+        VaultItemMap m_base;
+        // The search texts of every shell when they were current for m_base, else none.
+        std::shared_ptr<const ItemTexts> m_baseTexts;
+        // The shells' texts the next items' texts are laid out by, when they are made.
+        std::shared_ptr<ShellTexts> m_shellTexts;
+        std::optional<QStringList> m_baseOrder;
+        QList<std::shared_ptr<const ItemText>> m_known; // per item: its texts made earlier, or none
+        bool m_done = false;
+        VaultItemMap m_map;
+        QList<std::shared_ptr<const ItemText>> m_texts; // per item
+        QStringList m_added;                            // ids m_base did not hold, in order
+        std::shared_ptr<const ItemTexts> m_itemTexts;   // of m_map, when m_shellTexts was given
+        std::optional<QStringList> m_order;
+    };
+    PreparedItems prepareFullItems(QList<std::shared_ptr<const VaultItem>> items) const;
+    std::optional<VaultStateLoaded> withPreparedItems(const PreparedItems &prepared) const;
+    // True when the decrypted items' search texts are made for this state's items: a search
+    // then only compares.
+    bool itemTextsReady() const;
     // The same state with every shell and decrypted item of these ids rewritten (or removed when
     // the function gives none).
     VaultStateLoaded withItemsChanged(const QSet<QString> &ids,
@@ -149,15 +185,11 @@ public:
     std::shared_ptr<const VaultShellCounts> shellCounts() const;
 
 private:
-    struct ShellTexts;
-    struct ItemText;
-    struct ItemTexts;
     struct TextCache;
 
     QList<VaultItemShell> computeFilteredShells() const;
     // Without itemsHere, decrypted items' texts not put together yet are left to the pass.
     FilterInputs filterInputs(bool itemsHere = true) const;
-    bool itemTextsReady() const;
     // Indexes into the shells, in list order; none once cancelled.
     static std::optional<std::vector<qsizetype>> pickFilteredShells(const FilterInputs &in,
                                                                     const std::atomic<bool> *cancelled);

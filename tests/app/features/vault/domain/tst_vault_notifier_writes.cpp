@@ -8,6 +8,7 @@
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
 #include "test_main/olvarin_test.h"
 
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <qcoro/qcorotimer.h>
+
+#include <thread>
 
 namespace {
 
@@ -157,6 +160,8 @@ class TestVaultNotifierWrites : public QObject
     std::shared_ptr<ScriptedRepository> repo;
     std::shared_ptr<VaultCacheService> cache;
     std::shared_ptr<FakeClock> clock;
+    // Holds the jobs of a big vault until the test runs them; a small one needs none.
+    std::shared_ptr<HeldWorkerRunner> workers;
     std::unique_ptr<ProviderContainer> container;
 
     VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
@@ -246,8 +251,10 @@ private Q_SLOTS:
         cache = std::make_shared<VaultCacheService>(*dbCrypto);
         repo = std::make_shared<ScriptedRepository>();
         clock = std::make_shared<FakeClock>();
+        workers = std::make_shared<HeldWorkerRunner>();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             clockProvider.overrideWithValue(clock),
+            workerRunnerProvider.overrideWithValue(workers),
             secureStorageProvider.overrideWithValue(storage),
             dbCryptoServiceProvider.overrideWithValue(dbCrypto),
             vaultCacheServiceProvider.overrideWithValue(cache),
@@ -299,6 +306,48 @@ private Q_SLOTS:
         QCOMPARE(decrypted, (QList<int>{2, 3}));
         QCOMPARE(state().fullItemOrder(), (QStringList{"A", "B", "D"}));
         QCOMPARE(state().fullItems().value("D"), items["D"]);
+    }
+
+    // The decrypted items of a big vault and their search texts are made ready on a worker: while
+    // the worker holds them, nothing of them is published; run on another thread, they arrive
+    // with the texts a search needs made, and a search finds an item by its decrypted user name.
+    void bigVaultDecryptionIsPreparedOnAWorker()
+    {
+        const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+        QList<VaultItem> decrypted;
+        for (qsizetype i = 0; i < VaultNotifier::searchOnWorkerFrom; ++i) {
+            VaultItemShell s = shell(QStringLiteral("I%1").arg(i));
+            s.revisionDate = listed;
+            repo->result.shells.append(s);
+            VaultItem full = item(s.id);
+            full.revisionDate = listed;
+            full.type = CipherType::login;
+            full.login = LoginDetails{};
+            full.login->username = QStringLiteral("Mail-%1@example.com").arg(i);
+            decrypted.append(full);
+        }
+        repo->decryptChunks = {decrypted.mid(0, 1000), decrypted.mid(1000)};
+        auto syncing = notifier().sync();
+        QTRY_COMPARE(workers->heldCount(), 1); // the loaded state
+        workers->runHeld();
+        awaitTask(std::move(syncing));
+
+        QTRY_VERIFY(repo->decryptDone);
+        QTRY_COMPARE(workers->heldCount(), 1);
+        QVERIFY(state().fullItems().isEmpty());
+        std::thread worker([this] { workers->runHeld(); });
+        worker.join();
+        QTRY_COMPARE(state().fullItems().size(), VaultNotifier::searchOnWorkerFrom);
+        QCOMPARE(state().decryptProgress(), 1.0);
+        QVERIFY(state().itemTextsReady());
+        workers->runAll(); // what the texts replaced is let go there
+
+        notifier().setSearchQuery(QStringLiteral("mail-17@"));
+        QTRY_COMPARE(workers->heldCount(), 1);
+        workers->runHeld();
+        QTRY_COMPARE(state().searchQuery(), QStringLiteral("mail-17@"));
+        QCOMPARE(state().filteredShells().size(), 1);
+        QCOMPARE(state().filteredShells().constFirst().id, QStringLiteral("I17"));
     }
 
     // A lock while the background decryption runs: nothing it still hands over is published.
