@@ -1,5 +1,6 @@
 // The server's sync answer: the whole vault as JSON, from a server the user points us at.
 // Seeds: tests/data/sync/sync_*.json (run with -max_len=240000 so that they stay whole).
+#include "features/vault/data/cipher_write_extras.h"
 #include "features/vault/data/sync_response.h"
 
 #include <QJsonDocument>
@@ -16,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     try {
         QList<QJsonObject> ciphers;
-        SyncResponse::fromJson(document.object(), ciphers);
+        const SyncResponse answer = SyncResponse::fromJson(document.object(), ciphers);
+        // What an update later reads of each item: its record with the values kept beside it.
+        for (qsizetype i = 0; i < ciphers.size() && i < answer.ciphers.size(); ++i)
+            (void)CipherWriteExtras::storedItem(answer.ciphers.at(i), CipherWriteExtras::of(ciphers.at(i)));
     } catch (const std::exception &) {
         // A refused answer is the expected outcome for most inputs.
     }
