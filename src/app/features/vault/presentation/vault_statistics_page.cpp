@@ -149,9 +149,9 @@ QWidget *typeRow(const QString &icon, const QString &caption, int count, int tot
     line->addWidget(iconLabel(icon, colour, 18, on));
     line->addWidget(label(caption, "typeName"));
     line->addWidget(bar(count, total, colour, 10), 1);
-    const AppLocalizations &l = *AppLocalizations::of(on);
-    QLabel *figure = label(LocaleFormat::number(l, count) + QStringLiteral(" \u00B7 ")
-                               + LocaleFormat::percent(l, percentOf(count, total)),
+    const auto l = AppLocalizations::of(on);
+    QLabel *figure = label(LocaleFormat::number(*l, count) + QStringLiteral(" \u00B7 ")
+                               + LocaleFormat::percent(*l, percentOf(count, total)),
                            "typeFigure");
     // The figures line up in a column; a language that writes them longer widens it.
     figure->setMinimumWidth(66);
@@ -187,11 +187,11 @@ QWidget *coverageRow(const QString &icon, const QString &caption, int count, int
     }
     QLabel *figure = label(QString(), "coverageFigure");
     figure->setTextFormat(Qt::RichText);
-    const AppLocalizations &l = *AppLocalizations::of(on);
+    const auto l = AppLocalizations::of(on);
     figure->setText(
-        QStringLiteral("%1 / <b>%2</b>").arg(LocaleFormat::number(l, count), LocaleFormat::number(l, total)));
+        QStringLiteral("%1 / <b>%2</b>").arg(LocaleFormat::number(*l, count), LocaleFormat::number(*l, total)));
     line->addWidget(figure);
-    QLabel *percent = label(LocaleFormat::percent(l, percentOf(count, total)), "coveragePercent");
+    QLabel *percent = label(LocaleFormat::percent(*l, percentOf(count, total)), "coveragePercent");
     percent->setMinimumWidth(44);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(percent);
