@@ -15,8 +15,8 @@
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/attachment_section.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/event_loop_stall_meter.h"
 #include "support/fake_file_opener.h"
@@ -115,7 +115,7 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
         auto *section = new AttachmentSection(container, &root);
         VaultItem item;
         item.id = kItem;
-        item.type = CipherType::secureNote;
+        item.type = CipherType::SecureNote;
         section->setItem(item);
         root.show();
         EventLoopStallMeter meter;

@@ -7,10 +7,10 @@
 #include "stall_meter.h"
 
 #include "core/l10n/localization_scope.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_service.h"
 #include "features/import/data/vault_csv_importer.h"
-#include "features/import/domain/active_vault.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/standalone_vault_page.h"

@@ -64,8 +64,8 @@ bool visibleIconsDone(SiteIconList &f)
 {
     const QSet<QString> sites = f.visibleSites();
     return std::all_of(sites.cbegin(), sites.cend(), [&](const QString &s) {
-        return f.images().status(s, 18) != FaviconImages::Status::loading
-               && f.images().status(s, 18) != FaviconImages::Status::unknown;
+        return f.images().status(s, 18) != FaviconImages::Status::Loading
+               && f.images().status(s, 18) != FaviconImages::Status::Unknown;
     });
 }
 

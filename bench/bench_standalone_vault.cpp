@@ -13,7 +13,7 @@
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

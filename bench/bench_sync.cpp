@@ -4,17 +4,17 @@
 // Run: build/bench/bench_sync [--benchmark_filter=...]
 
 #include "core/crypto/batch_decrypt.h"
-#include "features/vault/data/cipher_item_decryption.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
+#include "features/vault/data/cipher_item_decryption.h"
 #include "features/vault/data/sync_response.h"
 #include "features/vault/data/vault_repository.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/memory/allocator_tuning.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
 #include "support/in_memory_keychain.h"
 
@@ -373,11 +373,11 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
             // The items of one chunk are reported in one go on the UI thread; its CPU time
             // tells our own work apart from time the loaded machine gave to other threads.
-            if (reported % VaultRepository::decryptChunkSize == 0) {
+            if (reported % VaultRepository::kDecryptChunkSize == 0) {
                 chunkApply.start();
                 chunkCpuStart = threadCpuMs();
             }
-            if (++reported % VaultRepository::decryptChunkSize == 0) {
+            if (++reported % VaultRepository::kDecryptChunkSize == 0) {
                 longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
                 longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
             }
@@ -396,7 +396,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     state.counters["longest_chunk_apply_ms"] = longestApplyMs;
     state.counters["longest_chunk_apply_cpu_ms"] = longestApplyCpuMs;
     // The UI thread's whole share per chunk: applying, the worker hand-offs and the yield.
-    const double chunks = double(state.iterations()) * (kItems / VaultRepository::decryptChunkSize);
+    const double chunks = double(state.iterations()) * (kItems / VaultRepository::kDecryptChunkSize);
     state.counters["ui_cpu_per_chunk_ms"] = uiCpuMs / chunks;
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
@@ -407,7 +407,7 @@ void BM_ChunkWorker(benchmark::State &state)
 {
     const QJsonArray all = QJsonDocument::fromJson(vault().answer).object().value("ciphers").toArray();
     QList<CipherItemRaw> chunk;
-    for (int i = 0; i < VaultRepository::decryptChunkSize; ++i)
+    for (int i = 0; i < VaultRepository::kDecryptChunkSize; ++i)
         chunk.append(CipherItemRaw::fromJson(all.at(i).toObject()));
     const SecureBytes enc = SecureBytes::fromByteArray(vault().userKey.left(32));
     const SecureBytes mac = SecureBytes::fromByteArray(vault().userKey.mid(32, 32));

@@ -79,9 +79,9 @@ public:
     QCoro::Task<void> backgroundDecryptBatch(
         QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override
     {
-        for (qsizetype offset = 0; offset < ids.size(); offset += VaultRepository::decryptChunkSize) {
+        for (qsizetype offset = 0; offset < ids.size(); offset += VaultRepository::kDecryptChunkSize) {
             co_await QCoro::sleepFor(kWorkerTime);
-            for (const QString &id : ids.mid(offset, VaultRepository::decryptChunkSize))
+            for (const QString &id : ids.mid(offset, VaultRepository::kDecryptChunkSize))
                 onItem(id, std::make_shared<const VaultItem>(items.value(id)));
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }

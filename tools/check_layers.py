@@ -2,20 +2,21 @@
 """Checks the direction of the #include lines under src/.
 
 Rules:
-  - layers point one way: platform <- core <- features <- app <- host;
+  - layers point one way: foundation, platform <- core <- features <- shell <- host;
   - no cycle between features (src/app/features/<name>/);
   - no Qt Widgets header under any domain/ or data/ folder;
   - a feature's domain/ and data/ include no presentation/ header (its own or another's) and no
     core/widgets header, so the logic below the screens stays free of widgets;
   - settings opens no other feature's page or settings tile: the application links them
-    (app/settings_page_links.cpp), so settings does not depend on every feature it leads to;
+    (shell/default_settings_page_links.cpp), so that settings does not depend on every feature
+    it leads to;
   - nothing under platform/ is named after a file format: reading a file format is no binding
     to the operating system, and belongs in core;
   - core/widgets holds shared widgets only: a vault_ one belongs to features/vault/presentation;
   - a .cpp defines nothing that a header of another layer or another feature declares, and a
     presentation/ file nothing that its feature's data/ or domain/ declares: such a body is found
     only at link time, so the dependency it makes is invisible in the include lines. A higher
-    layer supplies an implementation by overriding the lower one's provider (app/feature_wiring.cpp);
+    layer supplies an implementation by overriding the lower one's provider (shell/feature_wiring.cpp);
     the definitions count as edges between features in the cycle check.
 
 Usage: check_layers.py [--src DIR] [--widgets-include DIR...]
@@ -43,21 +44,25 @@ def layer_of(path):
     parts = path.split('/')
     if parts[0] == 'platform':
         return 'platform', None, None
+    if parts[0] == 'foundation':
+        return 'foundation', None, None
     if parts[0] == 'host':
         return 'host', None, None
     if parts[0] == 'app':
         if len(parts) > 2 and parts[1] == 'features':
             part = parts[3] if len(parts) > 4 else None
             return 'features', parts[2], part
-        if parts[1] == 'app':
-            return 'app', None, None
+        if parts[1] == 'shell':
+            return 'shell', None, None
         if parts[1] == 'core' or parts[1] == 'l10n':
             return 'core', None, 'widgets' if parts[1:3] == ['core', 'widgets'] else None
-        return 'app', None, None   # the library's entry point beside the folders
+        return 'shell', None, None   # the library's entry point beside the folders
     return None, None, None
 
 
-RANK = {'platform': 0, 'core': 1, 'features': 2, 'app': 3, 'host': 4}
+# The foundation (provider container, coroutine helpers, worker threads) and the layers over the
+# operating system sit side by side at the bottom: each uses the other.
+RANK = {'foundation': 0, 'platform': 0, 'core': 1, 'features': 2, 'shell': 3, 'host': 4}
 
 # Path parts under platform/ that name a file format.
 FILE_FORMATS = ('keepass', 'kdbx', 'openpgp', 'pgp', 'csv')
@@ -83,10 +88,10 @@ def target_path(name):
     """The src/-relative path an include names, or None when outside src/ (Qt, std, ...)."""
     if name.startswith('l10n/'):
         return 'app/' + name     # the generated catalogue, part of core
-    for prefix in ('platform/', 'host/'):
+    for prefix in ('platform/', 'foundation/', 'host/'):
         if name.startswith(prefix):
             return name
-    if name.startswith('core/') or name.startswith('features/') or name.startswith('app/'):
+    if name.startswith('core/') or name.startswith('features/') or name.startswith('shell/'):
         return 'app/' + name
     return None
 
@@ -318,7 +323,7 @@ def main():
                 if (feature == 'settings' and t_layer == 'features' and t_feature != feature
                         and is_linked_screen(target)):
                     breaches.append(f'{where}: settings opens another feature\'s screen; '
-                                    'link it in app/settings_page_links.cpp')
+                                    'link it in shell/default_settings_page_links.cpp')
                 if layer == 'features' and t_layer == 'features' and t_feature != feature:
                     feature_edges.setdefault(feature, {}).setdefault(t_feature, where)
 

@@ -13,6 +13,10 @@ TOOLS = Path(__file__).resolve().parent
 CASES = [
     ("platform includes core", {"platform/files/reader.cpp": '#include "core/errors.h"\n'}, True),
     ("core includes platform", {"app/core/errors.cpp": '#include "platform/platform_error.h"\n'}, False),
+    ("foundation includes core", {"foundation/state/provider.h": '#include "core/errors.h"\n'}, True),
+    ("core includes the foundation", {"app/core/errors.cpp": '#include "foundation/state/provider.h"\n'},
+     False),
+    ("features include the shell", {"app/features/a/domain/a.cpp": '#include "shell/route.h"\n'}, True),
     ("feature cycle", {"app/features/a/presentation/a.cpp": '#include "features/b/domain/b.h"\n',
                        "app/features/b/domain/b.cpp": '#include "features/a/domain/a.h"\n'}, True),
     ("widgets under domain/", {"app/features/a/domain/a.cpp": "#include <QWidget>\n"}, True),
@@ -26,7 +30,7 @@ CASES = [
                                      '#include "features/settings/presentation/privacy_policy_page.h"\n'}, False),
     ("settings embeds a widget", {"app/features/settings/presentation/server_section.cpp":
                                   '#include "features/server_config/presentation/server_url_field.h"\n'}, False),
-    ("the application links pages", {"app/app/settings_page_links.cpp":
+    ("the application links pages", {"app/shell/default_settings_page_links.cpp":
                                      '#include "features/audit_log/presentation/audit_log_page.h"\n'}, False),
     ("a file format under platform", {"platform/keepass/keepass_database_reader.h": "#pragma once\n"}, True),
     ("a format's reader file under platform", {"platform/files/kdbx_reader.cpp": "\n"}, True),
@@ -52,7 +56,7 @@ CASES = [
      True),
     ("the application defines a feature's function",
      {"app/features/a/domain/lock.h": "#pragma once\nstd::shared_ptr<Lock> makeLock(Ref &ref);\n",
-      "app/app/lock.cpp": '#include "features/a/domain/lock.h"\nstd::shared_ptr<Lock> makeLock(Ref &) { return {}; }\n'},
+      "app/shell/lock.cpp": '#include "features/a/domain/lock.h"\nstd::shared_ptr<Lock> makeLock(Ref &) { return {}; }\n'},
      True),
     ("a screen file defines its feature's data/",
      {"app/features/a/data/source.h": "#pragma once\nstd::optional<QString> readText(const QString &path);\n",
@@ -68,9 +72,9 @@ CASES = [
      "feature cycle a <-> b"),
     ("the application supplies a seam through its own header",
      {"app/features/a/domain/seam.h": "#pragma once\ninline const Provider<Seam> seamProvider{notWired<Seam>(\"seam\")};\n",
-      "app/app/seam_impl.h": '#pragma once\n#include "features/a/domain/seam.h"\n'
+      "app/shell/seam_impl.h": '#pragma once\n#include "features/a/domain/seam.h"\n'
                              "std::shared_ptr<Seam> makeSeam(Ref &ref);\n",
-      "app/app/seam_impl.cpp": '#include "app/seam_impl.h"\nnamespace {\nclass Impl : public Seam\n{\n};\n}\n'
+      "app/shell/seam_impl.cpp": '#include "app/seam_impl.h"\nnamespace {\nclass Impl : public Seam\n{\n};\n}\n'
                                "std::shared_ptr<Seam> makeSeam(Ref &) { return std::make_shared<Impl>(); }\n"},
      False),
     ("a screen file defines what its own header declares",

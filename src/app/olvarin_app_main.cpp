@@ -1,17 +1,17 @@
 #include "olvarin_app_main.h"
 
-#include "app/after_first_frame.h"
-#include "app/app_logging.h"
-#include "app/feature_wiring.h"
-#include "app/olvarin_app.h"
 #include "core/failure_text.h"
 #include "core/l10n/localizations_without_scope.h"
 #include "core/l10n/toolkit_translator.h"
-#include "core/widgets/first_frame.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/widgets/first_frame.h"
+#include "foundation/state/state.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/state/state.h"
+#include "shell/after_first_frame.h"
+#include "shell/app_logging.h"
+#include "shell/feature_wiring.h"
+#include "shell/olvarin_app.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -11,7 +11,7 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcHost, "Host")
-const QString geometryKey = QStringLiteral("main_window_geometry");
+const QString kGeometryKey = QStringLiteral("main_window_geometry");
 const QSize preferredSize(1200, 800);
 // Until the window manager has framed the window: a title bar and thin borders.
 const QMargins assumedFrame(8, 40, 8, 8);
@@ -79,7 +79,7 @@ MainWindow::MainWindow(Entry entry, std::shared_ptr<AutoFillSlot> autoFill, cons
     // The library builds its views into this window; the frame it had stays.
     entry(this);
     if (m_frameStore) {
-        if (const auto saved = m_frameStore->value(geometryKey))
+        if (const auto saved = m_frameStore->value(kGeometryKey))
             restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
     }
     // A frame kept from a larger screen must still fit this one.
@@ -110,7 +110,7 @@ void MainWindow::saveFrame()
     if (!m_frameStore)
         return;
     try {
-        m_frameStore->setValue(geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+        m_frameStore->setValue(kGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
     } catch (const std::exception &e) {
         qCWarning(lcHost) << "window frame not saved:" << e.what();
     }

@@ -35,7 +35,7 @@ VaultItem fullLogin()
     VaultItem item;
     item.id = QStringLiteral("1");
     item.name = QStringLiteral("Forge");
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.folderId = QStringLiteral("f1");
     LoginDetails d;
     d.username = QStringLiteral("alice");
@@ -45,8 +45,8 @@ VaultItem fullLogin()
     item.login = d;
     item.notes = QStringLiteral("a note");
     item.tags = {QStringLiteral("work")};
-    item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::hidden, {}},
-                   CustomField{QStringLiteral("site"), QStringLiteral("x"), CustomFieldType::text, {}}};
+    item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::Hidden, {}},
+                   CustomField{QStringLiteral("site"), QStringLiteral("x"), CustomFieldType::Text, {}}};
     return item;
 }
 
@@ -86,7 +86,7 @@ class TestAccessibleNames : public QObject
         f->backend->v.allTags = {QStringLiteral("work")};
         f->backend->items.insert(QStringLiteral("1"), fullLogin());
         f->backend->load(
-            {login, F::shell("2", "Card", {}, CipherType::card), F::shell("3", "Note", {}, CipherType::secureNote)},
+            {login, F::shell("2", "Card", {}, CipherType::Card), F::shell("3", "Note", {}, CipherType::SecureNote)},
             {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
     }
 
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(logins->role(), QAccessible::TreeItem);
         QVERIFY(logins->text(QAccessible::Name).startsWith(QStringLiteral("Logins, ")));
         QVERIFY(selectThroughAccessibility(logins));
-        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::login));
+        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::Login));
         QTRY_VERIFY(accessibleRow(sidebar->sectionView(SidebarModel::Categories), 1)->state().selected);
 
         QAccessibleInterface *work = accessibleRow(sidebar->sectionView(SidebarModel::Folders), 1);

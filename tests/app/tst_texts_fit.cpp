@@ -34,7 +34,7 @@ VaultItem loginWithExpiry()
     VaultItem item;
     item.id = QStringLiteral("1");
     item.name = QStringLiteral("Forge");
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     LoginDetails login;
     login.username = QStringLiteral("alice");
     login.password = QStringLiteral("hunter2");

@@ -4,7 +4,7 @@
 // the pages they open, and reads each dialog and message on the way. On the way it also measures
 // every text against its box, at the window's size: no label, button, chip or placeholder cut.
 #include "app/features/standalone/standalone_test_env.h"
-#include "app/settings_page_links.h"
+#include "shell/default_settings_page_links.h"
 
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/overlay_page.h"
@@ -446,7 +446,7 @@ private Q_SLOTS:
         closeDialogs();
         VaultEditPage *editor = VaultEditPage::open(
             vault, *app.container,
-            VaultEditPage::blankItem(CipherType::login, std::nullopt, QDateTime::currentDateTimeUtc()));
+            VaultEditPage::blankItem(CipherType::Login, std::nullopt, QDateTime::currentDateTimeUtc()));
         QTRY_VERIFY(editor->isVisible());
         look(QStringLiteral("item editor"));
         editor->findChild<QToolButton *>(QStringLiteral("generatePassword"))->click();

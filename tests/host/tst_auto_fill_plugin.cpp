@@ -14,8 +14,8 @@ namespace {
 const QRect userPlace(10, 10, 200, 30);
 const QRect passwordPlace(10, 50, 200, 30);
 const QRect otherPlace(10, 90, 200, 30);
-constexpr qint64 targetPid = 77;
-constexpr quint64 targetWindow = 0x400001;
+constexpr qint64 kTargetPid = 77;
+constexpr quint64 kTargetWindow = 0x400001;
 
 FillCredentials credentials(std::optional<QString> username, std::optional<QString> password)
 {
@@ -64,9 +64,9 @@ private:
     {
         FakeElementPtr window = fakeWindow();
         build(*window);
-        const WindowOwner owner = m_desktop->addApplication(targetPid, targetWindow, window);
+        const WindowOwner owner = m_desktop->addApplication(kTargetPid, kTargetWindow, window);
         m_desktop->windows->activateByUser(owner);
-        m_desktop->windows->activateByUser(WindowOwner{0x500001, FakeAutoFillDesktop::ownPid, "Olvarin", "Olvarin"});
+        m_desktop->windows->activateByUser(WindowOwner{0x500001, FakeAutoFillDesktop::kOwnPid, "Olvarin", "Olvarin"});
         return window;
     }
 
@@ -77,9 +77,9 @@ private:
 
     static void loginForm(FakeElement &window)
     {
-        FakeElementPtr form = window.add(fakeElement("form", AccessibleKind::other));
-        field(*form, "user", AccessibleKind::textField, userPlace);
-        field(*form, "pass", AccessibleKind::passwordField, passwordPlace);
+        FakeElementPtr form = window.add(fakeElement("form", AccessibleKind::Other));
+        field(*form, "user", AccessibleKind::TextField, userPlace);
+        field(*form, "pass", AccessibleKind::PasswordField, passwordPlace);
     }
 
     static QString textOf(const FakeElementPtr &window, const QString &name)
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
     void answersBeforeAnyOtherApplication()
     {
-        m_desktop->windows->activateByUser(WindowOwner{0x500001, FakeAutoFillDesktop::ownPid, "Olvarin", "Olvarin"});
+        m_desktop->windows->activateByUser(WindowOwner{0x500001, FakeAutoFillDesktop::kOwnPid, "Olvarin", "Olvarin"});
         QCOMPARE(fill(credentials("ann", "pw")), QStringLiteral("noTarget"));
         QCOMPARE(m_desktop->accessibility->windowLookups, 0);
         QVERIFY(!m_plugin->service().previousApplication());
@@ -126,15 +126,15 @@ private Q_SLOTS:
 
         const FillCredentials both = credentials("ann", "pw");
         const FillCredentials nothing = credentials("", std::nullopt);
-        const int ready = int(AccessibilityStatus::ready);
+        const int ready = int(AccessibilityStatus::Ready);
         QTest::newRow("Wayland without XWayland") << both << false << ready << "form"
                                                   << "noPermission";
-        QTest::newRow("no accessibility bus") << both << true << int(AccessibilityStatus::noBus) << "form"
+        QTest::newRow("no accessibility bus") << both << true << int(AccessibilityStatus::NoBus) << "form"
                                               << "noPermission";
-        QTest::newRow("accessibility off") << both << true << int(AccessibilityStatus::disabled) << "form"
+        QTest::newRow("accessibility off") << both << true << int(AccessibilityStatus::Disabled) << "form"
                                            << "noPermission";
         QTest::newRow("off, even with nothing to type")
-            << nothing << true << int(AccessibilityStatus::disabled) << "form"
+            << nothing << true << int(AccessibilityStatus::Disabled) << "form"
             << "noPermission";
         QTest::newRow("nothing to type") << nothing << true << ready << "form"
                                          << "noFields";
@@ -158,7 +158,7 @@ private Q_SLOTS:
             if (tree == QLatin1String("form"))
                 loginForm(w);
             else if (tree == QLatin1String("text only"))
-                field(w, "user", AccessibleKind::textField, userPlace);
+                field(w, "user", AccessibleKind::TextField, userPlace);
         });
         m_desktop->accessibility->current = AccessibilityStatus(status);
         QCOMPARE(fill(arguments), reply);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         window->kids.front()->kids.front()->text = QStringLiteral("old name");
         qint64 elapsed = 0;
         QCOMPARE(fill(credentials("ann", "pä€😀"), &elapsed), QStringLiteral("filled"));
-        QCOMPARE(m_desktop->windows->log, QStringList{QStringLiteral("activate %1").arg(targetWindow)});
+        QCOMPARE(m_desktop->windows->log, QStringList{QStringLiteral("activate %1").arg(kTargetWindow)});
         QCOMPARE(m_desktop->input->log, (QStringList{"focus user", "select all", "type ann", "tab", "type pä€😀"}));
         QCOMPARE(textOf(window, "user"), QStringLiteral("ann"));
         QCOMPARE(textOf(window, "pass"), QStringLiteral("pä€😀"));
@@ -221,10 +221,10 @@ private Q_SLOTS:
         QFETCH(QStringList, log);
         QFETCH(QString, password);
         const FakeElementPtr window = target([&](FakeElement &w) {
-            field(w, "user", AccessibleKind::textField, userPlace);
-            field(w, "note", AccessibleKind::textField, otherPlace);
+            field(w, "user", AccessibleKind::TextField, userPlace);
+            field(w, "note", AccessibleKind::TextField, otherPlace);
             if (withPasswordField)
-                field(w, "pass", AccessibleKind::passwordField, passwordPlace)->refusesFocus = !passwordFieldTakesFocus;
+                field(w, "pass", AccessibleKind::PasswordField, passwordPlace)->refusesFocus = !passwordFieldTakesFocus;
         });
         QCOMPARE(fill(credentials("ann", "pw")), reply);
         QCOMPARE(m_desktop->input->log, log);
@@ -305,7 +305,7 @@ private Q_SLOTS:
 
     void answersTheOtherMethods()
     {
-        m_desktop->accessibility->current = AccessibilityStatus::disabled;
+        m_desktop->accessibility->current = AccessibilityStatus::Disabled;
         AutoFillService &service = m_plugin->service();
         QVERIFY(!awaitTask(service.hasPermission()));
         awaitTask(service.requestPermission());
@@ -315,7 +315,7 @@ private Q_SLOTS:
         target(loginForm);
         const std::optional<LastOtherApplication> app = service.previousApplication();
         QVERIFY(app);
-        QCOMPARE(app->owner.pid, targetPid);
+        QCOMPARE(app->owner.pid, kTargetPid);
         QCOMPARE(app->activation, 1u);
         QCOMPARE(app->owner.executable, QStringLiteral("app77"));
     }

@@ -8,7 +8,7 @@
 class FakeAutoFill : public AutoFill
 {
 public:
-    FillOutcome outcome = FillOutcome::filled;
+    FillOutcome outcome = FillOutcome::Filled;
     std::optional<LastOtherApplication> last;
     QList<FillCredentials> fills;
     int permissionRequests = 0;

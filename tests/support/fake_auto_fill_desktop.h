@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/worker/worker_runner.h"
 #include "platform/autofill/accessibility_desktop.h"
 #include "platform/autofill/auto_fill_parts.h"
 #include "platform/autofill/synthetic_input.h"
 #include "platform/autofill/window_system.h"
-#include "platform/worker/worker_runner.h"
 #include "support/fake_clock.h"
 
 #include <QStringList>
@@ -47,7 +47,7 @@ public:
         for (const auto &kid : kids)
             kid->setFocusSlot(slot);
     }
-    bool isField() const { return role == AccessibleKind::textField || role == AccessibleKind::passwordField; }
+    bool isField() const { return role == AccessibleKind::TextField || role == AccessibleKind::PasswordField; }
     bool takeFocus()
     {
         if (refusesFocus || !enabled || !isField())
@@ -85,7 +85,7 @@ using FakeElementPtr = std::shared_ptr<FakeElement>;
 // A window: the root of a tree whose focus moves as a toolkit's would.
 inline FakeElementPtr fakeWindow()
 {
-    auto window = std::make_shared<FakeElement>(QStringLiteral("window"), AccessibleKind::other);
+    auto window = std::make_shared<FakeElement>(QStringLiteral("window"), AccessibleKind::Other);
     window->setFocusSlot(std::make_shared<std::weak_ptr<FakeElement>>());
     return window;
 }
@@ -144,7 +144,7 @@ private:
 class FakeAccessibilityDesktop : public AccessibilityDesktop
 {
 public:
-    AccessibilityStatus current = AccessibilityStatus::ready;
+    AccessibilityStatus current = AccessibilityStatus::Ready;
     std::map<qint64, FakeElementPtr> windows;
     int enableCalls = 0;
     int windowLookups = 0;
@@ -153,8 +153,8 @@ public:
     void enable() override
     {
         ++enableCalls;
-        if (current == AccessibilityStatus::disabled)
-            current = AccessibilityStatus::ready;
+        if (current == AccessibilityStatus::Disabled)
+            current = AccessibilityStatus::Ready;
     }
     AccessibleElementPtr applicationWindow(qint64 pid, std::optional<QRect>) override
     {
@@ -276,11 +276,11 @@ struct FakeAutoFillDesktop
     std::shared_ptr<FakeSyntheticInput> input = std::make_shared<FakeSyntheticInput>(*windows, *accessibility);
     std::shared_ptr<CountingWorkerRunner> accessibilityThread = std::make_shared<CountingWorkerRunner>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    static constexpr qint64 ownPid = 4242;
+    static constexpr qint64 kOwnPid = 4242;
 
     AutoFillParts parts() const
     {
-        return AutoFillParts{windows, accessibility, input, accessibilityThread, clock, ownPid};
+        return AutoFillParts{windows, accessibility, input, accessibilityThread, clock, kOwnPid};
     }
 
     // An application with one window whose accessibility tree is `window`.

@@ -18,16 +18,16 @@ class FakeCloudBackupPageBackend : public CloudBackupPageBackend
 public:
     CloudBackupStatusView view{CloudBackupStatusView::Status::Loaded,
                                {},
-                               {{CloudProviderType::googleDrive, false},
-                                {CloudProviderType::oneDrive, false},
-                                {CloudProviderType::dropbox, false},
-                                {CloudProviderType::mega, false},
-                                {CloudProviderType::iCloud, false}}};
+                               {{CloudProviderType::GoogleDrive, false},
+                                {CloudProviderType::OneDrive, false},
+                                {CloudProviderType::Dropbox, false},
+                                {CloudProviderType::Mega, false},
+                                {CloudProviderType::ICloud, false}}};
     int refreshes = 0;
     // The OAuth services' client ids; a service missing here has none.
-    QMap<CloudProviderType, QString> clientIds{{CloudProviderType::googleDrive, QStringLiteral("google-client")},
-                                               {CloudProviderType::oneDrive, QStringLiteral("onedrive-client")},
-                                               {CloudProviderType::dropbox, QStringLiteral("dropbox-client")}};
+    QMap<CloudProviderType, QString> clientIds{{CloudProviderType::GoogleDrive, QStringLiteral("google-client")},
+                                               {CloudProviderType::OneDrive, QStringLiteral("onedrive-client")},
+                                               {CloudProviderType::Dropbox, QStringLiteral("dropbox-client")}};
     QStringList
         calls; // "authenticate dropbox", "clientId Dropbox = abc", "cancel Dropbox", "megaLogin a@b.c", "upload mega", "list mega", "restore mega H1", "lock"
     QMap<CloudProviderType, QList<CloudBackupFile>> backups;
@@ -80,7 +80,7 @@ public:
         calls << QStringLiteral("megaLogin ") + email + QLatin1Char(' ') + password;
         co_await hold(QStringLiteral("megaLogin"));
         failIf(megaFailure);
-        view.connected[CloudProviderType::mega] = true;
+        view.connected[CloudProviderType::Mega] = true;
     }
     bool hasVaultDatabase() const override { return vaultExists; }
     QCoro::Task<> uploadBackup(CloudProviderType type) override

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/lan_discovery/data/lan_discovery_service.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 #include "support/fake_clock.h"
 #include "support/fake_dns_sd_browser.h"
 

@@ -3,7 +3,7 @@
 #include "core/services/previous_application_tracker.h"
 
 // The host's record of the last active other application, as a test sets it.
-class FakePreviousApplicationTracker : public IPreviousApplicationTracker
+class FakePreviousApplicationTracker : public PreviousApplicationTracker
 {
 public:
     std::optional<PreviousApplication> current;

@@ -336,9 +336,9 @@ std::optional<TestHttpResponse> FakeVaultServer::write(const TestHttpRequest &re
             }
             if (method != "GET")
                 return std::nullopt;
-            if (m_downloadMode == DownloadMode::rawBytes)
+            if (m_downloadMode == DownloadMode::RawBytes)
                 return TestHttpResponse{200, it->data, "application/octet-stream"};
-            const QString host = m_downloadMode == DownloadMode::urlElsewhere ? m_fileServerBaseUrl : baseUrl();
+            const QString host = m_downloadMode == DownloadMode::UrlElsewhere ? m_fileServerBaseUrl : baseUrl();
             const QJsonObject meta{
                 {"object", "attachment"},
                 {"id", path[3]},

@@ -106,7 +106,7 @@ public:
     // How GET /api/ciphers/{id}/attachment/{attId} answers: with the file's bytes, or as standard
     // servers do, with the attachment's metadata whose "url" leads to the file, on this server or
     // on `fileServerBaseUrl` (whose own server must then serve the file).
-    enum class DownloadMode { rawBytes, urlOnThisServer, urlElsewhere };
+    enum class DownloadMode { RawBytes, UrlOnThisServer, UrlElsewhere };
     void setDownloadMode(DownloadMode mode, const QString &fileServerBaseUrl = {})
     {
         m_downloadMode = mode;
@@ -179,7 +179,7 @@ private:
     QSet<QString> m_trashed;
     QHash<QString, QString> m_folders;
     QHash<QString, FakeAttachment> m_attachments;
-    DownloadMode m_downloadMode = DownloadMode::rawBytes;
+    DownloadMode m_downloadMode = DownloadMode::RawBytes;
     QString m_fileServerBaseUrl;
     int m_created = 0;
     struct ExtraRoute

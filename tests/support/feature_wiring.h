@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feature_wiring.h"
+#include "shell/feature_wiring.h"
 
 #include <vector>
 

@@ -8,13 +8,13 @@
 inline QString fillOutcomeText(FillOutcome outcome)
 {
     switch (outcome) {
-    case FillOutcome::filled: return QStringLiteral("filled");
-    case FillOutcome::noTarget: return QStringLiteral("noTarget");
-    case FillOutcome::noPermission: return QStringLiteral("noPermission");
-    case FillOutcome::noFields: return QStringLiteral("noFields");
-    case FillOutcome::busy: return QStringLiteral("busy");
-    case FillOutcome::focusLost: return QStringLiteral("focusLost");
-    case FillOutcome::closed: return QStringLiteral("closed");
+    case FillOutcome::Filled: return QStringLiteral("filled");
+    case FillOutcome::NoTarget: return QStringLiteral("noTarget");
+    case FillOutcome::NoPermission: return QStringLiteral("noPermission");
+    case FillOutcome::NoFields: return QStringLiteral("noFields");
+    case FillOutcome::Busy: return QStringLiteral("busy");
+    case FillOutcome::FocusLost: return QStringLiteral("focusLost");
+    case FillOutcome::Closed: return QStringLiteral("closed");
     }
     return QStringLiteral("<unknown>");
 }

@@ -6,7 +6,7 @@
 #include "core/network/http_client_provider.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/webauthn/domain/web_authn_service.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 #include "support/await_task.h"
 #include "support/fake_passkey_server.h"
 #include "support/software_passkey_authenticator.h"

@@ -4,28 +4,28 @@
 // and an in-memory keychain, a fake clock, a scripted sign-in repository and a vault session
 // that counts what it is asked to do.
 
-#include "core/crypto/secure_bytes.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
-#include "support/offline_services.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/webauthn/domain/web_authn_service.h"
+#include "foundation/state/state.h"
+#include "platform/memory/secure_bytes.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/state/state.h"
 #include "support/fake_clock.h"
-#include "support/in_memory_keychain.h"
-#include "support/software_passkey_authenticator.h"
 #include "support/feature_wiring.h"
+#include "support/in_memory_keychain.h"
+#include "support/offline_services.h"
+#include "support/software_passkey_authenticator.h"
 
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 
-class ScriptedAuthRepository : public IAuthRepository
+class ScriptedAuthRepository : public AuthRepository
 {
 public:
     QString correctPassword = QStringLiteral("correct horse");
@@ -47,7 +47,7 @@ public:
     {
         if (failPrelogin)
             failPrelogin();
-        co_return PreloginResponse{PreloginResponse::kdfPbkdf2Sha256, 600000, {}, {}};
+        co_return PreloginResponse{PreloginResponse::kKdfPbkdf2Sha256, 600000, {}, {}};
     }
     QCoro::Task<LoginResponse> login(QString email, QString password, PreloginResponse) override
     {

@@ -5,13 +5,13 @@
 // throwaway file and an in-memory keychain, and its own data and runtime directories.
 // The account is the one of tests/data/standalone/server_account.json (cheap PBKDF2).
 
-#include "app/app_entry_point.h"
 #include "core/l10n/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/auth/presentation/login_page.h"
+#include "foundation/worker/worker_runner.h"
+#include "shell/app_entry_point.h"
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
-#include "platform/worker/worker_runner.h"
 #include "support/test_storage.h"
 
 #include <QFile>

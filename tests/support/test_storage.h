@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/storage/secure_storage_service.h"
+#include "foundation/state/provider_container.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/feature_wiring.h"
-#include "platform/state/provider_container.h"
 #include "support/in_memory_keychain.h"
 #include "support/offline_services.h"
 

@@ -12,7 +12,7 @@ inline VaultItem loginItem(const QString &id, std::optional<QString> password,
     VaultItem item;
     item.id = id;
     item.name = QStringLiteral("Item ") + id;
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.login = LoginDetails{std::move(username), std::move(password), std::nullopt, std::move(uris),
                               std::move(expiresAt)};
     return item;
@@ -23,7 +23,7 @@ inline VaultItem noteItem(const QString &id)
     VaultItem item;
     item.id = id;
     item.name = QStringLiteral("Note ") + id;
-    item.type = CipherType::secureNote;
+    item.type = CipherType::SecureNote;
     return item;
 }
 

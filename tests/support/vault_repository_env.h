@@ -4,7 +4,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
 #include "support/in_memory_keychain.h"
 

@@ -8,10 +8,10 @@
 
 // Whether other applications' fields can be read and typed into.
 enum class AccessibilityStatus {
-    ready,
-    noDisplay, // no X server (a Wayland session without XWayland): no way to type into others
-    noBus,     // no accessibility bus on the session
-    disabled,  // the desktop's accessibility is off: applications do not publish their fields
+    Ready,
+    NoDisplay, // no X server (a Wayland session without XWayland): no way to type into others
+    NoBus,     // no accessibility bus on the session
+    Disabled,  // the desktop's accessibility is off: applications do not publish their fields
 };
 
 // The desktop's accessibility service. Calls block on other processes: run them on the

@@ -8,11 +8,11 @@
 
 // What filling needs to know of an element in another application's accessibility tree.
 enum class AccessibleKind {
-    unreadable, // the role could not be read
-    textField,  // a single-line field that takes text
-    passwordField,
-    webDocument, // the page area of a browser window
-    other,
+    Unreadable, // the role could not be read
+    TextField,  // a single-line field that takes text
+    PasswordField,
+    WebDocument, // the page area of a browser window
+    Other,
 };
 
 // One element of another application's accessibility tree. Every call may ask that application

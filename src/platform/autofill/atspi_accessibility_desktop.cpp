@@ -139,16 +139,16 @@ private:
         AtspiError error;
         const AtspiRole role = atspi_accessible_get_role(m_object, &error.error);
         if (error.failed())
-            return AccessibleKind::unreadable;
+            return AccessibleKind::Unreadable;
         switch (role) {
-        case ATSPI_ROLE_PASSWORD_TEXT: return AccessibleKind::passwordField;
-        case ATSPI_ROLE_ENTRY: return AccessibleKind::textField;
+        case ATSPI_ROLE_PASSWORD_TEXT: return AccessibleKind::PasswordField;
+        case ATSPI_ROLE_ENTRY: return AccessibleKind::TextField;
         case ATSPI_ROLE_TEXT:
             // Qt's line edits; a multi-line text area or a read-only text is no login field.
-            return hasState(ATSPI_STATE_EDITABLE) && !hasState(ATSPI_STATE_MULTI_LINE) ? AccessibleKind::textField
-                                                                                       : AccessibleKind::other;
-        case ATSPI_ROLE_DOCUMENT_WEB: return AccessibleKind::webDocument;
-        default: return AccessibleKind::other;
+            return hasState(ATSPI_STATE_EDITABLE) && !hasState(ATSPI_STATE_MULTI_LINE) ? AccessibleKind::TextField
+                                                                                       : AccessibleKind::Other;
+        case ATSPI_ROLE_DOCUMENT_WEB: return AccessibleKind::WebDocument;
+        default: return AccessibleKind::Other;
         }
     }
 
@@ -177,16 +177,16 @@ AtspiAccessibilityDesktop::~AtspiAccessibilityDesktop()
 AccessibilityStatus AtspiAccessibilityDesktop::status()
 {
     if (!QDBusConnection::sessionBus().isConnected())
-        return AccessibilityStatus::noBus;
+        return AccessibilityStatus::NoBus;
     const QDBusMessage address = atspiBusCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"), {});
     if (address.type() != QDBusMessage::ReplyMessage || address.arguments().value(0).toString().isEmpty())
-        return AccessibilityStatus::noBus;
+        return AccessibilityStatus::NoBus;
     const QDBusMessage enabled = atspiBusCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                               {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
     if (enabled.type() != QDBusMessage::ReplyMessage
         || !enabled.arguments().value(0).value<QDBusVariant>().variant().toBool())
-        return AccessibilityStatus::disabled;
-    return AccessibilityStatus::ready;
+        return AccessibilityStatus::Disabled;
+    return AccessibilityStatus::Ready;
 }
 
 void AtspiAccessibilityDesktop::enable()

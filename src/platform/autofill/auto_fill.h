@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/state/provider.h"
 #include "platform/autofill/fill_request.h"
 #include "platform/autofill/window_system.h"
-#include "platform/state/provider.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -11,13 +11,13 @@
 
 // How one fill request ended.
 enum class FillOutcome {
-    filled,       // the last key has been sent
-    noTarget,     // no other application was active, or its window did not come forward
-    noPermission, // no window system to type into, or the desktop's accessibility is off
-    noFields,     // nothing to type, or no field to type it into
-    busy,         // another request is still typing: the keys of both would mix
-    focusLost,    // the target window or field lost the focus in the middle; the rest was not typed
-    closed,       // the auto-fill is going away under the request
+    Filled,       // the last key has been sent
+    NoTarget,     // no other application was active, or its window did not come forward
+    NoPermission, // no window system to type into, or the desktop's accessibility is off
+    NoFields,     // nothing to type, or no field to type it into
+    Busy,         // another request is still typing: the keys of both would mix
+    FocusLost,    // the target window or field lost the focus in the middle; the rest was not typed
+    Closed,       // the auto-fill is going away under the request
 };
 
 // The application other than this one that was active last, and the count of activations of

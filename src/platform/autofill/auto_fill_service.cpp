@@ -1,5 +1,6 @@
 #include "platform/autofill/auto_fill_service.h"
 
+#include "foundation/worker/worker_runner.h"
 #include "platform/autofill/accessibility_desktop.h"
 #include "platform/autofill/fill_request.h"
 #include "platform/autofill/login_fields.h"
@@ -7,7 +8,6 @@
 #include "platform/autofill/synthetic_input.h"
 #include "platform/autofill/window_system.h"
 #include "platform/clock/clock.h"
-#include "platform/worker/worker_runner.h"
 
 #include <functional>
 
@@ -182,7 +182,7 @@ QCoro::Task<AccessibleElementPtr> tabReachedPasswordField(std::shared_ptr<Shared
     auto reached = std::make_shared<AccessibleElementPtr>();
     const auto check = [window, reached] {
         const AccessibleElementPtr focused = LoginFieldSearch::findFocused(window);
-        if (!focused || focused->kind() != AccessibleKind::passwordField)
+        if (!focused || focused->kind() != AccessibleKind::PasswordField)
             return false;
         *reached = focused;
         return true;
@@ -192,7 +192,7 @@ QCoro::Task<AccessibleElementPtr> tabReachedPasswordField(std::shared_ptr<Shared
     co_return found ? *reached : nullptr;
 }
 
-enum class PasswordOutcome { typed, noField, focusLost };
+enum class PasswordOutcome { Typed, NoField, FocusLost };
 
 // Types the password only into a field that is a password field: the one the Tab reached, or
 // else the one found in the window. Never into a plain text field, where it would show.
@@ -205,19 +205,19 @@ QCoro::Task<PasswordOutcome> typePassword(std::shared_ptr<Shared> shared, FillTa
         if (reached) {
             auto typing = typeText(shared, KeyTarget{window, reached}, password);
             const bool typed = co_await typing;
-            co_return typed ? PasswordOutcome::typed : PasswordOutcome::focusLost;
+            co_return typed ? PasswordOutcome::Typed : PasswordOutcome::FocusLost;
         }
     }
     if (!targets.password || shared->closed)
-        co_return PasswordOutcome::noField;
+        co_return PasswordOutcome::NoField;
     auto focusing = focusField(shared, targets.password);
     const bool focused = co_await focusing;
     if (!focused)
-        co_return PasswordOutcome::noField;
+        co_return PasswordOutcome::NoField;
     co_await shared->parts.clock->sleep(kAfterFocus);
     auto typing = selectAllAndType(shared, KeyTarget{window, targets.password}, password);
     const bool typed = co_await typing;
-    co_return typed ? PasswordOutcome::typed : PasswordOutcome::focusLost;
+    co_return typed ? PasswordOutcome::Typed : PasswordOutcome::FocusLost;
 }
 
 QCoro::Task<bool> waitForActivation(std::shared_ptr<Shared> shared, quint64 window)
@@ -237,10 +237,10 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
     // Without a window system no application is ever recorded: asking for one first would
     // send the user to switch windows when no switching can help.
     if (!shared->parts.windows->isAvailable())
-        co_return FillOutcome::noPermission;
+        co_return FillOutcome::NoPermission;
     const std::optional<WindowOwner> target = shared->record.last();
     if (!target)
-        co_return FillOutcome::noTarget;
+        co_return FillOutcome::NoTarget;
     FillingGuard busy(shared);
     shared->restoreKeyboardNow();
 
@@ -248,11 +248,11 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
     auto asking = shared->parts.accessibilityThread->run([&desktop] { return desktop.status(); });
     const AccessibilityStatus status = co_await asking;
     if (shared->closed)
-        co_return FillOutcome::closed;
-    if (status != AccessibilityStatus::ready)
-        co_return FillOutcome::noPermission;
+        co_return FillOutcome::Closed;
+    if (status != AccessibilityStatus::Ready)
+        co_return FillOutcome::NoPermission;
     if (credentials.isEmpty())
-        co_return FillOutcome::noFields;
+        co_return FillOutcome::NoFields;
 
     const std::optional<QRect> near = shared->parts.windows->geometry(target->window);
     const qint64 pid = target->pid;
@@ -266,23 +266,23 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
     });
     const FillTargets targets = co_await finding;
     if (shared->closed)
-        co_return FillOutcome::closed;
+        co_return FillOutcome::Closed;
     const bool typesUser = targets.user && credentials.username;
     const bool typesPassword = targets.password && credentials.password;
     if (!typesUser && !typesPassword)
-        co_return FillOutcome::noFields;
+        co_return FillOutcome::NoFields;
     // A password with nowhere safe to go: the user name alone would leave a half-filled form.
     if (credentials.password && !targets.password)
-        co_return FillOutcome::noFields;
+        co_return FillOutcome::NoFields;
 
     if (!shared->parts.windows->activate(target->window))
-        co_return FillOutcome::noTarget;
+        co_return FillOutcome::NoTarget;
     auto activating = waitForActivation(shared, target->window);
     const bool active = co_await activating;
     if (shared->closed)
-        co_return FillOutcome::closed;
+        co_return FillOutcome::Closed;
     if (!active)
-        co_return FillOutcome::noTarget;
+        co_return FillOutcome::NoTarget;
     // The window manager has raised the window; the toolkit may take a moment longer to treat
     // it as active, and until it does a click's focus can be undone by its late activation.
     const AccessibleElementPtr window = targets.window;
@@ -290,9 +290,9 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
         shared, [window] { return window->isActive(); }, kActivationLimit);
     const bool settled = co_await settling;
     if (shared->closed)
-        co_return FillOutcome::closed;
+        co_return FillOutcome::Closed;
     if (!settled)
-        co_return FillOutcome::noTarget;
+        co_return FillOutcome::NoTarget;
 
     SyntheticInput &input = *shared->parts.input;
     if (credentials.username)
@@ -300,19 +300,19 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
     if (credentials.password)
         input.prepareText(*credentials.password);
 
-    PasswordOutcome passwordOutcome = PasswordOutcome::typed;
+    PasswordOutcome passwordOutcome = PasswordOutcome::Typed;
     if (typesUser) {
         // A field that takes no focus is typed into as it is.
         auto focusing = focusField(shared, targets.user);
         const bool focused = co_await focusing;
         co_await shared->parts.clock->sleep(kAfterFocus);
         if (shared->closed)
-            co_return FillOutcome::closed;
+            co_return FillOutcome::Closed;
         const KeyTarget userTarget{target->window, focused ? targets.user : nullptr};
         auto typing = selectAllAndType(shared, userTarget, *credentials.username);
         const bool userTyped = co_await typing;
         if (!userTyped) {
-            passwordOutcome = PasswordOutcome::focusLost;
+            passwordOutcome = PasswordOutcome::FocusLost;
         } else if (credentials.password && !shared->closed) {
             co_await shared->parts.clock->sleep(kAroundTab);
             auto checking = stillOnTarget(shared, userTarget);
@@ -324,7 +324,7 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
                 auto typingPassword = typePassword(shared, targets, target->window, *credentials.password, true);
                 passwordOutcome = co_await typingPassword;
             } else {
-                passwordOutcome = PasswordOutcome::focusLost;
+                passwordOutcome = PasswordOutcome::FocusLost;
             }
         }
     } else {
@@ -340,12 +340,12 @@ QCoro::Task<FillOutcome> runFill(std::shared_ptr<Shared> shared, FillCredentials
         });
     }
     if (shared->closed)
-        co_return FillOutcome::closed;
-    if (passwordOutcome == PasswordOutcome::focusLost)
-        co_return FillOutcome::focusLost;
-    if (passwordOutcome == PasswordOutcome::noField)
-        co_return FillOutcome::noFields;
-    co_return FillOutcome::filled;
+        co_return FillOutcome::Closed;
+    if (passwordOutcome == PasswordOutcome::FocusLost)
+        co_return FillOutcome::FocusLost;
+    if (passwordOutcome == PasswordOutcome::NoField)
+        co_return FillOutcome::NoFields;
+    co_return FillOutcome::Filled;
 }
 
 } // namespace AutoFillSteps
@@ -370,7 +370,7 @@ QCoro::Task<FillOutcome> AutoFillService::fill(FillCredentials credentials)
 {
     const std::shared_ptr<Shared> shared = m_shared;
     if (shared->filling)
-        co_return FillOutcome::busy;
+        co_return FillOutcome::Busy;
     auto filling = AutoFillSteps::runFill(shared, credentials.withoutEmptyTexts());
     const FillOutcome outcome = co_await filling;
     co_return outcome;
@@ -384,7 +384,7 @@ QCoro::Task<bool> AutoFillService::hasPermission()
     AccessibilityDesktop &desktop = *shared->parts.accessibility;
     auto asking = shared->parts.accessibilityThread->run([&desktop] { return desktop.status(); });
     const AccessibilityStatus status = co_await asking;
-    co_return status == AccessibilityStatus::ready;
+    co_return status == AccessibilityStatus::Ready;
 }
 
 QCoro::Task<> AutoFillService::requestPermission()

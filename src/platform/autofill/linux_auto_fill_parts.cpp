@@ -1,10 +1,10 @@
 #include "platform/autofill/auto_fill_parts.h"
 
+#include "foundation/worker/worker_runner.h"
 #include "platform/autofill/atspi_accessibility_desktop.h"
 #include "platform/autofill/x11_window_system.h"
 #include "platform/autofill/xtest_synthetic_input.h"
 #include "platform/clock/clock.h"
-#include "platform/worker/worker_runner.h"
 
 #include <unistd.h>
 

@@ -8,9 +8,9 @@ namespace {
 
 void searchWebDocument(const AccessibleElementPtr &element, int depth, AccessibleElementPtr &found)
 {
-    if (depth > webDocumentDepth || found)
+    if (depth > kWebDocumentDepth || found)
         return;
-    if (element->kind() == AccessibleKind::webDocument) {
+    if (element->kind() == AccessibleKind::WebDocument) {
         found = element;
         return;
     }
@@ -20,21 +20,21 @@ void searchWebDocument(const AccessibleElementPtr &element, int depth, Accessibl
 
 void collectFieldsBelow(const AccessibleElementPtr &element, int depth, Candidates &out)
 {
-    if (depth > fieldDepth || out.text.size() >= size_t(maxTextFields)
-        || out.password.size() >= size_t(maxPasswordFields))
+    if (depth > kFieldDepth || out.text.size() >= size_t(kMaxTextFields)
+        || out.password.size() >= size_t(kMaxPasswordFields))
         return;
     switch (element->kind()) {
-    case AccessibleKind::unreadable: return;
-    case AccessibleKind::textField:
+    case AccessibleKind::Unreadable: return;
+    case AccessibleKind::TextField:
         if (element->isEnabled())
             out.text.push_back(element);
         return;
-    case AccessibleKind::passwordField:
+    case AccessibleKind::PasswordField:
         if (element->isEnabled())
             out.password.push_back(element);
         return;
-    case AccessibleKind::webDocument:
-    case AccessibleKind::other:
+    case AccessibleKind::WebDocument:
+    case AccessibleKind::Other:
         for (const AccessibleElementPtr &child : element->children())
             collectFieldsBelow(child, depth + 1, out);
         return;
@@ -72,8 +72,8 @@ Candidates formFields(const AccessibleElementPtr &window)
 bool isWebContent(const AccessibleElement &element)
 {
     AccessibleElementPtr ancestor = element.parent();
-    for (int step = 0; ancestor && step < webContentAncestors; ++step) {
-        if (ancestor->kind() == AccessibleKind::webDocument)
+    for (int step = 0; ancestor && step < kWebContentAncestors; ++step) {
+        if (ancestor->kind() == AccessibleKind::WebDocument)
             return true;
         ancestor = ancestor->parent();
     }
@@ -84,7 +84,7 @@ AccessibleElementPtr findFocused(const AccessibleElementPtr &window)
 {
     if (!window)
         return {};
-    int budget = focusSearchElements;
+    int budget = kFocusSearchElements;
     AccessibleElementPtr found;
     std::function<void(const AccessibleElementPtr &, int)> visit = [&](const AccessibleElementPtr &element, int depth) {
         for (const AccessibleElementPtr &child : element->children()) {
@@ -94,7 +94,7 @@ AccessibleElementPtr findFocused(const AccessibleElementPtr &window)
                 found = child;
                 return;
             }
-            if (depth < fieldDepth)
+            if (depth < kFieldDepth)
                 visit(child, depth + 1);
         }
     };
@@ -105,16 +105,16 @@ AccessibleElementPtr findFocused(const AccessibleElementPtr &window)
 LoginFields loginFields(const AccessibleElementPtr &window)
 {
     AccessibleElementPtr focused = findFocused(window);
-    const AccessibleKind focusedKind = focused ? focused->kind() : AccessibleKind::unreadable;
-    if (focusedKind == AccessibleKind::textField && !isWebContent(*focused))
+    const AccessibleKind focusedKind = focused ? focused->kind() : AccessibleKind::Unreadable;
+    if (focusedKind == AccessibleKind::TextField && !isWebContent(*focused))
         focused.reset();
     const Candidates candidates = window ? formFields(window) : Candidates{};
     LoginFields fields;
-    if (focused && focusedKind == AccessibleKind::textField)
+    if (focused && focusedKind == AccessibleKind::TextField)
         fields.user = focused;
     else if (!candidates.text.empty())
         fields.user = candidates.text.front();
-    if (focused && focusedKind == AccessibleKind::passwordField)
+    if (focused && focusedKind == AccessibleKind::PasswordField)
         fields.password = focused;
     else if (!candidates.password.empty())
         fields.password = candidates.password.front();

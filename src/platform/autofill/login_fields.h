@@ -9,12 +9,12 @@
 namespace LoginFieldSearch {
 
 // Search limits: deep enough for real forms, bounded for windows with huge trees.
-inline constexpr int maxTextFields = 5;
-inline constexpr int maxPasswordFields = 3;
-inline constexpr int fieldDepth = 19; // levels below the start that are searched
-inline constexpr int webDocumentDepth = 14;
-inline constexpr int webContentAncestors = 30;
-inline constexpr int focusSearchElements = 2000; // elements looked at for the focused one
+inline constexpr int kMaxTextFields = 5;
+inline constexpr int kMaxPasswordFields = 3;
+inline constexpr int kFieldDepth = 19; // levels below the start that are searched
+inline constexpr int kWebDocumentDepth = 14;
+inline constexpr int kWebContentAncestors = 30;
+inline constexpr int kFocusSearchElements = 2000; // elements looked at for the focused one
 
 struct Candidates
 {
@@ -28,13 +28,13 @@ struct LoginFields
     AccessibleElementPtr password;
 };
 
-// The first web document in pre-order, down to webDocumentDepth levels; none when there is none.
+// The first web document in pre-order, down to kWebDocumentDepth levels; none when there is none.
 AccessibleElementPtr findWebDocument(const AccessibleElementPtr &root);
 // Enabled fields below `root`; fields are leaves. Stops, for both kinds, once either list is full.
 Candidates collectFields(const AccessibleElementPtr &root);
 // The fields of the page when the window shows a web page with fields, else of the whole window.
 Candidates formFields(const AccessibleElementPtr &window);
-// Whether an ancestor (at most webContentAncestors up) is a web document.
+// Whether an ancestor (at most kWebContentAncestors up) is a web document.
 bool isWebContent(const AccessibleElement &element);
 // The element below `window` that has the keyboard focus; none when no element has it.
 AccessibleElementPtr findFocused(const AccessibleElementPtr &window);

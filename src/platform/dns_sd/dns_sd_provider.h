@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/state/provider.h"
 #include "platform/dns_sd/avahi_service_browser.h"
-#include "platform/state/provider.h"
 
 // How the application makes DNS-SD browsers; tests override it with fake browsers.
 inline const Provider<DnsSdBrowserFactory> dnsSdBrowserFactoryProvider{

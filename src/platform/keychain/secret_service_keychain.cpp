@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString secretServiceName = QStringLiteral("org.freedesktop.secrets");
+const QString kSecretServiceName = QStringLiteral("org.freedesktop.secrets");
 
 // Runs a job and waits for its end. The job is started from the event loop so that the
 // wait is in place even when the job finishes at once.
@@ -39,10 +39,10 @@ bool SecretServiceKeychain::isServiceAvailable()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
-    if (bus.interface()->isServiceRegistered(secretServiceName))
+    if (bus.interface()->isServiceRegistered(kSecretServiceName))
         return true;
     const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(secretServiceName);
+    return activatable.isValid() && activatable.value().contains(kSecretServiceName);
 }
 
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key)

@@ -2,7 +2,7 @@
 
 #include "platform/keychain/keychain_backend.h"
 
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 // The keychain over the freedesktop Secret Service (gnome-keyring, KWallet's bridge, ...)
 // through QtKeychain. There is deliberately no plaintext fallback.

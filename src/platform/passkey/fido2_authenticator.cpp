@@ -1,7 +1,7 @@
 #include "platform/passkey/fido2_authenticator.h"
 
+#include "foundation/worker/worker_runner.h"
 #include "platform/passkey/attestation_object.h"
-#include "platform/worker/worker_runner.h"
 
 #include <fido.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/state/provider.h"
 #include "platform/passkey/passkey_ceremony_types.h"
-#include "platform/state/provider.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/state/provider.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/state/provider.h"
 
 // The preferences store for code that keeps a preference under a name of its own, outside the
 // settings store's "sv_" keys (the KeePass file path). Tests override it with a store in a

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QStringList languages{"de", "en", "es", "fr", "it", "pt"};
+const QStringList kLanguages{"de", "en", "es", "fr", "it", "pt"};
 
 // Every text a message gives for the sample arguments, joined; equal for equal messages.
 QMap<QString, QString> textsByName(const AppLocalizations &l)
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("hasZero");
         QTest::addColumn<PluralForm>("expected");
-        for (const QString &language : languages) {
+        for (const QString &language : kLanguages) {
             const QByteArray l = language.toLatin1();
             QTest::addRow("%s zero form for 0", l.data()) << language << 0 << true << PluralForm::Zero;
             QTest::addRow("%s one for 1", l.data()) << language << 1 << true << PluralForm::One;
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QTest::newRow("en") << "en" << 1234 << "1.2K";
         QTest::newRow("fr no-break space") << "fr" << 1234 << QString::fromUtf8("1,2\u00a0k");
         QTest::newRow("en million") << "en" << 1500000 << "1.5M";
-        for (const QString &language : languages)
+        for (const QString &language : kLanguages)
             QTest::addRow("%s below 1000", qPrintable(language)) << language << 999 << "999";
     }
     void compactNumbersComeFromIcu()
@@ -201,8 +201,8 @@ private Q_SLOTS:
         const QMap<QString, QString> english = textsByName(*lookupAppLocalizations("en"));
         const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Vault", "Cofre"};
         const char *logins[] = {"Zugangsdaten", "Logins", "Accesos", "Identifiants", "Login", "Credenciais"};
-        for (int i = 0; i < languages.size(); ++i) {
-            const QByteArray language = languages[i].toLatin1();
+        for (int i = 0; i < kLanguages.size(); ++i) {
+            const QByteArray language = kLanguages[i].toLatin1();
             row(language, "vaultTitle", titles[i]);
             row(language, "vaultLogins", logins[i]);
             for (const char *name : {"vaultFieldCardCvv", "vaultFieldTotp", "vaultFieldUris", "twoFactorCodeHint",
@@ -248,7 +248,7 @@ private Q_SLOTS:
         for (const AppLocalizationsSample &sample : appLocalizationsSamples(*lookupAppLocalizations("en")))
             englishNames.append(sample.name);
         QVERIFY(englishNames.contains(QStringLiteral("connectivityLatency")));
-        for (const QString &language : languages) {
+        for (const QString &language : kLanguages) {
             const auto samples = appLocalizationsSamples(*lookupAppLocalizations(language));
             QStringList names;
             for (const AppLocalizationsSample &sample : samples) {
@@ -321,7 +321,7 @@ private Q_SLOTS:
     void groupsOfEqualMessagesAgreeInEveryLanguage()
     {
         QFETCH(QStringList, names);
-        for (const QString &language : languages) {
+        for (const QString &language : kLanguages) {
             const QMap<QString, QString> texts = textsByName(*lookupAppLocalizations(language));
             QStringList present;
             for (const QString &name : names) {

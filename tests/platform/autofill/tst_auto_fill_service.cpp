@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr qint64 targetPid = 77;
-constexpr quint64 targetWindow = 0x400001;
-constexpr qint64 otherPid = 88;
-constexpr quint64 otherWindow = 0x600001;
+constexpr qint64 kTargetPid = 77;
+constexpr quint64 kTargetWindow = 0x400001;
+constexpr qint64 kOtherPid = 88;
+constexpr quint64 kOtherWindow = 0x600001;
 const QRect userPlace(10, 10, 200, 30);
 const QRect passwordPlace(10, 50, 200, 30);
 const QRect searchPlace(10, 90, 200, 30);
@@ -65,16 +65,16 @@ private Q_SLOTS:
         m_service = std::make_unique<AutoFillService>(m_desktop->parts());
 
         FakeElementPtr chatWindow = fakeWindow();
-        m_other = field(chatWindow, "chat", AccessibleKind::textField, userPlace);
-        m_otherOwner = m_desktop->addApplication(otherPid, otherWindow, chatWindow);
+        m_other = field(chatWindow, "chat", AccessibleKind::TextField, userPlace);
+        m_otherOwner = m_desktop->addApplication(kOtherPid, kOtherWindow, chatWindow);
         m_other->takeFocus();
 
         m_target = fakeWindow();
-        m_user = field(m_target, "user", AccessibleKind::textField, userPlace);
-        m_password = field(m_target, "pass", AccessibleKind::passwordField, passwordPlace);
-        m_search = field(m_target, "search", AccessibleKind::textField, searchPlace);
-        m_desktop->windows->activateByUser(m_desktop->addApplication(targetPid, targetWindow, m_target));
-        m_desktop->windows->activateByUser(WindowOwner{0x500001, FakeAutoFillDesktop::ownPid, "Olvarin", "Olvarin"});
+        m_user = field(m_target, "user", AccessibleKind::TextField, userPlace);
+        m_password = field(m_target, "pass", AccessibleKind::PasswordField, passwordPlace);
+        m_search = field(m_target, "search", AccessibleKind::TextField, searchPlace);
+        m_desktop->windows->activateByUser(m_desktop->addApplication(kTargetPid, kTargetWindow, m_target));
+        m_desktop->windows->activateByUser(WindowOwner{0x500001, FakeAutoFillDesktop::kOwnPid, "Olvarin", "Olvarin"});
     }
 
     void cleanup()

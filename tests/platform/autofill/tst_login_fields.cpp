@@ -26,11 +26,11 @@ FakeElementPtr treeFrom(const QString &description)
         const bool disabled = kind.endsWith(QLatin1Char('!'));
         const bool hasFocus = kind.endsWith(QLatin1Char('*'));
         kind.remove(QLatin1Char('!')).remove(QLatin1Char('*'));
-        const Kind role = kind == QLatin1String("text")       ? Kind::textField
-                          : kind == QLatin1String("password") ? Kind::passwordField
-                          : kind == QLatin1String("web")      ? Kind::webDocument
-                          : kind == QLatin1String("broken")   ? Kind::unreadable
-                                                              : Kind::other;
+        const Kind role = kind == QLatin1String("text")       ? Kind::TextField
+                          : kind == QLatin1String("password") ? Kind::PasswordField
+                          : kind == QLatin1String("web")      ? Kind::WebDocument
+                          : kind == QLatin1String("broken")   ? Kind::Unreadable
+                                                              : Kind::Other;
         FakeElementPtr element = fakeElement(words.value(1), role);
         element->enabled = !disabled;
         const size_t level = size_t(depth / 2) + 1;

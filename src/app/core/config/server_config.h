@@ -10,13 +10,13 @@
 class ServerConfig
 {
 public:
-    static constexpr int defaultConnectTimeoutSeconds = 3;
-    static constexpr int defaultReceiveTimeoutSeconds = 10;
+    static constexpr int kDefaultConnectTimeoutSeconds = 3;
+    static constexpr int kDefaultReceiveTimeoutSeconds = 10;
 
     ServerConfig() = default;
     ServerConfig(std::optional<QString> internalUrl, std::optional<QString> externalUrl,
-                 int connectTimeoutSeconds = defaultConnectTimeoutSeconds,
-                 int receiveTimeoutSeconds = defaultReceiveTimeoutSeconds, bool allowSelfSignedCerts = false,
+                 int connectTimeoutSeconds = kDefaultConnectTimeoutSeconds,
+                 int receiveTimeoutSeconds = kDefaultReceiveTimeoutSeconds, bool allowSelfSignedCerts = false,
                  std::optional<QString> pinnedCertSha256 = std::nullopt,
                  std::optional<QString> activeUrl = std::nullopt);
 
@@ -47,8 +47,8 @@ public:
 private:
     std::optional<QString> m_internalUrl;
     std::optional<QString> m_externalUrl;
-    int m_connectTimeoutSeconds = defaultConnectTimeoutSeconds;
-    int m_receiveTimeoutSeconds = defaultReceiveTimeoutSeconds;
+    int m_connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
+    int m_receiveTimeoutSeconds = kDefaultReceiveTimeoutSeconds;
     bool m_allowSelfSignedCerts = false;
     std::optional<QString> m_pinnedCertSha256;
     std::optional<QString> m_activeUrl;

@@ -16,8 +16,8 @@ ServerConfig savedConfig(const std::optional<ServerConfig> &current, const QStri
         pin = pinnedCertSha256;
     else if (current)
         pin = current->pinnedCertSha256();
-    return ServerConfig(internalUrl, externalUrl, ServerConfig::defaultConnectTimeoutSeconds,
-                        current ? current->receiveTimeoutSeconds() : ServerConfig::defaultReceiveTimeoutSeconds,
+    return ServerConfig(internalUrl, externalUrl, ServerConfig::kDefaultConnectTimeoutSeconds,
+                        current ? current->receiveTimeoutSeconds() : ServerConfig::kDefaultReceiveTimeoutSeconds,
                         current && current->allowSelfSignedCerts(), pin);
 }
 
@@ -47,8 +47,8 @@ QCoro::Task<ServerConfig> ServerConfigNotifier::build()
     const bool allow = co_await std::move(allowSelfSigned);
     std::optional<QString> pinned = co_await std::move(pin);
     co_return ServerConfig(
-        std::move(internal), std::move(external), timeout.value_or(ServerConfig::defaultConnectTimeoutSeconds),
-        validReceiveTimeout(receive).value_or(ServerConfig::defaultReceiveTimeoutSeconds), allow, std::move(pinned));
+        std::move(internal), std::move(external), timeout.value_or(ServerConfig::kDefaultConnectTimeoutSeconds),
+        validReceiveTimeout(receive).value_or(ServerConfig::kDefaultReceiveTimeoutSeconds), allow, std::move(pinned));
 }
 
 QCoro::Task<> ServerConfigNotifier::save(QString internalUrl, QString externalUrl,

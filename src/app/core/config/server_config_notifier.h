@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/server_config.h"
-#include "platform/state/notifier.h"
+#include "foundation/state/notifier.h"
 
 #include <QCoro/QCoroTask>
 

@@ -11,7 +11,7 @@ const unsigned char *aes128Bytes(QByteArrayView v)
     return reinterpret_cast<const unsigned char *>(v.data());
 }
 
-enum class Aes128Mode { ecb, cbc, ctr };
+enum class Aes128Mode { Ecb, Cbc, Ctr };
 
 // Fetched once per process, as the other ciphers are.
 EVP_CIPHER *aes128Cipher(Aes128Mode mode)
@@ -20,9 +20,9 @@ EVP_CIPHER *aes128Cipher(Aes128Mode mode)
     static EVP_CIPHER *cbc = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
     static EVP_CIPHER *ctr = EVP_CIPHER_fetch(nullptr, "AES-128-CTR", nullptr);
     switch (mode) {
-    case Aes128Mode::ecb: return ecb;
-    case Aes128Mode::cbc: return cbc;
-    case Aes128Mode::ctr: break;
+    case Aes128Mode::Ecb: return ecb;
+    case Aes128Mode::Cbc: return cbc;
+    case Aes128Mode::Ctr: break;
     }
     return ctr;
 }
@@ -65,7 +65,7 @@ Aes128BlockEncryptor::Aes128BlockEncryptor(QByteArrayView key)
 {
     checkAes128Key(key);
     m_ctx = EVP_CIPHER_CTX_new();
-    if (!m_ctx || EVP_EncryptInit_ex2(m_ctx, aes128Cipher(Aes128Mode::ecb), aes128Bytes(key), nullptr, nullptr) != 1
+    if (!m_ctx || EVP_EncryptInit_ex2(m_ctx, aes128Cipher(Aes128Mode::Ecb), aes128Bytes(key), nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(m_ctx, 0) != 1) {
         EVP_CIPHER_CTX_free(m_ctx);
         throwCryptoError("AES-128 setup failed");
@@ -89,7 +89,7 @@ QByteArray aes128EcbEncrypt(QByteArrayView key, QByteArrayView blocks)
     checkAes128Key(key);
     checkWholeBlocks(blocks);
     QByteArray out(blocks.size(), Qt::Uninitialized);
-    aes128Run(Aes128Mode::ecb, true, key, {}, blocks, reinterpret_cast<unsigned char *>(out.data()));
+    aes128Run(Aes128Mode::Ecb, true, key, {}, blocks, reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 
@@ -98,7 +98,7 @@ SecureBytes aes128EcbDecrypt(QByteArrayView key, QByteArrayView blocks)
     checkAes128Key(key);
     checkWholeBlocks(blocks);
     SecureBytes out(std::size_t(blocks.size()));
-    aes128Run(Aes128Mode::ecb, false, key, {}, blocks, out.data());
+    aes128Run(Aes128Mode::Ecb, false, key, {}, blocks, out.data());
     return out;
 }
 
@@ -111,7 +111,7 @@ QByteArray aes128CbcBlocks(bool encrypt, QByteArrayView key, QByteArrayView iv, 
     if (iv.size() != kAesBlockSize)
         throwCryptoError("AES IV must be 16 bytes");
     QByteArray out(blocks.size(), Qt::Uninitialized);
-    aes128Run(Aes128Mode::cbc, encrypt, key, iv, blocks, reinterpret_cast<unsigned char *>(out.data()));
+    aes128Run(Aes128Mode::Cbc, encrypt, key, iv, blocks, reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 
@@ -133,6 +133,6 @@ QByteArray aes128Ctr(QByteArrayView key, QByteArrayView firstCounterBlock, QByte
     if (firstCounterBlock.size() != kAesBlockSize)
         throwCryptoError("AES counter block must be 16 bytes");
     QByteArray out(data.size(), Qt::Uninitialized);
-    aes128Run(Aes128Mode::ctr, true, key, firstCounterBlock, data, reinterpret_cast<unsigned char *>(out.data()));
+    aes128Run(Aes128Mode::Ctr, true, key, firstCounterBlock, data, reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }

@@ -4,7 +4,7 @@
 // padding, and counter mode from a given counter block. Through OpenSSL; failures throw
 // CryptoError.
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -3,7 +3,7 @@
 // AES in the modes that other programs' key files use besides those of crypto_primitives.h.
 // The key's length (16, 24 or 32 bytes) chooses AES-128, -192 or -256.
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArrayView>
 

@@ -9,7 +9,7 @@
 // own has every other value under that key, which those keys unwrap; when it does not unwrap to
 // 64 bytes, none of its values can be read.
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -4,7 +4,7 @@
 // zero bytes allowed in, none out; zero is the empty array). Through OpenSSL's BIGNUM; failures
 // throw CryptoError.
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

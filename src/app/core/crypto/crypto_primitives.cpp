@@ -213,7 +213,7 @@ SecureBytes argon2(Argon2Type type, std::uint32_t version, QByteArrayView passwo
     SecureBytes out(length);
     const int rc = argon2_hash(iterations, memoryKiB, parallelism, password.data(), size_t(password.size()),
                                salt.data(), size_t(salt.size()), out.data(), length, nullptr, 0,
-                               type == Argon2Type::d ? Argon2_d : Argon2_id, version);
+                               type == Argon2Type::D ? Argon2_d : Argon2_id, version);
     if (rc != ARGON2_OK)
         throw CryptoError(QStringLiteral("Argon2 failed: ") + QString::fromLatin1(argon2_error_message(rc)));
     return out;

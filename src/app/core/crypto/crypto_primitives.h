@@ -3,8 +3,8 @@
 // The application's only door to cryptographic primitives (OpenSSL 3 EVP and libargon2).
 // Inputs are byte views; secret outputs are SecureBytes. Failures throw CryptoError.
 
-#include "core/crypto/secure_bytes.h"
 #include "core/errors.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -57,7 +57,7 @@ SecureBytes argon2id(QByteArrayView password, QByteArrayView salt, std::uint32_t
                      std::uint32_t parallelism, std::size_t length);
 // Argon2 of either kind with an explicit version (0x10 or 0x13), as key files of other programs
 // state it.
-enum class Argon2Type { d, id };
+enum class Argon2Type { D, Id };
 SecureBytes argon2(Argon2Type type, std::uint32_t version, QByteArrayView password, QByteArrayView salt,
                    std::uint32_t iterations, std::uint32_t memoryKiB, std::uint32_t parallelism, std::size_t length);
 // Encrypts `data` (whole 16-byte blocks) with AES-256 as a raw block cipher `rounds` times over:

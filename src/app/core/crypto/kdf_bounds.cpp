@@ -4,14 +4,14 @@ namespace KdfBounds {
 
 bool pbkdf2Allowed(qint64 iterations)
 {
-    return iterations >= pbkdf2MinIterations && iterations <= pbkdf2MaxIterations;
+    return iterations >= kPbkdf2MinIterations && iterations <= kPbkdf2MaxIterations;
 }
 
 bool argon2Allowed(qint64 timeCost, qint64 memoryKiB, qint64 parallelism)
 {
-    return timeCost >= argon2MinTime && timeCost <= argon2MaxTime && memoryKiB >= argon2MinMemoryMiB * 1024
-           && memoryKiB <= argon2MaxMemoryMiB * 1024 && parallelism >= argon2MinParallelism
-           && parallelism <= argon2MaxParallelism;
+    return timeCost >= kArgon2MinTime && timeCost <= kArgon2MaxTime && memoryKiB >= kArgon2MinMemoryMiB * 1024
+           && memoryKiB <= kArgon2MaxMemoryMiB * 1024 && parallelism >= kArgon2MinParallelism
+           && parallelism <= kArgon2MaxParallelism;
 }
 
 } // namespace KdfBounds

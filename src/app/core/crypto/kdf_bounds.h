@@ -8,14 +8,14 @@
 // Below them a captured password hash is cheap to attack; above them a hostile server or a
 // crafted file could keep a core busy for hours or ask for more memory than the machine has.
 namespace KdfBounds {
-constexpr qint64 pbkdf2MinIterations = 5'000;
-constexpr qint64 pbkdf2MaxIterations = 2'000'000;
-constexpr qint64 argon2MinTime = 2;
-constexpr qint64 argon2MaxTime = 10;
-constexpr qint64 argon2MinMemoryMiB = 15;
-constexpr qint64 argon2MaxMemoryMiB = 1'024;
-constexpr qint64 argon2MinParallelism = 1;
-constexpr qint64 argon2MaxParallelism = 16;
+constexpr qint64 kPbkdf2MinIterations = 5'000;
+constexpr qint64 kPbkdf2MaxIterations = 2'000'000;
+constexpr qint64 kArgon2MinTime = 2;
+constexpr qint64 kArgon2MaxTime = 10;
+constexpr qint64 kArgon2MinMemoryMiB = 15;
+constexpr qint64 kArgon2MaxMemoryMiB = 1'024;
+constexpr qint64 kArgon2MinParallelism = 1;
+constexpr qint64 kArgon2MaxParallelism = 16;
 
 bool pbkdf2Allowed(qint64 iterations);
 bool argon2Allowed(qint64 timeCost, qint64 memoryKiB, qint64 parallelism);

@@ -4,7 +4,7 @@
 // other formats. Integers are big-endian magnitudes without leading zero bytes (empty for zero).
 // Every call draws from the operating system's CSPRNG; failures throw CryptoError.
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 

@@ -17,13 +17,13 @@ const EVP_MD *digestMethodOf(DigestAlgorithm algorithm)
     static const EVP_MD *sha384 = EVP_MD_fetch(nullptr, "SHA384", nullptr);
     static const EVP_MD *sha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
     switch (algorithm) {
-    case DigestAlgorithm::md5: return md5;
-    case DigestAlgorithm::sha1: return sha1;
-    case DigestAlgorithm::ripemd160: return ripemd160;
-    case DigestAlgorithm::sha224: return sha224;
-    case DigestAlgorithm::sha256: return sha256;
-    case DigestAlgorithm::sha384: return sha384;
-    case DigestAlgorithm::sha512: return sha512;
+    case DigestAlgorithm::Md5: return md5;
+    case DigestAlgorithm::Sha1: return sha1;
+    case DigestAlgorithm::Ripemd160: return ripemd160;
+    case DigestAlgorithm::Sha224: return sha224;
+    case DigestAlgorithm::Sha256: return sha256;
+    case DigestAlgorithm::Sha384: return sha384;
+    case DigestAlgorithm::Sha512: return sha512;
     }
     return nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,7 +11,7 @@ typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 // The hash functions that other programs' file formats name (OpenPGP's string-to-key and key
 // derivation among them).
-enum class DigestAlgorithm { md5, sha1, ripemd160, sha224, sha256, sha384, sha512 };
+enum class DigestAlgorithm { Md5, Sha1, Ripemd160, Sha224, Sha256, Sha384, Sha512 };
 
 // A hash computed a piece at a time, for inputs too long to hold at once. Throws CryptoError
 // when the library lacks the algorithm.

@@ -3,7 +3,7 @@
 // Decryption with private keys that other programs' key files hold as plain numbers or bytes.
 
 #include "core/crypto/key_pair_generation.h"
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArrayView>
 

@@ -3,13 +3,13 @@
 // The client side of SRP-6a (RFC 5054's arrangement) with the hash and the group as parameters.
 
 #include "core/crypto/message_digest.h"
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 
 struct SrpClientInput
 {
-    DigestAlgorithm hash = DigestAlgorithm::sha512;
+    DigestAlgorithm hash = DigestAlgorithm::Sha512;
     QByteArray modulus;         // N, big-endian, as the server sent it
     unsigned generator = 2;     // g
     QByteArray salt;            // s

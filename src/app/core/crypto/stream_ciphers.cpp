@@ -63,19 +63,19 @@ Salsa20Stream::Salsa20Stream(QByteArrayView key, QByteArrayView nonce)
     if (key.size() != 32 || nonce.size() != 8)
         throw CryptoError(QStringLiteral("Salsa20 needs a 32-byte key and an 8-byte nonce"));
     // "expand 32-byte k" on the diagonal, the key around it, nonce and counter in the middle.
-    static constexpr std::uint32_t sigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
-    m_state[0] = sigma[0];
+    static constexpr std::uint32_t kSigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+    m_state[0] = kSigma[0];
     for (int i = 0; i < 4; ++i)
         m_state[1 + i] = littleEndian32(key.data() + 4 * i);
-    m_state[5] = sigma[1];
+    m_state[5] = kSigma[1];
     m_state[6] = littleEndian32(nonce.data());
     m_state[7] = littleEndian32(nonce.data() + 4);
     m_state[8] = 0;
     m_state[9] = 0;
-    m_state[10] = sigma[2];
+    m_state[10] = kSigma[2];
     for (int i = 0; i < 4; ++i)
         m_state[11 + i] = littleEndian32(key.data() + 16 + 4 * i);
-    m_state[15] = sigma[3];
+    m_state[15] = kSigma[3];
 }
 
 Salsa20Stream::~Salsa20Stream()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,9 +2,9 @@
 
 #include "core/crypto/cipher_string.h"
 #include "core/crypto/crypto_primitives.h"
-#include "core/crypto/secure_bytes.h"
-#include "platform/state/provider.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/state/provider.h"
+#include "foundation/worker/worker_runner.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -68,7 +68,7 @@ SecureBytes kdbxTransformedKey(const KdbxHeader &header, const SecureBytes &comp
         || parallelism > limits.maxArgon2Parallelism || memoryKiB * iterations > limits.maxArgon2Work)
         KdbxFailure::kdfOutOfRange();
     try {
-        return argon2(uuid == kArgon2d ? Argon2Type::d : Argon2Type::id, version, compositeKey.view(), salt,
+        return argon2(uuid == kArgon2d ? Argon2Type::D : Argon2Type::Id, version, compositeKey.view(), salt,
                       std::uint32_t(iterations), std::uint32_t(memoryKiB), parallelism, 32);
     } catch (const CryptoError &error) {
         // An odd version or a salt libargon2 refuses.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/keepass/kdbx_reader.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 // The reader of KeePass database files the import uses.
 inline const Provider<KeePassDatabaseReader> keePassDatabaseReaderProvider{

@@ -3,12 +3,12 @@
 #include "core/config/server_config_notifier.h"
 #include "core/network/http_client.h"
 #include "core/network/server_http_client.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::onError(HttpException error, HttpClient &)
 {
     if (!error.isConnectionFailure() || !isReplayable(error.request().method)
-        || error.request().extra.value(retryMark).toBool() || !m_container)
+        || error.request().extra.value(kRetryMark).toBool() || !m_container)
         co_return std::nullopt;
     // The configuration of the moment of the failure, not of the request.
     const std::optional<ServerConfig> config = m_container->read(serverConfigProvider).valueOrNull();
@@ -24,7 +24,7 @@ bool DualUrlInterceptor::isReplayable(const QByteArray &method)
 
 QCoro::Task<std::optional<HttpResponse>> DualUrlInterceptor::retryOnExternal(HttpRequest request, QString externalUrl)
 {
-    request.extra.insert(retryMark, true);
+    request.extra.insert(kRetryMark, true);
     request.baseUrl = externalUrl;
     // The same server on its other address: the same certificate policy applies.
     const auto plain = createServerHttpClient(

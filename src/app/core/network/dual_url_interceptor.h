@@ -14,7 +14,7 @@ class ProviderContainer;
 class DualUrlInterceptor : public HttpInterceptor
 {
 public:
-    static constexpr const char *retryMark = "dual_url_retry";
+    static constexpr const char *kRetryMark = "dual_url_retry";
 
     explicit DualUrlInterceptor(ProviderContainer *container) : m_container(container) {}
 

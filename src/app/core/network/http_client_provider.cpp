@@ -10,8 +10,8 @@ std::shared_ptr<HttpClient> buildSharedHttpClient(const std::optional<ServerConf
     options.baseUrl = config ? config->baseUrl() : QString();
     options.connectTimeoutMs = 1000
                                * (config ? config->connectTimeoutSeconds()
-                                         : ServerConfig::defaultConnectTimeoutSeconds);
-    options.receiveTimeoutMs = 1000 * ServerConfig::defaultReceiveTimeoutSeconds;
+                                         : ServerConfig::kDefaultConnectTimeoutSeconds);
+    options.receiveTimeoutMs = 1000 * ServerConfig::kDefaultReceiveTimeoutSeconds;
     options.headers = {{"Content-Type", "application/json"}};
     auto client = createServerHttpClient(config, std::move(options));
     client->addInterceptor(std::make_shared<DualUrlInterceptor>(container));

@@ -3,7 +3,7 @@
 #include "core/config/server_config.h"
 #include "core/config/server_config_notifier.h"
 #include "core/network/http_client.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 // The shared client for paths under the configured server: base URL (active, internal, then
 // external), the configured connect time-out, a 10 s receive time-out, JSON content type, the

@@ -9,10 +9,10 @@
 // Bounds of every answer from the server unless a client sets its own.
 namespace ServerHttpLimits {
 // Room for the sync answer of a vault of 100,000 items at about 5 KB each.
-constexpr qint64 defaultMaxBodyBytes = qint64(512) << 20;
+constexpr qint64 kDefaultMaxBodyBytes = qint64(512) << 20;
 // Long enough for that answer over a slow line, short enough that a server trickling bytes
 // cannot hold a request open for ever.
-constexpr int defaultTotalTimeoutMs = 10 * 60 * 1000;
+constexpr int kDefaultTotalTimeoutMs = 10 * 60 * 1000;
 } // namespace ServerHttpLimits
 
 // Every client that talks to the configured server is made here, so that each carries the

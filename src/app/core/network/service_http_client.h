@@ -7,8 +7,8 @@
 // Bounds of every answer from an outside public service unless a client sets its own.
 namespace ServiceHttpLimits {
 // Far above any icon or JSON answer these services give.
-constexpr qint64 defaultMaxBodyBytes = qint64(4) << 20;
-constexpr int defaultTotalTimeoutMs = 60 * 1000;
+constexpr qint64 kDefaultMaxBodyBytes = qint64(4) << 20;
+constexpr int kDefaultTotalTimeoutMs = 60 * 1000;
 } // namespace ServiceHttpLimits
 
 // Every client of an outside public service (icon service, alias services) is made here, the

@@ -50,9 +50,9 @@ std::optional<SecureBytes> ecdhKeyEncryptionKey(const SecureBytes &shared, const
         return std::nullopt;
     DigestAlgorithm hash;
     switch (kdf[2]) {
-    case 8: hash = DigestAlgorithm::sha256; break;
-    case 9: hash = DigestAlgorithm::sha384; break;
-    case 10: hash = DigestAlgorithm::sha512; break;
+    case 8: hash = DigestAlgorithm::Sha256; break;
+    case 9: hash = DigestAlgorithm::Sha384; break;
+    case 10: hash = DigestAlgorithm::Sha512; break;
     default: return std::nullopt;
     }
     const int wrapAlgorithm = kdf[3];
@@ -129,13 +129,13 @@ std::optional<SecureBytes> literalDataIn(const SecureBytes &packets, qsizetype m
     const QByteArrayView bytes = packets.view();
     for (const PgpPacketSpan &span : pgpPacketSpans(bytes)) {
         PgpReader reader(bytes.sliced(span.offset, span.length));
-        if (span.tag == PgpTag::literalData) {
+        if (span.tag == PgpTag::kLiteralData) {
             reader.octet();              // format
             reader.take(reader.octet()); // file name
             reader.take(4);              // date
             return SecureBytes::fromView(reader.take(reader.remaining()));
         }
-        if (span.tag == PgpTag::compressedData && depth < 2) {
+        if (span.tag == PgpTag::kCompressedData && depth < 2) {
             const int algorithm = reader.octet();
             SecureBytes expanded;
             if (!expandCompressed(algorithm, reader.take(reader.remaining()), maxExpanded, expanded))
@@ -207,8 +207,8 @@ std::optional<SecureBytes> decryptPgpMessage(QByteArrayView message, const QList
                 return &*it;
         return nullptr;
     };
-    const PgpPacketSpan *pkesk = lastOf(PgpTag::publicKeyEncryptedSessionKey);
-    const PgpPacketSpan *data = lastOf(PgpTag::encryptedIntegrityProtectedData);
+    const PgpPacketSpan *pkesk = lastOf(PgpTag::kPublicKeyEncryptedSessionKey);
+    const PgpPacketSpan *data = lastOf(PgpTag::kEncryptedIntegrityProtectedData);
     if (!pkesk || !data)
         return std::nullopt;
     const std::optional<PgpSessionKey> session = decryptPgpSessionKey(message.sliced(pkesk->offset, pkesk->length),

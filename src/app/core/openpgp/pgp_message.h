@@ -7,8 +7,8 @@
 // hides its recipient (the key id of zeros that gpg --throw-keyids writes), and it would open a
 // message to several recipients with the key of any packet, where only the last one counts here.
 
-#include "core/crypto/secure_bytes.h"
 #include "core/openpgp/pgp_secret_key.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArrayView>
 #include <QList>

@@ -26,12 +26,12 @@ struct PgpPacketSpan
 };
 
 namespace PgpTag {
-constexpr int publicKeyEncryptedSessionKey = 1;
-constexpr int secretKey = 5;
-constexpr int secretSubkey = 7;
-constexpr int compressedData = 8;
-constexpr int literalData = 11;
-constexpr int encryptedIntegrityProtectedData = 18;
+constexpr int kPublicKeyEncryptedSessionKey = 1;
+constexpr int kSecretKey = 5;
+constexpr int kSecretSubkey = 7;
+constexpr int kCompressedData = 8;
+constexpr int kLiteralData = 11;
+constexpr int kEncryptedIntegrityProtectedData = 18;
 } // namespace PgpTag
 
 // The bytes inside the first armored block ("-----BEGIN PGP …"): the armor headers skipped, the

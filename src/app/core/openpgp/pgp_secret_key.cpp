@@ -32,13 +32,13 @@ int pgpSymmetricKeySize(int algorithm)
 DigestAlgorithm pgpS2kDigest(int id)
 {
     switch (id) {
-    case 1: return DigestAlgorithm::md5;
-    case 2: return DigestAlgorithm::sha1;
-    case 3: return DigestAlgorithm::ripemd160;
-    case 8: return DigestAlgorithm::sha256;
-    case 9: return DigestAlgorithm::sha384;
-    case 10: return DigestAlgorithm::sha512;
-    case 11: return DigestAlgorithm::sha224;
+    case 1: return DigestAlgorithm::Md5;
+    case 2: return DigestAlgorithm::Sha1;
+    case 3: return DigestAlgorithm::Ripemd160;
+    case 8: return DigestAlgorithm::Sha256;
+    case 9: return DigestAlgorithm::Sha384;
+    case 10: return DigestAlgorithm::Sha512;
+    case 11: return DigestAlgorithm::Sha224;
     }
     throw FormatError(QStringLiteral("S2K unsupported hash algo %1").arg(id));
 }
@@ -206,7 +206,7 @@ QList<PgpSecretKey> unlockPgpSecretKeys(const QString &armored, const SecureByte
     QList<PgpSecretKey> keys;
     const QByteArray bytes = pgpDearmor(armored);
     for (const PgpPacketSpan &span : pgpPacketSpans(bytes)) {
-        if (span.tag != PgpTag::secretKey && span.tag != PgpTag::secretSubkey)
+        if (span.tag != PgpTag::kSecretKey && span.tag != PgpTag::kSecretSubkey)
             continue;
         std::optional<PgpSecretKey> key = decryptSecretKeyPacket(QByteArrayView(bytes).sliced(span.offset, span.length),
                                                                  passphrase, maxS2kCount);

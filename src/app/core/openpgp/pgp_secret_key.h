@@ -4,7 +4,7 @@
 // part's fingerprint and key id, and the secret numbers unlocked with the passphrase.
 
 #include "core/crypto/key_pair_generation.h"
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

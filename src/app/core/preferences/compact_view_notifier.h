@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // Whether the vault list shows its compact rows.
 class CompactViewNotifier : public AsyncNotifier<bool>

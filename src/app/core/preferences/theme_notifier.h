@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/theme/app_theme.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // The theme mode setting: "dark" and "light" exactly, anything else follows the system.
 class ThemeNotifier : public AsyncNotifier<ThemeMode>

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-const QStringList AppInstallNotifier::schemes = {QStringLiteral("anydesk"), QStringLiteral("teamviewer"),
-                                                 QStringLiteral("supremo"), QStringLiteral("rdp")};
+const QStringList AppInstallNotifier::kSchemes = {QStringLiteral("anydesk"), QStringLiteral("teamviewer"),
+                                                  QStringLiteral("supremo"), QStringLiteral("rdp")};
 
 QCoro::Task<AppInstallStatuses> AppInstallNotifier::build()
 {
@@ -16,8 +16,8 @@ QCoro::Task<AppInstallStatuses> AppInstallNotifier::detectAll()
     AppDetectionService &detection = ref().read(appDetectionServiceProvider);
     // All four start before the first is awaited: their "which" runs overlap.
     std::vector<QCoro::Task<AppInstallStatus>> runs;
-    runs.reserve(schemes.size());
-    for (const QString &scheme : schemes)
+    runs.reserve(kSchemes.size());
+    for (const QString &scheme : kSchemes)
         runs.push_back(detection.detect(scheme));
     AppInstallStatuses statuses;
     for (QCoro::Task<AppInstallStatus> &run : runs) {

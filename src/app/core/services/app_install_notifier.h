@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services/app_detection_service.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QList>
 
@@ -22,7 +22,7 @@ inline const AppInstallStatus *statusFor(const AppInstallStatuses &statuses, con
 class AppInstallNotifier : public AsyncNotifier<AppInstallStatuses>
 {
 public:
-    static const QStringList schemes;
+    static const QStringList kSchemes;
 
     // Loading, then the new results. Overlapping refreshes are not merged: the last to end wins.
     QCoro::Task<> refresh();

@@ -3,22 +3,22 @@
 AutoFillResult autoFillResultOf(FillOutcome outcome)
 {
     switch (outcome) {
-    case FillOutcome::filled: return AutoFillResult::success;
-    case FillOutcome::noTarget: return AutoFillResult::noTarget;
-    case FillOutcome::noPermission: return AutoFillResult::noPermission;
-    case FillOutcome::noFields: return AutoFillResult::noFields;
-    case FillOutcome::busy:
-    case FillOutcome::focusLost:
-    case FillOutcome::closed: break;
+    case FillOutcome::Filled: return AutoFillResult::Success;
+    case FillOutcome::NoTarget: return AutoFillResult::NoTarget;
+    case FillOutcome::NoPermission: return AutoFillResult::NoPermission;
+    case FillOutcome::NoFields: return AutoFillResult::NoFields;
+    case FillOutcome::Busy:
+    case FillOutcome::FocusLost:
+    case FillOutcome::Closed: break;
     }
-    return AutoFillResult::failed;
+    return AutoFillResult::Failed;
 }
 
 QCoro::Task<AutoFillResult> HostAutoFillService::fill(std::optional<QString> username, std::optional<QString> password)
 {
     AutoFill *autoFill = m_slot.installed();
     if (!autoFill)
-        co_return AutoFillResult::failed;
+        co_return AutoFillResult::Failed;
     auto filling = autoFill->fill(FillCredentials{username, password});
     const FillOutcome outcome = co_await filling;
     co_return autoFillResultOf(outcome);
@@ -37,7 +37,7 @@ QCoro::Task<> HostAutoFillService::requestPermission()
     }
 }
 
-const Provider<IPlatformAutoFillService> platformAutoFillServiceProvider{
-    [](Ref &ref) -> std::shared_ptr<IPlatformAutoFillService> {
+const Provider<PlatformAutoFillService> platformAutoFillServiceProvider{
+    [](Ref &ref) -> std::shared_ptr<PlatformAutoFillService> {
         return std::make_shared<HostAutoFillService>(ref.read(autoFillSlotProvider));
     }};

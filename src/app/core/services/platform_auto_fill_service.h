@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/state/provider.h"
 #include "platform/autofill/auto_fill.h"
-#include "platform/state/provider.h"
 
 #include <QString>
 
@@ -10,16 +10,16 @@
 #include <optional>
 
 // The outcome of one fill request as the pages answer it.
-enum class AutoFillResult { success, noTarget, noPermission, noFields, failed };
+enum class AutoFillResult { Success, NoTarget, NoPermission, NoFields, Failed };
 
 // Busy, focus lost and closed are failures like any other for the user: copying is the way on.
 AutoFillResult autoFillResultOf(FillOutcome outcome);
 
 // The library's side of one-click filling.
-class IPlatformAutoFillService
+class PlatformAutoFillService
 {
 public:
-    virtual ~IPlatformAutoFillService() = default;
+    virtual ~PlatformAutoFillService() = default;
 
     // Never fails: every failure arrives as a result.
     virtual QCoro::Task<AutoFillResult> fill(std::optional<QString> username, std::optional<QString> password) = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 // Through the auto-fill that the host installed in this process; a failure while it has none.
-class HostAutoFillService : public IPlatformAutoFillService
+class HostAutoFillService : public PlatformAutoFillService
 {
 public:
     explicit HostAutoFillService(AutoFillSlot &slot) : m_slot(slot) {}
@@ -40,4 +40,4 @@ private:
     AutoFillSlot &m_slot; // the process's, or a test's in the same container
 };
 
-extern const Provider<IPlatformAutoFillService> platformAutoFillServiceProvider;
+extern const Provider<PlatformAutoFillService> platformAutoFillServiceProvider;

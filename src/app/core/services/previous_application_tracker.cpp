@@ -37,7 +37,7 @@ QCoro::Task<std::optional<PreviousApplication>> HostPreviousApplicationTracker::
 }
 
 // The tracker and the clock are services of the root container, which outlive the wait.
-QCoro::Task<bool> waitForLaunchedApplication(IPreviousApplicationTracker &tracker, Clock &clock,
+QCoro::Task<bool> waitForLaunchedApplication(PreviousApplicationTracker &tracker, Clock &clock,
                                              std::optional<PreviousApplication> since, QStringList names,
                                              std::chrono::milliseconds limit, std::chrono::milliseconds interval)
 {
@@ -54,7 +54,7 @@ QCoro::Task<bool> waitForLaunchedApplication(IPreviousApplicationTracker &tracke
     co_return false;
 }
 
-const Provider<IPreviousApplicationTracker> previousApplicationTrackerProvider{
-    [](Ref &ref) -> std::shared_ptr<IPreviousApplicationTracker> {
+const Provider<PreviousApplicationTracker> previousApplicationTrackerProvider{
+    [](Ref &ref) -> std::shared_ptr<PreviousApplicationTracker> {
         return std::make_shared<HostPreviousApplicationTracker>(ref.read(autoFillSlotProvider));
     }};

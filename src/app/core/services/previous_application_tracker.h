@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,16 +28,16 @@ struct PreviousApplication
 
 // The host's previous-application tracking, which launch-and-fill watches to see the window of
 // the program it launched become the active one.
-class IPreviousApplicationTracker
+class PreviousApplicationTracker
 {
 public:
-    virtual ~IPreviousApplicationTracker() = default;
+    virtual ~PreviousApplicationTracker() = default;
     // None while the host has recorded no other application or cannot say.
     virtual QCoro::Task<std::optional<PreviousApplication>> previousApplication() = 0;
 };
 
 // Asks the auto-fill that the host installed in this process; while it has none, it cannot say.
-class HostPreviousApplicationTracker : public IPreviousApplicationTracker
+class HostPreviousApplicationTracker : public PreviousApplicationTracker
 {
 public:
     explicit HostPreviousApplicationTracker(AutoFillSlot &slot) : m_slot(slot) {}
@@ -49,9 +49,9 @@ private:
 
 // Waits until a program known by `names` has become the active application after `since`
 // (the tracker's answer before the launch), looking every `interval`; false at `limit`.
-QCoro::Task<bool> waitForLaunchedApplication(IPreviousApplicationTracker &tracker, Clock &clock,
+QCoro::Task<bool> waitForLaunchedApplication(PreviousApplicationTracker &tracker, Clock &clock,
                                              std::optional<PreviousApplication> since, QStringList names,
                                              std::chrono::milliseconds limit,
                                              std::chrono::milliseconds interval = std::chrono::milliseconds(250));
 
-extern const Provider<IPreviousApplicationTracker> previousApplicationTrackerProvider;
+extern const Provider<PreviousApplicationTracker> previousApplicationTrackerProvider;

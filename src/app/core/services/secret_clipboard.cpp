@@ -13,7 +13,7 @@ void SecretClipboard::copy(const QString &text)
     auto copy = std::make_unique<Copy>();
     copy->text = text;
     Copy *own = copy.get();
-    copy->timer = m_clock.startTimer(clearDelay, [this, own] {
+    copy->timer = m_clock.startTimer(kClearDelay, [this, own] {
         clearIfHolding(own->text);
         own->text.clear();
     });

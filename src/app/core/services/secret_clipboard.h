@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/state/provider.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/clock/clock.h"
-#include "platform/state/provider.h"
 
 #include <QString>
 
@@ -11,14 +11,14 @@
 #include <vector>
 
 // Every secret the app puts on the clipboard goes through here, so that it leaves again: after
-// `clearDelay`, at once on clearCopied() (lock and sign-out of either vault), and when the
+// `kClearDelay`, at once on clearCopied() (lock and sign-out of either vault), and when the
 // service ends with the root container as the app quits, before the desktop's clipboard
 // manager could take it over. Each clear empties the clipboard only while it still holds a
 // value copied here: text the user copied elsewhere since is theirs and stays.
 class SecretClipboard
 {
 public:
-    static constexpr std::chrono::seconds clearDelay{30};
+    static constexpr std::chrono::seconds kClearDelay{30};
 
     SecretClipboard(Clipboard &clipboard, Clock &clock);
     ~SecretClipboard();

@@ -24,7 +24,7 @@ QCoro::Task<QString> UriLauncherService::detectedProgram(QString scheme)
 {
     // Only the remote-control applications are started by path: a terminal or file-transfer
     // program found on PATH would run without a window to show it.
-    if (!AppInstallNotifier::schemes.contains(scheme))
+    if (!AppInstallNotifier::kSchemes.contains(scheme))
         co_return QString();
     auto detecting = m_detection.detect(scheme);
     const AppInstallStatus status = co_await detecting;

@@ -13,7 +13,7 @@ UriSchemeInfo entry(const char *scheme, const char *label, const char *icon, boo
     return {QString::fromLatin1(scheme),
             QString::fromLatin1(icon),
             QString::fromLatin1(label),
-            UriLaunchMode::externalApplication,
+            UriLaunchMode::ExternalApplication,
             needsApp,
             autoFill,
             std::move(domain)};
@@ -60,7 +60,7 @@ UriSchemeInfo schemeInfoFor(const QString &uri)
     const QString scheme = uriSchemeOf(uri);
     if (const auto found = schemeTable().constFind(scheme); found != schemeTable().cend())
         return *found;
-    return {scheme, QStringLiteral("link"), QString(), UriLaunchMode::externalApplication, false, false, std::nullopt};
+    return {scheme, QStringLiteral("link"), QString(), UriLaunchMode::ExternalApplication, false, false, std::nullopt};
 }
 
 QString schemeLabel(const AppLocalizations &l, const UriSchemeInfo &info)

@@ -7,7 +7,7 @@
 class AppLocalizations;
 
 // How a URI of a scheme is opened. Every scheme opens in an external application today.
-enum class UriLaunchMode { externalApplication };
+enum class UriLaunchMode { ExternalApplication };
 
 // What the application knows about one URI scheme.
 struct UriSchemeInfo
@@ -15,7 +15,7 @@ struct UriSchemeInfo
     QString scheme; // lower case; empty for a text that is not a URI
     QString icon;   // glyph name (SvgIcon)
     QString label;  // a product's own name; empty where the catalogue names the scheme (schemeLabel)
-    UriLaunchMode launchMode = UriLaunchMode::externalApplication;
+    UriLaunchMode launchMode = UriLaunchMode::ExternalApplication;
     bool needsApp = false; // only an installed application serves it: nothing to open it means "not installed"
     bool autoFill = false; // launching a login's URI is followed by filling the login
     std::optional<QString> faviconDomain; // the web site whose icon stands for the scheme

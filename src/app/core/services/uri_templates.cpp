@@ -7,12 +7,12 @@ using Field = UriTemplateField;
 // "<scheme>://[user@]host[:port]"; the port only where the template has one.
 QString withUserAndPort(const QString &scheme, const UriTemplateInputs &in, bool hasPort)
 {
-    const QString user = in.value(Field::username);
-    const QString port = hasPort ? in.value(Field::port) : QString();
+    const QString user = in.value(Field::Username);
+    const QString port = hasPort ? in.value(Field::Port) : QString();
     QString uri = scheme + QStringLiteral("://");
     if (!user.isEmpty())
         uri += user + QLatin1Char('@');
-    uri += in.value(Field::host);
+    uri += in.value(Field::Host);
     if (!port.isEmpty())
         uri += QLatin1Char(':') + port;
     return uri;
@@ -21,7 +21,7 @@ QString withUserAndPort(const QString &scheme, const UriTemplateInputs &in, bool
 UriTemplate connection(const QString &scheme, const QString &label, const QString &icon, const QString &port)
 {
     return {scheme, label,
-            icon,   {Field::host, Field::port, Field::username},
+            icon,   {Field::Host, Field::Port, Field::Username},
             port,   [scheme](const UriTemplateInputs &in) { return withUserAndPort(scheme, in, true); }};
 }
 
@@ -38,18 +38,18 @@ const QList<UriTemplate> kUriTemplates = {
     {QStringLiteral("https"),
      QStringLiteral("HTTPS"),
      QStringLiteral("globe"),
-     {Field::host},
+     {Field::Host},
      std::nullopt,
      [](const UriTemplateInputs &in) {
          // A whole web address typed into the host input stays as it is.
-         const QString host = in.value(Field::host);
+         const QString host = in.value(Field::Host);
          return host.startsWith(QLatin1String("http")) ? host : QStringLiteral("https://") + host;
      }},
-    prefixed(QStringLiteral("anydesk"), QStringLiteral("AnyDesk"), QStringLiteral("desktop"), Field::deviceId,
+    prefixed(QStringLiteral("anydesk"), QStringLiteral("AnyDesk"), QStringLiteral("desktop"), Field::DeviceId,
              QStringLiteral("anydesk://")),
-    prefixed(QStringLiteral("supremo"), QStringLiteral("Supremo"), QStringLiteral("desktop"), Field::deviceId,
+    prefixed(QStringLiteral("supremo"), QStringLiteral("Supremo"), QStringLiteral("desktop"), Field::DeviceId,
              QStringLiteral("supremo://")),
-    prefixed(QStringLiteral("teamviewer"), QStringLiteral("TeamViewer"), QStringLiteral("desktop"), Field::deviceId,
+    prefixed(QStringLiteral("teamviewer"), QStringLiteral("TeamViewer"), QStringLiteral("desktop"), Field::DeviceId,
              QStringLiteral("teamviewer://control?device=")),
     connection(QStringLiteral("rdp"), QStringLiteral("RDP"), QStringLiteral("computer"), QStringLiteral("3389")),
     connection(QStringLiteral("ssh"), QStringLiteral("SSH"), QStringLiteral("terminal"), QStringLiteral("22")),
@@ -57,10 +57,10 @@ const QList<UriTemplate> kUriTemplates = {
     {QStringLiteral("ftp"),
      QStringLiteral("FTP"),
      QStringLiteral("folder-open"),
-     {Field::host, Field::username},
+     {Field::Host, Field::Username},
      std::nullopt,
      [](const UriTemplateInputs &in) { return withUserAndPort(QStringLiteral("ftp"), in, false); }},
-    prefixed(QStringLiteral("ssms"), QStringLiteral("SSMS"), QStringLiteral("storage"), Field::host,
+    prefixed(QStringLiteral("ssms"), QStringLiteral("SSMS"), QStringLiteral("storage"), Field::Host,
              QStringLiteral("ssms://")),
 };
 
@@ -69,7 +69,7 @@ std::optional<QString> composeUri(const UriTemplate &uriTemplate, const UriTempl
     UriTemplateInputs inputs;
     for (const UriTemplateField field : uriTemplate.fields) {
         const QString text = typed.value(field).trimmed();
-        if (text.isEmpty() && (field == Field::host || field == Field::deviceId))
+        if (text.isEmpty() && (field == Field::Host || field == Field::DeviceId))
             return std::nullopt;
         inputs.insert(field, text);
     }

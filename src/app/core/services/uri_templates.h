@@ -8,7 +8,7 @@
 #include <optional>
 
 // The inputs a URI template can ask for, in the order the template dialog shows them.
-enum class UriTemplateField { host, port, username, deviceId };
+enum class UriTemplateField { Host, Port, Username, DeviceId };
 
 using UriTemplateInputs = QMap<UriTemplateField, QString>;
 

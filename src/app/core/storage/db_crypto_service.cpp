@@ -59,23 +59,23 @@ QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView 
     // base64 pieces join to the base64 of the whole.
     constexpr qsizetype kSlice = 3 * 16 * 1024;
     static_assert(kGcmNonceSize % 3 == 0 && kSlice % 3 == 0);
-    constexpr auto encoding = QByteArray::Base64UrlEncoding;
+    constexpr auto kEncoding = QByteArray::Base64UrlEncoding;
     const QByteArray nonce = randomBytes(kGcmNonceSize);
     Aes256GcmSealer sealer(view(key), nonce);
     QByteArray out = std::move(buffer);
     out.resize(0);
     out.reserve((kGcmNonceSize + utf8.size() + kGcmTagSize + 2) / 3 * 4);
-    out += nonce.toBase64(encoding);
+    out += nonce.toBase64(kEncoding);
     QByteArray piece(kSlice, Qt::Uninitialized);
     qsizetype done = 0;
     for (; utf8.size() - done > kSlice; done += kSlice) {
         sealer.update(utf8.sliced(done, kSlice), piece.data());
-        out += piece.toBase64(encoding);
+        out += piece.toBase64(kEncoding);
     }
     piece.resize(utf8.size() - done);
     sealer.update(utf8.sliced(done), piece.data());
     piece += sealer.finish();
-    out += piece.toBase64(encoding);
+    out += piece.toBase64(kEncoding);
     return out;
 }
 

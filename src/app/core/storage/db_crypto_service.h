@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
 #include "core/errors.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QString>
 

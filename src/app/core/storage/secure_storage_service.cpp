@@ -8,70 +8,70 @@
 
 namespace {
 
-const QString prefix = QStringLiteral("sv_");
+const QString kPrefix = QStringLiteral("sv_");
 
-const QString userEmailKey = QStringLiteral("user_email");
-const QString accessTokenKey = QStringLiteral("access_token");
-const QString refreshTokenKey = QStringLiteral("refresh_token");
-const QString vaultProfileKeyKey = QStringLiteral("vault_profile_key");
-const QString kdfInfoKey = QStringLiteral("kdf_info_json");
-const QString savedPasswordKey = QStringLiteral("saved_password");
-const QString rememberPasswordKey = QStringLiteral("remember_password");
-const QString deviceIdentifierKey = QStringLiteral("device_identifier");
-const QString vaultModeKey = QStringLiteral("vault_mode");
-const QString standaloneSaltKey = QStringLiteral("standalone_salt");
-const QString standaloneVerifierKey = QStringLiteral("standalone_verifier");
-const QString dbKeyKey = QStringLiteral("db_encryption_key");
-const QString autoLockMinutesKey = QStringLiteral("auto_lock_minutes");
-const QString internalUrlKey = QStringLiteral("server_internal_url");
-const QString externalUrlKey = QStringLiteral("server_external_url");
-const QString pinnedCertKey = QStringLiteral("server_pinned_cert_sha256");
-const QString allowSelfSignedKey = QStringLiteral("server_allow_self_signed");
-const QString connectTimeoutKey = QStringLiteral("server_connect_timeout");
+const QString kUserEmailKey = QStringLiteral("user_email");
+const QString kAccessTokenKey = QStringLiteral("access_token");
+const QString kRefreshTokenKey = QStringLiteral("refresh_token");
+const QString kVaultProfileKeyKey = QStringLiteral("vault_profile_key");
+const QString kKdfInfoKey = QStringLiteral("kdf_info_json");
+const QString kSavedPasswordKey = QStringLiteral("saved_password");
+const QString kRememberPasswordKey = QStringLiteral("remember_password");
+const QString kDeviceIdentifierKey = QStringLiteral("device_identifier");
+const QString kVaultModeKey = QStringLiteral("vault_mode");
+const QString kStandaloneSaltKey = QStringLiteral("standalone_salt");
+const QString kStandaloneVerifierKey = QStringLiteral("standalone_verifier");
+const QString kDbKeyKey = QStringLiteral("db_encryption_key");
+const QString kAutoLockMinutesKey = QStringLiteral("auto_lock_minutes");
+const QString kInternalUrlKey = QStringLiteral("server_internal_url");
+const QString kExternalUrlKey = QStringLiteral("server_external_url");
+const QString kPinnedCertKey = QStringLiteral("server_pinned_cert_sha256");
+const QString kAllowSelfSignedKey = QStringLiteral("server_allow_self_signed");
+const QString kConnectTimeoutKey = QStringLiteral("server_connect_timeout");
 // Named in the time-out message for users to add to the settings file, hence a plain word form.
-const QString receiveTimeoutKey = QStringLiteral("server-receive-timeout");
-const QString onboardingDoneKey = QStringLiteral("onboarding_done");
-const QString vaultProfilesKey = QStringLiteral("vault_profiles_json");
-const QString activeProfileKey = QStringLiteral("vault_active_profile_id");
-const QString trayEnabledKey = QStringLiteral("tray_enabled");
-const QString preferredLocaleKey = QStringLiteral("preferred_locale");
-const QString themeModeKey = QStringLiteral("theme_mode");
-const QString compactViewKey = QStringLiteral("compact_view");
-const QString emailAliasProviderKey = QStringLiteral("email_alias_provider");
-const QString emailAliasApiKeyKey = QStringLiteral("email_alias_api_key");
-const QString breachRangeApiUrlKey = QStringLiteral("breach_range_api_url");
-const QString faviconServiceUrlKey = QStringLiteral("favicon_service_url");
-const QString simpleLoginApiUrlKey = QStringLiteral("simplelogin_api_url");
-const QString addyApiUrlKey = QStringLiteral("addy_api_url");
-const QString appPathKeyPrefix = QStringLiteral("app_path_");
+const QString kReceiveTimeoutKey = QStringLiteral("server-receive-timeout");
+const QString kOnboardingDoneKey = QStringLiteral("onboarding_done");
+const QString kVaultProfilesKey = QStringLiteral("vault_profiles_json");
+const QString kActiveProfileKey = QStringLiteral("vault_active_profile_id");
+const QString kTrayEnabledKey = QStringLiteral("tray_enabled");
+const QString kPreferredLocaleKey = QStringLiteral("preferred_locale");
+const QString kThemeModeKey = QStringLiteral("theme_mode");
+const QString kCompactViewKey = QStringLiteral("compact_view");
+const QString kEmailAliasProviderKey = QStringLiteral("email_alias_provider");
+const QString kEmailAliasApiKeyKey = QStringLiteral("email_alias_api_key");
+const QString kBreachRangeApiUrlKey = QStringLiteral("breach_range_api_url");
+const QString kFaviconServiceUrlKey = QStringLiteral("favicon_service_url");
+const QString kSimpleLoginApiUrlKey = QStringLiteral("simplelogin_api_url");
+const QString kAddyApiUrlKey = QStringLiteral("addy_api_url");
+const QString kAppPathKeyPrefix = QStringLiteral("app_path_");
 
-const QStringList secretKeys = {accessTokenKey, refreshTokenKey, savedPasswordKey, dbKeyKey, emailAliasApiKeyKey};
+const QStringList kSecretKeys = {kAccessTokenKey, kRefreshTokenKey, kSavedPasswordKey, kDbKeyKey, kEmailAliasApiKeyKey};
 
 QStringList stored(const QStringList &keys)
 {
     QStringList names;
     for (const QString &key : keys)
-        names << prefix + key;
+        names << kPrefix + key;
     return names;
 }
 
 const OwnedStorageRegistration ownedBySettingsStore({
-    stored(secretKeys),
-    stored({userEmailKey,         vaultProfileKeyKey,    kdfInfoKey,
-            rememberPasswordKey,  deviceIdentifierKey,   vaultModeKey,
-            standaloneSaltKey,    standaloneVerifierKey, autoLockMinutesKey,
-            internalUrlKey,       externalUrlKey,        pinnedCertKey,
-            allowSelfSignedKey,   connectTimeoutKey,     receiveTimeoutKey,
-            onboardingDoneKey,    vaultProfilesKey,      activeProfileKey,
-            trayEnabledKey,       preferredLocaleKey,    themeModeKey,
-            compactViewKey,       emailAliasProviderKey, breachRangeApiUrlKey,
-            faviconServiceUrlKey, simpleLoginApiUrlKey,  addyApiUrlKey}),
-    stored({appPathKeyPrefix}),
+    stored(kSecretKeys),
+    stored({kUserEmailKey,         kVaultProfileKeyKey,    kKdfInfoKey,
+            kRememberPasswordKey,  kDeviceIdentifierKey,   kVaultModeKey,
+            kStandaloneSaltKey,    kStandaloneVerifierKey, kAutoLockMinutesKey,
+            kInternalUrlKey,       kExternalUrlKey,        kPinnedCertKey,
+            kAllowSelfSignedKey,   kConnectTimeoutKey,     kReceiveTimeoutKey,
+            kOnboardingDoneKey,    kVaultProfilesKey,      kActiveProfileKey,
+            kTrayEnabledKey,       kPreferredLocaleKey,    kThemeModeKey,
+            kCompactViewKey,       kEmailAliasProviderKey, kBreachRangeApiUrlKey,
+            kFaviconServiceUrlKey, kSimpleLoginApiUrlKey,  kAddyApiUrlKey}),
+    stored({kAppPathKeyPrefix}),
 });
 
 bool isSecret(const QString &key)
 {
-    return secretKeys.contains(key);
+    return kSecretKeys.contains(key);
 }
 
 QString boolText(bool value)
@@ -89,7 +89,7 @@ SecureStorageService::SecureStorageService(std::shared_ptr<PreferencesStore> pre
 
 QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key)
 {
-    const QString stored = prefix + key;
+    const QString stored = kPrefix + key;
     if (!isSecret(key))
         co_return m_preferences->value(stored);
     std::optional<QString> value = co_await m_keychain->read(stored);
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<QString>> SecureStorageService::read(QString key)
 
 QCoro::Task<> SecureStorageService::write(QString key, QString value)
 {
-    const QString stored = prefix + key;
+    const QString stored = kPrefix + key;
     if (!isSecret(key)) {
         m_preferences->setValue(stored, value);
         co_return;
@@ -119,7 +119,7 @@ QCoro::Task<> SecureStorageService::write(QString key, QString value)
 
 QCoro::Task<> SecureStorageService::remove(QString key)
 {
-    const QString stored = prefix + key;
+    const QString stored = kPrefix + key;
     if (isSecret(key))
         co_await m_keychain->remove(stored);
     // Also for secrets: a leftover clear-text copy would otherwise come back on the next read.
@@ -145,314 +145,314 @@ QCoro::Task<std::optional<int>> SecureStorageService::readInteger(QString key)
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getUserEmail()
 {
-    return read(userEmailKey);
+    return read(kUserEmailKey);
 }
 QCoro::Task<> SecureStorageService::saveUserEmail(QString email)
 {
-    return write(userEmailKey, email);
+    return write(kUserEmailKey, email);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getAccessToken()
 {
-    return read(accessTokenKey);
+    return read(kAccessTokenKey);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getRefreshToken()
 {
-    return read(refreshTokenKey);
+    return read(kRefreshTokenKey);
 }
 
 QCoro::Task<> SecureStorageService::saveTokens(QString accessToken, QString refreshToken)
 {
     // Both writes run at once; the exception of either reaches the caller.
-    auto access = write(accessTokenKey, accessToken);
-    auto refresh = write(refreshTokenKey, refreshToken);
+    auto access = write(kAccessTokenKey, accessToken);
+    auto refresh = write(kRefreshTokenKey, refreshToken);
     co_await access;
     co_await refresh;
 }
 
 QCoro::Task<> SecureStorageService::deleteTokens()
 {
-    auto access = remove(accessTokenKey);
-    auto refresh = remove(refreshTokenKey);
+    auto access = remove(kAccessTokenKey);
+    auto refresh = remove(kRefreshTokenKey);
     co_await access;
     co_await refresh;
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getVaultProfileKey()
 {
-    return read(vaultProfileKeyKey);
+    return read(kVaultProfileKeyKey);
 }
 QCoro::Task<> SecureStorageService::saveVaultProfileKey(QString key)
 {
-    return write(vaultProfileKeyKey, key);
+    return write(kVaultProfileKeyKey, key);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getKdfInfo()
 {
-    return read(kdfInfoKey);
+    return read(kKdfInfoKey);
 }
 QCoro::Task<> SecureStorageService::saveKdfInfo(QString json)
 {
-    return write(kdfInfoKey, json);
+    return write(kKdfInfoKey, json);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getSavedPassword()
 {
-    return read(savedPasswordKey);
+    return read(kSavedPasswordKey);
 }
 QCoro::Task<> SecureStorageService::savePassword(QString password)
 {
-    return write(savedPasswordKey, password);
+    return write(kSavedPasswordKey, password);
 }
 QCoro::Task<> SecureStorageService::deleteSavedPassword()
 {
-    return remove(savedPasswordKey);
+    return remove(kSavedPasswordKey);
 }
 QCoro::Task<bool> SecureStorageService::getRememberPassword()
 {
-    return readTrueOnly(rememberPasswordKey);
+    return readTrueOnly(kRememberPasswordKey);
 }
 QCoro::Task<> SecureStorageService::saveRememberPassword(bool remember)
 {
-    return write(rememberPasswordKey, boolText(remember));
+    return write(kRememberPasswordKey, boolText(remember));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getDeviceIdentifier()
 {
-    return read(deviceIdentifierKey);
+    return read(kDeviceIdentifierKey);
 }
 QCoro::Task<> SecureStorageService::saveDeviceIdentifier(QString identifier)
 {
-    return write(deviceIdentifierKey, identifier);
+    return write(kDeviceIdentifierKey, identifier);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getVaultMode()
 {
-    return read(vaultModeKey);
+    return read(kVaultModeKey);
 }
 QCoro::Task<> SecureStorageService::saveVaultMode(QString mode)
 {
-    return write(vaultModeKey, mode);
+    return write(kVaultModeKey, mode);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneSalt()
 {
-    return read(standaloneSaltKey);
+    return read(kStandaloneSaltKey);
 }
 QCoro::Task<> SecureStorageService::saveStandaloneSalt(QString salt)
 {
-    return write(standaloneSaltKey, salt);
+    return write(kStandaloneSaltKey, salt);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getStandaloneVerifier()
 {
-    return read(standaloneVerifierKey);
+    return read(kStandaloneVerifierKey);
 }
 QCoro::Task<> SecureStorageService::saveStandaloneVerifier(QString verifier)
 {
-    return write(standaloneVerifierKey, verifier);
+    return write(kStandaloneVerifierKey, verifier);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getDbKey()
 {
-    return read(dbKeyKey);
+    return read(kDbKeyKey);
 }
 QCoro::Task<> SecureStorageService::saveDbKey(QString key)
 {
-    return write(dbKeyKey, key);
+    return write(kDbKeyKey, key);
 }
 
 QCoro::Task<std::optional<int>> SecureStorageService::getAutoLockMinutes()
 {
-    return readInteger(autoLockMinutesKey);
+    return readInteger(kAutoLockMinutesKey);
 }
 
 QCoro::Task<> SecureStorageService::saveAutoLockMinutes(std::optional<int> minutes)
 {
     if (minutes)
-        return write(autoLockMinutesKey, QString::number(*minutes));
-    return remove(autoLockMinutesKey);
+        return write(kAutoLockMinutesKey, QString::number(*minutes));
+    return remove(kAutoLockMinutesKey);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getInternalUrl()
 {
-    return read(internalUrlKey);
+    return read(kInternalUrlKey);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getExternalUrl()
 {
-    return read(externalUrlKey);
+    return read(kExternalUrlKey);
 }
 
 QCoro::Task<> SecureStorageService::saveServerConfig(QString internalUrl, QString externalUrl)
 {
-    auto internal = write(internalUrlKey, internalUrl);
-    auto external = write(externalUrlKey, externalUrl);
+    auto internal = write(kInternalUrlKey, internalUrl);
+    auto external = write(kExternalUrlKey, externalUrl);
     co_await internal;
     co_await external;
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getPinnedCertSha256()
 {
-    return read(pinnedCertKey);
+    return read(kPinnedCertKey);
 }
 
 QCoro::Task<> SecureStorageService::savePinnedCertSha256(std::optional<QString> fingerprint)
 {
     if (fingerprint && !fingerprint->isEmpty())
-        return write(pinnedCertKey, *fingerprint);
-    return remove(pinnedCertKey);
+        return write(kPinnedCertKey, *fingerprint);
+    return remove(kPinnedCertKey);
 }
 
 QCoro::Task<bool> SecureStorageService::getAllowSelfSigned()
 {
-    return readTrueOnly(allowSelfSignedKey);
+    return readTrueOnly(kAllowSelfSignedKey);
 }
 QCoro::Task<> SecureStorageService::saveAllowSelfSigned(bool allow)
 {
-    return write(allowSelfSignedKey, boolText(allow));
+    return write(kAllowSelfSignedKey, boolText(allow));
 }
 QCoro::Task<std::optional<int>> SecureStorageService::getConnectTimeout()
 {
-    return readInteger(connectTimeoutKey);
+    return readInteger(kConnectTimeoutKey);
 }
 QCoro::Task<std::optional<int>> SecureStorageService::getReceiveTimeout()
 {
-    return readInteger(receiveTimeoutKey);
+    return readInteger(kReceiveTimeoutKey);
 }
 
 QCoro::Task<bool> SecureStorageService::isOnboardingDone()
 {
-    return readTrueOnly(onboardingDoneKey);
+    return readTrueOnly(kOnboardingDoneKey);
 }
 QCoro::Task<> SecureStorageService::setOnboardingDone()
 {
-    return write(onboardingDoneKey, boolText(true));
+    return write(kOnboardingDoneKey, boolText(true));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getVaultProfilesJson()
 {
-    return read(vaultProfilesKey);
+    return read(kVaultProfilesKey);
 }
 QCoro::Task<> SecureStorageService::saveVaultProfilesJson(QString json)
 {
-    return write(vaultProfilesKey, json);
+    return write(kVaultProfilesKey, json);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getVaultActiveProfileId()
 {
-    return read(activeProfileKey);
+    return read(kActiveProfileKey);
 }
 
 QCoro::Task<> SecureStorageService::saveVaultActiveProfileId(std::optional<QString> id)
 {
     if (id)
-        return write(activeProfileKey, *id);
-    return remove(activeProfileKey);
+        return write(kActiveProfileKey, *id);
+    return remove(kActiveProfileKey);
 }
 
 QCoro::Task<bool> SecureStorageService::getTrayEnabled()
 {
-    const std::optional<QString> value = co_await read(trayEnabledKey);
+    const std::optional<QString> value = co_await read(kTrayEnabledKey);
     co_return value != QStringLiteral("false");
 }
 
 QCoro::Task<> SecureStorageService::saveTrayEnabled(bool enabled)
 {
-    return write(trayEnabledKey, boolText(enabled));
+    return write(kTrayEnabledKey, boolText(enabled));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getPreferredLocale()
 {
-    return read(preferredLocaleKey);
+    return read(kPreferredLocaleKey);
 }
 
 QCoro::Task<> SecureStorageService::savePreferredLocale(std::optional<QString> languageCode)
 {
     if (languageCode)
-        return write(preferredLocaleKey, *languageCode);
-    return remove(preferredLocaleKey);
+        return write(kPreferredLocaleKey, *languageCode);
+    return remove(kPreferredLocaleKey);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getThemeMode()
 {
-    return read(themeModeKey);
+    return read(kThemeModeKey);
 }
 QCoro::Task<> SecureStorageService::saveThemeMode(QString mode)
 {
-    return write(themeModeKey, mode);
+    return write(kThemeModeKey, mode);
 }
 QCoro::Task<bool> SecureStorageService::getCompactView()
 {
-    return readTrueOnly(compactViewKey);
+    return readTrueOnly(kCompactViewKey);
 }
 QCoro::Task<> SecureStorageService::saveCompactView(bool compact)
 {
-    return write(compactViewKey, boolText(compact));
+    return write(kCompactViewKey, boolText(compact));
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getBreachRangeApiUrl()
 {
-    return read(breachRangeApiUrlKey);
+    return read(kBreachRangeApiUrlKey);
 }
 QCoro::Task<> SecureStorageService::saveBreachRangeApiUrl(QString url)
 {
-    return write(breachRangeApiUrlKey, url);
+    return write(kBreachRangeApiUrlKey, url);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getFaviconServiceUrl()
 {
-    return read(faviconServiceUrlKey);
+    return read(kFaviconServiceUrlKey);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getSimpleLoginApiUrl()
 {
-    return read(simpleLoginApiUrlKey);
+    return read(kSimpleLoginApiUrlKey);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getAddyApiUrl()
 {
-    return read(addyApiUrlKey);
+    return read(kAddyApiUrlKey);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasProvider()
 {
-    return read(emailAliasProviderKey);
+    return read(kEmailAliasProviderKey);
 }
 QCoro::Task<> SecureStorageService::saveEmailAliasProvider(QString provider)
 {
-    return write(emailAliasProviderKey, provider);
+    return write(kEmailAliasProviderKey, provider);
 }
 QCoro::Task<std::optional<QString>> SecureStorageService::getEmailAliasApiKey()
 {
-    return read(emailAliasApiKeyKey);
+    return read(kEmailAliasApiKeyKey);
 }
 QCoro::Task<> SecureStorageService::saveEmailAliasApiKey(QString apiKey)
 {
-    return write(emailAliasApiKeyKey, apiKey);
+    return write(kEmailAliasApiKeyKey, apiKey);
 }
 QCoro::Task<> SecureStorageService::deleteEmailAliasApiKey()
 {
-    return remove(emailAliasApiKeyKey);
+    return remove(kEmailAliasApiKeyKey);
 }
 
 QCoro::Task<std::optional<QString>> SecureStorageService::getAppCustomPath(QString scheme)
 {
-    return read(appPathKeyPrefix + scheme);
+    return read(kAppPathKeyPrefix + scheme);
 }
 QCoro::Task<> SecureStorageService::saveAppCustomPath(QString scheme, QString path)
 {
-    return write(appPathKeyPrefix + scheme, path);
+    return write(kAppPathKeyPrefix + scheme, path);
 }
 QCoro::Task<> SecureStorageService::deleteAppCustomPath(QString scheme)
 {
-    return remove(appPathKeyPrefix + scheme);
+    return remove(kAppPathKeyPrefix + scheme);
 }
 
 QCoro::Task<> SecureStorageService::deleteAll()
 {
     const QStringList keys = m_preferences->keys();
     for (const QString &key : keys) {
-        if (key.startsWith(prefix))
+        if (key.startsWith(kPrefix))
             m_preferences->remove(key);
     }
-    for (const QString &key : secretKeys)
-        co_await m_keychain->remove(prefix + key);
+    for (const QString &key : kSecretKeys)
+        co_await m_keychain->remove(kPrefix + key);
 }
 
 QCoro::Task<> SecureStorageService::deleteRegisteredEntries()
@@ -484,7 +484,7 @@ QCoro::Task<> SecureStorageService::deleteRegisteredEntries()
 
 std::optional<QString> storedPreferredLocale(const PreferencesStore &preferences)
 {
-    return preferences.value(prefix + preferredLocaleKey);
+    return preferences.value(kPrefix + kPreferredLocaleKey);
 }
 
 QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/errors.h"
+#include "foundation/state/provider.h"
 #include "platform/keychain/keychain_backend.h"
 #include "platform/preferences/preferences_store.h"
-#include "core/errors.h"
-#include "platform/state/provider.h"
 
 #include <QString>
 

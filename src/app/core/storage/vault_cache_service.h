@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/storage/db_crypto_service.h"
-#include "platform/state/provider.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/state/provider.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QJsonObject>
 #include <QList>

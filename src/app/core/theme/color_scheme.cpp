@@ -123,32 +123,32 @@ ColorScheme ColorScheme::fromSeed(QColor seed, bool dark)
 
 ColorScheme ColorScheme::interpolate(const ColorScheme &from, const ColorScheme &to, double t)
 {
-    static constexpr QColor ColorScheme::*roles[] = {&ColorScheme::primary,
-                                                     &ColorScheme::onPrimary,
-                                                     &ColorScheme::primaryContainer,
-                                                     &ColorScheme::onPrimaryContainer,
-                                                     &ColorScheme::secondary,
-                                                     &ColorScheme::onSecondary,
-                                                     &ColorScheme::secondaryContainer,
-                                                     &ColorScheme::onSecondaryContainer,
-                                                     &ColorScheme::tertiary,
-                                                     &ColorScheme::tertiaryContainer,
-                                                     &ColorScheme::onTertiaryContainer,
-                                                     &ColorScheme::error,
-                                                     &ColorScheme::onError,
-                                                     &ColorScheme::errorContainer,
-                                                     &ColorScheme::onErrorContainer,
-                                                     &ColorScheme::surface,
-                                                     &ColorScheme::onSurface,
-                                                     &ColorScheme::surfaceVariant,
-                                                     &ColorScheme::onSurfaceVariant,
-                                                     &ColorScheme::surfaceContainerLow,
-                                                     &ColorScheme::surfaceContainer,
-                                                     &ColorScheme::surfaceContainerHigh,
-                                                     &ColorScheme::outline,
-                                                     &ColorScheme::outlineVariant,
-                                                     &ColorScheme::inverseSurface,
-                                                     &ColorScheme::onInverseSurface};
+    static constexpr QColor ColorScheme::*kRoles[] = {&ColorScheme::primary,
+                                                      &ColorScheme::onPrimary,
+                                                      &ColorScheme::primaryContainer,
+                                                      &ColorScheme::onPrimaryContainer,
+                                                      &ColorScheme::secondary,
+                                                      &ColorScheme::onSecondary,
+                                                      &ColorScheme::secondaryContainer,
+                                                      &ColorScheme::onSecondaryContainer,
+                                                      &ColorScheme::tertiary,
+                                                      &ColorScheme::tertiaryContainer,
+                                                      &ColorScheme::onTertiaryContainer,
+                                                      &ColorScheme::error,
+                                                      &ColorScheme::onError,
+                                                      &ColorScheme::errorContainer,
+                                                      &ColorScheme::onErrorContainer,
+                                                      &ColorScheme::surface,
+                                                      &ColorScheme::onSurface,
+                                                      &ColorScheme::surfaceVariant,
+                                                      &ColorScheme::onSurfaceVariant,
+                                                      &ColorScheme::surfaceContainerLow,
+                                                      &ColorScheme::surfaceContainer,
+                                                      &ColorScheme::surfaceContainerHigh,
+                                                      &ColorScheme::outline,
+                                                      &ColorScheme::outlineVariant,
+                                                      &ColorScheme::inverseSurface,
+                                                      &ColorScheme::onInverseSurface};
     if (t <= 0)
         return from;
     if (t >= 1)
@@ -159,7 +159,7 @@ ColorScheme ColorScheme::interpolate(const ColorScheme &from, const ColorScheme 
                       channel(a.alpha(), b.alpha()));
     };
     ColorScheme result = t < 0.5 ? from : to;
-    for (QColor ColorScheme::*role : roles)
+    for (QColor ColorScheme::*role : kRoles)
         result.*role = mix(from.*role, to.*role);
     return result;
 }

@@ -8,7 +8,7 @@
 
 ThemeTransition::ThemeTransition(QApplication *app, QObject *parent) : QObject(parent), m_app(app)
 {
-    m_animation.setDuration(durationMs);
+    m_animation.setDuration(kDurationMs);
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);

@@ -13,7 +13,7 @@ class ThemeTransition : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int durationMs = 200;
+    static constexpr int kDurationMs = 200;
     static constexpr int steps = 5;
 
     explicit ThemeTransition(QApplication *app, QObject *parent = nullptr);

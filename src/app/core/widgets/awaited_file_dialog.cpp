@@ -10,7 +10,7 @@ QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice 
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, choice.title, choice.proposedName, choice.filter);
     dialog->setObjectName(QStringLiteral("fileChoiceDialog"));
-    if (choice.purpose == FileChoice::Purpose::save) {
+    if (choice.purpose == FileChoice::Purpose::Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
     } else {
@@ -21,7 +21,7 @@ QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice 
                           : LocalizationScope::localizationsOfApplication();
     if (l) {
         dialog->setLabelText(QFileDialog::Accept,
-                             choice.purpose == FileChoice::Purpose::save ? l->fileDialogSave() : l->fileDialogOpen());
+                             choice.purpose == FileChoice::Purpose::Save ? l->fileDialogSave() : l->fileDialogOpen());
         dialog->setLabelText(QFileDialog::Reject, l->commonCancel());
         dialog->setLabelText(QFileDialog::FileName, l->fileDialogFileName());
         dialog->setLabelText(QFileDialog::FileType, l->fileDialogFileType());

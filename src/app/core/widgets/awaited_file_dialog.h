@@ -13,10 +13,10 @@ class QWidget;
 struct FileChoice
 {
     enum class Purpose {
-        open, // one existing file
-        save, // a file to write, existing or not
+        Open, // one existing file
+        Save, // a file to write, existing or not
     };
-    Purpose purpose = Purpose::open;
+    Purpose purpose = Purpose::Open;
     QString title;
     // The file name proposed in the working directory; empty for none.
     QString proposedName;

@@ -7,10 +7,10 @@
 
 void setButtonIcon(QAbstractButton *button, const QString &name, const QColor &color, int size)
 {
-    constexpr int gap = 8;
+    constexpr int kGap = 8;
     QIcon result;
     for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap padded(QSize(size + gap, size) * ratio);
+        QPixmap padded(QSize(size + kGap, size) * ratio);
         padded.setDevicePixelRatio(ratio);
         padded.fill(Qt::transparent);
         QPainter painter(&padded);
@@ -19,5 +19,5 @@ void setButtonIcon(QAbstractButton *button, const QString &name, const QColor &c
         result.addPixmap(padded);
     }
     button->setIcon(result);
-    button->setIconSize(QSize(size + gap, size));
+    button->setIconSize(QSize(size + kGap, size));
 }

@@ -48,7 +48,7 @@ void fillCheckSection(ExpandableCard *card, const CheckSectionContent &c, std::f
     if (!c.checked || c.found == 0)
         button(c.buttonIcon);
     if (c.checked && c.found == 0)
-        content->addWidget(statusLine(QStringLiteral("check-circle"), toneColor(Tone::green, s.dark), c.cleanText,
+        content->addWidget(statusLine(QStringLiteral("check-circle"), toneColor(Tone::Green, s.dark), c.cleanText,
                                       c.name + QStringLiteral("Clean"), card));
     if (c.found > 0) {
         addFindings(content);

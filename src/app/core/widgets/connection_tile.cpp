@@ -127,7 +127,7 @@ void ConnectionTile::changeEvent(QEvent *event)
 void ConnectionTile::renderState()
 {
     const ColorScheme s = AppTheme::scheme(this);
-    const QColor green = toneColor(Tone::green, s.dark);
+    const QColor green = toneColor(Tone::Green, s.dark);
     const QColor color = m_connected ? green : s.outline;
     m_stateIcon->setPixmap(SvgIcon::pixmap(m_connected ? QStringLiteral("check-circle") : QStringLiteral("circle"),
                                            color, 16, devicePixelRatioF()));

@@ -18,7 +18,7 @@ public:
     {
         window->installEventFilter(this);
         // Should no frame come (nothing left to draw), do not wait for ever.
-        QTimer::singleShot(fallbackMs, this, [this] { fire(); });
+        QTimer::singleShot(kFallbackMs, this, [this] { fire(); });
     }
 
 protected:
@@ -30,7 +30,7 @@ protected:
     }
 
 private:
-    static constexpr int fallbackMs = 1000;
+    static constexpr int kFallbackMs = 1000;
 
     void fire()
     {

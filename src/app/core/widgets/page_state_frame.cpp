@@ -123,13 +123,13 @@ void PageStateFrame::setRetryText(const QString &text)
 
 void PageStateFrame::showLoading()
 {
-    m_state = State::loading;
+    m_state = State::Loading;
     m_stack->setCurrentWidget(m_loading);
 }
 
 void PageStateFrame::showError(const QString &text)
 {
-    m_state = State::error;
+    m_state = State::Error;
     m_error->setText(text);
     m_stack->setCurrentWidget(m_errorPage);
 }
@@ -146,7 +146,7 @@ void PageStateFrame::showContent()
 
 void PageStateFrame::showData(bool empty)
 {
-    m_state = empty ? State::empty : State::content;
+    m_state = empty ? State::Empty : State::Content;
     m_empty->setVisible(empty);
     m_content->setVisible(!empty);
     m_stack->setCurrentWidget(m_data);

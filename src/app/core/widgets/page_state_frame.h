@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/async_value.h"
+#include "foundation/state/async_value.h"
 
 #include <QMargins>
 #include <QString>
@@ -21,7 +21,7 @@ class PageStateFrame : public QWidget
 {
     Q_OBJECT
 public:
-    enum class State { loading, error, empty, content };
+    enum class State { Loading, Error, Empty, Content };
     Q_ENUM(State)
 
     // Where the content stands.
@@ -88,7 +88,7 @@ protected:
 private:
     void showData(bool empty);
 
-    State m_state = State::loading;
+    State m_state = State::Loading;
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QVBoxLayout *m_loadingColumn;

@@ -80,24 +80,24 @@ double entropyBits(const PasswordOptions &options, const QString &password)
 Strength strengthOf(double bits)
 {
     if (bits < 40)
-        return Strength::veryWeak;
+        return Strength::VeryWeak;
     if (bits < 60)
-        return Strength::weak;
+        return Strength::Weak;
     if (bits < 80)
-        return Strength::good;
+        return Strength::Good;
     if (bits < 100)
-        return Strength::strong;
-    return Strength::veryStrong;
+        return Strength::Strong;
+    return Strength::VeryStrong;
 }
 
 QString strengthLabel(Strength strength, const AppLocalizations &l)
 {
     switch (strength) {
-    case Strength::veryWeak: return l.passwordGeneratorStrengthVeryWeak();
-    case Strength::weak: return l.passwordGeneratorStrengthWeak();
-    case Strength::good: return l.passwordGeneratorStrengthGood();
-    case Strength::strong: return l.passwordGeneratorStrengthStrong();
-    case Strength::veryStrong: return l.passwordGeneratorStrengthVeryStrong();
+    case Strength::VeryWeak: return l.passwordGeneratorStrengthVeryWeak();
+    case Strength::Weak: return l.passwordGeneratorStrengthWeak();
+    case Strength::Good: return l.passwordGeneratorStrengthGood();
+    case Strength::Strong: return l.passwordGeneratorStrengthStrong();
+    case Strength::VeryStrong: return l.passwordGeneratorStrengthVeryStrong();
     }
     return QString();
 }

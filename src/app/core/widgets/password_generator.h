@@ -40,7 +40,7 @@ QString generate(const PasswordOptions &options);
 // length × log2(pool size) bits; 0 for an empty password.
 double entropyBits(const PasswordOptions &options, const QString &password);
 
-enum class Strength { veryWeak, weak, good, strong, veryStrong };
+enum class Strength { VeryWeak, Weak, Good, Strong, VeryStrong };
 Strength strengthOf(double bits);
 QString strengthLabel(Strength strength, const AppLocalizations &l);
 // "<label> (<bits rounded> bit)" in the catalogue's words, or empty for an empty password.

@@ -32,11 +32,11 @@ QColor strengthColor(Strength strength, bool dark)
 {
     double hue = 30;
     switch (strength) {
-    case Strength::veryWeak: hue = 30; break;
-    case Strength::weak: hue = 55; break;
-    case Strength::good: hue = 80; break;
-    case Strength::strong: hue = 120; break;
-    case Strength::veryStrong: hue = 142; break;
+    case Strength::VeryWeak: hue = 30; break;
+    case Strength::Weak: hue = 55; break;
+    case Strength::Good: hue = 80; break;
+    case Strength::Strong: hue = 120; break;
+    case Strength::VeryStrong: hue = 142; break;
     }
     return tonalColor(hue, 90, dark ? 75 : 45);
 }
@@ -285,7 +285,7 @@ void PasswordGeneratorDialog::render()
     if (m_l)
         m_copyButton->setToolTip(m_copied ? m_l->passwordGeneratorCopied() : m_l->passwordGeneratorCopy());
     m_copyButton->setIcon(m_copied
-                              ? SvgIcon::icon(QStringLiteral("check"), strengthColor(Strength::veryStrong, s.dark), 20)
+                              ? SvgIcon::icon(QStringLiteral("check"), strengthColor(Strength::VeryStrong, s.dark), 20)
                               : SvgIcon::icon(QStringLiteral("copy"), s.onSurfaceVariant, 20));
 
     const double bits = PasswordGenerator::entropyBits(m_options, m_password);

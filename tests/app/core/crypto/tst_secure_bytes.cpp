@@ -1,4 +1,4 @@
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>

@@ -40,7 +40,7 @@ QByteArray packet(int tag, const QByteArray &body)
 
 QByteArray literalPacket(const QByteArray &data)
 {
-    return packet(PgpTag::literalData, QByteArray("b\x04name", 6) + QByteArray(4, '\0') + data);
+    return packet(PgpTag::kLiteralData, QByteArray("b\x04name", 6) + QByteArray(4, '\0') + data);
 }
 
 // A compressed-data packet of `algorithm` around `inner`, ZLIB (2) or raw deflate (1).
@@ -257,10 +257,10 @@ private Q_SLOTS:
         QTest::newRow("literal") << literalPacket(key) << key;
         QTest::newRow("ZLIB") << compressedPacket(2, literalPacket(key)) << key;
         QTest::newRow("ZIP") << compressedPacket(1, literalPacket(key)) << key;
-        QTest::newRow("uncompressed") << packet(PgpTag::compressedData, QByteArray(1, '\0') + literalPacket(key))
+        QTest::newRow("uncompressed") << packet(PgpTag::kCompressedData, QByteArray(1, '\0') + literalPacket(key))
                                       << key;
         QTest::newRow("marker before literal") << packet(10, "PGP") + literalPacket(key) << key;
-        QTest::newRow("BZip2") << packet(PgpTag::compressedData, QByteArray("\x03BZh9", 5)) << QByteArray();
+        QTest::newRow("BZip2") << packet(PgpTag::kCompressedData, QByteArray("\x03BZh9", 5)) << QByteArray();
         QTest::newRow("no literal") << packet(10, "PGP") << QByteArray();
         QTest::newRow("cut-off deflate") << compressedPacket(2, literalPacket(key)).chopped(6) << QByteArray();
         QTest::newRow("expands past the limit")

@@ -20,14 +20,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("installed");
         QTest::addColumn<FillOutcome>("outcome");
         QTest::addColumn<AutoFillResult>("result");
-        QTest::newRow("filled") << true << FillOutcome::filled << AutoFillResult::success;
-        QTest::newRow("no target") << true << FillOutcome::noTarget << AutoFillResult::noTarget;
-        QTest::newRow("no permission") << true << FillOutcome::noPermission << AutoFillResult::noPermission;
-        QTest::newRow("no fields") << true << FillOutcome::noFields << AutoFillResult::noFields;
-        QTest::newRow("busy") << true << FillOutcome::busy << AutoFillResult::failed;
-        QTest::newRow("focus lost") << true << FillOutcome::focusLost << AutoFillResult::failed;
-        QTest::newRow("closed") << true << FillOutcome::closed << AutoFillResult::failed;
-        QTest::newRow("no auto-fill installed") << false << FillOutcome::filled << AutoFillResult::failed;
+        QTest::newRow("filled") << true << FillOutcome::Filled << AutoFillResult::Success;
+        QTest::newRow("no target") << true << FillOutcome::NoTarget << AutoFillResult::NoTarget;
+        QTest::newRow("no permission") << true << FillOutcome::NoPermission << AutoFillResult::NoPermission;
+        QTest::newRow("no fields") << true << FillOutcome::NoFields << AutoFillResult::NoFields;
+        QTest::newRow("busy") << true << FillOutcome::Busy << AutoFillResult::Failed;
+        QTest::newRow("focus lost") << true << FillOutcome::FocusLost << AutoFillResult::Failed;
+        QTest::newRow("closed") << true << FillOutcome::Closed << AutoFillResult::Failed;
+        QTest::newRow("no auto-fill installed") << false << FillOutcome::Filled << AutoFillResult::Failed;
     }
     void fillResult()
     {

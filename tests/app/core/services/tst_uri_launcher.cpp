@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(info.needsApp, needsApp);
         QCOMPARE(info.autoFill, autoFill);
         QCOMPARE(info.faviconDomain, domain.isEmpty() ? std::nullopt : std::optional<QString>(domain));
-        QCOMPARE(info.launchMode, UriLaunchMode::externalApplication);
+        QCOMPARE(info.launchMode, UriLaunchMode::ExternalApplication);
     }
 
     // The names that are words, not products, are the catalogue's.

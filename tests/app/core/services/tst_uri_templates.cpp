@@ -35,9 +35,9 @@ private Q_SLOTS:
                  QStringList({"https", "anydesk", "supremo", "teamviewer", "rdp", "ssh", "sftp", "ftp", "ssms"}));
         QCOMPARE(labels,
                  QStringList({"HTTPS", "AnyDesk", "Supremo", "TeamViewer", "RDP", "SSH", "SFTP", "FTP", "SSMS"}));
-        QCOMPARE(templateFor("rdp").fields, QList<F>({F::host, F::port, F::username}));
-        QCOMPARE(templateFor("ftp").fields, QList<F>({F::host, F::username}));
-        QCOMPARE(templateFor("anydesk").fields, QList<F>({F::deviceId}));
+        QCOMPARE(templateFor("rdp").fields, QList<F>({F::Host, F::Port, F::Username}));
+        QCOMPARE(templateFor("ftp").fields, QList<F>({F::Host, F::Username}));
+        QCOMPARE(templateFor("anydesk").fields, QList<F>({F::DeviceId}));
         QCOMPARE(templateFor("rdp").defaultPort, std::optional<QString>("3389"));
         QCOMPARE(templateFor("ssh").defaultPort, std::optional<QString>("22"));
         QCOMPARE(templateFor("sftp").defaultPort, std::optional<QString>("22"));
@@ -52,37 +52,37 @@ private Q_SLOTS:
         const auto in = [](std::initializer_list<std::pair<const F, QString>> values) {
             return UriTemplateInputs(values);
         };
-        QTest::newRow("https host") << "https" << in({{F::host, "example.com"}})
+        QTest::newRow("https host") << "https" << in({{F::Host, "example.com"}})
                                     << std::optional<QString>("https://example.com");
         QTest::newRow("https whole address kept")
-            << "https" << in({{F::host, "http://intranet"}}) << std::optional<QString>("http://intranet");
+            << "https" << in({{F::Host, "http://intranet"}}) << std::optional<QString>("http://intranet");
         QTest::newRow("https prefix test is case-sensitive")
-            << "https" << in({{F::host, "HTTP.example"}}) << std::optional<QString>("https://HTTP.example");
-        QTest::newRow("anydesk") << "anydesk" << in({{F::deviceId, " 123456789 "}})
+            << "https" << in({{F::Host, "HTTP.example"}}) << std::optional<QString>("https://HTTP.example");
+        QTest::newRow("anydesk") << "anydesk" << in({{F::DeviceId, " 123456789 "}})
                                  << std::optional<QString>("anydesk://123456789");
-        QTest::newRow("supremo") << "supremo" << in({{F::deviceId, "987654321"}})
+        QTest::newRow("supremo") << "supremo" << in({{F::DeviceId, "987654321"}})
                                  << std::optional<QString>("supremo://987654321");
-        QTest::newRow("teamviewer") << "teamviewer" << in({{F::deviceId, "123"}})
+        QTest::newRow("teamviewer") << "teamviewer" << in({{F::DeviceId, "123"}})
                                     << std::optional<QString>("teamviewer://control?device=123");
         QTest::newRow("rdp without port")
-            << "rdp" << in({{F::host, "srv"}, {F::username, "bob"}}) << std::optional<QString>("rdp://bob@srv");
-        QTest::newRow("rdp full") << "rdp" << in({{F::host, " srv "}, {F::port, " 3390 "}, {F::username, " bob "}})
+            << "rdp" << in({{F::Host, "srv"}, {F::Username, "bob"}}) << std::optional<QString>("rdp://bob@srv");
+        QTest::newRow("rdp full") << "rdp" << in({{F::Host, " srv "}, {F::Port, " 3390 "}, {F::Username, " bob "}})
                                   << std::optional<QString>("rdp://bob@srv:3390");
-        QTest::newRow("ssh host only") << "ssh" << in({{F::host, "h"}}) << std::optional<QString>("ssh://h");
-        QTest::newRow("sftp with port") << "sftp" << in({{F::host, "h"}, {F::port, "2222"}})
+        QTest::newRow("ssh host only") << "ssh" << in({{F::Host, "h"}}) << std::optional<QString>("ssh://h");
+        QTest::newRow("sftp with port") << "sftp" << in({{F::Host, "h"}, {F::Port, "2222"}})
                                         << std::optional<QString>("sftp://h:2222");
         QTest::newRow("port letters are not filtered")
-            << "ssh" << in({{F::host, "h"}, {F::port, "ab"}}) << std::optional<QString>("ssh://h:ab");
-        QTest::newRow("ftp never carries a port") << "ftp" << in({{F::host, "h"}, {F::port, "21"}, {F::username, "u"}})
+            << "ssh" << in({{F::Host, "h"}, {F::Port, "ab"}}) << std::optional<QString>("ssh://h:ab");
+        QTest::newRow("ftp never carries a port") << "ftp" << in({{F::Host, "h"}, {F::Port, "21"}, {F::Username, "u"}})
                                                   << std::optional<QString>("ftp://u@h");
         QTest::newRow("ssms keeps the backslash")
-            << "ssms" << in({{F::host, "server\\instance"}}) << std::optional<QString>("ssms://server\\instance");
-        QTest::newRow("blank host") << "ssh" << in({{F::host, "   "}, {F::username, "bob"}})
+            << "ssms" << in({{F::Host, "server\\instance"}}) << std::optional<QString>("ssms://server\\instance");
+        QTest::newRow("blank host") << "ssh" << in({{F::Host, "   "}, {F::Username, "bob"}})
                                     << std::optional<QString>();
         QTest::newRow("no host at all") << "rdp" << in({}) << std::optional<QString>();
-        QTest::newRow("blank device id") << "anydesk" << in({{F::deviceId, "\t"}}) << std::optional<QString>();
+        QTest::newRow("blank device id") << "anydesk" << in({{F::DeviceId, "\t"}}) << std::optional<QString>();
         QTest::newRow("a host for a device template counts for nothing")
-            << "anydesk" << in({{F::host, "h"}}) << std::optional<QString>();
+            << "anydesk" << in({{F::Host, "h"}}) << std::optional<QString>();
     }
     void compose()
     {

@@ -1,7 +1,7 @@
 #include "core/storage/secure_storage_service.h"
 
+#include "foundation/state/state.h"
 #include "platform/platform_error.h"
-#include "platform/state/state.h"
 #include "support/in_memory_keychain.h"
 
 #include <QtTest>

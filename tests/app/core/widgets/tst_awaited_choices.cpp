@@ -16,11 +16,11 @@ namespace {
 
 // How a test ends the dialog it is shown.
 enum class Ending {
-    accept,          // the confirming button, or a chosen file
-    cancel,          // the cancel button, or the file dialog's own rejection
-    escape,          // the Escape key
-    parentGone,      // the window under it goes while it is open (a lock replaces the page)
-    acceptParentGone // answered, and the window goes before the caller resumes
+    Accept,          // the confirming button, or a chosen file
+    Cancel,          // the cancel button, or the file dialog's own rejection
+    Escape,          // the Escape key
+    ParentGone,      // the window under it goes while it is open (a lock replaces the page)
+    AcceptParentGone // answered, and the window goes before the caller resumes
 };
 
 QFileDialog *shownFileDialog()
@@ -47,11 +47,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<Ending>("ending");
         QTest::addColumn<bool>("confirmed");
-        QTest::newRow("confirm button") << Ending::accept << true;
-        QTest::newRow("cancel button") << Ending::cancel << false;
-        QTest::newRow("Escape") << Ending::escape << false;
-        QTest::newRow("page gone while open") << Ending::parentGone << false;
-        QTest::newRow("confirmed, page gone before the caller resumed") << Ending::acceptParentGone << false;
+        QTest::newRow("confirm button") << Ending::Accept << true;
+        QTest::newRow("cancel button") << Ending::Cancel << false;
+        QTest::newRow("Escape") << Ending::Escape << false;
+        QTest::newRow("page gone while open") << Ending::ParentGone << false;
+        QTest::newRow("confirmed, page gone before the caller resumed") << Ending::AcceptParentGone << false;
     }
     void confirmDestructiveAnswers()
     {
@@ -69,11 +69,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
         switch (ending) {
-        case Ending::accept: dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click(); break;
-        case Ending::cancel: dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click(); break;
-        case Ending::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
-        case Ending::parentGone: delete page; break;
-        case Ending::acceptParentGone:
+        case Ending::Accept: dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click(); break;
+        case Ending::Cancel: dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click(); break;
+        case Ending::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+        case Ending::ParentGone: delete page; break;
+        case Ending::AcceptParentGone:
             dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
             delete page;
             break;
@@ -89,13 +89,13 @@ private Q_SLOTS:
         QTest::addColumn<Ending>("ending");
         QTest::addColumn<bool>("chosen");
         using P = FileChoice::Purpose;
-        QTest::newRow("open, chosen") << P::open << "*.csv" << Ending::accept << true;
-        QTest::newRow("open, cancelled") << P::open << "*.csv" << Ending::cancel << false;
-        QTest::newRow("save, chosen") << P::save << "" << Ending::accept << true;
-        QTest::newRow("save, Escape") << P::save << "" << Ending::escape << false;
-        QTest::newRow("open, parent gone while open") << P::open << "" << Ending::parentGone << false;
+        QTest::newRow("open, chosen") << P::Open << "*.csv" << Ending::Accept << true;
+        QTest::newRow("open, cancelled") << P::Open << "*.csv" << Ending::Cancel << false;
+        QTest::newRow("save, chosen") << P::Save << "" << Ending::Accept << true;
+        QTest::newRow("save, Escape") << P::Save << "" << Ending::Escape << false;
+        QTest::newRow("open, parent gone while open") << P::Open << "" << Ending::ParentGone << false;
         QTest::newRow("chosen, parent gone before the caller resumed")
-            << P::open << "" << Ending::acceptParentGone << false;
+            << P::Open << "" << Ending::AcceptParentGone << false;
     }
     void fileChoice()
     {
@@ -107,7 +107,7 @@ private Q_SLOTS:
         // An existing file to open; a new name to save (an existing one would ask to replace it).
         const QString existing = dir.filePath(QStringLiteral("items.csv"));
         QFile(existing).open(QIODevice::WriteOnly);
-        const QString path = purpose == FileChoice::Purpose::open ? existing : dir.filePath(QStringLiteral("new.db"));
+        const QString path = purpose == FileChoice::Purpose::Open ? existing : dir.filePath(QStringLiteral("new.db"));
         QPointer<QWidget> parent = new QWidget;
         parent->show();
         FileChoice choice;
@@ -121,25 +121,25 @@ private Q_SLOTS:
         QCOMPARE(dialog->parentWidget(), parent.data());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Pick one"));
         QCOMPARE(dialog->acceptMode(),
-                 purpose == FileChoice::Purpose::save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+                 purpose == FileChoice::Purpose::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         QCOMPARE(dialog->fileMode(),
-                 purpose == FileChoice::Purpose::save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+                 purpose == FileChoice::Purpose::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!filter.isEmpty())
             QCOMPARE(dialog->nameFilters(), QStringList{filter});
-        if (purpose == FileChoice::Purpose::save)
+        if (purpose == FileChoice::Purpose::Save)
             QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("olvarin_backup.db"));
         switch (ending) {
-        case Ending::accept:
-        case Ending::acceptParentGone:
+        case Ending::Accept:
+        case Ending::AcceptParentGone:
             dialog->setDirectory(dir.path());
             dialog->selectFile(path);
             static_cast<QDialog *>(dialog.data())->accept(); // as the dialog's own button does
-            if (ending == Ending::acceptParentGone)
+            if (ending == Ending::AcceptParentGone)
                 delete parent;
             break;
-        case Ending::cancel: dialog->reject(); break;
-        case Ending::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
-        case Ending::parentGone: delete parent; break;
+        case Ending::Cancel: dialog->reject(); break;
+        case Ending::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+        case Ending::ParentGone: delete parent; break;
         }
         QCOMPARE(awaitTask(std::move(choosing)), chosen ? std::optional(path) : std::nullopt);
         QVERIFY(!dialog);

@@ -74,25 +74,25 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
 
         QTest::newRow("new frame: loading")
-            << QList<FrameStep>{} << PageStateFrame::State::loading << QStringList{"spinner", "detail"};
+            << QList<FrameStep>{} << PageStateFrame::State::Loading << QStringList{"spinner", "detail"};
         QTest::newRow("error without retry")
-            << QList<FrameStep>{error} << PageStateFrame::State::error << QStringList{"error"};
+            << QList<FrameStep>{error} << PageStateFrame::State::Error << QStringList{"error"};
         QTest::newRow("error with retry")
-            << QList<FrameStep>{offerRetry, error} << PageStateFrame::State::error << QStringList{"error", "retry"};
+            << QList<FrameStep>{offerRetry, error} << PageStateFrame::State::Error << QStringList{"error", "retry"};
         QTest::newRow("retry withdrawn") << QList<FrameStep>{offerRetry, withdrawRetry, error}
-                                         << PageStateFrame::State::error << QStringList{"error"};
+                                         << PageStateFrame::State::Error << QStringList{"error"};
         QTest::newRow("empty keeps header and footer")
-            << QList<FrameStep>{empty} << PageStateFrame::State::empty << QStringList{"empty", "header", "footer"};
-        QTest::newRow("content keeps header and footer") << QList<FrameStep>{content} << PageStateFrame::State::content
+            << QList<FrameStep>{empty} << PageStateFrame::State::Empty << QStringList{"empty", "header", "footer"};
+        QTest::newRow("content keeps header and footer") << QList<FrameStep>{content} << PageStateFrame::State::Content
                                                          << QStringList{"header", "content", "footer"};
-        QTest::newRow("empty, then content") << QList<FrameStep>{empty, content} << PageStateFrame::State::content
+        QTest::newRow("empty, then content") << QList<FrameStep>{empty, content} << PageStateFrame::State::Content
                                              << QStringList{"header", "content", "footer"};
-        QTest::newRow("content, then empty") << QList<FrameStep>{content, empty} << PageStateFrame::State::empty
+        QTest::newRow("content, then empty") << QList<FrameStep>{content, empty} << PageStateFrame::State::Empty
                                              << QStringList{"empty", "header", "footer"};
         QTest::newRow("content, then a reload") << QList<FrameStep>{offerRetry, content, loading}
-                                                << PageStateFrame::State::loading << QStringList{"spinner", "detail"};
+                                                << PageStateFrame::State::Loading << QStringList{"spinner", "detail"};
         QTest::newRow("error, then content")
-            << QList<FrameStep>{offerRetry, error, content} << PageStateFrame::State::content
+            << QList<FrameStep>{offerRetry, error, content} << PageStateFrame::State::Content
             << QStringList{"header", "content", "footer"};
     }
     void showsOneStateAtATime()
@@ -117,11 +117,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("filledWith");
         QTest::addColumn<int>("fills");
 
-        QTest::newRow("loading") << "loading" << PageStateFrame::State::loading << QString() << QList<int>() << 0;
-        QTest::newRow("failed") << "failed" << PageStateFrame::State::error << QStringLiteral("Could not load: offline")
+        QTest::newRow("loading") << "loading" << PageStateFrame::State::Loading << QString() << QList<int>() << 0;
+        QTest::newRow("failed") << "failed" << PageStateFrame::State::Error << QStringLiteral("Could not load: offline")
                                 << QList<int>() << 0;
-        QTest::newRow("nothing") << "nothing" << PageStateFrame::State::empty << QString() << QList<int>() << 1;
-        QTest::newRow("rows") << "rows" << PageStateFrame::State::content << QString() << QList<int>{1, 2} << 1;
+        QTest::newRow("nothing") << "nothing" << PageStateFrame::State::Empty << QString() << QList<int>() << 1;
+        QTest::newRow("rows") << "rows" << PageStateFrame::State::Content << QString() << QList<int>{1, 2} << 1;
     }
     void rendersAnAsyncValue()
     {
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(f.frame->state(), state);
         QCOMPARE(calls, fills);
         QCOMPARE(filled, filledWith);
-        if (state == PageStateFrame::State::error)
+        if (state == PageStateFrame::State::Error)
             QCOMPARE(f.errorText()->text(), errorText);
     }
 

@@ -73,11 +73,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("strength");
         PasswordOptions all;
-        const QList<std::tuple<int, QString, Strength>> bands = {{6, "Molto debole (38 bit)", Strength::veryWeak},
-                                                                 {9, "Debole (57 bit)", Strength::weak},
-                                                                 {12, "Buona (76 bit)", Strength::good},
-                                                                 {15, "Forte (95 bit)", Strength::strong},
-                                                                 {16, "Molto forte (101 bit)", Strength::veryStrong}};
+        const QList<std::tuple<int, QString, Strength>> bands = {{6, "Molto debole (38 bit)", Strength::VeryWeak},
+                                                                 {9, "Debole (57 bit)", Strength::Weak},
+                                                                 {12, "Buona (76 bit)", Strength::Good},
+                                                                 {15, "Forte (95 bit)", Strength::Strong},
+                                                                 {16, "Molto forte (101 bit)", Strength::VeryStrong}};
         for (const auto &[length, text, strength] : bands) {
             all.length = length;
             QTest::addRow("all classes, length %d", length) << all << text << int(strength);
@@ -85,15 +85,15 @@ private Q_SLOTS:
         PasswordOptions ambiguous;
         ambiguous.avoidAmbiguous = false;
         QTest::newRow("ambiguous allowed: pool 88")
-            << ambiguous << "Molto forte (129 bit)" << int(Strength::veryStrong);
+            << ambiguous << "Molto forte (129 bit)" << int(Strength::VeryStrong);
         QTest::newRow("digits only, length 6")
-            << only(&PasswordOptions::digits, 6) << "Molto debole (18 bit)" << int(Strength::veryWeak);
+            << only(&PasswordOptions::digits, 6) << "Molto debole (18 bit)" << int(Strength::VeryWeak);
         PasswordOptions digitsWithAmbiguous = only(&PasswordOptions::digits, 6);
         digitsWithAmbiguous.avoidAmbiguous = false;
         QTest::newRow("digits with 0 and 1")
-            << digitsWithAmbiguous << "Molto debole (20 bit)" << int(Strength::veryWeak);
+            << digitsWithAmbiguous << "Molto debole (20 bit)" << int(Strength::VeryWeak);
         QTest::newRow("symbols keep 26 either way")
-            << only(&PasswordOptions::symbols, 64) << "Molto forte (301 bit)" << int(Strength::veryStrong);
+            << only(&PasswordOptions::symbols, 64) << "Molto forte (301 bit)" << int(Strength::VeryStrong);
     }
     void strengthFollowsLengthAndPool()
     {
@@ -108,11 +108,11 @@ private Q_SLOTS:
 
     void bandEdges()
     {
-        QCOMPARE(PasswordGenerator::strengthOf(39.99), Strength::veryWeak);
-        QCOMPARE(PasswordGenerator::strengthOf(40), Strength::weak);
-        QCOMPARE(PasswordGenerator::strengthOf(60), Strength::good);
-        QCOMPARE(PasswordGenerator::strengthOf(80), Strength::strong);
-        QCOMPARE(PasswordGenerator::strengthOf(100), Strength::veryStrong);
+        QCOMPARE(PasswordGenerator::strengthOf(39.99), Strength::VeryWeak);
+        QCOMPARE(PasswordGenerator::strengthOf(40), Strength::Weak);
+        QCOMPARE(PasswordGenerator::strengthOf(60), Strength::Good);
+        QCOMPARE(PasswordGenerator::strengthOf(80), Strength::Strong);
+        QCOMPARE(PasswordGenerator::strengthOf(100), Strength::VeryStrong);
     }
 
     void noClassGivesNothing()

@@ -5,21 +5,21 @@
 
 #include "core/l10n/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
+#include "core/widgets/password_field.h"
 #include "core/widgets/snack_bar.h"
 #include "features/cloud_backup/data/cloud_credentials_store.h"
 #include "features/cloud_backup/data/mega_provider.h"
 #include "features/cloud_backup/presentation/backup_picker_dialog.h"
 #include "features/cloud_backup/presentation/cloud_backup_page.h"
 #include "features/cloud_backup/presentation/cloud_provider_tile.h"
-#include "core/widgets/password_field.h"
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 #include "features/settings/presentation/settings_page.h"
-#include "app/settings_page_links.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/keychain/secret_service_keychain.h"
-#include "platform/worker/worker_runner.h"
+#include "shell/default_settings_page_links.h"
 #include "support/accessible_tree.h"
 #include "support/fake_mega_server.h"
 #include "support/log_capture.h"
@@ -86,7 +86,7 @@ struct RoundTripFixture
 
     QPushButton *megaButton(const char *name) const
     {
-        return page->tile(CloudProviderType::mega)->findChild<QPushButton *>(QString::fromLatin1(name));
+        return page->tile(CloudProviderType::Mega)->findChild<QPushButton *>(QString::fromLatin1(name));
     }
     template<typename T = QDialog>
     T *visibleDialog(const QString &name) const

@@ -49,7 +49,7 @@ struct CloudContainer
 };
 
 // Answers isAuthenticated only when the test opens the gate; counts the questions.
-class GatedProvider : public QObject, public ICloudBackupProvider
+class GatedProvider : public QObject, public CloudBackupProvider
 {
     Q_OBJECT
 public:
@@ -153,13 +153,13 @@ void TestCloudBackupService::storedTokensSurviveAWriteAndRead()
     CloudContainer c;
     CloudCredentialsStore &store = c.container->read(cloudCredentialsStoreProvider);
     const OAuthTokens tokens{"access+/=", "refresh\"quoted\"", QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6, 789))};
-    awaitTask(store.saveTokens(CloudProviderType::oneDrive, tokens));
+    awaitTask(store.saveTokens(CloudProviderType::OneDrive, tokens));
 
     const QJsonObject stored = QJsonDocument::fromJson(c.keychain->entries().value("cloud_onedrive").toUtf8()).object();
     QCOMPARE(stored.keys(), (QStringList{"access_token", "expires_at", "refresh_token"}));
     QCOMPARE(stored.value("expires_at").toString(), QStringLiteral("2026-02-03T04:05:06.789"));
 
-    const std::optional<OAuthTokens> read = awaitTask(store.loadTokens(CloudProviderType::oneDrive));
+    const std::optional<OAuthTokens> read = awaitTask(store.loadTokens(CloudProviderType::OneDrive));
     QVERIFY(read);
     QCOMPARE(read->accessToken, tokens.accessToken);
     QCOMPARE(read->refreshToken, tokens.refreshToken);
@@ -190,10 +190,10 @@ void TestCloudBackupService::unreadableSignInsCountAsSignedOut()
     QFETCH(bool, readable);
     CloudContainer c;
     awaitTask(c.keychain->write(QStringLiteral("cloud_google"), stored));
-    QCOMPARE(awaitTask(c.container->read(cloudCredentialsStoreProvider).loadTokens(CloudProviderType::googleDrive))
+    QCOMPARE(awaitTask(c.container->read(cloudCredentialsStoreProvider).loadTokens(CloudProviderType::GoogleDrive))
                  .has_value(),
              readable);
-    QCOMPARE(awaitTask(c.service().isAuthenticated(CloudProviderType::googleDrive)), readable);
+    QCOMPARE(awaitTask(c.service().isAuthenticated(CloudProviderType::GoogleDrive)), readable);
     // The entry stays until a sign-in replaces it.
     QCOMPARE(c.keychain->entries().value("cloud_google"), stored);
 }
@@ -231,7 +231,7 @@ void TestCloudBackupService::statusFailsWhenTheKeychainFails()
 void TestCloudBackupService::statusAsksAllFiveAtOnce()
 {
     std::array<GatedProvider, 5> gated;
-    QMap<CloudProviderType, ICloudBackupProvider *> providers;
+    QMap<CloudProviderType, CloudBackupProvider *> providers;
     for (std::size_t i = 0; i < gated.size(); ++i)
         providers.insert(kCloudProviderTypes[i], &gated[i]);
     gated[3].answer = true;
@@ -282,19 +282,19 @@ void TestCloudBackupService::iCloudDriveIsNotAvailableHere()
 {
     CloudContainer c;
     const QString unavailable = QStringLiteral("Exception: icloud_unavailable");
-    QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::iCloud)));
-    QCOMPARE(cloudFailureText(c.service().authenticate(CloudProviderType::iCloud)), unavailable);
-    QCOMPARE(cloudFailureText(c.service().listBackups(CloudProviderType::iCloud)), unavailable);
-    QCOMPARE(cloudFailureText(c.service().uploadBackup(CloudProviderType::iCloud, c.dir.filePath("x.db"))),
+    QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::ICloud)));
+    QCOMPARE(cloudFailureText(c.service().authenticate(CloudProviderType::ICloud)), unavailable);
+    QCOMPARE(cloudFailureText(c.service().listBackups(CloudProviderType::ICloud)), unavailable);
+    QCOMPARE(cloudFailureText(c.service().uploadBackup(CloudProviderType::ICloud, c.dir.filePath("x.db"))),
              unavailable);
     QCOMPARE(cloudFailureText(
-                 c.service().downloadBackup(CloudProviderType::iCloud, "olvarin_backup_x.db", c.dir.filePath("x.db"))),
+                 c.service().downloadBackup(CloudProviderType::ICloud, "olvarin_backup_x.db", c.dir.filePath("x.db"))),
              unavailable);
     // Disconnecting it changes nothing, not even a stray entry under its key.
     awaitTask(c.keychain->write(QStringLiteral("cloud_icloud"), QStringLiteral("left by someone")));
-    awaitTask(c.service().signOut(CloudProviderType::iCloud));
+    awaitTask(c.service().signOut(CloudProviderType::ICloud));
     QCOMPARE(c.keychain->entries().value("cloud_icloud"), QStringLiteral("left by someone"));
-    QVERIFY(!c.status().value(CloudProviderType::iCloud));
+    QVERIFY(!c.status().value(CloudProviderType::ICloud));
     QVERIFY(c.browser->opened.isEmpty());
 }
 
@@ -303,7 +303,7 @@ void TestCloudBackupService::signingOutForgetsOnlyThatProvider()
     CloudContainer c;
     for (const char *key : {"cloud_google", "cloud_onedrive", "cloud_dropbox"})
         awaitTask(c.keychain->write(QString::fromLatin1(key), kValidTokens));
-    awaitTask(c.service().signOut(CloudProviderType::oneDrive));
+    awaitTask(c.service().signOut(CloudProviderType::OneDrive));
     QCOMPARE(c.keychain->entries().keys(), (QStringList{"cloud_dropbox", "cloud_google"}));
     QCOMPARE(c.status().values(), (QList<bool>{true, false, true, false, false}));
 }
@@ -324,38 +324,38 @@ void TestCloudBackupService::clientIdIsKeptAndAnAbandonedSignInStopsAtOnce()
     CloudContainer c;
     CloudBackupPageBackend &backend = c.container->read(cloudBackupPageBackendProvider);
     PreferencesStore &preferences = c.container->read(preferencesStoreProvider);
-    QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QString());
-    QCOMPARE(cloudFailureText(backend.authenticate(CloudProviderType::googleDrive)),
+    QCOMPARE(backend.clientId(CloudProviderType::GoogleDrive), QString());
+    QCOMPARE(cloudFailureText(backend.authenticate(CloudProviderType::GoogleDrive)),
              QStringLiteral("Exception: oauth_sign_in_failed (no client id is configured for Google Drive)"));
 
-    backend.setClientId(CloudProviderType::googleDrive, QStringLiteral("  my-desktop-app "));
+    backend.setClientId(CloudProviderType::GoogleDrive, QStringLiteral("  my-desktop-app "));
     QCOMPARE(preferences.value(QStringLiteral("cloud_google_client_id")), std::optional<QString>("my-desktop-app"));
-    QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QStringLiteral("my-desktop-app"));
-    QCOMPARE(backend.clientId(CloudProviderType::dropbox), QString());
+    QCOMPARE(backend.clientId(CloudProviderType::GoogleDrive), QStringLiteral("my-desktop-app"));
+    QCOMPARE(backend.clientId(CloudProviderType::Dropbox), QString());
 
-    QCoro::Task<> signingIn = backend.authenticate(CloudProviderType::googleDrive);
+    QCoro::Task<> signingIn = backend.authenticate(CloudProviderType::GoogleDrive);
     QCOMPARE(c.browser->opened.size(), 1);
     const QUrlQuery asked(c.browser->opened.first());
     QCOMPARE(asked.queryItemValue(QStringLiteral("client_id")), QStringLiteral("my-desktop-app"));
     const QUrl redirect(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
     QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
     // Another service's cancel leaves this sign-in waiting.
-    backend.cancelSignIn(CloudProviderType::dropbox);
+    backend.cancelSignIn(CloudProviderType::Dropbox);
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
     QVERIFY(probe.waitForConnected(5000));
     probe.abort();
 
-    backend.cancelSignIn(CloudProviderType::googleDrive);
+    backend.cancelSignIn(CloudProviderType::GoogleDrive);
     QCOMPARE(cloudFailureText(std::move(signingIn)), QStringLiteral("Exception: oauth_sign_in_failed (cancelled)"));
     probe.connectToHost(QHostAddress::LocalHost, quint16(redirect.port()));
     QVERIFY(!probe.waitForConnected(5000));
     QCOMPARE(probe.error(), QAbstractSocket::ConnectionRefusedError);
-    QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::googleDrive)));
+    QVERIFY(!awaitTask(c.service().isAuthenticated(CloudProviderType::GoogleDrive)));
 
-    backend.setClientId(CloudProviderType::googleDrive, QStringLiteral("   "));
+    backend.setClientId(CloudProviderType::GoogleDrive, QStringLiteral("   "));
     QCOMPARE(preferences.value(QStringLiteral("cloud_google_client_id")), std::nullopt);
-    QCOMPARE(backend.clientId(CloudProviderType::googleDrive), QString());
+    QCOMPARE(backend.clientId(CloudProviderType::GoogleDrive), QString());
 }
 
 OLVARIN_TEST_GUILESS(TestCloudBackupService)

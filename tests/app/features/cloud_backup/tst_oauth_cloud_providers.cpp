@@ -52,7 +52,7 @@ private:
 };
 
 // How the fake authorization server answers the browser.
-enum class AuthorizeAnswer { code, denied, wrongState };
+enum class AuthorizeAnswer { Code, Denied, WrongState };
 
 // A fake authorization server, fake API and content hosts on 127.0.0.1, the browser above, an
 // in-memory keychain and a clock at 9:05:30 on 1 March 2025.
@@ -64,7 +64,7 @@ struct CloudFixture
     FollowingBrowser browser;
     OAuthSignIn signIn{browser, OAuthSignInLimits{std::chrono::seconds(10), 5000, 5000}, kCallbackText};
     FakeClock clock{kStart};
-    AuthorizeAnswer authorizeAnswer = AuthorizeAnswer::code;
+    AuthorizeAnswer authorizeAnswer = AuthorizeAnswer::Code;
     TestHttpResponse tokenAnswer = TestHttpResponse::json(
         200, R"({"access_token":"at-1","refresh_token":"rt-1","expires_in":3600,"token_type":"bearer"})");
     QTemporaryDir dir;
@@ -78,11 +78,11 @@ struct CloudFixture
             if (request.path == QLatin1String("/authorize")) {
                 QUrl back(request.query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
                 QUrlQuery answer;
-                if (authorizeAnswer == AuthorizeAnswer::denied)
+                if (authorizeAnswer == AuthorizeAnswer::Denied)
                     answer.addQueryItem("error", "access_denied");
                 else
                     answer.addQueryItem("code", "code-42");
-                answer.addQueryItem("state", authorizeAnswer == AuthorizeAnswer::wrongState
+                answer.addQueryItem("state", authorizeAnswer == AuthorizeAnswer::WrongState
                                                  ? QStringLiteral("forged")
                                                  : request.query.queryItemValue("state", QUrl::FullyDecoded));
                 back.setQuery(answer);
@@ -100,8 +100,8 @@ struct CloudFixture
         s.clientId = kClientId;
         s.authorizeUrl = QUrl(auth.baseUrl() + "/authorize");
         s.tokenUrl = QUrl(auth.baseUrl() + "/token");
-        s.apiBaseUrl = type == CloudProviderType::dropbox    ? api.baseUrl() + "/2"
-                       : type == CloudProviderType::oneDrive ? api.baseUrl() + "/v1.0"
+        s.apiBaseUrl = type == CloudProviderType::Dropbox    ? api.baseUrl() + "/2"
+                       : type == CloudProviderType::OneDrive ? api.baseUrl() + "/v1.0"
                                                              : api.baseUrl();
         s.contentBaseUrl = content.baseUrl() + "/2";
         return s;
@@ -113,8 +113,8 @@ struct CloudFixture
         const OAuthCloudProvider::Dependencies d{&store, &signIn, &clock};
         const OAuthProviderSettings s = custom.value_or(settings(type));
         switch (type) {
-        case CloudProviderType::googleDrive: return std::make_unique<GoogleDriveProvider>(d, s);
-        case CloudProviderType::oneDrive: return std::make_unique<OneDriveProvider>(d, s);
+        case CloudProviderType::GoogleDrive: return std::make_unique<GoogleDriveProvider>(d, s);
+        case CloudProviderType::OneDrive: return std::make_unique<OneDriveProvider>(d, s);
         default: return std::make_unique<DropboxProvider>(d, s);
         }
     }
@@ -178,14 +178,14 @@ void TestOAuthCloudProviders::signInUsesPkceAndNoSecret_data()
     QTest::addColumn<QString>("scope");
     QTest::addColumn<QString>("extraName");
     QTest::addColumn<QString>("extraValue");
-    QTest::newRow("Dropbox") << CloudProviderType::dropbox
+    QTest::newRow("Dropbox") << CloudProviderType::Dropbox
                              << "files.content.write files.content.read files.metadata.read"
                              << "token_access_type"
                              << "offline";
-    QTest::newRow("Google Drive") << CloudProviderType::googleDrive << "https://www.googleapis.com/auth/drive.file"
+    QTest::newRow("Google Drive") << CloudProviderType::GoogleDrive << "https://www.googleapis.com/auth/drive.file"
                                   << "prompt"
                                   << "consent";
-    QTest::newRow("OneDrive") << CloudProviderType::oneDrive << "Files.ReadWrite.AppFolder offline_access" << QString()
+    QTest::newRow("OneDrive") << CloudProviderType::OneDrive << "Files.ReadWrite.AppFolder offline_access" << QString()
                               << QString();
 }
 
@@ -269,21 +269,21 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing_data()
     QTest::addColumn<QString>("failure");
     const QByteArray good = R"({"access_token":"at-1","refresh_token":"rt-1","expires_in":3600})";
     const QString incomplete = QStringLiteral("Exception: cloud_no_access (Dropbox)");
-    QTest::newRow("no refresh token") << int(AuthorizeAnswer::code)
+    QTest::newRow("no refresh token") << int(AuthorizeAnswer::Code)
                                       << QByteArray(R"({"access_token":"at-1","expires_in":3600})") << 200
                                       << incomplete;
-    QTest::newRow("no lifetime") << int(AuthorizeAnswer::code)
+    QTest::newRow("no lifetime") << int(AuthorizeAnswer::Code)
                                  << QByteArray(R"({"access_token":"at-1","refresh_token":"rt-1"})") << 200
                                  << incomplete;
-    QTest::newRow("no access token") << int(AuthorizeAnswer::code)
+    QTest::newRow("no access token") << int(AuthorizeAnswer::Code)
                                      << QByteArray(R"({"refresh_token":"rt-1","expires_in":3600})") << 200
                                      << incomplete;
-    QTest::newRow("code refused") << int(AuthorizeAnswer::code) << QByteArray(R"({"error":"invalid_grant"})") << 400
+    QTest::newRow("code refused") << int(AuthorizeAnswer::Code) << QByteArray(R"({"error":"invalid_grant"})") << 400
                                   << QStringLiteral("Exception: HTTP 400");
-    QTest::newRow("user denied") << int(AuthorizeAnswer::denied) << good << 200
+    QTest::newRow("user denied") << int(AuthorizeAnswer::Denied) << good << 200
                                  << QStringLiteral("Exception: oauth_sign_in_failed (access_denied)");
     QTest::newRow("answer of another sign-in")
-        << int(AuthorizeAnswer::wrongState) << good << 200
+        << int(AuthorizeAnswer::WrongState) << good << 200
         << QStringLiteral("Exception: oauth_sign_in_failed (the answer does not belong to this sign-in)");
 }
 
@@ -296,12 +296,12 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing()
     CloudFixture f;
     f.authorizeAnswer = AuthorizeAnswer(answer);
     f.tokenAnswer = TestHttpResponse::json(tokenStatus, tokenBody);
-    auto provider = f.provider(CloudProviderType::dropbox);
+    auto provider = f.provider(CloudProviderType::Dropbox);
 
     const QString failed = cloudFailureText(provider->authenticate());
     QVERIFY2(failed.startsWith(failure), qPrintable(failed));
     QVERIFY(f.keychain.entries().isEmpty());
-    if (AuthorizeAnswer(answer) != AuthorizeAnswer::code) {
+    if (AuthorizeAnswer(answer) != AuthorizeAnswer::Code) {
         // No code exchange after a refusal.
         for (const TestHttpRequest &request : f.auth.requests())
             QCOMPARE(request.path, QStringLiteral("/authorize"));
@@ -311,16 +311,16 @@ void TestOAuthCloudProviders::incompleteOrRefusedSignInsStoreNothing()
 void TestOAuthCloudProviders::signInNeedsAClientIdAndABrowser()
 {
     CloudFixture f;
-    OAuthProviderSettings settings = f.settings(CloudProviderType::oneDrive);
+    OAuthProviderSettings settings = f.settings(CloudProviderType::OneDrive);
     settings.clientId.clear();
-    auto provider = f.provider(CloudProviderType::oneDrive, settings);
+    auto provider = f.provider(CloudProviderType::OneDrive, settings);
     QCOMPARE(cloudFailureText(provider->authenticate()),
              QStringLiteral("Exception: oauth_sign_in_failed (no client id is configured for OneDrive)"));
     QVERIFY(f.browser.opened.isEmpty());
     QCOMPARE(f.requestsSent(), 0);
 
     f.browser.refuses = true;
-    auto dropbox = f.provider(CloudProviderType::dropbox);
+    auto dropbox = f.provider(CloudProviderType::Dropbox);
     QCOMPARE(cloudFailureText(dropbox->authenticate()),
              QStringLiteral("Exception: oauth_sign_in_failed (the browser could not be opened)"));
     QCOMPARE(f.browser.opened.size(), 1);
@@ -332,9 +332,9 @@ void TestOAuthCloudProviders::notSignedInSendsNothing_data()
 {
     QTest::addColumn<CloudProviderType>("type");
     QTest::addColumn<QString>("operation");
-    const QList<QPair<CloudProviderType, const char *>> services{{CloudProviderType::dropbox, "Dropbox"},
-                                                                 {CloudProviderType::googleDrive, "Google Drive"},
-                                                                 {CloudProviderType::oneDrive, "OneDrive"}};
+    const QList<QPair<CloudProviderType, const char *>> services{{CloudProviderType::Dropbox, "Dropbox"},
+                                                                 {CloudProviderType::GoogleDrive, "Google Drive"},
+                                                                 {CloudProviderType::OneDrive, "OneDrive"}};
     for (const auto &[type, name] : services) {
         for (const char *operation : {"upload", "list", "download"})
             QTest::addRow("%s %s", name, operation) << type << QString::fromLatin1(operation);
@@ -365,12 +365,12 @@ void TestOAuthCloudProviders::notSignedInSendsNothing()
 void TestOAuthCloudProviders::dropboxUploadNamesTheBackupInItsFolder()
 {
     CloudFixture f;
-    f.storeTokens(CloudProviderType::dropbox, kStart.addSecs(60));
+    f.storeTokens(CloudProviderType::Dropbox, kStart.addSecs(60));
     f.content.setHandler([](const TestHttpRequest &) {
         return TestHttpResponse::json(
             200, R"({"id":"id:abc123","name":"olvarin_backup_2025-03-01_09-05.db","path_lower":"/x"})");
     });
-    auto provider = f.provider(CloudProviderType::dropbox);
+    auto provider = f.provider(CloudProviderType::Dropbox);
     const QByteArray bytes = QByteArray("SQLite format 3\0", 16) + QByteArray(70000, '\x7f');
 
     QCOMPARE(awaitTask(provider->uploadBackup(f.localFile(bytes))), QStringLiteral("id:abc123"));
@@ -392,7 +392,7 @@ void TestOAuthCloudProviders::dropboxUploadNamesTheBackupInItsFolder()
 void TestOAuthCloudProviders::dropboxListingToleratesAnExistingFolder()
 {
     CloudFixture f;
-    f.storeTokens(CloudProviderType::dropbox, kStart.addSecs(60));
+    f.storeTokens(CloudProviderType::Dropbox, kStart.addSecs(60));
     f.api.setHandler([](const TestHttpRequest &request) {
         if (request.path.endsWith("create_folder_v2"))
             return TestHttpResponse::json(409, R"({"error_summary":"path/conflict/folder/"})");
@@ -403,7 +403,7 @@ void TestOAuthCloudProviders::dropboxListingToleratesAnExistingFolder()
             {"name":"olvarin_backup_2025-02-20_08-30.db","path_lower":"/olvarin_backups/olvarin_backup_2025-02-20_08-30.db","client_modified":"2025-02-20T08:30:00Z"}
         ],"cursor":"c","has_more":false})");
     });
-    auto provider = f.provider(CloudProviderType::dropbox);
+    auto provider = f.provider(CloudProviderType::Dropbox);
 
     const QList<CloudBackupFile> files = awaitTask(provider->listBackups());
 
@@ -447,13 +447,13 @@ void TestOAuthCloudProviders::dropboxListingStopsOnOtherFailures()
     QFETCH(QByteArray, listing);
     QFETCH(QString, failure);
     CloudFixture f;
-    f.storeTokens(CloudProviderType::dropbox, kStart.addSecs(60));
+    f.storeTokens(CloudProviderType::Dropbox, kStart.addSecs(60));
     f.api.setHandler([&](const TestHttpRequest &request) {
         if (request.path.endsWith("create_folder_v2"))
             return TestHttpResponse::json(folderStatus, "{}");
         return TestHttpResponse::json(200, listing);
     });
-    auto provider = f.provider(CloudProviderType::dropbox);
+    auto provider = f.provider(CloudProviderType::Dropbox);
     const QString failed = cloudFailureText(provider->listBackups());
     QVERIFY2(failed.startsWith(failure), qPrintable(failed));
     QCOMPARE(f.api.requests().size(), folderStatus == 200 ? 2 : 1);
@@ -465,22 +465,22 @@ void TestOAuthCloudProviders::expiredTokensAreRefreshedOnce_data()
     QTest::addColumn<QByteArray>("refreshAnswer");
     QTest::addColumn<qint64>("lifetime"); // -1: the refresh fails
     QTest::newRow("Dropbox, lifetime given")
-        << CloudProviderType::dropbox << QByteArray(R"({"access_token":"at-new","expires_in":600})") << qint64(600);
+        << CloudProviderType::Dropbox << QByteArray(R"({"access_token":"at-new","expires_in":600})") << qint64(600);
     QTest::newRow("Dropbox, no lifetime: four hours")
-        << CloudProviderType::dropbox << QByteArray(R"({"access_token":"at-new","refresh_token":"rt-ignored"})")
+        << CloudProviderType::Dropbox << QByteArray(R"({"access_token":"at-new","refresh_token":"rt-ignored"})")
         << qint64(14400);
-    QTest::newRow("Google Drive") << CloudProviderType::googleDrive
+    QTest::newRow("Google Drive") << CloudProviderType::GoogleDrive
                                   << QByteArray(
                                          R"({"access_token":"at-new","expires_in":3599,"refresh_token":"rt-ignored"})")
                                   << qint64(3599);
     QTest::newRow("Google Drive, no lifetime")
-        << CloudProviderType::googleDrive << QByteArray(R"({"access_token":"at-new"})") << qint64(-1);
-    QTest::newRow("OneDrive") << CloudProviderType::oneDrive
+        << CloudProviderType::GoogleDrive << QByteArray(R"({"access_token":"at-new"})") << qint64(-1);
+    QTest::newRow("OneDrive") << CloudProviderType::OneDrive
                               << QByteArray(R"({"access_token":"at-new","expires_in":"3600"})") << qint64(3600);
     QTest::newRow("OneDrive, no lifetime")
-        << CloudProviderType::oneDrive << QByteArray(R"({"access_token":"at-new"})") << qint64(-1);
+        << CloudProviderType::OneDrive << QByteArray(R"({"access_token":"at-new"})") << qint64(-1);
     QTest::newRow("Dropbox, no access token")
-        << CloudProviderType::dropbox << QByteArray(R"({"expires_in":600})") << qint64(-1);
+        << CloudProviderType::Dropbox << QByteArray(R"({"expires_in":600})") << qint64(-1);
 }
 
 void TestOAuthCloudProviders::expiredTokensAreRefreshedOnce()
@@ -536,10 +536,10 @@ void TestOAuthCloudProviders::expiredTokensAreRefreshedOnce()
 void TestOAuthCloudProviders::failedRefreshKeepsTheStoredSignIn()
 {
     CloudFixture f;
-    f.storeTokens(CloudProviderType::dropbox, kStart.addSecs(-1));
+    f.storeTokens(CloudProviderType::Dropbox, kStart.addSecs(-1));
     const QString before = f.keychain.entries().value("cloud_dropbox");
     f.tokenAnswer = TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
-    auto provider = f.provider(CloudProviderType::dropbox);
+    auto provider = f.provider(CloudProviderType::Dropbox);
     QVERIFY(cloudFailureText(provider->uploadBackup(f.localFile("vault"))).startsWith("Exception: HTTP 400"));
     QCOMPARE(f.keychain.entries().value("cloud_dropbox"), before);
     QCOMPARE(f.content.requests().size(), 0);
@@ -548,7 +548,7 @@ void TestOAuthCloudProviders::failedRefreshKeepsTheStoredSignIn()
 void TestOAuthCloudProviders::downloadsReplaceTheDestinationOnlyWhenComplete()
 {
     CloudFixture f;
-    f.storeTokens(CloudProviderType::dropbox, kStart.addSecs(60));
+    f.storeTokens(CloudProviderType::Dropbox, kStart.addSecs(60));
     const QByteArray backup = QByteArray("SQLite format 3\0", 16) + QByteArray(5000, 'b');
     bool fail = false;
     f.content.setHandler([&](const TestHttpRequest &) {
@@ -558,7 +558,7 @@ void TestOAuthCloudProviders::downloadsReplaceTheDestinationOnlyWhenComplete()
         answer.headers.append({QByteArray("Dropbox-API-Result"), QByteArray(R"({"name":"olvarin_backup_x.db"})")});
         return answer;
     });
-    auto provider = f.provider(CloudProviderType::dropbox);
+    auto provider = f.provider(CloudProviderType::Dropbox);
     const QString destination = f.dir.filePath("download.db");
     QFile existing(destination);
     QVERIFY(existing.open(QIODevice::WriteOnly));
@@ -588,7 +588,7 @@ void TestOAuthCloudProviders::downloadsReplaceTheDestinationOnlyWhenComplete()
 void TestOAuthCloudProviders::googleDriveFindsOrCreatesItsFolder()
 {
     CloudFixture f;
-    f.storeTokens(CloudProviderType::googleDrive, kStart.addSecs(60));
+    f.storeTokens(CloudProviderType::GoogleDrive, kStart.addSecs(60));
     bool folderExists = false;
     f.api.setHandler([&](const TestHttpRequest &request) {
         if (request.method == "GET" && request.path == "/drive/v3/files"
@@ -606,7 +606,7 @@ void TestOAuthCloudProviders::googleDriveFindsOrCreatesItsFolder()
             {"id":"file-9","name":"olvarin_backup_2025-03-01_09-05.db","modifiedTime":"2025-03-01T08:05:31.000Z"},
             {"id":"file-8","name":"olvarin_backup_2025-03-02_10-00.db","modifiedTime":"2025-03-02T10:00:00Z"}]})");
     });
-    auto provider = f.provider(CloudProviderType::googleDrive);
+    auto provider = f.provider(CloudProviderType::GoogleDrive);
     const QByteArray bytes("vault bytes\r\n--not-a-boundary\r\n");
 
     QCOMPARE(awaitTask(provider->uploadBackup(f.localFile(bytes))), QStringLiteral("file-9"));
@@ -659,7 +659,7 @@ void TestOAuthCloudProviders::googleDriveFindsOrCreatesItsFolder()
 void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
 {
     CloudFixture f;
-    f.storeTokens(CloudProviderType::oneDrive, kStart.addSecs(60));
+    f.storeTokens(CloudProviderType::OneDrive, kStart.addSecs(60));
     f.api.setHandler([&f](const TestHttpRequest &request) {
         if (request.method == "PUT")
             return TestHttpResponse::json(200, R"({"id":"item-1","name":"olvarin_backup_2025-03-01_09-05.db"})");
@@ -673,7 +673,7 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
     f.content.setHandler([](const TestHttpRequest &) {
         return TestHttpResponse{200, "onedrive bytes", "application/octet-stream"};
     });
-    auto provider = f.provider(CloudProviderType::oneDrive);
+    auto provider = f.provider(CloudProviderType::OneDrive);
 
     QCOMPARE(awaitTask(provider->uploadBackup(f.localFile("vault"))), QStringLiteral("item-1"));
     const TestHttpRequest upload = f.api.requests().first();
@@ -718,17 +718,17 @@ void TestOAuthCloudProviders::oneDriveUsesTheAppFolderAndAnUncredentialedLink()
 void TestOAuthCloudProviders::stalledServiceTimesOut()
 {
     CloudFixture f;
-    f.storeTokens(CloudProviderType::oneDrive, kStart.addSecs(60));
+    f.storeTokens(CloudProviderType::OneDrive, kStart.addSecs(60));
     f.api.setHandler([](const TestHttpRequest &) {
         TestHttpResponse stalled;
         stalled.stall = true;
         return stalled;
     });
-    OAuthProviderSettings settings = f.settings(CloudProviderType::oneDrive);
+    OAuthProviderSettings settings = f.settings(CloudProviderType::OneDrive);
     // Over plain HTTP a body-less request shows no connect; the wait counts from the start.
     settings.connectTimeoutMs = 300;
     settings.receiveTimeoutMs = 300;
-    auto provider = f.provider(CloudProviderType::oneDrive, settings);
+    auto provider = f.provider(CloudProviderType::OneDrive, settings);
     QElapsedTimer timer;
     timer.start();
     const QString failed = cloudFailureText(provider->listBackups());
@@ -739,9 +739,9 @@ void TestOAuthCloudProviders::stalledServiceTimesOut()
 void TestOAuthCloudProviders::downloadsStopAtTheListedSize_data()
 {
     QTest::addColumn<int>("type");
-    QTest::newRow("Dropbox") << int(CloudProviderType::dropbox);
-    QTest::newRow("Google Drive") << int(CloudProviderType::googleDrive);
-    QTest::newRow("OneDrive") << int(CloudProviderType::oneDrive);
+    QTest::newRow("Dropbox") << int(CloudProviderType::Dropbox);
+    QTest::newRow("Google Drive") << int(CloudProviderType::GoogleDrive);
+    QTest::newRow("OneDrive") << int(CloudProviderType::OneDrive);
 }
 
 // The listing says how large each backup is; a download that goes past it is refused before

@@ -8,7 +8,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/domain/vault_session.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
 #include "support/test_storage.h"

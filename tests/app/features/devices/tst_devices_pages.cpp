@@ -219,12 +219,12 @@ private Q_SLOTS:
         QVERIFY(retry->isVisibleTo(page));
         env.store.keychain->setFailing(true);
         retry->click();
-        QTRY_COMPARE(env.container->read(remoteWipeServiceProvider), RemoteWipeOutcome::failed);
+        QTRY_COMPARE(env.container->read(remoteWipeServiceProvider), RemoteWipeOutcome::Failed);
         QVERIFY(!message().contains(QStringLiteral("All local data has been removed")));
 
         env.store.keychain->setFailing(false);
         retry->click();
-        QTRY_COMPARE(env.container->read(remoteWipeServiceProvider), RemoteWipeOutcome::succeeded);
+        QTRY_COMPARE(env.container->read(remoteWipeServiceProvider), RemoteWipeOutcome::Succeeded);
         QCOMPARE(message(), QStringLiteral("This device was marked for remote wipe. All local data has been removed: "
                                            "vault, credentials, preferences and temporary files."));
         QVERIFY(!retry->isVisibleTo(page));

@@ -167,7 +167,7 @@ private Q_SLOTS:
         const QStringList prefs = device.env.store.preferences->keys();
         QCOMPARE(prefs, QStringList{QStringLiteral("other_setting")});
         QCOMPARE(device.env.store.keychain->entries().keys(), QStringList{QStringLiteral("other_app_entry")});
-        QCOMPARE(device.env.container->read(remoteWipeServiceProvider), RemoteWipeOutcome::succeeded);
+        QCOMPARE(device.env.container->read(remoteWipeServiceProvider), RemoteWipeOutcome::Succeeded);
         // The cache stays closed instead of making its file again.
         QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(device.env.container->read(vaultCacheServiceProvider)
                                                            .enqueueWrite(QStringLiteral("c2"), QJsonObject{})));
@@ -269,14 +269,14 @@ private Q_SLOTS:
         LogCapture log;
         QVERIFY(!awaitTask(service.executeFullWipe()));
         QVERIFY(log.text().contains(QStringLiteral("[RemoteWipe] secure storage deleteAll failed: ")));
-        QCOMPARE(service.state(), RemoteWipeOutcome::failed);
+        QCOMPARE(service.state(), RemoteWipeOutcome::Failed);
         // The other steps still ran.
         QCOMPARE(databaseFiles(), QStringList());
         QVERIFY(!device.holdsAnyKey());
 
         device.env.store.keychain->setFailing(false);
         QVERIFY(awaitTask(service.executeFullWipe()));
-        QCOMPARE(service.state(), RemoteWipeOutcome::succeeded);
+        QCOMPARE(service.state(), RemoteWipeOutcome::Succeeded);
         QCOMPARE(device.env.store.keychain->entries().keys(), QStringList{QStringLiteral("other_app_entry")});
     }
 

@@ -7,7 +7,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/network/http_client_provider.h"
 #include "core/storage/secure_storage_service.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/test_http_server.h"

@@ -86,10 +86,10 @@ private Q_SLOTS:
         QFETCH(int, days);
         const QDateTime now(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
         EmergencyContact contact;
-        contact.status = EmergencyAccessStatus::recoveryInitiated;
+        contact.status = EmergencyAccessStatus::RecoveryInitiated;
         contact.recoveryValidAt = now.addSecs(minutesAway * 60);
         QCOMPARE(contact.daysUntilAutoApproval(now), std::optional<int>(days));
-        contact.status = EmergencyAccessStatus::confirmed;
+        contact.status = EmergencyAccessStatus::Confirmed;
         QCOMPARE(contact.daysUntilAutoApproval(now), std::nullopt);
     }
 
@@ -99,7 +99,7 @@ private Q_SLOTS:
         env.serve({});
         auto &notifier = env.container->read(emergencyAccessProvider.notifier);
         const QString failure = failureOf([&]() -> QCoro::Task<> {
-            co_await notifier.invite(EmergencyAccessType::view, QStringLiteral("a@b"), QStringLiteral("A"), 7);
+            co_await notifier.invite(EmergencyAccessType::View, QStringLiteral("a@b"), QStringLiteral("A"), 7);
         }());
         QCOMPARE(failure, QStringLiteral("Bad state: not_authenticated"));
         QVERIFY(env.server.requests().isEmpty());
@@ -111,7 +111,7 @@ private Q_SLOTS:
         env.serve({contactRecord(QStringLiteral("c1"), 0)});
         auto &notifier = env.container->read(emergencyAccessProvider.notifier);
         const EmergencyInvitationResult result = awaitTask(notifier.invite(
-            EmergencyAccessType::takeover, QStringLiteral("ada@example.com"), QStringLiteral("Ada"), 14));
+            EmergencyAccessType::Takeover, QStringLiteral("ada@example.com"), QStringLiteral("Ada"), 14));
         QCOMPARE(result.token, QStringLiteral("invite-token-XYZ"));
         const QList<TestHttpRequest> posts = env.requestsTo("POST");
         QCOMPARE(posts.size(), 1);

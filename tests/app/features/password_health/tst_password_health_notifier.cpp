@@ -1,9 +1,9 @@
-#include "features/password_health/domain/password_health_notifier.h"
 #include "app/features/standalone/standalone_test_env.h"
+#include "features/password_health/domain/password_health_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
-#include "support/fake_clock.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/fake_range_api.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"
@@ -188,7 +188,7 @@ private Q_SLOTS:
             BulkWriteScope bulk(env.vault());
             for (int i = 0; i < StandaloneVaultNotifier::kPageSize; ++i)
                 awaitTask(
-                    env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::secureNote)));
+                    env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::SecureNote)));
         }
         env.vault().lock();
         awaitTask(env.auth().login(QStringLiteral("correct horse")), 30000);

@@ -2,13 +2,13 @@
 
 #include "app/features/import/import_test_env.h"
 
-#include "app/settings_page_links.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/server_config/data/connectivity_repository.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/tray/domain/tray_service.h"
 #include "platform/keychain/secret_service_keychain.h"
+#include "shell/default_settings_page_links.h"
 #include "support/fake_connectivity_repository.h"
 #include "support/fake_lan_discovery.h"
 #include "support/fake_tray_icon.h"

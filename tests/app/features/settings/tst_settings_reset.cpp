@@ -83,7 +83,7 @@ struct FeatureData
         awaitTask(
             cloud.saveMegaSession(QStringLiteral("ann@example.com"), QStringLiteral("key"), QStringLiteral("sid")));
         awaitTask(
-            cloud.saveTokens(CloudProviderType::googleDrive, OAuthTokens{QStringLiteral("a"), QStringLiteral("r"),
+            cloud.saveTokens(CloudProviderType::GoogleDrive, OAuthTokens{QStringLiteral("a"), QStringLiteral("r"),
                                                                          QDateTime::currentDateTime().addDays(1)}));
         files << QDir(env.container->read(faviconCacheServiceProvider).cacheDir())
                      .filePath(FaviconCacheService::keyFor(QStringLiteral("https://i.example/ip3/bank.example.ico")))
@@ -111,8 +111,8 @@ private Q_SLOTS:
         SettingsTestEnv env(QStringLiteral("server"));
         startServerSession(env);
         const FeatureData features(env);
-        QVERIFY(cloudStatus(env).value(CloudProviderType::mega));
-        QVERIFY(cloudStatus(env).value(CloudProviderType::googleDrive));
+        QVERIFY(cloudStatus(env).value(CloudProviderType::Mega));
+        QVERIFY(cloudStatus(env).value(CloudProviderType::GoogleDrive));
         SettingsPage *page = env.open();
         QPointer<SettingsPage> guard(page);
         page->findChild<QPushButton *>("resetButton")->click();

@@ -71,7 +71,7 @@ public:
     std::unique_ptr<ProviderContainer> container;
 };
 
-inline VaultItem standaloneTestItem(const QString &name, CipherType type = CipherType::login,
+inline VaultItem standaloneTestItem(const QString &name, CipherType type = CipherType::Login,
                                     const std::optional<QString> &folderId = std::nullopt)
 {
     VaultItem item;
@@ -79,7 +79,7 @@ inline VaultItem standaloneTestItem(const QString &name, CipherType type = Ciphe
     item.name = name;
     item.folderId = folderId;
     item.revisionDate = QDateTime::currentDateTime();
-    if (type == CipherType::login)
+    if (type == CipherType::Login)
         item.login = LoginDetails{QStringLiteral("user-") + name,
                                   QStringLiteral("pw-") + name,
                                   std::nullopt,

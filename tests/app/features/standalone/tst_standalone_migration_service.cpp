@@ -81,19 +81,19 @@ class TestStandaloneMigrationService : public QObject
         awaitTask(vault.createFolder(QStringLiteral("Work")));
         m_workFolderId = m_env->loaded().folders.first().id;
 
-        VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::login, m_workFolderId);
+        VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::Login, m_workFolderId);
         mail.login->username.reset();
         mail.login->totp = QStringLiteral("JBSWY3DPEHPK3PXP");
         mail.login->uris = {QStringLiteral("https://mail.example"), QStringLiteral("https://webmail.example")};
         mail.favorite = true;
         awaitTask(vault.saveItem(mail));
 
-        VaultItem memo = standaloneTestItem(QStringLiteral("memo ✓"), CipherType::secureNote);
+        VaultItem memo = standaloneTestItem(QStringLiteral("memo ✓"), CipherType::SecureNote);
         memo.notes = QStringLiteral("line one\nline two");
         memo.reprompt = 1;
         awaitTask(vault.saveItem(memo));
 
-        VaultItem card = standaloneTestItem(QStringLiteral("visa"), CipherType::card);
+        VaultItem card = standaloneTestItem(QStringLiteral("visa"), CipherType::Card);
         card.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
                                 QStringLiteral("7"),         QStringLiteral("2031"), QStringLiteral("123")};
         awaitTask(vault.saveItem(card));

@@ -1,11 +1,11 @@
 #include "standalone_test_env.h"
 
-#include "app/app_entry_point.h"
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/mode_picker_page.h"
 #include "features/standalone/presentation/standalone_login_page.h"
 #include "features/standalone/presentation/standalone_setup_page.h"
+#include "shell/app_entry_point.h"
 #include "test_main/olvarin_test.h"
 
 #include <QLabel>

@@ -50,14 +50,14 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-VaultItem makeItem(const QString &id, CipherType type = CipherType::login, const QString &name = QString())
+VaultItem makeItem(const QString &id, CipherType type = CipherType::Login, const QString &name = QString())
 {
     VaultItem item;
     item.id = id;
     item.type = type;
     item.name = name.isEmpty() ? QStringLiteral("Item ") + id : name;
     item.revisionDate = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC);
-    if (type == CipherType::login)
+    if (type == CipherType::Login)
         item.login = LoginDetails{
             QStringLiteral("user"), QStringLiteral("pw"), std::nullopt, {"https://a.example"}, {}};
     return item;
@@ -191,7 +191,7 @@ void TestStandaloneVaultDb::upgradeFromVersionOne()
         raw.exec("CREATE TABLE items (id TEXT PRIMARY KEY, enc_json TEXT NOT NULL, updated_at TEXT NOT NULL)");
         raw.exec("CREATE TABLE folders (id TEXT PRIMARY KEY, enc_json TEXT NOT NULL)");
         raw.exec("PRAGMA user_version = 1");
-        for (const auto &[id, type] : {std::pair{"a", CipherType::login}, {"b", CipherType::card}}) {
+        for (const auto &[id, type] : {std::pair{"a", CipherType::Login}, {"b", CipherType::Card}}) {
             const QString record = StandaloneCrypto::seal(*m_crypto.keys(),
                                                           QString::fromUtf8(standaloneItemToJson(makeItem(id, type))));
             raw.exec(
@@ -209,7 +209,7 @@ void TestStandaloneVaultDb::upgradeFromVersionOne()
                  (QList<QStringList>{{"a", "NULL", "0", "0"}, {"b", "NULL", "0", "0"}}));
     }
     QVERIFY(!awaitTask(m_db->isMetadataReady()));
-    const VaultItemFilter logins{CipherType::login};
+    const VaultItemFilter logins{CipherType::Login};
     QVERIFY(awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, logins)).isEmpty());
     QCOMPARE(awaitTask(m_db->repopulateMetadata(m_crypto)), 2);
     QVERIFY(awaitTask(m_db->isMetadataReady()));
@@ -226,7 +226,7 @@ void TestStandaloneVaultDb::pagesNewestFirst()
     QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 3, 0))), (QStringList{"4", "3", "2"}));
     QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 3, 3))), (QStringList{"1", "0"}));
 
-    awaitTask(m_db->upsertItem(makeItem(QStringLiteral("1"), CipherType::login, QStringLiteral("renamed")), m_crypto));
+    awaitTask(m_db->upsertItem(makeItem(QStringLiteral("1"), CipherType::Login, QStringLiteral("renamed")), m_crypto));
     const QList<VaultItem> all = awaitTask(m_db->loadItems(m_crypto));
     QCOMPARE(ids(all), (QStringList{"1", "4", "3", "2", "0"}));
     QCOMPARE(all.first().name, QStringLiteral("renamed"));
@@ -244,12 +244,12 @@ void TestStandaloneVaultDb::pagesNewestFirst()
 void TestStandaloneVaultDb::typeFilterUsesIndexColumn()
 {
     awaitTask(m_db->upsertItem(makeItem("l1"), m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("n1", CipherType::secureNote), m_crypto));
+    awaitTask(m_db->upsertItem(makeItem("n1", CipherType::SecureNote), m_crypto));
     awaitTask(m_db->upsertItem(makeItem("l2"), m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("s1", CipherType::sshKey), m_crypto));
-    QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::login}))), (QStringList{"l2", "l1"}));
-    QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::sshKey}))), QStringList{"s1"});
-    QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 1, 1, {CipherType::login}))), QStringList{"l1"});
+    awaitTask(m_db->upsertItem(makeItem("s1", CipherType::SshKey), m_crypto));
+    QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::Login}))), (QStringList{"l2", "l1"}));
+    QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::SshKey}))), QStringList{"s1"});
+    QCOMPARE(ids(awaitTask(m_db->loadItemsPage(m_crypto, 1, 1, {CipherType::Login}))), QStringList{"l1"});
     QCOMPARE(RawDb(path()).rows("SELECT type, favorite, meta_ready FROM items WHERE id = 's1'"),
              (QList<QStringList>{{"4", "0", "1"}}));
 }
@@ -304,7 +304,7 @@ void TestStandaloneVaultDb::malformedRecordsAreSkipped()
 
 void TestStandaloneVaultDb::itemRecordRoundTrip()
 {
-    VaultItem item = makeItem("full", CipherType::identity, QStringLiteral("Everything"));
+    VaultItem item = makeItem("full", CipherType::Identity, QStringLiteral("Everything"));
     item.folderId = QStringLiteral("folder");
     item.favorite = true;
     item.reprompt = 1;
@@ -323,9 +323,9 @@ void TestStandaloneVaultDb::itemRecordRoundTrip()
     identity.address3 = QStringLiteral("Third line");
     identity.licenseNumber = QStringLiteral("L-1");
     item.identity = identity;
-    item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::hidden, std::nullopt},
-                   CustomField{QStringLiteral("flag"), QStringLiteral("true"), CustomFieldType::boolean, std::nullopt},
-                   CustomField{QStringLiteral("link"), std::nullopt, CustomFieldType::linked, 100}};
+    item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::Hidden, std::nullopt},
+                   CustomField{QStringLiteral("flag"), QStringLiteral("true"), CustomFieldType::Boolean, std::nullopt},
+                   CustomField{QStringLiteral("link"), std::nullopt, CustomFieldType::Linked, 100}};
     item.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n"),
                                 QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:xyz")};
 
@@ -392,10 +392,10 @@ void TestStandaloneVaultDb::pythonReadsWhatAppWrote()
 {
     if (QStandardPaths::findExecutable("python3").isEmpty())
         QSKIP("python3 is not installed");
-    VaultItem item = makeItem("py", CipherType::login, QStringLiteral("Grüße"));
+    VaultItem item = makeItem("py", CipherType::Login, QStringLiteral("Grüße"));
     item.notes = QStringLiteral("日本");
     awaitTask(m_db->upsertItem(item, m_crypto));
-    awaitTask(m_db->upsertItem(makeItem("card", CipherType::card), m_crypto));
+    awaitTask(m_db->upsertItem(makeItem("card", CipherType::Card), m_crypto));
     awaitTask(m_db->upsertFolder({"f", "Banking"}, m_crypto));
     awaitTask(m_db->close());
 
@@ -435,7 +435,7 @@ void TestStandaloneVaultDb::appReadsWhatPythonWrote()
         QSKIP("python3 cryptography is not installed");
     QCOMPARE(python.exitCode(), 0);
 
-    const QList<VaultItem> items = awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::card}));
+    const QList<VaultItem> items = awaitTask(m_db->loadItemsPage(m_crypto, 10, 0, {CipherType::Card}));
     QCOMPARE(items.size(), 1);
     const VaultItem &item = items.first();
     QCOMPARE(item.name, QStringLiteral("Visa"));

@@ -362,7 +362,7 @@ void TestStandaloneVaultNotifier::bulkWriteEndedByLockPublishesNothing()
 // once; a lock after a batch keeps the rest of the import out of the next session.
 void TestStandaloneVaultNotifier::largeBulkWriteReachesTheListInBatches()
 {
-    constexpr int batch = StandaloneVaultNotifier::kBulkBatch;
+    constexpr int kBatch = StandaloneVaultNotifier::kBulkBatch;
     StandaloneTestEnv env;
     createFilledVault(env, 0);
     int publications = 0;
@@ -370,37 +370,37 @@ void TestStandaloneVaultNotifier::largeBulkWriteReachesTheListInBatches()
                                                     [&](const StandaloneVaultState &) { ++publications; });
     {
         BulkWriteScope bulk(env.vault());
-        for (int i = 0; i < batch + 2; ++i) {
+        for (int i = 0; i < kBatch + 2; ++i) {
             awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("item %1").arg(i))));
             // Nothing before a batch is full, the batch at once when it is.
-            QCOMPARE(env.loaded().items.size(), i + 1 < batch ? 0 : batch);
+            QCOMPARE(env.loaded().items.size(), i + 1 < kBatch ? 0 : kBatch);
         }
-        QCOMPARE(env.loaded().totalCount, batch);
+        QCOMPARE(env.loaded().totalCount, kBatch);
         QCOMPARE(publications, 1);
     }
     QCOMPARE(publications, 2);
     const StandaloneVaultLoaded s = env.loaded();
-    QCOMPARE(s.items.size(), batch + 2);
-    QCOMPARE(s.totalCount, batch + 2);
-    QCOMPARE(distinctNames(s.items), batch + 2);
-    QCOMPARE(s.items.first().name, QStringLiteral("item %1").arg(batch + 1)); // newest first
+    QCOMPARE(s.items.size(), kBatch + 2);
+    QCOMPARE(s.totalCount, kBatch + 2);
+    QCOMPARE(distinctNames(s.items), kBatch + 2);
+    QCOMPARE(s.items.first().name, QStringLiteral("item %1").arg(kBatch + 1)); // newest first
     QCOMPARE(s.items.last().name, QStringLiteral("item 0"));
-    const QString last = QStringLiteral("item %1").arg(batch + 1);
+    const QString last = QStringLiteral("item %1").arg(kBatch + 1);
     awaitTask(env.vault().setSearch(last));
     QCOMPARE(names(env.loaded().filteredItems()), QStringList{last});
 
     relock(env);
     {
         BulkWriteScope bulk(env.vault());
-        for (int i = 0; i < batch + 1; ++i)
+        for (int i = 0; i < kBatch + 1; ++i)
             awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("more %1").arg(i))));
-        QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize + batch);
+        QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize + kBatch);
         env.vault().lock();
         awaitTask(env.auth().login(kPassword), 30000);
         publications = 0;
     }
     QCOMPARE(publications, 0);
-    QCOMPARE(env.loaded().totalCount, 2 * batch + 3); // every item written, read back from the file
+    QCOMPARE(env.loaded().totalCount, 2 * kBatch + 3); // every item written, read back from the file
     QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize);
 }
 
@@ -410,33 +410,33 @@ void TestStandaloneVaultNotifier::largeBulkWriteReachesTheListInBatches()
 // search texts and the shells made beside it.
 void TestStandaloneVaultNotifier::bigVaultListsBulkWritesFromAWorker()
 {
-    constexpr int count = StandaloneVaultNotifier::kListOnWorkerFrom;
-    constexpr int batch = StandaloneVaultNotifier::kBulkBatch;
+    constexpr int kCount = StandaloneVaultNotifier::kListOnWorkerFrom;
+    constexpr int kBatch = StandaloneVaultNotifier::kBulkBatch;
     auto runner = std::make_shared<HeldWorkerRunner>();
     StandaloneTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
     createFilledVault(env, 0);
     QStringList expected;
     {
         BulkWriteScope bulk(env.vault());
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < kCount; ++i) {
             const QString name = QStringLiteral("item %1").arg(i);
             awaitTask(env.vault().saveItem(standaloneTestItem(name)));
             expected.prepend(name);
         }
     }
     QCOMPARE(runner->heldCount(), 1);
-    QCOMPARE(env.loaded().items.size(), batch); // the first batch, small enough to join here
+    QCOMPARE(env.loaded().items.size(), kBatch); // the first batch, small enough to join here
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("single"))));
-    expected.insert(count - batch, QStringLiteral("single"));
+    expected.insert(kCount - kBatch, QStringLiteral("single"));
     runner->runHeld();
     QTRY_COMPARE(runner->heldCount(), 1); // the list changed: joined again
-    QCOMPARE(env.loaded().items.size(), batch + 1);
+    QCOMPARE(env.loaded().items.size(), kBatch + 1);
     runner->runHeld();
-    QTRY_COMPARE(env.loaded().items.size(), count + 1);
+    QTRY_COMPARE(env.loaded().items.size(), kCount + 1);
 
     const StandaloneVaultLoaded s = env.loaded();
     QCOMPARE(names(s.items), expected);
-    QCOMPARE(s.totalCount, count + 1);
+    QCOMPARE(s.totalCount, kCount + 1);
     compareSearchTexts(s);
     const QList<VaultItemShell> *shells = s.readyShells();
     QVERIFY2(shells, "the shells were not published with the items");
@@ -461,14 +461,14 @@ void TestStandaloneVaultNotifier::everythingTheEditorKeepsSurvivesUnlock()
 {
     StandaloneTestEnv env;
     createFilledVault(env, 0);
-    VaultItem identity = standaloneTestItem(QStringLiteral("me"), CipherType::identity);
+    VaultItem identity = standaloneTestItem(QStringLiteral("me"), CipherType::Identity);
     IdentityDetails details;
     details.address1 = QStringLiteral("1 Road");
     details.address3 = QStringLiteral("Building C");
     identity.identity = details;
-    identity.fields = {CustomField{QStringLiteral("member no"), QStringLiteral("42"), CustomFieldType::hidden, {}}};
+    identity.fields = {CustomField{QStringLiteral("member no"), QStringLiteral("42"), CustomFieldType::Hidden, {}}};
     identity.tags = {QStringLiteral("family")};
-    VaultItem key = standaloneTestItem(QStringLiteral("server key"), CipherType::sshKey);
+    VaultItem key = standaloneTestItem(QStringLiteral("server key"), CipherType::SshKey);
     key.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"),
                                QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
     awaitTask(env.vault().saveItem(identity));
@@ -514,15 +514,15 @@ void TestStandaloneVaultNotifier::foldersAndFilters()
     awaitTask(env.vault().createFolder(QStringLiteral("Banking")));
     const VaultFolder banking = env.loaded().folders.first();
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("plain"))));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("acct"), CipherType::card, banking.id)));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote)));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("acct"), CipherType::Card, banking.id)));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
 
-    env.vault().setFilterType(CipherType::card);
+    env.vault().setFilterType(CipherType::Card);
     QCOMPARE(names(env.loaded().filteredItems()), QStringList{"acct"});
     env.vault().setFilterFolder(kStandaloneNoFolder);
     QVERIFY(!env.loaded().filterType);
     QCOMPARE(names(env.loaded().filteredItems()), (QStringList{"memo", "plain"}));
-    env.vault().setFilterType(CipherType::login);
+    env.vault().setFilterType(CipherType::Login);
     QVERIFY(!env.loaded().filterFolderId);
     env.vault().setFilterType(std::nullopt);
     awaitTask(env.vault().setSearch(QStringLiteral("BANK")));

@@ -88,7 +88,7 @@ void TestStandaloneVaultPage::rowsReadAsTheyShowAndOpenForAssistiveTools()
     VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
     mail.favorite = true;
     awaitTask(env.vault().saveItem(mail));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote)));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
     ShownPage shown(env, 1000);
     auto *list = shown.page->findChild<QListView *>("itemList");
     QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 2);
@@ -364,8 +364,8 @@ void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups()
         work = env.loaded().folders.first().id;
     }
     for (const QString &name : {QStringLiteral("mail"), QStringLiteral("map")})
-        awaitTask(env.vault().saveItem(standaloneTestItem(name, CipherType::login, work)));
-    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote)));
+        awaitTask(env.vault().saveItem(standaloneTestItem(name, CipherType::Login, work)));
+    awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
     ShownPage shown(env, 1000);
     auto *field = shown.page->findChild<QLineEdit *>("searchField");
     QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, query);

@@ -118,7 +118,7 @@ struct Harness
     }
 };
 
-const QStringList lockedForm{"open", "-", "-", "quit"};
+const QStringList kLockedForm{"open", "-", "-", "quit"};
 
 } // namespace
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(h.icon->showCount, 1);
         QCOMPARE(h.icon->toolTip, QStringLiteral("Olvarin"));
         QVERIFY(!h.icon->icon.isNull());
-        QCOMPARE(h.icon->keys(), lockedForm);
+        QCOMPARE(h.icon->keys(), kLockedForm);
         // Captions of the catalogue, not the built-in defaults.
         QCOMPARE(h.icon->menu.first().caption, QStringLiteral("Open Olvarin"));
     }
@@ -157,11 +157,11 @@ private Q_SLOTS:
         h.vault().publish(VaultStateLoading{});
         QCOMPARE(h.icon->menuCount, menus);
         h.vault().publish(VaultStateError{QStringLiteral("offline")});
-        QCOMPARE(h.icon->keys(), lockedForm);
+        QCOMPARE(h.icon->keys(), kLockedForm);
 
         h.vault().publish(loadedWith({favourite("a", "alice", "pw")}));
         h.lock().lock();
-        QCOMPARE(h.icon->keys(), lockedForm);
+        QCOMPARE(h.icon->keys(), kLockedForm);
         QVERIFY(h.service().favorites().isEmpty());
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(!h.window.isVisible());
         h.choose("lock");
         QCOMPARE(h.container->read(lockNotifierProvider), LockState::Locked);
-        QCOMPARE(h.icon->keys(), lockedForm);
+        QCOMPARE(h.icon->keys(), kLockedForm);
         QVERIFY(h.window.isVisible());
     }
 

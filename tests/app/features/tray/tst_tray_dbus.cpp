@@ -269,7 +269,7 @@ VaultItem favourite(const QString &id, const QString &username, const QString &p
     VaultItem item;
     item.id = id;
     item.name = QStringLiteral("Site ") + id;
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.favorite = true;
     item.login = LoginDetails{username, password};
     return item;

@@ -36,9 +36,9 @@ private Q_SLOTS:
         VaultItem trashed = login("trashed", "u", "p");
         trashed.deletedDate = QDateTime::currentDateTimeUtc();
         VaultItem note = login("note", "u", "p");
-        note.type = CipherType::secureNote;
+        note.type = CipherType::SecureNote;
         VaultItem card = login("card", "u", "p");
-        card.type = CipherType::card;
+        card.type = CipherType::Card;
         items << trashed << note << card << login("plain", "u", "p", false);
         for (int i = 1; i <= 9; ++i)
             items << login(QString::number(i), "u", "p");

@@ -60,17 +60,17 @@ private Q_SLOTS:
         QCOMPARE(report.checkedCount, 4);
         QCOMPARE(itemIds(report.items), (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(report.items.at(0).entries.size(), 1);
-        QCOMPARE(report.items.at(0).entries.first().threatType, UrlThreatType::phishing);
-        QCOMPARE(report.items.at(1).entries.first().threatType, UrlThreatType::malware);
+        QCOMPARE(report.items.at(0).entries.first().threatType, UrlThreatType::Phishing);
+        QCOMPARE(report.items.at(1).entries.first().threatType, UrlThreatType::Malware);
         // "d" carries the flagged URI twice and an unsafe one without a threat word.
         QCOMPARE(report.items.at(3).entries.size(), 3);
-        QCOMPARE(report.items.at(3).entries.at(0).threatType, UrlThreatType::phishing);
-        QCOMPARE(report.items.at(3).entries.at(2).threatType, UrlThreatType::unknown);
+        QCOMPARE(report.items.at(3).entries.at(0).threatType, UrlThreatType::Phishing);
+        QCOMPARE(report.items.at(3).entries.at(2).threatType, UrlThreatType::Unknown);
 
         QVERIFY(f.notifier().isUrlFlagged("https://evil.example"));
         QVERIFY(!f.notifier().isUrlFlagged("https://EVIL.example"));
         QVERIFY(!f.notifier().isUrlFlagged("https://evil.example/"));
-        QCOMPARE(f.notifier().threatTypeFor("https://evil.example"), UrlThreatType::phishing);
+        QCOMPARE(f.notifier().threatTypeFor("https://evil.example"), UrlThreatType::Phishing);
         QCOMPARE(f.notifier().threatTypeFor("https://safe.example"), std::nullopt);
     }
 
@@ -78,11 +78,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("word");
         QTest::addColumn<int>("type");
-        QTest::newRow("malware") << "MALWARE" << int(UrlThreatType::malware);
-        QTest::newRow("phishing") << "SOCIAL_ENGINEERING" << int(UrlThreatType::phishing);
-        QTest::newRow("unwanted") << "UNWANTED_SOFTWARE" << int(UrlThreatType::unwantedSoftware);
-        QTest::newRow("harmful") << "HARMFUL_APPLICATION" << int(UrlThreatType::harmfulApplication);
-        QTest::newRow("other") << "malware" << int(UrlThreatType::unknown);
+        QTest::newRow("malware") << "MALWARE" << int(UrlThreatType::Malware);
+        QTest::newRow("phishing") << "SOCIAL_ENGINEERING" << int(UrlThreatType::Phishing);
+        QTest::newRow("unwanted") << "UNWANTED_SOFTWARE" << int(UrlThreatType::UnwantedSoftware);
+        QTest::newRow("harmful") << "HARMFUL_APPLICATION" << int(UrlThreatType::HarmfulApplication);
+        QTest::newRow("other") << "malware" << int(UrlThreatType::Unknown);
     }
     void threatWords()
     {
@@ -161,7 +161,7 @@ private Q_SLOTS:
         f.check();
         QVERIFY(changed.count() >= 1);
         QVERIFY(marks.isUrlFlagged("https://evil.example"));
-        QCOMPARE(marks.threatTypeFor("https://evil.example"), UrlThreatType::malware);
+        QCOMPARE(marks.threatTypeFor("https://evil.example"), UrlThreatType::Malware);
     }
 
     void lockDropsTheReport()

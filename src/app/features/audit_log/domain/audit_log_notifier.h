@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/audit_log/domain/audit_log_page_data.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QCoro/QCoroTask>
 

@@ -59,28 +59,28 @@ AuditActionStyle auditActionStyle(const QString &code)
     const auto starts = [&](const char *prefix) { return code.startsWith(QLatin1String(prefix)); };
     const auto has = [&](const char *part) { return code.contains(QLatin1String(part)); };
     if (starts("auth.login"))
-        return {QStringLiteral("login"), Tone::green};
+        return {QStringLiteral("login"), Tone::Green};
     if (starts("auth.logout"))
-        return {QStringLiteral("logout"), Tone::grey};
+        return {QStringLiteral("logout"), Tone::Grey};
     if (starts("auth.register"))
-        return {QStringLiteral("person-add"), Tone::teal};
+        return {QStringLiteral("person-add"), Tone::Teal};
     if (starts("vault.sync"))
-        return {QStringLiteral("sync"), Tone::blue};
+        return {QStringLiteral("sync"), Tone::Blue};
     if (has(".create"))
-        return {QStringLiteral("plus-circle"), Tone::green};
+        return {QStringLiteral("plus-circle"), Tone::Green};
     if (has(".update"))
-        return {QStringLiteral("pencil"), Tone::amber};
+        return {QStringLiteral("pencil"), Tone::Amber};
     if (has(".bulk_delete"))
-        return {QStringLiteral("delete-forever"), Tone::red};
+        return {QStringLiteral("delete-forever"), Tone::Red};
     if (has(".delete"))
-        return {QStringLiteral("trash"), Tone::red};
+        return {QStringLiteral("trash"), Tone::Red};
     if (has(".softdelete"))
-        return {QStringLiteral("trash-sweep"), Tone::orange};
+        return {QStringLiteral("trash-sweep"), Tone::Orange};
     if (has(".restore_snapshot"))
-        return {QStringLiteral("history"), Tone::purple};
+        return {QStringLiteral("history"), Tone::Purple};
     if (has(".restore"))
-        return {QStringLiteral("restore"), Tone::purple};
+        return {QStringLiteral("restore"), Tone::Purple};
     if (starts("send."))
-        return {QStringLiteral("send"), Tone::indigo};
+        return {QStringLiteral("send"), Tone::Indigo};
     return {QStringLiteral("receipt"), std::nullopt};
 }

@@ -55,10 +55,10 @@ PreloginResponse PreloginResponse::fromJson(const QJsonObject &json)
 bool PreloginResponse::isWithinBounds() const
 {
     switch (kdf) {
-    case kdfPbkdf2Sha256: return KdfBounds::pbkdf2Allowed(kdfIterations);
-    case kdfArgon2id:
-        return KdfBounds::argon2Allowed(kdfIterations, qint64(kdfMemory.value_or(defaultArgon2MemoryMiB)) * 1024,
-                                        kdfParallelism.value_or(defaultArgon2Parallelism));
+    case kKdfPbkdf2Sha256: return KdfBounds::pbkdf2Allowed(kdfIterations);
+    case kKdfArgon2id:
+        return KdfBounds::argon2Allowed(kdfIterations, qint64(kdfMemory.value_or(kDefaultArgon2MemoryMiB)) * 1024,
+                                        kdfParallelism.value_or(kDefaultArgon2Parallelism));
     default: return true; // refused as unsupported where it is used
     }
 }

@@ -7,12 +7,12 @@
 // An account's key-derivation parameters as the server's prelogin answers them.
 struct PreloginResponse
 {
-    static constexpr int kdfPbkdf2Sha256 = 0;
-    static constexpr int kdfArgon2id = 1;
-    static constexpr int defaultArgon2MemoryMiB = 64;
-    static constexpr int defaultArgon2Parallelism = 4;
+    static constexpr int kKdfPbkdf2Sha256 = 0;
+    static constexpr int kKdfArgon2id = 1;
+    static constexpr int kDefaultArgon2MemoryMiB = 64;
+    static constexpr int kDefaultArgon2Parallelism = 4;
 
-    int kdf = kdfPbkdf2Sha256;
+    int kdf = kKdfPbkdf2Sha256;
     int kdfIterations = 0;
     std::optional<int> kdfMemory;      // MiB; absent means 64
     std::optional<int> kdfParallelism; // absent means 4

@@ -7,7 +7,7 @@
 #include "core/network/server_http_client.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/current_device_display_name.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,11 +155,11 @@ SecureBytes VaultwardenAuthRepository::deriveMasterKey(const QByteArray &emailBy
     if (!params.isWithinBounds())
         throw KdfOutOfRangeException();
     switch (params.kdf) {
-    case PreloginResponse::kdfPbkdf2Sha256:
+    case PreloginResponse::kKdfPbkdf2Sha256:
         return pbkdf2Sha256(passwordBytes.view(), emailBytes, params.kdfIterations, 32);
-    case PreloginResponse::kdfArgon2id: {
-        const qint64 memoryKiB = qint64(params.kdfMemory.value_or(PreloginResponse::defaultArgon2MemoryMiB)) * 1024;
-        const int parallelism = params.kdfParallelism.value_or(PreloginResponse::defaultArgon2Parallelism);
+    case PreloginResponse::kKdfArgon2id: {
+        const qint64 memoryKiB = qint64(params.kdfMemory.value_or(PreloginResponse::kDefaultArgon2MemoryMiB)) * 1024;
+        const int parallelism = params.kdfParallelism.value_or(PreloginResponse::kDefaultArgon2Parallelism);
         if (params.kdfIterations < 1 || memoryKiB < 1 || memoryKiB > std::numeric_limits<std::uint32_t>::max()
             || parallelism < 1)
             throw CryptoError(QStringLiteral("invalid Argon2id parameters"));

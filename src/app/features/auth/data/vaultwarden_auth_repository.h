@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
 #include "core/network/http_client.h"
-#include "features/auth/data/i_auth_repository.h"
-#include "platform/state/provider.h"
+#include "features/auth/data/auth_repository.h"
+#include "foundation/state/provider.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QPointer>
 
@@ -14,7 +14,7 @@
 // The one client of the server's identity interface: prelogin, master-key derivation on a
 // worker thread, the password grant with its device and second-factor fields, and what a
 // later unlock needs in the settings store. Keeps no state of its own.
-class VaultwardenAuthRepository : public IAuthRepository
+class VaultwardenAuthRepository : public AuthRepository
 {
 public:
     VaultwardenAuthRepository(ProviderContainer *container, SecureStorageService &storage);
@@ -60,6 +60,6 @@ private:
     SecureStorageService &m_storage;
 };
 
-inline const Provider<IAuthRepository> authRepositoryProvider{[](Ref &ref) -> std::shared_ptr<IAuthRepository> {
+inline const Provider<AuthRepository> authRepositoryProvider{[](Ref &ref) -> std::shared_ptr<AuthRepository> {
     return std::make_shared<VaultwardenAuthRepository>(&ref.container(), ref.read(secureStorageProvider));
 }};

@@ -84,7 +84,7 @@ QCoro::Task<> AuthNotifier::login(QString email, QString masterPassword, bool re
     std::optional<PreloginResponse> prelogin;
     std::exception_ptr failure;
     try {
-        IAuthRepository &repository = ref().read(authRepositoryProvider);
+        AuthRepository &repository = ref().read(authRepositoryProvider);
         SecureStorageService &storage = ref().read(secureStorageProvider);
         prelogin = co_await repository.prelogin(email);
         co_await repository.login(email, masterPassword, *prelogin);

@@ -2,7 +2,7 @@
 
 #include "features/auth/data/prelogin_response.h"
 #include "features/auth/domain/auth_state.h"
-#include "platform/state/notifier.h"
+#include "foundation/state/notifier.h"
 
 #include <QString>
 

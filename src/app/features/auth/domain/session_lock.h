@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/not_wired.h"
+#include "foundation/state/not_wired.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "core/widgets/localized_page.h"
 #include "features/auth/domain/auth_state.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 class PasswordField;
 class QCheckBox;

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int yubiKeyOtpLength = 44;
-constexpr int codeLength = 6;
+constexpr int kYubiKeyOtpLength = 44;
+constexpr int kCodeLength = 6;
 
 QString providerIcon(TwoFactorProvider provider)
 {
@@ -175,12 +175,12 @@ void TwoFactorForm::selectProvider(TwoFactorProvider provider)
     const bool yubiKey = provider == TwoFactorProvider::YubiKey;
     if (yubiKey) {
         m_codeField->setValidator(nullptr);
-        m_codeField->setMaxLength(yubiKeyOtpLength);
+        m_codeField->setMaxLength(kYubiKeyOtpLength);
         m_codeField->setInputMethodHints(Qt::ImhNoPredictiveText);
     } else {
         m_codeField->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(codeLength)), m_codeField));
-        m_codeField->setMaxLength(codeLength);
+            QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kCodeLength)), m_codeField));
+        m_codeField->setMaxLength(kCodeLength);
         m_codeField->setInputMethodHints(Qt::ImhDigitsOnly);
     }
     for (int i = 0; i < m_chipButtons.size(); ++i) {

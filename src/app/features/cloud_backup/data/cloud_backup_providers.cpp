@@ -33,19 +33,19 @@ QCoro::Task<CloudAuthStatus> readCloudAuthStatus(Ref &ref)
 } // namespace
 
 const Provider<DropboxProvider> dropboxProviderProvider{
-    [](Ref &ref) { return makeOAuthCloudProvider<DropboxProvider>(ref, CloudProviderType::dropbox); }};
+    [](Ref &ref) { return makeOAuthCloudProvider<DropboxProvider>(ref, CloudProviderType::Dropbox); }};
 const Provider<GoogleDriveProvider> googleDriveProviderProvider{
-    [](Ref &ref) { return makeOAuthCloudProvider<GoogleDriveProvider>(ref, CloudProviderType::googleDrive); }};
+    [](Ref &ref) { return makeOAuthCloudProvider<GoogleDriveProvider>(ref, CloudProviderType::GoogleDrive); }};
 const Provider<OneDriveProvider> oneDriveProviderProvider{
-    [](Ref &ref) { return makeOAuthCloudProvider<OneDriveProvider>(ref, CloudProviderType::oneDrive); }};
+    [](Ref &ref) { return makeOAuthCloudProvider<OneDriveProvider>(ref, CloudProviderType::OneDrive); }};
 
 const Provider<CloudBackupService> cloudBackupServiceProvider{[](Ref &ref) {
-    QMap<CloudProviderType, ICloudBackupProvider *> providers{
-        {CloudProviderType::googleDrive, &ref.read(googleDriveProviderProvider)},
-        {CloudProviderType::oneDrive, &ref.read(oneDriveProviderProvider)},
-        {CloudProviderType::dropbox, &ref.read(dropboxProviderProvider)},
-        {CloudProviderType::mega, &ref.read(megaProviderProvider)},
-        {CloudProviderType::iCloud, &ref.read(iCloudProviderProvider)},
+    QMap<CloudProviderType, CloudBackupProvider *> providers{
+        {CloudProviderType::GoogleDrive, &ref.read(googleDriveProviderProvider)},
+        {CloudProviderType::OneDrive, &ref.read(oneDriveProviderProvider)},
+        {CloudProviderType::Dropbox, &ref.read(dropboxProviderProvider)},
+        {CloudProviderType::Mega, &ref.read(megaProviderProvider)},
+        {CloudProviderType::ICloud, &ref.read(iCloudProviderProvider)},
     };
     return std::make_shared<CloudBackupService>(std::move(providers));
 }};

@@ -6,7 +6,7 @@
 #include "features/cloud_backup/data/mega_provider.h"
 #include "features/cloud_backup/data/one_drive_provider.h"
 #include "features/cloud_backup/domain/cloud_backup_service.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 // One instance of each for the whole process, made on first use. The store and the MEGA and
 // iCloud Drive providers are declared beside their classes.

@@ -11,9 +11,9 @@ namespace {
 // Erased with everything else of this device when a remote wipe comes.
 const OwnedStorageRegistration ownedByCloudBackup(
     {.keychainKeys = {
-         cloudProviderKeychainKey(CloudProviderType::googleDrive),
-         cloudProviderKeychainKey(CloudProviderType::oneDrive), cloudProviderKeychainKey(CloudProviderType::dropbox),
-         cloudProviderKeychainKey(CloudProviderType::mega), cloudProviderKeychainKey(CloudProviderType::iCloud)}});
+         cloudProviderKeychainKey(CloudProviderType::GoogleDrive),
+         cloudProviderKeychainKey(CloudProviderType::OneDrive), cloudProviderKeychainKey(CloudProviderType::Dropbox),
+         cloudProviderKeychainKey(CloudProviderType::Mega), cloudProviderKeychainKey(CloudProviderType::ICloud)}});
 
 const QStringList kMegaSessionMembers{QStringLiteral("email"), QStringLiteral("session_id"),
                                       QStringLiteral("master_key")};
@@ -48,13 +48,13 @@ QCoro::Task<> CloudCredentialsStore::saveMegaSession(QString email, QString mast
     object.insert(QStringLiteral("session_id"), sessionId);
     object.insert(QStringLiteral("master_key"), masterKey);
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    QCoro::Task<> writing = m_keychain.write(cloudProviderKeychainKey(CloudProviderType::mega), text);
+    QCoro::Task<> writing = m_keychain.write(cloudProviderKeychainKey(CloudProviderType::Mega), text);
     co_await writing;
 }
 
 QCoro::Task<std::optional<QMap<QString, QString>>> CloudCredentialsStore::loadMegaSession()
 {
-    QCoro::Task<std::optional<QString>> reading = m_keychain.read(cloudProviderKeychainKey(CloudProviderType::mega));
+    QCoro::Task<std::optional<QString>> reading = m_keychain.read(cloudProviderKeychainKey(CloudProviderType::Mega));
     const std::optional<QString> stored = co_await reading;
     if (!stored)
         co_return std::nullopt;

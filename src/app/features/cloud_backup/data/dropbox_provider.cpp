@@ -34,7 +34,7 @@ QByteArray dropboxAsciiJson(const QByteArray &utf8Json)
 } // namespace
 
 DropboxProvider::DropboxProvider(Dependencies dependencies, OAuthProviderSettings settings)
-    : OAuthCloudProvider(Service{CloudProviderType::dropbox,
+    : OAuthCloudProvider(Service{CloudProviderType::Dropbox,
                                  {QStringLiteral("files.content.write"), QStringLiteral("files.content.read"),
                                   QStringLiteral("files.metadata.read")},
                                  {{QStringLiteral("token_access_type"), QStringLiteral("offline")}},

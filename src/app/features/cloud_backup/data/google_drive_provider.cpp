@@ -25,7 +25,7 @@ QString googleQueryText(const QString &text)
 } // namespace
 
 GoogleDriveProvider::GoogleDriveProvider(Dependencies dependencies, OAuthProviderSettings settings)
-    : OAuthCloudProvider(Service{CloudProviderType::googleDrive,
+    : OAuthCloudProvider(Service{CloudProviderType::GoogleDrive,
                                  {QStringLiteral("https://www.googleapis.com/auth/drive.file")},
                                  {{QStringLiteral("prompt"), QStringLiteral("consent")}},
                                  std::nullopt},

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "features/cloud_backup/domain/cloud_backup_provider.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 // The code of an iCloud Drive that does not answer; its message comes from the catalogue.
 inline const QString kICloudUnavailableMessage = QStringLiteral("icloud_unavailable");
 
 // iCloud Drive. There is no iCloud container on this platform: the provider never counts as
 // connected, and signing in or any transfer fails with "icloud_unavailable".
-class ICloudProvider : public ICloudBackupProvider
+class ICloudProvider : public CloudBackupProvider
 {
 public:
     QCoro::Task<bool> isAuthenticated() override;

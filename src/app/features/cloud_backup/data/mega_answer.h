@@ -4,7 +4,7 @@
 // another type reads as missing, a node that cannot be read is skipped, and a missing member the
 // operation needs fails it with "MEGA: unexpected answer (no "<member>")". Pure functions.
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

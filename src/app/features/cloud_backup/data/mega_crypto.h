@@ -6,7 +6,7 @@
 // of them may run on a worker thread. Malformed input throws (FormatError, CryptoError, or
 // CodedException for a private key without its numbers); nothing here catches.
 
-#include "core/crypto/secure_bytes.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

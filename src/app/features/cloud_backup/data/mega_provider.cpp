@@ -9,8 +9,8 @@
 #include "features/cloud_backup/data/mega_answer.h"
 #include "features/cloud_backup/data/mega_crypto.h"
 #include "features/cloud_backup/domain/cloud_backup_naming.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/clock/clock.h"
-#include "platform/worker/worker_runner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -219,7 +219,7 @@ QCoro::Task<> MegaProvider::authenticate()
 
 QCoro::Task<> MegaProvider::signOut()
 {
-    QCoro::Task<> clearing = m_d.store->clear(CloudProviderType::mega);
+    QCoro::Task<> clearing = m_d.store->clear(CloudProviderType::Mega);
     co_await clearing;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
 #include "features/cloud_backup/domain/cloud_backup_provider.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,7 +19,7 @@ inline constexpr char kDefaultMegaApiUrl[] = "https://g.api.mega.co.nz";
 // The MEGA backup target: signs in with e-mail and password, keeps the backups in the folder
 // "Olvarin Backups" below the root of the cloud drive and encrypts every backup on the device.
 // The key derivation and the file encryption run on workers.
-class MegaProvider : public ICloudBackupProvider
+class MegaProvider : public CloudBackupProvider
 {
 public:
     // Services of the root container, which outlives the provider.
@@ -68,8 +68,8 @@ private:
 };
 
 #include "features/cloud_backup/data/cloud_credentials_store.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/clock/clock.h"
-#include "platform/worker/worker_runner.h"
 
 inline const Provider<MegaProvider> megaProviderProvider{[](Ref &ref) {
     return std::make_shared<MegaProvider>(MegaProvider::Dependencies{

@@ -17,7 +17,7 @@ class HttpClient;
 
 // What the three OAuth drives share: the sign-in in the browser, the stored tokens, the lazy
 // refresh of an expired access token, and API clients with the settings' time-outs.
-class OAuthCloudProvider : public ICloudBackupProvider
+class OAuthCloudProvider : public CloudBackupProvider
 {
 public:
     // Services of the root container, which outlives the provider.

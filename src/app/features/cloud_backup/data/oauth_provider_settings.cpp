@@ -8,8 +8,8 @@ namespace {
 QString cloudSettingsPrefix(CloudProviderType type)
 {
     switch (type) {
-    case CloudProviderType::googleDrive: return QStringLiteral("cloud_google_");
-    case CloudProviderType::oneDrive: return QStringLiteral("cloud_onedrive_");
+    case CloudProviderType::GoogleDrive: return QStringLiteral("cloud_google_");
+    case CloudProviderType::OneDrive: return QStringLiteral("cloud_onedrive_");
     default: return QStringLiteral("cloud_dropbox_");
     }
 }
@@ -24,7 +24,7 @@ QStringList cloudSettingsKeys()
 {
     QStringList keys;
     for (const CloudProviderType type :
-         {CloudProviderType::googleDrive, CloudProviderType::oneDrive, CloudProviderType::dropbox}) {
+         {CloudProviderType::GoogleDrive, CloudProviderType::OneDrive, CloudProviderType::Dropbox}) {
         for (const QString &field : {kCloudClientIdField, kCloudAuthorizeUrlField, kCloudTokenUrlField,
                                      kCloudApiUrlField, kCloudContentUrlField})
             keys.append(cloudSettingsPrefix(type) + field);
@@ -40,13 +40,13 @@ const OwnedStorageRegistration ownedByCloudSettings({.keychainKeys = {}, .prefer
 OAuthProviderSettings OAuthProviderSettings::defaults(CloudProviderType type)
 {
     switch (type) {
-    case CloudProviderType::googleDrive:
+    case CloudProviderType::GoogleDrive:
         return {{},
                 QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")),
                 QUrl(QStringLiteral("https://oauth2.googleapis.com/token")),
                 QStringLiteral("https://www.googleapis.com"),
                 {}};
-    case CloudProviderType::oneDrive:
+    case CloudProviderType::OneDrive:
         return {{},
                 QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/authorize")),
                 QUrl(QStringLiteral("https://login.microsoftonline.com/common/oauth2/v2.0/token")),

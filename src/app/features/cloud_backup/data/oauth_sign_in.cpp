@@ -1,10 +1,10 @@
 #include "features/cloud_backup/data/oauth_sign_in.h"
 
-#include "core/crypto/crypto_primitives.h"
 #include "core/coded_failures.h"
+#include "core/crypto/crypto_primitives.h"
 #include "core/network/http_client.h"
 #include "features/cloud_backup/data/cloud_answers.h"
-#include "platform/coro/next_emission.h"
+#include "foundation/coro/next_emission.h"
 
 #include <QHostAddress>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/cloud_backup/data/oauth_grant.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QOAuthHttpServerReplyHandler>
 #include <QHash>

@@ -18,7 +18,7 @@ QString oneDrivePathSegment(const QString &text)
 } // namespace
 
 OneDriveProvider::OneDriveProvider(Dependencies dependencies, OAuthProviderSettings settings)
-    : OAuthCloudProvider(Service{CloudProviderType::oneDrive,
+    : OAuthCloudProvider(Service{CloudProviderType::OneDrive,
                                  {QStringLiteral("Files.ReadWrite.AppFolder"), QStringLiteral("offline_access")},
                                  {},
                                  std::nullopt},

@@ -9,10 +9,10 @@
 
 // One backup target. Every operation is asynchronous and throws its failure; the texts of the
 // failures are the providers' own and reach the page unchanged.
-class ICloudBackupProvider
+class CloudBackupProvider
 {
 public:
-    virtual ~ICloudBackupProvider() = default;
+    virtual ~CloudBackupProvider() = default;
 
     // Whether the provider can be used now; never asks the user anything.
     virtual QCoro::Task<bool> isAuthenticated() = 0;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-CloudBackupService::CloudBackupService(QMap<CloudProviderType, ICloudBackupProvider *> providers)
+CloudBackupService::CloudBackupService(QMap<CloudProviderType, CloudBackupProvider *> providers)
     : m_providers(std::move(providers))
 {
     for (const CloudProviderType type : kCloudProviderTypes) {
@@ -11,7 +11,7 @@ CloudBackupService::CloudBackupService(QMap<CloudProviderType, ICloudBackupProvi
     }
 }
 
-ICloudBackupProvider &CloudBackupService::providerFor(CloudProviderType type) const
+CloudBackupProvider &CloudBackupService::providerFor(CloudProviderType type) const
 {
     return *m_providers.value(type);
 }

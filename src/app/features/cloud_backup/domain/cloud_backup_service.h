@@ -14,7 +14,7 @@ class CloudBackupService
 {
 public:
     // Every type must be present.
-    explicit CloudBackupService(QMap<CloudProviderType, ICloudBackupProvider *> providers);
+    explicit CloudBackupService(QMap<CloudProviderType, CloudBackupProvider *> providers);
 
     QCoro::Task<bool> isAuthenticated(CloudProviderType type);
     QCoro::Task<> authenticate(CloudProviderType type);
@@ -26,8 +26,8 @@ public:
     // Asks all five at once; fails with the first failure among them.
     QCoro::Task<CloudAuthStatus> authStatus();
 
-    ICloudBackupProvider &providerFor(CloudProviderType type) const;
+    CloudBackupProvider &providerFor(CloudProviderType type) const;
 
 private:
-    QMap<CloudProviderType, ICloudBackupProvider *> m_providers;
+    QMap<CloudProviderType, CloudBackupProvider *> m_providers;
 };

@@ -3,11 +3,11 @@
 QString cloudProviderDisplayName(CloudProviderType type)
 {
     switch (type) {
-    case CloudProviderType::googleDrive: return QStringLiteral("Google Drive");
-    case CloudProviderType::oneDrive: return QStringLiteral("OneDrive");
-    case CloudProviderType::dropbox: return QStringLiteral("Dropbox");
-    case CloudProviderType::mega: return QStringLiteral("MEGA");
-    case CloudProviderType::iCloud: return QStringLiteral("iCloud Drive");
+    case CloudProviderType::GoogleDrive: return QStringLiteral("Google Drive");
+    case CloudProviderType::OneDrive: return QStringLiteral("OneDrive");
+    case CloudProviderType::Dropbox: return QStringLiteral("Dropbox");
+    case CloudProviderType::Mega: return QStringLiteral("MEGA");
+    case CloudProviderType::ICloud: return QStringLiteral("iCloud Drive");
     }
     return {};
 }
@@ -15,11 +15,11 @@ QString cloudProviderDisplayName(CloudProviderType type)
 QString cloudProviderKeychainKey(CloudProviderType type)
 {
     switch (type) {
-    case CloudProviderType::googleDrive: return QStringLiteral("cloud_google");
-    case CloudProviderType::oneDrive: return QStringLiteral("cloud_onedrive");
-    case CloudProviderType::dropbox: return QStringLiteral("cloud_dropbox");
-    case CloudProviderType::mega: return QStringLiteral("cloud_mega");
-    case CloudProviderType::iCloud: return QStringLiteral("cloud_icloud");
+    case CloudProviderType::GoogleDrive: return QStringLiteral("cloud_google");
+    case CloudProviderType::OneDrive: return QStringLiteral("cloud_onedrive");
+    case CloudProviderType::Dropbox: return QStringLiteral("cloud_dropbox");
+    case CloudProviderType::Mega: return QStringLiteral("cloud_mega");
+    case CloudProviderType::ICloud: return QStringLiteral("cloud_icloud");
     }
     return {};
 }

@@ -90,7 +90,7 @@ QCoro::Task<> CloudBackupPage::connectProvider(CloudProviderType type)
         co_return;
     QPointer<CloudBackupPage> self(this);
     CloudBackupPageBackend *backend = m_backend;
-    if (type == CloudProviderType::mega) {
+    if (type == CloudProviderType::Mega) {
         auto *dialog = new MegaAuthDialog(
             this, *l, [backend](QString email, QString password) { return backend->megaLogin(email, password); });
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -100,7 +100,7 @@ QCoro::Task<> CloudBackupPage::connectProvider(CloudProviderType type)
             m_backend->refreshStatus();
         co_return;
     }
-    if (type == CloudProviderType::iCloud) {
+    if (type == CloudProviderType::ICloud) {
         // Nothing to sign in, and no iCloud Drive on this platform: say so rather than let the
         // tile only blink.
         if (const auto l = LocalizationScope::localizationsNear(this))

@@ -2,7 +2,7 @@
 
 #include "core/widgets/service_tiles_page.h"
 #include "features/cloud_backup/domain/cloud_provider_type.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QMap>
 #include <QSet>

@@ -136,11 +136,11 @@ private:
     OAuthCloudProvider *oauthProvider(CloudProviderType type) const
     {
         switch (type) {
-        case CloudProviderType::googleDrive: return &m_container.read(googleDriveProviderProvider);
-        case CloudProviderType::oneDrive: return &m_container.read(oneDriveProviderProvider);
-        case CloudProviderType::dropbox: return &m_container.read(dropboxProviderProvider);
-        case CloudProviderType::mega:
-        case CloudProviderType::iCloud: break;
+        case CloudProviderType::GoogleDrive: return &m_container.read(googleDriveProviderProvider);
+        case CloudProviderType::OneDrive: return &m_container.read(oneDriveProviderProvider);
+        case CloudProviderType::Dropbox: return &m_container.read(dropboxProviderProvider);
+        case CloudProviderType::Mega:
+        case CloudProviderType::ICloud: break;
         }
         return nullptr;
     }

@@ -3,7 +3,7 @@
 #include "features/cloud_backup/domain/cloud_backup_file.h"
 #include "features/cloud_backup/domain/cloud_backup_service.h"
 #include "features/cloud_backup/domain/cloud_provider_type.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QList>
 #include <QObject>

@@ -22,11 +22,11 @@ struct CloudMark
 CloudMark cloudMarkOf(CloudProviderType type)
 {
     switch (type) {
-    case CloudProviderType::googleDrive: return {QStringLiteral("G"), QColor(0xFF4285F4)};
-    case CloudProviderType::oneDrive: return {QString(), QColor(0xFF0A84FF), true};
-    case CloudProviderType::dropbox: return {QStringLiteral("D"), QColor(0xFF0061FF)};
-    case CloudProviderType::mega: return {QStringLiteral("M"), QColor(0xFFD9272E)};
-    case CloudProviderType::iCloud: break;
+    case CloudProviderType::GoogleDrive: return {QStringLiteral("G"), QColor(0xFF4285F4)};
+    case CloudProviderType::OneDrive: return {QString(), QColor(0xFF0A84FF), true};
+    case CloudProviderType::Dropbox: return {QStringLiteral("D"), QColor(0xFF0061FF)};
+    case CloudProviderType::Mega: return {QStringLiteral("M"), QColor(0xFFD9272E)};
+    case CloudProviderType::ICloud: break;
     }
     return {QString(), QColor(0xFF5AC8FA)};
 }

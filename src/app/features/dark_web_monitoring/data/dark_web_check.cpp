@@ -57,7 +57,7 @@ AddressItems collectAddresses(const QList<VaultItem> &items)
     AddressItems addresses;
     QHash<QString, qsizetype> index;
     for (const VaultItem &item : items) {
-        if (item.type != CipherType::login || !item.login || !item.login->username)
+        if (item.type != CipherType::Login || !item.login || !item.login->username)
             continue;
         const QString address = item.login->username->trimmed().toLower();
         if (!emailPattern().match(address).hasMatch())

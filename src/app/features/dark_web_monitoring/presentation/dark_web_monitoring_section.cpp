@@ -42,7 +42,7 @@ QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWid
     title->setFont(bold);
     heading->addWidget(title);
     if (breach.isSensitive) {
-        auto *sensitive = new Badge(l.darkWebMonitoringSensitive(), toneColor(Tone::deepOrange, s.dark), s.dark, box);
+        auto *sensitive = new Badge(l.darkWebMonitoringSensitive(), toneColor(Tone::DeepOrange, s.dark), s.dark, box);
         sensitive->setObjectName(QStringLiteral("sensitiveBadge"));
         heading->addWidget(sensitive);
     }
@@ -70,7 +70,7 @@ QWidget *breachDetails(const BreachInfo &breach, const AppLocalizations &l, QWid
 QWidget *breachTile(const DarkWebMonitoringVaultItem &entry, const AppLocalizations &l, QWidget *parent)
 {
     const ColorScheme s = AppTheme::scheme(parent);
-    const QColor red = toneColor(Tone::red, s.dark);
+    const QColor red = toneColor(Tone::Red, s.dark);
     auto *tile = new ExpandableCard(parent);
     tile->setObjectName(QStringLiteral("breachTile"));
     tile->setFrameShape(QFrame::StyledPanel);
@@ -92,7 +92,7 @@ ExpandableCard *makeDarkWebMonitoringSection(const AsyncValue<DarkWebMonitoringR
     const DarkWebMonitoringReport report = state.valueOrNull().value_or(DarkWebMonitoringReport());
     const bool checking = state.isLoading();
     const ColorScheme s = AppTheme::scheme(parent);
-    const QColor red = toneColor(Tone::red, s.dark);
+    const QColor red = toneColor(Tone::Red, s.dark);
     const int found = report.compromisedCount();
     auto *card = new ExpandableCard(parent);
     card->setObjectName(QStringLiteral("darkWebSection"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/dark_web_monitoring/domain/dark_web_monitoring_report.h"
-#include "platform/state/async_value.h"
+#include "foundation/state/async_value.h"
 
 #include <functional>
 

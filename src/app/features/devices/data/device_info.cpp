@@ -16,31 +16,31 @@ struct DeviceKind
 };
 
 // The edge extension's code is 15: 13 and 14 are not used.
-constexpr std::array<DeviceKind, 15> deviceKinds{{
-    {DeviceType::android, 0, "Android"},
-    {DeviceType::iOS, 1, "iOS"},
-    {DeviceType::chromeBrowser, 2, "Chrome browser"},
-    {DeviceType::firefoxBrowser, 3, "Firefox browser"},
-    {DeviceType::operaBrowser, 4, "Opera browser"},
-    {DeviceType::edgeBrowser, 5, "Edge browser"},
-    {DeviceType::webVault, 6, "Web vault"},
-    {DeviceType::ie, 7, "Internet Explorer"},
-    {DeviceType::windowsDesktop, 8, "Windows desktop"},
-    {DeviceType::macOsDesktop, 9, "macOS desktop"},
-    {DeviceType::linuxDesktop, 10, "Linux desktop"},
-    {DeviceType::chromeExtension, 11, "Chrome extension"},
-    {DeviceType::firefoxExtension, 12, "Firefox extension"},
-    {DeviceType::edgeExtension, 15, "Edge extension"},
-    {DeviceType::unknown, -1, "Unknown"},
+constexpr std::array<DeviceKind, 15> kDeviceKinds{{
+    {DeviceType::Android, 0, "Android"},
+    {DeviceType::IOS, 1, "iOS"},
+    {DeviceType::ChromeBrowser, 2, "Chrome browser"},
+    {DeviceType::FirefoxBrowser, 3, "Firefox browser"},
+    {DeviceType::OperaBrowser, 4, "Opera browser"},
+    {DeviceType::EdgeBrowser, 5, "Edge browser"},
+    {DeviceType::WebVault, 6, "Web vault"},
+    {DeviceType::Ie, 7, "Internet Explorer"},
+    {DeviceType::WindowsDesktop, 8, "Windows desktop"},
+    {DeviceType::MacOsDesktop, 9, "macOS desktop"},
+    {DeviceType::LinuxDesktop, 10, "Linux desktop"},
+    {DeviceType::ChromeExtension, 11, "Chrome extension"},
+    {DeviceType::FirefoxExtension, 12, "Firefox extension"},
+    {DeviceType::EdgeExtension, 15, "Edge extension"},
+    {DeviceType::Unknown, -1, "Unknown"},
 }};
 
 const DeviceKind &kindOf(DeviceType type)
 {
-    for (const DeviceKind &kind : deviceKinds) {
+    for (const DeviceKind &kind : kDeviceKinds) {
         if (kind.type == type)
             return kind;
     }
-    return deviceKinds.back();
+    return kDeviceKinds.back();
 }
 
 QJsonValue lookUp(const QJsonObject &json, const char *camelKey)
@@ -102,11 +102,11 @@ namespace DeviceTypes {
 
 DeviceType fromCode(int code)
 {
-    for (const DeviceKind &kind : deviceKinds) {
+    for (const DeviceKind &kind : kDeviceKinds) {
         if (kind.code == code)
             return kind.type;
     }
-    return DeviceType::unknown;
+    return DeviceType::Unknown;
 }
 
 int code(DeviceType type)

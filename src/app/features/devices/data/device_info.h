@@ -8,21 +8,21 @@
 
 // The kind of a device as the server records it, by its integer code.
 enum class DeviceType {
-    android,
-    iOS,
-    chromeBrowser,
-    firefoxBrowser,
-    operaBrowser,
-    edgeBrowser,
-    webVault,
-    ie,
-    windowsDesktop,
-    macOsDesktop,
-    linuxDesktop,
-    chromeExtension,
-    firefoxExtension,
-    edgeExtension,
-    unknown,
+    Android,
+    IOS,
+    ChromeBrowser,
+    FirefoxBrowser,
+    OperaBrowser,
+    EdgeBrowser,
+    WebVault,
+    Ie,
+    WindowsDesktop,
+    MacOsDesktop,
+    LinuxDesktop,
+    ChromeExtension,
+    FirefoxExtension,
+    EdgeExtension,
+    Unknown,
 };
 
 namespace DeviceTypes {
@@ -37,7 +37,7 @@ struct DeviceInfo
 {
     QString id;
     QString name;
-    DeviceType type = DeviceType::unknown;
+    DeviceType type = DeviceType::Unknown;
     QDateTime lastSeenAt;
     std::optional<QString> lastIpAddress;
     std::optional<QDateTime> wipeRequestedAt;

@@ -48,7 +48,7 @@ QCoro::Task<HttpRequestOptions> DevicesRepository::deviceOptions()
     HttpRequestOptions options;
     const std::optional<QString> identifier = co_await m_storage.getDeviceIdentifier();
     if (identifier && !identifier->isEmpty())
-        options.headers.append({deviceHeader, identifier->toUtf8()});
+        options.headers.append({kDeviceHeader, identifier->toUtf8()});
     co_return options;
 }
 

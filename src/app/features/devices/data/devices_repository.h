@@ -15,7 +15,7 @@
 class DevicesRepository
 {
 public:
-    static constexpr const char *deviceHeader = "X-Vexa-Device-Id";
+    static constexpr const char *kDeviceHeader = "X-Vexa-Device-Id";
 
     DevicesRepository(std::shared_ptr<HttpClient> client, SecureStorageService &storage);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/devices/domain/devices_state.h"
-#include "platform/state/notifier.h"
+#include "foundation/state/notifier.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/auth/domain/remote_wipe_gate.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QPointer>
 #include <QPromise>

@@ -7,13 +7,13 @@
 
 QCoro::Task<bool> RemoteWipeService::executeFullWipe()
 {
-    if (state() == RemoteWipeOutcome::running)
+    if (state() == RemoteWipeOutcome::Running)
         co_return false;
     QPointer<RemoteWipeService> self(this);
-    setState(RemoteWipeOutcome::running);
+    setState(RemoteWipeOutcome::Running);
     auto erasing = eraseDeviceData(ref().container(), lcRemoteWipe);
     const bool succeeded = co_await erasing;
     if (self)
-        setState(succeeded ? RemoteWipeOutcome::succeeded : RemoteWipeOutcome::failed);
+        setState(succeeded ? RemoteWipeOutcome::Succeeded : RemoteWipeOutcome::Failed);
     co_return succeeded;
 }

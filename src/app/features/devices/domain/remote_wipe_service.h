@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/state/notifier.h"
+#include "foundation/state/notifier.h"
 
 #include <qcoro/qcorotask.h>
 
 // How the last erasure of this device's data went.
-enum class RemoteWipeOutcome { notRun, running, succeeded, failed };
+enum class RemoteWipeOutcome { NotRun, Running, Succeeded, Failed };
 
 // Erases this device's local data after a remote wipe (eraseDeviceData, which the settings
 // page's reset shares). The state is the outcome of the last erasure, which the device-wiped
@@ -19,7 +19,7 @@ public:
     QCoro::Task<bool> executeFullWipe();
 
 protected:
-    RemoteWipeOutcome build() override { return RemoteWipeOutcome::notRun; }
+    RemoteWipeOutcome build() override { return RemoteWipeOutcome::NotRun; }
 };
 
 inline const NotifierProvider<RemoteWipeService> remoteWipeServiceProvider;

@@ -5,21 +5,21 @@
 QString deviceKindText(DeviceType type, const AppLocalizations &l)
 {
     switch (type) {
-    case DeviceType::android: return l.devicesKindAndroid();
-    case DeviceType::iOS: return l.devicesKindIos();
-    case DeviceType::chromeBrowser: return l.devicesKindChromeBrowser();
-    case DeviceType::firefoxBrowser: return l.devicesKindFirefoxBrowser();
-    case DeviceType::operaBrowser: return l.devicesKindOperaBrowser();
-    case DeviceType::edgeBrowser: return l.devicesKindEdgeBrowser();
-    case DeviceType::webVault: return l.devicesKindWebVault();
-    case DeviceType::ie: return l.devicesKindInternetExplorer();
-    case DeviceType::windowsDesktop: return l.devicesKindWindowsDesktop();
-    case DeviceType::macOsDesktop: return l.devicesKindMacOsDesktop();
-    case DeviceType::linuxDesktop: return l.devicesKindLinuxDesktop();
-    case DeviceType::chromeExtension: return l.devicesKindChromeExtension();
-    case DeviceType::firefoxExtension: return l.devicesKindFirefoxExtension();
-    case DeviceType::edgeExtension: return l.devicesKindEdgeExtension();
-    case DeviceType::unknown: break;
+    case DeviceType::Android: return l.devicesKindAndroid();
+    case DeviceType::IOS: return l.devicesKindIos();
+    case DeviceType::ChromeBrowser: return l.devicesKindChromeBrowser();
+    case DeviceType::FirefoxBrowser: return l.devicesKindFirefoxBrowser();
+    case DeviceType::OperaBrowser: return l.devicesKindOperaBrowser();
+    case DeviceType::EdgeBrowser: return l.devicesKindEdgeBrowser();
+    case DeviceType::WebVault: return l.devicesKindWebVault();
+    case DeviceType::Ie: return l.devicesKindInternetExplorer();
+    case DeviceType::WindowsDesktop: return l.devicesKindWindowsDesktop();
+    case DeviceType::MacOsDesktop: return l.devicesKindMacOsDesktop();
+    case DeviceType::LinuxDesktop: return l.devicesKindLinuxDesktop();
+    case DeviceType::ChromeExtension: return l.devicesKindChromeExtension();
+    case DeviceType::FirefoxExtension: return l.devicesKindFirefoxExtension();
+    case DeviceType::EdgeExtension: return l.devicesKindEdgeExtension();
+    case DeviceType::Unknown: break;
     }
     return l.devicesKindUnknown();
 }

@@ -78,13 +78,13 @@ void DeviceWipedPage::render()
     if (!m_l)
         return;
     const RemoteWipeOutcome outcome = m_container.read(remoteWipeServiceProvider);
-    const bool wiped = outcome == RemoteWipeOutcome::succeeded;
+    const bool wiped = outcome == RemoteWipeOutcome::Succeeded;
     m_icon->setPixmap(SvgIcon::pixmap(wiped ? QStringLiteral("trash-sweep") : QStringLiteral("warning"),
                                       AppTheme::scheme(this).error, 64, devicePixelRatioF()));
     m_title->setText(wiped ? m_l->deviceWipedTitle() : m_l->deviceWipeFailedTitle());
     m_message->setText(wiped ? m_l->deviceWipedMessage() : m_l->deviceWipeFailedMessage());
     m_retry->setVisible(!wiped);
-    m_retry->setEnabled(outcome != RemoteWipeOutcome::running);
+    m_retry->setEnabled(outcome != RemoteWipeOutcome::Running);
     m_retry->setText(m_l->deviceWipeRetry());
     m_retry->setAccessibleName(m_l->deviceWipeRetry());
     m_quit->setText(m_l->deviceWipedQuit());

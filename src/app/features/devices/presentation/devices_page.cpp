@@ -34,21 +34,21 @@ namespace {
 QString iconOf(DeviceType type)
 {
     switch (type) {
-    case DeviceType::iOS:
-    case DeviceType::android: return QStringLiteral("phone");
-    case DeviceType::macOsDesktop:
-    case DeviceType::windowsDesktop:
-    case DeviceType::linuxDesktop: return QStringLiteral("computer");
-    case DeviceType::chromeBrowser:
-    case DeviceType::firefoxBrowser:
-    case DeviceType::edgeBrowser:
-    case DeviceType::operaBrowser:
-    case DeviceType::ie:
-    case DeviceType::webVault: return QStringLiteral("globe");
-    case DeviceType::chromeExtension:
-    case DeviceType::firefoxExtension:
-    case DeviceType::edgeExtension: return QStringLiteral("puzzle");
-    case DeviceType::unknown: break;
+    case DeviceType::IOS:
+    case DeviceType::Android: return QStringLiteral("phone");
+    case DeviceType::MacOsDesktop:
+    case DeviceType::WindowsDesktop:
+    case DeviceType::LinuxDesktop: return QStringLiteral("computer");
+    case DeviceType::ChromeBrowser:
+    case DeviceType::FirefoxBrowser:
+    case DeviceType::EdgeBrowser:
+    case DeviceType::OperaBrowser:
+    case DeviceType::Ie:
+    case DeviceType::WebVault: return QStringLiteral("globe");
+    case DeviceType::ChromeExtension:
+    case DeviceType::FirefoxExtension:
+    case DeviceType::EdgeExtension: return QStringLiteral("puzzle");
+    case DeviceType::Unknown: break;
     }
     return QStringLiteral("devices");
 }

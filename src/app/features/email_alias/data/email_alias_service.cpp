@@ -25,11 +25,11 @@ QCoro::Task<GeneratedAlias> EmailAliasService::generate()
         throw CodedException(QStringLiteral("email_alias_not_configured"));
     const QString apiKey = *m_config.apiKey;
     switch (*m_config.provider) {
-    case EmailAliasProvider::addy: {
+    case EmailAliasProvider::Addy: {
         QCoro::Task<GeneratedAlias> making = addy(apiKey);
         co_return co_await making;
     }
-    case EmailAliasProvider::simplelogin: {
+    case EmailAliasProvider::Simplelogin: {
         QCoro::Task<GeneratedAlias> making = simpleLogin(apiKey);
         co_return co_await making;
     }

@@ -3,8 +3,8 @@
 QString emailAliasProviderName(EmailAliasProvider provider)
 {
     switch (provider) {
-    case EmailAliasProvider::simplelogin: return QStringLiteral("simplelogin");
-    case EmailAliasProvider::addy: return QStringLiteral("addy");
+    case EmailAliasProvider::Simplelogin: return QStringLiteral("simplelogin");
+    case EmailAliasProvider::Addy: return QStringLiteral("addy");
     }
     return {};
 }
@@ -12,17 +12,17 @@ QString emailAliasProviderName(EmailAliasProvider provider)
 std::optional<EmailAliasProvider> emailAliasProviderFromName(const std::optional<QString> &name)
 {
     if (name == QLatin1String("simplelogin"))
-        return EmailAliasProvider::simplelogin;
+        return EmailAliasProvider::Simplelogin;
     if (name == QLatin1String("addy"))
-        return EmailAliasProvider::addy;
+        return EmailAliasProvider::Addy;
     return std::nullopt;
 }
 
 QString emailAliasProviderLabel(EmailAliasProvider provider)
 {
     switch (provider) {
-    case EmailAliasProvider::simplelogin: return QStringLiteral("SimpleLogin");
-    case EmailAliasProvider::addy: return QStringLiteral("AnonAddy");
+    case EmailAliasProvider::Simplelogin: return QStringLiteral("SimpleLogin");
+    case EmailAliasProvider::Addy: return QStringLiteral("AnonAddy");
     }
     return {};
 }

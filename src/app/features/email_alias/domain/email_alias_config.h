@@ -5,7 +5,7 @@
 #include <optional>
 
 // The outside services that make disposable e-mail addresses, in the order they are offered.
-enum class EmailAliasProvider { simplelogin, addy };
+enum class EmailAliasProvider { Simplelogin, Addy };
 
 // The stored name of a provider: "simplelogin" or "addy".
 QString emailAliasProviderName(EmailAliasProvider provider);

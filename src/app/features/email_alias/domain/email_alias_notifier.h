@@ -2,7 +2,7 @@
 
 #include "features/email_alias/data/email_alias_service.h"
 #include "features/email_alias/domain/email_alias_config.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // The stored alias configuration: the provider as a plain setting, the API key in the keychain.
 class EmailAliasNotifier : public AsyncNotifier<EmailAliasConfig>

@@ -211,9 +211,9 @@ void EmailAliasDialog::render()
                                  l.emailAliasNotConfigured());
     } else if (m_busy) {
         m_busyIndicator->show();
-    } else if (m_error != ErrorKind::none) {
+    } else if (m_error != ErrorKind::None) {
         m_errorBanner->present(QStringLiteral("error-circle"), s.error,
-                               m_error == ErrorKind::notConfigured ? l.emailAliasNotConfigured()
+                               m_error == ErrorKind::NotConfigured ? l.emailAliasNotConfigured()
                                                                    : l.emailAliasApiError());
     } else if (m_alias) {
         m_aliasText->setText(*m_alias);
@@ -230,7 +230,7 @@ QCoro::Task<> EmailAliasDialog::generate()
 {
     QPointer<EmailAliasDialog> self(this);
     m_busy = true;
-    m_error = ErrorKind::none;
+    m_error = ErrorKind::None;
     render();
     std::optional<GeneratedAlias> made;
     bool notConfigured = false;
@@ -248,7 +248,7 @@ QCoro::Task<> EmailAliasDialog::generate()
     if (made)
         m_alias = made->email;
     else
-        m_error = notConfigured ? ErrorKind::notConfigured : ErrorKind::apiError;
+        m_error = notConfigured ? ErrorKind::NotConfigured : ErrorKind::ApiError;
     render();
 }
 

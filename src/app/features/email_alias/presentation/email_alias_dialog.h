@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QDialog>
 
@@ -27,7 +27,7 @@ public:
     static constexpr int kMaxWidth = 420;
     static constexpr int kCopiedMarkMs = 2000;
 
-    enum class ErrorKind { none, notConfigured, apiError };
+    enum class ErrorKind { None, NotConfigured, ApiError };
 
     explicit EmailAliasDialog(ProviderContainer &container, QWidget *parent = nullptr);
     ~EmailAliasDialog() override;
@@ -58,7 +58,7 @@ private:
     std::optional<QString> m_alias;
     bool m_busy = false;
     bool m_copied = false;
-    ErrorKind m_error = ErrorKind::none;
+    ErrorKind m_error = ErrorKind::None;
     std::unique_ptr<ClockTimer> m_copiedTimer;
 
     QLabel *m_icon = nullptr;

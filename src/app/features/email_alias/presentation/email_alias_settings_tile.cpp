@@ -76,8 +76,8 @@ void EmailAliasSettingsTile::buildContent()
         segments->addWidget(button, 1);
         return button;
     };
-    m_simpleLogin = segment("simpleLoginSegment", QStringLiteral("shield"), EmailAliasProvider::simplelogin);
-    m_addy = segment("addySegment", QStringLiteral("mail"), EmailAliasProvider::addy);
+    m_simpleLogin = segment("simpleLoginSegment", QStringLiteral("shield"), EmailAliasProvider::Simplelogin);
+    m_addy = segment("addySegment", QStringLiteral("mail"), EmailAliasProvider::Addy);
     connect(m_providerGroup, &QButtonGroup::idClicked, this, [this](int id) { choose(EmailAliasProvider(id)); });
     column->addLayout(segments);
 
@@ -158,8 +158,8 @@ void EmailAliasSettingsTile::render()
     m_configuredMark->setVisible(configured);
     m_configuredMark->setAccessibleName(configured ? emailAliasProviderLabel(*config->provider) : QString());
 
-    m_simpleLogin->setChecked(m_provider == EmailAliasProvider::simplelogin);
-    m_addy->setChecked(m_provider == EmailAliasProvider::addy);
+    m_simpleLogin->setChecked(m_provider == EmailAliasProvider::Simplelogin);
+    m_addy->setChecked(m_provider == EmailAliasProvider::Addy);
 
     m_clearButton->setVisible(configured);
     m_clearButton->setEnabled(!m_saving);

@@ -2,7 +2,7 @@
 
 #include "core/widgets/expandable_card.h"
 #include "features/email_alias/domain/email_alias_config.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <memory>
 
@@ -43,7 +43,7 @@ private:
     ProviderContainer &m_container;
     ProviderSubscription m_configSub;
     const AppLocalizations *m_l10n = nullptr;
-    EmailAliasProvider m_provider = EmailAliasProvider::simplelogin;
+    EmailAliasProvider m_provider = EmailAliasProvider::Simplelogin;
     bool m_saving = false;
     bool m_saved = false;
     std::unique_ptr<ClockTimer> m_savedTimer;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/emergency_access/data/emergency_access_repository.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // The grantor's trusted contacts, and the actions on them; every action ends with a reload.
 class EmergencyAccessNotifier : public AsyncNotifier<QList<EmergencyContact>>

@@ -62,12 +62,12 @@ QString optionalText(const QJsonObject &json, const QString &key)
 
 QString emergencyAccessTypeWireText(EmergencyAccessType type)
 {
-    return type == EmergencyAccessType::takeover ? QStringLiteral("Takeover") : QStringLiteral("View");
+    return type == EmergencyAccessType::Takeover ? QStringLiteral("Takeover") : QStringLiteral("View");
 }
 
 std::optional<int> EmergencyContact::daysUntilAutoApproval(const QDateTime &now) const
 {
-    if (status != EmergencyAccessStatus::recoveryInitiated || !recoveryValidAt)
+    if (status != EmergencyAccessStatus::RecoveryInitiated || !recoveryValidAt)
         return std::nullopt;
     const qint64 wholeHours = now.secsTo(*recoveryValidAt) / 3600; // truncates toward zero
     return static_cast<int>(std::ceil(static_cast<double>(wholeHours) / 24.0));
@@ -79,8 +79,8 @@ EmergencyContact EmergencyContact::fromJson(const QJsonObject &json)
     contact.id = JsonRead::idText(lookUp(json, QStringLiteral("Id")));
     contact.granteeName = optionalText(json, QStringLiteral("GranteeName"));
     contact.granteeEmail = optionalText(json, QStringLiteral("GranteeEmail"));
-    contact.accessType = parseInt(lookUp(json, QStringLiteral("AccessType"))) == 1 ? EmergencyAccessType::takeover
-                                                                                   : EmergencyAccessType::view;
+    contact.accessType = parseInt(lookUp(json, QStringLiteral("AccessType"))) == 1 ? EmergencyAccessType::Takeover
+                                                                                   : EmergencyAccessType::View;
 
     const QJsonValue wait = lookUp(json, QStringLiteral("WaitTimeDays"));
     if (!wait.isUndefined()) {
@@ -90,11 +90,11 @@ EmergencyContact EmergencyContact::fromJson(const QJsonObject &json)
     }
 
     switch (parseInt(lookUp(json, QStringLiteral("Status"))).value_or(0)) {
-    case 1: contact.status = EmergencyAccessStatus::accepted; break;
-    case 2: contact.status = EmergencyAccessStatus::confirmed; break;
-    case 3: contact.status = EmergencyAccessStatus::recoveryInitiated; break;
-    case 4: contact.status = EmergencyAccessStatus::recoveryApproved; break;
-    default: contact.status = EmergencyAccessStatus::invited; break;
+    case 1: contact.status = EmergencyAccessStatus::Accepted; break;
+    case 2: contact.status = EmergencyAccessStatus::Confirmed; break;
+    case 3: contact.status = EmergencyAccessStatus::RecoveryInitiated; break;
+    case 4: contact.status = EmergencyAccessStatus::RecoveryApproved; break;
+    default: contact.status = EmergencyAccessStatus::Invited; break;
     }
 
     const QJsonValue publicKey = lookUp(json, QStringLiteral("GranteePublicKey"));

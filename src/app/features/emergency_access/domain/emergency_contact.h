@@ -6,9 +6,9 @@
 
 #include <optional>
 
-enum class EmergencyAccessType { view, takeover };
+enum class EmergencyAccessType { View, Takeover };
 
-enum class EmergencyAccessStatus { invited, accepted, confirmed, recoveryInitiated, recoveryApproved };
+enum class EmergencyAccessStatus { Invited, Accepted, Confirmed, RecoveryInitiated, RecoveryApproved };
 
 // The text the server expects when inviting: "View" or "Takeover".
 QString emergencyAccessTypeWireText(EmergencyAccessType type);
@@ -19,9 +19,9 @@ struct EmergencyContact
     QString id;
     QString granteeName;
     QString granteeEmail;
-    EmergencyAccessType accessType = EmergencyAccessType::view;
+    EmergencyAccessType accessType = EmergencyAccessType::View;
     int waitTimeDays = 7;
-    EmergencyAccessStatus status = EmergencyAccessStatus::invited;
+    EmergencyAccessStatus status = EmergencyAccessStatus::Invited;
     std::optional<QString> granteePublicKey;  // base64 of a DER SubjectPublicKeyInfo
     std::optional<QDateTime> recoveryValidAt; // UTC
 

@@ -181,7 +181,7 @@ QCoro::Task<> EmergencyAccessPage::runAction(QPointer<EmergencyContactCard> card
     EmergencyAccessNotifier &notifier = m_container.read(emergencyAccessProvider.notifier);
     std::function<QCoro::Task<>()> work;
     switch (action) {
-    case EmergencyContactCard::Action::confirm: {
+    case EmergencyContactCard::Action::Confirm: {
         // The server hands us the contact's key; the user key is wrapped for it only once the
         // grantor has checked it against the contact's own device.
         const QByteArray spki = QByteArray::fromBase64(contact.granteePublicKey.value_or(QString()).toLatin1(),
@@ -204,13 +204,13 @@ QCoro::Task<> EmergencyAccessPage::runAction(QPointer<EmergencyContactCard> card
         work = [&notifier, contact] { return notifier.confirmContact(contact); };
         break;
     }
-    case EmergencyContactCard::Action::approve:
+    case EmergencyContactCard::Action::Approve:
         work = [&notifier, contact] { return notifier.approve(contact.id); };
         break;
-    case EmergencyContactCard::Action::reject:
+    case EmergencyContactCard::Action::Reject:
         work = [&notifier, contact] { return notifier.reject(contact.id); };
         break;
-    case EmergencyContactCard::Action::remove: {
+    case EmergencyContactCard::Action::Remove: {
         QCoro::Task<bool> asking = confirmEmergencyContactRemoval(this, contact.granteeName);
         const bool confirmed = co_await asking;
         if (!confirmed || !self)

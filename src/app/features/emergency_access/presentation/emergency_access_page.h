@@ -2,7 +2,7 @@
 
 #include "features/emergency_access/domain/emergency_contact.h"
 #include "features/emergency_access/presentation/emergency_contact_card.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -14,11 +14,11 @@ namespace {
 QString statusText(EmergencyAccessStatus status, const AppLocalizations &l10n)
 {
     switch (status) {
-    case EmergencyAccessStatus::invited: return l10n.emergencyStatusInvited();
-    case EmergencyAccessStatus::accepted: return l10n.emergencyStatusAccepted();
-    case EmergencyAccessStatus::confirmed: return l10n.emergencyStatusConfirmed();
-    case EmergencyAccessStatus::recoveryInitiated: return l10n.emergencyStatusRecoveryInitiated();
-    case EmergencyAccessStatus::recoveryApproved: return l10n.emergencyStatusRecoveryApproved();
+    case EmergencyAccessStatus::Invited: return l10n.emergencyStatusInvited();
+    case EmergencyAccessStatus::Accepted: return l10n.emergencyStatusAccepted();
+    case EmergencyAccessStatus::Confirmed: return l10n.emergencyStatusConfirmed();
+    case EmergencyAccessStatus::RecoveryInitiated: return l10n.emergencyStatusRecoveryInitiated();
+    case EmergencyAccessStatus::RecoveryApproved: return l10n.emergencyStatusRecoveryApproved();
     }
     return {};
 }
@@ -27,11 +27,11 @@ QString statusText(EmergencyAccessStatus status, const AppLocalizations &l10n)
 QColor statusColour(EmergencyAccessStatus status, const ColorScheme &scheme)
 {
     switch (status) {
-    case EmergencyAccessStatus::invited: return QColor(0x45, 0x5A, 0x64);           // blue-grey
-    case EmergencyAccessStatus::accepted: return QColor(0x15, 0x65, 0xC0);          // blue
-    case EmergencyAccessStatus::confirmed: return QColor(0x2E, 0x7D, 0x32);         // green
-    case EmergencyAccessStatus::recoveryInitiated: return QColor(0xB2, 0x4A, 0x00); // orange
-    case EmergencyAccessStatus::recoveryApproved: return scheme.error;
+    case EmergencyAccessStatus::Invited: return QColor(0x45, 0x5A, 0x64);           // blue-grey
+    case EmergencyAccessStatus::Accepted: return QColor(0x15, 0x65, 0xC0);          // blue
+    case EmergencyAccessStatus::Confirmed: return QColor(0x2E, 0x7D, 0x32);         // green
+    case EmergencyAccessStatus::RecoveryInitiated: return QColor(0xB2, 0x4A, 0x00); // orange
+    case EmergencyAccessStatus::RecoveryApproved: return scheme.error;
     }
     return scheme.outline;
 }
@@ -59,11 +59,11 @@ QWidget *chip(const QString &icon, const QString &text, const QColor &colour, co
 QList<EmergencyContactCard::Action> EmergencyContactCard::actionsFor(const EmergencyContact &contact)
 {
     QList<Action> actions;
-    if (contact.status == EmergencyAccessStatus::accepted && contact.hasGranteePublicKey())
-        actions << Action::confirm;
-    if (contact.status == EmergencyAccessStatus::recoveryInitiated)
-        actions << Action::approve << Action::reject;
-    actions << Action::remove;
+    if (contact.status == EmergencyAccessStatus::Accepted && contact.hasGranteePublicKey())
+        actions << Action::Confirm;
+    if (contact.status == EmergencyAccessStatus::RecoveryInitiated)
+        actions << Action::Approve << Action::Reject;
+    actions << Action::Remove;
     return actions;
 }
 
@@ -79,7 +79,7 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
 
     auto *header = new QHBoxLayout;
     auto *avatar = new QLabel;
-    avatar->setPixmap(SvgIcon::pixmap(contact.accessType == EmergencyAccessType::takeover ? QStringLiteral("shield")
+    avatar->setPixmap(SvgIcon::pixmap(contact.accessType == EmergencyAccessType::Takeover ? QStringLiteral("shield")
                                                                                           : QStringLiteral("eye"),
                                       scheme.primary, 28, devicePixelRatioF()));
     header->addWidget(avatar);
@@ -95,7 +95,7 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
     auto *badge = new QLabel(status);
     badge->setObjectName(QStringLiteral("statusBadge"));
     badge->setAccessibleName(status);
-    const QColor badgeText = contact.status == EmergencyAccessStatus::recoveryApproved ? scheme.onError
+    const QColor badgeText = contact.status == EmergencyAccessStatus::RecoveryApproved ? scheme.onError
                                                                                        : QColor(Qt::white);
     badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px;")
                              .arg(statusColour(contact.status, scheme).name(), badgeText.name()));
@@ -104,7 +104,7 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
 
     auto *chips = new QHBoxLayout;
     chips->addWidget(chip(QStringLiteral("shield"),
-                          contact.accessType == EmergencyAccessType::takeover ? l10n.emergencyAccessTypeTakeover()
+                          contact.accessType == EmergencyAccessType::Takeover ? l10n.emergencyAccessTypeTakeover()
                                                                               : l10n.emergencyAccessTypeView(),
                           scheme.onSurfaceVariant, this));
     chips->addWidget(
@@ -125,21 +125,21 @@ EmergencyContactCard::EmergencyContactCard(const EmergencyContact &contact, cons
         QString text, icon, variant = QStringLiteral("filled");
         QColor iconColour = scheme.onPrimary;
         switch (action) {
-        case Action::confirm:
+        case Action::Confirm:
             text = l10n.emergencyActionConfirm(), icon = QStringLiteral("lock");
             button->setObjectName(QStringLiteral("confirmButton"));
             break;
-        case Action::approve:
+        case Action::Approve:
             text = l10n.emergencyActionApprove(), icon = QStringLiteral("check");
             button->setObjectName(QStringLiteral("approveButton"));
             break;
-        case Action::reject:
+        case Action::Reject:
             text = l10n.emergencyActionReject(), icon = QStringLiteral("close"), variant = QStringLiteral("outlined");
             iconColour = scheme.error;
             button->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
             button->setObjectName(QStringLiteral("rejectButton"));
             break;
-        case Action::remove:
+        case Action::Remove:
             text = l10n.emergencyActionDelete(), icon = QStringLiteral("trash"), variant = QStringLiteral("text");
             iconColour = scheme.error;
             button->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));

@@ -13,7 +13,7 @@ class EmergencyContactCard : public QFrame
 {
     Q_OBJECT
 public:
-    enum class Action { confirm, approve, reject, remove };
+    enum class Action { Confirm, Approve, Reject, Remove };
 
     EmergencyContactCard(const EmergencyContact &contact, const QDateTime &now, const AppLocalizations &l10n,
                          QWidget *parent = nullptr);

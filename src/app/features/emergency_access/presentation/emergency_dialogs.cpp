@@ -5,8 +5,8 @@
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
+#include "foundation/state/provider_container.h"
 #include "l10n/app_localizations.h"
-#include "platform/state/provider_container.h"
 
 #include <QDialog>
 #include <QFontDatabase>

@@ -79,11 +79,11 @@ InviteContactDialog::InviteContactDialog(ProviderContainer &container, QWidget *
     m_viewButton->setChecked(true);
     connect(m_viewButton, &QPushButton::toggled, this, [this](bool on) {
         if (on)
-            m_type = EmergencyAccessType::view;
+            m_type = EmergencyAccessType::View;
     });
     connect(m_takeoverButton, &QPushButton::toggled, this, [this](bool on) {
         if (on)
-            m_type = EmergencyAccessType::takeover;
+            m_type = EmergencyAccessType::Takeover;
     });
     column->addLayout(segments);
 

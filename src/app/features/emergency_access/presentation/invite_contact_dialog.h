@@ -33,7 +33,7 @@ private:
 
     ProviderContainer &m_container;
     std::optional<EmergencyInvitationResult> m_result;
-    EmergencyAccessType m_type = EmergencyAccessType::view;
+    EmergencyAccessType m_type = EmergencyAccessType::View;
     QLineEdit *m_name;
     QLabel *m_nameError;
     QLineEdit *m_email;

@@ -15,11 +15,11 @@ QString valueOf(const std::optional<QString> &value)
 QString csvTypeWord(CipherType type)
 {
     switch (type) {
-    case CipherType::login: return QStringLiteral("login");
-    case CipherType::secureNote: return QStringLiteral("note");
-    case CipherType::card: return QStringLiteral("card");
-    case CipherType::identity: return QStringLiteral("identity");
-    case CipherType::sshKey: return QStringLiteral("sshKey");
+    case CipherType::Login: return QStringLiteral("login");
+    case CipherType::SecureNote: return QStringLiteral("note");
+    case CipherType::Card: return QStringLiteral("card");
+    case CipherType::Identity: return QStringLiteral("identity");
+    case CipherType::SshKey: return QStringLiteral("sshKey");
     }
     return QString();
 }

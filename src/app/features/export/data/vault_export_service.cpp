@@ -4,7 +4,7 @@
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_format.h"
 #include "features/vault/data/ordered_json.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QFile>
 

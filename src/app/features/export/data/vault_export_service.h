@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/vault/domain/vault_item.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QCoroTask>
 #include <QList>

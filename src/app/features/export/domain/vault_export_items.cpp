@@ -1,6 +1,6 @@
 #include "features/export/domain/vault_export_items.h"
 
-#include "features/import/domain/active_vault.h"
+#include "features/active_vault/domain/active_vault.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@ QCoro::Task<std::optional<QString>> QtExportSaveDialog::chooseTarget(QString pro
 {
     const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
-    choice.purpose = FileChoice::Purpose::save;
+    choice.purpose = FileChoice::Purpose::Save;
     choice.title = l ? l->exportSaveDialogTitle() : QString();
     choice.proposedName = proposedFileName;
     QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);

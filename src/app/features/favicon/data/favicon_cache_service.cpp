@@ -29,7 +29,7 @@ std::optional<QByteArray> readFresh(const QString &path, const QDateTime &now)
     if (!info.isFile())
         return std::nullopt;
     const QDateTime modified = info.lastModified();
-    const QDateTime cutoff = now.addSecs(-std::chrono::seconds(FaviconCacheService::lifetime).count());
+    const QDateTime cutoff = now.addSecs(-std::chrono::seconds(FaviconCacheService::kLifetime).count());
     if (!modified.isValid() || modified <= cutoff)
         return std::nullopt;
     QFile file(path);
@@ -144,7 +144,7 @@ int FaviconCacheService::evictExpiredIn(const QString &dir, const QDateTime &now
     const QFileInfo info(dir);
     if (!info.isDir() || !info.isReadable())
         throw PlatformError(QStringLiteral("favicon_cache"), QStringLiteral("cannot list ") + dir);
-    const QDateTime cutoff = now.addSecs(-std::chrono::seconds(lifetime).count());
+    const QDateTime cutoff = now.addSecs(-std::chrono::seconds(kLifetime).count());
     int deleted = 0;
     // Plain files only: links and subdirectories are not the cache's own entries.
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,7 +27,7 @@ struct FaviconFetchLimits
 class FaviconCacheService
 {
 public:
-    static constexpr std::chrono::hours lifetime{48};
+    static constexpr std::chrono::hours kLifetime{48};
 
     // `cacheRoot` empty: the application's cache directory of the platform.
     explicit FaviconCacheService(QString cacheRoot = {}, FaviconFetchLimits limits = {});

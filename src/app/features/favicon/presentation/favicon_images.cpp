@@ -61,12 +61,12 @@ FaviconImages::Status FaviconImages::status(const QString &site, int pixels) con
 {
     const QString key = keyOf(site, pixels);
     if (m_images.contains(key))
-        return Status::ready;
+        return Status::Ready;
     if (m_pending.contains(key))
-        return Status::loading;
+        return Status::Loading;
     if (failedRecently(key))
-        return Status::failed;
-    return Status::unknown;
+        return Status::Failed;
+    return Status::Unknown;
 }
 
 QImage FaviconImages::icon(const QString &site, int pixels, bool listed)

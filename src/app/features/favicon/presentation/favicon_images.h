@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QCache>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ public:
     // A site whose icon failed is not asked again this soon, however often its row is drawn.
     static constexpr qint64 kRetryAfterMs = 5 * 60 * 1000;
 
-    enum class Status { unknown, loading, ready, failed };
+    enum class Status { Unknown, Loading, Ready, Failed };
 
     // Gives the icon service's base URL; read once, before the first load.
     using ServiceUrlSource = std::function<QCoro::Task<QString>()>;

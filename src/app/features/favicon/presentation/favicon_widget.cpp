@@ -41,7 +41,7 @@ void FaviconWidget::setUri(const QString &uri)
 
 bool FaviconWidget::showsIcon() const
 {
-    return m_site && m_images.status(*m_site, devicePixels()) == FaviconImages::Status::ready;
+    return m_site && m_images.status(*m_site, devicePixels()) == FaviconImages::Status::Ready;
 }
 
 void FaviconWidget::paintEvent(QPaintEvent *)

@@ -73,14 +73,14 @@ CipherType BitwardenCsvImporter::parseType(const QString &word)
 {
     const QString type = trimCsvWhiteSpace(word).toLower();
     if (type == u"note" || type == u"securenote" || type == u"secure_note")
-        return CipherType::secureNote;
+        return CipherType::SecureNote;
     if (type == u"card")
-        return CipherType::card;
+        return CipherType::Card;
     if (type == u"identity")
-        return CipherType::identity;
+        return CipherType::Identity;
     if (type == u"sshkey" || type == u"ssh_key" || type == u"ssh")
-        return CipherType::sshKey;
-    return CipherType::login;
+        return CipherType::SshKey;
+    return CipherType::Login;
 }
 
 std::optional<VaultItem> BitwardenCsvImporter::tryRowToItem(const CsvRow &row)
@@ -93,11 +93,11 @@ std::optional<VaultItem> BitwardenCsvImporter::tryRowToItem(const CsvRow &row)
     item.reprompt = repromptOf(row.cell(QStringLiteral("reprompt")));
     item.notes = row.valueOrAbsent(QStringLiteral("notes"));
     switch (item.type) {
-    case CipherType::login: item.login = loginOf(row); break;
-    case CipherType::card: item.card = cardOf(row); break;
-    case CipherType::identity: item.identity = identityOf(row); break;
-    case CipherType::sshKey: item.sshKey = sshKeyOf(row); break;
-    case CipherType::secureNote: break;
+    case CipherType::Login: item.login = loginOf(row); break;
+    case CipherType::Card: item.card = cardOf(row); break;
+    case CipherType::Identity: item.identity = identityOf(row); break;
+    case CipherType::SshKey: item.sshKey = sshKeyOf(row); break;
+    case CipherType::SecureNote: break;
     }
     return item;
 }

@@ -20,7 +20,7 @@ QStringList urisOf(const QString &url)
 VaultItem loginItem(const QString &name, const QString &url, const CsvRow &row,
                     const std::optional<QString> &totpColumn = std::nullopt)
 {
-    VaultItem item = newImportedItem(CipherType::login, name);
+    VaultItem item = newImportedItem(CipherType::Login, name);
     LoginDetails login;
     login.uris = urisOf(url);
     login.username = row.valueOrAbsent(QStringLiteral("username"));
@@ -35,7 +35,7 @@ VaultItem loginItem(const QString &name, const QString &url, const CsvRow &row,
 
 BrowserCsvImporter::BrowserCsvImporter(DetectedCsvFormat format) : m_format(format)
 {
-    if (format == DetectedCsvFormat::bitwarden)
+    if (format == DetectedCsvFormat::Bitwarden)
         throw std::logic_error("Use BitwardenCsvImporter for bitwarden format");
 }
 
@@ -69,20 +69,20 @@ void BrowserCsvImporter::requireColumns(const QHash<QString, int> &header) const
 {
     requireAny(header, {kUrl, QStringLiteral("password")});
     const bool hasTitleOrName = header.contains(QStringLiteral("title")) || header.contains(QStringLiteral("name"));
-    if (m_format == DetectedCsvFormat::safari && !hasTitleOrName)
+    if (m_format == DetectedCsvFormat::Safari && !hasTitleOrName)
         throw CsvFormatError(QStringLiteral("csv_missing_column_title"));
-    if (m_format == DetectedCsvFormat::lastPass && !hasTitleOrName)
+    if (m_format == DetectedCsvFormat::LastPass && !hasTitleOrName)
         throw CsvFormatError(QStringLiteral("csv_missing_column_name"));
 }
 
 std::optional<VaultItem> BrowserCsvImporter::rowToItem(const CsvRow &row) const
 {
     switch (m_format) {
-    case DetectedCsvFormat::chrome: return chromeRow(row);
-    case DetectedCsvFormat::firefox: return firefoxRow(row);
-    case DetectedCsvFormat::safari: return safariRow(row);
-    case DetectedCsvFormat::lastPass: return lastPassRow(row);
-    case DetectedCsvFormat::bitwarden: break;
+    case DetectedCsvFormat::Chrome: return chromeRow(row);
+    case DetectedCsvFormat::Firefox: return firefoxRow(row);
+    case DetectedCsvFormat::Safari: return safariRow(row);
+    case DetectedCsvFormat::LastPass: return lastPassRow(row);
+    case DetectedCsvFormat::Bitwarden: break;
     }
     return std::nullopt;
 }
@@ -135,7 +135,7 @@ std::optional<VaultItem> BrowserCsvImporter::lastPassRow(const CsvRow &row)
         name = secureNote ? QStringLiteral("Note") : hostFromUrl(url);
     if (name.isEmpty())
         return std::nullopt;
-    VaultItem item = secureNote ? newImportedItem(CipherType::secureNote, name)
+    VaultItem item = secureNote ? newImportedItem(CipherType::SecureNote, name)
                                 : loginItem(name, url, row, QStringLiteral("totp"));
     item.notes = row.valueOrAbsent(QStringLiteral("extra"));
     item.favorite = row.trimmed(QStringLiteral("fav")) == u"1";

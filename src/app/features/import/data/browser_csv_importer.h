@@ -13,7 +13,7 @@ class CsvRow;
 class BrowserCsvImporter
 {
 public:
-    // Not for DetectedCsvFormat::bitwarden (BitwardenCsvImporter reads that).
+    // Not for DetectedCsvFormat::Bitwarden (BitwardenCsvImporter reads that).
     explicit BrowserCsvImporter(DetectedCsvFormat format);
 
     // Fails with CsvFormatError "csv_empty_header" or "csv_missing_column_" + a column name.

@@ -5,7 +5,7 @@
 #include <QList>
 
 // The programs whose CSV exports are recognised; bitwarden also stands for this application's own.
-enum class DetectedCsvFormat { bitwarden, chrome, firefox, safari, lastPass };
+enum class DetectedCsvFormat { Bitwarden, Chrome, Firefox, Safari, LastPass };
 
 // What one format importer read: new items in row order and the rows that had content but
 // gave no item.
@@ -17,7 +17,7 @@ struct CsvImportParseResult
 
 struct VaultCsvImportResult
 {
-    DetectedCsvFormat format = DetectedCsvFormat::bitwarden;
+    DetectedCsvFormat format = DetectedCsvFormat::Bitwarden;
     QList<VaultItem> items;
     int skipped = 0;
 };

@@ -5,11 +5,11 @@
 #include "core/storage/owned_storage_registry.h"
 #include "features/import/data/third_party_prompts.h"
 #include "features/import/domain/third_party_vault_service.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/clock/clock.h"
 #include "platform/keychain/secret_service_keychain.h"
 #include "platform/platform_error.h"
 #include "platform/preferences/preferences_store_provider.h"
-#include "platform/worker/worker_runner.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +50,7 @@ VaultItem keepassEntryToVaultItem(const KeePassEntry &entry, const QDateTime &no
 {
     VaultItem item;
     item.id = QString::fromLatin1(entry.uuid.toBase64());
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.name = entry.string(QStringLiteral("Title")).value_or(QStringLiteral("(no title)"));
     LoginDetails login;
     login.username = entry.string(QStringLiteral("UserName"));
@@ -145,7 +145,7 @@ QCoro::Task<QList<VaultItem>> KeePassProvider::loadItems()
 namespace {
 
 // The provider's build keeps its Ref until this task ends: `ref` outlives it.
-QCoro::Task<std::shared_ptr<IThirdPartyVaultProvider>> makeKeePassProvider(Ref &ref)
+QCoro::Task<std::shared_ptr<ThirdPartyVaultProvider>> makeKeePassProvider(Ref &ref)
 {
     KeePassProvider::Dependencies d;
     d.preferences = &ref.read(preferencesStoreProvider);
@@ -159,4 +159,4 @@ QCoro::Task<std::shared_ptr<IThirdPartyVaultProvider>> makeKeePassProvider(Ref &
 
 } // namespace
 
-const FutureProvider<std::shared_ptr<IThirdPartyVaultProvider>> keepassProviderInstanceProvider{makeKeePassProvider};
+const FutureProvider<std::shared_ptr<ThirdPartyVaultProvider>> keepassProviderInstanceProvider{makeKeePassProvider};

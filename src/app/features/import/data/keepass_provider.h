@@ -18,7 +18,7 @@ inline const QString kKeePassPasswordKey = QStringLiteral("keepass_password");
 // The KeePass source: a database file and its master password, the path kept in the
 // preferences store and the password in the system keychain. Every load opens the file again
 // unless an opened database is cached (from the first load until the next connect or disconnect).
-class KeePassProvider : public IThirdPartyVaultProvider
+class KeePassProvider : public ThirdPartyVaultProvider
 {
 public:
     // Services of the root container, which outlives the source.
@@ -33,7 +33,7 @@ public:
     };
     explicit KeePassProvider(Dependencies dependencies) : m_d(std::move(dependencies)) {}
 
-    ThirdPartyProviderType type() const override { return ThirdPartyProviderType::keepass; }
+    ThirdPartyProviderType type() const override { return ThirdPartyProviderType::Keepass; }
     QCoro::Task<bool> isConnected() override;
     QCoro::Task<> connect(QPointer<QObject> context) override;
     QCoro::Task<> disconnect() override;

@@ -56,7 +56,7 @@ VaultItem itemOf(const QJsonObject &object, const QDateTime &now)
 {
     VaultItem item;
     item.id = textOf(object, QStringLiteral("id")).value_or(QString());
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.name = textOf(object, QStringLiteral("title")).value_or(QString());
     const QList<QJsonObject> fields = objectsOf(object, QStringLiteral("fields"));
     LoginDetails login;

@@ -101,8 +101,8 @@ QCoro::Task<QList<VaultItem>> OnePasswordProvider::loadItems()
     co_return onePasswordItemsFromJson(result.standardOutput, m_d.clock->now());
 }
 
-const Provider<IThirdPartyVaultProvider> onePasswordProviderProvider{
-    [](Ref &ref) -> std::shared_ptr<IThirdPartyVaultProvider> {
+const Provider<ThirdPartyVaultProvider> onePasswordProviderProvider{
+    [](Ref &ref) -> std::shared_ptr<ThirdPartyVaultProvider> {
         OnePasswordProvider::Dependencies d;
         d.keychain = &ref.read(keychainProvider);
         d.runner = &ref.read(programRunnerProvider);

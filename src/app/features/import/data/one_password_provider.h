@@ -15,7 +15,7 @@ inline const QString kOpAccountUrlKey = QStringLiteral("op_account_url");
 // The 1Password source: signs in and lists items through the command-line tool `op`, which the
 // user installs; the token it prints is kept in the system keychain. Every call of the tool is
 // bounded in time (the tool may wait for a password prompt that never comes) and killed after.
-class OnePasswordProvider : public IThirdPartyVaultProvider
+class OnePasswordProvider : public ThirdPartyVaultProvider
 {
 public:
     static constexpr std::chrono::seconds kSignInLimit{60};
@@ -33,7 +33,7 @@ public:
     };
     explicit OnePasswordProvider(Dependencies dependencies) : m_d(dependencies) {}
 
-    ThirdPartyProviderType type() const override { return ThirdPartyProviderType::onePassword; }
+    ThirdPartyProviderType type() const override { return ThirdPartyProviderType::OnePassword; }
     QCoro::Task<bool> isConnected() override;
     QCoro::Task<> connect(QPointer<QObject> context) override;
     QCoro::Task<> disconnect() override;

@@ -1,8 +1,8 @@
 #include "features/import/data/proton_key_passphrase.h"
 
 #include "core/crypto/bcrypt_hash.h"
-#include "core/crypto/secure_bytes.h"
 #include "core/errors.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 

@@ -196,7 +196,7 @@ VaultItem protonContentToVaultItem(const QString &itemId, const ProtonItemConten
 {
     VaultItem item;
     item.id = itemId;
-    item.type = content.login ? CipherType::login : CipherType::secureNote;
+    item.type = content.login ? CipherType::Login : CipherType::SecureNote;
     item.name = content.name;
     if (!content.note.isEmpty())
         item.notes = content.note;
@@ -231,7 +231,7 @@ std::optional<VaultItem> protonPlainItem(const QJsonObject &json, const QDateTim
     VaultItem item;
     const std::optional<QString> itemId = JsonRead::optText(json, "ItemID");
     item.id = itemId ? *itemId : JsonRead::text(json, "ID");
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.name = title;
     LoginDetails login;
     login.username = username;

@@ -3,9 +3,9 @@
 // Reading the Proton Pass API's answers and turning its items into vault items. Pure functions
 // over outside input: a field of another type fails with JsonTypeError naming it.
 
-#include "core/crypto/secure_bytes.h"
 #include "features/import/data/proton_item_content.h"
 #include "features/vault/domain/vault_item.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QDateTime>

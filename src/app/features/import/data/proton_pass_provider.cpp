@@ -1,8 +1,8 @@
 #include "features/import/data/proton_pass_provider.h"
 
+#include "core/coded_failures.h"
 #include "core/crypto/crypto_primitives.h"
 #include "core/crypto/srp6a.h"
-#include "core/coded_failures.h"
 #include "core/network/json_read.h"
 #include "core/network/service_http_client.h"
 #include "core/openpgp/pgp_message.h"
@@ -12,9 +12,9 @@
 #include "features/import/data/proton_pass_answers.h"
 #include "features/import/data/third_party_prompts.h"
 #include "features/import/domain/third_party_vault_service.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/clock/clock.h"
 #include "platform/keychain/secret_service_keychain.h"
-#include "platform/worker/worker_runner.h"
 
 #include <QUrl>
 
@@ -107,7 +107,7 @@ QCoro::Task<> ProtonPassProvider::srpAuth(QString email, QString password)
         throw DetailedException(QStringLiteral("proton_sign_in_unverified"), QStringLiteral("SRP group not safe"));
 
     SrpClientInput input;
-    input.hash = DigestAlgorithm::sha512;
+    input.hash = DigestAlgorithm::Sha512;
     input.modulus = challenge.modulus;
     input.generator = kProtonSrpGenerator;
     input.salt = challenge.salt;
@@ -248,8 +248,8 @@ QCoro::Task<QList<VaultItem>> ProtonPassProvider::loadItems()
     co_return items;
 }
 
-const Provider<IThirdPartyVaultProvider> protonPassProviderProvider{
-    [](Ref &ref) -> std::shared_ptr<IThirdPartyVaultProvider> {
+const Provider<ThirdPartyVaultProvider> protonPassProviderProvider{
+    [](Ref &ref) -> std::shared_ptr<ThirdPartyVaultProvider> {
         ProtonPassProvider::Dependencies d;
         d.keychain = &ref.read(keychainProvider);
         d.prompts = &ref.read(thirdPartyPromptsProvider);

@@ -22,7 +22,7 @@ inline constexpr char kProtonPassApiRoot[] = "https://pass.proton.me/api";
 // The Proton Pass source: signs in to the account with SRP-6a, keeps the tokens and the account's
 // locked private key with its passphrase in the system keychain, and reads the items of every
 // vault, opening the vault keys with OpenPGP and the items with AES-256-GCM.
-class ProtonPassProvider : public IThirdPartyVaultProvider
+class ProtonPassProvider : public ThirdPartyVaultProvider
 {
 public:
     // Bounds of every request to the service.
@@ -46,7 +46,7 @@ public:
     explicit ProtonPassProvider(Dependencies dependencies);
     ~ProtonPassProvider() override;
 
-    ThirdPartyProviderType type() const override { return ThirdPartyProviderType::protonPass; }
+    ThirdPartyProviderType type() const override { return ThirdPartyProviderType::ProtonPass; }
     QCoro::Task<bool> isConnected() override;
     QCoro::Task<> connect(QPointer<QObject> context) override;
     QCoro::Task<> disconnect() override;

@@ -14,15 +14,15 @@ std::optional<DetectedCsvFormat> detectCsvFormat(const QStringList &headerFields
         names.insert(trimCsvWhiteSpace(field).toLower());
     const auto has = [&](const char *name) { return names.contains(QLatin1String(name)); };
     if (has("httprealm") || has("formactionorigin") || has("timepasswordchanged"))
-        return DetectedCsvFormat::firefox;
+        return DetectedCsvFormat::Firefox;
     if (has("type") && has("name"))
-        return DetectedCsvFormat::bitwarden;
+        return DetectedCsvFormat::Bitwarden;
     if (has("grouping") && has("url") && has("password"))
-        return DetectedCsvFormat::lastPass;
+        return DetectedCsvFormat::LastPass;
     if (has("title") && has("url") && has("password") && !has("name"))
-        return DetectedCsvFormat::safari;
+        return DetectedCsvFormat::Safari;
     if (has("name") && has("url") && has("password"))
-        return DetectedCsvFormat::chrome;
+        return DetectedCsvFormat::Chrome;
     return std::nullopt;
 }
 
@@ -46,7 +46,7 @@ VaultCsvImportResult VaultCsvImporter::parse(const QString &text)
     const std::optional<DetectedCsvFormat> format = detect(text);
     if (!format)
         throw CsvFormatError(QStringLiteral("csv_format_unknown"));
-    const CsvImportParseResult rows = *format == DetectedCsvFormat::bitwarden ? BitwardenCsvImporter().parse(text)
+    const CsvImportParseResult rows = *format == DetectedCsvFormat::Bitwarden ? BitwardenCsvImporter().parse(text)
                                                                               : BrowserCsvImporter(*format).parse(text);
     return VaultCsvImportResult{*format, rows.items, rows.skipped};
 }

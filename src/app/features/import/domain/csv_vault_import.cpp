@@ -1,6 +1,6 @@
 #include "features/import/domain/csv_vault_import.h"
 
-#include "features/import/domain/active_vault.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/vault_import_dedup.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 

@@ -1,7 +1,7 @@
 #include "features/import/domain/third_party_import.h"
 
 #include "core/errors.h"
-#include "features/import/domain/active_vault.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 
 VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now)

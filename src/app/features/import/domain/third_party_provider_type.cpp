@@ -3,9 +3,9 @@
 QString thirdPartyDisplayName(ThirdPartyProviderType type)
 {
     switch (type) {
-    case ThirdPartyProviderType::keepass: return QStringLiteral("KeePass");
-    case ThirdPartyProviderType::protonPass: return QStringLiteral("Proton Pass");
-    case ThirdPartyProviderType::onePassword: return QStringLiteral("1Password");
+    case ThirdPartyProviderType::Keepass: return QStringLiteral("KeePass");
+    case ThirdPartyProviderType::ProtonPass: return QStringLiteral("Proton Pass");
+    case ThirdPartyProviderType::OnePassword: return QStringLiteral("1Password");
     }
     return QString();
 }

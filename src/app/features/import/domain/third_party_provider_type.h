@@ -5,10 +5,10 @@
 #include <array>
 
 // The sources of the import from other password managers, in the order of their tiles.
-enum class ThirdPartyProviderType { keepass, protonPass, onePassword };
+enum class ThirdPartyProviderType { Keepass, ProtonPass, OnePassword };
 
 inline constexpr std::array<ThirdPartyProviderType, 3> kThirdPartyProviderTypes{
-    ThirdPartyProviderType::keepass, ThirdPartyProviderType::protonPass, ThirdPartyProviderType::onePassword};
+    ThirdPartyProviderType::Keepass, ThirdPartyProviderType::ProtonPass, ThirdPartyProviderType::OnePassword};
 
 // The product name every text about the source uses.
 QString thirdPartyDisplayName(ThirdPartyProviderType type);

@@ -12,10 +12,10 @@ class QObject;
 
 // One source of the import from other password managers. What it stores to count as connected
 // outlives the process until disconnect(). Failures carry the text the page shows.
-class IThirdPartyVaultProvider
+class ThirdPartyVaultProvider
 {
 public:
-    virtual ~IThirdPartyVaultProvider() = default;
+    virtual ~ThirdPartyVaultProvider() = default;
 
     virtual ThirdPartyProviderType type() const = 0;
     // Whether the source holds what it needs to load items.

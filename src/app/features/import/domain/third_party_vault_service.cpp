@@ -36,9 +36,9 @@ QCoro::Task<ThirdPartyConnectionStatus> ThirdPartyVaultService::connectionStatus
     co_return status;
 }
 
-IThirdPartyVaultProvider &ThirdPartyVaultService::providerFor(ThirdPartyProviderType type) const
+ThirdPartyVaultProvider &ThirdPartyVaultService::providerFor(ThirdPartyProviderType type) const
 {
-    for (IThirdPartyVaultProvider *provider : m_providers) {
+    for (ThirdPartyVaultProvider *provider : m_providers) {
         if (provider->type() == type)
             return *provider;
     }
@@ -47,9 +47,8 @@ IThirdPartyVaultProvider &ThirdPartyVaultService::providerFor(ThirdPartyProvider
 
 const Provider<ThirdPartyVaultService> thirdPartyVaultServiceProvider{
     [](Ref &ref) -> std::shared_ptr<ThirdPartyVaultService> {
-        QList<IThirdPartyVaultProvider *> providers;
-        const AsyncValue<std::shared_ptr<IThirdPartyVaultProvider>> keepass = ref.watch(
-            keepassProviderInstanceProvider);
+        QList<ThirdPartyVaultProvider *> providers;
+        const AsyncValue<std::shared_ptr<ThirdPartyVaultProvider>> keepass = ref.watch(keepassProviderInstanceProvider);
         if (keepass.hasValue())
             providers.append(keepass.value().get());
         providers.append(&ref.watch(onePasswordProviderProvider));

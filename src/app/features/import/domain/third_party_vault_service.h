@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/import/domain/third_party_vault_provider.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QMap>
 
@@ -13,9 +13,9 @@
 class ThirdPartyVaultService
 {
 public:
-    explicit ThirdPartyVaultService(QList<IThirdPartyVaultProvider *> providers) : m_providers(std::move(providers)) {}
+    explicit ThirdPartyVaultService(QList<ThirdPartyVaultProvider *> providers) : m_providers(std::move(providers)) {}
 
-    const QList<IThirdPartyVaultProvider *> &providers() const { return m_providers; }
+    const QList<ThirdPartyVaultProvider *> &providers() const { return m_providers; }
 
     QCoro::Task<> connect(ThirdPartyProviderType type, QPointer<QObject> context);
     QCoro::Task<> disconnect(ThirdPartyProviderType type);
@@ -27,18 +27,18 @@ public:
     QCoro::Task<QMap<ThirdPartyProviderType, bool>> connectionStatus() const;
 
     // The first source of the type; fails with StateError "No element" when there is none.
-    IThirdPartyVaultProvider &providerFor(ThirdPartyProviderType type) const;
+    ThirdPartyVaultProvider &providerFor(ThirdPartyProviderType type) const;
 
 private:
-    QList<IThirdPartyVaultProvider *> m_providers;
+    QList<ThirdPartyVaultProvider *> m_providers;
 };
 
 using ThirdPartyConnectionStatus = QMap<ThirdPartyProviderType, bool>;
 
 // The three sources. The KeePass source is made once the preferences store is ready.
-extern const FutureProvider<std::shared_ptr<IThirdPartyVaultProvider>> keepassProviderInstanceProvider;
-extern const Provider<IThirdPartyVaultProvider> onePasswordProviderProvider;
-extern const Provider<IThirdPartyVaultProvider> protonPassProviderProvider;
+extern const FutureProvider<std::shared_ptr<ThirdPartyVaultProvider>> keepassProviderInstanceProvider;
+extern const Provider<ThirdPartyVaultProvider> onePasswordProviderProvider;
+extern const Provider<ThirdPartyVaultProvider> protonPassProviderProvider;
 
 // Built from the three source providers and built anew when one of them changes.
 extern const Provider<ThirdPartyVaultService> thirdPartyVaultServiceProvider;

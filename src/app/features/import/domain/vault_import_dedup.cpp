@@ -13,17 +13,17 @@ QString vaultImportDedupKey(const VaultItem &item)
 {
     const QChar bar = u'|';
     switch (item.type) {
-    case CipherType::login: {
+    case CipherType::Login: {
         const QString username = item.login ? valueOf(item.login->username) : QString();
         const QString uri = item.login && !item.login->uris.isEmpty() ? item.login->uris.first() : QString();
         return QStringLiteral("l|") + item.name + bar + username + bar + uri;
     }
-    case CipherType::secureNote: return QStringLiteral("n|") + item.name + bar;
-    case CipherType::card:
+    case CipherType::SecureNote: return QStringLiteral("n|") + item.name + bar;
+    case CipherType::Card:
         return QStringLiteral("c|") + item.name + bar + (item.card ? valueOf(item.card->number) : QString());
-    case CipherType::identity:
+    case CipherType::Identity:
         return QStringLiteral("i|") + item.name + bar + (item.identity ? valueOf(item.identity->email) : QString());
-    case CipherType::sshKey:
+    case CipherType::SshKey:
         return QStringLiteral("s|") + item.name + bar
                + (item.sshKey ? valueOf(item.sshKey->keyFingerprint) : QString());
     }

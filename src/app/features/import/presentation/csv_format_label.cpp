@@ -3,11 +3,11 @@
 QString csvFormatLabel(DetectedCsvFormat format)
 {
     switch (format) {
-    case DetectedCsvFormat::bitwarden: return QStringLiteral("Bitwarden / Olvarin");
-    case DetectedCsvFormat::chrome: return QStringLiteral("Chrome / Edge / Brave");
-    case DetectedCsvFormat::firefox: return QStringLiteral("Firefox");
-    case DetectedCsvFormat::safari: return QStringLiteral("Safari / iCloud Keychain");
-    case DetectedCsvFormat::lastPass: return QStringLiteral("LastPass");
+    case DetectedCsvFormat::Bitwarden: return QStringLiteral("Bitwarden / Olvarin");
+    case DetectedCsvFormat::Chrome: return QStringLiteral("Chrome / Edge / Brave");
+    case DetectedCsvFormat::Firefox: return QStringLiteral("Firefox");
+    case DetectedCsvFormat::Safari: return QStringLiteral("Safari / iCloud Keychain");
+    case DetectedCsvFormat::LastPass: return QStringLiteral("LastPass");
     }
     return QString();
 }

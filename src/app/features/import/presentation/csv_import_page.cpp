@@ -11,13 +11,13 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/import/data/csv_file_source.h"
 #include "features/import/data/csv_format_error.h"
 #include "features/import/data/vault_csv_importer.h"
-#include "features/import/domain/active_vault.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/import/presentation/csv_format_label.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,9 +45,9 @@ QLabel *wrappingLabel(const char *objectName, QWidget *parent)
     return label;
 }
 
-constexpr DetectedCsvFormat kFormats[] = {DetectedCsvFormat::bitwarden, DetectedCsvFormat::chrome,
-                                          DetectedCsvFormat::firefox, DetectedCsvFormat::safari,
-                                          DetectedCsvFormat::lastPass};
+constexpr DetectedCsvFormat kFormats[] = {DetectedCsvFormat::Bitwarden, DetectedCsvFormat::Chrome,
+                                          DetectedCsvFormat::Firefox, DetectedCsvFormat::Safari,
+                                          DetectedCsvFormat::LastPass};
 
 } // namespace
 

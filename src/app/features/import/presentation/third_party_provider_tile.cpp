@@ -12,9 +12,9 @@ namespace {
 QString iconOf(ThirdPartyProviderType type)
 {
     switch (type) {
-    case ThirdPartyProviderType::keepass: return QStringLiteral("lock");
-    case ThirdPartyProviderType::protonPass: return QStringLiteral("shield");
-    case ThirdPartyProviderType::onePassword: return QStringLiteral("key");
+    case ThirdPartyProviderType::Keepass: return QStringLiteral("lock");
+    case ThirdPartyProviderType::ProtonPass: return QStringLiteral("shield");
+    case ThirdPartyProviderType::OnePassword: return QStringLiteral("key");
     }
     return QString();
 }

@@ -4,7 +4,7 @@
 #include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/localized.h"
-#include "features/import/domain/active_vault.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/import/presentation/third_party_provider_tile.h"

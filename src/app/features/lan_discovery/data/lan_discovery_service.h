@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/lan_discovery/domain/discovered_server.h"
+#include "foundation/state/provider.h"
 #include "platform/dns_sd/dns_sd_browser.h"
 #include "platform/dns_sd/dns_sd_provider.h"
-#include "platform/state/provider.h"
 
 #include <QCoroTask>
 #include <QList>

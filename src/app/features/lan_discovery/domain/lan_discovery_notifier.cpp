@@ -52,7 +52,7 @@ QCoro::Task<> LanDiscoveryNotifier::scan()
         co_return;
     }
     setState(LanDiscoveryScanning{service.snapshot()});
-    m_timer = clock.startTimer(scanWindow, [this, generation] { finishScan(generation); });
+    m_timer = clock.startTimer(kScanWindow, [this, generation] { finishScan(generation); });
 }
 
 // Runs from the timer's callback, which must not destroy its own timer.

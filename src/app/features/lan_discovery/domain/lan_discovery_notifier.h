@@ -2,8 +2,8 @@
 
 #include "features/lan_discovery/data/lan_discovery_service.h"
 #include "features/lan_discovery/domain/lan_discovery_state.h"
+#include "foundation/state/notifier.h"
 #include "platform/clock/clock.h"
-#include "platform/state/notifier.h"
 
 #include <chrono>
 
@@ -12,7 +12,7 @@ class LanDiscoveryNotifier : public Notifier<LanDiscoveryState>
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds scanWindow{8000};
+    static constexpr std::chrono::milliseconds kScanWindow{8000};
 
     QCoro::Task<> scan();
     QCoro::Task<> cancel();

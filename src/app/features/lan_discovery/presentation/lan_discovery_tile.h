@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/lan_discovery/domain/lan_discovery_state.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QFrame>
 

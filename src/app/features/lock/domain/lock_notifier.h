@@ -2,8 +2,8 @@
 
 #include "features/lock/domain/idle_lock_timer.h"
 #include "features/lock/domain/lock_state.h"
+#include "foundation/state/notifier.h"
 #include "platform/clock/clock.h"
-#include "platform/state/notifier.h"
 
 #include <QString>
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int lockScreenWidth = 400;
+constexpr int kLockScreenWidth = 400;
 }
 
 LockScreen::LockScreen(ProviderContainer &container, QWidget *parent) : LocalizedPage(parent), m_container(container)
@@ -59,7 +59,7 @@ LockScreen::LockScreen(ProviderContainer &container, QWidget *parent) : Localize
     // As wide as its text: a text button across the column would read as a second main action.
     column->addWidget(m_signOutButton, 0, Qt::AlignHCenter);
 
-    buildAuthPageFrame(this, appBar(), form, lockScreenWidth);
+    buildAuthPageFrame(this, appBar(), form, kLockScreenWidth);
 
     // Enter stays live while busy: a second unlock runs as well and the last result stands.
     connect(m_passwordField, &QLineEdit::returnPressed, this,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/localized_page.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 class PasswordField;
 class QLabel;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/storage/secure_storage_service.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // True exactly when the first-run introduction was finished or skipped.
 // The provider's build keeps its Ref until this task ends: `ref` outlives it.

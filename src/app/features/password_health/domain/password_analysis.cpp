@@ -53,7 +53,7 @@ QList<VaultItem> analysedLogins(const QList<VaultItem> &items)
 {
     QList<VaultItem> logins;
     for (const VaultItem &item : items) {
-        if (item.type == CipherType::login && item.login && item.login->password && !item.login->password->isEmpty())
+        if (item.type == CipherType::Login && item.login && item.login->password && !item.login->password->isEmpty())
             logins.append(item);
     }
     return logins;

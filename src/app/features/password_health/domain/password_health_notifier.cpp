@@ -2,14 +2,14 @@
 
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/import/domain/active_vault.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/password_health/data/breach_range_client.h"
 #include "features/password_health/domain/password_analysis.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_session_end.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/clock/clock.h"
-#include "platform/worker/worker_runner.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>

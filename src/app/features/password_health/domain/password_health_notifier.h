@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/password_health/domain/vault_health_report.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QCoro/QCoroTask>
 

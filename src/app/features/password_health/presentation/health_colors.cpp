@@ -5,10 +5,10 @@
 ScoreBand scoreBand(int score)
 {
     if (score >= 80)
-        return {Tone::green, [](const AppLocalizations &l) { return l.healthScoreExcellent(); }};
+        return {Tone::Green, [](const AppLocalizations &l) { return l.healthScoreExcellent(); }};
     if (score >= 60)
-        return {Tone::teal, [](const AppLocalizations &l) { return l.healthScoreGood(); }};
+        return {Tone::Teal, [](const AppLocalizations &l) { return l.healthScoreGood(); }};
     if (score >= 40)
-        return {Tone::orange, [](const AppLocalizations &l) { return l.healthScoreFair(); }};
-    return {Tone::red, [](const AppLocalizations &l) { return l.healthScorePoor(); }};
+        return {Tone::Orange, [](const AppLocalizations &l) { return l.healthScoreFair(); }};
+    return {Tone::Red, [](const AppLocalizations &l) { return l.healthScorePoor(); }};
 }

@@ -110,11 +110,11 @@ QVariantList HealthItemModel::badgeTones(const PasswordHealthItem &entry)
 {
     QVariantList result;
     if (entry.isWeak)
-        result << int(Tone::orange);
+        result << int(Tone::Orange);
     if (entry.isReused)
-        result << int(Tone::amber);
+        result << int(Tone::Amber);
     if (entry.isCompromised)
-        result << int(Tone::red);
+        result << int(Tone::Red);
     return result;
 }
 

@@ -65,13 +65,13 @@ QList<IssueKind> issueKinds(const VaultHealthReport &report, const AppLocalizati
         compromisedEmpty = l.healthNoCompromised();
     }
     return {
-        {QStringLiteral("weak"), QStringLiteral("lock-open"), Tone::orange, l.healthWeakTitle(), l.healthWeakSubtitle(),
+        {QStringLiteral("weak"), QStringLiteral("lock-open"), Tone::Orange, l.healthWeakTitle(), l.healthWeakSubtitle(),
          report.weakItems(), l.healthNoWeak(), false},
-        {QStringLiteral("reused"), QStringLiteral("copy"), Tone::amber, l.healthReusedTitle(), l.healthReusedSubtitle(),
+        {QStringLiteral("reused"), QStringLiteral("copy"), Tone::Amber, l.healthReusedTitle(), l.healthReusedSubtitle(),
          report.reusedItems(), l.healthNoReused(), false},
-        {QStringLiteral("compromised"), QStringLiteral("shield-x"), Tone::red, l.healthCompromisedTitle(),
+        {QStringLiteral("compromised"), QStringLiteral("shield-x"), Tone::Red, l.healthCompromisedTitle(),
          compromisedSubtitle, report.compromisedItems(), compromisedEmpty, report.failedLookups > 0},
-        {QStringLiteral("expired"), QStringLiteral("calendar-x"), Tone::deepOrange, l.healthExpiredTitle(),
+        {QStringLiteral("expired"), QStringLiteral("calendar-x"), Tone::DeepOrange, l.healthExpiredTitle(),
          l.healthExpiredSubtitle(), report.expiredItems(), l.healthNoExpired(), false},
     };
 }
@@ -102,7 +102,7 @@ ExpandableCard *makeIssueSection(const IssueKind &kind, const AppLocalizations &
         list->setAccessibleName(kind.title);
         card->content()->addWidget(list);
     } else {
-        const QColor mark = toneColor(kind.emptyIsError ? Tone::red : Tone::green, s.dark);
+        const QColor mark = toneColor(kind.emptyIsError ? Tone::Red : Tone::Green, s.dark);
         QWidget *line = statusLine(kind.emptyIsError ? QStringLiteral("warning") : QStringLiteral("check-circle"), mark,
                                    kind.emptyText, QStringLiteral("emptyText"), card);
         if (kind.emptyIsError)

@@ -2,7 +2,7 @@
 
 #include "core/storage/secure_storage_service.h"
 #include "features/profiles/domain/profiles_state.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // The vault profiles and the active choice, kept as two plain settings. Every change is stored
 // before it is published, so the published state never runs ahead of the settings.

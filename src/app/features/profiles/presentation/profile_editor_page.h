@@ -3,7 +3,7 @@
 #include "core/widgets/overlay_page.h"
 #include "features/profiles/domain/vault_profile.h"
 #include "features/profiles/presentation/profile_folder_source.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QPointer>
 

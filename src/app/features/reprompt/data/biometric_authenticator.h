@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QString>
 

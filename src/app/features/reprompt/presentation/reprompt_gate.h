@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/reprompt/presentation/reprompt_dialog.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QPointer>
 #include <QString>

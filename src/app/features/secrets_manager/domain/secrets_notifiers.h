@@ -2,8 +2,8 @@
 
 #include "features/secrets_manager/data/secrets_repository.h"
 #include "features/vault/domain/vault_session_end.h"
-#include "platform/state/provider_family.h"
-#include "platform/state/state.h"
+#include "foundation/state/provider_family.h"
+#include "foundation/state/state.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "core/widgets/overlay_page.h"
 #include "features/secrets_manager/domain/secrets_models.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 class PageAppBar;
 class SecretsListBody;

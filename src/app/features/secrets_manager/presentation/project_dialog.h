@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/secrets_manager/domain/secrets_models.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 class QDialog;
 class QWidget;

@@ -2,7 +2,7 @@
 
 #include "features/secrets_manager/domain/secrets_models.h"
 #include "features/secrets_manager/presentation/secrets_dialog_frame.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QDateTime>
 #include <QWidget>

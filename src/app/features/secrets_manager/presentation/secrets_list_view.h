@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/page_state_frame.h"
-#include "platform/state/async_value.h"
+#include "foundation/state/async_value.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/overlay_page.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 class MachineAccountsTab;
 class PageAppBar;

@@ -38,7 +38,7 @@ QCoro::Task<ConnectivityRepository::Probe> ConnectivityRepository::ping(QString 
     if (url.isEmpty())
         co_return Probe{};
     const QString base = withoutTrailingSpace(url);
-    for (const QString &path : probePaths) {
+    for (const QString &path : kProbePaths) {
         if (const std::optional<Probe> outcome = co_await tryGet(base + path))
             co_return *outcome;
     }

@@ -3,7 +3,7 @@
 #include "core/config/server_config_notifier.h"
 #include "core/network/http_client.h"
 #include "features/server_config/data/connectivity_result.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,14 +17,14 @@ class ConnectivityRepository : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QStringList probePaths = {QStringLiteral("/api/health/ping"), QStringLiteral("/alive"),
-                                                  QStringLiteral("/")};
+    static inline const QStringList kProbePaths = {QStringLiteral("/api/health/ping"), QStringLiteral("/alive"),
+                                                   QStringLiteral("/")};
 
-    static constexpr std::chrono::milliseconds defaultTimeout{3000};
+    static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
 
     // timeout: each of the connect, send and receive time-outs; `config` gives the configuration
     // whose certificate policy applies (none: no pin, no self-signed certificates).
-    explicit ConnectivityRepository(std::chrono::milliseconds timeout = defaultTimeout, QObject *parent = nullptr,
+    explicit ConnectivityRepository(std::chrono::milliseconds timeout = kDefaultTimeout, QObject *parent = nullptr,
                                     std::function<std::optional<ServerConfig>()> config = {});
     ~ConnectivityRepository() override;
 
@@ -50,7 +50,7 @@ private:
 inline const Provider<ConnectivityRepository> connectivityRepositoryProvider{[](Ref &ref) {
     QPointer<ProviderContainer> container(&ref.container());
     return std::make_shared<ConnectivityRepository>(
-        ConnectivityRepository::defaultTimeout, nullptr, [container]() -> std::optional<ServerConfig> {
+        ConnectivityRepository::kDefaultTimeout, nullptr, [container]() -> std::optional<ServerConfig> {
             return container ? container->read(serverConfigProvider).valueOrNull() : std::nullopt;
         });
 }};

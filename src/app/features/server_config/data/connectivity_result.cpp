@@ -25,10 +25,10 @@ QString ConnectivityResult::toString() const
 std::optional<QString> chooseActiveUrl(const ConnectivityResult &result, const QString &internalUrl,
                                        const QString &externalUrl)
 {
-    constexpr int unknownLatencyMs = 9999;
+    constexpr int kUnknownLatencyMs = 9999;
     if (result.internalReachable && result.externalReachable) {
-        return result.internalLatencyMs.value_or(unknownLatencyMs)
-                       <= result.externalLatencyMs.value_or(unknownLatencyMs)
+        return result.internalLatencyMs.value_or(kUnknownLatencyMs)
+                       <= result.externalLatencyMs.value_or(kUnknownLatencyMs)
                    ? internalUrl
                    : externalUrl;
     }

@@ -83,7 +83,7 @@ ServerAddressForm::ServerAddressForm(ProviderContainer &container, Kind kind, QW
         m_container, [this](const QString &url) { m_internalUrl->setText(url); }, this));
     m_externalUrl = new ServerUrlField(QStringLiteral("externalUrl"), this);
     column->addWidget(m_externalUrl);
-    if (m_kind == Kind::setup)
+    if (m_kind == Kind::Setup)
         buildPin();
 
     m_testButton = new QPushButton(this);
@@ -95,10 +95,10 @@ ServerAddressForm::ServerAddressForm(ProviderContainer &container, Kind kind, QW
     column->addWidget(m_panel);
     m_saveButton = new QPushButton(this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    m_saveButton->setDefault(m_kind == Kind::setup);
+    m_saveButton->setDefault(m_kind == Kind::Setup);
     connect(m_saveButton, &QPushButton::clicked, this, &ServerAddressForm::save);
     column->addWidget(m_saveButton);
-    if (m_kind == Kind::setup) {
+    if (m_kind == Kind::Setup) {
         m_saveErrorLabel = serverFormErrorLabel(QStringLiteral("saveError"), this);
         column->addWidget(m_saveErrorLabel);
     }
@@ -225,10 +225,10 @@ void ServerAddressForm::saveFinished(std::exception_ptr failure)
     const auto l = AppLocalizations::of(this);
     const QString message = failure && l ? failureText(*l, failure) : QString();
     // The typed addresses stay for another try.
-    if (m_kind == Kind::setup)
+    if (m_kind == Kind::Setup)
         m_saveError = message;
     render();
-    if (m_kind == Kind::settings && !message.isEmpty())
+    if (m_kind == Kind::Settings && !message.isEmpty())
         SnackBar::show(this, message, true);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/server_config/data/connectivity_result.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QWidget>
 
@@ -26,10 +26,10 @@ public:
     enum class Kind {
         // The first set-up: the certificate pin is asked for and saved with the addresses (an
         // emptied field removes it), and a failed save is told under the save button.
-        setup,
+        Setup,
         // The settings: the addresses only, the pin stays as it is; a failed save is told in a
         // snack bar.
-        settings,
+        Settings,
     };
 
     // parent must sit below a LocalizationScope.

@@ -38,7 +38,7 @@ ServerSetupPage::ServerSetupPage(ProviderContainer &container, QWidget *parent) 
     heading->addWidget(m_sectionLabel, 1);
     column->addLayout(heading);
 
-    m_form = new ServerAddressForm(container, ServerAddressForm::Kind::setup, content);
+    m_form = new ServerAddressForm(container, ServerAddressForm::Kind::Setup, content);
     column->addWidget(m_form);
 
     auto *layout = new QVBoxLayout(this);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/settings/presentation/settings_widgets.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 // The theme choice: dark, light or following the system. Shows "Dark" until the stored
 // choice has loaded; a choice is stored and then applied to the whole application.

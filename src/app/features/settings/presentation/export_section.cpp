@@ -4,9 +4,9 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/export/data/vault_export_service.h"
 #include "features/export/domain/vault_export_items.h"
-#include "features/import/domain/active_vault.h"
 
 #include <QPointer>
 

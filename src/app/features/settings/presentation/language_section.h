@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/settings/presentation/settings_widgets.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QString>
 

@@ -149,7 +149,7 @@ void RemoteControlAppsCard::render()
         return;
     }
     bool first = true;
-    for (const QString &scheme : AppInstallNotifier::schemes) {
+    for (const QString &scheme : AppInstallNotifier::kSchemes) {
         const AppInstallStatus *status = statusFor(state.value(), scheme);
         if (!status)
             continue;
@@ -189,7 +189,7 @@ QWidget *RemoteControlAppsCard::statusRow(const AppInstallStatus &status)
 
     const bool dark = AppTheme::isDark(this);
     auto *chip = new Badge(status.installed ? l->settingsAppInstalled() : l->settingsAppNotFound(),
-                           status.installed ? toneColor(Tone::green, dark) : s.error, dark, row);
+                           status.installed ? toneColor(Tone::Green, dark) : s.error, dark, row);
     chip->setObjectName(QStringLiteral("appStatus"));
     line->addWidget(chip);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services/app_detection_service.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QFrame>
 

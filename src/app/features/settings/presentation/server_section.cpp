@@ -19,7 +19,7 @@ ServerSection::ServerSection(ProviderContainer &container, QWidget *parent) : QW
     column->addWidget(m_header);
 
     auto *formCard = new SettingsCard(this);
-    m_form = new ServerAddressForm(m_container, ServerAddressForm::Kind::settings, formCard);
+    m_form = new ServerAddressForm(m_container, ServerAddressForm::Kind::Settings, formCard);
     m_form->setContentsMargins(16, 12, 16, 16);
     formCard->addRow(m_form);
     column->addWidget(formCard);

@@ -3,7 +3,7 @@
 #include "core/widgets/overlay_page.h"
 #include "features/settings/presentation/link_section.h"
 #include "features/settings/presentation/settings_page_links.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 class PageAppBar;
 class QVBoxLayout;

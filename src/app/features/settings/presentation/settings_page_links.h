@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <functional>
 
 class QWidget;
 
 // The pages and cards the settings page leads to that other features provide; the application
-// fills them in (app/settings_page_links.h), so that settings needs none of them. The page shows
+// fills them in (shell/default_settings_page_links.h), so that settings needs none of them. The page shows
 // each link row in its place whatever is filled in here; a row whose opener is empty stays
 // disabled. A section whose card builder is empty is left out.
 struct SettingsPageLinks

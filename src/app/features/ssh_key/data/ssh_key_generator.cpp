@@ -179,9 +179,9 @@ SshKeyPair generateSshKeyPair(const QString &comment, SshKeyType type)
     const QByteArray asciiComment = SshKeyEncoding::asciiComment(comment);
     Blobs blobs;
     switch (type) {
-    case SshKeyType::rsa: blobs = rsaBlobs(); break;
-    case SshKeyType::ed25519: blobs = ed25519Blobs(); break;
-    case SshKeyType::ecdsa: blobs = ecdsaBlobs(); break;
+    case SshKeyType::Rsa: blobs = rsaBlobs(); break;
+    case SshKeyType::Ed25519: blobs = ed25519Blobs(); break;
+    case SshKeyType::Ecdsa: blobs = ecdsaBlobs(); break;
     }
     SshKeyPair pair;
     pair.publicKey = SshKeyEncoding::publicKeyLine(blobs.typeName, blobs.publicBlob, asciiComment);

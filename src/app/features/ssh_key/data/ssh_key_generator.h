@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
 #include "features/ssh_key/domain/ssh_key_models.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

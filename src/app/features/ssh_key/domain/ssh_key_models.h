@@ -2,7 +2,7 @@
 
 #include <QString>
 
-enum class SshKeyType { rsa, ed25519, ecdsa };
+enum class SshKeyType { Rsa, Ed25519, Ecdsa };
 
 // A new key pair in the texts OpenSSH reads and writes.
 struct SshKeyPair

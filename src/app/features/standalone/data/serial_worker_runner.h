@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QThreadPool>
 

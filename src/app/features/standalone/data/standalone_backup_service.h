@@ -2,8 +2,8 @@
 
 #include "features/standalone/data/standalone_backup_dialogs.h"
 #include "features/standalone/data/standalone_vault_db.h"
-#include "platform/state/provider.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/state/provider.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QCoroTask>
 

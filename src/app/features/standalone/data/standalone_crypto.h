@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
 #include "core/errors.h"
-#include "platform/state/provider.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/state/provider.h"
+#include "foundation/worker/worker_runner.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "features/auth/data/prelogin_response.h"
 #include "features/auth/data/two_factor_provider.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class IAuthRepository;
+class AuthRepository;
 class IVaultRepository;
 struct LoginResponse;
 class SecureStorageService;
@@ -62,7 +62,7 @@ public:
     };
 
     StandaloneMigrationService(SecureStorageService &storage, VaultCryptoService &serverCrypto,
-                               StandaloneCrypto &localCrypto, StandaloneVaultDb &db, IAuthRepository &auth,
+                               StandaloneCrypto &localCrypto, StandaloneVaultDb &db, AuthRepository &auth,
                                IVaultRepository &vault, ProviderContainer *container);
 
     // Calls `progress` after each uploaded item. Every failure arrives as StandaloneMigrationFailed;
@@ -95,7 +95,7 @@ private:
     VaultCryptoService &m_serverCrypto;
     StandaloneCrypto &m_localCrypto;
     StandaloneVaultDb &m_db;
-    IAuthRepository &m_auth;
+    AuthRepository &m_auth;
     IVaultRepository &m_vault;
     QPointer<ProviderContainer> m_container;
     std::optional<PendingSecondFactor> m_pending;

@@ -4,7 +4,7 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QCoroTask>
 #include <QDateTime>

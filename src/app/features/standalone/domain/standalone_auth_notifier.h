@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/standalone/domain/standalone_auth_state.h"
-#include "platform/state/notifier.h"
+#include "foundation/state/notifier.h"
 
 #include <QCoroTask>
 

@@ -3,8 +3,8 @@
 #include "features/lock/domain/idle_lock_timer.h"
 #include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_vault_state.h"
+#include "foundation/state/notifier.h"
 #include "platform/clock/clock.h"
-#include "platform/state/notifier.h"
 
 #include <QCoroTask>
 #include <QPointer>

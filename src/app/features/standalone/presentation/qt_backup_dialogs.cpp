@@ -13,7 +13,7 @@ QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseBackupTarget()
 {
     const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
-    choice.purpose = FileChoice::Purpose::save;
+    choice.purpose = FileChoice::Purpose::Save;
     choice.title = l ? l->standaloneBackupSaveTitle() : QString();
     choice.proposedName = QStringLiteral("olvarin_backup.db");
     choice.filter = kBackupFileFilter;

@@ -2,7 +2,7 @@
 
 #include "features/auth/data/two_factor_provider.h"
 #include "features/server_config/data/connectivity_result.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 
 #include "features/standalone/domain/standalone_auth_state.h"
 #include "features/standalone/presentation/standalone_page_base.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/vault/domain/vault_item.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -54,9 +54,9 @@ QString generateTotp(const QString &secret, qint64 msSinceEpoch, TotpAlgorithm a
         counter[7 - i] = char((step >> (8 * i)) & 0xff);
     QByteArray mac;
     switch (algorithm) {
-    case TotpAlgorithm::sha1: mac = hmacSha1(key, counter); break;
-    case TotpAlgorithm::sha256: mac = hmacSha256(key, counter); break;
-    case TotpAlgorithm::sha512: mac = hmacSha512(key, counter); break;
+    case TotpAlgorithm::Sha1: mac = hmacSha1(key, counter); break;
+    case TotpAlgorithm::Sha256: mac = hmacSha256(key, counter); break;
+    case TotpAlgorithm::Sha512: mac = hmacSha512(key, counter); break;
     }
     const int offset = quint8(mac.at(mac.size() - 1)) & 0x0f;
     const quint64 binary = (quint64(quint8(mac.at(offset)) & 0x7f) << 24) | (quint64(quint8(mac.at(offset + 1))) << 16)

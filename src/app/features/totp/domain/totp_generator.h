@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-enum class TotpAlgorithm { sha1, sha256, sha512 };
+enum class TotpAlgorithm { Sha1, Sha256, Sha512 };
 
 // A secret that is not Base32 (RFC 4648 alphabet), or parameters no code can be made with.
 class TotpError : public CodedException

@@ -25,10 +25,10 @@ TotpAlgorithm TotpParams::algorithmFromString(const QString &name)
 {
     const QString upper = name.toUpper();
     if (upper == QLatin1String("SHA256"))
-        return TotpAlgorithm::sha256;
+        return TotpAlgorithm::Sha256;
     if (upper == QLatin1String("SHA512"))
-        return TotpAlgorithm::sha512;
-    return TotpAlgorithm::sha1;
+        return TotpAlgorithm::Sha512;
+    return TotpAlgorithm::Sha1;
 }
 
 TotpParams TotpParams::parse(const QString &totp)

@@ -14,7 +14,7 @@ struct TotpParams
     std::optional<QString> secret;
     int period = 30;
     int digits = 6;
-    TotpAlgorithm algorithm = TotpAlgorithm::sha1;
+    TotpAlgorithm algorithm = TotpAlgorithm::Sha1;
 
     static TotpParams parse(const QString &totp);
     static TotpAlgorithm algorithmFromString(const QString &name);

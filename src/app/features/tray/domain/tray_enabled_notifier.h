@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // The tray setting: on unless "false" is stored. Switching it starts or removes the tray.
 class TrayEnabledNotifier : public AsyncNotifier<bool>

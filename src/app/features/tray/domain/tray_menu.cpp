@@ -6,7 +6,7 @@ namespace {
 
 bool isFavoriteLogin(const VaultItem &item)
 {
-    return item.favorite && !item.deletedDate && item.type == CipherType::login;
+    return item.favorite && !item.deletedDate && item.type == CipherType::Login;
 }
 
 } // namespace
@@ -14,7 +14,7 @@ bool isFavoriteLogin(const VaultItem &item)
 QList<VaultItem> favorites(const QList<VaultItem> &items)
 {
     QList<VaultItem> result;
-    for (auto it = items.cbegin(); it != items.cend() && result.size() < maxFavorites; ++it) {
+    for (auto it = items.cbegin(); it != items.cend() && result.size() < kMaxFavorites; ++it) {
         if (isFavoriteLogin(*it))
             result.append(*it);
     }
@@ -26,7 +26,7 @@ QList<VaultItem> favorites(const VaultStateLoaded &state)
     QList<VaultItem> result;
     const VaultItemMap &items = state.fullItems();
     for (const QString &id : state.fullItemOrder()) {
-        if (result.size() == maxFavorites)
+        if (result.size() == kMaxFavorites)
             break;
         if (const auto found = items.constFind(id); found != items.cend() && isFavoriteLogin(*found))
             result.append(*found);
@@ -36,27 +36,27 @@ QList<VaultItem> favorites(const VaultStateLoaded &state)
 
 QList<TrayMenuEntry> build(bool locked, const QList<VaultItem> &favorites, const TrayLabels &labels)
 {
-    QList<TrayMenuEntry> menu{{openKey, labels.open}, TrayMenuEntry::separator()};
+    QList<TrayMenuEntry> menu{{kOpenKey, labels.open}, TrayMenuEntry::separator()};
     if (!locked) {
         for (const VaultItem &item : favorites) {
             const QString username = item.login ? item.login->username.value_or(QString()) : QString();
             const QString password = item.login ? item.login->password.value_or(QString()) : QString();
-            TrayMenuEntry entry{itemPrefix + item.id, item.name};
+            TrayMenuEntry entry{kItemPrefix + item.id, item.name};
             if (!username.isEmpty())
-                entry.children.append({copyUserPrefix + item.id, labels.copyUsername});
+                entry.children.append({kCopyUserPrefix + item.id, labels.copyUsername});
             if (!password.isEmpty())
-                entry.children.append({copyPassPrefix + item.id, labels.copyPassword});
+                entry.children.append({kCopyPassPrefix + item.id, labels.copyPassword});
             if (!entry.children.isEmpty())
                 menu.append(entry);
         }
         // Favourites without anything to copy still count: the hint is only for none at all.
         if (favorites.isEmpty())
-            menu.append({noFavoritesKey, labels.noFavorites, false});
+            menu.append({kNoFavoritesKey, labels.noFavorites, false});
         menu.append(TrayMenuEntry::separator());
-        menu.append({lockKey, labels.lock});
+        menu.append({kLockKey, labels.lock});
     }
     menu.append(TrayMenuEntry::separator());
-    menu.append({quitKey, labels.quit});
+    menu.append({kQuitKey, labels.quit});
     return menu;
 }
 

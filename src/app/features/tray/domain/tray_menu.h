@@ -23,15 +23,15 @@ struct TrayMenuEntry
 
 namespace TrayMenu {
 
-inline constexpr int maxFavorites = 8;
+inline constexpr int kMaxFavorites = 8;
 
-inline const QString openKey = QStringLiteral("open");
-inline const QString lockKey = QStringLiteral("lock");
-inline const QString quitKey = QStringLiteral("quit");
-inline const QString noFavoritesKey = QStringLiteral("no_favorites");
-inline const QString itemPrefix = QStringLiteral("item_");
-inline const QString copyUserPrefix = QStringLiteral("copy_user_");
-inline const QString copyPassPrefix = QStringLiteral("copy_pass_");
+inline const QString kOpenKey = QStringLiteral("open");
+inline const QString kLockKey = QStringLiteral("lock");
+inline const QString kQuitKey = QStringLiteral("quit");
+inline const QString kNoFavoritesKey = QStringLiteral("no_favorites");
+inline const QString kItemPrefix = QStringLiteral("item_");
+inline const QString kCopyUserPrefix = QStringLiteral("copy_user_");
+inline const QString kCopyPassPrefix = QStringLiteral("copy_pass_");
 
 // The logins marked favourite and not in the trash, the first eight in the given order.
 QList<VaultItem> favorites(const QList<VaultItem> &items);

@@ -22,7 +22,7 @@ void TrayService::init(LockAction onLock, RepromptCheck onReprompt)
     if (m_initialized)
         return;
     try {
-        m_icon->show(QIcon(iconAsset), toolTip);
+        m_icon->show(QIcon(kIconAsset), kToolTip);
         m_clicks = connect(m_icon.get(), &TrayIcon::entryChosen, this,
                            [this](const QString &key) { handleMenuClick(key); });
         m_initialized = true;
@@ -86,26 +86,26 @@ void TrayService::showWindow()
 
 QCoro::Task<> TrayService::handleMenuClick(QString key)
 {
-    if (key == TrayMenu::openKey) {
+    if (key == TrayMenu::kOpenKey) {
         showWindow();
         co_return;
     }
-    if (key == TrayMenu::lockKey) {
+    if (key == TrayMenu::kLockKey) {
         if (m_onLock)
             m_onLock();
         showWindow();
         co_return;
     }
-    if (key == TrayMenu::quitKey) {
+    if (key == TrayMenu::kQuitKey) {
         if (m_window.close)
             m_window.close();
         QCoreApplication::quit();
         co_return;
     }
-    const bool user = key.startsWith(TrayMenu::copyUserPrefix);
-    if (!user && !key.startsWith(TrayMenu::copyPassPrefix))
+    const bool user = key.startsWith(TrayMenu::kCopyUserPrefix);
+    if (!user && !key.startsWith(TrayMenu::kCopyPassPrefix))
         co_return;
-    const QString id = key.mid(TrayMenu::copyUserPrefix.size());
+    const QString id = key.mid(TrayMenu::kCopyUserPrefix.size());
     const auto favorite = std::find_if(m_favorites.cbegin(), m_favorites.cend(),
                                        [&id](const VaultItem &item) { return item.id == id; });
     if (favorite == m_favorites.cend() || !favorite->login)

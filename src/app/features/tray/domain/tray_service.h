@@ -3,7 +3,7 @@
 #include "features/tray/data/tray_icon.h"
 #include "features/tray/domain/tray_labels.h"
 #include "features/tray/domain/tray_menu.h"
-#include "platform/state/not_wired.h"
+#include "foundation/state/not_wired.h"
 
 #include <QPointer>
 
@@ -51,8 +51,8 @@ public:
     const QList<VaultItem> &favorites() const { return m_favorites; }
     TrayIcon &icon() const { return *m_icon; }
 
-    static inline const QString toolTip = QStringLiteral("Olvarin");
-    static inline const QString iconAsset = QStringLiteral(":/assets/icon/app_icon.png");
+    static inline const QString kToolTip = QStringLiteral("Olvarin");
+    static inline const QString kIconAsset = QStringLiteral(":/assets/icon/app_icon.png");
 
 private:
     void rebuildMenu();

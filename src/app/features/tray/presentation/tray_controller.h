@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/tray/domain/tray_labels.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QWidget>
 

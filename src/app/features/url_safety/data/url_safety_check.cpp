@@ -18,7 +18,7 @@ UriCandidates collectUris(const QList<VaultItem> &items)
     UriCandidates candidates;
     QHash<QString, qsizetype> index;
     for (const VaultItem &item : items) {
-        if (item.type != CipherType::login || !item.login || item.login->uris.isEmpty())
+        if (item.type != CipherType::Login || !item.login || item.login->uris.isEmpty())
             continue;
         const qsizetype position = candidates.items.size();
         candidates.items.append(item);

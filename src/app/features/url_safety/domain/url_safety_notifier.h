@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/url_safety/domain/url_safety_report.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QCoro/QCoroTask>
 

@@ -16,12 +16,12 @@ std::optional<UrlCheckEntry> UrlSafetyReport::entryFor(const QString &url) const
 UrlThreatType urlThreatTypeFromWire(const QString &word)
 {
     if (word == QLatin1String("MALWARE"))
-        return UrlThreatType::malware;
+        return UrlThreatType::Malware;
     if (word == QLatin1String("SOCIAL_ENGINEERING"))
-        return UrlThreatType::phishing;
+        return UrlThreatType::Phishing;
     if (word == QLatin1String("UNWANTED_SOFTWARE"))
-        return UrlThreatType::unwantedSoftware;
+        return UrlThreatType::UnwantedSoftware;
     if (word == QLatin1String("HARMFUL_APPLICATION"))
-        return UrlThreatType::harmfulApplication;
-    return UrlThreatType::unknown;
+        return UrlThreatType::HarmfulApplication;
+    return UrlThreatType::Unknown;
 }

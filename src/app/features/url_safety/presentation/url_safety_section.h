@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/url_safety/domain/url_safety_report.h"
-#include "platform/state/async_value.h"
+#include "foundation/state/async_value.h"
 
 #include <functional>
 

@@ -116,7 +116,7 @@ VaultItem decryptItem(const CipherItemRaw &raw, BatchDecryptor &decryptor, const
             field.type = customFieldTypeFromWire(f.type.value_or(0));
             field.name = decryptor.text(f.name);
             // A linked field's value names another field; it is never encrypted.
-            field.value = field.type == CustomFieldType::linked ? f.value : decryptor.text(f.value);
+            field.value = field.type == CustomFieldType::Linked ? f.value : decryptor.text(f.value);
             field.linkedId = f.linkedId;
             item.fields.append(field);
         }

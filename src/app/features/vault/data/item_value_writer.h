@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
 #include "features/vault/data/ordered_json.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -7,10 +7,10 @@ const QString kPrefix = QStringLiteral("refused:");
 const char *reasonName(RefusedWrite::Reason reason)
 {
     switch (reason) {
-    case RefusedWrite::Reason::outOfDate: return "outOfDate";
-    case RefusedWrite::Reason::notFound: return "notFound";
-    case RefusedWrite::Reason::notSaved: return "notSaved";
-    case RefusedWrite::Reason::refused: break;
+    case RefusedWrite::Reason::OutOfDate: return "outOfDate";
+    case RefusedWrite::Reason::NotFound: return "notFound";
+    case RefusedWrite::Reason::NotSaved: return "notSaved";
+    case RefusedWrite::Reason::Refused: break;
     }
     return "refused";
 }
@@ -19,13 +19,13 @@ const char *reasonName(RefusedWrite::Reason reason)
 
 QString refusedWriteAction(const HttpException &refusal)
 {
-    RefusedWrite::Reason reason = RefusedWrite::Reason::refused;
+    RefusedWrite::Reason reason = RefusedWrite::Reason::Refused;
     // Standard servers refuse an update made on an older revision with 400 and a message that
     // says the item is out of date.
     if (refusal.status() == 400 && refusal.body().contains("out of date"))
-        reason = RefusedWrite::Reason::outOfDate;
+        reason = RefusedWrite::Reason::OutOfDate;
     else if (refusal.status() == 404)
-        reason = RefusedWrite::Reason::notFound;
+        reason = RefusedWrite::Reason::NotFound;
     return refusedWriteAction(reason, refusal.status());
 }
 
@@ -39,9 +39,9 @@ std::optional<std::pair<RefusedWrite::Reason, int>> refusalOf(const QString &act
     if (!action.startsWith(kPrefix))
         return std::nullopt;
     const QStringList parts = action.mid(kPrefix.size()).split(QLatin1Char(':'));
-    RefusedWrite::Reason reason = RefusedWrite::Reason::refused;
+    RefusedWrite::Reason reason = RefusedWrite::Reason::Refused;
     for (const RefusedWrite::Reason r :
-         {RefusedWrite::Reason::outOfDate, RefusedWrite::Reason::notFound, RefusedWrite::Reason::notSaved}) {
+         {RefusedWrite::Reason::OutOfDate, RefusedWrite::Reason::NotFound, RefusedWrite::Reason::NotSaved}) {
         if (parts.value(0) == QLatin1String(reasonName(r)))
             reason = r;
     }

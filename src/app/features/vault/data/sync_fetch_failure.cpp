@@ -38,11 +38,11 @@ std::exception_ptr named(std::exception_ptr failure, qint64 maxBodyBytes)
     } catch (const HttpException &e) {
         if (e.kind() == HttpException::Kind::ReceiveTimeout)
             return std::make_exception_ptr(
-                DetailedException(timedOutCode, QString::number(std::max<qint64>(1, (e.waitedMs() + 500) / 1000))));
+                DetailedException(kTimedOutCode, QString::number(std::max<qint64>(1, (e.waitedMs() + 500) / 1000))));
         if (e.kind() == HttpException::Kind::ResponseTooLarge)
-            return std::make_exception_ptr(DetailedException(tooLargeCode, QString::number(maxBodyBytes)));
+            return std::make_exception_ptr(DetailedException(kTooLargeCode, QString::number(maxBodyBytes)));
         if (isForeignAnswer(e))
-            return std::make_exception_ptr(CodedException(unrecognisedCode));
+            return std::make_exception_ptr(CodedException(kUnrecognisedCode));
     } catch (...) {
     }
     return failure;

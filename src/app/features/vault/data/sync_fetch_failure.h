@@ -9,9 +9,9 @@
 namespace SyncFetch {
 
 // Codes of the sync's own failures and notices (texts in the catalogue).
-inline const QString timedOutCode = QStringLiteral("sync_timed_out"); // detail: seconds waited
-inline const QString tooLargeCode = QStringLiteral("sync_too_large"); // detail: the cap in bytes
-inline const QString unrecognisedCode = QStringLiteral("sync_answer_unrecognised");
+inline const QString kTimedOutCode = QStringLiteral("sync_timed_out"); // detail: seconds waited
+inline const QString kTooLargeCode = QStringLiteral("sync_too_large"); // detail: the cap in bytes
+inline const QString kUnrecognisedCode = QStringLiteral("sync_answer_unrecognised");
 
 // An answer that is not the server's API although the request got through: a captive portal's
 // login page (HTML) or its redirect. The sync then treats the server as out of reach.

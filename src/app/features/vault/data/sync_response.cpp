@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr bool camelFirst = false;
-constexpr bool pascalFirst = true;
+constexpr bool kCamelFirst = false;
+constexpr bool kPascalFirst = true;
 
 // A vault's thousands of items are read in slices by the calling thread and helpers from the
 // pool. The caller never waits on a helper that has not started (waiting takes such a helper
@@ -54,28 +54,28 @@ QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
 }
 
 // clang-format off
-constexpr auto uriRecord = syncRecord(
-    camelFirst,
+constexpr auto kUriRecord = syncRecord(
+    kCamelFirst,
     syncField<&UriRaw::uri>("uri"),
     syncCheckedField<UriRaw, qint64>("match"));
 
-constexpr auto loginRecord = syncRecord(
-    camelFirst,
+constexpr auto kLoginRecord = syncRecord(
+    kCamelFirst,
     syncField<&LoginDataRaw::username>("username"),
     syncField<&LoginDataRaw::password>("password"),
     syncField<&LoginDataRaw::totp>("totp"),
     syncField<&LoginDataRaw::uris>("uris"),
     syncField<&LoginDataRaw::passwordExpiresAt>("passwordExpiresAt"));
 
-constexpr auto fieldRecord = syncRecord(
-    camelFirst,
+constexpr auto kFieldRecord = syncRecord(
+    kCamelFirst,
     syncField<&FieldRaw::name>("name"),
     syncField<&FieldRaw::value>("value"),
     syncField<&FieldRaw::type>("type"),
     syncField<&FieldRaw::linkedId>("linkedId"));
 
-constexpr auto attachmentRecord = syncRecord(
-    pascalFirst,
+constexpr auto kAttachmentRecord = syncRecord(
+    kPascalFirst,
     syncField<&AttachmentRaw::id>("id"),
     syncField<&AttachmentRaw::fileName>("fileName"),
     syncField<&AttachmentRaw::size>("size"),
@@ -83,8 +83,8 @@ constexpr auto attachmentRecord = syncRecord(
     syncField<&AttachmentRaw::url>("url"),
     syncField<&AttachmentRaw::key>("key"));
 
-constexpr auto cipherRecord = syncRecord(
-    camelFirst,
+constexpr auto kCipherRecord = syncRecord(
+    kCamelFirst,
     syncField<&CipherItemRaw::id>("id"),
     syncField<&CipherItemRaw::type>("type"),
     syncField<&CipherItemRaw::name>("name"),
@@ -105,26 +105,26 @@ constexpr auto cipherRecord = syncRecord(
     syncField<&CipherItemRaw::deletedDate>("deletedDate"),
     syncField<&CipherItemRaw::key>("key"));
 
-constexpr auto collectionRecord = syncRecord(
-    pascalFirst,
+constexpr auto kCollectionRecord = syncRecord(
+    kPascalFirst,
     syncField<&CollectionRaw::id>("id"),
     syncField<&CollectionRaw::name>("name"),
     syncField<&CollectionRaw::organizationId>("organizationId"));
 
-constexpr auto folderRecord = syncRecord(
-    camelFirst,
+constexpr auto kFolderRecord = syncRecord(
+    kCamelFirst,
     syncField<&FolderRaw::id>("id"),
     syncField<&FolderRaw::name>("name"),
     syncField<&FolderRaw::revisionDate>("revisionDate"));
 
-constexpr auto membershipRecord = syncRecord(
-    pascalFirst,
+constexpr auto kMembershipRecord = syncRecord(
+    kPascalFirst,
     syncField<&OrgMembershipRaw::id>("id"),
     syncField<&OrgMembershipRaw::key>("key"),
     syncCheckedField<OrgMembershipRaw, QString>("name"));
 
-constexpr auto profileRecord = syncRecord(
-    pascalFirst,
+constexpr auto kProfileRecord = syncRecord(
+    kPascalFirst,
     syncCheckedField<ProfileRaw, QString>("id"),
     syncCheckedField<ProfileRaw, QString>("email"),
     syncField<&ProfileRaw::key>("key"),
@@ -136,47 +136,47 @@ constexpr auto profileRecord = syncRecord(
 
 UriRaw UriRaw::fromJson(const QJsonObject &json)
 {
-    return uriRecord.read(json);
+    return kUriRecord.read(json);
 }
 
 LoginDataRaw LoginDataRaw::fromJson(const QJsonObject &json)
 {
-    return loginRecord.read(json);
+    return kLoginRecord.read(json);
 }
 
 FieldRaw FieldRaw::fromJson(const QJsonObject &json)
 {
-    return fieldRecord.read(json);
+    return kFieldRecord.read(json);
 }
 
 AttachmentRaw AttachmentRaw::fromJson(const QJsonObject &json)
 {
-    return attachmentRecord.read(json);
+    return kAttachmentRecord.read(json);
 }
 
 CipherItemRaw CipherItemRaw::fromJson(const QJsonObject &json)
 {
-    return cipherRecord.read(json);
+    return kCipherRecord.read(json);
 }
 
 CollectionRaw CollectionRaw::fromJson(const QJsonObject &json)
 {
-    return collectionRecord.read(json);
+    return kCollectionRecord.read(json);
 }
 
 FolderRaw FolderRaw::fromJson(const QJsonObject &json)
 {
-    return folderRecord.read(json);
+    return kFolderRecord.read(json);
 }
 
 OrgMembershipRaw OrgMembershipRaw::fromJson(const QJsonObject &json)
 {
-    return membershipRecord.read(json);
+    return kMembershipRecord.read(json);
 }
 
 ProfileRaw ProfileRaw::fromJson(const QJsonObject &json)
 {
-    return profileRecord.read(json);
+    return kProfileRecord.read(json);
 }
 
 SyncResponse SyncResponse::fromJson(const QJsonObject &json)
@@ -187,7 +187,7 @@ SyncResponse SyncResponse::fromJson(const QJsonObject &json)
 
 SyncResponse SyncResponse::fromJson(const QJsonObject &json, QList<QJsonObject> &cipherObjects)
 {
-    const JsonFields f(json, pascalFirst);
+    const JsonFields f(json, kPascalFirst);
     const auto profile = f.optObject("profile");
     if (!profile) {
         // QJsonObject sorts its keys, so the order shown is alphabetical rather than as sent.

@@ -6,7 +6,7 @@
 QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(HttpException error, HttpClient &client)
 {
     if (error.kind() != HttpException::Kind::BadResponse || error.status() != 401
-        || error.request().extra.value(QLatin1String(retryMark)).toBool()) {
+        || error.request().extra.value(QLatin1String(kRetryMark)).toBool()) {
         co_return std::nullopt;
     }
     HttpRequest retry = error.request();
@@ -14,7 +14,7 @@ QCoro::Task<std::optional<HttpResponse>> VaultAuthInterceptor::onError(HttpExcep
     if (!token)
         co_return std::nullopt;
     retry.setHeader("Authorization", "Bearer " + token->toUtf8());
-    retry.extra.insert(QLatin1String(retryMark), true);
+    retry.extra.insert(QLatin1String(kRetryMark), true);
     // A failed retry is not thrown from here: an exception leaving an interceptor's coroutine
     // corrupts memory with this compiler. The first failure is passed on instead; for the 401
     // that matters here it carries the same status.

@@ -18,7 +18,7 @@ public:
 
     QCoro::Task<std::optional<HttpResponse>> onError(HttpException error, HttpClient &client) override;
 
-    static constexpr const char *retryMark = "_isRetry";
+    static constexpr const char *kRetryMark = "_isRetry";
 
 private:
     Refresher m_refresher;

@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "features/vault/data/cipher_item_decryption.h"
 #include "features/vault/domain/vault_logging.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QSet>
 
@@ -192,7 +192,7 @@ QCoro::Task<QList<VaultItemShell>> VaultDecryptor::decryptShells(QList<CipherIte
     retired->rawCiphers = std::exchange(m_rawCipherCache, std::move(built.rawCiphers));
     ++m_rawCipherGeneration;
     retired->shells = std::exchange(m_shellCache, std::move(built.shellCache));
-    if (retired->shells.size() >= freeOnWorkerFrom) {
+    if (retired->shells.size() >= kFreeOnWorkerFrom) {
         launchReported(m_answerWorkers.run([retired] { *retired = Retired(); }),
                        QStringLiteral("freeing the last sync answer"));
     }
@@ -378,10 +378,10 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
     // are reported as without it.
     std::optional<Plan> early;
     std::optional<QCoro::Task<QList<std::shared_ptr<const VaultItem>>>> earlyRun;
-    for (qsizetype offset = 0; offset < ids.size(); offset += decryptChunkSize) {
+    for (qsizetype offset = 0; offset < ids.size(); offset += kDecryptChunkSize) {
         if (session != m_session)
             co_return;
-        const QStringList chunk = ids.mid(offset, decryptChunkSize);
+        const QStringList chunk = ids.mid(offset, kDecryptChunkSize);
         if (keys) {
             const Plan current = plan(chunk);
             for (const auto &[id, item] : current.cached)
@@ -395,9 +395,9 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
             }
             early.reset();
             earlyRun.reset();
-            const qsizetype nextOffset = offset + decryptChunkSize;
+            const qsizetype nextOffset = offset + kDecryptChunkSize;
             if (run && nextOffset < ids.size()) {
-                early = plan(ids.mid(nextOffset, decryptChunkSize));
+                early = plan(ids.mid(nextOffset, kDecryptChunkSize));
                 if (!early->queued.isEmpty())
                     earlyRun = decrypt(*early);
             }

@@ -34,9 +34,9 @@ public:
     // decryption.
     VaultDecryptor(VaultCryptoService &crypto, WorkerRunner &workers, WorkerRunner &answerWorkers);
 
-    static constexpr int decryptChunkSize = 50;
+    static constexpr int kDecryptChunkSize = 50;
     // From this many items on, the caches of the last answer are freed on a worker.
-    static constexpr qsizetype freeOnWorkerFrom = 2000;
+    static constexpr qsizetype kFreeOnWorkerFrom = 2000;
 
     // An answer's lists, each against its cache; entries no longer listed leave the caches.
     QCoro::Task<QList<VaultFolder>> decryptFolders(QList<FolderRaw> folders);

@@ -68,7 +68,7 @@ QCoro::Task<OrderedJson> writeFields(ItemValueWriter &writer, QList<CustomField>
         const OrderedJson name = co_await nameWriting;
         field.insert("name", name);
         // A linked field's value names another field; it is no secret and stays plain.
-        if (f.type == CustomFieldType::linked) {
+        if (f.type == CustomFieldType::Linked) {
             field.insert("value", f.value);
         } else {
             QCoro::Task<OrderedJson> valueWriting = writer.text(f.value, storedValue(was, "value"));
@@ -173,7 +173,7 @@ QCoro::Task<OrderedJson> VaultItemWriter::buildCipherPayload(VaultItem item)
     const QJsonObject storedLogin = storedObject(stored, "login");
     OrderedJson uris;
     switch (item.type) {
-    case CipherType::login: {
+    case CipherType::Login: {
         const LoginDetails login = item.login.value_or(LoginDetails{});
         QCoro::Task<OrderedJson> urisWriting = writeUris(writer, login.uris, storedArray(storedLogin, "uris"));
         uris = co_await urisWriting;
@@ -181,29 +181,29 @@ QCoro::Task<OrderedJson> VaultItemWriter::buildCipherPayload(VaultItem item)
         values = detailValues(login, kLoginTextFields);
         break;
     }
-    case CipherType::secureNote: break;
-    case CipherType::card: {
+    case CipherType::SecureNote: break;
+    case CipherType::Card: {
         detailKey = "card";
         values = detailValues(item.card.value_or(CardDetails{}), kCardFields);
         break;
     }
-    case CipherType::identity: {
+    case CipherType::Identity: {
         detailKey = "identity";
         values = detailValues(item.identity.value_or(IdentityDetails{}), kIdentityFields);
         break;
     }
-    case CipherType::sshKey: {
+    case CipherType::SshKey: {
         detailKey = "sshKey";
         values = detailValues(item.sshKey.value_or(SshKeyDetails{}), kSshKeyFields);
         break;
     }
     }
-    if (item.type == CipherType::secureNote) {
+    if (item.type == CipherType::SecureNote) {
         record.insert("secureNote", OrderedJson::object().insert("type", 0));
     } else {
         QCoro::Task<OrderedJson> detailsWriting = writeDetails(writer, values, storedObject(stored, detailKey));
         OrderedJson details = co_await detailsWriting;
-        if (item.type == CipherType::login) {
+        if (item.type == CipherType::Login) {
             const std::optional<QDateTime> expiry = item.login ? item.login->passwordExpiresAt : std::nullopt;
             details.insert("uris", std::move(uris));
             details.insert("passwordExpiresAt", expiry ? OrderedJson(isoUtcText(*expiry)) : OrderedJson());

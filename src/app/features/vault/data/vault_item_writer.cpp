@@ -6,12 +6,12 @@
 #include "core/network/multipart_body.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/item_value_writer.h"
-#include "features/vault/data/ordered_json.h"
 #include "features/vault/data/json_fields.h"
+#include "features/vault/data/ordered_json.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
 #include "features/vault/domain/vault_logging.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -228,11 +228,11 @@ QCoro::Task<void> VaultItemWriter::changeItems(const char *method, QString path,
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, method, path, body);
     co_await sent;
     m_decryptor.dropItems(ids);
-    if (change == ItemChange::remove) {
+    if (change == ItemChange::Remove) {
         QCoro::Task<void> patched = removeFromSyncCache(ids);
         co_await patched;
     } else {
-        const std::optional<QString> deletedDate = change == ItemChange::trash
+        const std::optional<QString> deletedDate = change == ItemChange::Trash
                                                        ? std::optional(isoUtcText(QDateTime::currentDateTimeUtc()))
                                                        : std::nullopt;
         QCoro::Task<void> patched = patchSyncCacheCiphers(ids, deletedDate);
@@ -244,7 +244,7 @@ QCoro::Task<void> VaultItemWriter::softDeleteCipher(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/%1/delete").arg(id);
     const QStringList ids{id};
-    QCoro::Task<void> done = changeItems("PUT", path, QByteArray(), ids, ItemChange::trash);
+    QCoro::Task<void> done = changeItems("PUT", path, QByteArray(), ids, ItemChange::Trash);
     co_await done;
 }
 
@@ -252,7 +252,7 @@ QCoro::Task<void> VaultItemWriter::bulkSoftDelete(QStringList ids)
 {
     const QString path = QStringLiteral("/api/ciphers/delete");
     const QByteArray body = idsBody(ids);
-    QCoro::Task<void> done = changeItems("PUT", path, body, ids, ItemChange::trash);
+    QCoro::Task<void> done = changeItems("PUT", path, body, ids, ItemChange::Trash);
     co_await done;
 }
 
@@ -260,7 +260,7 @@ QCoro::Task<void> VaultItemWriter::restoreCipher(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/%1/restore").arg(id);
     const QStringList ids{id};
-    QCoro::Task<void> done = changeItems("PUT", path, QByteArray(), ids, ItemChange::restore);
+    QCoro::Task<void> done = changeItems("PUT", path, QByteArray(), ids, ItemChange::Restore);
     co_await done;
 }
 
@@ -268,7 +268,7 @@ QCoro::Task<void> VaultItemWriter::permanentDeleteCipher(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/") + id;
     const QStringList ids{id};
-    QCoro::Task<void> done = changeItems("DELETE", path, QByteArray(), ids, ItemChange::remove);
+    QCoro::Task<void> done = changeItems("DELETE", path, QByteArray(), ids, ItemChange::Remove);
     co_await done;
 }
 
@@ -276,7 +276,7 @@ QCoro::Task<void> VaultItemWriter::bulkPermanentDelete(QStringList ids)
 {
     const QString path = QStringLiteral("/api/ciphers");
     const QByteArray body = idsBody(ids);
-    QCoro::Task<void> done = changeItems("DELETE", path, body, ids, ItemChange::remove);
+    QCoro::Task<void> done = changeItems("DELETE", path, body, ids, ItemChange::Remove);
     co_await done;
 }
 

@@ -77,7 +77,7 @@ private:
     QCoro::Task<VaultItem> keepUnconfirmedCreate(QByteArray record);
     // A later save of such an item replaces the kept record; nothing is sent.
     QCoro::Task<void> replaceUnconfirmedCreate(QString id, QByteArray record);
-    enum class ItemChange { trash, restore, remove };
+    enum class ItemChange { Trash, Restore, Remove };
     // The trash, restore and delete routes: the request, then the caches and the cached answer.
     QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,
                                   ItemChange change);

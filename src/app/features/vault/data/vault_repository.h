@@ -29,8 +29,8 @@ public:
                     VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
                     WorkerRunner &answerWorkers);
 
-    static constexpr int syncFirstByteFloorMs = VaultSyncStore::syncFirstByteFloorMs;
-    static constexpr int decryptChunkSize = VaultDecryptor::decryptChunkSize;
+    static constexpr int kSyncFirstByteFloorMs = VaultSyncStore::kSyncFirstByteFloorMs;
+    static constexpr int kDecryptChunkSize = VaultDecryptor::kDecryptChunkSize;
     // For tests, which cannot wait minutes for the first byte of an answer.
     void setSyncFirstByteFloorMs(int ms) { m_syncStore.setSyncFirstByteFloorMs(ms); }
 

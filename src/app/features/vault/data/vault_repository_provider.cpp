@@ -5,7 +5,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QPointer>
 

@@ -11,7 +11,7 @@
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
 #include "features/vault/domain/vault_logging.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -104,7 +104,7 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
         const HttpResponse response = co_await client->get(QStringLiteral("/api/sync"), options);
         foreign = SyncFetch::isForeignAnswer(response);
         if (foreign)
-            throw CodedException(SyncFetch::unrecognisedCode);
+            throw CodedException(SyncFetch::kUnrecognisedCode);
         body = response.body;
     } catch (const HttpException &e) {
         foreign = SyncFetch::isForeignAnswer(e);
@@ -118,7 +118,7 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
             std::optional<SyncResult> offline = co_await syncFromCache(session);
             if (offline) {
                 if (foreign)
-                    offline->notices.append(SyncFetch::unrecognisedCode);
+                    offline->notices.append(SyncFetch::kUnrecognisedCode);
                 co_return std::move(*offline);
             }
         }
@@ -281,7 +281,7 @@ QCoro::Task<void> VaultSyncStore::settleUnconfirmedCreates(QList<CipherItemRaw> 
             co_await removed;
         } else {
             // Not stored: the user decides whether to create it after all.
-            const QString action = refusedWriteAction(RefusedWrite::Reason::notSaved, 0);
+            const QString action = refusedWriteAction(RefusedWrite::Reason::NotSaved, 0);
             QCoro::Task<void> marked = m_cache.setQueuedWriteAction(write.id, action);
             co_await marked;
         }

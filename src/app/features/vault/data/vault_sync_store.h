@@ -36,7 +36,7 @@ public:
     QCoro::Task<SyncResult> sync();
     // The least wait for the first byte of the sync answer, whatever the receive time-out; a
     // server may assemble a big vault's answer for minutes.
-    static constexpr int syncFirstByteFloorMs = 2 * 60 * 1000;
+    static constexpr int kSyncFirstByteFloorMs = 2 * 60 * 1000;
     // For tests, which cannot wait minutes.
     void setSyncFirstByteFloorMs(int ms) { m_syncFirstByteFloorMs = ms; }
 
@@ -74,5 +74,5 @@ private:
     VaultCacheService &m_cache;
     WorkerRunner &m_answerWorkers;
     VaultDecryptor &m_decryptor;
-    int m_syncFirstByteFloorMs = syncFirstByteFloorMs;
+    int m_syncFirstByteFloorMs = kSyncFirstByteFloorMs;
 };

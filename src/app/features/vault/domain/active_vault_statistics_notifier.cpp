@@ -1,8 +1,8 @@
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 
 #include "core/error_reporter.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/clock/clock.h"
-#include "platform/worker/worker_runner.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "features/vault/domain/vault_statistics.h"
 #include "features/vault/domain/vault_statistics_provider.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QCoroTask>
 

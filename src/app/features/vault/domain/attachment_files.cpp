@@ -4,8 +4,8 @@
 #include "core/errors.h"
 #include "core/storage/secure_file_deleter.h"
 #include "features/vault/domain/vault_session_end.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/files/private_temp_file.h"
-#include "platform/worker/worker_runner.h"
 
 #include <utility>
 

@@ -7,16 +7,16 @@
 #include <optional>
 
 // Custom field kinds; the wire number is the position. A linked field's value is never encrypted.
-enum class CustomFieldType { text, hidden, boolean, linked };
+enum class CustomFieldType { Text, Hidden, Boolean, Linked };
 
 // Any wire number other than 1 to 3 (absent, 0 or unknown) reads as text.
 inline CustomFieldType customFieldTypeFromWire(int wire)
 {
     switch (wire) {
-    case 1: return CustomFieldType::hidden;
-    case 2: return CustomFieldType::boolean;
-    case 3: return CustomFieldType::linked;
-    default: return CustomFieldType::text;
+    case 1: return CustomFieldType::Hidden;
+    case 2: return CustomFieldType::Boolean;
+    case 3: return CustomFieldType::Linked;
+    default: return CustomFieldType::Text;
     }
 }
 
@@ -29,7 +29,7 @@ struct CustomField
 {
     std::optional<QString> name;
     std::optional<QString> value;
-    CustomFieldType type = CustomFieldType::text;
+    CustomFieldType type = CustomFieldType::Text;
     std::optional<int> linkedId;
 
     struct Changes

@@ -7,16 +7,16 @@
 struct RefusedWrite
 {
     enum class Reason {
-        outOfDate, // another device changed the item meanwhile
-        notFound,  // the item is no longer on the server
-        notSaved,  // a new item whose answer was lost, and which the server does not list
-        refused,   // any other refusal
+        OutOfDate, // another device changed the item meanwhile
+        NotFound,  // the item is no longer on the server
+        NotSaved,  // a new item whose answer was lost, and which the server does not list
+        Refused,   // any other refusal
     };
 
     qint64 id = 0; // of the kept change, for keeping or dropping it
     QString itemId;
     QString itemName; // as the change has it; empty when it cannot be read
-    Reason reason = Reason::refused;
+    Reason reason = Reason::Refused;
     int status = 0; // the server's status
 
     bool operator==(const RefusedWrite &) const = default;

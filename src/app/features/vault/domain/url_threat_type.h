@@ -1,4 +1,4 @@
 #pragma once
 
 // What a URL-safety check found a URI to be.
-enum class UrlThreatType { malware, phishing, unwantedSoftware, harmfulApplication, unknown };
+enum class UrlThreatType { Malware, Phishing, UnwantedSoftware, HarmfulApplication, Unknown };

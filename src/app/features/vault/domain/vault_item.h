@@ -21,7 +21,7 @@
 struct VaultItem
 {
     QString id;
-    CipherType type = CipherType::login;
+    CipherType type = CipherType::Login;
     QString name;
     std::optional<QString> folderId;
     std::optional<QString> organizationId;

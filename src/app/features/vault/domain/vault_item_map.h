@@ -38,12 +38,12 @@ class VaultItemMap
     };
     // Enough that folding one shard of a 100,000-item vault stays well under a millisecond, few
     // enough that a copy of the map (a reference taken per shard) stays cheap.
-    static constexpr int shardBits = 6;
-    static constexpr size_t shardCount = size_t(1) << shardBits;
+    static constexpr int kShardBits = 6;
+    static constexpr size_t kShardCount = size_t(1) << kShardBits;
     // A shard's changes are folded once they reach half of its frozen table, and not before
     // this many: each item is then copied a bounded number of times over the map's growth,
     // however it is grown.
-    static constexpr qsizetype minRecent = 32;
+    static constexpr qsizetype kMinRecent = 32;
 
 public:
     class const_iterator
@@ -85,7 +85,7 @@ public:
                 }
                 while (m_it != shard.recent.cend() && !m_it->item)
                     ++m_it;
-                if (m_it != shard.recent.cend() || m_shard + 1 == shardCount)
+                if (m_it != shard.recent.cend() || m_shard + 1 == kShardCount)
                     return;
                 ++m_shard;
                 const Shard &next = m_map->m_shards[m_shard];
@@ -135,7 +135,7 @@ public:
         it.settle();
         return it;
     }
-    const_iterator cend() const { return const_iterator(this, shardCount - 1, true, m_shards.back().recent.cend()); }
+    const_iterator cend() const { return const_iterator(this, kShardCount - 1, true, m_shards.back().recent.cend()); }
     const_iterator begin() const { return cbegin(); }
     const_iterator end() const { return cend(); }
 
@@ -171,7 +171,7 @@ public:
     }
     bool isSharedWith(const VaultItemMap &other) const
     {
-        for (size_t i = 0; i < shardCount; ++i) {
+        for (size_t i = 0; i < kShardCount; ++i) {
             const Shard &mine = m_shards[i];
             const Shard &theirs = other.m_shards[i];
             if (mine.frozen != theirs.frozen || !mine.recent.isSharedWith(theirs.recent))
@@ -200,7 +200,7 @@ private:
     // all be alike in one shard if both hashes agreed (a fixed hash seed makes them agree).
     static size_t shardOf(const QString &id)
     {
-        return size_t(qHash(id, 0)) >> (std::numeric_limits<size_t>::digits - shardBits);
+        return size_t(qHash(id, 0)) >> (std::numeric_limits<size_t>::digits - kShardBits);
     }
 
     static const Entry *find(const Shard &shard, const QString &id)
@@ -218,7 +218,7 @@ private:
     static void foldWhenLarge(Shard &shard)
     {
         const qsizetype frozen = shard.frozen ? shard.frozen->size() : 0;
-        if (shard.recent.size() < std::max(minRecent, frozen / 2))
+        if (shard.recent.size() < std::max(kMinRecent, frozen / 2))
             return;
         auto folded = std::make_shared<Items>(shard.frozen ? *shard.frozen : Items());
         folded->reserve(frozen + shard.recent.size());
@@ -232,7 +232,7 @@ private:
         shard.recent = Items();
     }
 
-    std::array<Shard, shardCount> m_shards;
+    std::array<Shard, kShardCount> m_shards;
     qsizetype m_size = 0;
     quint64 m_nextSequence = 0;
 };

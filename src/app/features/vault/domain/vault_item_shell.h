@@ -14,7 +14,7 @@
 struct VaultItemShell
 {
     QString id;
-    CipherType type = CipherType::login;
+    CipherType type = CipherType::Login;
     QString name;
     std::optional<QString> folderId;
     std::optional<QString> organizationId;

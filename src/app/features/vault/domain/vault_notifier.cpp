@@ -4,10 +4,10 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/vault_repository_provider.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/profiles/domain/profiles_notifier.h"
-#include "platform/worker/worker_runner.h"
+#include "features/vault/data/vault_repository_provider.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -129,7 +129,7 @@ QCoro::Task<> VaultNotifier::runSync()
 QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,
                                                            ActiveVaultProfile profile)
 {
-    const bool big = result.shells.size() >= searchOnWorkerFrom;
+    const bool big = result.shells.size() >= kSearchOnWorkerFrom;
     const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile)] {
         VaultStateLoaded state = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
                                                   pendingWrites, profile)
@@ -179,10 +179,11 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
             return;
         // The timer belongs to the arrivals; its callback must not keep them alive.
         const std::weak_ptr<DecryptArrivals> weak = arrivals;
-        arrivals->publishTimer = ref().read(clockProvider).startTimer(decryptPublishInterval, [self, weak, generation] {
-            if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
-                self->publishArrivals(a, generation);
-        });
+        arrivals->publishTimer =
+            ref().read(clockProvider).startTimer(kDecryptPublishInterval, [self, weak, generation] {
+                if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
+                    self->publishArrivals(a, generation);
+            });
     });
     co_await decrypting;
     arrivals->publishTimer.reset();
@@ -220,8 +221,8 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
     };
     // A state published meanwhile with other shells or decrypted items (a selection, a write, a
     // sync) is not the one the items were made ready for: they are made ready again from it.
-    constexpr int attempts = 3;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::optional<VaultStateLoaded> state = loaded();
         if (!state || generation != m_generation)
             co_return;
@@ -229,7 +230,7 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
         if (current.isEmpty())
             co_return;
         auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(current));
-        const bool big = state->shells().size() >= searchOnWorkerFrom;
+        const bool big = state->shells().size() >= kSearchOnWorkerFrom;
         if (!big) {
             prepared->run();
         } else {
@@ -327,7 +328,7 @@ void VaultNotifier::setSearchQuery(const QString &text)
         setState(state->copyWith({.selectedItemId = none<QString>()}));
         return;
     }
-    if (state->shells().size() < searchOnWorkerFrom) {
+    if (state->shells().size() < kSearchOnWorkerFrom) {
         setState(state->copyWith({.searchQuery = text, .selectedItemId = none<QString>()}));
         return;
     }
@@ -349,8 +350,8 @@ QCoro::Task<> VaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::a
     WorkerRunner &workers = ref().read(workerRunnerProvider);
     // A state published meanwhile (a decrypted chunk, a write, a sync) makes the list found
     // stale: the search starts again from the state found then.
-    constexpr int attempts = 3;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::optional<VaultStateLoaded> state = loaded();
         if (!state)
             co_return;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/vault/data/sync_result.h"
 #include "core/services/secret_clipboard.h"
+#include "features/vault/data/sync_result.h"
 #include "features/vault/domain/vault_state.h"
+#include "foundation/state/state.h"
 #include "platform/clock/clock.h"
-#include "platform/state/state.h"
 
 #include <QCoroTask>
 
@@ -67,12 +67,12 @@ public:
     QCoro::Task<> keepRefusedAsNew(qint64 id);
     QCoro::Task<> discardRefused(qint64 id);
 
-    static constexpr std::chrono::seconds clipboardClearDelay = SecretClipboard::clearDelay;
+    static constexpr std::chrono::seconds kClipboardClearDelay = SecretClipboard::kClearDelay;
     // The background decryption publishes what arrived at most this often: once a frame.
-    static constexpr std::chrono::milliseconds decryptPublishInterval{16};
+    static constexpr std::chrono::milliseconds kDecryptPublishInterval{16};
     // From this many items on, a search runs on the worker pool: filtering the whole vault on
     // the UI thread would cost more than a frame per key. The list follows when it is done.
-    static constexpr qsizetype searchOnWorkerFrom = 2000;
+    static constexpr qsizetype kSearchOnWorkerFrom = 2000;
 
 protected:
     VaultState build() override;

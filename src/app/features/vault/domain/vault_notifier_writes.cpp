@@ -30,14 +30,14 @@ VaultStateLoaded withSavedItem(const VaultStateLoaded &state, const VaultItem &i
                                               .pendingWriteCount = pending});
 }
 
-enum class Fate { trashed, restored, removed };
+enum class Fate { Trashed, Restored, Removed };
 
 // The shells and decrypted items of `ids` moved to the trash now, out of it, or removed; the
 // selection is cleared, and with `clearBulk` the bulk selection too.
 StateChange itemsChanged(const QStringList &ids, Fate fate, bool clearBulk)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const std::optional<QDateTime> deleted = fate == Fate::trashed ? std::optional(now) : std::nullopt;
+    const std::optional<QDateTime> deleted = fate == Fate::Trashed ? std::optional(now) : std::nullopt;
     return [ids, fate, deleted, clearBulk](const VaultStateLoaded &state) {
         VaultStateLoaded::Changes more{.selectedItemId = noSelection()};
         if (clearBulk)
@@ -45,10 +45,10 @@ StateChange itemsChanged(const QStringList &ids, Fate fate, bool clearBulk)
         return state.withItemsChanged(
             QSet<QString>(ids.cbegin(), ids.cend()),
             [&](const VaultItemShell &s) {
-                return fate == Fate::removed ? std::nullopt : std::optional(s.copyWith({.deletedDate = deleted}));
+                return fate == Fate::Removed ? std::nullopt : std::optional(s.copyWith({.deletedDate = deleted}));
             },
             [&](const VaultItem &i) {
-                return fate == Fate::removed ? std::nullopt : std::optional(i.copyWith({.deletedDate = deleted}));
+                return fate == Fate::Removed ? std::nullopt : std::optional(i.copyWith({.deletedDate = deleted}));
             },
             more);
     };
@@ -106,7 +106,7 @@ QCoro::Task<> VaultNotifier::softDeleteCipher(QString id)
     const quint64 generation = m_generation;
     QCoro::Task<void> sent = repository().softDeleteCipher(id);
     co_await sent;
-    update(generation, itemsChanged({id}, Fate::trashed, false));
+    update(generation, itemsChanged({id}, Fate::Trashed, false));
 }
 
 QCoro::Task<> VaultNotifier::restoreCipher(QString id)
@@ -114,7 +114,7 @@ QCoro::Task<> VaultNotifier::restoreCipher(QString id)
     const quint64 generation = m_generation;
     QCoro::Task<void> sent = repository().restoreCipher(id);
     co_await sent;
-    update(generation, itemsChanged({id}, Fate::restored, false));
+    update(generation, itemsChanged({id}, Fate::Restored, false));
 }
 
 QCoro::Task<> VaultNotifier::permanentDeleteCipher(QString id)
@@ -122,7 +122,7 @@ QCoro::Task<> VaultNotifier::permanentDeleteCipher(QString id)
     const quint64 generation = m_generation;
     QCoro::Task<void> sent = repository().permanentDeleteCipher(id);
     co_await sent;
-    update(generation, itemsChanged({id}, Fate::removed, false));
+    update(generation, itemsChanged({id}, Fate::Removed, false));
 }
 
 QCoro::Task<> VaultNotifier::bulkSoftDelete()
@@ -134,7 +134,7 @@ QCoro::Task<> VaultNotifier::bulkSoftDelete()
     const QStringList ids = state->bulkSelectedIds();
     QCoro::Task<void> sent = repository().bulkSoftDelete(ids);
     co_await sent;
-    update(generation, itemsChanged(ids, Fate::trashed, true));
+    update(generation, itemsChanged(ids, Fate::Trashed, true));
 }
 
 QCoro::Task<> VaultNotifier::bulkPermanentDelete()
@@ -146,7 +146,7 @@ QCoro::Task<> VaultNotifier::bulkPermanentDelete()
     const QStringList ids = state->bulkSelectedIds();
     QCoro::Task<void> sent = repository().bulkPermanentDelete(ids);
     co_await sent;
-    update(generation, itemsChanged(ids, Fate::removed, true));
+    update(generation, itemsChanged(ids, Fate::Removed, true));
 }
 
 QCoro::Task<> VaultNotifier::toggleFavorite(QString id)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <functional>
 

@@ -383,7 +383,7 @@ LoginTexts loginTextsOf(const VaultItem &item)
 {
     static const std::optional<QString> noText;
     static const QStringList noUris;
-    const bool login = item.type == CipherType::login && item.login;
+    const bool login = item.type == CipherType::Login && item.login;
     return {login, login ? item.login->username : noText, login ? item.login->uris : noUris};
 }
 

@@ -95,7 +95,7 @@ VaultStatistics VaultStatistics::fromSnapshot(const VaultStatisticsSnapshot &sna
             collections.insert(id);
         for (const QString &tag : s.tags)
             tags.add(tag);
-        if (s.type == CipherType::login) {
+        if (s.type == CipherType::Login) {
             ++stats.loginCount;
             stats.loginsWithPassword += s.hasPassword;
             stats.loginsWithUsername += s.hasUsername;
@@ -122,7 +122,7 @@ VaultStatistics VaultStatistics::fromSnapshot(const VaultStatisticsSnapshot &sna
             for (const AttachmentItem &a : item.attachments)
                 stats.attachmentBytes += a.size;
         }
-        if (item.type == CipherType::login && item.login) {
+        if (item.type == CipherType::Login && item.login) {
             stats.loginsWithTotp += !isBlank(item.login->totp);
             stats.loginsWithUri += !item.login->uris.isEmpty();
         }

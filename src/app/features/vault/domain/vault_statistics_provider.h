@@ -2,8 +2,8 @@
 
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_statistics.h"
-#include "platform/state/not_wired.h"
-#include "platform/state/state.h"
+#include "foundation/state/not_wired.h"
+#include "foundation/state/state.h"
 
 #include <QCoroTask>
 

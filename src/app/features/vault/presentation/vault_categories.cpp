@@ -3,9 +3,9 @@
 const QList<VaultCategory> &vaultCategories()
 {
     static const QList<VaultCategory> list{
-        {QStringLiteral("shield"), std::nullopt},         {QStringLiteral("key"), CipherType::login},
-        {QStringLiteral("note"), CipherType::secureNote}, {QStringLiteral("card"), CipherType::card},
-        {QStringLiteral("person"), CipherType::identity}, {QStringLiteral("terminal"), CipherType::sshKey}};
+        {QStringLiteral("shield"), std::nullopt},         {QStringLiteral("key"), CipherType::Login},
+        {QStringLiteral("note"), CipherType::SecureNote}, {QStringLiteral("card"), CipherType::Card},
+        {QStringLiteral("person"), CipherType::Identity}, {QStringLiteral("terminal"), CipherType::SshKey}};
     return list;
 }
 
@@ -14,11 +14,11 @@ QString vaultCategoryLabel(const AppLocalizations &l, std::optional<CipherType> 
     if (!type)
         return l.vaultAll();
     switch (*type) {
-    case CipherType::login: return l.vaultLogins();
-    case CipherType::secureNote: return l.vaultNotes();
-    case CipherType::card: return l.vaultCards();
-    case CipherType::identity: return l.vaultIdentities();
-    case CipherType::sshKey: return l.vaultSshKeys();
+    case CipherType::Login: return l.vaultLogins();
+    case CipherType::SecureNote: return l.vaultNotes();
+    case CipherType::Card: return l.vaultCards();
+    case CipherType::Identity: return l.vaultIdentities();
+    case CipherType::SshKey: return l.vaultSshKeys();
     }
     return {};
 }

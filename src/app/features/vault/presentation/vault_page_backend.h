@@ -10,7 +10,7 @@
 #include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
 #include "features/vault/domain/vault_shell_counts.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <QList>
 #include <QObject>

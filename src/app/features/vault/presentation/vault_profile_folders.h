@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/profiles/presentation/profile_folder_source.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 #include <memory>
 

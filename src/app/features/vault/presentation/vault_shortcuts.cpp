@@ -16,11 +16,11 @@ QList<VaultShortcut> buildVaultShortcutMap()
 {
     using C = VaultShortcutCommand;
     return {
-        {QKeySequence(Qt::CTRL | Qt::Key_F), C::focusSearch}, {QKeySequence(Qt::META | Qt::Key_F), C::focusSearch},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), C::newItem},     {QKeySequence(Qt::META | Qt::Key_N), C::newItem},
-        {QKeySequence(Qt::CTRL | Qt::Key_R), C::sync},        {QKeySequence(Qt::META | Qt::Key_R), C::sync},
-        {QKeySequence(Qt::CTRL | Qt::Key_L), C::lock},        {QKeySequence(Qt::META | Qt::Key_L), C::lock},
-        {QKeySequence(Qt::Key_Escape), C::clearSelection},    {QKeySequence(Qt::SHIFT | Qt::Key_Slash), C::showHelp},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), C::FocusSearch}, {QKeySequence(Qt::META | Qt::Key_F), C::FocusSearch},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), C::NewItem},     {QKeySequence(Qt::META | Qt::Key_N), C::NewItem},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), C::Sync},        {QKeySequence(Qt::META | Qt::Key_R), C::Sync},
+        {QKeySequence(Qt::CTRL | Qt::Key_L), C::Lock},        {QKeySequence(Qt::META | Qt::Key_L), C::Lock},
+        {QKeySequence(Qt::Key_Escape), C::ClearSelection},    {QKeySequence(Qt::SHIFT | Qt::Key_Slash), C::ShowHelp},
     };
 }
 
@@ -29,8 +29,8 @@ QDialog *showNewVaultItemDialog(QWidget *parent, std::function<void(CipherType)>
     const auto l = AppLocalizations::of(parent);
     if (!l)
         return nullptr;
-    static const QList<CipherType> types{CipherType::login, CipherType::secureNote, CipherType::card,
-                                         CipherType::identity};
+    static const QList<CipherType> types{CipherType::Login, CipherType::SecureNote, CipherType::Card,
+                                         CipherType::Identity};
     QDialog *dialog = SmallDialogs::choose(parent, l->vaultSelectType(),
                                            {{QStringLiteral("key"), l->vaultLogins()},
                                             {QStringLiteral("note"), l->vaultNotes()},
@@ -57,9 +57,9 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
     };
     const auto act = [=, &backend](VaultShortcutCommand command) -> std::function<void()> {
         switch (command) {
-        case VaultShortcutCommand::focusSearch:
+        case VaultShortcutCommand::FocusSearch:
             return [searchField] { searchField->setFocus(Qt::ShortcutFocusReason); };
-        case VaultShortcutCommand::newItem:
+        case VaultShortcutCommand::NewItem:
             return [screen, newItem = actions.newItem] {
                 QPointer<QWidget> alive(screen);
                 showNewVaultItemDialog(screen, [alive, newItem](CipherType type) {
@@ -67,9 +67,9 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
                         newItem(type);
                 });
             };
-        case VaultShortcutCommand::sync: return [&backend] { backend.sync(); };
-        case VaultShortcutCommand::lock: return actions.lock;
-        case VaultShortcutCommand::clearSelection:
+        case VaultShortcutCommand::Sync: return [&backend] { backend.sync(); };
+        case VaultShortcutCommand::Lock: return actions.lock;
+        case VaultShortcutCommand::ClearSelection:
             // The multi-selection goes first; the selected item with the next Escape.
             return [&backend] {
                 if (backend.view().isLoaded() && backend.view().isMultiSelectMode())
@@ -77,14 +77,14 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
                 else
                     backend.clearSelection();
             };
-        case VaultShortcutCommand::showHelp: return [screen] { showShortcutsHelpDialog(screen); };
+        case VaultShortcutCommand::ShowHelp: return [screen] { showShortcutsHelpDialog(screen); };
         }
         return {};
     };
     for (const VaultShortcut &shortcut : buildVaultShortcutMap()) {
         bind(shortcut.keys, act(shortcut.command));
         // Shift with the slash key arrives as Shift+? wherever the layout puts "?" there.
-        if (shortcut.command == VaultShortcutCommand::showHelp)
+        if (shortcut.command == VaultShortcutCommand::ShowHelp)
             bind(QKeySequence(Qt::SHIFT | Qt::Key_Question), act(shortcut.command));
     }
 }

@@ -14,7 +14,7 @@ class QWidget;
 class VaultPageBackend;
 
 // What a key of the vault screen asks for.
-enum class VaultShortcutCommand { focusSearch, newItem, sync, lock, clearSelection, showHelp };
+enum class VaultShortcutCommand { FocusSearch, NewItem, Sync, Lock, ClearSelection, ShowHelp };
 
 struct VaultShortcut
 {

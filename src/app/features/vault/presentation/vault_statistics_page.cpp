@@ -301,9 +301,9 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     overview.column->addLayout(tiles({bigStat("activeStat", LocaleFormat::number(*l, st.totalActive),
                                               l->statsTotalActive(), s.primary, QStringLiteral("key"), this),
                                       bigStat("favoritesStat", LocaleFormat::number(*l, st.favorites),
-                                              l->statsFavorites(), tone(Tone::amber), QStringLiteral("star"), this),
+                                              l->statsFavorites(), tone(Tone::Amber), QStringLiteral("star"), this),
                                       bigStat("trashStat", LocaleFormat::number(*l, st.totalTrash), l->statsTrash(),
-                                              tone(Tone::grey), QStringLiteral("trash"), this)}));
+                                              tone(Tone::Grey), QStringLiteral("trash"), this)}));
     column->addWidget(overview.frame);
 
     const auto countOf = [&st](CipherType type) {
@@ -315,13 +315,13 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     const int total = qMax(st.totalActive, 1);
     Card types = card("typeCard", QStringLiteral("list"), l->statsTypeDistribution(), this);
     types.column->addWidget(
-        typeRow(QStringLiteral("key"), l->statsTypeLogin(), countOf(CipherType::login), total, tone(Tone::blue), this));
-    types.column->addWidget(typeRow(QStringLiteral("note"), l->statsTypeNote(), countOf(CipherType::secureNote), total,
-                                    tone(Tone::green), this));
-    types.column->addWidget(typeRow(QStringLiteral("card"), l->statsTypeCard(), countOf(CipherType::card), total,
-                                    tone(Tone::purple), this));
-    types.column->addWidget(typeRow(QStringLiteral("badge"), l->statsTypeIdentity(), countOf(CipherType::identity),
-                                    total, tone(Tone::teal), this));
+        typeRow(QStringLiteral("key"), l->statsTypeLogin(), countOf(CipherType::Login), total, tone(Tone::Blue), this));
+    types.column->addWidget(typeRow(QStringLiteral("note"), l->statsTypeNote(), countOf(CipherType::SecureNote), total,
+                                    tone(Tone::Green), this));
+    types.column->addWidget(typeRow(QStringLiteral("card"), l->statsTypeCard(), countOf(CipherType::Card), total,
+                                    tone(Tone::Purple), this));
+    types.column->addWidget(typeRow(QStringLiteral("badge"), l->statsTypeIdentity(), countOf(CipherType::Identity),
+                                    total, tone(Tone::Teal), this));
     alignTypeNames(types.frame);
     column->addWidget(types.frame);
 
@@ -342,11 +342,11 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 
     Card activity = card("activityCard", QStringLiteral("history"), l->statsActivityTitle(), this);
     activity.column->addLayout(tiles({bigStat("modified7Stat", LocaleFormat::number(*l, st.modified7d),
-                                              l->statsModified7d(), tone(Tone::green), QString(), this),
+                                              l->statsModified7d(), tone(Tone::Green), QString(), this),
                                       bigStat("modified30Stat", LocaleFormat::number(*l, st.modified30d),
-                                              l->statsModified30d(), tone(Tone::teal), QString(), this),
+                                              l->statsModified30d(), tone(Tone::Teal), QString(), this),
                                       bigStat("modified90Stat", LocaleFormat::number(*l, st.modified90d),
-                                              l->statsModified90d(), tone(Tone::indigo), QString(), this)}));
+                                              l->statsModified90d(), tone(Tone::Indigo), QString(), this)}));
     column->addWidget(activity.frame);
 
     Card storage = card("storageCard", QStringLiteral("storage"), l->statsStorageTitle(), this);
@@ -356,11 +356,11 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
         storage.heading->addWidget(hourglass);
     }
     storage.column->addLayout(tiles({bigStat("filesItemsStat", LocaleFormat::number(*l, st.itemsWithAttachments),
-                                             l->statsItemsWithAttachments(), tone(Tone::orange), QString(), this),
+                                             l->statsItemsWithAttachments(), tone(Tone::Orange), QString(), this),
                                      bigStat("filesCountStat", LocaleFormat::number(*l, st.attachmentCount),
-                                             l->statsAttachmentsCount(), tone(Tone::deepOrange), QString(), this),
+                                             l->statsAttachmentsCount(), tone(Tone::DeepOrange), QString(), this),
                                      bigStat("storageStat", LocaleFormat::dataSize(*l, st.attachmentBytes),
-                                             l->statsStorageUsed(), tone(Tone::brown), QString(), this)}));
+                                             l->statsStorageUsed(), tone(Tone::Brown), QString(), this)}));
     column->addWidget(storage.frame);
 
     if (st.folderCount > 0 || st.itemsWithoutFolder > 0) {
@@ -403,9 +403,9 @@ QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
     if (st.organizationCount > 0 || st.collectionCount > 0) {
         Card orgs = card("orgsCard", QStringLiteral("business"), l->statsOrgsTitle(), this);
         orgs.column->addLayout(tiles({bigStat("orgsStat", LocaleFormat::number(*l, st.organizationCount),
-                                              l->statsOrgsLabel(), tone(Tone::indigo), QString(), this),
+                                              l->statsOrgsLabel(), tone(Tone::Indigo), QString(), this),
                                       bigStat("collectionsStat", LocaleFormat::number(*l, st.collectionCount),
-                                              l->statsCollectionsCount(), tone(Tone::deepPurple), QString(), this)}));
+                                              l->statsCollectionsCount(), tone(Tone::DeepPurple), QString(), this)}));
         column->addWidget(orgs.frame);
     }
 

@@ -2,7 +2,7 @@
 
 #include "core/network/http_client.h"
 #include "features/webauthn/domain/passkey_credential.h"
-#include "platform/state/provider.h"
+#include "foundation/state/provider.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>

@@ -65,8 +65,8 @@ QCoro::Task<PasskeyRegistrationResult> PasskeyListNotifier::registerNew(QString 
     QCoro::Task<bool> registering = refreshAfter(ceremony(ref().read(webAuthnServiceProvider), name, pinBlocked));
     const bool registered = co_await registering;
     if (registered)
-        co_return PasskeyRegistrationResult::registered;
-    co_return *pinBlocked ? PasskeyRegistrationResult::pinBlocked : PasskeyRegistrationResult::failed;
+        co_return PasskeyRegistrationResult::Registered;
+    co_return *pinBlocked ? PasskeyRegistrationResult::PinBlocked : PasskeyRegistrationResult::Failed;
 }
 
 QCoro::Task<bool> PasskeyListNotifier::remove(QString credentialId)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "features/webauthn/domain/web_authn_service.h"
-#include "platform/state/state.h"
+#include "foundation/state/state.h"
 
 // How a registration ended: a blocked security-key PIN is told apart, since only resetting the
 // key helps.
-enum class PasskeyRegistrationResult { registered, failed, pinBlocked };
+enum class PasskeyRegistrationResult { Registered, Failed, PinBlocked };
 
 // The account's passkeys. Loaded when first watched and kept for the rest of the process; loaded
 // again only by refresh (after a registration or a deletion, and on the user's retry).

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
-#include "platform/state/not_wired.h"
+#include "foundation/state/not_wired.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <qcoro/qcorotask.h>
 

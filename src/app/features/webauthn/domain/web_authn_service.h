@@ -3,8 +3,8 @@
 #include "features/webauthn/data/web_authn_repository.h"
 #include "features/webauthn/domain/passkey_errors.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
+#include "foundation/state/provider.h"
 #include "platform/passkey/passkey_authenticator.h"
-#include "platform/state/provider.h"
 
 #include <qcoro/qcorotask.h>
 

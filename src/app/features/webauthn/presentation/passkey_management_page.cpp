@@ -253,9 +253,9 @@ QCoro::Task<> PasskeyManagementPage::addPasskey()
     const PasskeyRegistrationResult outcome = co_await notifier.registerNew(name);
     if (!self || !m_l)
         co_return;
-    if (outcome == PasskeyRegistrationResult::registered)
+    if (outcome == PasskeyRegistrationResult::Registered)
         SnackBar::show(this, m_l->passkeyRegisteredSuccess());
-    else if (outcome == PasskeyRegistrationResult::pinBlocked)
+    else if (outcome == PasskeyRegistrationResult::PinBlocked)
         SnackBar::show(this, m_l->passkeyPinBlocked(), true);
     else
         SnackBar::show(this, m_l->passkeyRegisteredError(), true);

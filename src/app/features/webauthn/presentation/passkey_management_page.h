@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/overlay_page.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/crypto/secure_bytes.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
+#include "platform/memory/secure_bytes.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/pressable_row.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 class AppLocalizations;
 class QLabel;

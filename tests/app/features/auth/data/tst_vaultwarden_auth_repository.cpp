@@ -1,12 +1,12 @@
-#include "support/test_storage.h"
 #include "app/core/network/http_test_helpers.h"
 #include "core/config/server_config_notifier.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/current_device_display_name.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/test_http_server.h"
+#include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -92,7 +92,7 @@ class TestVaultwardenAuthRepository : public QObject
         m_container = m_storage->container(std::move(overrides));
         awaitTask(m_container->future(serverConfigProvider));
     }
-    IAuthRepository &repository() { return m_container->read(authRepositoryProvider); }
+    AuthRepository &repository() { return m_container->read(authRepositoryProvider); }
     VaultCryptoService &crypto() { return m_container->read(vaultCryptoServiceProvider); }
     const TestHttpRequest &lastToken() const
     {

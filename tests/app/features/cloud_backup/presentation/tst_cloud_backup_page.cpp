@@ -91,7 +91,7 @@ private Q_SLOTS:
     void tilesFollowTheStatus()
     {
         CloudPageFixture f;
-        f.backend->view.connected[CloudProviderType::mega] = true;
+        f.backend->view.connected[CloudProviderType::Mega] = true;
         f.open();
         QCOMPARE(f.backend->refreshes, 1);
         QStringList names;
@@ -100,14 +100,14 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"Google Drive", "OneDrive", "Dropbox", "MEGA", "iCloud Drive"}));
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("subtitle"))->text(),
                  QStringLiteral("Save your vault to cloud storage"));
-        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::mega)->isVisible(); }));
-        QVERIFY(f.button(CloudProviderType::mega, "disconnect")->isVisible());
-        QVERIFY(f.button(CloudProviderType::mega, "backup")->isVisible());
-        QCOMPARE(f.tile(CloudProviderType::mega)->findChild<QLabel *>(QStringLiteral("state"))->text(),
+        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::Mega)->isVisible(); }));
+        QVERIFY(f.button(CloudProviderType::Mega, "disconnect")->isVisible());
+        QVERIFY(f.button(CloudProviderType::Mega, "backup")->isVisible());
+        QCOMPARE(f.tile(CloudProviderType::Mega)->findChild<QLabel *>(QStringLiteral("state"))->text(),
                  QStringLiteral("Connected"));
-        QVERIFY(f.button(CloudProviderType::dropbox, "connect")->isVisible());
-        QVERIFY(!f.button(CloudProviderType::dropbox, "backup")->isVisible());
-        QCOMPARE(f.button(CloudProviderType::dropbox, "connect")->accessibleName(),
+        QVERIFY(f.button(CloudProviderType::Dropbox, "connect")->isVisible());
+        QVERIFY(!f.button(CloudProviderType::Dropbox, "backup")->isVisible());
+        QCOMPARE(f.button(CloudProviderType::Dropbox, "connect")->accessibleName(),
                  QStringLiteral("Connect – Dropbox"));
 
         auto *status = f.page->findChild<QStackedWidget *>(QStringLiteral("status"));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         CloudPageFixture f;
         connectAll(*f.backend);
         f.open();
-        awaitTask(f.page->restoreBackup(CloudProviderType::dropbox));
+        awaitTask(f.page->restoreBackup(CloudProviderType::Dropbox));
         QCOMPARE(f.snack(), QStringLiteral("No backups found"));
         QVERIFY(!f.dialog(QStringLiteral("backupPicker")));
         QVERIFY(f.page->state().busy.isEmpty());
@@ -141,11 +141,11 @@ private Q_SLOTS:
         CloudPageFixture f;
         connectAll(*f.backend);
         const QDateTime written(QDate(2025, 3, 1), QTime(9, 5));
-        f.backend->backups[CloudProviderType::mega] = {
+        f.backend->backups[CloudProviderType::Mega] = {
             {"H2", "olvarin_backup_2025-03-01_09-05.db", written},
             {"H1", "olvarin_backup_2025-02-01_10-00.db", written.addMonths(-1)}};
         f.open();
-        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::mega);
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::Mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker")); }));
         auto *picker = f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker"));
         const QList<QWidget *> rows = picker->findChildren<QWidget *>(QStringLiteral("backupRow"));
@@ -168,10 +168,10 @@ private Q_SLOTS:
     {
         CloudPageFixture f;
         connectAll(*f.backend);
-        f.backend->backups[CloudProviderType::googleDrive] = {{"F1", "olvarin_backup_2025-03-01_09-05.db", {}}};
+        f.backend->backups[CloudProviderType::GoogleDrive] = {{"F1", "olvarin_backup_2025-03-01_09-05.db", {}}};
         f.backend->restoreFailure = QStringLiteral("download_incomplete");
         f.open();
-        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::googleDrive);
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::GoogleDrive);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker")); }));
         f.dialog<BackupPickerDialog>(QStringLiteral("backupPicker"))->choose(0);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));
@@ -195,11 +195,11 @@ private Q_SLOTS:
         QFETCH(QString, step);
         CloudPageFixture f;
         connectAll(*f.backend);
-        f.backend->backups[CloudProviderType::oneDrive] = {{"I1", "olvarin_backup_2025-03-01_09-05.db", {}}};
+        f.backend->backups[CloudProviderType::OneDrive] = {{"I1", "olvarin_backup_2025-03-01_09-05.db", {}}};
         if (step == "list")
             f.backend->listFailure = QStringLiteral("HTTP 500: busy");
         f.open();
-        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::oneDrive);
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::OneDrive);
         if (step != "list") {
             QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("backupPicker")); }));
             if (step == "picker") {
@@ -239,7 +239,7 @@ private Q_SLOTS:
         f.backend->vaultExists = vaultExists;
         f.backend->uploadFailure = failure;
         f.open();
-        awaitTask(f.page->backUp(CloudProviderType::mega));
+        awaitTask(f.page->backUp(CloudProviderType::Mega));
         QCOMPARE(f.snack(), message);
         QCOMPARE(f.backend->calls.contains("upload MEGA"), vaultExists);
         QVERIFY(f.page->state().busy.isEmpty());
@@ -252,19 +252,19 @@ private Q_SLOTS:
         connectAll(*f.backend);
         f.backend->held = {"list"};
         f.open();
-        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::dropbox)->isVisible(); }));
-        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::dropbox);
-        QVERIFY(f.page->state().busy.contains(CloudProviderType::dropbox));
-        QVERIFY(!f.button(CloudProviderType::dropbox, "restore")->isEnabled());
-        QVERIFY(!f.button(CloudProviderType::dropbox, "disconnect")->isVisible());
-        QVERIFY(f.tile(CloudProviderType::dropbox)->findChild<QWidget *>(QStringLiteral("busy"))->isVisible());
-        QVERIFY(!f.button(CloudProviderType::dropbox, "cancelSignIn")->isVisible()); // only a sign-in can be cancelled
-        awaitTask(f.page->backUp(CloudProviderType::mega));
+        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::Dropbox)->isVisible(); }));
+        QCoro::Task<> restoring = f.page->restoreBackup(CloudProviderType::Dropbox);
+        QVERIFY(f.page->state().busy.contains(CloudProviderType::Dropbox));
+        QVERIFY(!f.button(CloudProviderType::Dropbox, "restore")->isEnabled());
+        QVERIFY(!f.button(CloudProviderType::Dropbox, "disconnect")->isVisible());
+        QVERIFY(f.tile(CloudProviderType::Dropbox)->findChild<QWidget *>(QStringLiteral("busy"))->isVisible());
+        QVERIFY(!f.button(CloudProviderType::Dropbox, "cancelSignIn")->isVisible()); // only a sign-in can be cancelled
+        awaitTask(f.page->backUp(CloudProviderType::Mega));
         QCOMPARE(f.snack(), QStringLiteral("Backup saved to MEGA"));
-        QVERIFY(f.button(CloudProviderType::mega, "restore")->isEnabled());
+        QVERIFY(f.button(CloudProviderType::Mega, "restore")->isEnabled());
         f.backend->release();
         awaitTask(std::move(restoring));
-        QVERIFY(f.button(CloudProviderType::dropbox, "restore")->isEnabled());
+        QVERIFY(f.button(CloudProviderType::Dropbox, "restore")->isEnabled());
     }
 
     void oauthConnectRefreshesAlsoAfterAFailure()
@@ -272,13 +272,13 @@ private Q_SLOTS:
         CloudPageFixture f;
         f.backend->authFailure = QStringLiteral("oauth_sign_in_failed");
         f.open();
-        awaitTask(f.page->connectProvider(CloudProviderType::googleDrive));
+        awaitTask(f.page->connectProvider(CloudProviderType::GoogleDrive));
         QCOMPARE(f.backend->calls, QStringList{"authenticate Google Drive"});
         QCOMPARE(f.snack(), QStringLiteral("The sign-in in the browser did not complete. Please try again."));
         QCOMPARE(f.backend->refreshes, 2);
         // iCloud Drive has nothing to sign in and is not on this platform: the page says so in
         // the catalogue's words, and asks for the status again.
-        awaitTask(f.page->connectProvider(CloudProviderType::iCloud));
+        awaitTask(f.page->connectProvider(CloudProviderType::ICloud));
         QCOMPARE(f.backend->calls.size(), 1);
         QCOMPARE(f.snack(), QStringLiteral("iCloud is not available. Check that iCloud Drive is turned on in the "
                                            "system preferences."));
@@ -302,10 +302,10 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QStringList, calls);
         CloudPageFixture f;
-        f.backend->clientIds.remove(CloudProviderType::dropbox);
+        f.backend->clientIds.remove(CloudProviderType::Dropbox);
         f.open();
-        QVERIFY(QTest::qWaitFor([&] { return f.button(CloudProviderType::dropbox, "connect")->isVisible(); }));
-        f.button(CloudProviderType::dropbox, "connect")->click();
+        QVERIFY(QTest::qWaitFor([&] { return f.button(CloudProviderType::Dropbox, "connect")->isVisible(); }));
+        f.button(CloudProviderType::Dropbox, "connect")->click();
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<CloudClientIdDialog>(QStringLiteral("cloudClientIdDialog")); }));
         auto *dialog = f.dialog<CloudClientIdDialog>(QStringLiteral("cloudClientIdDialog"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("App registration for Dropbox"));
@@ -333,9 +333,9 @@ private Q_SLOTS:
     void clientIdIsChangedOrClearedFromTheTile()
     {
         CloudPageFixture f;
-        f.backend->view.connected[CloudProviderType::googleDrive] = true;
+        f.backend->view.connected[CloudProviderType::GoogleDrive] = true;
         f.open();
-        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::googleDrive)->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::GoogleDrive)->isVisible(); }));
         for (CloudProviderType type : kCloudProviderTypes) {
             auto *button = f.tile(type)->findChild<QToolButton *>(QStringLiteral("clientIdButton"));
             QCOMPARE(button != nullptr, isOAuthCloudProvider(type));
@@ -343,7 +343,7 @@ private Q_SLOTS:
                 QVERIFY(button->isVisible());
         }
         auto *button =
-            f.tile(CloudProviderType::googleDrive)->findChild<QToolButton *>(QStringLiteral("clientIdButton"));
+            f.tile(CloudProviderType::GoogleDrive)->findChild<QToolButton *>(QStringLiteral("clientIdButton"));
         QCOMPARE(button->accessibleName(), QStringLiteral("App registration – Google Drive"));
 
         button->click();
@@ -352,10 +352,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->clientIdField()->text(), QStringLiteral("google-client"));
         dialog->clientIdField()->clear();
         dialog->findChild<QPushButton *>(QStringLiteral("save"))->click();
-        QVERIFY(QTest::qWaitFor([&] { return !f.backend->clientIds.contains(CloudProviderType::googleDrive); }));
+        QVERIFY(QTest::qWaitFor([&] { return !f.backend->clientIds.contains(CloudProviderType::GoogleDrive); }));
         QCOMPARE(f.backend->calls, QStringList{"clientId Google Drive = "});
         // The sign-in is not touched: connected stays connected.
-        QVERIFY(f.button(CloudProviderType::googleDrive, "disconnect")->isVisible());
+        QVERIFY(f.button(CloudProviderType::GoogleDrive, "disconnect")->isVisible());
     }
 
     // An abandoned browser sign-in: the busy tile offers Cancel, which ends it at once and
@@ -365,14 +365,14 @@ private Q_SLOTS:
         CloudPageFixture f;
         f.backend->held = {"authenticate"};
         f.open();
-        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::oneDrive)->isVisible(); }));
-        QVERIFY(!f.button(CloudProviderType::oneDrive, "cancelSignIn")->isVisible());
-        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::oneDrive);
-        QVERIFY(f.page->state().signingIn.contains(CloudProviderType::oneDrive));
-        auto *cancel = f.button(CloudProviderType::oneDrive, "cancelSignIn");
+        QVERIFY(QTest::qWaitFor([&] { return f.tile(CloudProviderType::OneDrive)->isVisible(); }));
+        QVERIFY(!f.button(CloudProviderType::OneDrive, "cancelSignIn")->isVisible());
+        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::OneDrive);
+        QVERIFY(f.page->state().signingIn.contains(CloudProviderType::OneDrive));
+        auto *cancel = f.button(CloudProviderType::OneDrive, "cancelSignIn");
         QVERIFY(cancel->isVisible());
         QCOMPARE(cancel->accessibleName(), QStringLiteral("Cancel – OneDrive"));
-        QVERIFY(!f.tile(CloudProviderType::oneDrive)
+        QVERIFY(!f.tile(CloudProviderType::OneDrive)
                      ->findChild<QToolButton *>(QStringLiteral("clientIdButton"))
                      ->isVisible());
 
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QVERIFY(f.page->state().busy.isEmpty());
         QVERIFY(f.page->state().signingIn.isEmpty());
         QVERIFY(!cancel->isVisible());
-        QVERIFY(f.button(CloudProviderType::oneDrive, "connect")->isVisible());
+        QVERIFY(f.button(CloudProviderType::OneDrive, "connect")->isVisible());
         QCOMPARE(f.snack(), QString());
         QCOMPARE(f.backend->refreshes, 2);
     }
@@ -392,7 +392,7 @@ private Q_SLOTS:
         CloudPageFixture f;
         connectAll(*f.backend);
         f.open();
-        QCoro::Task<> refused = f.page->disconnectProvider(CloudProviderType::dropbox);
+        QCoro::Task<> refused = f.page->disconnectProvider(CloudProviderType::Dropbox);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));
         QCOMPARE(f.dialog(QStringLiteral("cloudConfirm"))->windowTitle().isEmpty()
                      ? f.dialog(QStringLiteral("cloudConfirm"))->findChild<QLabel *>()->text()
@@ -402,13 +402,13 @@ private Q_SLOTS:
         awaitTask(std::move(refused));
         QVERIFY(f.backend->calls.isEmpty());
 
-        QCoro::Task<> accepted = f.page->disconnectProvider(CloudProviderType::dropbox);
+        QCoro::Task<> accepted = f.page->disconnectProvider(CloudProviderType::Dropbox);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("cloudConfirm")); }));
         f.confirm(true);
         awaitTask(std::move(accepted));
         QCOMPARE(f.backend->calls, QStringList{"signOut Dropbox"});
         QCOMPARE(f.backend->refreshes, 2);
-        QVERIFY(f.button(CloudProviderType::dropbox, "connect")->isVisible());
+        QVERIFY(f.button(CloudProviderType::Dropbox, "connect")->isVisible());
     }
 
     void megaSignIn()
@@ -416,7 +416,7 @@ private Q_SLOTS:
         CloudPageFixture f;
         f.backend->megaFailure = QStringLiteral("mega_sign_in_refused");
         f.open();
-        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::mega);
+        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::Mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog<MegaAuthDialog>(QStringLiteral("megaAuthDialog")); }));
         auto *dialog = f.dialog<MegaAuthDialog>(QStringLiteral("megaAuthDialog"));
         QVERIFY(dialog->passwordField()->isObscured());
@@ -451,19 +451,19 @@ private Q_SLOTS:
         awaitTask(std::move(connecting));
         QVERIFY(!f.dialog(QStringLiteral("megaAuthDialog")));
         QCOMPARE(f.backend->refreshes, 2);
-        QVERIFY(f.button(CloudProviderType::mega, "disconnect")->isVisible());
+        QVERIFY(f.button(CloudProviderType::Mega, "disconnect")->isVisible());
     }
 
     void megaDialogDismissedChangesNothing()
     {
         CloudPageFixture f;
         f.open();
-        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::mega);
+        QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::Mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("megaAuthDialog")); }));
         QTest::keyClick(f.dialog(QStringLiteral("megaAuthDialog")), Qt::Key_Escape);
         awaitTask(std::move(connecting));
         QCOMPARE(f.backend->refreshes, 1);
-        QVERIFY(f.button(CloudProviderType::mega, "connect")->isVisible());
+        QVERIFY(f.button(CloudProviderType::Mega, "connect")->isVisible());
     }
 };
 

@@ -1,6 +1,6 @@
 #include "core/network/http_exception.h"
 #include "features/email_alias/data/email_alias_service.h"
-#include "platform/state/provider_container.h"
+#include "foundation/state/provider_container.h"
 
 #include "support/await_task.h"
 #include "support/test_http_server.h"
@@ -58,7 +58,7 @@ private Q_SLOTS:
         m_server.setHandler([](const TestHttpRequest &) {
             return TestHttpResponse::json(201, R"({"data":{"id":"x","email":"abc@anonaddy.me"}})");
         });
-        QCOMPARE(outcomeOf(service(EmailAliasProvider::addy, "K", m_server.baseUrl()).generate()),
+        QCOMPARE(outcomeOf(service(EmailAliasProvider::Addy, "K", m_server.baseUrl()).generate()),
                  QStringLiteral("alias abc@anonaddy.me"));
         QCOMPARE(m_server.requests().size(), 1);
         const TestHttpRequest &r = m_server.requests().first();
@@ -75,7 +75,7 @@ private Q_SLOTS:
         m_server.setHandler([](const TestHttpRequest &) {
             return TestHttpResponse::json(201, R"({"alias":"x","email":"random.word@simplelogin.com"})");
         });
-        QCOMPARE(outcomeOf(service(EmailAliasProvider::simplelogin, "K", m_server.baseUrl()).generate()),
+        QCOMPARE(outcomeOf(service(EmailAliasProvider::Simplelogin, "K", m_server.baseUrl()).generate()),
                  QStringLiteral("alias random.word@simplelogin.com"));
         const TestHttpRequest &r = m_server.requests().first();
         QCOMPARE(r.method, QByteArray("POST"));
@@ -92,8 +92,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("outcome");
-        const int addy = int(EmailAliasProvider::addy);
-        const int sl = int(EmailAliasProvider::simplelogin);
+        const int addy = int(EmailAliasProvider::Addy);
+        const int sl = int(EmailAliasProvider::Simplelogin);
         QTest::newRow("addy without data") << addy << 201 << QByteArray(R"({"message":"ok"})") << "addy_empty_response";
         QTest::newRow("addy data null") << addy << 201 << QByteArray(R"({"data":null})") << "addy_empty_response";
         QTest::newRow("addy empty email")
@@ -125,8 +125,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<EmailAliasProvider>>("provider");
         QTest::addColumn<std::optional<QString>>("key");
-        QTest::newRow("addy without key") << std::optional(EmailAliasProvider::addy) << std::optional<QString>();
-        QTest::newRow("empty key") << std::optional(EmailAliasProvider::simplelogin) << std::optional<QString>("");
+        QTest::newRow("addy without key") << std::optional(EmailAliasProvider::Addy) << std::optional<QString>();
+        QTest::newRow("empty key") << std::optional(EmailAliasProvider::Simplelogin) << std::optional<QString>("");
         QTest::newRow("key without provider") << std::optional<EmailAliasProvider>() << std::optional<QString>("K");
     }
     void incompleteConfigurationAsksNothing()
@@ -165,7 +165,7 @@ private Q_SLOTS:
         }
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(outcomeOf(service(EmailAliasProvider::addy, "K", stalling.baseUrl(), limits).generate()), outcome);
+        QCOMPARE(outcomeOf(service(EmailAliasProvider::Addy, "K", stalling.baseUrl(), limits).generate()), outcome);
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     }
 };

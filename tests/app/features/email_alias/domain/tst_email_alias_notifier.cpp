@@ -26,11 +26,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("provider");       // -1: none
         QTest::addColumn<bool>("configured");
         QTest::newRow("simplelogin with key") << "simplelogin"
-                                              << "K" << int(EmailAliasProvider::simplelogin) << true;
+                                              << "K" << int(EmailAliasProvider::Simplelogin) << true;
         QTest::newRow("addy with key") << "addy"
-                                       << "K" << int(EmailAliasProvider::addy) << true;
+                                       << "K" << int(EmailAliasProvider::Addy) << true;
         QTest::newRow("addy without key") << "addy"
-                                          << "-" << int(EmailAliasProvider::addy) << false;
+                                          << "-" << int(EmailAliasProvider::Addy) << false;
         QTest::newRow("empty name") << ""
                                     << "K" << -1 << false;
         QTest::newRow("absent name") << "-"
@@ -38,7 +38,7 @@ private Q_SLOTS:
         QTest::newRow("name in other case") << "SimpleLogin"
                                             << "K" << -1 << false;
         QTest::newRow("empty key") << "simplelogin"
-                                   << "" << int(EmailAliasProvider::simplelogin) << false;
+                                   << "" << int(EmailAliasProvider::Simplelogin) << false;
     }
     void readsTheStoredConfiguration()
     {
@@ -66,11 +66,11 @@ private Q_SLOTS:
         awaitTask(store.storage->saveEmailAliasApiKey("old"));
         auto container = store.container();
         configOf(*container);
-        awaitTask(container->read(emailAliasConfigProvider.notifier).save(QString(), EmailAliasProvider::addy));
+        awaitTask(container->read(emailAliasConfigProvider.notifier).save(QString(), EmailAliasProvider::Addy));
         QCOMPARE(store.setting("email_alias_provider"), std::optional<QString>("addy"));
         QVERIFY(!store.keychain->entries().contains(QStringLiteral("sv_email_alias_api_key")));
         const EmailAliasConfig config = configOf(*container);
-        QCOMPARE(config, (EmailAliasConfig{EmailAliasProvider::addy, std::nullopt}));
+        QCOMPARE(config, (EmailAliasConfig{EmailAliasProvider::Addy, std::nullopt}));
         QVERIFY(!config.isConfigured());
     }
 
@@ -80,12 +80,12 @@ private Q_SLOTS:
         auto container = store.container();
         configOf(*container);
         QVERIFY(!container->read(emailAliasServiceProvider).config().isConfigured());
-        awaitTask(container->read(emailAliasConfigProvider.notifier).save("K-1", EmailAliasProvider::simplelogin));
+        awaitTask(container->read(emailAliasConfigProvider.notifier).save("K-1", EmailAliasProvider::Simplelogin));
         QCOMPARE(store.setting("email_alias_provider"), std::optional<QString>("simplelogin"));
         QCOMPARE(store.setting("email_alias_api_key"), std::nullopt); // never in the settings file
         QCOMPARE(awaitTask(store.storage->getEmailAliasApiKey()), std::optional<QString>("K-1"));
         QCOMPARE(container->read(emailAliasServiceProvider).config(),
-                 (EmailAliasConfig{EmailAliasProvider::simplelogin, QStringLiteral("K-1")}));
+                 (EmailAliasConfig{EmailAliasProvider::Simplelogin, QStringLiteral("K-1")}));
     }
 
     void clearingStoresTheEmptyNameAndDeletesTheKey()
@@ -111,7 +111,7 @@ private Q_SLOTS:
         store.keychain->setFailing(true);
         QVERIFY_THROWS_EXCEPTION(
             std::exception,
-            awaitTask(container->read(emailAliasConfigProvider.notifier).save("NEW", EmailAliasProvider::addy)));
+            awaitTask(container->read(emailAliasConfigProvider.notifier).save("NEW", EmailAliasProvider::Addy)));
         store.keychain->setFailing(false);
         QCOMPARE(configOf(*container), before);
     }

@@ -66,7 +66,7 @@ private Q_SLOTS:
             [](const TestHttpRequest &) { return TestHttpResponse::json(401, R"({"message":"Unauthenticated."})"); });
         auto *dialog = new EmailAliasDialog(*f.container, f.root.get());
         dialog->show();
-        QTRY_COMPARE(dialog->errorKind(), EmailAliasDialog::ErrorKind::apiError);
+        QTRY_COMPARE(dialog->errorKind(), EmailAliasDialog::ErrorKind::ApiError);
         QVERIFY(shown(dialog, "errorBanner"));
         QCOMPARE(bannerText(dialog, "errorBanner"),
                  QStringLiteral("Error contacting the provider. Check your API key."));
@@ -85,7 +85,7 @@ private Q_SLOTS:
         AliasScreenFixture f(QStringLiteral("addy"));
         auto *dialog = new EmailAliasDialog(*f.container, f.root.get());
         dialog->show();
-        QTRY_COMPARE(dialog->errorKind(), EmailAliasDialog::ErrorKind::notConfigured);
+        QTRY_COMPARE(dialog->errorKind(), EmailAliasDialog::ErrorKind::NotConfigured);
         QCOMPARE(childNamed<QLabel>(dialog, "providerChip")->text(), QStringLiteral("AnonAddy"));
         QVERIFY(shown(dialog, "notConfiguredBanner"));
         QCOMPARE(bannerText(dialog, "notConfiguredBanner"),
@@ -101,7 +101,7 @@ private Q_SLOTS:
         AliasScreenFixture f;
         auto *dialog = new EmailAliasDialog(*f.container, f.root.get());
         dialog->show();
-        QTRY_COMPARE(dialog->errorKind(), EmailAliasDialog::ErrorKind::notConfigured);
+        QTRY_COMPARE(dialog->errorKind(), EmailAliasDialog::ErrorKind::NotConfigured);
         QVERIFY(!shown(dialog, "providerChip"));
         childNamed<QToolButton>(dialog, "aliasSettings")->click();
         auto *tile = dialog->findChild<EmailAliasSettingsTile *>();
@@ -139,7 +139,7 @@ private Q_SLOTS:
     void theEditorPutsTheAliasIntoTheUsername()
     {
         AliasScreenFixture f(QStringLiteral("simplelogin"), QStringLiteral("K"));
-        VaultItem item = VaultEditPage::blankItem(CipherType::login);
+        VaultItem item = VaultEditPage::blankItem(CipherType::Login);
         item.name = QStringLiteral("Shop");
         item.login->username = QStringLiteral("old@mail.example");
         item.login->password = QStringLiteral("secret");

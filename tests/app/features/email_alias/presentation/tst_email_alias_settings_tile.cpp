@@ -44,7 +44,7 @@ private Q_SLOTS:
     {
         AliasScreenFixture f(QStringLiteral("addy"), QStringLiteral("K-9"));
         Card card = showCard(f);
-        QTRY_COMPARE(card.tile->chosenProvider(), EmailAliasProvider::addy); // read after its first frame
+        QTRY_COMPARE(card.tile->chosenProvider(), EmailAliasProvider::Addy); // read after its first frame
         QCOMPARE(card.subtitle(), QStringLiteral("AnonAddy"));
         QVERIFY(card.markShown());
         QVERIFY(card.button("addySegment")->isChecked());
@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(card.subtitle(), QStringLiteral("Generate disposable addresses with SimpleLogin or AnonAddy"));
         QVERIFY(!card.markShown());
         QVERIFY(!card.button("clearConfiguration")->isVisible());
-        QCOMPARE(card.tile->chosenProvider(), EmailAliasProvider::simplelogin);
+        QCOMPARE(card.tile->chosenProvider(), EmailAliasProvider::Simplelogin);
 
         card.button("addySegment")->click();
         QTest::keyClicks(card.key(), "   ");
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTRY_VERIFY(card.key()->text().isEmpty());
         QCOMPARE(f.store.setting("email_alias_provider"), std::optional<QString>(""));
         QVERIFY(!f.store.keychain->entries().contains(QStringLiteral("sv_email_alias_api_key")));
-        QCOMPARE(card.tile->chosenProvider(), EmailAliasProvider::addy);
+        QCOMPARE(card.tile->chosenProvider(), EmailAliasProvider::Addy);
         QVERIFY(!card.markShown());
         QVERIFY(!card.button("clearConfiguration")->isVisible());
     }

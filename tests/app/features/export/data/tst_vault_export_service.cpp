@@ -2,7 +2,7 @@
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_service.h"
 #include "features/import/data/vault_csv_importer.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "test_main/olvarin_test.h"
 
@@ -39,7 +39,7 @@ VaultItem baseItem(CipherType type, const QString &name)
 // One item of every type, with the values that need quoting.
 QList<VaultItem> sampleItems()
 {
-    VaultItem login = baseItem(CipherType::login, QStringLiteral("Shop, Inc."));
+    VaultItem login = baseItem(CipherType::Login, QStringLiteral("Shop, Inc."));
     login.favorite = true;
     login.reprompt = 1;
     login.notes = QStringLiteral("say \"hi\"\nnext line\r\nand a CR\ralone");
@@ -50,19 +50,19 @@ QList<VaultItem> sampleItems()
         QStringLiteral("JBSWY3DP"),
         {QStringLiteral("https://a.example"), QStringLiteral("https://b.example"), QStringLiteral("https://c.example")},
         std::nullopt};
-    VaultItem note = baseItem(CipherType::secureNote, QStringLiteral("Ünïcödé note"));
+    VaultItem note = baseItem(CipherType::SecureNote, QStringLiteral("Ünïcödé note"));
     note.notes = QStringLiteral("  keeps its spaces  ");
-    VaultItem card = baseItem(CipherType::card, QStringLiteral("Visa"));
+    VaultItem card = baseItem(CipherType::Card, QStringLiteral("Visa"));
     card.card = CardDetails{QStringLiteral("Ann Doe"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
                             QStringLiteral("07"),      QStringLiteral("2030"), QStringLiteral("123")};
-    VaultItem identity = baseItem(CipherType::identity, QStringLiteral("Me"));
+    VaultItem identity = baseItem(CipherType::Identity, QStringLiteral("Me"));
     identity.identity = IdentityDetails{};
     identity.identity->firstName = QStringLiteral("Ann");
     identity.identity->email = QStringLiteral("ann@example.com");
     identity.identity->phone = QStringLiteral("+1 555");
     identity.identity->licenseNumber = QStringLiteral("L-1");
-    VaultItem key = baseItem(CipherType::sshKey, QStringLiteral("Key"));
-    VaultItem noUri = baseItem(CipherType::login, QStringLiteral("No URI"));
+    VaultItem key = baseItem(CipherType::SshKey, QStringLiteral("Key"));
+    VaultItem noUri = baseItem(CipherType::Login, QStringLiteral("No URI"));
     noUri.login = LoginDetails{};
     return {login, note, card, identity, key, noUri};
 }
@@ -193,7 +193,7 @@ private Q_SLOTS:
         awaitTask(m_service->exportCsv(items));
         const VaultCsvImportResult result = VaultCsvImporter::parse(
             QString::fromUtf8(read(m_dir.filePath("round.csv"))));
-        QCOMPARE(result.format, DetectedCsvFormat::bitwarden);
+        QCOMPARE(result.format, DetectedCsvFormat::Bitwarden);
         QCOMPARE(result.skipped, 0);
         QCOMPARE(result.items.size(), items.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -204,7 +204,7 @@ private Q_SLOTS:
             expected.revisionDate = result.items.at(i).revisionDate;
             if (expected.login && expected.login->uris.size() > 1)
                 expected.login->uris = {expected.login->uris.first()};
-            if (expected.type == CipherType::sshKey)
+            if (expected.type == CipherType::SshKey)
                 expected.sshKey = SshKeyDetails{};
             QCOMPARE(result.items.at(i), expected);
         }

@@ -61,7 +61,7 @@ private Q_SLOTS:
         sampler.start(5);
         QTRY_VERIFY_WITH_TIMEOUT(
             std::all_of(sites.cbegin(), sites.cend(),
-                        [&](const QString &s) { return images().status(s, 16) == FaviconImages::Status::ready; }),
+                        [&](const QString &s) { return images().status(s, 16) == FaviconImages::Status::Ready; }),
             10000);
         QCOMPARE(m_icons.server.requests().size(), 20);
         QVERIFY2(m_icons.mostOpenAtOnce() <= FaviconImages::kMaxInFlight,
@@ -80,13 +80,13 @@ private Q_SLOTS:
         images().icon(QStringLiteral("header.example"), 24); // a view outside the list
         // The list now shows only its first rows; the rest scrolled away before their turn.
         images().keepOnly({sites.at(0), sites.at(1), sites.at(2)});
-        QTRY_COMPARE(images().status(QStringLiteral("header.example"), 24), FaviconImages::Status::ready);
-        QTRY_COMPARE(images().status(sites.at(2), 16), FaviconImages::Status::ready);
+        QTRY_COMPARE(images().status(QStringLiteral("header.example"), 24), FaviconImages::Status::Ready);
+        QTRY_COMPARE(images().status(sites.at(2), 16), FaviconImages::Status::Ready);
         QTest::qWait(100);
         QStringList asked = m_icons.sites();
         asked.sort();
         QCOMPARE(asked, QStringList({"header.example", "site0.example", "site1.example", "site2.example"}));
-        QCOMPARE(images().status(sites.at(3), 16), FaviconImages::Status::unknown);
+        QCOMPARE(images().status(sites.at(3), 16), FaviconImages::Status::Unknown);
     }
 
     void undecodableOrMissingIconsFailWithoutAskingAgain()
@@ -94,7 +94,7 @@ private Q_SLOTS:
         m_icons.body = "not an image";
         QSignalSpy changed(&images(), &FaviconImages::iconChanged);
         images().icon(QStringLiteral("broken.example"), 16);
-        QTRY_COMPARE(images().status(QStringLiteral("broken.example"), 16), FaviconImages::Status::failed);
+        QTRY_COMPARE(images().status(QStringLiteral("broken.example"), 16), FaviconImages::Status::Failed);
         QCOMPARE(changed.size(), 1);
         QVERIFY(images().icon(QStringLiteral("broken.example"), 16).isNull());
         QTest::qWait(50);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         ProviderContainer bare; // no settings store: nothing is fetched
         FaviconImages &own = bare.read(faviconImagesProvider);
         own.icon(QStringLiteral("example.com"), 16);
-        QTRY_COMPARE(own.status(QStringLiteral("example.com"), 16), FaviconImages::Status::failed);
+        QTRY_COMPARE(own.status(QStringLiteral("example.com"), 16), FaviconImages::Status::Failed);
         QCOMPARE(m_icons.server.requests().size(), 0);
     }
 };

@@ -36,14 +36,14 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<DetectedCsvFormat>>("format");
         using F = DetectedCsvFormat;
         const auto f = [](F value) { return std::optional<F>(value); };
-        QTest::newRow("firefox by timePasswordChanged") << "url,username,password,timePasswordChanged" << f(F::firefox);
-        QTest::newRow("firefox wins over own columns") << "type,name,HTTPREALM" << f(F::firefox);
-        QTest::newRow("firefox by formactionorigin") << "url,password,formActionOrigin" << f(F::firefox);
-        QTest::newRow("own format") << "type,name,url,password" << f(F::bitwarden);
-        QTest::newRow("lastpass") << "url,username,password,totp,extra,name,grouping,fav" << f(F::lastPass);
-        QTest::newRow("safari") << "Title,URL,Username,Password,Notes,OTPAuth" << f(F::safari);
-        QTest::newRow("title with name is chrome") << "title,url,password,name" << f(F::chrome);
-        QTest::newRow("chrome") << " name , url ,username,password,note" << f(F::chrome);
+        QTest::newRow("firefox by timePasswordChanged") << "url,username,password,timePasswordChanged" << f(F::Firefox);
+        QTest::newRow("firefox wins over own columns") << "type,name,HTTPREALM" << f(F::Firefox);
+        QTest::newRow("firefox by formactionorigin") << "url,password,formActionOrigin" << f(F::Firefox);
+        QTest::newRow("own format") << "type,name,url,password" << f(F::Bitwarden);
+        QTest::newRow("lastpass") << "url,username,password,totp,extra,name,grouping,fav" << f(F::LastPass);
+        QTest::newRow("safari") << "Title,URL,Username,Password,Notes,OTPAuth" << f(F::Safari);
+        QTest::newRow("title with name is chrome") << "title,url,password,name" << f(F::Chrome);
+        QTest::newRow("chrome") << " name , url ,username,password,note" << f(F::Chrome);
         QTest::newRow("name and password only") << "name,password" << std::optional<F>();
         QTest::newRow("nothing") << "" << std::optional<F>();
     }
@@ -86,12 +86,12 @@ private Q_SLOTS:
             }
             return QString();
         };
-        QCOMPARE(codeOf(DetectedCsvFormat::safari, "url,password\nx,y"), QStringLiteral("csv_missing_column_title"));
-        QCOMPARE(codeOf(DetectedCsvFormat::lastPass, "url,password\nx,y"), QStringLiteral("csv_missing_column_name"));
-        QCOMPARE(codeOf(DetectedCsvFormat::chrome, "url,name\nx,y"), QStringLiteral("csv_missing_column_password"));
-        QCOMPARE(codeOf(DetectedCsvFormat::chrome, ",\nx,y"), QStringLiteral("csv_missing_column_url"));
-        QCOMPARE(codeOf(DetectedCsvFormat::chrome, "\n\n  \n"), QString()); // nothing to read: no items
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrowserCsvImporter(DetectedCsvFormat::bitwarden));
+        QCOMPARE(codeOf(DetectedCsvFormat::Safari, "url,password\nx,y"), QStringLiteral("csv_missing_column_title"));
+        QCOMPARE(codeOf(DetectedCsvFormat::LastPass, "url,password\nx,y"), QStringLiteral("csv_missing_column_name"));
+        QCOMPARE(codeOf(DetectedCsvFormat::Chrome, "url,name\nx,y"), QStringLiteral("csv_missing_column_password"));
+        QCOMPARE(codeOf(DetectedCsvFormat::Chrome, ",\nx,y"), QStringLiteral("csv_missing_column_url"));
+        QCOMPARE(codeOf(DetectedCsvFormat::Chrome, "\n\n  \n"), QString()); // nothing to read: no items
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrowserCsvImporter(DetectedCsvFormat::Bitwarden));
     }
 
     void ownFormatRows()
@@ -107,12 +107,12 @@ private Q_SLOTS:
             ",0,note,,notes without a name,,,,,,,,,,,\r\n"
             ",,,  ,,,,,,,,,,,,\r\n");
         const VaultCsvImportResult result = parsed(text);
-        QCOMPARE(result.format, DetectedCsvFormat::bitwarden);
+        QCOMPARE(result.format, DetectedCsvFormat::Bitwarden);
         QCOMPARE(result.skipped, 1); // the note without a name; the blank row is not counted
         QCOMPARE(result.items.size(), 5);
 
         const VaultItem &login = result.items.at(0);
-        QCOMPARE(login.type, CipherType::login);
+        QCOMPARE(login.type, CipherType::Login);
         QCOMPARE(login.name, QStringLiteral("Café"));
         QVERIFY(login.id.isEmpty());
         QVERIFY(login.favorite);
@@ -127,10 +127,10 @@ private Q_SLOTS:
         QVERIFY(!login.card && !login.identity && !login.sshKey);
 
         const VaultItem &key = result.items.at(1);
-        QCOMPARE(key.type, CipherType::sshKey);
+        QCOMPARE(key.type, CipherType::SshKey);
         QCOMPARE(key.reprompt, 0);
         QCOMPARE(key.sshKey->keyFingerprint, std::optional<QString>(QStringLiteral("SHA256:abc")));
-        QCOMPARE(result.items.at(2).type, CipherType::login);
+        QCOMPARE(result.items.at(2).type, CipherType::Login);
         QCOMPARE(result.items.at(3).card->number, std::optional<QString>(QStringLiteral("4111")));
         QCOMPARE(result.items.at(3).card->cardholderName, std::optional<QString>(QStringLiteral("Ann")));
         const VaultItem &identity = result.items.at(4);
@@ -150,26 +150,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notes");
         QTest::newRow("chrome name from host")
             << "name,url,username,password\n,https://www.example.com/login?x=1,u,p"
-            << "www.example.com" << int(CipherType::login) << QStringList{"https://www.example.com/login?x=1"} << "";
+            << "www.example.com" << int(CipherType::Login) << QStringList{"https://www.example.com/login?x=1"} << "";
         QTest::newRow("chrome bare domain stays")
             << "name,url,username,password\n,example.com,u,p"
-            << "example.com" << int(CipherType::login) << QStringList{"example.com"} << "";
+            << "example.com" << int(CipherType::Login) << QStringList{"example.com"} << "";
         QTest::newRow("chrome note column") << "name,url,username,password,note\nSite,,u,p,hello"
-                                            << "Site" << int(CipherType::login) << QStringList{} << "hello";
+                                            << "Site" << int(CipherType::Login) << QStringList{} << "hello";
         QTest::newRow("firefox host") << "url,username,password,httpRealm\nhttps://m.example.org:8443/a,u,p,"
-                                      << "m.example.org" << int(CipherType::login)
+                                      << "m.example.org" << int(CipherType::Login)
                                       << QStringList{"https://m.example.org:8443/a"} << "";
         QTest::newRow("firefox realm") << "url,username,password,httpRealm\n,u,p,  Realm "
-                                       << "Realm" << int(CipherType::login) << QStringList{} << "";
+                                       << "Realm" << int(CipherType::Login) << QStringList{} << "";
         QTest::newRow("safari title") << "Title,URL,Username,Password,Notes,OTPAuth\nMine,https://s.example,u,p,n,otp"
-                                      << "Mine" << int(CipherType::login) << QStringList{"https://s.example"} << "n";
+                                      << "Mine" << int(CipherType::Login) << QStringList{"https://s.example"} << "n";
         QTest::newRow("lastpass secure note")
             << "url,username,password,totp,extra,name,grouping,fav\n"
                "http://sn,,,,  secret text ,,Notes,1"
-            << "Note" << int(CipherType::secureNote) << QStringList{} << "  secret text ";
+            << "Note" << int(CipherType::SecureNote) << QStringList{} << "  secret text ";
         QTest::newRow("lastpass login") << "url,username,password,totp,extra,name,grouping,fav\n"
                                            "https://l.example,u,p,T,,Bank,Finance,0"
-                                        << "Bank" << int(CipherType::login) << QStringList{"https://l.example"} << "";
+                                        << "Bank" << int(CipherType::Login) << QStringList{"https://l.example"} << "";
     }
     void browserRows()
     {
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(int(item.type), type);
         QCOMPARE(item.login ? item.login->uris : QStringList{}, uris);
         QCOMPARE(item.notes.value_or(QString()), notes);
-        QCOMPARE(item.type == CipherType::login, item.login.has_value());
+        QCOMPARE(item.type == CipherType::Login, item.login.has_value());
     }
 
     void browserSpecificValues()

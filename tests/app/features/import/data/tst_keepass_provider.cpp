@@ -1,13 +1,13 @@
-#include "support/await_task.h"
 #include "core/errors.h"
 #include "core/keepass/kdbx_reader.h"
-#include "support/fake_clock.h"
-#include "support/fake_third_party_prompts.h"
 #include "features/import/data/keepass_provider.h"
-#include "support/in_memory_keychain.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/platform_error.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/worker/worker_runner.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/fake_third_party_prompts.h"
+#include "support/in_memory_keychain.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(names,
                  QStringList({"Deleted entry", "Nested mail", "Bank – Zürich", "(no title)", "", "日本語のエントリ"}));
         for (const VaultItem &item : items) {
-            QCOMPARE(item.type, CipherType::login);
+            QCOMPARE(item.type, CipherType::Login);
             QCOMPARE(QByteArray::fromBase64(item.id.toLatin1()).size(), 16);
             QCOMPARE(QString::fromLatin1(QByteArray::fromBase64(item.id.toLatin1()).toBase64()), item.id);
             QVERIFY(!item.favorite && item.reprompt == 0 && !item.folderId && item.fields.isEmpty());

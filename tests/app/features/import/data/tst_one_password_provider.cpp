@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 3);
         const VaultItem &mail = items[0];
         QCOMPARE(mail.id, QStringLiteral("a1"));
-        QCOMPARE(mail.type, CipherType::login);
+        QCOMPARE(mail.type, CipherType::Login);
         QCOMPARE(mail.name, QStringLiteral("Mail"));
         QCOMPARE(mail.login->username, QStringLiteral("later"));
         QCOMPARE(mail.login->password, QStringLiteral("pw"));

@@ -337,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(ids, QStringList({"i1", "i3", "i4", "i5"}));
 
         const VaultItem &full = result.items[0];
-        QCOMPARE(full.type, CipherType::login);
+        QCOMPARE(full.type, CipherType::Login);
         QCOMPARE(full.name, QStringLiteral("Mail account"));
         QCOMPARE(full.notes, std::optional<QString>(QStringLiteral("Backup codes are in the safe")));
         QCOMPARE(full.login->username, std::optional<QString>(QStringLiteral("ann")));
@@ -355,12 +355,12 @@ private Q_SLOTS:
         QCOMPARE(emailOnly.notes, std::nullopt);
 
         const VaultItem &note = result.items[2];
-        QCOMPARE(note.type, CipherType::secureNote);
+        QCOMPARE(note.type, CipherType::SecureNote);
         QCOMPARE(note.name, QStringLiteral("Wi-Fi at home"));
         QVERIFY(!note.login);
 
         const VaultItem &plain = result.items[3];
-        QCOMPARE(plain.type, CipherType::login);
+        QCOMPARE(plain.type, CipherType::Login);
         QCOMPARE(plain.name, QStringLiteral("Old"));
         QCOMPARE(plain.login->username, std::optional<QString>(QString()));
         QCOMPARE(plain.login->password, std::optional<QString>(QStringLiteral("pw")));

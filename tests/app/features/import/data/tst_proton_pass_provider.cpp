@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "core/storage/owned_storage_registry.h"
 #include "features/import/data/proton_pass_provider.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_proton_api.h"
@@ -298,7 +298,7 @@ private Q_SLOTS:
             names.append(item.id + QLatin1Char(':') + item.name);
         QCOMPARE(names, QStringList({"a:Mail account", "b:Wi-Fi at home", "d:Bank"}));
         QCOMPARE(items[0].login->uris.size(), 3);
-        QCOMPARE(items[1].type, CipherType::secureNote);
+        QCOMPARE(items[1].type, CipherType::SecureNote);
         QCOMPARE(items[2].login->username, std::optional<QString>(QStringLiteral("carol")));
         // "c" (rotation without a key) and "e" (undecodable) have nothing else to import from.
         QCOMPARE(f.provider->unreadableInLastLoad(), 2);

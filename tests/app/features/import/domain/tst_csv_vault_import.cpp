@@ -1,6 +1,6 @@
 #include "../import_test_env.h"
 
-#include "features/import/domain/active_vault.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/import/domain/vault_import_dedup.h"
 #include "test_main/olvarin_test.h"
@@ -39,20 +39,20 @@ private Q_SLOTS:
         VaultItem login = importTestLogin("1", " Site", "ann", "https://a");
         login.login->uris << QStringLiteral("https://b");
         QTest::newRow("login: username and first URI, untrimmed") << login << "l| Site|ann|https://a";
-        VaultItem bareLogin = itemOf(CipherType::login, "L");
+        VaultItem bareLogin = itemOf(CipherType::Login, "L");
         QTest::newRow("login without details") << bareLogin << "l|L||";
-        VaultItem note = itemOf(CipherType::secureNote, "N");
+        VaultItem note = itemOf(CipherType::SecureNote, "N");
         note.notes = QStringLiteral("whatever");
         QTest::newRow("note: name only") << note << "n|N|";
-        VaultItem card = itemOf(CipherType::card, "C");
+        VaultItem card = itemOf(CipherType::Card, "C");
         card.card = CardDetails{};
         card.card->number = QStringLiteral("4111");
         QTest::newRow("card: number") << card << "c|C|4111";
-        VaultItem identity = itemOf(CipherType::identity, "I");
+        VaultItem identity = itemOf(CipherType::Identity, "I");
         identity.identity = IdentityDetails{};
         identity.identity->email = QStringLiteral("a@b");
         QTest::newRow("identity: e-mail") << identity << "i|I|a@b";
-        VaultItem key = itemOf(CipherType::sshKey, "S");
+        VaultItem key = itemOf(CipherType::SshKey, "S");
         QTest::newRow("ssh key without details") << key << "s|S|";
     }
     void dedupKeys()

@@ -3,7 +3,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/import/data/csv_file_source.h"
 #include "features/import/presentation/csv_import_page.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "../import_test_env.h"
 
 #include "core/widgets/snack_bar.h"
-#include "features/import/domain/active_vault.h"
+#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/import/presentation/third_party_auth_dialogs.h"
@@ -34,7 +34,7 @@ Q_SIGNALS:
 };
 
 // A source whose answers a test sets; an action can be held until its gate opens.
-class FakeSource : public IThirdPartyVaultProvider
+class FakeSource : public ThirdPartyVaultProvider
 {
 public:
     explicit FakeSource(ThirdPartyProviderType type) : m_type(type) {}
@@ -82,22 +82,22 @@ private:
 };
 
 // The KeePass source still waiting for the preferences store.
-QCoro::Task<std::shared_ptr<IThirdPartyVaultProvider>> neverReady(Ref &)
+QCoro::Task<std::shared_ptr<ThirdPartyVaultProvider>> neverReady(Ref &)
 {
     co_await qCoro(QCoreApplication::instance(), &QObject::destroyed);
-    co_return std::shared_ptr<IThirdPartyVaultProvider>();
+    co_return std::shared_ptr<ThirdPartyVaultProvider>();
 }
 
 struct Sources
 {
-    std::shared_ptr<FakeSource> keepass = std::make_shared<FakeSource>(ThirdPartyProviderType::keepass);
-    std::shared_ptr<FakeSource> onePassword = std::make_shared<FakeSource>(ThirdPartyProviderType::onePassword);
-    std::shared_ptr<FakeSource> proton = std::make_shared<FakeSource>(ThirdPartyProviderType::protonPass);
+    std::shared_ptr<FakeSource> keepass = std::make_shared<FakeSource>(ThirdPartyProviderType::Keepass);
+    std::shared_ptr<FakeSource> onePassword = std::make_shared<FakeSource>(ThirdPartyProviderType::OnePassword);
+    std::shared_ptr<FakeSource> proton = std::make_shared<FakeSource>(ThirdPartyProviderType::ProtonPass);
     bool keepassReady = true;
 
     std::vector<Override> overrides() const
     {
-        std::shared_ptr<IThirdPartyVaultProvider> kp = keepass;
+        std::shared_ptr<ThirdPartyVaultProvider> kp = keepass;
         return {keepassReady ? keepassProviderInstanceProvider.overrideWithValue(kp)
                              : keepassProviderInstanceProvider.overrideWith(neverReady),
                 onePasswordProviderProvider.overrideWithValue(onePassword),
@@ -124,7 +124,7 @@ struct PageFixture
 ThirdPartyVaultPage *openPage(PageFixture &f, ProviderContainer &container)
 {
     auto *page = ThirdPartyVaultPage::open(f.root.get(), container);
-    if (!QTest::qWaitFor([page] { return page->tile(ThirdPartyProviderType::keepass)->isVisible(); }))
+    if (!QTest::qWaitFor([page] { return page->tile(ThirdPartyProviderType::Keepass)->isVisible(); }))
         qWarning("the tiles did not show");
     return page;
 }
@@ -164,7 +164,7 @@ VaultItem sourceItem(const QString &name)
     item.folderId = QStringLiteral("folder-1");
     item.favorite = true;
     item.notes = QStringLiteral("note");
-    item.fields = {CustomField{QStringLiteral("f"), QStringLiteral("v"), CustomFieldType::text, std::nullopt}};
+    item.fields = {CustomField{QStringLiteral("f"), QStringLiteral("v"), CustomFieldType::Text, std::nullopt}};
     item.tags = {QStringLiteral("tag")};
     item.sshKey = SshKeyDetails{QStringLiteral("priv"), QStringLiteral("pub"), QStringLiteral("fp")};
     return item;
@@ -191,11 +191,11 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"KeePass", "Proton Pass", "1Password"}));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Other Vaults"));
 
-        ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::keepass);
+        ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::Keepass);
         QCOMPARE(stateText(keepass), QStringLiteral("Not connected"));
         QVERIFY(button(keepass, "connect")->isVisible());
         QVERIFY(!button(keepass, "import")->isVisible());
-        ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::onePassword);
+        ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::OnePassword);
         QCOMPARE(stateText(op), QStringLiteral("Connected"));
         QVERIFY(button(op, "disconnect")->isVisible());
         QVERIFY(button(op, "import")->isVisible());
@@ -214,9 +214,9 @@ private Q_SLOTS:
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         const int asked = sources.keepass->statusAsked;
 
-        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::Keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 3 items from KeePass."));
-        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::Keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 3 items from KeePass."));
         QCOMPARE(env.repo->created.size(), 6);
         QCOMPARE(sources.keepass->statusAsked, asked); // an import does not ask the state again
@@ -241,8 +241,8 @@ private Q_SLOTS:
         sources.keepass->items = {sourceItem("a")};
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->runImport(ThirdPartyProviderType::keepass), false);
-        answer(page, page->disconnectProvider(ThirdPartyProviderType::keepass), false);
+        answer(page, page->runImport(ThirdPartyProviderType::Keepass), false);
+        answer(page, page->disconnectProvider(ThirdPartyProviderType::Keepass), false);
         QCOMPARE(sources.keepass->loads, 0);
         QVERIFY(sources.keepass->connected);
         QVERIFY(env.repo->created.isEmpty());
@@ -276,7 +276,7 @@ private Q_SLOTS:
         ServerImportEnv env({}, {}, true, sources.overrides());
         env.repo->failWith = saveFailure;
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->runImport(ThirdPartyProviderType::onePassword), true);
+        answer(page, page->runImport(ThirdPartyProviderType::OnePassword), true);
         QCOMPARE(f.snack(), snack);
         QCOMPARE(int(env.repo->created.size()), saved);
     }
@@ -290,7 +290,7 @@ private Q_SLOTS:
         sources.keepass->items = {sourceItem("a")};
         StandaloneImportEnv env(false, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::Keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Unlock the vault before importing."));
         QCOMPARE(sources.keepass->loads, 0);
     }
@@ -303,7 +303,7 @@ private Q_SLOTS:
         sources.keepass->items = {sourceItem("a"), sourceItem("b")};
         StandaloneImportEnv env(true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->runImport(ThirdPartyProviderType::keepass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::Keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 2 items from KeePass."));
         QCOMPARE(env.loaded().totalCount, 2);
     }
@@ -327,16 +327,16 @@ private Q_SLOTS:
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         const int asked = sources.onePassword->statusAsked;
-        awaitTask(page->connectProvider(ThirdPartyProviderType::onePassword));
+        awaitTask(page->connectProvider(ThirdPartyProviderType::OnePassword));
         QTRY_COMPARE(sources.onePassword->statusAsked, asked + 1);
         QCOMPARE(f.snack(), QString());
-        QCOMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Not connected"));
+        QCOMPARE(stateText(page->tile(ThirdPartyProviderType::OnePassword)), QStringLiteral("Not connected"));
 
         sources.onePassword->connectSucceeds = true;
-        awaitTask(page->connectProvider(ThirdPartyProviderType::onePassword));
-        QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Connected"));
-        answer(page, page->disconnectProvider(ThirdPartyProviderType::onePassword), true);
-        QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::onePassword)), QStringLiteral("Not connected"));
+        awaitTask(page->connectProvider(ThirdPartyProviderType::OnePassword));
+        QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::OnePassword)), QStringLiteral("Connected"));
+        answer(page, page->disconnectProvider(ThirdPartyProviderType::OnePassword), true);
+        QTRY_COMPARE(stateText(page->tile(ThirdPartyProviderType::OnePassword)), QStringLiteral("Not connected"));
     }
 
     void missingKeePassSourceShowsNotConnectedAndFailsItsActions()
@@ -346,8 +346,8 @@ private Q_SLOTS:
         sources.keepassReady = false;
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        QCOMPARE(stateText(page->tile(ThirdPartyProviderType::keepass)), QStringLiteral("Not connected"));
-        awaitTask(page->connectProvider(ThirdPartyProviderType::keepass));
+        QCOMPARE(stateText(page->tile(ThirdPartyProviderType::Keepass)), QStringLiteral("Not connected"));
+        awaitTask(page->connectProvider(ThirdPartyProviderType::Keepass));
         QCOMPARE(f.snack(), QStringLiteral("Something went wrong. Please try again."));
     }
 
@@ -363,12 +363,12 @@ private Q_SLOTS:
         overrides.push_back(thirdPartyPromptsProvider.overrideWithValue(prompts));
         ServerImportEnv env({}, {}, true, overrides);
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        ThirdPartyProviderTile *proton = page->tile(ThirdPartyProviderType::protonPass);
+        ThirdPartyProviderTile *proton = page->tile(ThirdPartyProviderType::ProtonPass);
         QCOMPARE(stateText(proton), QStringLiteral("Not connected"));
-        awaitTask(page->connectProvider(ThirdPartyProviderType::protonPass)); // the dialog is cancelled
+        awaitTask(page->connectProvider(ThirdPartyProviderType::ProtonPass)); // the dialog is cancelled
         QCOMPARE(prompts->protonAccountAsked, 1);
         QCOMPARE(f.snack(), QString());
-        answer(page, page->runImport(ThirdPartyProviderType::protonPass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::ProtonPass), true);
         QCOMPARE(f.snack(), QStringLiteral("Import failed: Connect first, then import."));
     }
 
@@ -381,7 +381,7 @@ private Q_SLOTS:
         sources.proton->unreadable = 3;
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        answer(page, page->runImport(ThirdPartyProviderType::protonPass), true);
+        answer(page, page->runImport(ThirdPartyProviderType::ProtonPass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 2 items from Proton Pass. 3 items could not be decrypted."));
         QCOMPARE(env.repo->created.size(), 2);
     }
@@ -395,14 +395,14 @@ private Q_SLOTS:
         sources.onePassword->connected = true;
         ServerImportEnv env({}, {}, true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
-        QCoro::Task<> held = page->runImport(ThirdPartyProviderType::keepass);
+        QCoro::Task<> held = page->runImport(ThirdPartyProviderType::Keepass);
         openDialog(page)->findChild<QPushButton *>(QStringLiteral("confirm"))->click();
-        QTRY_COMPARE(page->state().busy, QSet<ThirdPartyProviderType>{ThirdPartyProviderType::keepass});
-        ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::keepass);
+        QTRY_COMPARE(page->state().busy, QSet<ThirdPartyProviderType>{ThirdPartyProviderType::Keepass});
+        ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::Keepass);
         QVERIFY(keepass->findChild<QWidget *>(QStringLiteral("busy"))->isVisible());
         QVERIFY(!button(keepass, "import")->isEnabled());
         QVERIFY(!button(keepass, "disconnect")->isVisible());
-        ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::onePassword);
+        ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::OnePassword);
         QVERIFY(button(op, "import")->isEnabled());
         QVERIFY(button(op, "disconnect")->isVisible());
 

@@ -69,8 +69,8 @@ class TestServerAddressForm : public QObject
     static void addKinds()
     {
         QTest::addColumn<ServerAddressForm::Kind>("kind");
-        QTest::newRow("setup") << ServerAddressForm::Kind::setup;
-        QTest::newRow("settings") << ServerAddressForm::Kind::settings;
+        QTest::newRow("setup") << ServerAddressForm::Kind::Setup;
+        QTest::newRow("settings") << ServerAddressForm::Kind::Settings;
     }
 
 private Q_SLOTS:
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(f.child("internalUrlField")->accessibleName(), QStringLiteral("Internal URL (LAN)"));
         QCOMPARE(f.child<QPushButton>("testButton")->accessibleName(), QStringLiteral("Check connectivity"));
         QCOMPARE(f.child<QPushButton>("saveButton")->accessibleName(), QStringLiteral("Save"));
-        QCOMPARE(f.child<QPlainTextEdit>("pinField") != nullptr, kind == ServerAddressForm::Kind::setup);
+        QCOMPARE(f.child<QPlainTextEdit>("pinField") != nullptr, kind == ServerAddressForm::Kind::Setup);
         QCOMPARE(static_cast<QWidget *>(f.form->firstField()), static_cast<QWidget *>(f.child("internalUrlField")));
     }
 
@@ -98,18 +98,18 @@ private Q_SLOTS:
         const QString badPin = QStringLiteral("Enter a valid SHA-256 fingerprint (64 hex chars) or leave empty");
         const QString shortPin = QStringLiteral("AB").repeated(31);
         using K = ServerAddressForm::Kind;
-        QTest::newRow("setup: internal without a scheme") << K::setup << "192.168.1.10:8080"
+        QTest::newRow("setup: internal without a scheme") << K::Setup << "192.168.1.10:8080"
                                                           << ""
                                                           << "" << QStringList{bad, "", ""};
-        QTest::newRow("setup: both wrong") << K::setup << "10.0.0.1"
+        QTest::newRow("setup: both wrong") << K::Setup << "10.0.0.1"
                                            << "vault"
                                            << "" << QStringList{bad, bad, ""};
-        QTest::newRow("setup: only the pin") << K::setup << "http://a"
+        QTest::newRow("setup: only the pin") << K::Setup << "http://a"
                                              << "" << shortPin << QStringList{"", "", badPin};
-        QTest::newRow("settings: external without a scheme") << K::settings << ""
+        QTest::newRow("settings: external without a scheme") << K::Settings << ""
                                                              << "vault.example"
                                                              << "" << QStringList{"", bad, ""};
-        QTest::newRow("settings: both wrong") << K::settings << "192.168.1.10:8080"
+        QTest::newRow("settings: both wrong") << K::Settings << "192.168.1.10:8080"
                                               << "vault"
                                               << "" << QStringList{bad, bad, ""};
     }
@@ -156,11 +156,11 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("storedPin");
         const QString typed = QStringList(32, QStringLiteral("CD")).join(':');
         QTest::newRow("setup, pin replaced")
-            << ServerAddressForm::Kind::setup << std::optional(" " + typed + " ") << std::optional(typed);
+            << ServerAddressForm::Kind::Setup << std::optional(" " + typed + " ") << std::optional(typed);
         QTest::newRow("setup, pin emptied")
-            << ServerAddressForm::Kind::setup << std::optional(QString()) << std::optional<QString>();
+            << ServerAddressForm::Kind::Setup << std::optional(QString()) << std::optional<QString>();
         QTest::newRow("settings, pin kept")
-            << ServerAddressForm::Kind::settings << std::optional<QString>() << std::optional(kStoredPin);
+            << ServerAddressForm::Kind::Settings << std::optional<QString>() << std::optional(kStoredPin);
     }
     void savingStoresTheAddressesAndThePinItAsks()
     {
@@ -199,10 +199,10 @@ private Q_SLOTS:
         f.child<QPushButton>("saveButton")->click();
         QTRY_VERIFY(f.child<QPushButton>("saveButton")->isEnabled());
         const SnackBar *snack = f.root.findChild<SnackBar *>();
-        const QString told = kind == ServerAddressForm::Kind::setup ? f.shown("saveError")
+        const QString told = kind == ServerAddressForm::Kind::Setup ? f.shown("saveError")
                                                                     : (snack ? snack->text() : QString());
         QVERIFY(!told.isEmpty());
-        QCOMPARE(snack != nullptr, kind == ServerAddressForm::Kind::settings);
+        QCOMPARE(snack != nullptr, kind == ServerAddressForm::Kind::Settings);
         QCOMPARE(f.child("internalUrlField")->text(), QStringLiteral("http://10.0.0.2"));
         QVERIFY(!f.config().hasAnyUrl());
     }

@@ -105,15 +105,15 @@ class TestSshKeyGenerator : public QObject
     {
         QTest::addColumn<SshKeyType>("type");
         QTest::addColumn<QString>("typeName");
-        QTest::newRow("rsa") << SshKeyType::rsa << "ssh-rsa";
-        QTest::newRow("ed25519") << SshKeyType::ed25519 << "ssh-ed25519";
-        QTest::newRow("ecdsa") << SshKeyType::ecdsa << "ecdsa-sha2-nistp256";
+        QTest::newRow("rsa") << SshKeyType::Rsa << "ssh-rsa";
+        QTest::newRow("ed25519") << SshKeyType::Ed25519 << "ssh-ed25519";
+        QTest::newRow("ecdsa") << SshKeyType::Ecdsa << "ecdsa-sha2-nistp256";
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        for (SshKeyType type : {SshKeyType::rsa, SshKeyType::ed25519, SshKeyType::ecdsa})
+        for (SshKeyType type : {SshKeyType::Rsa, SshKeyType::Ed25519, SshKeyType::Ecdsa})
             keys[type] = generateSshKeyPair(kComment, type);
     }
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
 
     void emptyCommentLeavesNoTrailingField()
     {
-        const SshKeyPair pair = generateSshKeyPair(QString(), SshKeyType::ed25519);
+        const SshKeyPair pair = generateSshKeyPair(QString(), SshKeyType::Ed25519);
         QCOMPARE(pair.publicKey.split(QLatin1Char(' ')).size(), 2);
         QVERIFY(!pair.publicKey.endsWith(QLatin1Char(' ')));
         ParsedKeyFile file = parseKeyFile(pair.privateKey);
@@ -211,15 +211,15 @@ private Q_SLOTS:
     void commentOutsideAsciiFails()
     {
         QVERIFY_THROWS_EXCEPTION(CodedException,
-                                 generateSshKeyPair(QStringLiteral("Caffè server"), SshKeyType::ed25519));
-        const SshKeyPair pair = generateSshKeyPair(QStringLiteral("Caffe server"), SshKeyType::ed25519);
+                                 generateSshKeyPair(QStringLiteral("Caffè server"), SshKeyType::Ed25519));
+        const SshKeyPair pair = generateSshKeyPair(QStringLiteral("Caffe server"), SshKeyType::Ed25519);
         QVERIFY(pair.publicKey.endsWith(QStringLiteral(" Caffe server")));
     }
 
     void checkValuesMatchWithinAFileAndDifferBetweenFiles()
     {
-        const ParsedKeyFile a = parseKeyFile(keys[SshKeyType::ed25519].privateKey);
-        const ParsedKeyFile b = parseKeyFile(generateSshKeyPair(kComment, SshKeyType::ed25519).privateKey);
+        const ParsedKeyFile a = parseKeyFile(keys[SshKeyType::Ed25519].privateKey);
+        const ParsedKeyFile b = parseKeyFile(generateSshKeyPair(kComment, SshKeyType::Ed25519).privateKey);
         QCOMPARE(a.check1, a.check2);
         QCOMPARE(b.check1, b.check2);
         QVERIFY(a.check1 != b.check1);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(pub.string(), typeName.toLatin1());
         QCOMPARE(file.key.string(), typeName.toLatin1());
         switch (type) {
-        case SshKeyType::rsa: {
+        case SshKeyType::Rsa: {
             const QByteArray e = pub.string(), n = pub.string();
             QVERIFY(pub.atEnd());
             QCOMPARE(e.toHex(), QByteArray("010001"));
@@ -285,7 +285,7 @@ private Q_SLOTS:
             QVERIFY(BN_is_one(check.get()));
             break;
         }
-        case SshKeyType::ed25519: {
+        case SshKeyType::Ed25519: {
             const QByteArray publicKey = pub.string();
             QVERIFY(pub.atEnd());
             QCOMPARE(publicKey.size(), 32);
@@ -295,7 +295,7 @@ private Q_SLOTS:
             QCOMPARE(secret.mid(32), publicKey);
             break;
         }
-        case SshKeyType::ecdsa: {
+        case SshKeyType::Ecdsa: {
             QCOMPARE(pub.string(), QByteArray("nistp256"));
             const QByteArray q = pub.string();
             QVERIFY(pub.atEnd());
@@ -364,12 +364,12 @@ private Q_SLOTS:
     {
         CountingWorkerRunner worker;
         SshKeyGenerator generator(worker);
-        const SshKeyPair pair = awaitTask(generator.generate(kComment, SshKeyType::ecdsa));
+        const SshKeyPair pair = awaitTask(generator.generate(kComment, SshKeyType::Ecdsa));
         QCOMPARE(worker.runs(), 1);
         QVERIFY(pair.publicKey.startsWith(QStringLiteral("ecdsa-sha2-nistp256 ")));
         // A failure comes back to the caller from the worker.
         QVERIFY_THROWS_EXCEPTION(CodedException,
-                                 awaitTask(generator.generate(QStringLiteral("né"), SshKeyType::ecdsa)));
+                                 awaitTask(generator.generate(QStringLiteral("né"), SshKeyType::Ecdsa)));
     }
 };
 

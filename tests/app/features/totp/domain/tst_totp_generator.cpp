@@ -18,9 +18,9 @@ const QString kSeed64 = QStringLiteral(
 const char *algorithmName(TotpAlgorithm a)
 {
     switch (a) {
-    case TotpAlgorithm::sha1: return "sha1";
-    case TotpAlgorithm::sha256: return "sha256";
-    case TotpAlgorithm::sha512: return "sha512";
+    case TotpAlgorithm::Sha1: return "sha1";
+    case TotpAlgorithm::Sha256: return "sha256";
+    case TotpAlgorithm::Sha512: return "sha512";
     }
     return "";
 }
@@ -49,11 +49,11 @@ private Q_SLOTS:
         };
         for (const auto &r : rows) {
             QTest::addRow("sha1 %lld", r.t)
-                << kSeed20 << int(TotpAlgorithm::sha1) << r.t << QString::fromLatin1(r.sha1);
+                << kSeed20 << int(TotpAlgorithm::Sha1) << r.t << QString::fromLatin1(r.sha1);
             QTest::addRow("sha256 %lld", r.t)
-                << kSeed32 << int(TotpAlgorithm::sha256) << r.t << QString::fromLatin1(r.sha256);
+                << kSeed32 << int(TotpAlgorithm::Sha256) << r.t << QString::fromLatin1(r.sha256);
             QTest::addRow("sha512 %lld", r.t)
-                << kSeed64 << int(TotpAlgorithm::sha512) << r.t << QString::fromLatin1(r.sha512);
+                << kSeed64 << int(TotpAlgorithm::Sha512) << r.t << QString::fromLatin1(r.sha512);
         }
     }
     void rfc6238Vectors()
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void secretSpellings()
     {
         QFETCH(QString, secret);
-        QCOMPARE(generateTotp(secret, 59000, TotpAlgorithm::sha1, 30, 8), QStringLiteral("94287082"));
+        QCOMPARE(generateTotp(secret, 59000, TotpAlgorithm::Sha1, 30, 8), QStringLiteral("94287082"));
     }
 
     void notBase32Fails_data()
@@ -96,16 +96,16 @@ private Q_SLOTS:
     void notBase32Fails()
     {
         QFETCH(QString, secret);
-        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(secret, 59000, TotpAlgorithm::sha1, 30, 6));
+        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(secret, 59000, TotpAlgorithm::Sha1, 30, 6));
     }
 
     void unusableParametersFail()
     {
-        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(kSeed20, 59000, TotpAlgorithm::sha1, 0, 6));
-        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(kSeed20, 59000, TotpAlgorithm::sha1, 30, 0));
-        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(kSeed20, 59000, TotpAlgorithm::sha1, 30, 11));
+        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(kSeed20, 59000, TotpAlgorithm::Sha1, 0, 6));
+        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(kSeed20, 59000, TotpAlgorithm::Sha1, 30, 0));
+        QVERIFY_THROWS_EXCEPTION(TotpError, generateTotp(kSeed20, 59000, TotpAlgorithm::Sha1, 30, 11));
         // Ten digits leave the truncated value whole, padded with zeros.
-        QCOMPARE(generateTotp(kSeed20, 59000, TotpAlgorithm::sha1, 30, 10).size(), 10);
+        QCOMPARE(generateTotp(kSeed20, 59000, TotpAlgorithm::Sha1, 30, 10).size(), 10);
     }
 
     // Debian's oathtool as an independent implementation, on random secrets and times.
@@ -114,10 +114,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("algorithm");
         QTest::addColumn<int>("period");
         QTest::addColumn<int>("digits");
-        QTest::newRow("sha1 30s 6") << int(TotpAlgorithm::sha1) << 30 << 6;
-        QTest::newRow("sha256 60s 8") << int(TotpAlgorithm::sha256) << 60 << 8;
-        QTest::newRow("sha512 30s 7") << int(TotpAlgorithm::sha512) << 30 << 7;
-        QTest::newRow("sha1 45s 8") << int(TotpAlgorithm::sha1) << 45 << 8;
+        QTest::newRow("sha1 30s 6") << int(TotpAlgorithm::Sha1) << 30 << 6;
+        QTest::newRow("sha256 60s 8") << int(TotpAlgorithm::Sha256) << 60 << 8;
+        QTest::newRow("sha512 30s 7") << int(TotpAlgorithm::Sha512) << 30 << 7;
+        QTest::newRow("sha1 45s 8") << int(TotpAlgorithm::Sha1) << 45 << 8;
     }
     void matchesOathtool()
     {
@@ -162,9 +162,9 @@ private Q_SLOTS:
                              << 30 << 6 << 0;
         QTest::newRow("capital scheme, lower-case sha256")
             << QStringLiteral("OTPAUTH://totp/x?secret=JBSWY3DP&digits=8&period=60&algorithm=sha256") << s("JBSWY3DP")
-            << 60 << 8 << int(TotpAlgorithm::sha256);
+            << 60 << 8 << int(TotpAlgorithm::Sha256);
         QTest::newRow("sha512") << QStringLiteral("otpauth://totp/x?secret=A&algorithm=SHA512") << s("A") << 30 << 6
-                                << int(TotpAlgorithm::sha512);
+                                << int(TotpAlgorithm::Sha512);
         QTest::newRow("unknown algorithm")
             << QStringLiteral("otpauth://totp/x?secret=A&algorithm=MD5") << s("A") << 30 << 6 << 0;
         QTest::newRow("period not a number")

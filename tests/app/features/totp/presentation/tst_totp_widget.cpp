@@ -2,9 +2,9 @@
 #include "core/theme/app_theme.h"
 #include "features/totp/presentation/totp_ring.h"
 #include "features/totp/presentation/totp_widget.h"
+#include "foundation/state/state.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
-#include "platform/state/state.h"
 #include "test_main/olvarin_test.h"
 
 #include <QLabel>
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QString, copyTip);
         TotpWidget *w = make(QStringLiteral("JBSW Y3DP EHPK 3PXP"), 59000, locale);
-        QCOMPARE(w->code(), generateTotp(QStringLiteral("JBSWY3DPEHPK3PXP"), 59000, TotpAlgorithm::sha1, 30, 6));
+        QCOMPARE(w->code(), generateTotp(QStringLiteral("JBSWY3DPEHPK3PXP"), 59000, TotpAlgorithm::Sha1, 30, 6));
         QVERIFY(shown(w) != QStringLiteral("--- ---"));
         auto *copy = w->findChild<QToolButton *>();
         QVERIFY(copy);
@@ -152,7 +152,7 @@ private Q_SLOTS:
         clock->advance(5s); // 30 s: a new step
         QCOMPARE(w->remaining(), 30);
         QVERIFY(!isErrorColoured(w));
-        QCOMPARE(w->code(), generateTotp(kSecret, 30000, TotpAlgorithm::sha1, 30, 6));
+        QCOMPARE(w->code(), generateTotp(kSecret, 30000, TotpAlgorithm::Sha1, 30, 6));
         QVERIFY(w->code() != first);
         QCOMPARE(w->findChild<TotpRing *>()->text(), QStringLiteral("30"));
     }
@@ -162,9 +162,9 @@ private Q_SLOTS:
     {
         TotpWidget *w = make(QStringLiteral("otpauth://totp/x?secret=%1&period=60").arg(kSecret), 58500);
         clock->advance(1s); // 59.5 s
-        QCOMPARE(w->code(), generateTotp(kSecret, 0, TotpAlgorithm::sha1, 60, 6));
+        QCOMPARE(w->code(), generateTotp(kSecret, 0, TotpAlgorithm::Sha1, 60, 6));
         clock->advance(1s); // 60.5 s
-        QCOMPARE(w->code(), generateTotp(kSecret, 60000, TotpAlgorithm::sha1, 60, 6));
+        QCOMPARE(w->code(), generateTotp(kSecret, 60000, TotpAlgorithm::Sha1, 60, 6));
         QCOMPARE(w->remaining(), 60);
     }
 

@@ -3,7 +3,7 @@
 #include "app/core/crypto/crypto_test_vectors.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "features/vault/data/json_fields.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "test_main/olvarin_test.h"
 
@@ -113,8 +113,8 @@ private Q_SLOTS:
         QCOMPARE(login.login->uris, QStringList({"https://mail.example", "ssh://host"}));
         QCOMPARE(login.login->passwordExpiresAt, QDateTime::fromString("2030-01-01T00:00:00Z", Qt::ISODate));
         QCOMPARE(login.fields.size(), 3);
-        QCOMPARE(login.fields[0], (CustomField{"pin", "1234", CustomFieldType::hidden, std::nullopt}));
-        QCOMPARE(login.fields[1], (CustomField{login.fields[1].name, "raw-linked", CustomFieldType::linked, 100}));
+        QCOMPARE(login.fields[0], (CustomField{"pin", "1234", CustomFieldType::Hidden, std::nullopt}));
+        QCOMPARE(login.fields[1], (CustomField{login.fields[1].name, "raw-linked", CustomFieldType::Linked, 100}));
         const QByteArray fileKey = vectorBytes(cryptoVectors()["attachment"][QLatin1String("key")]);
         QCOMPARE(login.attachments[0], (AttachmentItem{"a1", "doc.pdf", 1234, "1.2 KB", fileKey}));
         // No name: the attachment's id; no key: none.
@@ -138,7 +138,7 @@ private Q_SLOTS:
     {
         for (const char *id : {"i-badfield", "i-badlogin"})
             QVERIFY_THROWS_EXCEPTION(JsonFormatError, CipherItemRaw::fromJson(vectorItem(id)));
-        QCOMPARE(decrypted("i-badtype").fields.first().type, CustomFieldType::hidden);
+        QCOMPARE(decrypted("i-badtype").fields.first().type, CustomFieldType::Hidden);
     }
 
     // Identity records spell the number "ssn" or, from PascalCase servers, "SSN"; the

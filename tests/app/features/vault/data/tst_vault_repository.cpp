@@ -5,11 +5,11 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository.h"
-#include "support/in_memory_keychain.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
 #include "support/held_worker_runner.h"
+#include "support/in_memory_keychain.h"
 #include "support/vault_repository_env.h"
 
 #include <QFile>
@@ -297,7 +297,7 @@ private Q_SLOTS:
         const SyncResult result = await(sync());
         QCOMPARE(result.folders.first().name, folder["id"].toString());
         QCOMPARE(result.shells.first().name, QStringLiteral("(unknown)"));
-        QCOMPARE(result.shells.first().type, CipherType::login);
+        QCOMPARE(result.shells.first().type, CipherType::Login);
 
         std::optional<VaultItem> first, tenth;
         if (workerPath) {
@@ -795,7 +795,7 @@ private Q_SLOTS:
         QStringList order;
         await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
             order << id;
-            if (order.size() == VaultRepository::decryptChunkSize)
+            if (order.size() == VaultRepository::kDecryptChunkSize)
                 QVERIFY(await(m_repo->decryptFull(ids.at(75))).has_value());
         }));
         QStringList expected = ids.mid(0, 50);
@@ -858,10 +858,10 @@ private Q_SLOTS:
             ids << synced.shells.at(i).id;
         int reported = 0;
         await(m_repo->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
-            if (++reported == VaultRepository::decryptChunkSize)
+            if (++reported == VaultRepository::kDecryptChunkSize)
                 m_repo->clearDecrypted();
         }));
-        QCOMPARE(reported, VaultRepository::decryptChunkSize);
+        QCOMPARE(reported, VaultRepository::kDecryptChunkSize);
         for (const QString &id : std::as_const(ids))
             QCOMPARE(await(m_repo->decryptFull(id)), std::nullopt);
     }

@@ -4,11 +4,11 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository.h"
-#include "support/in_memory_keychain.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
-#include "platform/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
+#include "support/in_memory_keychain.h"
 #include "support/sent_records_check.h"
 #include "support/test_http_server.h"
 #include "support/vault_repository_env.h"
@@ -172,9 +172,9 @@ class TestVaultRepositoryWrites : public QObject
         if (op == "deleteAttachment")
             return m_repo->deleteAttachment(QStringLiteral("att-x"), kActiveItem);
         if (op == "createCipher")
-            return discard(m_repo->createCipher(baseItem(CipherType::secureNote, "n")));
+            return discard(m_repo->createCipher(baseItem(CipherType::SecureNote, "n")));
         if (op == "saveCipher")
-            return m_repo->saveCipher(baseItem(CipherType::secureNote, "n"));
+            return m_repo->saveCipher(baseItem(CipherType::SecureNote, "n"));
         if (op == "uploadAttachment")
             return m_repo->uploadAttachment(kActiveItem, "data", "a.txt");
         if (op == "downloadAttachment") {
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("masked");
         QTest::addColumn<QByteArray>("plain");
 
-        VaultItem login = baseItem(CipherType::login, "Bank");
+        VaultItem login = baseItem(CipherType::Login, "Bank");
         login.folderId = "f1";
         login.favorite = true;
         login.reprompt = 1;
@@ -224,7 +224,7 @@ private Q_SLOTS:
             << QByteArray(json(
                    "{'type':1,'name':'Bank','notes':null,'folderId':'f1','organizationId':null,'collectionIds':[],'favorite':true,'reprompt':1,'fields':[],'tags':['money','work'],'login':{'username':'ann','password':'pw','totp':null,'uris':[{'uri':'https://a.example/x','match':null},{'uri':'ssh://b','match':null}],'passwordExpiresAt':'2025-01-31T00:30:00.000Z'}}"));
 
-        VaultItem note = baseItem(CipherType::secureNote, "");
+        VaultItem note = baseItem(CipherType::SecureNote, "");
         note.notes = "línea 1\nzwei \"drei\"";
         QTest::newRow("secure note with an empty name, created")
             << note << true
@@ -234,18 +234,18 @@ private Q_SLOTS:
                    "{'type':2,'name':'','notes':'línea 1\\nzwei \\'drei\\'','folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'secureNote':{'type':0}}"));
 
         QTest::newRow("card without details")
-            << baseItem(CipherType::card, "Visa") << false
+            << baseItem(CipherType::Card, "Visa") << false
             << QByteArray(json(
                    "{'type':3,'name':'ENC','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"))
             << QByteArray(json(
                    "{'type':3,'name':'Visa','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[],'tags':[],'card':{'cardholderName':null,'brand':null,'number':null,'expMonth':null,'expYear':null,'code':null}}"));
 
-        VaultItem fields = baseItem(CipherType::login, "Fields");
-        fields.fields = {CustomField{"PIN", "1234", CustomFieldType::text},
-                         CustomField{"Secret", "", CustomFieldType::hidden},
-                         CustomField{"Flag", std::nullopt, CustomFieldType::boolean},
-                         CustomField{"Link", "100", CustomFieldType::linked, 100},
-                         CustomField{std::nullopt, "v", CustomFieldType::text}};
+        VaultItem fields = baseItem(CipherType::Login, "Fields");
+        fields.fields = {CustomField{"PIN", "1234", CustomFieldType::Text},
+                         CustomField{"Secret", "", CustomFieldType::Hidden},
+                         CustomField{"Flag", std::nullopt, CustomFieldType::Boolean},
+                         CustomField{"Link", "100", CustomFieldType::Linked, 100},
+                         CustomField{std::nullopt, "v", CustomFieldType::Text}};
         QTest::newRow("custom fields, login without its login part, created")
             << fields << true
             << QByteArray(json(
@@ -253,7 +253,7 @@ private Q_SLOTS:
             << QByteArray(json(
                    "{'type':1,'name':'Fields','notes':null,'folderId':null,'organizationId':null,'collectionIds':[],'favorite':false,'reprompt':0,'fields':[{'name':'PIN','value':'1234','type':0,'linkedId':null},{'name':'Secret','value':'','type':1,'linkedId':null},{'name':'Flag','value':null,'type':2,'linkedId':null},{'name':'Link','value':'100','type':3,'linkedId':100},{'name':null,'value':'v','type':0,'linkedId':null}],'tags':[],'login':{'username':null,'password':null,'totp':null,'uris':[],'passwordExpiresAt':null}}"));
 
-        VaultItem identity = baseItem(CipherType::identity, "Ada");
+        VaultItem identity = baseItem(CipherType::Identity, "Ada");
         identity.id = kOrgItem;
         identity.organizationId = kOrg;
         identity.collectionIds = {kCollection};
@@ -272,7 +272,7 @@ private Q_SLOTS:
                    + json(
                        "'],'favorite':false,'reprompt':0,'fields':[],'tags':[],'identity':{'title':'Dr','firstName':'Ada','middleName':null,'lastName':null,'address1':null,'address2':null,'address3':null,'city':null,'state':null,'postalCode':null,'country':null,'company':null,'email':null,'phone':null,'ssn':'','username':null,'passportNumber':null,'licenseNumber':null}}"));
 
-        VaultItem ssh = baseItem(CipherType::sshKey, "Server");
+        VaultItem ssh = baseItem(CipherType::SshKey, "Server");
         ssh.sshKey = SshKeyDetails{"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n", "ssh-ed25519 AAAA", std::nullopt};
         QTest::newRow("SSH key")
             << ssh << false
@@ -298,7 +298,7 @@ private Q_SLOTS:
             QVERIFY(created.id.startsWith("cipher-"));
             QCOMPARE(created.revisionDate, QDateTime::fromString("2024-09-01T00:00:00.000Z", Qt::ISODateWithMs));
             // The server's answer carries the type's detail part, empty when the item had none.
-            if (fresh.type == CipherType::login && !fresh.login)
+            if (fresh.type == CipherType::Login && !fresh.login)
                 fresh.login = LoginDetails{};
             fresh.id = created.id;
             fresh.revisionDate = created.revisionDate;
@@ -336,7 +336,7 @@ private Q_SLOTS:
     {
         await(m_repo->sync());
         m_env.server->clearRequests();
-        VaultItem item = baseItem(CipherType::secureNote, "x");
+        VaultItem item = baseItem(CipherType::SecureNote, "x");
         item.organizationId = keys()["missingOrgId"].toString();
         QCOMPARE(failureOf(m_repo->saveCipher(item)), QStringLiteral("org_key_missing"));
         QCOMPARE(failureOf(discard(m_repo->createCipher(item))), QStringLiteral("org_key_missing"));
@@ -429,7 +429,7 @@ private Q_SLOTS:
     {
         await(m_repo->sync());
         serverDown();
-        VaultItem item = baseItem(CipherType::login, "Offline edit");
+        VaultItem item = baseItem(CipherType::Login, "Offline edit");
         item.login = LoginDetails{"bob", "new-pw"};
         await(m_repo->saveCipher(item));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
@@ -472,7 +472,7 @@ private Q_SLOTS:
             return answer;
         });
         m_env.server->clearRequests();
-        await(repo->saveCipher(baseItem(CipherType::secureNote, "Sent once, answered never")));
+        await(repo->saveCipher(baseItem(CipherType::SecureNote, "Sent once, answered never")));
         QCOMPARE(m_env.server->requests().size(), 1);
         QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
         QVERIFY(external.requests().isEmpty());
@@ -552,7 +552,7 @@ private Q_SLOTS:
     void itemCreatedOnlineIsInTheOfflineCopy()
     {
         await(m_repo->sync());
-        VaultItem fresh = baseItem(CipherType::login, "Created online");
+        VaultItem fresh = baseItem(CipherType::Login, "Created online");
         fresh.id.clear();
         fresh.login = LoginDetails{"ann", "pw"};
         const VaultItem created = await(m_repo->createCipher(fresh));
@@ -612,7 +612,7 @@ private Q_SLOTS:
         await(m_repo->sync());
         m_env.server->dropAnswerOf("POST", "/api/ciphers");
         m_env.server->clearRequests();
-        VaultItem fresh = baseItem(CipherType::secureNote, "Saved once");
+        VaultItem fresh = baseItem(CipherType::SecureNote, "Saved once");
         fresh.id.clear();
         const VaultItem kept = await(m_repo->createCipher(fresh));
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
@@ -645,7 +645,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(refused.size(), 1);
-        QCOMPARE(refused[0].reason, RefusedWrite::Reason::notSaved);
+        QCOMPARE(refused[0].reason, RefusedWrite::Reason::NotSaved);
         QCOMPARE(refused[0].itemName, QStringLiteral("Saved once"));
         await(m_repo->keepRefusedAsNew(refused[0].id));
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 2);
@@ -661,10 +661,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changedElsewhere");
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("keepAsNew");
-        QTest::newRow("400, kept as new") << 400 << false << int(RefusedWrite::Reason::refused) << true;
-        QTest::newRow("404, kept as new") << 404 << false << int(RefusedWrite::Reason::notFound) << true;
-        QTest::newRow("404, dropped") << 404 << false << int(RefusedWrite::Reason::notFound) << false;
-        QTest::newRow("changed on another device") << 400 << true << int(RefusedWrite::Reason::outOfDate) << true;
+        QTest::newRow("400, kept as new") << 400 << false << int(RefusedWrite::Reason::Refused) << true;
+        QTest::newRow("404, kept as new") << 404 << false << int(RefusedWrite::Reason::NotFound) << true;
+        QTest::newRow("404, dropped") << 404 << false << int(RefusedWrite::Reason::NotFound) << false;
+        QTest::newRow("changed on another device") << 400 << true << int(RefusedWrite::Reason::OutOfDate) << true;
     }
     void refusedQueuedWriteIsKept()
     {
@@ -720,14 +720,14 @@ private Q_SLOTS:
         await(m_repo->sync());
         m_env.server->failNext("PUT", "/api/ciphers/" + kActiveItem, 400, 1, json("{'message':'bad name'}"));
         // The server's failure itself, whose words the screens show.
-        const QString refused = failureOf(m_repo->saveCipher(baseItem(CipherType::secureNote, "x")));
+        const QString refused = failureOf(m_repo->saveCipher(baseItem(CipherType::SecureNote, "x")));
         QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))),
                  qPrintable(refused));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
 
         // Creation needs the server: no queue, the client's own failure.
         serverDown();
-        const QString failure = failureOf(discard(m_repo->createCipher(baseItem(CipherType::secureNote, "x"))));
+        const QString failure = failureOf(discard(m_repo->createCipher(baseItem(CipherType::SecureNote, "x"))));
         QVERIFY2(failure.startsWith("connection error"), qPrintable(failure));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
     }
@@ -845,9 +845,9 @@ private Q_SLOTS:
     void downloadDecryptsTheUploadedFile_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("raw bytes") << int(FakeVaultServer::DownloadMode::rawBytes);
-        QTest::newRow("url on the same server") << int(FakeVaultServer::DownloadMode::urlOnThisServer);
-        QTest::newRow("url on another server") << int(FakeVaultServer::DownloadMode::urlElsewhere);
+        QTest::newRow("raw bytes") << int(FakeVaultServer::DownloadMode::RawBytes);
+        QTest::newRow("url on the same server") << int(FakeVaultServer::DownloadMode::UrlOnThisServer);
+        QTest::newRow("url on another server") << int(FakeVaultServer::DownloadMode::UrlElsewhere);
     }
     void downloadDecryptsTheUploadedFile()
     {
@@ -874,9 +874,9 @@ private Q_SLOTS:
         QCOMPARE(asked.path, "/api/ciphers/" + kActiveItem + "/attachment/" + attachmentId);
         QCOMPARE(asked.header("authorization"), QByteArray("Bearer access-0"));
         const auto mode_ = FakeVaultServer::DownloadMode(mode);
-        QCOMPARE(m_env.server->requests().size(), mode_ == FakeVaultServer::DownloadMode::urlOnThisServer ? 2 : 1);
-        QCOMPARE(files.requests().size(), mode_ == FakeVaultServer::DownloadMode::urlElsewhere ? 1 : 0);
-        if (mode_ == FakeVaultServer::DownloadMode::urlElsewhere)
+        QCOMPARE(m_env.server->requests().size(), mode_ == FakeVaultServer::DownloadMode::UrlOnThisServer ? 2 : 1);
+        QCOMPARE(files.requests().size(), mode_ == FakeVaultServer::DownloadMode::UrlElsewhere ? 1 : 0);
+        if (mode_ == FakeVaultServer::DownloadMode::UrlElsewhere)
             QVERIFY(files.requests().first().header("authorization").isEmpty());
     }
 

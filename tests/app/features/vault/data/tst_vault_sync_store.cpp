@@ -126,7 +126,7 @@ private Q_SLOTS:
         const QList<RefusedWrite> refused = await(m_store->refusedWrites());
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused.first().itemId, QStringLiteral("unconfirmed-lost"));
-        QCOMPARE(refused.first().reason, RefusedWrite::Reason::notSaved);
+        QCOMPARE(refused.first().reason, RefusedWrite::Reason::NotSaved);
         QCOMPARE(await(m_env.cache->loadWriteQueue()).size(), 1);
     }
 };

@@ -1,7 +1,7 @@
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 
 #include "features/vault/domain/vault_notifier.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/held_worker_runner.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"

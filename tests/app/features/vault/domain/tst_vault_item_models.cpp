@@ -12,14 +12,14 @@ VaultItem fullLogin()
 {
     VaultItem item;
     item.id = "id-1";
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.name = "Mail";
     item.folderId = "folder-1";
     item.organizationId = "org-1";
     item.collectionIds = {"col-1"};
     item.attachments = {AttachmentItem{"att-1", "a.txt", 12, "12 Bytes", QByteArray(64, 'k')}};
     item.notes = "note";
-    item.fields = {CustomField{"pin", "1234", CustomFieldType::hidden, std::nullopt}};
+    item.fields = {CustomField{"pin", "1234", CustomFieldType::Hidden, std::nullopt}};
     item.tags = {"work"};
     item.login = LoginDetails{"me", "pw", std::nullopt, {"https://a.example", "https://b.example"}, {}};
     item.revisionDate = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
@@ -38,15 +38,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("wire");
         QTest::addColumn<int>("cipherType");
         QTest::addColumn<int>("fieldType");
-        QTest::newRow("0") << 0 << int(CipherType::login) << int(CustomFieldType::text);
-        QTest::newRow("1") << 1 << int(CipherType::login) << int(CustomFieldType::hidden);
-        QTest::newRow("2") << 2 << int(CipherType::secureNote) << int(CustomFieldType::boolean);
-        QTest::newRow("3") << 3 << int(CipherType::card) << int(CustomFieldType::linked);
-        QTest::newRow("4") << 4 << int(CipherType::identity) << int(CustomFieldType::text);
-        QTest::newRow("5") << 5 << int(CipherType::sshKey) << int(CustomFieldType::text);
-        QTest::newRow("7") << 7 << int(CipherType::login) << int(CustomFieldType::text);
-        QTest::newRow("9") << 9 << int(CipherType::login) << int(CustomFieldType::text);
-        QTest::newRow("-1") << -1 << int(CipherType::login) << int(CustomFieldType::text);
+        QTest::newRow("0") << 0 << int(CipherType::Login) << int(CustomFieldType::Text);
+        QTest::newRow("1") << 1 << int(CipherType::Login) << int(CustomFieldType::Hidden);
+        QTest::newRow("2") << 2 << int(CipherType::SecureNote) << int(CustomFieldType::Boolean);
+        QTest::newRow("3") << 3 << int(CipherType::Card) << int(CustomFieldType::Linked);
+        QTest::newRow("4") << 4 << int(CipherType::Identity) << int(CustomFieldType::Text);
+        QTest::newRow("5") << 5 << int(CipherType::SshKey) << int(CustomFieldType::Text);
+        QTest::newRow("7") << 7 << int(CipherType::Login) << int(CustomFieldType::Text);
+        QTest::newRow("9") << 9 << int(CipherType::Login) << int(CustomFieldType::Text);
+        QTest::newRow("-1") << -1 << int(CipherType::Login) << int(CustomFieldType::Text);
     }
     void wireNumbers()
     {
@@ -55,8 +55,8 @@ private Q_SLOTS:
         QFETCH(int, fieldType);
         QCOMPARE(int(cipherTypeFromWire(wire)), cipherType);
         QCOMPARE(int(customFieldTypeFromWire(wire)), fieldType);
-        QCOMPARE(cipherTypeToWire(CipherType::sshKey), 5);
-        QCOMPARE(customFieldTypeToWire(CustomFieldType::linked), 3);
+        QCOMPARE(cipherTypeToWire(CipherType::SshKey), 5);
+        QCOMPARE(customFieldTypeToWire(CustomFieldType::Linked), 3);
     }
 
     void itemCopyClearsOnlyClearableFields()
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void newItemDefaults()
     {
-        const VaultItem item{.type = CipherType::card, .name = "Visa"};
+        const VaultItem item{.type = CipherType::Card, .name = "Visa"};
         QVERIFY(item.id.isEmpty());
         QVERIFY(item.collectionIds.isEmpty() && item.attachments.isEmpty() && item.fields.isEmpty()
                 && item.tags.isEmpty());
@@ -110,13 +110,13 @@ private Q_SLOTS:
 
     void customFieldCopy()
     {
-        const CustomField field{"name", "value", CustomFieldType::linked, 7};
+        const CustomField field{"name", "value", CustomFieldType::Linked, 7};
         const CustomField cleared = field.copyWith({.value = std::nullopt, .name = std::nullopt});
         QVERIFY(!cleared.name && !cleared.value);
-        QCOMPARE(cleared.type, CustomFieldType::linked);
+        QCOMPARE(cleared.type, CustomFieldType::Linked);
         QCOMPARE(cleared.linkedId, std::optional<int>(7));
-        const CustomField retyped = field.copyWith({.type = CustomFieldType::text});
-        QCOMPARE(retyped.type, CustomFieldType::text);
+        const CustomField retyped = field.copyWith({.type = CustomFieldType::Text});
+        QCOMPARE(retyped.type, CustomFieldType::Text);
         QCOMPARE(retyped.name, field.name);
         QCOMPARE(retyped.linkedId, field.linkedId);
     }
@@ -136,7 +136,7 @@ private Q_SLOTS:
         emptyPassword.login->uris = {};
         QTest::newRow("empty password, no uris") << emptyPassword << QVariant() << false << false;
         VaultItem card = login;
-        card.type = CipherType::card;
+        card.type = CipherType::Card;
         card.login = std::nullopt;
         card.card = CardDetails{"A B", "Visa", "4111", "1", "2030", "123"};
         QTest::newRow("card") << card << QVariant() << false << false;

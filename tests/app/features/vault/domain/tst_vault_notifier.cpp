@@ -5,16 +5,16 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "platform/preferences/preferences_store.h"
-#include "support/in_memory_keychain.h"
 #include "features/vault/data/vault_repository_provider.h"
+#include "foundation/worker/worker_runner.h"
+#include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
-#include "support/seeded_vault_notifier.h"
 #include "support/fake_vault_repository.h"
 #include "support/held_worker_runner.h"
-#include "platform/worker/worker_runner.h"
+#include "support/in_memory_keychain.h"
+#include "support/seeded_vault_notifier.h"
 #include "test_main/olvarin_test.h"
 
 #include <QTemporaryDir>
@@ -41,7 +41,7 @@ VaultItemShell shell(const QString &id)
 QList<VaultItemShell> bigVault(const QString &prefix)
 {
     QList<VaultItemShell> shells;
-    for (qsizetype i = 0; i < VaultNotifier::searchOnWorkerFrom; ++i)
+    for (qsizetype i = 0; i < VaultNotifier::kSearchOnWorkerFrom; ++i)
         shells.append(shell(prefix + QString::number(i)));
     return shells;
 }
@@ -202,10 +202,10 @@ private Q_SLOTS:
         }
         QVERIFY(state());
         const QString first = lock ? QStringLiteral("second-0") : QStringLiteral("first-0");
-        QCOMPARE(state()->shells().size(), VaultNotifier::searchOnWorkerFrom);
+        QCOMPARE(state()->shells().size(), VaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state()->shells().constFirst().id, first);
         // The views came ready from the worker, in name order.
-        QCOMPARE(state()->filteredShells().size(), VaultNotifier::searchOnWorkerFrom);
+        QCOMPARE(state()->filteredShells().size(), VaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state()->filteredShells().constFirst().id, first);
     }
 

@@ -290,7 +290,7 @@ private Q_SLOTS:
         repo->decryptChunks = {{items["A"]}, {items["B"]}, {older}, {items["D"]}};
         repo->afterChunk = [this](int chunk) {
             if (chunk == 1)
-                clock->advance(VaultNotifier::decryptPublishInterval);
+                clock->advance(VaultNotifier::kDecryptPublishInterval);
         };
         awaitTask(notifier().sync());
         QList<double> progress;
@@ -315,13 +315,13 @@ private Q_SLOTS:
     {
         const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
         QList<VaultItem> decrypted;
-        for (qsizetype i = 0; i < VaultNotifier::searchOnWorkerFrom; ++i) {
+        for (qsizetype i = 0; i < VaultNotifier::kSearchOnWorkerFrom; ++i) {
             VaultItemShell s = shell(QStringLiteral("I%1").arg(i));
             s.revisionDate = listed;
             repo->result.shells.append(s);
             VaultItem full = item(s.id);
             full.revisionDate = listed;
-            full.type = CipherType::login;
+            full.type = CipherType::Login;
             full.login = LoginDetails{};
             full.login->username = QStringLiteral("Mail-%1@example.com").arg(i);
             decrypted.append(full);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(state().fullItems().isEmpty());
         std::thread worker([this] { workers->runHeld(); });
         worker.join();
-        QTRY_COMPARE(state().fullItems().size(), VaultNotifier::searchOnWorkerFrom);
+        QTRY_COMPARE(state().fullItems().size(), VaultNotifier::kSearchOnWorkerFrom);
         QCOMPARE(state().decryptProgress(), 1.0);
         QVERIFY(state().itemTextsReady());
         workers->runAll(); // what the texts replaced is let go there
@@ -365,7 +365,7 @@ private Q_SLOTS:
         }
         repo->decryptChunks = chunks;
         // Each chunk is due for publishing at once, the one after the lock too.
-        repo->afterChunk = [this](int) { clock->advance(VaultNotifier::decryptPublishInterval); };
+        repo->afterChunk = [this](int) { clock->advance(VaultNotifier::kDecryptPublishInterval); };
         awaitTask(notifier().sync());
         QTRY_VERIFY(state().fullItems().contains("A"));
         notifier().reset();

@@ -26,7 +26,7 @@ QList<VaultItemShell> manyShells()
     const std::optional<QString> folders[] = {std::nullopt, QStringLiteral("folder-z"), QStringLiteral("folder-a"),
                                               QStringLiteral("folder-gone")};
     QList<VaultItemShell> shells;
-    for (int i = 0; i < VaultNotifier::searchOnWorkerFrom + 100; ++i) {
+    for (int i = 0; i < VaultNotifier::kSearchOnWorkerFrom + 100; ++i) {
         VaultItemShell s;
         s.id = QStringLiteral("item-%1").arg(i);
         s.name = QStringLiteral("Item %1").arg(i);

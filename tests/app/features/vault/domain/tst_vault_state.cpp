@@ -6,7 +6,7 @@
 namespace {
 
 VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
-                     CipherType type = CipherType::login)
+                     CipherType type = CipherType::Login)
 {
     VaultItemShell s;
     s.id = id;
@@ -30,8 +30,8 @@ VaultStateLoaded fixture()
 {
     VaultItemShell github = shell("1", "GitHub", QString("f1"));
     github.firstUri = "https://github.com";
-    VaultItemShell bank = shell("2", "bank", std::nullopt, CipherType::card);
-    VaultItemShell note = shell("3", "Notes", QString(""), CipherType::secureNote);
+    VaultItemShell bank = shell("2", "bank", std::nullopt, CipherType::Card);
+    VaultItemShell note = shell("3", "Notes", QString(""), CipherType::SecureNote);
     VaultItemShell sub = shell("4", "Sub item", QString("f2"));
     VaultItemShell org = shell("5", "Org login", QString("f1"));
     org.organizationId = "o1";
@@ -70,10 +70,10 @@ private Q_SLOTS:
         QTest::newRow("capitals match lower case") << "BANK" << noType << noFolder << false << QStringList{"2"};
         QTest::newRow("trailing blank") << "bank " << noType << noFolder << false << QStringList{};
         QTest::newRow("search ignores type and folder")
-            << "bank" << std::optional(CipherType::login) << std::optional<QString>("f1") << false << QStringList{"2"};
+            << "bank" << std::optional(CipherType::Login) << std::optional<QString>("f1") << false << QStringList{"2"};
         QTest::newRow("search finds folder name") << "work/" << noType << noFolder << false << QStringList{"4"};
         QTest::newRow("first URI before decryption") << "github.com" << noType << noFolder << false << QStringList{"1"};
-        QTest::newRow("type filter") << "" << std::optional(CipherType::card) << noFolder << false << QStringList{"2"};
+        QTest::newRow("type filter") << "" << std::optional(CipherType::Card) << noFolder << false << QStringList{"2"};
         QTest::newRow("folder excludes sub-folders")
             << "" << noType << std::optional<QString>("f1") << false << QStringList{"1", "5"};
         QTest::newRow("empty folder id means no folder")
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void clearingSearchAppliesFiltersAgain()
     {
         const VaultStateLoaded searched = fixture().copyWith(
-            {.searchQuery = QString("bank"), .typeFilter = [] { return std::optional(CipherType::login); }});
+            {.searchQuery = QString("bank"), .typeFilter = [] { return std::optional(CipherType::Login); }});
         QCOMPARE(ids(searched.filteredShells()), QStringList{"2"});
         const VaultStateLoaded cleared = searched.copyWith({.searchQuery = QString()});
         QCOMPARE(ids(cleared.filteredShells()), (QStringList{"1", "5", "4"}));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x"}}).filteredShells()), (QStringList{"a", "b"}));
         QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x", "y"}}).filteredShells()), QStringList{"a"});
         QCOMPARE(state.allTags(), (QStringList{"x", "y"}));
-        QCOMPARE(state.countByType(CipherType::login), 2);
+        QCOMPARE(state.countByType(CipherType::Login), 2);
     }
 
     void selectionAndCopies()
@@ -385,8 +385,8 @@ private Q_SLOTS:
     void countsFollowTheShells()
     {
         const VaultStateLoaded state = fixture();
-        QCOMPARE(state.shellCounts()->active(CipherType::login), 3);
-        QCOMPARE(state.shellCounts()->active(CipherType::card), 1);
+        QCOMPARE(state.shellCounts()->active(CipherType::Login), 3);
+        QCOMPARE(state.shellCounts()->active(CipherType::Card), 1);
         QCOMPARE(state.shellCounts()->trashed, 1);
         QCOMPARE(state.copyWith({}).shellCounts(), state.shellCounts());
         const VaultStateLoaded deleted = state.withItemsChanged(
@@ -397,9 +397,9 @@ private Q_SLOTS:
                 return std::optional(trashed);
             },
             [](const VaultItem &i) { return std::optional(i); });
-        QCOMPARE(deleted.countByType(CipherType::card), 0);
+        QCOMPARE(deleted.countByType(CipherType::Card), 0);
         QCOMPARE(deleted.shellCounts()->trashed, 2);
-        QCOMPARE(state.countByType(CipherType::card), 1);
+        QCOMPARE(state.countByType(CipherType::Card), 1);
     }
 };
 

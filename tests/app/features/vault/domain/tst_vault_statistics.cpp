@@ -105,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(s.totalActive, 2);
         QCOMPARE(s.totalTrash, 1);
         QCOMPARE(s.favorites, 0);
-        QCOMPARE(s.byType, (QList<QPair<CipherType, int>>{{CipherType::login, 2}}));
+        QCOMPARE(s.byType, (QList<QPair<CipherType, int>>{{CipherType::Login, 2}}));
         QCOMPARE(s.itemsWithoutFolder, 2);
         QCOMPARE(s.organizationCount, 1);
         QCOMPARE(s.collectionCount, 2);

@@ -35,7 +35,7 @@ public:
         publish();
     }
     static VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
-                                CipherType type = CipherType::login, bool trashed = false)
+                                CipherType type = CipherType::Login, bool trashed = false)
     {
         VaultItemShell s;
         s.id = id;

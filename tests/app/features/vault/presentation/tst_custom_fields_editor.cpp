@@ -43,9 +43,9 @@ struct Section
     }
 };
 
-const CustomField kText{"user", "ann", CustomFieldType::text, std::nullopt};
-const CustomField kHidden{"pin", "1234", CustomFieldType::hidden, std::nullopt};
-const CustomField kLinked{"link", std::nullopt, CustomFieldType::linked, 101};
+const CustomField kText{"user", "ann", CustomFieldType::Text, std::nullopt};
+const CustomField kHidden{"pin", "1234", CustomFieldType::Hidden, std::nullopt};
+const CustomField kLinked{"link", std::nullopt, CustomFieldType::Linked, 101};
 
 } // namespace
 
@@ -108,7 +108,7 @@ void TestCustomFieldsEditor::namesTrimmedValuesAsTyped()
     QCOMPARE(s.last().size(), 1);
     QCOMPARE(s.last().first().name, reportedName);
     QCOMPARE(s.last().first().value, reportedValue);
-    QCOMPARE(s.last().first().type, CustomFieldType::text);
+    QCOMPARE(s.last().first().type, CustomFieldType::Text);
     // Typing rebuilds nothing: the same line edit keeps the cursor.
     QCOMPARE(s.name(0), nameEdit);
     QCOMPARE(nameEdit->text(), name);
@@ -120,10 +120,10 @@ void TestCustomFieldsEditor::changeType_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<std::optional<QString>>("value");
     QTest::addColumn<bool>("masked");
-    QTest::newRow("to hidden") << 1 << int(CustomFieldType::hidden) << std::optional<QString>() << true;
-    QTest::newRow("to boolean") << 2 << int(CustomFieldType::boolean) << std::optional<QString>("false") << false;
+    QTest::newRow("to hidden") << 1 << int(CustomFieldType::Hidden) << std::optional<QString>() << true;
+    QTest::newRow("to boolean") << 2 << int(CustomFieldType::Boolean) << std::optional<QString>("false") << false;
     QTest::newRow("text again clears the value")
-        << 0 << int(CustomFieldType::text) << std::optional<QString>() << false;
+        << 0 << int(CustomFieldType::Text) << std::optional<QString>() << false;
 }
 
 void TestCustomFieldsEditor::changeType()
@@ -139,7 +139,7 @@ void TestCustomFieldsEditor::changeType()
     QCOMPARE(int(f.type), type);
     QCOMPARE(f.value, value);
     QCOMPARE(f.name, std::optional<QString>("user"));
-    if (CustomFieldType(type) == CustomFieldType::boolean) {
+    if (CustomFieldType(type) == CustomFieldType::Boolean) {
         QVERIFY(!s.row(0)->findChild<QCheckBox *>("fieldSwitch")->isChecked());
         QVERIFY(!s.value(0));
     } else {
@@ -151,7 +151,7 @@ void TestCustomFieldsEditor::changeType()
 
 void TestCustomFieldsEditor::booleanSwitch()
 {
-    Section s({CustomField{"on", "true", CustomFieldType::boolean, std::nullopt}});
+    Section s({CustomField{"on", "true", CustomFieldType::Boolean, std::nullopt}});
     auto *toggle = s.row(0)->findChild<QCheckBox *>("fieldSwitch");
     QCOMPARE(toggle->text(), QStringLiteral("Value"));
     QVERIFY(toggle->isChecked());
@@ -161,7 +161,7 @@ void TestCustomFieldsEditor::booleanSwitch()
     QCOMPARE(s.last().first().value, std::optional<QString>("true"));
     // A name change keeps the switch's value.
     s.name(0)->setText("enabled");
-    QCOMPARE(s.last().first(), (CustomField{"enabled", "true", CustomFieldType::boolean, std::nullopt}));
+    QCOMPARE(s.last().first(), (CustomField{"enabled", "true", CustomFieldType::Boolean, std::nullopt}));
 }
 
 void TestCustomFieldsEditor::hiddenValueMasking()
@@ -185,19 +185,19 @@ void TestCustomFieldsEditor::linkedFieldShowsAsText()
     Section s({kLinked});
     QCOMPARE(s.type(0)->currentText(), QStringLiteral("Text"));
     s.name(0)->setText("linked name");
-    QCOMPARE(s.last().first(), (CustomField{"linked name", std::nullopt, CustomFieldType::linked, 101}));
+    QCOMPARE(s.last().first(), (CustomField{"linked name", std::nullopt, CustomFieldType::Linked, 101}));
     s.choose(0, 0);
-    QCOMPARE(s.last().first(), (CustomField{"linked name", std::nullopt, CustomFieldType::text, 101}));
+    QCOMPARE(s.last().first(), (CustomField{"linked name", std::nullopt, CustomFieldType::Text, 101}));
 }
 
 void TestCustomFieldsEditor::removeMiddleKeepsTheOthers()
 {
-    Section s({kText, kHidden, CustomField{"third", "3", CustomFieldType::text, std::nullopt}});
+    Section s({kText, kHidden, CustomField{"third", "3", CustomFieldType::Text, std::nullopt}});
     s.name(0)->setText(" first ");
     s.row(1)->findChild<QToolButton *>("removeField")->click();
     QTRY_COMPARE(s.editor->rows().size(), 2);
-    QCOMPARE(s.last(), (QList<CustomField>{CustomField{"first", "ann", CustomFieldType::text, std::nullopt},
-                                           CustomField{"third", "3", CustomFieldType::text, std::nullopt}}));
+    QCOMPARE(s.last(), (QList<CustomField>{CustomField{"first", "ann", CustomFieldType::Text, std::nullopt},
+                                           CustomField{"third", "3", CustomFieldType::Text, std::nullopt}}));
     // The rows are rebuilt from the report: the name shows trimmed.
     QCOMPARE(s.name(0)->text(), QStringLiteral("first"));
     QCOMPARE(s.value(1)->text(), QStringLiteral("3"));

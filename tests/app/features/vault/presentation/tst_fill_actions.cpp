@@ -33,7 +33,7 @@ VaultItem login(std::optional<QString> username, std::optional<QString> password
     VaultItem item;
     item.id = QStringLiteral("i1");
     item.name = QStringLiteral("Server");
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.login = LoginDetails{username, password};
     item.login->uris = uris;
     return item;
@@ -111,12 +111,12 @@ private Q_SLOTS:
         QTest::addColumn<FillOutcome>("outcome");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("sheet");
-        QTest::newRow("filled") << FillOutcome::filled << "Credentials filled" << false;
-        QTest::newRow("no target") << FillOutcome::noTarget << "Switch to your app first, then come back to fill"
+        QTest::newRow("filled") << FillOutcome::Filled << "Credentials filled" << false;
+        QTest::newRow("no target") << FillOutcome::NoTarget << "Switch to your app first, then come back to fill"
                                    << false;
-        QTest::newRow("focus lost") << FillOutcome::focusLost << "Auto-fill failed — use copy instead" << true;
-        QTest::newRow("no fields") << FillOutcome::noFields << "Auto-fill failed — use copy instead" << true;
-        QTest::newRow("busy") << FillOutcome::busy << "Auto-fill failed — use copy instead" << true;
+        QTest::newRow("focus lost") << FillOutcome::FocusLost << "Auto-fill failed — use copy instead" << true;
+        QTest::newRow("no fields") << FillOutcome::NoFields << "Auto-fill failed — use copy instead" << true;
+        QTest::newRow("busy") << FillOutcome::Busy << "Auto-fill failed — use copy instead" << true;
     }
     void quickFillOutcome()
     {
@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         FillEnv env;
         VaultItem note;
-        note.type = CipherType::secureNote;
+        note.type = CipherType::SecureNote;
         env.run(env.quickFill(note));
         QVERIFY(env.noRequests());
         QVERIFY(!FillActions::showQuickFillSheet(env.root.get(), *env.container, note));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QFETCH(bool, sheet);
         QFETCH(int, requests);
         FillEnv env;
-        env.autoFill.outcome = FillOutcome::noPermission;
+        env.autoFill.outcome = FillOutcome::NoPermission;
         env.run(env.quickFill(login(QStringLiteral("bob"), QStringLiteral("pw"))));
         QPointer<AutoFillPermissionDialog> dialog = env.permissionDialog();
         QVERIFY(dialog);
@@ -322,10 +322,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<FillOutcome>("outcome");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("no target") << FillOutcome::noTarget << false;
-        QTest::newRow("no fields") << FillOutcome::noFields << false;
-        QTest::newRow("closed") << FillOutcome::closed << false;
-        QTest::newRow("no permission") << FillOutcome::noPermission << true;
+        QTest::newRow("no target") << FillOutcome::NoTarget << false;
+        QTest::newRow("no fields") << FillOutcome::NoFields << false;
+        QTest::newRow("closed") << FillOutcome::Closed << false;
+        QTest::newRow("no permission") << FillOutcome::NoPermission << true;
     }
     void fillAfterLaunchOutcome()
     {

@@ -109,7 +109,7 @@ void TestFolderPickerField::choosing()
 {
     EditPageFixture f(folders({"Work", "Work/Clients", "Home"}));
     QList<VaultItem> saved;
-    VaultItem item = VaultEditPage::blankItem(CipherType::secureNote, QStringLiteral("id0"));
+    VaultItem item = VaultEditPage::blankItem(CipherType::SecureNote, QStringLiteral("id0"));
     item.name = QStringLiteral("note");
     VaultEditPage::SaveAction action = [&saved](VaultItem i) -> QCoro::Task<> {
         saved.append(i);
@@ -146,7 +146,7 @@ void TestFolderPickerField::choosing()
 void TestFolderPickerField::creating()
 {
     EditPageFixture f(folders({"Work"}));
-    VaultEditPage *page = f.open(VaultEditPage::blankItem(CipherType::login));
+    VaultEditPage *page = f.open(VaultEditPage::blankItem(CipherType::Login));
     auto *field = page->findChild<FolderPickerField *>();
     field->pick()->findChild<QPushButton *>("newFolder")->click();
     QVERIFY(!visibleDialog(field, "folderDialog"));
@@ -183,7 +183,7 @@ void TestFolderPickerField::creating()
 void TestFolderPickerField::creatingFailsWithoutLoadedVault()
 {
     EditPageFixture f(std::nullopt);
-    VaultItem item = VaultEditPage::blankItem(CipherType::login, QStringLiteral("kept"));
+    VaultItem item = VaultEditPage::blankItem(CipherType::Login, QStringLiteral("kept"));
     VaultEditPage *page = f.open(item);
     auto *field = page->findChild<FolderPickerField *>();
     // Not loaded: no folders, an unknown folder shows as none but stays chosen.

@@ -69,7 +69,7 @@ void TestStandaloneItemEditor::initTestCase()
 void TestStandaloneItemEditor::editFromTheDetailSavesLocally()
 {
     StandaloneTestEnv &env = *m_env;
-    VaultItem key = standaloneTestItem(QStringLiteral("deploy"), CipherType::sshKey);
+    VaultItem key = standaloneTestItem(QStringLiteral("deploy"), CipherType::SshKey);
     key.sshKey = SshKeyDetails{
         QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nAAA\n-----END OPENSSH PRIVATE KEY-----\n"),
         QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:abc")};
@@ -111,7 +111,7 @@ void TestStandaloneItemEditor::newItemWithALocalFolder()
     const int before = env.loaded().totalCount;
     openStandaloneItemEditor(
         shown.page, *env.container,
-        VaultEditPage::blankItem(CipherType::identity, std::nullopt, QDateTime::currentDateTime()));
+        VaultEditPage::blankItem(CipherType::Identity, std::nullopt, QDateTime::currentDateTime()));
     auto *editor = shown.page->findChild<VaultEditPage *>();
     QVERIFY(editor);
     QCOMPARE(editor->findChild<QLabel *>("title")->text(), QStringLiteral("New item"));

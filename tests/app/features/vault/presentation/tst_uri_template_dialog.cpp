@@ -56,7 +56,7 @@ class TestUriTemplateDialog : public QObject
     {
         QStringList labels;
         for (auto field :
-             {UriTemplateField::host, UriTemplateField::port, UriTemplateField::username, UriTemplateField::deviceId}) {
+             {UriTemplateField::Host, UriTemplateField::Port, UriTemplateField::Username, UriTemplateField::DeviceId}) {
             if (auto *f = d->findChild<EditField *>(QStringLiteral("input_%1").arg(int(field))))
                 labels << f->label();
         }
@@ -84,13 +84,13 @@ private Q_SLOTS:
         QCOMPARE(inputLabels(d), QStringList({"Host / Address", "Port", "Username"}));
         QVERIFY(chip(d, "ssh")->isChecked());
         QVERIFY(!chip(d, "rdp")->isChecked());
-        QCOMPARE(input(d, UriTemplateField::port)->placeholderText(), QStringLiteral("22"));
+        QCOMPARE(input(d, UriTemplateField::Port)->placeholderText(), QStringLiteral("22"));
         QVERIFY(!ok(d)->isEnabled());
-        QTest::keyClicks(input(d, UriTemplateField::host), "   ");
+        QTest::keyClicks(input(d, UriTemplateField::Host), "   ");
         QVERIFY(!ok(d)->isEnabled());
-        QTest::keyClicks(input(d, UriTemplateField::username), " bob ");
+        QTest::keyClicks(input(d, UriTemplateField::Username), " bob ");
         QVERIFY(!ok(d)->isEnabled());
-        QTest::keyClicks(input(d, UriTemplateField::host), "srv ");
+        QTest::keyClicks(input(d, UriTemplateField::Host), "srv ");
         QVERIFY(ok(d)->isEnabled());
         QCOMPARE(d->findChild<QLabel *>("preview")->text(), QStringLiteral("ssh://bob@srv"));
         QVERIFY(d->findChild<QLabel *>("preview")->isVisibleTo(d));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         chip(d, "teamviewer")->click();
         QCOMPARE(inputLabels(d), QStringList({"Device ID"}));
         QVERIFY(!ok(d)->isEnabled());
-        QTest::keyClicks(input(d, UriTemplateField::deviceId), "123");
+        QTest::keyClicks(input(d, UriTemplateField::DeviceId), "123");
         QVERIFY(ok(d)->isEnabled());
         QCOMPARE(d->build(), std::optional<QString>("teamviewer://control?device=123"));
     }
@@ -114,9 +114,9 @@ private Q_SLOTS:
     {
         UriTemplateDialog *d = open();
         chip(d, "rdp")->click();
-        QCOMPARE(input(d, UriTemplateField::port)->placeholderText(), QStringLiteral("3389"));
-        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
-        QTest::keyClicks(input(d, UriTemplateField::username), "bob");
+        QCOMPARE(input(d, UriTemplateField::Port)->placeholderText(), QStringLiteral("3389"));
+        QTest::keyClicks(input(d, UriTemplateField::Host), "srv");
+        QTest::keyClicks(input(d, UriTemplateField::Username), "bob");
         QCOMPARE(d->build(), std::optional<QString>("rdp://bob@srv"));
     }
 
@@ -124,23 +124,23 @@ private Q_SLOTS:
     {
         UriTemplateDialog *d = open();
         chip(d, "ssh")->click();
-        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
-        QTest::keyClicks(input(d, UriTemplateField::port), "2222");
-        QTest::keyClicks(input(d, UriTemplateField::username), "bob");
+        QTest::keyClicks(input(d, UriTemplateField::Host), "srv");
+        QTest::keyClicks(input(d, UriTemplateField::Port), "2222");
+        QTest::keyClicks(input(d, UriTemplateField::Username), "bob");
         chip(d, "rdp")->click();
         QCOMPARE(d->selectedTemplate(), std::optional<int>(indexOf("rdp")));
         QVERIFY(chip(d, "rdp")->isChecked());
         QVERIFY(!chip(d, "ssh")->isChecked());
-        for (auto field : {UriTemplateField::host, UriTemplateField::port, UriTemplateField::username})
+        for (auto field : {UriTemplateField::Host, UriTemplateField::Port, UriTemplateField::Username})
             QVERIFY(input(d, field)->text().isEmpty());
         QVERIFY(!ok(d)->isEnabled());
         QVERIFY(!d->findChild<QLabel *>("preview")->isVisibleTo(d));
 
         // Choosing the selected chip again also starts afresh.
-        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
+        QTest::keyClicks(input(d, UriTemplateField::Host), "srv");
         chip(d, "rdp")->click();
         QVERIFY(chip(d, "rdp")->isChecked());
-        QVERIFY(input(d, UriTemplateField::host)->text().isEmpty());
+        QVERIFY(input(d, UriTemplateField::Host)->text().isEmpty());
         // A template with other fields drops the ones it lacks.
         chip(d, "anydesk")->click();
         QCOMPARE(inputLabels(d), QStringList({"Device ID"}));
@@ -150,7 +150,7 @@ private Q_SLOTS:
     {
         UriTemplateDialog *d = open();
         chip(d, "https")->click();
-        QTest::keyClicks(input(d, UriTemplateField::host), "example.com");
+        QTest::keyClicks(input(d, UriTemplateField::Host), "example.com");
         d->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QCoreApplication::processEvents();
@@ -167,7 +167,7 @@ private Q_SLOTS:
             if (auto *b = qobject_cast<QAbstractButton *>(w))
                 QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(b->objectName()));
         }
-        QCOMPARE(input(d, UriTemplateField::host)->accessibleName(), QStringLiteral("Host / Address"));
+        QCOMPARE(input(d, UriTemplateField::Host)->accessibleName(), QStringLiteral("Host / Address"));
     }
 
     // Built like the other small dialogs: as large as its content (no empty room under the
@@ -192,7 +192,7 @@ private Q_SLOTS:
         verifyFitted();
         const int chipsOnly = d->height();
         chip(d, "ssh")->click();
-        QTest::keyClicks(input(d, UriTemplateField::host), "srv");
+        QTest::keyClicks(input(d, UriTemplateField::Host), "srv");
         QTRY_VERIFY(d->height() > chipsOnly);
         verifyFitted();
 

@@ -45,7 +45,7 @@ struct SaveRecorder
 
 VaultItem loginItem(const QString &id = QStringLiteral("item-1"))
 {
-    VaultItem item = VaultEditPage::blankItem(CipherType::login);
+    VaultItem item = VaultEditPage::blankItem(CipherType::Login);
     item.id = id;
     item.name = QStringLiteral("Mail");
     item.login->username = QStringLiteral("ann");
@@ -275,7 +275,7 @@ void TestVaultEditPage::keepsWhatTheFormDoesNotShow_data()
 {
     QTest::addColumn<int>("type");
     for (CipherType t :
-         {CipherType::login, CipherType::secureNote, CipherType::card, CipherType::identity, CipherType::sshKey})
+         {CipherType::Login, CipherType::SecureNote, CipherType::Card, CipherType::Identity, CipherType::SshKey})
         QTest::newRow(qPrintable(QStringLiteral("type %1").arg(int(t)))) << int(t);
 }
 
@@ -291,8 +291,8 @@ void TestVaultEditPage::keepsWhatTheFormDoesNotShow()
     item.favorite = true;
     item.revisionDate = QDateTime(QDate(2024, 2, 29), QTime(8, 15), Qt::UTC);
     item.deletedDate = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
-    item.fields = {CustomField{"pin", "1234", CustomFieldType::hidden, std::nullopt},
-                   CustomField{"link", std::nullopt, CustomFieldType::linked, 100}};
+    item.fields = {CustomField{"pin", "1234", CustomFieldType::Hidden, std::nullopt},
+                   CustomField{"link", std::nullopt, CustomFieldType::Linked, 100}};
     item.tags = {"work", "home"};
     item.notes = QStringLiteral("note");
     // The details of every type, also those the item's type does not use.
@@ -346,7 +346,7 @@ void TestVaultEditPage::cardAndIdentityFields()
 {
     EditPageFixture f;
     SaveRecorder recorder;
-    VaultItem card = VaultEditPage::blankItem(CipherType::card);
+    VaultItem card = VaultEditPage::blankItem(CipherType::Card);
     card.name = QStringLiteral("Visa");
     VaultEditPage *page = f.open(card, recorder.action());
     QCOMPARE(fieldOf(page, "expMonth")->label(), QStringLiteral("Expiry month"));
@@ -359,7 +359,7 @@ void TestVaultEditPage::cardAndIdentityFields()
     QCOMPARE(recorder.items.first().card, (std::optional<CardDetails>(CardDetails{"Ann Cole", std::nullopt, "4111 1111",
                                                                                   "13", "99", std::nullopt})));
 
-    VaultItem person = VaultEditPage::blankItem(CipherType::identity);
+    VaultItem person = VaultEditPage::blankItem(CipherType::Identity);
     person.name = QStringLiteral("Me");
     person.identity->ssn = QStringLiteral("SSN-1");
     person.identity->address3 = QStringLiteral("Annex");
@@ -414,7 +414,7 @@ void TestVaultEditPage::failedSaveKeepsEverything()
 {
     // A new item while the server vault is not loaded.
     EditPageFixture f(std::nullopt);
-    VaultItem item = VaultEditPage::blankItem(CipherType::login);
+    VaultItem item = VaultEditPage::blankItem(CipherType::Login);
     VaultEditPage *page = f.open(item);
     QPointer<VaultEditPage> alive(page);
     fieldOf(page, "name")->setText("Bank");
@@ -567,7 +567,7 @@ void TestVaultEditPage::sshPrivateKeyRoundTrip()
 
     EditPageFixture f;
     SaveRecorder recorder;
-    VaultItem item = VaultEditPage::blankItem(CipherType::sshKey);
+    VaultItem item = VaultEditPage::blankItem(CipherType::SshKey);
     item.name = QStringLiteral("deploy key");
     VaultEditPage *page = f.open(item, recorder.action());
     // Pasted into the empty field, then masked as soon as it is hidden again.

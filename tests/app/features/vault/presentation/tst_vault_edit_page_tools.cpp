@@ -22,7 +22,7 @@ namespace {
 
 VaultItem loginItem()
 {
-    VaultItem item = VaultEditPage::blankItem(CipherType::login);
+    VaultItem item = VaultEditPage::blankItem(CipherType::Login);
     item.id = QStringLiteral("item-1");
     item.name = QStringLiteral("Mail");
     item.login->password = QStringLiteral("old");
@@ -32,7 +32,7 @@ VaultItem loginItem()
 
 VaultItem sshItem(const QString &name)
 {
-    VaultItem item = VaultEditPage::blankItem(CipherType::sshKey);
+    VaultItem item = VaultEditPage::blankItem(CipherType::SshKey);
     item.id = QStringLiteral("key-1");
     item.name = name;
     item.sshKey->publicKey = QStringLiteral("ssh-ed25519 OLD");
@@ -180,7 +180,7 @@ private Q_SLOTS:
         VaultEditPage *page = f.open(sshItem(QStringLiteral("Caffè")));
         // The refusal may come back before the call returns (a worker that already finished):
         // only the end state counts here; the busy state is checked with a real generation.
-        auto generating = page->generateSshKey(SshKeyType::ed25519);
+        auto generating = page->generateSshKey(SshKeyType::Ed25519);
         QTRY_VERIFY(!page->isSaving());
         QCOMPARE(fieldOf(page, "publicKey")->text(), QStringLiteral("ssh-ed25519 OLD"));
         QCOMPARE(fieldOf(page, "privateKey")->text(), QStringLiteral("OLD PRIVATE\n"));
@@ -197,7 +197,7 @@ private Q_SLOTS:
     {
         EditPageFixture f;
         QPointer<VaultEditPage> page = f.open(sshItem(QStringLiteral("gone")));
-        auto generating = page->generateSshKey(SshKeyType::ecdsa);
+        auto generating = page->generateSshKey(SshKeyType::Ecdsa);
         page->dismiss();
         QTRY_VERIFY(!page);
         QTest::qWait(200);

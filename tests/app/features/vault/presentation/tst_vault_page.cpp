@@ -124,14 +124,14 @@ private Q_SLOTS:
     void switchingLayoutsKeepsSearchAndDestinationFollowsType()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta", {}, CipherType::card)});
+        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta", {}, CipherType::Card)});
         QTest::keyClicks(page->searchField(), "al");
         f->root->resize(600, 700);
         QTRY_VERIFY(!page->isWide());
         QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
         QVERIFY(page->searchField()->isVisible());
         page->findChild<QToolButton *>("destination3")->click();
-        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::card));
+        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::Card));
         // A folder filter alone leaves the bar on "All".
         f->backend->setTypeFilter(std::nullopt);
         f->backend->setFolderFilter(QStringLiteral("x"));
@@ -419,8 +419,8 @@ private Q_SLOTS:
     void sidebarCounts()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "a"), F::shell("2", "b", {}, CipherType::card),
-                          F::shell("3", "c", {}, CipherType::sshKey), F::shell("4", "d", {}, CipherType::login, true)});
+        f->backend->load({F::shell("1", "a"), F::shell("2", "b", {}, CipherType::Card),
+                          F::shell("3", "c", {}, CipherType::SshKey), F::shell("4", "d", {}, CipherType::Login, true)});
         VaultSidebar *sidebar = page->sidebar();
         QTRY_VERIFY(SidebarRows::category(sidebar, 0).isValid());
         QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 0)), QStringLiteral("4"));
@@ -436,7 +436,7 @@ private Q_SLOTS:
     {
         makePage(1000);
         const auto tagged = [](const QString &id, const QString &name, QStringList tags, bool trashed = false) {
-            VaultItemShell s = F::shell(id, name, {}, CipherType::login, trashed);
+            VaultItemShell s = F::shell(id, name, {}, CipherType::Login, trashed);
             s.tags = tags;
             return s;
         };
@@ -677,7 +677,7 @@ private Q_SLOTS:
         QCOMPARE(buttonTexts(dialog), (QStringList{"Logins", "Secure notes", "Cards", "Identities", "SSH keys"}));
         dialog->findChild<QPushButton *>("choice4")->click();
         QCOMPARE(requested.count(), 1);
-        QCOMPARE(requested.first().at(0).value<CipherType>(), CipherType::sshKey);
+        QCOMPARE(requested.first().at(0).value<CipherType>(), CipherType::SshKey);
         QCOMPARE(requested.first().at(1).value<std::optional<QString>>(), std::optional<QString>("a"));
     }
 
@@ -713,9 +713,9 @@ private Q_SLOTS:
     void trashBulkActions()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "a", {}, CipherType::login, true),
-                          F::shell("2", "b", {}, CipherType::login, true),
-                          F::shell("3", "c", {}, CipherType::login, true)});
+        f->backend->load({F::shell("1", "a", {}, CipherType::Login, true),
+                          F::shell("2", "b", {}, CipherType::Login, true),
+                          F::shell("3", "c", {}, CipherType::Login, true)});
         f->backend->setShowTrash(true);
         f->backend->toggleBulkSelection("2");
         f->backend->toggleBulkSelection("1");
@@ -777,7 +777,7 @@ private Q_SLOTS:
         site.favorite = true;
         VaultItemShell bare = F::shell("bare", "bare");
         bare.hasUsername = true;
-        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::secureNote)}, {}, true);
+        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::SecureNote)}, {}, true);
         ListPanel *panel = page->listPanel();
         QListView *list = panel->listView();
         const auto rowOf = [&](const QString &name) {
@@ -854,7 +854,7 @@ private Q_SLOTS:
         site.favorite = true;
         VaultItemShell bare = F::shell("bare", "bare");
         bare.hasUsername = true;
-        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::secureNote)}, {}, true);
+        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::SecureNote)}, {}, true);
         ListPanel *panel = page->listPanel();
         QListView *list = panel->listView();
         QSignalSpy fills(panel, &ListPanel::quickFillRequested);

@@ -87,7 +87,7 @@ void TestVaultPageNewItem::pressesOnTheEditorDoNotRestartIdleLock()
     f.root->resize(1000, 700);
     f.root->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.root.get()));
-    Q_EMIT page->newItemRequested(CipherType::login, std::nullopt);
+    Q_EMIT page->newItemRequested(CipherType::Login, std::nullopt);
     auto *editor = page->findChild<VaultEditPage *>();
     QTRY_VERIFY(editor && editor->isVisible());
     QTest::qWait(10);

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         const VaultItem item = editor->buildItem();
         QVERIFY(item.id.isEmpty());
-        QCOMPARE(item.type, CipherType::card);
+        QCOMPARE(item.type, CipherType::Card);
         QVERIFY(item.card.has_value());
         QCOMPARE(item.folderId, std::nullopt); // unlike the sidebar's picker
     }
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!openDialog());
 
         // The item editor opened over the page.
-        Q_EMIT page->newItemRequested(CipherType::login, std::nullopt);
+        Q_EMIT page->newItemRequested(CipherType::Login, std::nullopt);
         auto *editor = page->findChild<VaultEditPage *>();
         QTRY_VERIFY(editor && editor->isVisible());
         QWidget *field = editor->findChild<EditField *>("name")->lineEdit();

@@ -19,7 +19,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.visibleSites().isEmpty());
         const QSet<QString> firstView = f.visibleSites();
         QTRY_VERIFY(std::all_of(firstView.cbegin(), firstView.cend(), [&](const QString &s) {
-            return f.images().status(s, 18) == FaviconImages::Status::ready;
+            return f.images().status(s, 18) == FaviconImages::Status::Ready;
         }));
 
         // The frame in which each site was last in view. A request reaches the server a little
@@ -57,7 +57,7 @@ private Q_SLOTS:
         frame = 120;
         QTRY_VERIFY_WITH_TIMEOUT(
             std::all_of(current.cbegin(), current.cend(),
-                        [&](const QString &s) { return f.images().status(s, 18) == FaviconImages::Status::ready; }),
+                        [&](const QString &s) { return f.images().status(s, 18) == FaviconImages::Status::Ready; }),
             10000);
         QTest::qWait(300);
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
         VaultItem item;
         item.id = QStringLiteral("1");
         item.name = QStringLiteral("Account 1");
-        item.type = CipherType::login;
+        item.type = CipherType::Login;
         item.login = LoginDetails{};
         item.login->uris = {QStringLiteral("https://") + SiteIconList::siteOf(1) + QStringLiteral("/login"),
                             QStringLiteral("ssh://host")};

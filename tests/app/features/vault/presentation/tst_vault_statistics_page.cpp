@@ -6,9 +6,9 @@
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "features/vault/presentation/vault_statistics_page.h"
-#include "support/seeded_vault_notifier.h"
-#include "platform/worker/worker_runner.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/held_worker_runner.h"
+#include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
@@ -205,10 +205,10 @@ private Q_SLOTS:
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")), 30000);
         awaitTask(env.vault().createFolder(QStringLiteral("Work")));
         const QString work = env.loaded().folders.first().id;
-        VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::login, work);
+        VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::Login, work);
         mail.favorite = true;
         awaitTask(env.vault().saveItem(mail));
-        VaultItem memo = standaloneTestItem(QStringLiteral("memo"), CipherType::secureNote);
+        VaultItem memo = standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote);
         memo.notes = QStringLiteral("kept");
         awaitTask(env.vault().saveItem(memo));
 

@@ -16,8 +16,8 @@
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
+#include "foundation/worker/worker_runner.h"
 #include "platform/files/file_opener.h"
-#include "platform/worker/worker_runner.h"
 
 #include <QFile>
 #include <QFileInfo>

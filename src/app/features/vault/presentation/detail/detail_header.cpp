@@ -56,11 +56,11 @@ QLabel *chip(const QString &name, const QString &glyph, const QString &text, con
 QColor DetailHeader::typeColor(CipherType type, const ColorScheme &s)
 {
     switch (type) {
-    case CipherType::login: return s.primary;
-    case CipherType::secureNote: return s.secondary;
-    case CipherType::card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
-    case CipherType::identity: return QColor(0x00, 0x96, 0x88); // teal
-    case CipherType::sshKey: return QColor(0x3F, 0x51, 0xB5);   // indigo
+    case CipherType::Login: return s.primary;
+    case CipherType::SecureNote: return s.secondary;
+    case CipherType::Card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
+    case CipherType::Identity: return QColor(0x00, 0x96, 0x88); // teal
+    case CipherType::SshKey: return QColor(0x3F, 0x51, 0xB5);   // indigo
     }
     return s.primary;
 }
@@ -68,11 +68,11 @@ QColor DetailHeader::typeColor(CipherType type, const ColorScheme &s)
 QString DetailHeader::typeIcon(CipherType type)
 {
     switch (type) {
-    case CipherType::login: return QStringLiteral("key");
-    case CipherType::secureNote: return QStringLiteral("note");
-    case CipherType::card: return QStringLiteral("card");
-    case CipherType::identity: return QStringLiteral("person");
-    case CipherType::sshKey: return QStringLiteral("lock");
+    case CipherType::Login: return QStringLiteral("key");
+    case CipherType::SecureNote: return QStringLiteral("note");
+    case CipherType::Card: return QStringLiteral("card");
+    case CipherType::Identity: return QStringLiteral("person");
+    case CipherType::SshKey: return QStringLiteral("lock");
     }
     return QStringLiteral("key");
 }
@@ -80,11 +80,11 @@ QString DetailHeader::typeIcon(CipherType type)
 QString DetailHeader::typeLabel(CipherType type, const AppLocalizations &l)
 {
     switch (type) {
-    case CipherType::login: return l.vaultItemTypeLogin();
-    case CipherType::secureNote: return l.vaultItemTypeNote();
-    case CipherType::card: return l.vaultItemTypeCard();
-    case CipherType::identity: return l.vaultItemTypeIdentity();
-    case CipherType::sshKey: return l.vaultItemTypeSshKey();
+    case CipherType::Login: return l.vaultItemTypeLogin();
+    case CipherType::SecureNote: return l.vaultItemTypeNote();
+    case CipherType::Card: return l.vaultItemTypeCard();
+    case CipherType::Identity: return l.vaultItemTypeIdentity();
+    case CipherType::SshKey: return l.vaultItemTypeSshKey();
     }
     return {};
 }
@@ -104,7 +104,7 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setProperty("glyph", typeIcon(item.type));
     const qreal dpr = devicePixelRatioF();
-    if (item.type == CipherType::login && item.login && !item.login->uris.isEmpty()) {
+    if (item.type == CipherType::Login && item.login && !item.login->uris.isEmpty()) {
         // The site icon of the first URI, the key glyph until it comes or when there is none.
         avatar->setPixmap(avatarPixmap(QString(), color, dpr));
         auto *site = new FaviconWidget(container, item.login->uris.first(),
@@ -163,7 +163,7 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
         connect(b, &QToolButton::clicked, this, signal);
         bl->addWidget(b);
     };
-    const bool isLogin = item.type == CipherType::login && item.login;
+    const bool isLogin = item.type == CipherType::Login && item.login;
     const auto nonEmpty = [](const std::optional<QString> &v) { return v && !v->isEmpty(); };
     if (context.offersFill && isLogin && !item.login->uris.isEmpty())
         add(QStringLiteral("openUrl"), QStringLiteral("globe"), s.onSurfaceVariant, l.vaultQuickOpenUrl(),

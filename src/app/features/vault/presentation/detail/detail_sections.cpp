@@ -129,22 +129,22 @@ QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionConte
     QColor color = c.scheme.onSurfaceVariant;
     QString text = LocaleFormat::date(c.l, expiry.toLocalTime().date());
     switch (state.kind) {
-    case PasswordExpiry::Kind::expired:
+    case PasswordExpiry::Kind::Expired:
         color = c.scheme.error;
         text = c.l.loginPasswordExpiryExpired();
         break;
-    case PasswordExpiry::Kind::soon:
+    case PasswordExpiry::Kind::Soon:
         color = kOrange;
         text = c.l.loginPasswordExpirySoon(state.days);
         break;
-    case PasswordExpiry::Kind::later: break;
+    case PasswordExpiry::Kind::Later: break;
     }
     QWidget *w = section(QStringLiteral("passwordExpiry"), parent);
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(
-        iconLabel(state.kind == PasswordExpiry::Kind::expired ? QStringLiteral("warning") : QStringLiteral("calendar"),
+        iconLabel(state.kind == PasswordExpiry::Kind::Expired ? QStringLiteral("warning") : QStringLiteral("calendar"),
                   color, 16, w));
     QLabel *label = smallLabel(c.l.commonLabelValue(c.l.loginFieldPasswordExpiry(), text), color, w);
     label->setObjectName(QStringLiteral("expiryText"));
@@ -365,7 +365,7 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
     const QString dash = QStringLiteral("\u2014");
     for (int i = 0; i < fields.size(); ++i) {
         const CustomField &field = fields[i];
-        const bool hidden = field.type == CustomFieldType::hidden;
+        const bool hidden = field.type == CustomFieldType::Hidden;
         const bool shown = !hidden || c.revealedFields.contains(i);
         const QString value = field.value.value_or(QString());
         auto *row = new QWidget(w);
@@ -376,7 +376,7 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
         const QString name = field.name.value_or(QString());
         rl->addWidget(smallLabel(name.isEmpty() ? dash : name, c.scheme.onSurfaceVariant, row, 11));
         auto *line = new QHBoxLayout;
-        if (field.type == CustomFieldType::boolean) {
+        if (field.type == CustomFieldType::Boolean) {
             const bool on = value == QLatin1String("true");
             auto *box = new QCheckBox(on ? c.l.customFieldBooleanTrue() : c.l.customFieldBooleanFalse(), row);
             box->setObjectName(QStringLiteral("value"));
@@ -404,7 +404,7 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
             QObject::connect(reveal, &QToolButton::clicked, row, [c, i] { c.toggleField(i); });
             line->addWidget(reveal);
         }
-        if (!value.isEmpty() && field.type != CustomFieldType::boolean) {
+        if (!value.isEmpty() && field.type != CustomFieldType::Boolean) {
             QToolButton *copy = makeIconButton(QStringLiteral("copy"), QStringLiteral("copy"),
                                                c.scheme.onSurfaceVariant, c.l.commonCopy(), row);
             copy->setAccessibleDescription(field.name.value_or(QString()));

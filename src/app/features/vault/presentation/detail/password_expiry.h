@@ -5,7 +5,7 @@
 // How close a login's password expiry is, seen from `now`.
 struct PasswordExpiry
 {
-    enum class Kind { expired, soon, later };
+    enum class Kind { Expired, Soon, Later };
 
     Kind kind;
     int days; // whole 24-hour periods until the expiry, cut toward zero; 0 when expired

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/vault/domain/url_threat_type.h"
+#include "foundation/state/provider.h"
 #include "l10n/app_localizations.h"
-#include "platform/state/provider.h"
 
 #include <QObject>
 #include <QString>
@@ -36,12 +36,12 @@ inline const Provider<UrlSafetyMarks> urlSafetyMarksProvider{
 // The name of a threat as the screens show it; none reads as an unknown threat.
 inline QString urlThreatLabel(const AppLocalizations &l, std::optional<UrlThreatType> type)
 {
-    switch (type.value_or(UrlThreatType::unknown)) {
-    case UrlThreatType::phishing: return l.urlSafetyThreatPhishing();
-    case UrlThreatType::malware: return l.urlSafetyThreatMalware();
-    case UrlThreatType::unwantedSoftware: return l.urlSafetyThreatUnwanted();
-    case UrlThreatType::harmfulApplication: return l.urlSafetyThreatHarmful();
-    case UrlThreatType::unknown: break;
+    switch (type.value_or(UrlThreatType::Unknown)) {
+    case UrlThreatType::Phishing: return l.urlSafetyThreatPhishing();
+    case UrlThreatType::Malware: return l.urlSafetyThreatMalware();
+    case UrlThreatType::UnwantedSoftware: return l.urlSafetyThreatUnwanted();
+    case UrlThreatType::HarmfulApplication: return l.urlSafetyThreatHarmful();
+    case UrlThreatType::Unknown: break;
     }
     return l.urlSafetyThreatUnknown();
 }

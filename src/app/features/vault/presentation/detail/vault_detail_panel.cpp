@@ -347,7 +347,7 @@ QWidget *VaultDetailPanel::buildContent()
     if (m_copiedField)
         column->addWidget(copiedBanner(l->vaultCopied(), content));
 
-    if (m_features.totpCode && item.type == CipherType::login && item.login && nonEmpty(item.login->totp)) {
+    if (m_features.totpCode && item.type == CipherType::Login && item.login && nonEmpty(item.login->totp)) {
         if (m_totp)
             m_totp->setTotp(*item.login->totp);
         else
@@ -373,25 +373,25 @@ QWidget *VaultDetailPanel::buildContent()
     c.container = &m_container;
 
     switch (item.type) {
-    case CipherType::login:
+    case CipherType::Login:
         if (item.login)
             column->addWidget(makeLoginSection(*item.login, c, content));
         break;
-    case CipherType::card:
+    case CipherType::Card:
         if (item.card)
             column->addWidget(makeCardSection(*item.card, c, content));
         break;
-    case CipherType::identity:
+    case CipherType::Identity:
         if (item.identity)
             column->addWidget(makeIdentitySection(*item.identity, c, content));
         break;
-    case CipherType::sshKey:
+    case CipherType::SshKey:
         if (item.sshKey)
             column->addWidget(makeSshKeySection(*item.sshKey, c, content));
         break;
-    case CipherType::secureNote: column->addWidget(makeNoteSection(item.notes, c, content)); break;
+    case CipherType::SecureNote: column->addWidget(makeNoteSection(item.notes, c, content)); break;
     }
-    if (item.type != CipherType::secureNote && nonEmpty(item.notes)) {
+    if (item.type != CipherType::SecureNote && nonEmpty(item.notes)) {
         auto *notes = makeNoteSection(item.notes, c, content);
         notes->setObjectName(QStringLiteral("notesSection"));
         column->addWidget(notes);

@@ -23,15 +23,15 @@ std::optional<QString> orAbsent(const QString &text)
 int menuIndex(CustomFieldType type)
 {
     switch (type) {
-    case CustomFieldType::hidden: return 1;
-    case CustomFieldType::boolean: return 2;
-    case CustomFieldType::text:
-    case CustomFieldType::linked: break;
+    case CustomFieldType::Hidden: return 1;
+    case CustomFieldType::Boolean: return 2;
+    case CustomFieldType::Text:
+    case CustomFieldType::Linked: break;
     }
     return 0;
 }
 
-constexpr CustomFieldType kMenuTypes[] = {CustomFieldType::text, CustomFieldType::hidden, CustomFieldType::boolean};
+constexpr CustomFieldType kMenuTypes[] = {CustomFieldType::Text, CustomFieldType::Hidden, CustomFieldType::Boolean};
 
 } // namespace
 
@@ -95,7 +95,7 @@ void CustomFieldsEditor::syncFromGiven()
     for (const CustomField &f : std::as_const(m_fields)) {
         m_names.append(f.name.value_or(QString()));
         m_values.append(f.value.value_or(QString()));
-        m_obscured.append(f.type == CustomFieldType::hidden);
+        m_obscured.append(f.type == CustomFieldType::Hidden);
     }
     rebuildRows();
 }
@@ -105,7 +105,7 @@ void CustomFieldsEditor::notify()
     QList<CustomField> out;
     for (int i = 0; i < m_fields.size(); ++i) {
         const CustomField &f = m_fields[i];
-        const std::optional<QString> value = f.type == CustomFieldType::boolean ? f.value : orAbsent(m_values[i]);
+        const std::optional<QString> value = f.type == CustomFieldType::Boolean ? f.value : orAbsent(m_values[i]);
         out.append(f.copyWith({.value = value, .name = orAbsent(m_names[i].trimmed())}));
     }
     Q_EMIT fieldsChanged(out);
@@ -137,11 +137,11 @@ void CustomFieldsEditor::changeType(int index, CustomFieldType type)
 {
     if (index < 0 || index >= m_fields.size())
         return;
-    const std::optional<QString> value = type == CustomFieldType::boolean ? std::optional(QStringLiteral("false"))
+    const std::optional<QString> value = type == CustomFieldType::Boolean ? std::optional(QStringLiteral("false"))
                                                                           : std::nullopt;
     m_fields[index] = m_fields[index].copyWith({.value = value, .type = type});
     m_values[index].clear();
-    m_obscured[index] = type == CustomFieldType::hidden;
+    m_obscured[index] = type == CustomFieldType::Hidden;
     rebuildRows();
     notify();
 }
@@ -215,7 +215,7 @@ QWidget *CustomFieldsEditor::makeRow(int index)
             this, [this, index] { removeField(index); }, Qt::QueuedConnection);
     });
 
-    if (field.type == CustomFieldType::boolean) {
+    if (field.type == CustomFieldType::Boolean) {
         auto *toggle = new QCheckBox(l.customFieldValue(), row);
         toggle->setObjectName(QStringLiteral("fieldSwitch"));
         toggle->setChecked(field.value == QStringLiteral("true"));
@@ -236,7 +236,7 @@ QWidget *CustomFieldsEditor::makeRow(int index)
     value->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     value->setEchoMode(m_obscured[index] ? QLineEdit::Password : QLineEdit::Normal);
     second->addWidget(value, 1);
-    if (field.type == CustomFieldType::hidden) {
+    if (field.type == CustomFieldType::Hidden) {
         auto *eye = new QToolButton(row);
         eye->setObjectName(QStringLiteral("fieldEye"));
         eye->setAutoRaise(true);

@@ -18,12 +18,12 @@ Qt::InputMethodHints hintsFor(EditField::Kind kind)
 {
     Qt::InputMethodHints hints = Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     switch (kind) {
-    case EditField::Kind::email: return hints | Qt::ImhEmailCharactersOnly;
-    case EditField::Kind::phone: return hints | Qt::ImhDialableCharactersOnly;
-    case EditField::Kind::url: return hints | Qt::ImhUrlCharactersOnly;
-    case EditField::Kind::number: return hints | Qt::ImhPreferNumbers;
-    case EditField::Kind::visiblePassword: return hints | Qt::ImhSensitiveData;
-    case EditField::Kind::text: break;
+    case EditField::Kind::Email: return hints | Qt::ImhEmailCharactersOnly;
+    case EditField::Kind::Phone: return hints | Qt::ImhDialableCharactersOnly;
+    case EditField::Kind::Url: return hints | Qt::ImhUrlCharactersOnly;
+    case EditField::Kind::Number: return hints | Qt::ImhPreferNumbers;
+    case EditField::Kind::VisiblePassword: return hints | Qt::ImhSensitiveData;
+    case EditField::Kind::Text: break;
     }
     return hints;
 }

@@ -15,9 +15,9 @@ class EditField : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Kind { text, email, phone, url, number, visiblePassword };
+    enum class Kind { Text, Email, Phone, Url, Number, VisiblePassword };
 
-    EditField(const QString &label, bool required = false, int lines = 1, Kind kind = Kind::text,
+    EditField(const QString &label, bool required = false, int lines = 1, Kind kind = Kind::Text,
               QWidget *parent = nullptr);
 
     QString text() const;

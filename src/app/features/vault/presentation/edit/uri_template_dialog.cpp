@@ -157,10 +157,10 @@ QString UriTemplateDialog::labelFor(UriTemplateField field) const
     if (!m_l10n)
         return QString();
     switch (field) {
-    case UriTemplateField::host: return m_l10n->uriTemplateHost();
-    case UriTemplateField::port: return m_l10n->uriTemplatePort();
-    case UriTemplateField::username: return m_l10n->uriTemplateUsername();
-    case UriTemplateField::deviceId: return m_l10n->uriTemplateDeviceId();
+    case UriTemplateField::Host: return m_l10n->uriTemplateHost();
+    case UriTemplateField::Port: return m_l10n->uriTemplatePort();
+    case UriTemplateField::Username: return m_l10n->uriTemplateUsername();
+    case UriTemplateField::DeviceId: return m_l10n->uriTemplateDeviceId();
     }
     return QString();
 }
@@ -173,8 +173,8 @@ void UriTemplateDialog::selectTemplate(int index)
     m_inputs.clear();
     const UriTemplate &t = kUriTemplates[index];
     for (const UriTemplateField field : t.fields) {
-        const bool port = field == UriTemplateField::port;
-        auto *input = new EditField(labelFor(field), false, 1, port ? EditField::Kind::number : EditField::Kind::text,
+        const bool port = field == UriTemplateField::Port;
+        auto *input = new EditField(labelFor(field), false, 1, port ? EditField::Kind::Number : EditField::Kind::Text,
                                     m_content);
         input->setObjectName(QStringLiteral("input_%1").arg(int(field)));
         input->lineEdit()->setAccessibleName(labelFor(field));

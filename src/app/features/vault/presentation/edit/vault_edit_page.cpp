@@ -88,11 +88,11 @@ VaultItem VaultEditPage::blankItem(CipherType type, std::optional<QString> folde
     item.folderId = std::move(folderId);
     item.revisionDate = std::move(revisionDate);
     switch (type) {
-    case CipherType::login: item.login = LoginDetails{}; break;
-    case CipherType::card: item.card = CardDetails{}; break;
-    case CipherType::identity: item.identity = IdentityDetails{}; break;
-    case CipherType::sshKey: item.sshKey = SshKeyDetails{}; break;
-    case CipherType::secureNote: break;
+    case CipherType::Login: item.login = LoginDetails{}; break;
+    case CipherType::Card: item.card = CardDetails{}; break;
+    case CipherType::Identity: item.identity = IdentityDetails{}; break;
+    case CipherType::SshKey: item.sshKey = SshKeyDetails{}; break;
+    case CipherType::SecureNote: break;
     }
     return item;
 }
@@ -163,11 +163,11 @@ void VaultEditPage::buildForm()
     m_form->addWidget(m_folder);
 
     switch (m_item.type) {
-    case CipherType::login: m_form->addWidget(loginFields()); break;
-    case CipherType::card: m_form->addWidget(cardFields()); break;
-    case CipherType::identity: m_form->addWidget(identityFields()); break;
-    case CipherType::sshKey: m_form->addWidget(sshKeyFields()); break;
-    case CipherType::secureNote: break;
+    case CipherType::Login: m_form->addWidget(loginFields()); break;
+    case CipherType::Card: m_form->addWidget(cardFields()); break;
+    case CipherType::Identity: m_form->addWidget(identityFields()); break;
+    case CipherType::SshKey: m_form->addWidget(sshKeyFields()); break;
+    case CipherType::SecureNote: break;
     }
 
     m_repromptToggle = new RepromptToggle(this);
@@ -227,7 +227,7 @@ QWidget *VaultEditPage::loginFields()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    m_username = field("username", false, 1, int(EditField::Kind::email));
+    m_username = field("username", false, 1, int(EditField::Kind::Email));
     m_username->setText(valueOf(login.username));
     m_username->addTrailing(emailAliasButton(m_username));
     column->addWidget(m_username);
@@ -285,7 +285,7 @@ QWidget *VaultEditPage::loginFields()
 
 void VaultEditPage::addUriRow(const QString &text)
 {
-    EditField *row = field("uri", false, 1, int(EditField::Kind::url));
+    EditField *row = field("uri", false, 1, int(EditField::Kind::Url));
     row->setText(text);
     addUriTemplateButton(row);
     auto *remove = new QToolButton(row);
@@ -334,7 +334,7 @@ QWidget *VaultEditPage::cardFields()
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    const int number = int(EditField::Kind::number);
+    const int number = int(EditField::Kind::Number);
     m_cardholder = field("cardholderName");
     m_brand = field("brand");
     m_number = field("number", false, 1, number);
@@ -364,7 +364,7 @@ QWidget *VaultEditPage::identityFields()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     const auto make = [this](const char *name, const std::optional<QString> &value,
-                             EditField::Kind kind = EditField::Kind::text) {
+                             EditField::Kind kind = EditField::Kind::Text) {
         EditField *f = field(name, false, 1, int(kind));
         f->setText(valueOf(value));
         return f;
@@ -374,8 +374,8 @@ QWidget *VaultEditPage::identityFields()
     m_middleName = make("middleName", id.middleName);
     m_lastName = make("lastName", id.lastName);
     m_company = make("company", id.company);
-    m_email = make("email", id.email, EditField::Kind::email);
-    m_phone = make("phone", id.phone, EditField::Kind::phone);
+    m_email = make("email", id.email, EditField::Kind::Email);
+    m_phone = make("phone", id.phone, EditField::Kind::Phone);
     m_address1 = make("address1", id.address1);
     m_address2 = make("address2", id.address2);
     m_city = make("city", id.city);
@@ -502,7 +502,7 @@ VaultItem VaultEditPage::buildItem() const
         .tags = m_tags,
     };
     switch (m_item.type) {
-    case CipherType::login: {
+    case CipherType::Login: {
         LoginDetails login;
         login.username = trimmedOrAbsent(m_username);
         // A password is stored exactly as typed: blanks may belong to it.
@@ -518,11 +518,11 @@ VaultItem VaultEditPage::buildItem() const
         changes.login = login;
         break;
     }
-    case CipherType::card:
+    case CipherType::Card:
         changes.card = CardDetails{trimmedOrAbsent(m_cardholder), trimmedOrAbsent(m_brand),   trimmedOrAbsent(m_number),
                                    trimmedOrAbsent(m_expMonth),   trimmedOrAbsent(m_expYear), trimmedOrAbsent(m_code)};
         break;
-    case CipherType::identity: {
+    case CipherType::Identity: {
         // The form does not show the third address line, SSN, passport and licence numbers;
         // they stay as they were.
         IdentityDetails id = m_item.identity.value_or(IdentityDetails{});
@@ -543,7 +543,7 @@ VaultItem VaultEditPage::buildItem() const
         changes.identity = id;
         break;
     }
-    case CipherType::sshKey: {
+    case CipherType::SshKey: {
         // A private key is kept byte for byte: OpenSSH refuses a key file without its final
         // line break. Only a key of nothing but blanks counts as absent.
         const QString privateKey = m_sshPrivate->text();
@@ -551,7 +551,7 @@ VaultItem VaultEditPage::buildItem() const
                                        trimmedOrAbsent(m_sshPublic), trimmedOrAbsent(m_sshFingerprint)};
         break;
     }
-    case CipherType::secureNote: break;
+    case CipherType::SecureNote: break;
     }
     return m_item.copyWith(changes);
 }

@@ -129,23 +129,23 @@ QCoro::Task<> quickFillAction(QPointer<QWidget> context, ProviderContainer &cont
 {
     if (!item.login)
         co_return;
-    IPlatformAutoFillService &bridge = container.read(platformAutoFillServiceProvider);
+    PlatformAutoFillService &bridge = container.read(platformAutoFillServiceProvider);
     auto filling = bridge.fill(item.login->username, item.login->password);
     const AutoFillResult result = co_await filling;
     if (!shown(context))
         co_return;
     const auto l = AppLocalizations::of(context);
     switch (result) {
-    case AutoFillResult::success: SnackBar::show(context, l->autoFillSuccess(), false, 2000); break;
-    case AutoFillResult::noTarget: SnackBar::show(context, l->autoFillNoTarget()); break;
-    case AutoFillResult::noPermission:
+    case AutoFillResult::Success: SnackBar::show(context, l->autoFillSuccess(), false, 2000); break;
+    case AutoFillResult::NoTarget: SnackBar::show(context, l->autoFillNoTarget()); break;
+    case AutoFillResult::NoPermission:
         showPermissionDialog(context, container, [context, &container, item] {
             if (shown(context))
                 showQuickFillSheet(context, container, item);
         });
         break;
-    case AutoFillResult::noFields:
-    case AutoFillResult::failed:
+    case AutoFillResult::NoFields:
+    case AutoFillResult::Failed:
         SnackBar::show(context, l->autoFillFailed(), true);
         showQuickFillSheet(context, container, item);
         break;
@@ -158,7 +158,7 @@ QCoro::Task<> launchAndFillAction(QPointer<QWidget> context, ProviderContainer &
     const UriSchemeInfo info = schemeInfoFor(uri);
     // Empty texts count as given: only two absent values leave nothing to fill.
     const bool fillsAfter = info.autoFill && login && (login->username || login->password);
-    IPreviousApplicationTracker &tracker = container.read(previousApplicationTrackerProvider);
+    PreviousApplicationTracker &tracker = container.read(previousApplicationTrackerProvider);
     std::optional<PreviousApplication> before;
     if (fillsAfter) {
         auto asking = tracker.previousApplication();
@@ -199,9 +199,9 @@ QCoro::Task<> launchAndFillAction(QPointer<QWidget> context, ProviderContainer &
     const AutoFillResult result = co_await filling;
     if (!shown(context))
         co_return;
-    if (result == AutoFillResult::success)
+    if (result == AutoFillResult::Success)
         SnackBar::show(context, AppLocalizations::of(context)->autoFillSuccess(), false, 2000);
-    else if (result == AutoFillResult::noPermission)
+    else if (result == AutoFillResult::NoPermission)
         showPermissionDialog(context, container, {});
 }
 

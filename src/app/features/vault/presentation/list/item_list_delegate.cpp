@@ -25,11 +25,11 @@ constexpr int kQuickSize = 24;
 QString typeIcon(CipherType type)
 {
     switch (type) {
-    case CipherType::login: return QStringLiteral("key");
-    case CipherType::secureNote: return QStringLiteral("note");
-    case CipherType::card: return QStringLiteral("card");
-    case CipherType::identity: return QStringLiteral("person");
-    case CipherType::sshKey: return QStringLiteral("terminal");
+    case CipherType::Login: return QStringLiteral("key");
+    case CipherType::SecureNote: return QStringLiteral("note");
+    case CipherType::Card: return QStringLiteral("card");
+    case CipherType::Identity: return QStringLiteral("person");
+    case CipherType::SshKey: return QStringLiteral("terminal");
     }
     return QStringLiteral("key");
 }
@@ -37,11 +37,11 @@ QString typeIcon(CipherType type)
 QColor typeColor(CipherType type, const ColorScheme &s)
 {
     switch (type) {
-    case CipherType::login: return s.primary;
-    case CipherType::secureNote: return s.secondary;
-    case CipherType::card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
-    case CipherType::identity: return QColor(0x00, 0x96, 0x88);
-    case CipherType::sshKey: return QColor(0x3F, 0x51, 0xB5);
+    case CipherType::Login: return s.primary;
+    case CipherType::SecureNote: return s.secondary;
+    case CipherType::Card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
+    case CipherType::Identity: return QColor(0x00, 0x96, 0x88);
+    case CipherType::SshKey: return QColor(0x3F, 0x51, 0xB5);
     }
     return s.primary;
 }
@@ -59,12 +59,12 @@ ItemListDelegate::ItemListDelegate(ItemListModel *model, QObject *parent) : QSty
 
 bool ItemListDelegate::offersQuickOpen(const ListEntry &e, bool multiSelect)
 {
-    return !e.isHeader && !multiSelect && e.shell->type == CipherType::login && e.shell->firstUri;
+    return !e.isHeader && !multiSelect && e.shell->type == CipherType::Login && e.shell->firstUri;
 }
 
 bool ItemListDelegate::offersQuickFill(const ListEntry &e, bool multiSelect)
 {
-    return !e.isHeader && !multiSelect && e.shell->type == CipherType::login
+    return !e.isHeader && !multiSelect && e.shell->type == CipherType::Login
            && (e.shell->hasPassword || e.shell->hasUsername);
 }
 
@@ -97,7 +97,7 @@ QPixmap ItemListDelegate::icon(const QString &name, const QColor &color, int siz
 void ItemListDelegate::paintAvatarIcon(QPainter *p, const ListEntry &e, const QRect &box, const QColor &tint,
                                        qreal dpr) const
 {
-    if (favicons && e.shell->type == CipherType::login && e.shell->firstUri) {
+    if (favicons && e.shell->type == CipherType::Login && e.shell->firstUri) {
         if (const std::optional<QString> site = faviconSiteFor(*e.shell->firstUri)) {
             QImage image = favicons->icon(*site, int(std::ceil(box.width() * dpr)), true);
             if (!image.isNull()) {

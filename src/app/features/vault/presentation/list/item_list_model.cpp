@@ -309,7 +309,7 @@ QVariant ItemListModel::data(const QModelIndex &index, int role) const
 
 std::optional<QString> ItemListModel::secondLine(const ListEntry &e, bool compact)
 {
-    if (compact || e.isHeader || e.shell->type != CipherType::login || !e.shell->firstUri)
+    if (compact || e.isHeader || e.shell->type != CipherType::Login || !e.shell->firstUri)
         return std::nullopt;
     return e.shell->firstUri;
 }

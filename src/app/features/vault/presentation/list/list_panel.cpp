@@ -210,7 +210,7 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_delegate->favicons = &container.read(faviconImagesProvider);
     new ListFaviconFeed(m_list, *m_delegate->favicons, [this](int row) -> std::optional<QString> {
         const ListEntry &e = m_model->entry(row);
-        if (e.isHeader || e.shell->type != CipherType::login || !e.shell->firstUri)
+        if (e.isHeader || e.shell->type != CipherType::Login || !e.shell->firstUri)
             return std::nullopt;
         return faviconSiteFor(*e.shell->firstUri);
     });

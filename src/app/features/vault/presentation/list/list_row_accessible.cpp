@@ -122,8 +122,8 @@ private:
             return std::nullopt;
         const QList<ListRowActions::Action> offered = m_actions->accessibleActionsOf(m_index.row());
         // The generic press of a tool that does not read the names is the row's click.
-        if (name == QAccessibleActionInterface::pressAction() && offered.contains(ListRowActions::Action::open))
-            return ListRowActions::Action::open;
+        if (name == QAccessibleActionInterface::pressAction() && offered.contains(ListRowActions::Action::Open))
+            return ListRowActions::Action::Open;
         for (const ListRowActions::Action action : offered) {
             if (m_actions->text(action) == name)
                 return action;

@@ -32,9 +32,9 @@ void ListRowActions::setTexts(const QString &open, const QString &quickFill, con
 QString ListRowActions::text(Action action) const
 {
     switch (action) {
-    case Action::open: return m_openText;
-    case Action::quickFill: return m_quickFillText;
-    case Action::quickOpen: return m_quickOpenText;
+    case Action::Open: return m_openText;
+    case Action::QuickFill: return m_quickFillText;
+    case Action::QuickOpen: return m_quickOpenText;
     }
     return {};
 }
@@ -46,9 +46,9 @@ QList<ListRowActions::Action> ListRowActions::actionsOf(int row) const
         return offered;
     const ListEntry &e = m_model->entry(row);
     if (ItemListDelegate::offersQuickOpen(e, m_model->multiSelect()))
-        offered << Action::quickOpen;
+        offered << Action::QuickOpen;
     if (ItemListDelegate::offersQuickFill(e, m_model->multiSelect()))
-        offered << Action::quickFill;
+        offered << Action::QuickFill;
     return offered;
 }
 
@@ -56,14 +56,14 @@ QList<ListRowActions::Action> ListRowActions::accessibleActionsOf(int row) const
 {
     if (row < 0 || row >= m_model->rowCount() || m_model->isHeader(row))
         return {};
-    return QList<Action>{Action::open} + actionsOf(row);
+    return QList<Action>{Action::Open} + actionsOf(row);
 }
 
 void ListRowActions::trigger(int row, Action action)
 {
     if (!accessibleActionsOf(row).contains(action))
         return;
-    if (action == Action::open)
+    if (action == Action::Open)
         Q_EMIT openRequested(row);
     else
         request(m_model->entry(row).shell->id, action);
@@ -71,7 +71,7 @@ void ListRowActions::trigger(int row, Action action)
 
 void ListRowActions::request(const QString &id, Action action)
 {
-    if (action == Action::quickFill)
+    if (action == Action::QuickFill)
         Q_EMIT quickFillRequested(id);
     else
         Q_EMIT quickOpenRequested(id);
@@ -90,7 +90,7 @@ bool ListRowActions::eventFilter(QObject *watched, QEvent *event)
         const QKeySequence pressed(key->keyCombination());
         const bool fill = pressed == quickFillKeys();
         if (current.isValid() && (fill || pressed == quickOpenKeys())) {
-            trigger(current.row(), fill ? Action::quickFill : Action::quickOpen);
+            trigger(current.row(), fill ? Action::QuickFill : Action::QuickOpen);
             return true;
         }
     }
@@ -124,7 +124,7 @@ void ListRowActions::showMenu(int row, const QPoint &globalPos)
     const QString id = m_model->entry(row).shell->id;
     for (const Action offer : offered) {
         QAction *action = m_menu->addAction(text(offer));
-        action->setObjectName(offer == Action::quickFill ? QStringLiteral("rowQuickFill")
+        action->setObjectName(offer == Action::QuickFill ? QStringLiteral("rowQuickFill")
                                                          : QStringLiteral("rowQuickOpen"));
         action->setShortcut(keys(offer));
         QPointer<QMenu> menu = m_menu;

@@ -18,7 +18,7 @@ class ListRowActions : public QObject
 {
     Q_OBJECT
 public:
-    enum class Action { open, quickOpen, quickFill };
+    enum class Action { Open, QuickOpen, QuickFill };
 
     // Without quick actions the rows offer only to be opened.
     ListRowActions(QListView *list, ItemListModel *model, bool quickActions, QObject *parent);
@@ -29,9 +29,9 @@ public:
     // Opening has no keys of its own: it is the row's click.
     static QKeySequence keys(Action action)
     {
-        if (action == Action::open)
+        if (action == Action::Open)
             return {};
-        return action == Action::quickFill ? quickFillKeys() : quickOpenKeys();
+        return action == Action::QuickFill ? quickFillKeys() : quickOpenKeys();
     }
 
     void setTexts(const QString &open, const QString &quickFill, const QString &quickOpen);

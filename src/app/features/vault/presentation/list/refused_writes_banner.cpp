@@ -17,10 +17,10 @@ QString sentence(const AppLocalizations &l, const RefusedWrite &w)
     // An unreadable name still tells which item: by its id.
     const QString name = w.itemName.isEmpty() ? w.itemId : w.itemName;
     switch (w.reason) {
-    case RefusedWrite::Reason::outOfDate: return l.vaultRefusedOutOfDate(name);
-    case RefusedWrite::Reason::notFound: return l.vaultRefusedNotFound(name);
-    case RefusedWrite::Reason::notSaved: return l.vaultRefusedNotSaved(name);
-    case RefusedWrite::Reason::refused: break;
+    case RefusedWrite::Reason::OutOfDate: return l.vaultRefusedOutOfDate(name);
+    case RefusedWrite::Reason::NotFound: return l.vaultRefusedNotFound(name);
+    case RefusedWrite::Reason::NotSaved: return l.vaultRefusedNotSaved(name);
+    case RefusedWrite::Reason::Refused: break;
     }
     return l.vaultRefusedOther(name);
 }

@@ -316,7 +316,7 @@ void VaultSidebar::retranslate(const AppLocalizations &l)
     QList<SidebarModel::Category> categories;
     for (int i = 0; i < vaultCategories().size(); ++i) {
         const VaultCategory &c = vaultCategories()[i];
-        if (m_features.sshKeys || c.type != CipherType::sshKey)
+        if (m_features.sshKeys || c.type != CipherType::SshKey)
             categories.append({i, c.icon, vaultCategoryLabel(l, c.type)});
     }
     m_model->setCategories(categories);

@@ -70,7 +70,7 @@ class TestAttachmentSection : public QObject
         VaultItem i;
         i.id = kItem;
         i.name = QStringLiteral("Item");
-        i.type = CipherType::secureNote;
+        i.type = CipherType::SecureNote;
         i.attachments = attachments;
         return i;
     }

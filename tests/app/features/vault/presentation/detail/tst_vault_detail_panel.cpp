@@ -42,7 +42,7 @@ VaultItem login(const QString &id, int reprompt = 0)
     VaultItem item;
     item.id = id;
     item.name = QStringLiteral("Item ") + id;
-    item.type = CipherType::login;
+    item.type = CipherType::Login;
     item.reprompt = reprompt;
     LoginDetails d;
     d.username = QStringLiteral("alice");
@@ -137,11 +137,11 @@ private Q_SLOTS:
             QVERIFY(!row(QStringLiteral("username")));
         } else if (kind == 1) {
             item.fields = {CustomField{
-                QStringLiteral("pin"), QStringLiteral("a very long hidden value"), CustomFieldType::hidden, {}}};
+                QStringLiteral("pin"), QStringLiteral("a very long hidden value"), CustomFieldType::Hidden, {}}};
             show(item);
             QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
         } else {
-            item.type = CipherType::sshKey;
+            item.type = CipherType::SshKey;
             item.login.reset();
             item.sshKey = SshKeyDetails{QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc"),
                                         QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("SHA256:xyz")};
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         VaultItem item = login(QStringLiteral("1"), 1);
         item.login->uris = {QStringLiteral("https://example.com")};
-        item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::hidden, {}}};
+        item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::Hidden, {}}};
         show(item);
         int signals_ = 0;
         connect(panel, &VaultDetailPanel::editRequested, this, [&] { ++signals_; });
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QVERIFY(!headerButton("openUrl"));
         VaultItem note;
         note.id = QStringLiteral("2");
-        note.type = CipherType::secureNote;
+        note.type = CipherType::SecureNote;
         note.notes = QStringLiteral("remember");
         show(note);
         QVERIFY(!headerButton("quickFill"));
@@ -492,7 +492,7 @@ private Q_SLOTS:
     {
         VaultItem item;
         item.id = QStringLiteral("c");
-        item.type = CipherType::card;
+        item.type = CipherType::Card;
         item.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
                                 QStringLiteral("07"),        std::nullopt,           QStringLiteral("123")};
         show(item);
@@ -512,7 +512,7 @@ private Q_SLOTS:
     {
         VaultItem item;
         item.id = QStringLiteral("i");
-        item.type = CipherType::identity;
+        item.type = CipherType::Identity;
         IdentityDetails d;
         d.ssn = QStringLiteral("123-45-6789");
         d.address3 = QStringLiteral("third line");
@@ -535,10 +535,10 @@ private Q_SLOTS:
     {
         VaultItem item = login(QStringLiteral("1"), 1);
         item.fields = {
-            CustomField{QStringLiteral("flag"), QStringLiteral("TRUE"), CustomFieldType::boolean, {}},
-            CustomField{QStringLiteral("on"), QStringLiteral("true"), CustomFieldType::boolean, {}},
-            CustomField{QStringLiteral("empty secret"), std::nullopt, CustomFieldType::hidden, {}},
-            CustomField{std::nullopt, QStringLiteral("plain"), CustomFieldType::text, {}},
+            CustomField{QStringLiteral("flag"), QStringLiteral("TRUE"), CustomFieldType::Boolean, {}},
+            CustomField{QStringLiteral("on"), QStringLiteral("true"), CustomFieldType::Boolean, {}},
+            CustomField{QStringLiteral("empty secret"), std::nullopt, CustomFieldType::Hidden, {}},
+            CustomField{std::nullopt, QStringLiteral("plain"), CustomFieldType::Text, {}},
         };
         show(item);
         const auto field = [&](int i) { return panel->findChild<QWidget *>(QStringLiteral("customField%1").arg(i)); };
@@ -565,9 +565,9 @@ private Q_SLOTS:
     {
         VaultItem item;
         item.id = QStringLiteral("k");
-        item.type = CipherType::sshKey;
+        item.type = CipherType::SshKey;
         item.sshKey = SshKeyDetails{QStringLiteral("PRIVATE"), std::nullopt, std::nullopt};
-        item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::hidden, {}}};
+        item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::Hidden, {}}};
         show(item);
         panel->findChild<QToolButton *>("togglePrivateKey")->click();
         QTRY_COMPARE(panel->findChild<QLabel *>("privateKey")->text(), QStringLiteral("PRIVATE"));
@@ -587,7 +587,7 @@ private Q_SLOTS:
                             QStringLiteral("host-only")};
         show(item);
         QVERIFY(panel->findChildren<QWidget *>("threatShield").isEmpty());
-        safety->flagged.insert(QStringLiteral("https://bad.example"), UrlThreatType::phishing);
+        safety->flagged.insert(QStringLiteral("https://bad.example"), UrlThreatType::Phishing);
         Q_EMIT safety->changed();
         const QList<QWidget *> rows = panel->findChildren<QWidget *>("uriRow");
         QCOMPARE(rows.size(), 3);

@@ -81,8 +81,8 @@ class TestVaultSidebar : public QObject
         // Two logins (one in Servers), a card, a trashed login; three folders, one nested; a collection.
         f->backend->v.collections = {{"c1", "Team", "org"}};
         f->backend->load({F::shell("1", "alpha", QStringLiteral("srv")), F::shell("2", "beta"),
-                          F::shell("3", "card", {}, CipherType::card),
-                          F::shell("4", "old", {}, CipherType::login, true)},
+                          F::shell("3", "card", {}, CipherType::Card),
+                          F::shell("4", "old", {}, CipherType::Login, true)},
                          {{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Personal"}}, false);
         f->backend->v.decryptedIds = DecryptedIds();
         f->backend->v.decryptedIds << QStringLiteral("1") << QStringLiteral("2");
@@ -221,7 +221,7 @@ private Q_SLOTS:
     {
         SidebarModel *model = sidebar->model();
         SidebarRows::click(sidebar, SidebarRows::category(sidebar, 2));
-        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::secureNote));
+        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::SecureNote));
         QVERIFY(SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 2)));
         QVERIFY(!SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 0)));
 

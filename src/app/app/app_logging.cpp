@@ -1,4 +1,0 @@
-#include "app/app_logging.h"
-
-Q_LOGGING_CATEGORY(lcFaviconCache, "FaviconCache")
-Q_LOGGING_CATEGORY(lcMain, "Main")

@@ -1,0 +1,40 @@
+#include "shell/feature_wiring.h"
+
+#include "features/auth/domain/remote_wipe_gate.h"
+#include "features/devices/domain/devices_remote_wipe_gate.h"
+#include "features/export/presentation/qt_export_save_dialog.h"
+#include "features/import/presentation/qt_csv_file_source.h"
+#include "features/import/presentation/qt_third_party_prompts.h"
+#include "features/standalone/data/standalone_password_check.h"
+#include "features/standalone/domain/active_vault_statistics.h"
+#include "features/standalone/presentation/qt_backup_dialogs.h"
+#include "features/tray/presentation/system_tray_icon.h"
+#include "features/url_safety/presentation/url_safety_marks_adapter.h"
+#include "features/vault/domain/vault_notifier_session.h"
+#include "features/vault/presentation/detail/url_safety_marks.h"
+#include "features/webauthn/presentation/passkey_pin_dialog.h"
+#include "shell/session_lock.h"
+
+std::vector<Override> featureWiring()
+{
+    return {
+        // Sign-in reaches the lock, the remote wipe and the vault above it.
+        sessionLockProvider.overrideWith(makeLockNotifierSessionLock),
+        remoteWipeGateProvider.overrideWith(
+            [](Ref &ref) { return std::make_shared<DevicesRemoteWipeGate>(ref.container()); }),
+        vaultSessionProvider.overrideWith(makeVaultNotifierSession),
+        // The re-prompt and the vault's statistics reach the local vault above them.
+        localVaultPasswordCheckProvider.overrideWith(makeStandalonePasswordCheck),
+        activeVaultStatisticsJobProvider.overrideWith(makeActiveVaultStatisticsJob),
+        activeVaultLoaderProvider.overrideWith(makeActiveVaultLoader),
+        // The item detail marks what the URL-safety report flags.
+        urlSafetyMarksProvider.overrideWith(makeUrlSafetyMarks),
+        // Services below the screens that open a window or a tray icon.
+        exportSaveDialogProvider.overrideWith([](Ref &) { return std::make_shared<QtExportSaveDialog>(); }),
+        csvFileSourceProvider.overrideWith([](Ref &) { return std::make_shared<QtCsvFileSource>(); }),
+        thirdPartyPromptsProvider.overrideWith([](Ref &) { return makeQtThirdPartyPrompts(); }),
+        standaloneBackupDialogsProvider.overrideWith([](Ref &) { return std::make_shared<QtBackupDialogs>(); }),
+        passkeyPinPromptProvider.overrideWith([](Ref &) { return makePasskeyPinDialogPrompt(); }),
+        trayServiceProvider.overrideWith(makeSystemTrayService),
+    };
+}

@@ -1,0 +1,100 @@
+#include "shell/feature_wiring.h"
+
+#include "features/auth/domain/remote_wipe_gate.h"
+#include "features/auth/domain/session_lock.h"
+#include "features/auth/domain/vault_session.h"
+#include "features/export/data/export_save_dialog.h"
+#include "features/import/data/csv_file_source.h"
+#include "features/import/data/third_party_prompts.h"
+#include "features/reprompt/domain/local_vault_password_check.h"
+#include "features/standalone/data/standalone_backup_dialogs.h"
+#include "features/tray/domain/tray_service.h"
+#include "features/vault/domain/vault_statistics_provider.h"
+#include "features/webauthn/domain/passkey_pin_prompt.h"
+#include "support/test_storage.h"
+#include "test_main/olvarin_test.h"
+
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A provider that a feature declares and the application layer supplies, and how to read it.
+struct Seam
+{
+    const char *providerName;
+    std::function<void(ProviderContainer &)> read;
+};
+
+template<typename P>
+Seam seam(const char *providerName, const P &provider)
+{
+    return {providerName, [&provider](ProviderContainer &container) { container.read(provider); }};
+}
+
+const QList<Seam> &seams()
+{
+    static const QList<Seam> all{
+        seam("sessionLockProvider", sessionLockProvider),
+        seam("remoteWipeGateProvider", remoteWipeGateProvider),
+        seam("vaultSessionProvider", vaultSessionProvider),
+        seam("localVaultPasswordCheckProvider", localVaultPasswordCheckProvider),
+        seam("activeVaultStatisticsJobProvider", activeVaultStatisticsJobProvider),
+        seam("activeVaultLoaderProvider", activeVaultLoaderProvider),
+        seam("exportSaveDialogProvider", exportSaveDialogProvider),
+        seam("csvFileSourceProvider", csvFileSourceProvider),
+        seam("thirdPartyPromptsProvider", thirdPartyPromptsProvider),
+        seam("standaloneBackupDialogsProvider", standaloneBackupDialogsProvider),
+        seam("passkeyPinPromptProvider", passkeyPinPromptProvider),
+        seam("trayServiceProvider", trayServiceProvider),
+    };
+    return all;
+}
+
+void addSeamRows()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < seams().size(); ++i)
+        QTest::newRow(seams()[i].providerName) << i;
+}
+
+} // namespace
+
+class TestFeatureWiring : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Without the application's wiring a seam names itself instead of handing out a stand-in
+    // that would quietly do nothing.
+    void unwiredSeamFailsByName_data() { addSeamRows(); }
+    void unwiredSeamFailsByName()
+    {
+        QFETCH(int, index);
+        const Seam &seam = seams()[index];
+        TestStorage store;
+        ProviderContainer container({secureStorageProvider.overrideWithValue(store.storage)});
+        try {
+            seam.read(container);
+            QFAIL("read without the wiring gave an instance");
+        } catch (const std::logic_error &error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QString::fromLatin1(seam.providerName)
+                         + QStringLiteral(" is not wired: the application root overrides it"));
+        }
+    }
+
+    // The application's wiring supplies every seam.
+    void wiredSeamProvides_data() { addSeamRows(); }
+    void wiredSeamProvides()
+    {
+        QFETCH(int, index);
+        TestStorage store;
+        const auto container = store.container();
+        seams()[index].read(*container);
+    }
+};
+
+OLVARIN_TEST(TestFeatureWiring)
+#include "tst_feature_wiring.moc"
