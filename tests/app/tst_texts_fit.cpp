@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr QSize kWindowSize(1280, 800);
-
 VaultItem loginWithExpiry()
 {
     VaultItem item;

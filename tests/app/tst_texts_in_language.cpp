@@ -60,8 +60,6 @@ const QRegularExpression kWord(QStringLiteral("\\p{L}{4,}"));
 const QRegularExpression kPath(QStringLiteral("(?<!\\S)/\\S+"));
 // Names of other products, the same in every language.
 const QStringList kProductNames{QStringLiteral("Remote Desktop")};
-// The first window's size.
-constexpr QSize kWindowSize(1280, 800);
 
 void collectStrings(const QJsonValue &value, QStringList &into)
 {

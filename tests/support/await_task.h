@@ -57,3 +57,10 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
+
+// The task with its result dropped, where a Task<void> is asked for.
+template<typename T>
+QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await task;
+}

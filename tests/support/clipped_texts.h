@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QSize>
 #include <QStringList>
+
+// The first window's size: the texts are checked at it.
+inline constexpr QSize kWindowSize(1280, 800);
 
 class QWidget;
 

@@ -27,6 +27,9 @@
 #include <memory>
 #include <vector>
 
+// A sync answer of an empty vault.
+inline const QByteArray kEmptySync = R"({"object":"sync","profile":{},"folders":[],"collections":[],"ciphers":[]})";
+
 inline QJsonObject signedInAppAccount()
 {
     QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/standalone/server_account.json"));

@@ -5,6 +5,16 @@
 #include <QDateTime>
 
 // Small vault items and a loaded vault state holding them, for tests of what reads the vault.
+// A shell named after its id, in the folder given.
+inline VaultItemShell itemShell(const QString &id, const std::optional<QString> &folder = {})
+{
+    VaultItemShell s;
+    s.id = id;
+    s.name = id;
+    s.folderId = folder;
+    return s;
+}
+
 inline VaultItem loginItem(const QString &id, std::optional<QString> password,
                            std::optional<QString> username = std::nullopt, QStringList uris = {},
                            std::optional<QDateTime> expiresAt = std::nullopt)

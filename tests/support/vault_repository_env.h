@@ -6,6 +6,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/fake_vault_server.h"
+#include "support/await_task.h"
 #include "support/in_memory_keychain.h"
 
 #include <QByteArray>
@@ -19,6 +20,13 @@ class VaultDecryptor;
 class VaultItemWriter;
 class VaultRepository;
 class VaultSyncStore;
+
+// A repository's task against the fake server, awaited with room for a loaded machine.
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return awaitTask(std::move(task), 60000);
+}
 
 // The three parts of a repository over the same services, each to be tested on its own.
 struct VaultRepositoryParts

@@ -47,9 +47,10 @@ Registration registration(const char *sourceFile, const char *className, Applica
 
 } // namespace olvarin::test
 
+// Named after the class: a build made once compiles several test files as one.
 #define OLVARIN_TEST_REGISTRATION(TestClass, application) \
     namespace { \
-    [[maybe_unused]] const bool olvarinTestRegistered = ::olvarin::test::registerTest( \
+    [[maybe_unused]] const bool olvarinTestRegistered##TestClass = ::olvarin::test::registerTest( \
         ::olvarin::test::registration<TestClass>(__FILE__, #TestClass, application)); \
     }
 

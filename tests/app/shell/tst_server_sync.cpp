@@ -14,7 +14,6 @@
 
 namespace {
 
-const QByteArray kEmptySync = R"({"object":"sync","profile":{},"folders":[],"collections":[],"ciphers":[]})";
 const QString kSync = QStringLiteral("/api/sync");
 
 bool isLoaded(SignedInApp &app)

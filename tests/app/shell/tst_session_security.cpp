@@ -56,8 +56,6 @@ TestHttpResponse movedTo(int status, const QString &url)
     return moved;
 }
 
-const QByteArray kEmptySync = R"({"object":"sync","profile":{},"folders":[],"collections":[],"ciphers":[]})";
-
 // Signs the account in through the login page and waits for the vault page and its keys.
 bool signInToTheVault(SignedInApp &app)
 {

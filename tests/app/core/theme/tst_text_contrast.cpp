@@ -9,6 +9,7 @@
 #include "core/theme/theme_transition.h"
 #include "core/widgets/themed_background.h"
 #include "features/vault/presentation/vault_page.h"
+#include "support/contrast_ratio.h"
 #include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
 
@@ -34,23 +35,6 @@
 
 namespace {
 
-double channel(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-// WCAG relative luminance.
-double luminance(const QColor &c)
-{
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Source-over in sRGB, as the painter composes.
 QColor over(const QColor &top, const QColor &bottom)
 {
@@ -75,7 +59,7 @@ QList<QColor> backdropExtremes(const ColorScheme &s)
         const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
             const QColor spot = over(veil, QColor::fromRgb(line[x]));
-            const double l = luminance(spot);
+            const double l = relativeLuminance(spot);
             if (l < low) {
                 low = l;
                 darkest = spot;
@@ -153,11 +137,11 @@ QStringList lowContrast(QWidget *window)
             continue;
         const QColor ground = groundOf(shot, box);
         if (text) {
-            const double ratio = contrast(w->palette().color(w->foregroundRole()), ground);
+            const double ratio = contrastRatio(w->palette().color(w->foregroundRole()), ground);
             if (ratio < 4.5)
                 failures << QStringLiteral("text of %1: %2").arg(name).arg(ratio, 0, 'f', 2);
         } else {
-            const double ratio = contrast(glyphColour(glyph), ground);
+            const double ratio = contrastRatio(glyphColour(glyph), ground);
             if (ratio < 3)
                 failures << QStringLiteral("glyph of %1: %2").arg(name).arg(ratio, 0, 'f', 2);
         }
@@ -223,7 +207,7 @@ private Q_SLOTS:
         for (const QColor &spot : backdropExtremes(s)) {
             for (const Text &t : texts) {
                 for (const Ground &g : t.grounds) {
-                    const double ratio = contrast(t.color, g.fill(spot));
+                    const double ratio = contrastRatio(t.color, g.fill(spot));
                     if (ratio < 4.5)
                         failures << QStringLiteral("%1 on %2 (%3): %4")
                                         .arg(QLatin1String(t.name), QLatin1String(g.name), g.fill(spot).name())
@@ -362,7 +346,7 @@ private Q_SLOTS:
         double strongest = 1;
         for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
             for (int x = indicator.left(); x <= indicator.right(); ++x)
-                strongest = std::max(strongest, contrast(shot.pixelColor(x, y), ground));
+                strongest = std::max(strongest, contrastRatio(shot.pixelColor(x, y), ground));
         }
         QVERIFY2(strongest >= 3, qPrintable(QString::number(strongest, 'f', 2)));
     }
@@ -402,7 +386,7 @@ private Q_SLOTS:
                                     : own.isValid() ? own.value<QBrush>().color()
                                                     : view->palette().color(QPalette::Text);
                 const QRect cell = view->visualRect(index).adjusted(2, 2, -2, -2);
-                const double ratio = contrast(text, groundOf(shot, cell));
+                const double ratio = contrastRatio(text, groundOf(shot, cell));
                 if (ratio < 4.5)
                     failures << QStringLiteral("%1 (%2 on %3): %4")
                                     .arg(index.data().toString(), text.name(), groundOf(shot, cell).name())
@@ -416,9 +400,9 @@ private Q_SLOTS:
     // The formula itself, on pairs whose ratios are known.
     void ratioOfKnownPairs()
     {
-        QCOMPARE(qRound(contrast(Qt::black, Qt::white) * 10), 210);
-        QCOMPARE(qRound(contrast(QColor(0x76, 0x76, 0x76), Qt::white) * 100), 454);
-        QCOMPARE(contrast(Qt::red, Qt::red), 1.0);
+        QCOMPARE(qRound(contrastRatio(Qt::black, Qt::white) * 10), 210);
+        QCOMPARE(qRound(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) * 100), 454);
+        QCOMPARE(contrastRatio(Qt::red, Qt::red), 1.0);
     }
 };
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Fixture : AccountCheckFixture
+struct PageFixture : AccountCheckFixture
 {
     FakeRangeApi range;
     QWidget root;
@@ -28,7 +28,7 @@ struct Fixture : AccountCheckFixture
     PasswordHealthPage *page = nullptr;
 
     // `mode`: the stored vault mode, none for server mode.
-    explicit Fixture(std::optional<VaultStateLoaded> vault, const QString &mode = QString())
+    explicit PageFixture(std::optional<VaultStateLoaded> vault, const QString &mode = QString())
         : AccountCheckFixture(std::move(vault), true, std::nullopt,
                               {workerRunnerProvider.overrideWithValue(std::make_shared<CountingWorkerRunner>()),
                                clockProvider.overrideWithValue(std::make_shared<FakeClock>())})
@@ -69,7 +69,7 @@ class TestPasswordHealthPage : public QObject
 private Q_SLOTS:
     void vaultWithoutLogins()
     {
-        Fixture f(loadedVault({noteItem("n")}));
+        PageFixture f(loadedVault({noteItem("n")}));
         QCOMPARE(f.text(f.page, "title"), "Password Health");
         QCOMPARE(f.text(f.page, "scoreBand"), "Excellent");
         QCOMPARE(f.page->findChild<QWidget *>("scoreRing")->accessibleName(), "100/100");
@@ -98,7 +98,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, mode);
         QFETCH(bool, local);
-        Fixture f(loadedVault({loginItem("a", "abc")}), mode);
+        PageFixture f(loadedVault({loginItem("a", "abc")}), mode);
         QCOMPARE(f.section("urlSafety") == nullptr, local);
         QCOMPARE(f.section("darkWeb") == nullptr, local);
         QCOMPARE(f.text(f.page, "serverChecksNeedAccount"),
@@ -108,7 +108,8 @@ private Q_SLOTS:
 
     void breachCheckShowsBadgesInOrderAndCountsTheScore()
     {
-        Fixture f(loadedVault({loginItem("a", "abc", "ann"), loginItem("b", "abc"), loginItem("c", "Strong-Pass-42")}));
+        PageFixture f(
+            loadedVault({loginItem("a", "abc", "ann"), loginItem("b", "abc"), loginItem("c", "Strong-Pass-42")}));
         f.range.add("abc", 5);
         QCOMPARE(f.text(f.page, "scoreBand"), "Good"); // 100 - 30*2/3 - 25*2/3 = 63
         QVERIFY(f.section("weak")->isExpanded());
@@ -135,7 +136,7 @@ private Q_SLOTS:
 
     void failedLookupsShowAnErrorWithTheCount()
     {
-        Fixture f(loadedVault({loginItem("a", "one-Pass-1"), loginItem("b", "two-Pass-2")}));
+        PageFixture f(loadedVault({loginItem("a", "one-Pass-1"), loginItem("b", "two-Pass-2")}));
         f.range.failFor("two-Pass-2");
         f.button("checkCompromised")->click();
         QTRY_VERIFY(f.container->read(passwordHealthProvider).hasValue()
@@ -149,7 +150,7 @@ private Q_SLOTS:
 
     void urlSafetyAndDarkWebSections()
     {
-        Fixture f(loadedVault({loginItem("a", "p", "ann@example.com", {"https://evil.example"})}));
+        PageFixture f(loadedVault({loginItem("a", "p", "ann@example.com", {"https://evil.example"})}));
         f.server.setUrlThreat("https://evil.example", "SOCIAL_ENGINEERING");
         f.server.failNext("POST", "/api/dark-web-monitoring/check", 500, 1, "boom");
         QCOMPARE(f.section("urlSafety")->findChild<QLabel *>("cardSubtitle")->text(),

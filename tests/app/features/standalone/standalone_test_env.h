@@ -13,7 +13,21 @@
 #include "support/in_memory_keychain.h"
 #include "support/feature_wiring.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
+
+// The master password the local vault tests open their vaults with.
+inline const QString kLocalVaultPassword = QStringLiteral("correct horse");
+
+// The SHA-256 of a file's bytes, empty when it cannot be read: tells whether a file changed.
+inline QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
 
 // A root container over a throwaway settings file, an in-memory keychain, a vault file in a
 // temporary directory and a fake clock.

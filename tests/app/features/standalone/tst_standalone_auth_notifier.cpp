@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
 QString authError(StandaloneTestEnv &env)
 {
     const auto state = env.authState();
@@ -37,7 +35,7 @@ private Q_SLOTS:
 void TestStandaloneAuthNotifier::loginWithoutVault()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().login(kPassword));
+    awaitTask(env.auth().login(kLocalVaultPassword));
     QCOMPARE(authError(env), QStringLiteral("Vault not found. Create a new vault first."));
     QVERIFY(!QFile::exists(env.dbPath()));
 }
@@ -45,7 +43,7 @@ void TestStandaloneAuthNotifier::loginWithoutVault()
 void TestStandaloneAuthNotifier::createStoresSaltVerifierAndMode()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.vaultState()));
     const QString salt = env.setting("standalone_salt").value_or(QString());
@@ -53,7 +51,7 @@ void TestStandaloneAuthNotifier::createStoresSaltVerifierAndMode()
     const QString verifier = env.setting("standalone_verifier").value_or(QString());
     QCOMPARE(verifier.size(), 44);
     QCOMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
-    QCOMPARE(awaitTask(StandaloneCrypto::verifyPassword(verifier, kPassword, salt), 30000), true);
+    QCOMPARE(awaitTask(StandaloneCrypto::verifyPassword(verifier, kLocalVaultPassword, salt), 30000), true);
     const StandaloneVaultMeta meta = awaitTask(env.db->readVaultMeta());
     QCOMPARE(meta.salt, salt);
     QCOMPARE(meta.verifier, verifier);
@@ -62,9 +60,9 @@ void TestStandaloneAuthNotifier::createStoresSaltVerifierAndMode()
 void TestStandaloneAuthNotifier::wrongPasswordDropsKeys()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     env.vault().lock();
-    awaitTask(env.auth().login(kPassword + QStringLiteral("!")), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword + QStringLiteral("!")), 30000);
     QCOMPARE(authError(env), QStringLiteral("wrong_password"));
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
     try {
@@ -80,11 +78,11 @@ void TestStandaloneAuthNotifier::wrongPasswordDropsKeys()
 void TestStandaloneAuthNotifier::lockThenLoginAgain()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("kept"))));
     env.vault().lock();
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
-    awaitTask(env.auth().login(kPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
     QCOMPARE(env.loaded().items.first().name, QStringLiteral("kept"));
 }
@@ -92,7 +90,7 @@ void TestStandaloneAuthNotifier::lockThenLoginAgain()
 void TestStandaloneAuthNotifier::createOverExistingVault()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("old"))));
     const auto oldSalt = env.setting("standalone_salt");
     env.vault().lock();
@@ -102,14 +100,14 @@ void TestStandaloneAuthNotifier::createOverExistingVault()
     QCOMPARE(s.totalCount, 1);
     QVERIFY(s.items.isEmpty());
     env.vault().lock();
-    awaitTask(env.auth().login(kPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
     QCOMPARE(authError(env), QStringLiteral("wrong_password"));
 }
 
 void TestStandaloneAuthNotifier::restoredFileOpensWithItsPassword()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("from backup"))));
     env.vault().lock();
 
@@ -117,7 +115,7 @@ void TestStandaloneAuthNotifier::restoredFileOpensWithItsPassword()
     StandaloneTestEnv fresh;
     awaitTask(env.db->close());
     QVERIFY(QFile::copy(env.dbPath(), fresh.dbPath()));
-    awaitTask(fresh.auth().login(kPassword), 30000);
+    awaitTask(fresh.auth().login(kLocalVaultPassword), 30000);
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(fresh.authState()));
     QCOMPARE(fresh.loaded().items.first().name, QStringLiteral("from backup"));
     QCOMPARE(fresh.setting("standalone_salt"), env.setting("standalone_salt"));
@@ -127,7 +125,7 @@ void TestStandaloneAuthNotifier::restoredFileOpensWithItsPassword()
 void TestStandaloneAuthNotifier::unreadableDatabaseIsAnError()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     env.vault().lock();
     awaitTask(env.db->close());
     {
@@ -135,7 +133,7 @@ void TestStandaloneAuthNotifier::unreadableDatabaseIsAnError()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(4096, 'x'));
     }
-    awaitTask(env.auth().login(kPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
     QCOMPARE(authError(env), QStringLiteral("vault_unreadable"));
     QVERIFY(std::holds_alternative<StandaloneVaultError>(env.vaultState()));
     QVERIFY(!env.crypto().isUnlocked());

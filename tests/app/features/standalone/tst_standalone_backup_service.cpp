@@ -25,16 +25,6 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
-QByteArray digest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
 QStringList sortedNames(const QList<VaultItem> &items)
 {
     QStringList names;
@@ -180,13 +170,13 @@ private:
     // A vault with "alpha" and "beta", unlocked.
     void createVault(StandaloneTestEnv &env)
     {
-        awaitTask(env.auth().createVault(kPassword), 30000);
+        awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
         QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
     }
 
-    QStringList namesAfterSignIn(StandaloneTestEnv &env, const QString &password = kPassword)
+    QStringList namesAfterSignIn(StandaloneTestEnv &env, const QString &password = kLocalVaultPassword)
     {
         env.vault().lock();
         awaitTask(env.auth().login(password), 30000);
@@ -224,14 +214,14 @@ void TestStandaloneBackupService::backupThenRestoreGivesBackTheBackedUpItems()
     awaitTask(env.vault().deleteItem(env.loaded().items.last().id));
     const QStringList changed = sortedNames(env.loaded().items);
     QVERIFY(changed != (QStringList{"alpha", "beta"}));
-    const QByteArray changedDigest = digest(env.dbPath());
+    const QByteArray changedDigest = fileDigest(env.dbPath());
 
     dialogs.source = backupPath;
     awaitTask(service.restore(), 30000);
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
 
     // The replaced vault is kept beside it, whole; no temporary copy is left.
-    QCOMPARE(digest(env.dbPath() + ".bak"), changedDigest);
+    QCOMPARE(fileDigest(env.dbPath() + ".bak"), changedDigest);
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
     // Writes after the restore land in the restored file.
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("delta"))));
@@ -329,12 +319,12 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
     }
     dialogs.source = chosen;
 
-    const QByteArray before = digest(env.dbPath());
+    const QByteArray before = fileDigest(env.dbPath());
     const QString expected = kind == "missing" ? QStringLiteral("file_unreadable")
                                                : QStringLiteral("restore_invalid_file");
     QCOMPARE(failureOf(service.restore()), expected);
 
-    QCOMPARE(digest(env.dbPath()), before);
+    QCOMPARE(fileDigest(env.dbPath()), before);
     QVERIFY(!QFileInfo::exists(env.dbPath() + ".bak"));
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
     // The open vault goes on working on the untouched file.
@@ -374,14 +364,14 @@ void TestStandaloneBackupService::cancelledOrImpossibleBackups()
     QVERIFY(!QFileInfo::exists(env.dir.filePath("backup.db")));
 
     createVault(env);
-    const QByteArray before = digest(env.dbPath());
+    const QByteArray before = fileDigest(env.dbPath());
     dialogs.target.reset();
     QCOMPARE(failureOf(service.backup()), QStringLiteral("backup_cancelled"));
     QCOMPARE(failureOf(service.restore()), QStringLiteral("restore_cancelled"));
     dialogs.target = env.dbPath();
     QCOMPARE(failureOf(service.backup()), QStringLiteral("backup_target_is_vault"));
 
-    QCOMPARE(digest(env.dbPath()), before);
+    QCOMPARE(fileDigest(env.dbPath()), before);
     QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"settings.ini", "standalone_vault.db"}));
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
@@ -413,9 +403,9 @@ void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
 
     // A download that is not a vault changes nothing.
     writeFile(downloaded, "<html>not found</html>");
-    const QByteArray before = digest(env.dbPath());
+    const QByteArray before = fileDigest(env.dbPath());
     QCOMPARE(failureOf(service.restoreFromFile(downloaded)), QStringLiteral("restore_invalid_file"));
-    QCOMPARE(digest(env.dbPath()), before);
+    QCOMPARE(fileDigest(env.dbPath()), before);
     QVERIFY(QFile::remove(downloaded));
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
 }
@@ -445,7 +435,7 @@ void TestStandaloneBackupService::restoreRefusedByTheDiskSaysWhy()
     const QString backupPath = env.dir.filePath("olvarin_backup.db");
     dialogs.target = backupPath;
     awaitTask(service.backup(), 30000);
-    const QByteArray before = digest(env.dbPath());
+    const QByteArray before = fileDigest(env.dbPath());
 
     RefusingDiskRunner refusing(condition);
     StandaloneBackupService refused{*env.db, dialogs, refusing};
@@ -459,7 +449,7 @@ void TestStandaloneBackupService::restoreRefusedByTheDiskSaysWhy()
     QCOMPARE(failureCode(failure), code);
     QCOMPARE(failureText(*lookupAppLocalizations(QStringLiteral("en")), failure), shown);
 
-    QCOMPARE(digest(env.dbPath()), before);
+    QCOMPARE(fileDigest(env.dbPath()), before);
     QCOMPARE(strayFiles(QDir(env.dir.path())), QStringList());
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
 }

@@ -23,14 +23,6 @@ QJsonObject account()
     return migrationTestAccount();
 }
 
-QByteArray digest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
 using Calls = QList<std::pair<int, int>>;
 
 } // namespace
@@ -135,7 +127,7 @@ void TestStandaloneMigrationService::movesEveryItemAndSwitchesToServer()
 {
     saveLocalItems();
     QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeStandalone));
-    const QByteArray localBefore = digest(m_env->dbPath());
+    const QByteArray localBefore = fileDigest(m_env->dbPath());
 
     QCOMPARE(migrate(), (Calls{{1, 3}, {2, 3}, {3, 3}}));
 
@@ -204,7 +196,7 @@ void TestStandaloneMigrationService::movesEveryItemAndSwitchesToServer()
     // Then server mode, read anew by whoever watches it; the local vault file is untouched.
     QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeServer));
     QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeServer));
-    QCOMPARE(digest(m_env->dbPath()), localBefore);
+    QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
 }
 
@@ -219,7 +211,7 @@ void TestStandaloneMigrationService::emptyVaultOnlySwitches()
 void TestStandaloneMigrationService::failureAfterSecondUploadLeavesTheLocalVault()
 {
     saveLocalItems();
-    const QByteArray localBefore = digest(m_env->dbPath());
+    const QByteArray localBefore = fileDigest(m_env->dbPath());
     const auto salt = m_env->setting("standalone_salt");
     const auto verifier = m_env->setting("standalone_verifier");
     m_server->failItemNumber = 3;
@@ -234,7 +226,7 @@ void TestStandaloneMigrationService::failureAfterSecondUploadLeavesTheLocalVault
 
     QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeStandalone));
     QCOMPARE(awaitTask(m_env->container->future(vaultModeProvider)), std::optional<QString>(kVaultModeStandalone));
-    QCOMPARE(digest(m_env->dbPath()), localBefore);
+    QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QCOMPARE(m_env->setting("standalone_salt"), salt);
     QCOMPARE(m_env->setting("standalone_verifier"), verifier);
     QCOMPARE(m_env->loaded().items.size(), 3);
@@ -268,7 +260,7 @@ void TestStandaloneMigrationService::failuresBeforeAnyUpload()
     QFETCH(QString, text);
     QFETCH(int, requests);
     saveLocalItems();
-    const QByteArray localBefore = digest(m_env->dbPath());
+    const QByteArray localBefore = fileDigest(m_env->dbPath());
     QString password = account()["password"].toString();
     if (kind == "password")
         password = QStringLiteral("not the password");
@@ -287,7 +279,7 @@ void TestStandaloneMigrationService::failuresBeforeAnyUpload()
     QCOMPARE(m_server->requests().size(), requests);
     QCOMPARE(m_server->count("POST", "/api/ciphers"), 0);
     QCOMPARE(m_env->setting("vault_mode"), std::optional<QString>(kVaultModeStandalone));
-    QCOMPARE(digest(m_env->dbPath()), localBefore);
+    QCOMPARE(fileDigest(m_env->dbPath()), localBefore);
     QVERIFY(!m_env->container->read(vaultCryptoServiceProvider).isUnlocked());
 }
 

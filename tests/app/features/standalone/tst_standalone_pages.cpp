@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
 // A page inside a root widget that carries the catalogue of one language (English by default).
 template<typename Page>
 struct Shown
@@ -141,8 +139,8 @@ void TestStandalonePages::setupCreatesVault()
     QCOMPARE(ui.field("passwordField")->echoMode(), QLineEdit::Normal);
     QCOMPARE(ui.field("confirmField")->echoMode(), QLineEdit::Password);
 
-    QTest::keyClicks(ui.field("passwordField"), kPassword);
-    QTest::keyClicks(ui.field("confirmField"), kPassword);
+    QTest::keyClicks(ui.field("passwordField"), kLocalVaultPassword);
+    QTest::keyClicks(ui.field("confirmField"), kLocalVaultPassword);
     ui.button("submitButton")->click();
     QVERIFY(std::holds_alternative<StandaloneAuthLoading>(env.authState()));
     QVERIFY(!ui.button("submitButton")->isEnabled());
@@ -162,8 +160,8 @@ void TestStandalonePages::setupShowsFailureText()
     // A settings file that cannot be written makes the creation fail with the local-files message.
     QFile::remove(env.preferences->filePath());
     QVERIFY(QDir().mkpath(env.preferences->filePath()));
-    QTest::keyClicks(ui.field("passwordField"), kPassword);
-    QTest::keyClicks(ui.field("confirmField"), kPassword);
+    QTest::keyClicks(ui.field("passwordField"), kLocalVaultPassword);
+    QTest::keyClicks(ui.field("confirmField"), kLocalVaultPassword);
     ui.button("submitButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthError>(env.authState()), 30000);
     QCOMPARE(ui.shownText("authError"), QStringLiteral("The app's local files could not be read or written."));
@@ -173,7 +171,7 @@ void TestStandalonePages::setupShowsFailureText()
 void TestStandalonePages::loginWrongPasswordClearedByTyping()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     env.vault().lock();
     Shown<StandaloneLoginPage> ui(env);
     QTest::keyClicks(ui.field("passwordField"), QStringLiteral("wrong password"));
@@ -186,7 +184,7 @@ void TestStandalonePages::loginWrongPasswordClearedByTyping()
     QCOMPARE(ui.shownText("passwordError"), QString());
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
 
-    ui.field("passwordField")->setText(kPassword);
+    ui.field("passwordField")->setText(kLocalVaultPassword);
     ui.button("submitButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthDone>(env.authState()), 30000);
 }
@@ -206,7 +204,7 @@ void TestStandalonePages::loginFieldKeepsEveryKeyAfterError()
     QFETCH(QString, language);
     QFETCH(QString, incorrect);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     env.vault().lock();
     // Through the gate that shows the login page, as the application does.
     Shown<StandaloneAuthGate> ui(env, language);
@@ -219,9 +217,9 @@ void TestStandalonePages::loginFieldKeepsEveryKeyAfterError()
     QCOMPARE(login->findChild<QLabel *>("passwordError")->text(), incorrect);
 
     field()->selectAll();
-    QTest::keyClicks(field(), kPassword);
+    QTest::keyClicks(field(), kLocalVaultPassword);
     QCOMPARE(ui.page->screen(), login);
-    QCOMPARE(field()->text(), kPassword);
+    QCOMPARE(field()->text(), kLocalVaultPassword);
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
     QTest::keyClick(field(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<StandaloneAuthDone>(env.authState()), 30000);
@@ -269,7 +267,7 @@ void TestStandalonePages::entryPagesSpeakTheLanguage()
         QVERIFY(!ui.field("passwordField")->accessibleName().isEmpty());
         QVERIFY(!ui.field("confirmField")->accessibleName().isEmpty());
     }
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     env.vault().lock();
     {
         Shown<StandaloneLoginPage> ui(env, language);
@@ -284,7 +282,7 @@ void TestStandalonePages::entryPagesSpeakTheLanguage()
 void TestStandalonePages::loginEmptyAndEyeButton()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     env.vault().lock();
     Shown<StandaloneLoginPage> ui(env);
     ui.button("submitButton")->click();
@@ -302,7 +300,7 @@ void TestStandalonePages::loginEmptyAndEyeButton()
 void TestStandalonePages::loginSwitchToServer()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     env.vault().lock();
     QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("standalone"));
     Shown<StandaloneLoginPage> ui(env);

@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
 enum class VaultFileCondition { HeldByAnother, ReadOnly, Damaged };
 
 } // namespace
@@ -60,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QString, logged);
         StandaloneTestEnv env;
-        awaitTask(env.auth().createVault(kPassword), 30000);
+        awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
 QStringList names(const QList<VaultItem> &items)
 {
     QStringList out;
@@ -33,7 +31,7 @@ int distinctNames(const QList<VaultItem> &items)
 // Creates a vault and fills its file with `count` logins named "item <n>", n = 0 first written.
 void createFilledVault(StandaloneTestEnv &env, int count)
 {
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     for (int i = 0; i < count; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
         item.id = QStringLiteral("id%1").arg(i);
@@ -101,7 +99,7 @@ QStringList filledNames(int count)
 void relock(StandaloneTestEnv &env)
 {
     env.vault().lock();
-    awaitTask(env.auth().login(kPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
 }
 
@@ -169,7 +167,7 @@ void TestStandaloneVaultNotifier::unlockReadsFirstPageThenPages()
 void TestStandaloneVaultNotifier::emptyVault()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     const StandaloneVaultLoaded s = env.loaded();
     QVERIFY(s.items.isEmpty());
     QCOMPARE(s.totalCount, 0);
@@ -264,7 +262,7 @@ void TestStandaloneVaultNotifier::savesAfterTheClockWentBack()
     auto zone = std::make_unique<ScopedTimeZone>(zoneBefore);
     StandaloneTestEnv env;
     env.clock->advance(std::chrono::milliseconds(env.clock->now().msecsTo(QDateTime::currentDateTimeUtc())));
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     const int count = StandaloneVaultNotifier::kPageSize + 50;
     for (int i = 0; i < count; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
@@ -350,7 +348,7 @@ void TestStandaloneVaultNotifier::bulkWriteEndedByLockPublishesNothing()
         BulkWriteScope bulk(env.vault());
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("held"))));
         env.vault().lock();
-        awaitTask(env.auth().login(kPassword), 30000);
+        awaitTask(env.auth().login(kLocalVaultPassword), 30000);
         QCOMPARE(env.loaded().items.size(), 1); // written before the lock, read back from the file
     }
     // Nothing of the ended session is published on top of the new one.
@@ -396,7 +394,7 @@ void TestStandaloneVaultNotifier::largeBulkWriteReachesTheListInBatches()
             awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("more %1").arg(i))));
         QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize + kBatch);
         env.vault().lock();
-        awaitTask(env.auth().login(kPassword), 30000);
+        awaitTask(env.auth().login(kLocalVaultPassword), 30000);
         publications = 0;
     }
     QCOMPARE(publications, 0);

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
 struct ShownPage
 {
     ShownPage(StandaloneTestEnv &env, int width) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
@@ -84,7 +82,7 @@ private Q_SLOTS:
 void TestStandaloneVaultPage::rowsReadAsTheyShowAndOpenForAssistiveTools()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
     mail.favorite = true;
     awaitTask(env.vault().saveItem(mail));
@@ -128,7 +126,7 @@ void TestStandaloneVaultPage::layoutByWidth()
     QFETCH(int, width);
     QFETCH(bool, wide);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.vaultState()));
     ShownPage shown(env, width);
     QCOMPARE(shown.page->isWide(), wide);
@@ -174,7 +172,7 @@ void TestStandaloneVaultPage::hiddenPasswordRevealAndCopy()
         clockProvider.overrideWithValue(env.clock),
         clipboardProvider.overrideWithValue(clipboard),
     }));
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     const QString password = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
     VaultItem item = standaloneTestItem(QStringLiteral("mail"));
     item.login->password = password;
@@ -241,7 +239,7 @@ void deleteThroughDialog(QWidget *page)
 void TestStandaloneVaultPage::deleteAsksInTheDestructiveStyle()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
     ShownPage shown(env, 1000);
     QTRY_VERIFY(shown.page->findChild<QWidget *>("vaultDetailPanel")->isVisible());
@@ -253,7 +251,7 @@ void TestStandaloneVaultPage::deleteAsksInTheDestructiveStyle()
 void TestStandaloneVaultPage::narrowDetailFollowsTheItemAndClosesOnDelete()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
     ShownPage shown(env, 600);
     auto *list = shown.page->findChild<QListView *>("itemList");
@@ -289,7 +287,7 @@ void TestStandaloneVaultPage::idleLockFollowsTheAppSetting()
     StandaloneTestEnv env;
     if (minutes)
         awaitTask(env.storage->saveAutoLockMinutes(minutes));
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     ShownPage shown(env, 1000);
     QTRY_COMPARE(env.vault().hasPendingIdleLock(), minutes > 0);
 
@@ -328,7 +326,7 @@ void TestStandaloneVaultPage::sidebarTitleShowsWhole()
     QFETCH(QString, language);
     QFETCH(QString, title);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     ShownPage shown(env, 1280);
     shown.scope.setPreferredLocale(language);
     shown.root.resize(1280, 800);
@@ -357,7 +355,7 @@ void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups()
     QFETCH(QString, query);
     QFETCH(QStringList, rows);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
     std::optional<QString> work;
     if (folders) {
         awaitTask(env.vault().createFolder(QStringLiteral("Work")));

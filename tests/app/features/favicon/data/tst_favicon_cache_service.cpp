@@ -12,7 +12,7 @@ namespace {
 
 const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
-void writeFile(const QString &path, qint64 size, const QDateTime &modified)
+void writeSizedFile(const QString &path, qint64 size, const QDateTime &modified)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -48,7 +48,7 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         QTemporaryDir dir;
         const QString path = dir.filePath("example.com.ico");
-        writeFile(path, size, now.addSecs(-ageSeconds));
+        writeSizedFile(path, size, now.addSecs(-ageSeconds));
         QCOMPARE(FaviconCacheService::evictExpiredIn(dir.path(), now), deleted ? 1 : 0);
         QCOMPARE(QFile::exists(path), !deleted);
     }
@@ -59,10 +59,10 @@ private Q_SLOTS:
         QTemporaryDir outside;
         const QDateTime old = now.addDays(-10);
         QVERIFY(QDir(dir.path()).mkdir("nested"));
-        writeFile(dir.filePath("nested/inner.ico"), 10, old);
-        writeFile(outside.filePath("target.ico"), 10, old);
+        writeSizedFile(dir.filePath("nested/inner.ico"), 10, old);
+        writeSizedFile(outside.filePath("target.ico"), 10, old);
         QVERIFY(QFile::link(outside.filePath("target.ico"), dir.filePath("link.ico")));
-        writeFile(dir.filePath(".hidden.ico"), 10, old);
+        writeSizedFile(dir.filePath(".hidden.ico"), 10, old);
 
         QCOMPARE(FaviconCacheService::evictExpiredIn(dir.path(), now), 1);
         QVERIFY(!QFile::exists(dir.filePath(".hidden.ico")));
@@ -87,8 +87,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(cache).isDir());
         const QString expired = QDir(cache).filePath("old.ico");
         const QString fresh = QDir(cache).filePath("new.ico");
-        writeFile(expired, 10, QDateTime::currentDateTimeUtc().addDays(-3));
-        writeFile(fresh, 10, QDateTime::currentDateTimeUtc().addSecs(-60));
+        writeSizedFile(expired, 10, QDateTime::currentDateTimeUtc().addDays(-3));
+        writeSizedFile(fresh, 10, QDateTime::currentDateTimeUtc().addSecs(-60));
         awaitTask(service.evictExpired());
         QVERIFY(!QFile::exists(expired));
         QVERIFY(QFile::exists(fresh));

@@ -52,7 +52,7 @@ struct KeePassFixture
 };
 
 template<typename T>
-QString failureOf(QCoro::Task<T> task)
+QString providerFailureOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task), 30000);
@@ -111,7 +111,7 @@ private Q_SLOTS:
         const QString path = fixture.isEmpty() ? f.dir.filePath(QStringLiteral("missing.kdbx")) : f.copy(fixture);
         f.prompts.files = {path};
         f.prompts.passwords = {password};
-        QCOMPARE(failureOf(f.provider.connect(&f.page)), failure);
+        QCOMPARE(providerFailureOf(f.provider.connect(&f.page)), failure);
         QVERIFY(!f.stored());
         QVERIFY(!awaitTask(f.provider.isConnected()));
     }
@@ -180,7 +180,7 @@ private Q_SLOTS:
     void cacheLivesUntilConnectOrDisconnect()
     {
         KeePassFixture f;
-        QCOMPARE(failureOf(f.provider.loadItems()), QStringLiteral("Exception: import_not_connected"));
+        QCOMPARE(providerFailureOf(f.provider.loadItems()), QStringLiteral("Exception: import_not_connected"));
         const QString first = f.copy(QStringLiteral("kdbx3_aeskdf_aes_plain.kdbx"), QStringLiteral("first.kdbx"));
         f.connect(first, kPassword);
         QCOMPARE(awaitTask(f.provider.loadItems(), 30000).size(), 6);
@@ -193,11 +193,11 @@ private Q_SLOTS:
         f.connect(second, kPassword);
         QCOMPARE(f.preferences.value(kKeePassFilePathKey), second);
         QFile::remove(second);
-        QCOMPARE(failureOf(f.provider.loadItems()), QStringLiteral("file_unreadable"));
+        QCOMPARE(providerFailureOf(f.provider.loadItems()), QStringLiteral("file_unreadable"));
 
         awaitTask(f.provider.disconnect());
         QVERIFY(!f.stored());
-        QCOMPARE(failureOf(f.provider.loadItems()), QStringLiteral("Exception: import_not_connected"));
+        QCOMPARE(providerFailureOf(f.provider.loadItems()), QStringLiteral("Exception: import_not_connected"));
     }
 };
 

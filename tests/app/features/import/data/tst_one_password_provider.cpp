@@ -48,7 +48,7 @@ QByteArray json(const char *text)
 
 // The text of the failure, as the page shows it ("" when it did not fail).
 template<typename T>
-QString failureOf(QCoro::Task<T> task)
+QString failureCodeOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task), 20000);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         OpFixture f;
         f.op.answer(QStringLiteral("signin"), out, code, err);
         f.prompts.accounts = {std::pair(QStringLiteral("https://a.example"), QStringLiteral("a@b.c"))};
-        QCOMPARE(failureOf(f.provider->connect(&f.page)), failure);
+        QCOMPARE(failureCodeOf(f.provider->connect(&f.page)), failure);
         QVERIFY(f.keychain.entries().isEmpty());
     }
 
@@ -144,8 +144,8 @@ private Q_SLOTS:
         f.storeToken(QStringLiteral("tok"));
         QVERIFY(!awaitTask(f.provider->isConnected()));
         f.prompts.accounts = {std::pair(QStringLiteral("https://a.example"), QStringLiteral("a@b.c"))};
-        QVERIFY(failureOf(f.provider->connect(&f.page)).startsWith(QStringLiteral("process_start_failed")));
-        QCOMPARE(failureOf(f.provider->loadItems()).startsWith(QStringLiteral("process_start_failed")), true);
+        QVERIFY(failureCodeOf(f.provider->connect(&f.page)).startsWith(QStringLiteral("process_start_failed")));
+        QCOMPARE(failureCodeOf(f.provider->loadItems()).startsWith(QStringLiteral("process_start_failed")), true);
     }
 
     void hangingToolEndsAtTheLimit()
@@ -155,7 +155,8 @@ private Q_SLOTS:
         f.prompts.accounts = {std::pair(QStringLiteral("https://a.example"), QStringLiteral("a@b.c"))};
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(failureOf(f.provider->connect(&f.page)), QStringLiteral("process_timeout: op did not end within 1 s"));
+        QCOMPARE(failureCodeOf(f.provider->connect(&f.page)),
+                 QStringLiteral("process_timeout: op did not end within 1 s"));
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(f.keychain.entries().isEmpty());
     }
@@ -163,14 +164,14 @@ private Q_SLOTS:
     void listRunsTheToolWithTheToken()
     {
         OpFixture f;
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("import_not_connected"));
+        QCOMPARE(failureCodeOf(f.provider->loadItems()), QStringLiteral("import_not_connected"));
         f.storeToken(QStringLiteral("tok-9"));
         f.op.answer(QStringLiteral("item"), "[]");
         QCOMPARE(awaitTask(f.provider->loadItems()).size(), 0);
         QCOMPARE(f.op.argv(QStringLiteral("item")), QStringList({"item", "list", "--format=json"}));
         QCOMPARE(f.op.env(QStringLiteral("item"), QStringLiteral("OP_SESSION")), QStringLiteral("tok-9"));
         f.op.answer(QStringLiteral("item"), "", 2, "  session expired \n");
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("onepassword_refused: session expired"));
+        QCOMPARE(failureCodeOf(f.provider->loadItems()), QStringLiteral("onepassword_refused: session expired"));
     }
 
     void itemMapping()

@@ -11,7 +11,7 @@
 
 namespace {
 
-QJsonObject json(const char *text)
+QJsonObject jsonObject(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text).replace('\'', '"')).object();
 }
@@ -38,7 +38,7 @@ QByteArray lengthDelimited(int field, const QByteArray &bytes)
     return QByteArray(1, char(field << 3 | 2)) + char(bytes.size()) + bytes;
 }
 
-QString failureOf(const std::function<void()> &run)
+QString readFailureOf(const std::function<void()> &run)
 {
     try {
         run();
@@ -89,11 +89,11 @@ private Q_SLOTS:
 
     void keySaltsThatCannotBeUsed()
     {
-        QCOMPARE(failureOf([] {
+        QCOMPARE(readFailureOf([] {
                      protonDerivePassphrase(QStringLiteral("pw"), QString::fromLatin1(QByteArray(15, 's').toBase64()));
                  }),
                  QStringLiteral("Invalid key salt"));
-        QCOMPARE(failureOf([] { protonDerivePassphrase(QStringLiteral("pw"), QStringLiteral("not*base64")); }),
+        QCOMPARE(readFailureOf([] { protonDerivePassphrase(QStringLiteral("pw"), QStringLiteral("not*base64")); }),
                  QStringLiteral("Invalid key salt"));
     }
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(QString, name);
         ProtonItemContent content;
-        QCOMPARE(failureOf([&] { content = decodeProtonItem(bytes); }), failure);
+        QCOMPARE(readFailureOf([&] { content = decodeProtonItem(bytes); }), failure);
         QCOMPARE(content.name, name);
     }
 
@@ -209,28 +209,30 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("salts");
         QTest::addColumn<QString>("privateKey");
         QTest::addColumn<QString>("keySalt");
-        const QJsonObject twoSalts = json("{'KeySalts':[{'ID':'a','KeySalt':'saltA'},{'ID':'b','KeySalt':'saltB'}]}");
+        const QJsonObject twoSalts = jsonObject(
+            "{'KeySalts':[{'ID':'a','KeySalt':'saltA'},{'ID':'b','KeySalt':'saltB'}]}");
         QTest::newRow("primary key with its salt")
-            << json("{'Keys':[{'ID':'a','PrivateKey':'A','Primary':0},{'ID':'b','PrivateKey':'B','Primary':1}]}")
+            << jsonObject("{'Keys':[{'ID':'a','PrivateKey':'A','Primary':0},{'ID':'b','PrivateKey':'B','Primary':1}]}")
             << twoSalts << "B"
             << "saltB";
         QTest::newRow("no primary: the first key")
-            << json("{'Keys':[{'ID':'a','PrivateKey':'A'},{'ID':'b','PrivateKey':'B','Primary':0}]}") << twoSalts << "A"
+            << jsonObject("{'Keys':[{'ID':'a','PrivateKey':'A'},{'ID':'b','PrivateKey':'B','Primary':0}]}") << twoSalts
+            << "A"
             << "saltA";
         QTest::newRow("key without its salt: the first salt")
-            << json("{'Keys':[{'ID':'c','PrivateKey':'C','Primary':1}]}") << twoSalts << "C"
+            << jsonObject("{'Keys':[{'ID':'c','PrivateKey':'C','Primary':1}]}") << twoSalts << "C"
             << "saltA";
-        QTest::newRow("no keys") << json("{'Keys':[]}") << twoSalts << ""
+        QTest::newRow("no keys") << jsonObject("{'Keys':[]}") << twoSalts << ""
                                  << "";
-        QTest::newRow("keys absent") << json("{}") << twoSalts << ""
+        QTest::newRow("keys absent") << jsonObject("{}") << twoSalts << ""
                                      << "";
-        QTest::newRow("salts absent") << json("{'Keys':[{'ID':'a','PrivateKey':'A'}]}") << json("{'KeySalts':null}")
-                                      << ""
+        QTest::newRow("salts absent") << jsonObject("{'Keys':[{'ID':'a','PrivateKey':'A'}]}")
+                                      << jsonObject("{'KeySalts':null}") << ""
                                       << "";
-        QTest::newRow("key without PrivateKey") << json("{'Keys':[{'ID':'a','Primary':1}]}") << twoSalts << ""
+        QTest::newRow("key without PrivateKey") << jsonObject("{'Keys':[{'ID':'a','Primary':1}]}") << twoSalts << ""
                                                 << "";
-        QTest::newRow("empty salt") << json("{'Keys':[{'ID':'a','PrivateKey':'A'}]}")
-                                    << json("{'KeySalts':[{'ID':'a','KeySalt':''}]}") << ""
+        QTest::newRow("empty salt") << jsonObject("{'Keys':[{'ID':'a','PrivateKey':'A'}]}")
+                                    << jsonObject("{'KeySalts':[{'ID':'a','KeySalt':''}]}") << ""
                                     << "";
     }
     void userKeyChoice()
@@ -250,20 +252,22 @@ private Q_SLOTS:
     void srpChallengeFields()
     {
         const ProtonSrpChallenge c = protonSrpChallenge(
-            json("{'Modulus':'AQI\\nD','ServerEphemeral':'BAU=','Salt':'Bg==','SRPSession':'s1','Version':4}"));
+            jsonObject("{'Modulus':'AQI\\nD','ServerEphemeral':'BAU=','Salt':'Bg==','SRPSession':'s1','Version':4}"));
         QCOMPARE(c.modulus, QByteArray("\x01\x02\x03", 3));
         QCOMPARE(c.serverEphemeral, QByteArray("\x04\x05", 2));
         QCOMPARE(c.salt, QByteArray("\x06", 1));
         QCOMPARE(c.session, QStringLiteral("s1"));
-        QCOMPARE(
-            failureOf([] { protonSrpChallenge(json("{'Modulus':'AQ==','ServerEphemeral':'AQ==','SRPSession':'s'}")); }),
-            QStringLiteral("Salt is missing"));
-        QCOMPARE(failureOf([] {
-                     protonSrpChallenge(json("{'Modulus':1,'ServerEphemeral':'AQ==','Salt':'AQ==','SRPSession':'s'}"));
+        QCOMPARE(readFailureOf([] {
+                     protonSrpChallenge(jsonObject("{'Modulus':'AQ==','ServerEphemeral':'AQ==','SRPSession':'s'}"));
+                 }),
+                 QStringLiteral("Salt is missing"));
+        QCOMPARE(readFailureOf([] {
+                     protonSrpChallenge(
+                         jsonObject("{'Modulus':1,'ServerEphemeral':'AQ==','Salt':'AQ==','SRPSession':'s'}"));
                  }),
                  QStringLiteral("Modulus is not a text"));
-        QCOMPARE(failureOf([] {
-                     protonSrpChallenge(json(
+        QCOMPARE(readFailureOf([] {
+                     protonSrpChallenge(jsonObject(
                          "{'Modulus':'AQ==','ServerEphemeral':'AQ==','Salt':'AQ==','SRPSession':'s','Version':'4'}"));
                  }),
                  QStringLiteral("Version is not an integer"));
@@ -271,13 +275,13 @@ private Q_SLOTS:
 
     void shareAnswers()
     {
-        QCOMPARE(protonShareIds(json("{'Shares':[{'ShareID':'a'},{'ShareID':'b'}]}")), QStringList({"a", "b"}));
-        QCOMPARE(protonShareIds(json("{}")), QStringList());
-        QCOMPARE(failureOf([] { protonShareIds(json("{'Shares':[{'ShareID':'a'},{}]}")); }),
+        QCOMPARE(protonShareIds(jsonObject("{'Shares':[{'ShareID':'a'},{'ShareID':'b'}]}")), QStringList({"a", "b"}));
+        QCOMPARE(protonShareIds(jsonObject("{}")), QStringList());
+        QCOMPARE(readFailureOf([] { protonShareIds(jsonObject("{'Shares':[{'ShareID':'a'},{}]}")); }),
                  QStringLiteral("ShareID is missing"));
 
-        const QList<ProtonShareKeyEntry> entries = protonShareKeyEntries(
-            json("{'ShareKeys':[{'KeyRotation':2,'Key':'AQI\\nD'},{'Key':'BA'},{'KeyRotation':3},{'Key':'***'}]}"));
+        const QList<ProtonShareKeyEntry> entries = protonShareKeyEntries(jsonObject(
+            "{'ShareKeys':[{'KeyRotation':2,'Key':'AQI\\nD'},{'Key':'BA'},{'KeyRotation':3},{'Key':'***'}]}"));
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[0].rotation, 2);
         QCOMPARE(entries[0].message, QByteArray("\x01\x02\x03", 3));

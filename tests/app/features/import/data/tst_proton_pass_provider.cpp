@@ -97,7 +97,7 @@ struct ProtonFixture
 };
 
 template<typename T>
-QString failureOf(QCoro::Task<T> task)
+QString failureTextOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task), 30000);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         f.serveUserKey(QStringLiteral("rsa"));
         const QString password = fault == QLatin1String("password") ? QStringLiteral("wrong") : account.password;
         f.prompts.protonAccounts = {std::pair(kEmail, password)};
-        const QString got = failureOf(f.provider->connect(&f.page));
+        const QString got = failureTextOf(f.provider->connect(&f.page));
         QVERIFY2(got.contains(failure), qPrintable(got));
         QVERIFY(f.stored().isEmpty());
         QVERIFY(!f.api.trail().contains(QStringLiteral("GET /core/v4/keys")));
@@ -239,7 +239,7 @@ private Q_SLOTS:
         g.api.setStatus(QStringLiteral("/core/v4/keys"), 500);
         g.api.setAnswer(QStringLiteral("/core/v4/keys/salts"), {{"KeySalts", QJsonArray()}});
         g.prompts.protonAccounts = {std::pair(kEmail, fixtureAccount().password)};
-        QVERIFY(failureOf(g.provider->connect(&g.page)).contains(QStringLiteral("500")));
+        QVERIFY(failureTextOf(g.provider->connect(&g.page)).contains(QStringLiteral("500")));
         QCOMPARE(g.stored().keys(), QStringList({kProtonAccessTokenKey, kProtonRefreshTokenKey}));
     }
 
@@ -247,10 +247,10 @@ private Q_SLOTS:
     {
         ProtonFixture f;
         QVERIFY(!awaitTask(f.provider->isConnected()));
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Exception: import_not_connected"));
+        QCOMPARE(failureTextOf(f.provider->loadItems()), QStringLiteral("Exception: import_not_connected"));
         awaitTask(f.keychain.write(kProtonAccessTokenKey, QString()));
         QVERIFY(!awaitTask(f.provider->isConnected()));
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Exception: import_not_connected"));
+        QCOMPARE(failureTextOf(f.provider->loadItems()), QStringLiteral("Exception: import_not_connected"));
         QVERIFY(f.api.requests().isEmpty());
     }
 
@@ -342,7 +342,7 @@ private Q_SLOTS:
                         {{"ShareKeys", QJsonArray{QJsonObject{{"Key", shareKeyText("msg_rsa_none.gpg")}}}}});
         f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/item"),
                         {{"Items", QJsonArray{itemJson("a", 0, "login_full")}}});
-        QCOMPARE(failureOf(f.provider->loadItems()), QStringLiteral("Exception: proton_vault_key_unavailable"));
+        QCOMPARE(failureTextOf(f.provider->loadItems()), QStringLiteral("Exception: proton_vault_key_unavailable"));
         QVERIFY(!f.api.trail().contains(QStringLiteral("GET /pass/v1/share/s1/item")));
     }
 
@@ -355,16 +355,16 @@ private Q_SLOTS:
         f.api.setAnswer(QStringLiteral("/pass/v1/share"), {{"Shares", QJsonArray{QJsonObject{{"ShareID", "s1"}}}}});
         f.api.setAnswer(QStringLiteral("/pass/v1/share/s1/keys"), {});
         f.api.setStatus(QStringLiteral("/pass/v1/share/s1/item"), 500);
-        QVERIFY(failureOf(f.provider->loadItems()).contains(QStringLiteral("500")));
+        QVERIFY(failureTextOf(f.provider->loadItems()).contains(QStringLiteral("500")));
 
         f.api.stall(QStringLiteral("/pass/v1/share/s1/item"));
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!failureOf(f.provider->loadItems()).isEmpty());
+        QVERIFY(!failureTextOf(f.provider->loadItems()).isEmpty());
         QVERIFY2(timer.elapsed() < 5000, "a stalled answer was waited for without a limit");
 
         awaitTask(f.keychain.write(kProtonAccessTokenKey, QStringLiteral("expired")));
-        QVERIFY(failureOf(f.provider->loadItems()).contains(QStringLiteral("401")));
+        QVERIFY(failureTextOf(f.provider->loadItems()).contains(QStringLiteral("401")));
     }
 };
 

@@ -105,10 +105,10 @@ struct Sources
     }
 };
 
-struct PageFixture
+struct ProviderPageFixture
 {
     std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
-    PageFixture()
+    ProviderPageFixture()
     {
         new LocalizationScope(root.get(), QStringLiteral("en"));
         root->resize(900, 700);
@@ -121,7 +121,7 @@ struct PageFixture
     }
 };
 
-ThirdPartyVaultPage *openPage(PageFixture &f, ProviderContainer &container)
+ThirdPartyVaultPage *openPage(ProviderPageFixture &f, ProviderContainer &container)
 {
     auto *page = ThirdPartyVaultPage::open(f.root.get(), container);
     if (!QTest::qWaitFor([page] { return page->tile(ThirdPartyProviderType::Keepass)->isVisible(); }))
@@ -129,7 +129,7 @@ ThirdPartyVaultPage *openPage(PageFixture &f, ProviderContainer &container)
     return page;
 }
 
-QPushButton *button(const ThirdPartyProviderTile *tile, const char *name)
+QPushButton *tileButton(const ThirdPartyProviderTile *tile, const char *name)
 {
     return tile->findChild<QPushButton *>(QString::fromLatin1(name));
 }
@@ -178,7 +178,7 @@ class TestThirdPartyVaultPage : public QObject
 private Q_SLOTS:
     void tilesInOrderWithTheirState()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.onePassword->connected = true;
         ServerImportEnv env({}, {}, true, sources.overrides());
@@ -193,20 +193,20 @@ private Q_SLOTS:
 
         ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::Keepass);
         QCOMPARE(stateText(keepass), QStringLiteral("Not connected"));
-        QVERIFY(button(keepass, "connect")->isVisible());
-        QVERIFY(!button(keepass, "import")->isVisible());
+        QVERIFY(tileButton(keepass, "connect")->isVisible());
+        QVERIFY(!tileButton(keepass, "import")->isVisible());
         ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::OnePassword);
         QCOMPARE(stateText(op), QStringLiteral("Connected"));
-        QVERIFY(button(op, "disconnect")->isVisible());
-        QVERIFY(button(op, "import")->isVisible());
-        QCOMPARE(button(op, "import")->accessibleName(), QStringLiteral("Import items – 1Password"));
+        QVERIFY(tileButton(op, "disconnect")->isVisible());
+        QVERIFY(tileButton(op, "import")->isVisible());
+        QCOMPARE(tileButton(op, "import")->accessibleName(), QStringLiteral("Import items – 1Password"));
     }
 
     // Importing saves every item anew (no de-duplication), keeping only the fields an import
     // carries, and reports the count saved.
     void importSavesEveryItemEachTime()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.keepass->connected = true;
         sources.keepass->items = {sourceItem("a"), sourceItem("b"), sourceItem("c")};
@@ -235,7 +235,7 @@ private Q_SLOTS:
 
     void cancelledConfirmationsChangeNothing()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.keepass->connected = true;
         sources.keepass->items = {sourceItem("a")};
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QFETCH(QString, saveFailure);
         QFETCH(QString, snack);
         QFETCH(int, saved);
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.onePassword->connected = true;
         sources.onePassword->items = {sourceItem("a"), sourceItem("b")};
@@ -284,7 +284,7 @@ private Q_SLOTS:
     // A locked local vault would ignore every save: the import is refused before loading.
     void lockedLocalVaultIsRefused()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.keepass->connected = true;
         sources.keepass->items = {sourceItem("a")};
@@ -297,7 +297,7 @@ private Q_SLOTS:
 
     void importIntoTheLocalVault()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.keepass->connected = true;
         sources.keepass->items = {sourceItem("a"), sourceItem("b")};
@@ -321,7 +321,7 @@ private Q_SLOTS:
 
     void connectAndDisconnectAskTheStateAgain()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.onePassword->connectSucceeds = false; // the user cancels the source's dialog
         ServerImportEnv env({}, {}, true, sources.overrides());
@@ -341,7 +341,7 @@ private Q_SLOTS:
 
     void missingKeePassSourceShowsNotConnectedAndFailsItsActions()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.keepassReady = false;
         ServerImportEnv env({}, {}, true, sources.overrides());
@@ -354,7 +354,7 @@ private Q_SLOTS:
     // The real Proton Pass source with nothing in the keychain.
     void protonPassWithNothingStoredIsNotConnected()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         std::vector<Override> overrides = sources.overrides();
         overrides.pop_back(); // the real Proton Pass source
@@ -374,7 +374,7 @@ private Q_SLOTS:
 
     void unreadableItemsAreReported()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.proton->connected = true;
         sources.proton->items = {sourceItem("a"), sourceItem("b")};
@@ -388,7 +388,7 @@ private Q_SLOTS:
 
     void oneBusyTileLeavesTheOthersUsable()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         Sources sources;
         sources.keepass->connected = true;
         sources.keepass->holdLoads = true;
@@ -400,21 +400,21 @@ private Q_SLOTS:
         QTRY_COMPARE(page->state().busy, QSet<ThirdPartyProviderType>{ThirdPartyProviderType::Keepass});
         ThirdPartyProviderTile *keepass = page->tile(ThirdPartyProviderType::Keepass);
         QVERIFY(keepass->findChild<QWidget *>(QStringLiteral("busy"))->isVisible());
-        QVERIFY(!button(keepass, "import")->isEnabled());
-        QVERIFY(!button(keepass, "disconnect")->isVisible());
+        QVERIFY(!tileButton(keepass, "import")->isEnabled());
+        QVERIFY(!tileButton(keepass, "disconnect")->isVisible());
         ThirdPartyProviderTile *op = page->tile(ThirdPartyProviderType::OnePassword);
-        QVERIFY(button(op, "import")->isEnabled());
-        QVERIFY(button(op, "disconnect")->isVisible());
+        QVERIFY(tileButton(op, "import")->isEnabled());
+        QVERIFY(tileButton(op, "disconnect")->isVisible());
 
         sources.keepass->gate.open();
         awaitTask(std::move(held));
         QVERIFY(page->state().busy.isEmpty());
-        QVERIFY(button(keepass, "import")->isEnabled());
+        QVERIFY(tileButton(keepass, "import")->isEnabled());
     }
 
     void keepassPasswordDialog()
     {
-        PageFixture f;
+        ProviderPageFixture f;
         const auto l = LocalizationScope::find(f.root.get())->localizations();
         KeePassAuthDialog dialog(f.root.get(), *l, QStringLiteral("C:\\Users\\ann\\family.kdbx"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("family.kdbx"));
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QString, urlError);
         QFETCH(QString, emailError);
-        PageFixture f;
+        ProviderPageFixture f;
         const auto l = LocalizationScope::find(f.root.get())->localizations();
         OnePasswordAuthDialog dialog(f.root.get(), *l);
         dialog.urlField()->setText(url);
@@ -492,7 +492,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, emailError);
         QFETCH(QString, passwordError);
-        PageFixture f;
+        ProviderPageFixture f;
         const auto l = LocalizationScope::find(f.root.get())->localizations();
         ProtonPassAuthDialog dialog(f.root.get(), *l);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Proton Pass"));

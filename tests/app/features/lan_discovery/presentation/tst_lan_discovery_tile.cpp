@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Fixture : FakeLanDiscovery
+struct TileFixture : FakeLanDiscovery
 {
     ProviderContainer container{overrides()};
     QWidget root;
@@ -22,7 +22,7 @@ struct Fixture : FakeLanDiscovery
     LanDiscoveryTile *tile = new LanDiscoveryTile(
         container, [this](const QString &url) { chosen << url; }, &root);
 
-    Fixture()
+    TileFixture()
     {
         root.resize(500, 400);
         root.show();
@@ -56,7 +56,7 @@ class TestLanDiscoveryTile : public QObject
 private Q_SLOTS:
     void idleScanningAndDone()
     {
-        Fixture f;
+        TileFixture f;
         QCOMPARE(f.button()->text(), QStringLiteral("Scan LAN"));
         QVERIFY(!f.busy());
         QCOMPARE(f.emptyText(),
@@ -73,10 +73,10 @@ private Q_SLOTS:
         f.browsers.last()->resolved("Plain", "nas.local", 80);
         QTRY_COMPARE(f.rows().size(), 2);
         QCOMPARE(f.emptyText(), QString());
-        QCOMPARE(Fixture::texts(f.rows().at(0), "lanServerName"), QStringList{"Home vault"});
-        QCOMPARE(Fixture::texts(f.rows().at(0), "lanServerUrl"), QStringList{"https://srv.local:8080"});
-        QCOMPARE(Fixture::texts(f.rows().at(0), "lanServerTag"), (QStringList{"docker", "v1.4", "HTTPS"}));
-        QCOMPARE(Fixture::texts(f.rows().at(1), "lanServerTag"), QStringList{});
+        QCOMPARE(TileFixture::texts(f.rows().at(0), "lanServerName"), QStringList{"Home vault"});
+        QCOMPARE(TileFixture::texts(f.rows().at(0), "lanServerUrl"), QStringList{"https://srv.local:8080"});
+        QCOMPARE(TileFixture::texts(f.rows().at(0), "lanServerTag"), (QStringList{"docker", "v1.4", "HTTPS"}));
+        QCOMPARE(TileFixture::texts(f.rows().at(1), "lanServerTag"), QStringList{});
 
         f.clock->advance(8s);
         QTRY_VERIFY(!f.busy());
@@ -86,7 +86,7 @@ private Q_SLOTS:
 
     void choosingAServerGivesItsUrl()
     {
-        Fixture f;
+        TileFixture f;
         f.button()->click();
         f.browsers.last()->resolved("Home", "srv.local.", 8080);
         QTRY_COMPARE(f.rows().size(), 1);
@@ -97,7 +97,7 @@ private Q_SLOTS:
 
     void stopKeepsTheRows()
     {
-        Fixture f;
+        TileFixture f;
         f.button()->click();
         f.browsers.last()->resolved("Home", "srv.local", 8080);
         QTRY_COMPARE(f.rows().size(), 1);
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, language);
         QFETCH(QString, shown);
-        Fixture f;
+        TileFixture f;
         f.scope->setPreferredLocale(language);
         f.browsers.readyError = DnsSdError(DnsSdError::Kind(kind), "org.freedesktop.Avahi.Failure: Daemon busy");
         LogCapture log;
@@ -158,7 +158,7 @@ private Q_SLOTS:
 
     void anotherCardShowsTheLastScanWithoutScanning()
     {
-        Fixture f;
+        TileFixture f;
         f.button()->click();
         f.browsers.last()->resolved("Home", "srv.local", 8080);
         f.clock->advance(8s);

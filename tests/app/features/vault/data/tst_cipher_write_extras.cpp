@@ -1,5 +1,6 @@
 #include "features/vault/data/cipher_write_extras.h"
 #include "features/vault/data/json_fields.h"
+#include "support/json_look.h"
 #include "test_main/olvarin_test.h"
 
 #include <QFile>
@@ -9,7 +10,7 @@
 
 namespace {
 
-QJsonObject fixture(const QString &path)
+QJsonObject fixtureAnswer(const QString &path)
 {
     QFile file(QStringLiteral(OLVARIN_TEST_DATA_DIR "/") + path);
     if (!file.open(QIODevice::ReadOnly))
@@ -23,11 +24,6 @@ QList<QJsonObject> ciphersOf(const QJsonObject &answer)
     for (const QJsonValue &cipher : JsonFields(answer, true).value("ciphers").toArray())
         ciphers.append(cipher.toObject());
     return ciphers;
-}
-
-QJsonValue look(const QJsonObject &object, const char *camel, const char *pascal = nullptr)
-{
-    return JsonFields(object, false).value(camel, pascal);
 }
 
 void note(QJsonObject &seen, const QString &path, const QJsonValue &value)
@@ -93,7 +89,7 @@ private Q_SLOTS:
     void updatesReadTheItemAsTheServerSentIt()
     {
         QFETCH(QString, answer);
-        const QList<QJsonObject> ciphers = ciphersOf(fixture(answer));
+        const QList<QJsonObject> ciphers = ciphersOf(fixtureAnswer(answer));
         QVERIFY(!ciphers.isEmpty());
         for (const QJsonObject &cipher : ciphers) {
             const QJsonObject want = whatAnUpdateReads(cipher);

@@ -5,7 +5,7 @@
 
 namespace {
 
-CipherItemRaw item(const QString &id, const QString &revisionDate)
+CipherItemRaw recordItem(const QString &id, const QString &revisionDate)
 {
     CipherItemRaw raw;
     raw.id = id;
@@ -28,8 +28,9 @@ private Q_SLOTS:
     void findsEachItemWithItsOwnObject()
     {
         // "b" comes twice: the later record and what is kept beside it stand. "c" has nothing beside it.
-        const RawCipherIndex index({item("a", "r1"), item("b", "r1"), item("b", "r2"), item("c", "r1")},
-                                   {extras("a"), extras("b first"), extras("b second")});
+        const RawCipherIndex index(
+            {recordItem("a", "r1"), recordItem("b", "r1"), recordItem("b", "r2"), recordItem("c", "r1")},
+            {extras("a"), extras("b first"), extras("b second")});
         struct Case
         {
             QString id;

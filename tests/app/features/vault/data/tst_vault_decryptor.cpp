@@ -16,12 +16,6 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return awaitTask(std::move(task), 60000);
-}
-
 // The fixture's answer as the sync store hands it over: the records and what is kept beside them.
 struct Answer
 {

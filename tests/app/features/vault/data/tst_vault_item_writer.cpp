@@ -1,10 +1,10 @@
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/json_fields.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
 #include "features/vault/data/vault_item_writer.h"
 #include "features/vault/data/vault_sync_store.h"
 #include "support/await_task.h"
+#include "support/json_look.h"
 #include "support/vault_repository_env.h"
 #include "test_main/olvarin_test.h"
 
@@ -15,20 +15,9 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return awaitTask(std::move(task), 60000);
-}
-
 QJsonArray itemKeysCiphers()
 {
     return VaultRepositoryEnv::fixtureObject("../item_keys/sync_item_keys.json")["ciphers"].toArray();
-}
-
-QJsonValue look(const QJsonObject &object, const char *key)
-{
-    return JsonFields(object, false).value(key);
 }
 
 } // namespace

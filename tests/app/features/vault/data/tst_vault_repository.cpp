@@ -26,22 +26,6 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return awaitTask(std::move(task), 60000);
-}
-
-QByteArray fixture(const QString &name)
-{
-    return VaultRepositoryEnv::fixture(name);
-}
-
-QJsonObject fixtureObject(const QString &name)
-{
-    return VaultRepositoryEnv::fixtureObject(name);
-}
-
 std::optional<QString> optText(const QJsonValue &v)
 {
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
@@ -175,7 +159,7 @@ private:
     // second no longer listed. Gives the changed item.
     QJsonObject serveFirstChangedSecondDropped()
     {
-        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer["ciphers"].toArray();
         QJsonObject changed = ciphers.at(0).toObject();
         changed["revisionDate"] = "2025-01-01T00:00:00Z";
@@ -225,8 +209,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(bool, workerPath);
-        m_env.server->setSyncAnswer(fixture(answer));
-        const QJsonObject expected = fixtureObject("expected.json");
+        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture(answer));
+        const QJsonObject expected = VaultRepositoryEnv::fixtureObject("expected.json");
 
         const SyncResult result = await(sync());
         QVERIFY(!result.isOffline);
@@ -272,7 +256,7 @@ private Q_SLOTS:
     void undecryptableValuesGetPlaceholders()
     {
         QFETCH(bool, workerPath);
-        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer["ciphers"].toArray();
         auto brokenMac = [](QString cs) { return cs.left(cs.lastIndexOf('|') + 1) + QString(44, 'A'); };
         QJsonObject renamed = ciphers[0].toObject();
@@ -377,7 +361,7 @@ private Q_SLOTS:
         m_config = ServerConfig(m_env.server->baseUrl(), std::nullopt, 3, 1);
         newRepository();
         m_repo->setSyncFirstByteFloorMs(firstByteFloorMs);
-        const QByteArray answer = fixture("sync_camel.json");
+        const QByteArray answer = VaultRepositoryEnv::fixture("sync_camel.json");
         m_env.server->addRoute("GET", "/api/sync", [=](const TestHttpRequest &) {
             TestHttpResponse slow = TestHttpResponse::json(200, answer);
             slow.delayMs = silentMs;
@@ -638,7 +622,7 @@ private Q_SLOTS:
 
     void profileKeyFallsBackToTheStoredOne()
     {
-        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
         QJsonObject profile = answer["profile"].toObject();
         const QString key = profile["key"].toString();
         profile.remove("key");
@@ -669,7 +653,7 @@ private Q_SLOTS:
 
         // Same revision dates, but the first item's name now holds the second one's cipher string:
         // a name decrypted again would show, a name from the cache does not.
-        QJsonObject unchanged = fixtureObject("sync_camel.json");
+        QJsonObject unchanged = VaultRepositoryEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = unchanged["ciphers"].toArray();
         QJsonObject renamedInPlace = ciphers.at(0).toObject();
         renamedInPlace["name"] = ciphers.at(1).toObject()["name"];
@@ -744,7 +728,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, renamed);
         QFETCH(QString, revisionDate);
-        QJsonObject answer = fixtureObject("sync_camel.json");
+        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer["ciphers"].toArray();
         // The first and a later login take each other's name and addresses.
         qsizetype other = 1;
@@ -843,7 +827,7 @@ private Q_SLOTS:
         // Locked while the answer was read, the sync does not go on to the names.
         QCOMPARE(failureOf(std::move(running)), QStringLiteral("Vault locked"));
         QCOMPARE(answerWorkers.started(), (earlierSync ? 2 : 0) + lockedAtJob + 1);
-        const QJsonArray ciphers = fixtureObject("sync_camel.json")["ciphers"].toArray();
+        const QJsonArray ciphers = VaultRepositoryEnv::fixtureObject("sync_camel.json")["ciphers"].toArray();
         for (const QJsonValue &c : ciphers)
             QCOMPARE(await(m_repo->decryptFull(c["id"].toString())), std::nullopt);
     }

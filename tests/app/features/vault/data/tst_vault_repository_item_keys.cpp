@@ -19,12 +19,6 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return awaitTask(std::move(task), 60000);
-}
-
 const QString kDataDir = QStringLiteral(OLVARIN_TEST_DATA_DIR "/item_keys/");
 
 QByteArray readFile(const QString &name)

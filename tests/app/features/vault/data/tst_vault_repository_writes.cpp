@@ -25,17 +25,6 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return awaitTask(std::move(task), 60000);
-}
-
-QByteArray fixture(const QString &name)
-{
-    return VaultRepositoryEnv::fixture(name);
-}
-
 QJsonObject keys()
 {
     return VaultRepositoryEnv::fixtureObject("keys.json");
@@ -59,7 +48,7 @@ QByteArray skeleton(const QByteArray &body)
     return QString::fromUtf8(body).replace(cipher, QStringLiteral("\"ENC\"")).toUtf8();
 }
 
-QString failureOf(QCoro::Task<void> &&task)
+QString writeFailureOf(QCoro::Task<void> &&task)
 {
     try {
         await(std::move(task));
@@ -69,12 +58,6 @@ QString failureOf(QCoro::Task<void> &&task)
         return QString::fromUtf8(e.what());
     }
     return QStringLiteral("(no failure)");
-}
-
-template<typename T>
-QCoro::Task<void> discard(QCoro::Task<T> task)
-{
-    co_await task;
 }
 
 // The revision date an answer lists an item with.
@@ -307,7 +290,8 @@ private Q_SLOTS:
             await(m_repo->saveCipher(item));
             // An update ends with the revision of the item the client last saw.
             const QByteArray seen = ",\"lastKnownRevisionDate\":\""
-                                    + revisionIn(fixture("sync_camel.json"), item.id).toLatin1() + "\"}";
+                                    + revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), item.id).toLatin1()
+                                    + "\"}";
             QVERIFY(seen.size() > 30);
             masked.chop(1);
             masked += seen;
@@ -338,8 +322,8 @@ private Q_SLOTS:
         m_env.server->clearRequests();
         VaultItem item = baseItem(CipherType::SecureNote, "x");
         item.organizationId = keys()["missingOrgId"].toString();
-        QCOMPARE(failureOf(m_repo->saveCipher(item)), QStringLiteral("org_key_missing"));
-        QCOMPARE(failureOf(discard(m_repo->createCipher(item))), QStringLiteral("org_key_missing"));
+        QCOMPARE(writeFailureOf(m_repo->saveCipher(item)), QStringLiteral("org_key_missing"));
+        QCOMPARE(writeFailureOf(discard(m_repo->createCipher(item))), QStringLiteral("org_key_missing"));
         QVERIFY(m_env.server->requests().isEmpty());
     }
 
@@ -410,7 +394,7 @@ private Q_SLOTS:
         await(m_repo->sync());
         await(m_env.storage->deleteTokens());
         m_env.server->clearRequests();
-        QCOMPARE(failureOf(run(op)), QStringLiteral("not_authenticated"));
+        QCOMPARE(writeFailureOf(run(op)), QStringLiteral("not_authenticated"));
         QVERIFY(m_env.server->requests().isEmpty());
     }
 
@@ -507,7 +491,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, queued);
         QFETCH(bool, restart);
-        m_env.server->setSyncAnswer(fixture(answer));
+        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture(answer));
         await(m_repo->sync());
         std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
         QVERIFY(item && item->login);
@@ -575,7 +559,7 @@ private Q_SLOTS:
     void updatesNameTheRevisionLastSeen()
     {
         await(m_repo->sync());
-        const QString listed = revisionIn(fixture("sync_camel.json"), kLogin);
+        const QString listed = revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), kLogin);
         m_env.server->setRevisionDate(kLogin, listed);
         std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
         QVERIFY(item);
@@ -592,7 +576,7 @@ private Q_SLOTS:
 
         m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-10-01T00:00:00.000Z"));
         item->name = QStringLiteral("third");
-        QVERIFY(failureOf(m_repo->saveCipher(*item)).startsWith("HTTP 400"));
+        QVERIFY(writeFailureOf(m_repo->saveCipher(*item)).startsWith("HTTP 400"));
         const QString stored = m_env.server->storedCiphers().value(kLogin).value("name").toString();
         QCOMPARE(await(m_env.crypto->decryptString(stored)), std::optional<QString>("second"));
     }
@@ -720,14 +704,14 @@ private Q_SLOTS:
         await(m_repo->sync());
         m_env.server->failNext("PUT", "/api/ciphers/" + kActiveItem, 400, 1, json("{'message':'bad name'}"));
         // The server's failure itself, whose words the screens show.
-        const QString refused = failureOf(m_repo->saveCipher(baseItem(CipherType::SecureNote, "x")));
+        const QString refused = writeFailureOf(m_repo->saveCipher(baseItem(CipherType::SecureNote, "x")));
         QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))),
                  qPrintable(refused));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
 
         // Creation needs the server: no queue, the client's own failure.
         serverDown();
-        const QString failure = failureOf(discard(m_repo->createCipher(baseItem(CipherType::SecureNote, "x"))));
+        const QString failure = writeFailureOf(discard(m_repo->createCipher(baseItem(CipherType::SecureNote, "x"))));
         QVERIFY2(failure.startsWith("connection error"), qPrintable(failure));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
     }
@@ -748,7 +732,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(QString, op);
-        m_env.server->setSyncAnswer(fixture(answer));
+        m_env.server->setSyncAnswer(VaultRepositoryEnv::fixture(answer));
         const SyncResult before = await(m_repo->sync());
         const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
         await(run(op));
@@ -885,14 +869,15 @@ private Q_SLOTS:
         await(m_repo->sync());
         m_env.server->clearRequests();
         AttachmentItem attachment{"att-x", "a.txt", 4, "4 B", std::nullopt};
-        QCOMPARE(failureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem))),
+        QCOMPARE(writeFailureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem))),
                  QStringLiteral("attachment_key_missing"));
         QVERIFY(m_env.server->requests().isEmpty());
 
         // A file that does not decrypt under the attachment's key is no result.
         m_env.server->addAttachment("att-x", {kActiveItem, "k", "n", QByteArray(80, 'x')});
         attachment.keyBytes = QByteArray(64, 'k');
-        QVERIFY(failureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem))) != "(no failure)");
+        QVERIFY(writeFailureOf(discard(m_repo->downloadAndDecryptAttachment(attachment, kActiveItem)))
+                != "(no failure)");
     }
 };
 

@@ -15,6 +15,7 @@
 #include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
 #include "support/seeded_vault_notifier.h"
+#include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
 
 #include <QTemporaryDir>
@@ -29,20 +30,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-VaultItemShell shell(const QString &id)
-{
-    VaultItemShell s;
-    s.id = id;
-    s.name = id;
-    return s;
-}
-
 // Enough shells for the loaded state to be made on a worker.
 QList<VaultItemShell> bigVault(const QString &prefix)
 {
     QList<VaultItemShell> shells;
     for (qsizetype i = 0; i < VaultNotifier::kSearchOnWorkerFrom; ++i)
-        shells.append(shell(prefix + QString::number(i)));
+        shells.append(itemShell(prefix + QString::number(i)));
     return shells;
 }
 
@@ -63,7 +56,7 @@ class TestVaultNotifier : public QObject
     // Loads a vault of items A and B without going through the cache service.
     void load()
     {
-        auto loaded = VaultStateLoaded({shell("A"), shell("B")}, {}, {}, false, 0, nullptr);
+        auto loaded = VaultStateLoaded({itemShell("A"), itemShell("B")}, {}, {}, false, 0, nullptr);
         // The notifier publishes only through its operations; start from a loaded state.
         container.reset();
         init(loaded);
@@ -124,7 +117,7 @@ private Q_SLOTS:
     void lockDuringSyncPublishesNothing()
     {
         repo->holdSync = true;
-        repo->result.shells = {shell("A")};
+        repo->result.shells = {itemShell("A")};
         auto running = notifier().sync();
         QVERIFY(std::holds_alternative<VaultStateLoading>(notifier().state()));
         notifier().reset();
@@ -214,7 +207,7 @@ private Q_SLOTS:
     void joinedSyncsShareOneRun()
     {
         repo->holdSync = true;
-        repo->result.shells = {shell("A")};
+        repo->result.shells = {itemShell("A")};
         auto first = notifier().sync();
         auto second = notifier().sync();
         auto third = notifier().sync();

@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
+#include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
 
 #include <QTemporaryDir>
@@ -21,21 +22,12 @@
 
 namespace {
 
-QCoro::Task<> tick()
+QCoro::Task<> nextTimerTick()
 {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(2);
     co_await timer;
-}
-
-VaultItemShell shell(const QString &id, const std::optional<QString> &folder = {})
-{
-    VaultItemShell s;
-    s.id = id;
-    s.name = id;
-    s.folderId = folder;
-    return s;
 }
 
 VaultItem item(const QString &id)
@@ -60,7 +52,7 @@ public:
     {
         calls << name + ' ' + argument;
         while (hold)
-            co_await tick();
+            co_await nextTimerTick();
         if (failing.contains(name))
             throw CodedException("HTTP 500: " + name);
     }
@@ -81,7 +73,7 @@ public:
     {
         const QList<QList<VaultItem>> chunks = decryptChunks;
         for (qsizetype n = 0; n < chunks.size(); ++n) {
-            auto wait = tick();
+            auto wait = nextTimerTick();
             co_await wait;
             for (const VaultItem &i : chunks.at(n))
                 onItem(i.id, std::make_shared<const VaultItem>(i));
@@ -139,12 +131,6 @@ public:
     QCoro::Task<void> deleteAttachment(QString, QString id) override { return step("deleteAttachment", id); }
 };
 
-template<typename T>
-QCoro::Task<> discard(QCoro::Task<T> task)
-{
-    co_await task;
-}
-
 } // namespace
 
 class TestVaultNotifierWrites : public QObject
@@ -176,7 +162,7 @@ class TestVaultNotifierWrites : public QObject
     // The vault after a sync of A (decrypted), B and the folder F, the collection K.
     void load()
     {
-        repo->result.shells = {shell("A", "F"), shell("B")};
+        repo->result.shells = {itemShell("A", "F"), itemShell("B")};
         repo->result.folders = {VaultFolder{"F", "Folder"}};
         repo->result.collections = {VaultCollection{"K", "Coll", "O"}};
         awaitTask(notifier().sync());
@@ -277,7 +263,7 @@ private Q_SLOTS:
         QList<VaultItemShell> shells;
         QHash<QString, VaultItem> items;
         for (const QString id : {"A", "B", "C", "D"}) {
-            VaultItemShell s = shell(id);
+            VaultItemShell s = itemShell(id);
             s.revisionDate = listed;
             shells.append(s);
             VaultItem full = item(id);
@@ -316,7 +302,7 @@ private Q_SLOTS:
         const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
         QList<VaultItem> decrypted;
         for (qsizetype i = 0; i < VaultNotifier::kSearchOnWorkerFrom; ++i) {
-            VaultItemShell s = shell(QStringLiteral("I%1").arg(i));
+            VaultItemShell s = itemShell(QStringLiteral("I%1").arg(i));
             s.revisionDate = listed;
             repo->result.shells.append(s);
             VaultItem full = item(s.id);
@@ -356,7 +342,7 @@ private Q_SLOTS:
         const QDateTime listed = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
         QList<QList<VaultItem>> chunks;
         for (const QString id : {"A", "B"}) {
-            VaultItemShell s = shell(id);
+            VaultItemShell s = itemShell(id);
             s.revisionDate = listed;
             repo->result.shells.append(s);
             VaultItem full = item(id);
@@ -464,7 +450,7 @@ private Q_SLOTS:
         auto running = run(op);
 
         // Meanwhile: a sync brings C and keeps A decrypted, then the user searches and selects B.
-        repo->result.shells = {shell("A", "F"), shell("B"), shell("C")};
+        repo->result.shells = {itemShell("A", "F"), itemShell("B"), itemShell("C")};
         awaitTask(notifier().sync());
         awaitTask(notifier().ensureFullyDecrypted(a));
         notifier().setSearchQuery("c");

@@ -37,7 +37,7 @@ QList<VaultItemShell> manyShells()
 }
 
 // One item decrypted already: a search finds it by its username too.
-VaultItem decrypted()
+VaultItem searchedItem()
 {
     VaultItem item;
     item.id = QStringLiteral("item-7");
@@ -83,7 +83,7 @@ private Q_SLOTS:
             vaultRepositoryProvider.overrideWithValue(repo),
             workerRunnerProvider.overrideWithValue(workers),
             seededVaultNotifier(
-                VaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr).withFullItem(decrypted())),
+                VaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr).withFullItem(searchedItem())),
         });
     }
 

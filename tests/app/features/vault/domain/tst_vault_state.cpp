@@ -5,8 +5,8 @@
 
 namespace {
 
-VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
-                     CipherType type = CipherType::Login)
+VaultItemShell shellNamed(const QString &id, const QString &name, std::optional<QString> folder = {},
+                          CipherType type = CipherType::Login)
 {
     VaultItemShell s;
     s.id = id;
@@ -28,14 +28,14 @@ QStringList ids(const QList<VaultItemShell> &shells)
 // Five active items and one trashed login whose username is "bob".
 VaultStateLoaded fixture()
 {
-    VaultItemShell github = shell("1", "GitHub", QString("f1"));
+    VaultItemShell github = shellNamed("1", "GitHub", QString("f1"));
     github.firstUri = "https://github.com";
-    VaultItemShell bank = shell("2", "bank", std::nullopt, CipherType::Card);
-    VaultItemShell note = shell("3", "Notes", QString(""), CipherType::SecureNote);
-    VaultItemShell sub = shell("4", "Sub item", QString("f2"));
-    VaultItemShell org = shell("5", "Org login", QString("f1"));
+    VaultItemShell bank = shellNamed("2", "bank", std::nullopt, CipherType::Card);
+    VaultItemShell note = shellNamed("3", "Notes", QString(""), CipherType::SecureNote);
+    VaultItemShell sub = shellNamed("4", "Sub item", QString("f2"));
+    VaultItemShell org = shellNamed("5", "Org login", QString("f1"));
     org.organizationId = "o1";
-    VaultItemShell trashed = shell("6", "Old", std::nullopt);
+    VaultItemShell trashed = shellNamed("6", "Old", std::nullopt);
     trashed.deletedDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC);
     const QList<VaultFolder> folders{{"f1", "Work"}, {"f2", "Work/Sub"}};
     VaultStateLoaded state({github, bank, note, sub, org, trashed}, folders, {}, false, 0, nullptr);
@@ -256,12 +256,12 @@ private Q_SLOTS:
 
     void collectionAndTagFilters()
     {
-        VaultItemShell a = shell("a", "A");
+        VaultItemShell a = shellNamed("a", "A");
         a.collectionIds = {"c1"};
         a.tags = {"x", "y"};
-        VaultItemShell b = shell("b", "B");
+        VaultItemShell b = shellNamed("b", "B");
         b.tags = {"x"};
-        VaultItemShell t = shell("t", "T");
+        VaultItemShell t = shellNamed("t", "T");
         t.tags = {"only-trash"};
         t.deletedDate = QDateTime::currentDateTimeUtc();
         const VaultStateLoaded state({a, b, t}, {}, {}, false, 0, nullptr);

@@ -7,7 +7,7 @@ namespace {
 
 const QDateTime now(QDate(2026, 6, 1), QTime(12, 0, 0, 500), Qt::UTC);
 
-VaultItemShell shell(const QString &id, std::optional<QString> folder = {}, QDateTime revision = now)
+VaultItemShell datedShell(const QString &id, std::optional<QString> folder = {}, QDateTime revision = now)
 {
     VaultItemShell s;
     s.id = id;
@@ -38,9 +38,9 @@ private Q_SLOTS:
     void recentChangesAreStrictlyLater()
     {
         const QList<VaultItemShell> shells{
-            shell("exactly7", {}, now.addSecs(-7 * 86400)),
-            shell("justUnder7", {}, now.addSecs(-7 * 86400).addMSecs(1)),
-            shell("exactly90", {}, now.addSecs(-90 * 86400)),
+            datedShell("exactly7", {}, now.addSecs(-7 * 86400)),
+            datedShell("justUnder7", {}, now.addSecs(-7 * 86400).addMSecs(1)),
+            datedShell("exactly90", {}, now.addSecs(-90 * 86400)),
         };
         const VaultStatistics s = VaultStatistics::fromState(VaultStateLoaded(shells, {}, {}, false, 0, nullptr), now);
         QCOMPARE(s.modified7d, 1);
@@ -52,11 +52,11 @@ private Q_SLOTS:
     {
         // Folder k gets k+1 items, except that "f0" and "f1" tie at 1 item and "f1" comes first.
         QList<VaultItemShell> shells;
-        shells.append(shell("first", QString("f1")));
+        shells.append(datedShell("first", QString("f1")));
         for (int k = 0; k < 12; ++k)
             for (int i = 0; i < (k == 1 ? 0 : qMax(k, 1)); ++i)
-                shells.append(shell(QStringLiteral("f%1-%2").arg(k).arg(i), QStringLiteral("f%1").arg(k)));
-        shells.append(shell("unknown-folder", QString("ghost")));
+                shells.append(datedShell(QStringLiteral("f%1-%2").arg(k).arg(i), QStringLiteral("f%1").arg(k)));
+        shells.append(datedShell("unknown-folder", QString("ghost")));
         shells[0].tags = {"t", "t", "u"};
         QList<VaultFolder> folders;
         for (int k = 0; k < 12; ++k)
@@ -78,14 +78,14 @@ private Q_SLOTS:
 
     void decryptedFiguresAndTrash()
     {
-        VaultItemShell login = shell("l");
+        VaultItemShell login = datedShell("l");
         login.hasPassword = true;
         login.organizationId = "o";
         login.collectionIds = {"c", "c2"};
-        VaultItemShell login2 = shell("l2");
+        VaultItemShell login2 = datedShell("l2");
         login2.organizationId = "o";
         login2.collectionIds = {"c"};
-        VaultItemShell trashed = shell("t", QString("f"));
+        VaultItemShell trashed = datedShell("t", QString("f"));
         trashed.favorite = true;
         trashed.deletedDate = now;
         VaultStateLoaded state({login, login2, trashed}, {}, {}, false, 0, nullptr);

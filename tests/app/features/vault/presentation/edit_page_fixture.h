@@ -6,7 +6,9 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
+#include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
+#include "support/child_named.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "support/seeded_vault_notifier.h"
@@ -16,6 +18,12 @@
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QWidget>
+
+// The editor's field of this object name.
+inline EditField *editFieldNamed(QWidget *page, const char *name)
+{
+    return childNamed<EditField>(page, QString::fromLatin1(name));
+}
 
 // The dialog of this name below owner that is on screen, if any.
 inline QDialog *visibleDialog(QWidget *owner, const QString &name)

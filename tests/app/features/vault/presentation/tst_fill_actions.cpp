@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-VaultItem login(std::optional<QString> username, std::optional<QString> password, QStringList uris = {})
+VaultItem fillLogin(std::optional<QString> username, std::optional<QString> password, QStringList uris = {})
 {
     VaultItem item;
     item.id = QStringLiteral("i1");
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QFETCH(bool, sheet);
         FillEnv env;
         env.autoFill.outcome = outcome;
-        env.run(env.quickFill(login(QStringLiteral("bob"), QStringLiteral("pw"))));
+        env.run(env.quickFill(fillLogin(QStringLiteral("bob"), QStringLiteral("pw"))));
         QCOMPARE(env.fills(), QStringList{"bob"});
         QCOMPARE(env.snack(), message);
         QCOMPARE(env.sheet() != nullptr, sheet);
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QFETCH(int, requests);
         FillEnv env;
         env.autoFill.outcome = FillOutcome::NoPermission;
-        env.run(env.quickFill(login(QStringLiteral("bob"), QStringLiteral("pw"))));
+        env.run(env.quickFill(fillLogin(QStringLiteral("bob"), QStringLiteral("pw"))));
         QPointer<AutoFillPermissionDialog> dialog = env.permissionDialog();
         QVERIFY(dialog);
         QVERIFY(env.snack().isEmpty());
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         FillEnv env;
         QDialog *dialog = FillActions::showQuickFillSheet(env.root.get(), *env.container,
-                                                          login(QStringLiteral("bob"), QStringLiteral("s3cret")));
+                                                          fillLogin(QStringLiteral("bob"), QStringLiteral("s3cret")));
         auto *user = dialog->findChild<FillRow *>(QStringLiteral("usernameRow"));
         auto *pass = dialog->findChild<FillRow *>(QStringLiteral("passwordRow"));
         QVERIFY(user && pass);
@@ -209,11 +209,11 @@ private Q_SLOTS:
     {
         FillEnv env;
         QDialog *one = FillActions::showQuickFillSheet(env.root.get(), *env.container,
-                                                       login(QStringLiteral("bob"), QString()));
+                                                       fillLogin(QStringLiteral("bob"), QString()));
         QCOMPARE(one->findChildren<FillRow *>().size(), 1);
         QVERIFY(!one->findChild<QToolButton *>(QStringLiteral("toggle")));
         one->close();
-        QDialog *none = FillActions::showQuickFillSheet(env.root.get(), *env.container, login({}, {}));
+        QDialog *none = FillActions::showQuickFillSheet(env.root.get(), *env.container, fillLogin({}, {}));
         QVERIFY(none->findChildren<FillRow *>().isEmpty());
         QVERIFY(none->findChild<QPushButton *>(QStringLiteral("close")));
     }
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, uri);
         QFETCH(QString, message);
         FillEnv env;
-        env.run(env.launch(uri, login(QStringLiteral("bob"), QStringLiteral("pw")).login));
+        env.run(env.launch(uri, fillLogin(QStringLiteral("bob"), QStringLiteral("pw")).login));
         QCOMPARE(env.snack(), message);
         QVERIFY(env.fills().isEmpty());
     }
@@ -253,7 +253,8 @@ private Q_SLOTS:
     {
         FillEnv env;
         env.opener->throwOnAsk = true;
-        env.run(env.launch(QStringLiteral("anydesk://1"), login(QStringLiteral("bob"), QStringLiteral("pw")).login));
+        env.run(
+            env.launch(QStringLiteral("anydesk://1"), fillLogin(QStringLiteral("bob"), QStringLiteral("pw")).login));
         QVERIFY(env.snack().isEmpty());
         QVERIFY(env.noRequests() || env.fills().isEmpty());
     }
@@ -263,7 +264,7 @@ private Q_SLOTS:
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("https"), QStringLiteral("firefox.desktop"));
         env.run(env.launch(QStringLiteral("https://example.com"),
-                           login(QStringLiteral("bob"), QStringLiteral("pw")).login));
+                           fillLogin(QStringLiteral("bob"), QStringLiteral("pw")).login));
         QCOMPARE(env.opener->opened, QStringList{"https://example.com"});
         QVERIFY(env.noRequests());
         QVERIFY(env.snack().isEmpty());
@@ -277,7 +278,7 @@ private Q_SLOTS:
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
         env.tracker->activate(QStringLiteral("anydesk")); // an older AnyDesk window was in front before
         QCoro::Task<> running = env.launch(QStringLiteral("anydesk://123"),
-                                           login(QStringLiteral("bob"), QStringLiteral("pw")).login);
+                                           fillLogin(QStringLiteral("bob"), QStringLiteral("pw")).login);
         QCOMPARE(env.opener->opened, QStringList{"anydesk://123"});
         env.clock->advance(2s);
         env.tracker->activate(QStringLiteral("firefox"));
@@ -295,7 +296,7 @@ private Q_SLOTS:
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("teamviewer"), QStringLiteral("com.teamviewer.TeamViewer.desktop"));
         QCoro::Task<> running = env.launch(QStringLiteral("teamviewer://control?device=1"),
-                                           login(QStringLiteral("bob"), QStringLiteral("pw")).login);
+                                           fillLogin(QStringLiteral("bob"), QStringLiteral("pw")).login);
         env.clock->advance(14s);
         QVERIFY(!env.sheet());
         env.clock->advance(1s);
@@ -308,7 +309,7 @@ private Q_SLOTS:
     {
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("supremo"), QStringLiteral("supremo.desktop"));
-        env.run(env.launch(QStringLiteral("supremo://1"), login({}, {}).login));
+        env.run(env.launch(QStringLiteral("supremo://1"), fillLogin({}, {}).login));
         env.run(env.launch(QStringLiteral("supremo://1"), std::nullopt));
         QCOMPARE(env.opener->opened.size(), 2);
         QCOMPARE(env.clock->activeTimers(), 0);
@@ -334,7 +335,7 @@ private Q_SLOTS:
         FillEnv env;
         env.autoFill.outcome = outcome;
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
-        QCoro::Task<> running = env.launch(QStringLiteral("anydesk://1"), login(QString(), QString()).login);
+        QCoro::Task<> running = env.launch(QStringLiteral("anydesk://1"), fillLogin(QString(), QString()).login);
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
         awaitTask(std::move(running));
@@ -354,7 +355,7 @@ private Q_SLOTS:
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
         QCoro::Task<> running = env.launch(QStringLiteral("anydesk://1"),
-                                           login(QStringLiteral("bob"), QStringLiteral("pw")).login);
+                                           fillLogin(QStringLiteral("bob"), QStringLiteral("pw")).login);
         env.root->hide();
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
@@ -370,13 +371,13 @@ private Q_SLOTS:
         env.opener->handlers.insert(QStringLiteral("anydesk"), QStringLiteral("anydesk.desktop"));
         env.run(FillActions::fillRequest(
             env.root.get(), *env.container,
-            login(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example", "anydesk://1"})));
+            fillLogin(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example", "anydesk://1"})));
         QVERIFY(env.opener->opened.isEmpty());
         QCOMPARE(env.fills(), QStringList{"bob"});
 
         QCoro::Task<> running = FillActions::fillRequest(
             env.root.get(), *env.container,
-            login(QStringLiteral("eve"), QStringLiteral("pw"), {" AnyDesk://7 ", "https://a"}));
+            fillLogin(QStringLiteral("eve"), QStringLiteral("pw"), {" AnyDesk://7 ", "https://a"}));
         QCOMPARE(env.opener->opened, QStringList{"AnyDesk://7"});
         env.tracker->activate(QStringLiteral("anydesk"));
         env.clock->advance(250ms);
@@ -392,7 +393,7 @@ private Q_SLOTS:
         shell.firstUri = QStringLiteral("https://a.example");
         env.backend->load({shell});
         env.backend->items.insert(QStringLiteral("i1"),
-                                  login(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example"}));
+                                  fillLogin(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example"}));
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), true));
         QCOMPARE(env.opener->opened, QStringList{"https://a.example"});
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), false));

@@ -54,14 +54,6 @@ VaultItem loginItem(const QString &id = QStringLiteral("item-1"))
     return item;
 }
 
-EditField *fieldOf(QWidget *page, const char *name)
-{
-    auto *f = page->findChild<EditField *>(QString::fromLatin1(name));
-    if (!f)
-        qFatal("no field %s", name);
-    return f;
-}
-
 QList<EditField *> uriRowsOf(QWidget *page)
 {
     return page->findChildren<EditField *>(QStringLiteral("uri"));
@@ -124,12 +116,12 @@ void TestVaultEditPage::nameCheck()
     SaveRecorder recorder;
     VaultEditPage *page = f.open(loginItem(), recorder.action());
     QPointer<VaultEditPage> alive(page);
-    fieldOf(page, "name")->setText(typed);
+    editFieldNamed(page, "name")->setText(typed);
     awaitTask(page->save());
     if (saved.isEmpty()) {
         QVERIFY(recorder.items.isEmpty());
         QVERIFY(alive && page->isVisible());
-        QCOMPARE(fieldOf(page, "name")->errorText(), QStringLiteral("Required field"));
+        QCOMPARE(editFieldNamed(page, "name")->errorText(), QStringLiteral("Required field"));
     } else {
         QCOMPARE(recorder.items.size(), 1);
         QCOMPARE(recorder.items.first().name, saved);
@@ -178,13 +170,13 @@ void TestVaultEditPage::textValuesTrimmedButPasswordsKept()
     SaveRecorder recorder;
     VaultEditPage *page = f.open(loginItem(), recorder.action());
     // The password starts masked; the eye shows it.
-    QCOMPARE(fieldOf(page, "password")->lineEdit()->echoMode(), QLineEdit::Password);
+    QCOMPARE(editFieldNamed(page, "password")->lineEdit()->echoMode(), QLineEdit::Password);
     page->findChild<QToolButton *>("passwordEye")->click();
-    QCOMPARE(fieldOf(page, "password")->lineEdit()->echoMode(), QLineEdit::Normal);
-    fieldOf(page, "username")->setText("  bob  ");
-    fieldOf(page, "password")->setText("  ");
-    fieldOf(page, "totp")->setText(" otpauth://totp/x?secret=AB ");
-    fieldOf(page, "notes")->setText(" \n  \t");
+    QCOMPARE(editFieldNamed(page, "password")->lineEdit()->echoMode(), QLineEdit::Normal);
+    editFieldNamed(page, "username")->setText("  bob  ");
+    editFieldNamed(page, "password")->setText("  ");
+    editFieldNamed(page, "totp")->setText(" otpauth://totp/x?secret=AB ");
+    editFieldNamed(page, "notes")->setText(" \n  \t");
     awaitTask(page->save());
     QCOMPARE(recorder.items.size(), 1);
     const VaultItem &item = recorder.items.first();
@@ -197,9 +189,9 @@ void TestVaultEditPage::textValuesTrimmedButPasswordsKept()
     EditPageFixture g;
     SaveRecorder second;
     page = g.open(loginItem(), second.action());
-    fieldOf(page, "username")->setText("");
-    fieldOf(page, "password")->setText("");
-    fieldOf(page, "notes")->setText("  line 1\nline 2  ");
+    editFieldNamed(page, "username")->setText("");
+    editFieldNamed(page, "password")->setText("");
+    editFieldNamed(page, "notes")->setText("  line 1\nline 2  ");
     awaitTask(page->save());
     QCOMPARE(second.items.first().login->username, std::nullopt);
     QCOMPARE(second.items.first().login->password, std::nullopt);
@@ -349,12 +341,12 @@ void TestVaultEditPage::cardAndIdentityFields()
     VaultItem card = VaultEditPage::blankItem(CipherType::Card);
     card.name = QStringLiteral("Visa");
     VaultEditPage *page = f.open(card, recorder.action());
-    QCOMPARE(fieldOf(page, "expMonth")->label(), QStringLiteral("Expiry month"));
-    fieldOf(page, "cardholderName")->setText(" Ann Cole ");
-    fieldOf(page, "number")->setText(" 4111 1111 ");
+    QCOMPARE(editFieldNamed(page, "expMonth")->label(), QStringLiteral("Expiry month"));
+    editFieldNamed(page, "cardholderName")->setText(" Ann Cole ");
+    editFieldNamed(page, "number")->setText(" 4111 1111 ");
     // Month and year are free texts: nothing checks their range.
-    fieldOf(page, "expMonth")->setText("13");
-    fieldOf(page, "expYear")->setText("99");
+    editFieldNamed(page, "expMonth")->setText("13");
+    editFieldNamed(page, "expYear")->setText("99");
     awaitTask(page->save());
     QCOMPARE(recorder.items.first().card, (std::optional<CardDetails>(CardDetails{"Ann Cole", std::nullopt, "4111 1111",
                                                                                   "13", "99", std::nullopt})));
@@ -364,10 +356,10 @@ void TestVaultEditPage::cardAndIdentityFields()
     person.identity->ssn = QStringLiteral("SSN-1");
     person.identity->address3 = QStringLiteral("Annex");
     page = f.open(person, recorder.action());
-    QCOMPARE(fieldOf(page, "state")->label(), QStringLiteral("State / Province"));
-    fieldOf(page, "firstName")->setText(" Ann ");
-    fieldOf(page, "email")->setText(" ann@example.org ");
-    fieldOf(page, "identityUsername")->setText("annc");
+    QCOMPARE(editFieldNamed(page, "state")->label(), QStringLiteral("State / Province"));
+    editFieldNamed(page, "firstName")->setText(" Ann ");
+    editFieldNamed(page, "email")->setText(" ann@example.org ");
+    editFieldNamed(page, "identityUsername")->setText("annc");
     awaitTask(page->save());
     const IdentityDetails saved = *recorder.items.last().identity;
     QCOMPARE(saved.firstName, std::optional<QString>("Ann"));
@@ -417,8 +409,8 @@ void TestVaultEditPage::failedSaveKeepsEverything()
     VaultItem item = VaultEditPage::blankItem(CipherType::Login);
     VaultEditPage *page = f.open(item);
     QPointer<VaultEditPage> alive(page);
-    fieldOf(page, "name")->setText("Bank");
-    fieldOf(page, "password")->setText(" secret ");
+    editFieldNamed(page, "name")->setText("Bank");
+    editFieldNamed(page, "password")->setText(" secret ");
     uriRowsOf(page).first()->setText("https://bank");
     page->findChild<CustomFieldsEditor *>()->addField();
     page->findChild<TagsEditor *>()->input()->setText("money");
@@ -433,8 +425,8 @@ void TestVaultEditPage::failedSaveKeepsEverything()
     QCOMPARE(VaultEditPage::kErrorMessageMs, 10000);
     QVERIFY(!page->isSaving());
     QVERIFY(page->findChild<QPushButton *>("save")->isVisibleTo(page));
-    QCOMPARE(fieldOf(page, "name")->text(), QStringLiteral("Bank"));
-    QCOMPARE(fieldOf(page, "password")->text(), QStringLiteral(" secret "));
+    QCOMPARE(editFieldNamed(page, "name")->text(), QStringLiteral("Bank"));
+    QCOMPARE(editFieldNamed(page, "password")->text(), QStringLiteral(" secret "));
     QCOMPARE(uriRowsOf(page).first()->text(), QStringLiteral("https://bank"));
     QCOMPARE(page->findChild<CustomFieldsEditor *>()->rows().size(), 1);
     QCOMPARE(page->findChild<TagsEditor *>()->tags(), QStringList{"money"});
@@ -571,10 +563,10 @@ void TestVaultEditPage::sshPrivateKeyRoundTrip()
     item.name = QStringLiteral("deploy key");
     VaultEditPage *page = f.open(item, recorder.action());
     // Pasted into the empty field, then masked as soon as it is hidden again.
-    EditField *privateKey = fieldOf(page, "privateKey");
+    EditField *privateKey = editFieldNamed(page, "privateKey");
     privateKey->textEdit()->setFocus();
     privateKey->textEdit()->insertPlainText(QString::fromUtf8(original));
-    fieldOf(page, "publicKey")->setText(QString::fromUtf8(publicLine) + "\n");
+    editFieldNamed(page, "publicKey")->setText(QString::fromUtf8(publicLine) + "\n");
     awaitTask(page->save());
     const SshKeyDetails saved = *recorder.items.first().sshKey;
     QCOMPARE(saved.privateKey->toUtf8(), original);
@@ -597,7 +589,7 @@ void TestVaultEditPage::sshPrivateKeyRoundTrip()
     // Opened again, the stored key is masked and comes back unchanged.
     VaultItem stored = recorder.items.first();
     page = f.open(stored, recorder.action());
-    privateKey = fieldOf(page, "privateKey");
+    privateKey = editFieldNamed(page, "privateKey");
     QVERIFY(privateKey->isMasked());
     QCOMPARE(privateKey->findChild<QStackedWidget *>()->currentWidget()->objectName(), QStringLiteral("mask"));
     page->findChild<QToolButton *>("privateKeyEye")->click();

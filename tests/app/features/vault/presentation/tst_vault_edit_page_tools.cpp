@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-VaultItem loginItem()
+VaultItem twoAddressLogin()
 {
     VaultItem item = VaultEditPage::blankItem(CipherType::Login);
     item.id = QStringLiteral("item-1");
@@ -41,11 +41,6 @@ VaultItem sshItem(const QString &name)
     return item;
 }
 
-EditField *fieldOf(QWidget *page, const char *name)
-{
-    return childNamed<EditField>(page, QString::fromLatin1(name));
-}
-
 template<typename T = QAbstractButton>
 T *button(QWidget *parent, const char *name)
 {
@@ -62,8 +57,8 @@ private Q_SLOTS:
     void generatedPasswordReplacesTheFieldVisibly()
     {
         EditPageFixture f;
-        VaultEditPage *page = f.open(loginItem());
-        EditField *password = fieldOf(page, "password");
+        VaultEditPage *page = f.open(twoAddressLogin());
+        EditField *password = editFieldNamed(page, "password");
         QVERIFY(password->isMasked());
         auto *generate = button<QToolButton>(page, "generatePassword");
         QCOMPARE(generate->toolTip(), QStringLiteral("Generate password"));
@@ -89,7 +84,7 @@ private Q_SLOTS:
     void copiedPasswordIsClearedLater()
     {
         EditPageFixture f;
-        VaultEditPage *page = f.open(loginItem());
+        VaultEditPage *page = f.open(twoAddressLogin());
         button(page, "generatePassword")->click();
         auto *dialog = qobject_cast<PasswordGeneratorDialog *>(visibleDialog(page, "passwordGeneratorDialog"));
         button(dialog, "copy")->click();
@@ -105,7 +100,7 @@ private Q_SLOTS:
     void templateReplacesItsOwnRow()
     {
         EditPageFixture f;
-        VaultEditPage *page = f.open(loginItem());
+        VaultEditPage *page = f.open(twoAddressLogin());
         const QList<EditField *> rows = page->findChildren<EditField *>(QStringLiteral("uri"));
         QCOMPARE(rows.size(), 2);
         auto *second = button<QToolButton>(rows[1], "uriTemplate");
@@ -137,7 +132,7 @@ private Q_SLOTS:
     void helpButtonShowsTheFormats()
     {
         EditPageFixture f;
-        VaultEditPage *page = f.open(loginItem());
+        VaultEditPage *page = f.open(twoAddressLogin());
         auto *help = button<QToolButton>(page, "uriHelp");
         QCOMPARE(help->toolTip(), QStringLiteral("Supported URL formats"));
         help->click();
@@ -165,13 +160,14 @@ private Q_SLOTS:
         QCOMPARE(runner->heldCount(), 1);
         runner->runAll();
         QTRY_VERIFY(!page->isSaving());
-        const QString publicKey = fieldOf(page, "publicKey")->text();
+        const QString publicKey = editFieldNamed(page, "publicKey")->text();
         QVERIFY2(publicKey.startsWith(QStringLiteral("ssh-ed25519 AAAA")), qPrintable(publicKey));
         QVERIFY(publicKey.endsWith(QStringLiteral(" deploy")));
-        QVERIFY(
-            fieldOf(page, "privateKey")->text().startsWith(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n")));
-        QVERIFY(fieldOf(page, "privateKey")->isMasked());
-        QVERIFY(fieldOf(page, "fingerprint")->text().startsWith(QStringLiteral("SHA256:")));
+        QVERIFY(editFieldNamed(page, "privateKey")
+                    ->text()
+                    .startsWith(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n")));
+        QVERIFY(editFieldNamed(page, "privateKey")->isMasked());
+        QVERIFY(editFieldNamed(page, "fingerprint")->text().startsWith(QStringLiteral("SHA256:")));
     }
 
     void failedKeyGenerationKeepsTheFields()
@@ -182,9 +178,9 @@ private Q_SLOTS:
         // only the end state counts here; the busy state is checked with a real generation.
         auto generating = page->generateSshKey(SshKeyType::Ed25519);
         QTRY_VERIFY(!page->isSaving());
-        QCOMPARE(fieldOf(page, "publicKey")->text(), QStringLiteral("ssh-ed25519 OLD"));
-        QCOMPARE(fieldOf(page, "privateKey")->text(), QStringLiteral("OLD PRIVATE\n"));
-        QCOMPARE(fieldOf(page, "fingerprint")->text(), QStringLiteral("SHA256:old"));
+        QCOMPARE(editFieldNamed(page, "publicKey")->text(), QStringLiteral("ssh-ed25519 OLD"));
+        QCOMPARE(editFieldNamed(page, "privateKey")->text(), QStringLiteral("OLD PRIVATE\n"));
+        QCOMPARE(editFieldNamed(page, "fingerprint")->text(), QStringLiteral("SHA256:old"));
         auto *bar = f.root->findChild<SnackBar *>();
         QVERIFY(bar);
         QCOMPARE(bar->text(),
