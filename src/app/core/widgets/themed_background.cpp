@@ -26,18 +26,17 @@ const QPixmap &ThemedBackground::coverFor(const QString &asset)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (asset == m_coverAsset && m_cover.size() == pixels)
+    if (asset == m_coverAsset && pixels == m_coverPixels)
         return m_cover;
     const QImage picture = BackgroundPictures::instance().picture(asset);
     m_cover = QPixmap();
     m_coverAsset = picture.isNull() ? QString() : asset;
+    m_coverPixels = pixels;
     if (picture.isNull() || pixels.isEmpty())
         return m_cover;
-    // Cover the whole area, keeping proportions; crop what overflows. Scaled here once, not
-    // on every repaint of the screen above it.
-    const QImage scaled = picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect crop(QPoint((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2), pixels);
-    m_cover = QPixmap::fromImage(scaled.copy(crop));
+    // Cover the whole area, keeping proportions; what overflows is cropped when painted. Scaled
+    // here once, not on every repaint of the screen above it, and handed over without a copy.
+    m_cover = QPixmap::fromImage(picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     m_cover.setDevicePixelRatio(ratio);
     return m_cover;
 }
@@ -47,7 +46,9 @@ void ThemedBackground::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const QPixmap &cover = coverFor(assetFor(AppTheme::isDark(this)));
-    if (!cover.isNull())
-        painter.drawPixmap(0, 0, cover);
+    if (!cover.isNull()) {
+        const QSizeF shown = cover.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), cover);
+    }
     painter.fillRect(rect(), AppTheme::backdropVeil(AppTheme::scheme(this)));
 }

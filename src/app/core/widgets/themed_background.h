@@ -21,5 +21,6 @@ private:
     const QPixmap &coverFor(const QString &asset);
 
     QString m_coverAsset;
+    QSize m_coverPixels;
     QPixmap m_cover;
 };
