@@ -16,3 +16,8 @@ void keepFreedMemoryForReuse()
     // Free memory at the top of a heap is given back only beyond 256 MiB.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
+
+void giveFreedMemoryBack()
+{
+    malloc_trim(0);
+}

@@ -3,3 +3,7 @@
 // Keeps large freed blocks with the process for the next use instead of giving them back to the
 // system at once. Call first thing in main().
 void keepFreedMemoryForReuse();
+
+// Gives the memory freed so far back to the system, from the heaps of every thread, whatever the
+// limits above: for after a large job whose blocks will not be used again soon.
+void giveFreedMemoryBack();

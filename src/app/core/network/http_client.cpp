@@ -3,6 +3,7 @@
 #include "core/network/certificate_pin.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -81,7 +82,12 @@ public:
         m_abortedAs = kind;
         m_reply->abort();
     }
-    void stop() { m_timer->stop(); }
+    // The reply is finished: nothing may end it any more.
+    void stop()
+    {
+        m_timer->stop();
+        QObject::disconnect(m_cancelConnection);
+    }
     bool requestSent() const { return m_phase == Phase::Receiving; }
     const std::optional<Kind> &abortedAs() const { return m_abortedAs; }
     // For a time-out of this watch: how long it waited, and for what.
@@ -201,6 +207,10 @@ private:
 // Takes the body from the reply as it arrives. The reply then holds only what has not been read
 // yet, instead of the whole body beside a copy made at the end: for a vault's megabytes that is
 // half the memory, and no copy left for the UI thread after the last byte.
+//
+// It reads at most one slice per turn of the event loop. While the UI thread is busy, the
+// network thread queues up what arrives: tens of megabytes of a vault's answer, which copied at
+// once (into fresh pages) would freeze the window for a tenth of a second.
 class BodyCollector
 {
 public:
@@ -208,23 +218,46 @@ public:
     BodyCollector(QNetworkReply *reply, qint64 maxBytes, std::function<void()> overflow)
         : m_reply(reply), m_maxBytes(maxBytes), m_overflow(std::move(overflow))
     {
+        m_nextSlice.setSingleShot(true);
+        m_nextSlice.setInterval(0);
+        QObject::connect(&m_nextSlice, &QTimer::timeout, reply, [this] { readOn(); });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { reserve(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { readAvailable(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { readOn(); });
     }
 
-    // Empty for a reply closed by an abort, as the reply itself gives then.
+    // Reads the next slice of what the reply holds; true while more is left to read.
+    bool readSlice()
+    {
+        const qint64 available = m_reply->isOpen() ? m_reply->bytesAvailable() : 0;
+        if (available <= 0 || m_overflowed || tooLarge(m_body.size() + available))
+            return false;
+        const qint64 slice = std::min(available, kSliceBytes);
+        const qsizetype at = m_body.size();
+        m_body.resize(at + qsizetype(slice));
+        const qint64 read = m_reply->read(m_body.data() + at, slice);
+        m_body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+        return read > 0 && available > slice;
+    }
+
+    // What has been read; empty for a reply closed by an abort, as the reply itself gives then.
     QByteArray take()
     {
         if (!m_reply->isOpen())
             return {};
-        readAvailable();
         return std::move(m_body);
     }
 
 private:
     // The announced length is only a hint from the server: it reserves up to a bound.
     static constexpr qint64 kMaxReserve = 64 << 20;
+    // A few milliseconds of copying, page faults included.
+    static constexpr qint64 kSliceBytes = 1 << 20;
 
+    void readOn()
+    {
+        if (readSlice())
+            m_nextSlice.start();
+    }
     void reserve()
     {
         const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -244,20 +277,12 @@ private:
         }
         return true;
     }
-    void readAvailable()
-    {
-        const qint64 available = m_reply->bytesAvailable();
-        if (available <= 0 || m_overflowed || tooLarge(m_body.size() + available))
-            return;
-        const qsizetype at = m_body.size();
-        m_body.resize(at + qsizetype(available));
-        const qint64 read = m_reply->read(m_body.data() + at, available);
-        m_body.resize(at + qsizetype(std::max<qint64>(read, 0)));
-    }
 
     QNetworkReply *m_reply;
     const qint64 m_maxBytes;
     const std::function<void()> m_overflow;
+    // Gives the event loop a turn between two slices; ends with the collector.
+    QTimer m_nextSlice;
     bool m_overflowed = false;
     QByteArray m_body;
 };
@@ -474,6 +499,10 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
     if (!r->isFinished())
         co_await qCoro(r, &QNetworkReply::finished);
     watch.stop();
+    deadline.stop();
+    bodyDeadline.stop();
+    while (body.readSlice())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
     std::optional<HttpResponse> response;
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 // The themed picture behind a screen's body, with a tint for legibility; the child fills it.
+// Until the picture is decoded, the tinted surface stands in for it.
 class ThemedBackground : public QWidget
 {
     Q_OBJECT
@@ -16,6 +17,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_pictureAsset;
-    QPixmap m_picture;
+    // The picture of `asset` scaled to cover this widget, made once per picture and size.
+    const QPixmap &coverFor(const QString &asset);
+
+    QString m_coverAsset;
+    QSize m_coverPixels;
+    QPixmap m_cover;
 };

@@ -11,7 +11,58 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 using Kind = HttpException::Kind;
+
+namespace {
+
+// Answers one request from a thread of its own, so that its body goes out whether or not the
+// test's thread runs its event loop.
+class BodyWriterThread
+{
+public:
+    explicit BodyWriterThread(QByteArray body)
+    {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread = std::thread([this, body = std::move(body), listening = std::move(listening)]() mutable {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            listening.set_value(server.serverPort());
+            if (!server.waitForNewConnection(60000))
+                return;
+            QTcpSocket *socket = server.nextPendingConnection();
+            QByteArray head;
+            while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(60000))
+                head += socket->readAll();
+            m_requested = true;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+            socket->write(body);
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(60000)) {}
+            m_written = true;
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(60000);
+        });
+        m_port = port.get();
+    }
+    ~BodyWriterThread() { m_thread.join(); }
+
+    quint16 port() const { return m_port; }
+    bool requested() const { return m_requested; }
+    bool written() const { return m_written; }
+
+private:
+    std::thread m_thread;
+    quint16 m_port = 0;
+    std::atomic<bool> m_requested = false;
+    std::atomic<bool> m_written = false;
+};
+
+} // namespace
 
 class TestHttpClient : public QObject
 {
@@ -164,6 +215,38 @@ private Q_SLOTS:
         const QByteArray received = awaitTask(client->download("/big"));
         QCOMPARE(received.size(), body.size());
         QVERIFY(received == body);
+    }
+
+    // A vault's answer may come in while the UI thread is busy elsewhere; the network thread
+    // then queues all of it. The body still arrives whole and once, and is taken a little per
+    // turn of the event loop instead of tens of megabytes in one go.
+    void aBodyQueuedUpWhileTheUiWasBusyIsTakenInSlices()
+    {
+        QByteArray body(48 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 13 % 253);
+        BodyWriterThread server(body);
+        auto client = HttpClient::create({.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port())});
+        QCoro::Task<QByteArray> download = client->download("/big");
+
+        // The request goes out from the event loop; then the loop does not come round while
+        // the answer arrives.
+        QTRY_VERIFY_WITH_TIMEOUT(server.requested(), 60000);
+        for (int waited = 0; !server.written() && waited < 60000; waited += 5)
+            QThread::msleep(5);
+        QVERIFY(server.written());
+        QThread::msleep(200);
+
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
+        ticker.start();
+        const QByteArray received = awaitTask(std::move(download), 60000);
+        ticker.stop();
+        QCOMPARE(received.size(), body.size());
+        QVERIFY(received == body);
+        QVERIFY2(turns >= body.size() / (4 << 20), QByteArray::number(turns).constData());
     }
 
     void reportsFailureKinds_data()

@@ -1,12 +1,35 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/centered_scroll_layout.h"
+#include "core/widgets/background_pictures.h"
 #include "core/widgets/themed_background.h"
 #include "test_main/olvarin_test.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+bool isOneColour(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 class TestLayoutPieces : public QObject
 {
@@ -43,6 +66,58 @@ private Q_SLOTS:
         LogoBadge badge(88);
         QCOMPARE(badge.iconSize(), 45.76);
         QCOMPARE(badge.width(), 88);
+    }
+
+    // The picture is decoded on a worker, once: until then the tinted surface is painted, then
+    // the picture under the tint. An unreadable picture leaves the tinted surface.
+    void backgroundPictureIsDecodedOnceOffTheUiThread_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("picture") << true;
+        QTest::newRow("unreadable picture") << false;
+    }
+    void backgroundPictureIsDecodedOnceOffTheUiThread()
+    {
+        QFETCH(bool, readable);
+        // Shared with the decoder, which the process keeps after this test.
+        const auto decodes = std::make_shared<std::atomic<int>>(0);
+        const auto decodesOnUiThread = std::make_shared<std::atomic<int>>(0);
+        BackgroundPictures &pictures = BackgroundPictures::instance();
+        pictures.setDecoder([=, uiThread = QThread::currentThread()](const QString &) {
+            ++*decodes;
+            if (QThread::currentThread() == uiThread)
+                ++*decodesOnUiThread;
+            if (!readable)
+                return QImage();
+            QImage picture(400, 200, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QPainter(&picture).fillRect(200, 0, 200, 200, Qt::blue);
+            return picture;
+        });
+        QSignalSpy settled(&pictures, &BackgroundPictures::settled);
+
+        auto *content = new QWidget;
+        content->setAttribute(Qt::WA_TranslucentBackground);
+        ThemedBackground background(content);
+        background.resize(200, 100);
+        const QImage before = background.grab().toImage();
+        QVERIFY(isOneColour(before));
+        QCOMPARE(decodesOnUiThread->load(), 0);
+
+        QVERIFY(settled.wait(60000));
+        const QImage after = background.grab().toImage();
+        background.grab();
+        QCOMPARE(decodes->load(), 1);
+        QCOMPARE(decodesOnUiThread->load(), 0);
+        if (!readable) {
+            QCOMPARE(after, before);
+            return;
+        }
+        // Covered by the middle of the picture: red at the left, blue at the right.
+        const QColor left = after.pixelColor(10, 50);
+        const QColor right = after.pixelColor(190, 50);
+        QVERIFY2(left.red() > left.blue() && right.blue() > right.red(),
+                 qPrintable(left.name() + QLatin1Char(' ') + right.name()));
     }
 
     void themeSwitchSwapsPicturesAndScheme()

@@ -12,6 +12,7 @@
 #include "features/vault/data/vault_decryptor.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
+#include "platform/memory/allocator_tuning.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -36,6 +37,22 @@ bool keepsQueuedWrite(const HttpException &e)
 
 } // namespace
 
+// The tree goes with this call; the records hold what the rest needs.
+VaultSyncStore::ParsedAnswer VaultSyncStore::readAnswer(QByteArray json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw JsonFormatError(QStringLiteral("Sync answer is not a JSON object"));
+    ParsedAnswer answer;
+    QList<QJsonObject> cipherObjects;
+    answer.response = SyncResponse::fromJson(doc.object(), cipherObjects);
+    answer.writeExtras.reserve(cipherObjects.size());
+    for (const QJsonObject &cipher : std::as_const(cipherObjects))
+        answer.writeExtras.append(CipherWriteExtras::of(cipher));
+    return answer;
+}
+
 VaultSyncStore::VaultSyncStore(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
                                VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor)
     : m_api(api), m_storage(storage), m_crypto(crypto), m_cache(cache), m_answerWorkers(answerWorkers),
@@ -46,18 +63,11 @@ VaultSyncStore::VaultSyncStore(VaultApiClient &api, SecureStorageService &storag
 QCoro::Task<VaultSyncStore::ParsedAnswer> VaultSyncStore::parseAnswer(QByteArray json)
 {
     // A vault is megabytes of JSON: decode and read it on a worker.
-    QCoro::Task<ParsedAnswer> parsed = m_answerWorkers.run([json = std::move(json)] {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
-            throw JsonFormatError(QStringLiteral("Sync answer is not a JSON object"));
-        ParsedAnswer answer;
-        QList<QJsonObject> cipherObjects;
-        answer.response = SyncResponse::fromJson(doc.object(), cipherObjects);
-        // The tree goes with this run, on this thread; the records hold what the rest needs.
-        answer.writeExtras.reserve(cipherObjects.size());
-        for (const QJsonObject &cipher : std::as_const(cipherObjects))
-            answer.writeExtras.append(CipherWriteExtras::of(cipher));
+    QCoro::Task<ParsedAnswer> parsed = m_answerWorkers.run([json = std::move(json)]() mutable {
+        ParsedAnswer answer = readAnswer(std::exchange(json, QByteArray()));
+        // The text and its tree, several times the size of the vault's records, are gone now;
+        // the heaps would otherwise keep their pages while the items are decrypted on other threads.
+        giveFreedMemoryBack();
         return answer;
     });
     co_return co_await parsed;

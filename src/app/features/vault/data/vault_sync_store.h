@@ -53,6 +53,7 @@ private:
         SyncResponse response;
         QList<QByteArray> writeExtras;
     };
+    static ParsedAnswer readAnswer(QByteArray json);
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
     QCoro::Task<SyncResult> syncOnce();
     // `session` is the decryptor's session when the sync began. None without an offline copy.
