@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -24,4 +25,12 @@ inline void whenDialogShows(const QString &objectName, std::function<void(QDialo
         }
     });
     poll->start();
+}
+
+// Presses Escape in `dialog` as a user does: once the dialog is the active window. Before that
+// the key meets the shortcuts of the window below it, and a page's own Escape closes the page.
+inline void pressEscape(QDialog *dialog)
+{
+    QTest::qWaitForWindowActive(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
 }

@@ -2,6 +2,7 @@
 #include "core/widgets/awaited_file_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "support/await_task.h"
+#include "support/dialog_driver.h"
 #include "test_main/olvarin_test.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ private Q_SLOTS:
         switch (ending) {
         case Ending::Accept: dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click(); break;
         case Ending::Cancel: dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click(); break;
-        case Ending::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+        case Ending::Escape: pressEscape(dialog); break;
         case Ending::ParentGone: delete page; break;
         case Ending::AcceptParentGone:
             dialog->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
@@ -138,7 +139,7 @@ private Q_SLOTS:
                 delete parent;
             break;
         case Ending::Cancel: dialog->reject(); break;
-        case Ending::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+        case Ending::Escape: pressEscape(dialog); break;
         case Ending::ParentGone: delete parent; break;
         }
         QCOMPARE(awaitTask(std::move(choosing)), chosen ? std::optional(path) : std::nullopt);

@@ -163,7 +163,7 @@ private Q_SLOTS:
         f.open();
 
         // Escape is a no: nothing is sent.
-        whenDialogShows(QStringLiteral("wipeDialog"), [](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        whenDialogShows(QStringLiteral("wipeDialog"), [](QDialog *dialog) { pressEscape(dialog); });
         f.card("phone")->findChild<QPushButton *>("wipeButton")->click();
         QTRY_VERIFY(f.page->findChild<QDialog *>("wipeDialog"));
         QTRY_VERIFY(!f.page->findChild<QDialog *>("wipeDialog")); // answered, and gone

@@ -2,6 +2,7 @@
 
 #include "features/standalone/data/standalone_crypto.h"
 #include "support/clipped_texts.h"
+#include "support/dialog_driver.h"
 #include "test_main/olvarin_test.h"
 
 #include <QLabel>
@@ -211,7 +212,7 @@ private Q_SLOTS:
         if (how == QLatin1String("cancel"))
             dialog->findChild<QPushButton *>("repromptCancel")->click();
         else if (how == QLatin1String("escape"))
-            QTest::keyClick(dialog, Qt::Key_Escape);
+            pressEscape(dialog);
         else if (how == QLatin1String("outside"))
             QTest::mouseClick(env->root.get(), Qt::LeftButton, {}, QPoint(5, 5));
         else

@@ -19,6 +19,7 @@
 #include "platform/clock/clock.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_secrets_server.h"
+#include "support/dialog_driver.h"
 #include "test_main/olvarin_test.h"
 
 #include <QCalendarWidget>
@@ -564,7 +565,7 @@ private Q_SLOTS:
         f.open();
         f.page->machineAccountsTab()->showTokenDialog(QStringLiteral("vexa_sm_abc_secret"));
         auto *dialog = openDialog<MachineTokenDialog>("machineTokenDialog");
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        pressEscape(dialog);
         dialog->reject();
         dialog->close();
         QVERIFY(dialog->isVisible());

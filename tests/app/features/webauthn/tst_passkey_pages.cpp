@@ -374,7 +374,7 @@ private Q_SLOTS:
             if (confirm)
                 dialog->findChild<QPushButton *>("confirmButton")->click();
             else
-                QTest::keyClick(dialog, Qt::Key_Escape);
+                pressEscape(dialog);
         });
         QTRY_VERIFY(page->findChild<QToolButton *>("passkeyDeleteButton"));
         auto *remove = page->findChild<QToolButton *>("passkeyDeleteButton");

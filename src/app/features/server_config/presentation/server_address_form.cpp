@@ -43,15 +43,18 @@ QLabel *serverFormErrorLabel(const QString &objectName, QWidget *parent)
 class LinesHigh : public QObject
 {
 public:
-    LinesHigh(QPlainTextEdit *edit, int lines) : QObject(edit), m_edit(edit), m_lines(lines)
+    LinesHigh(QPlainTextEdit *edit, int lines)
+        : QObject(edit), m_edit(edit), m_viewport(edit->viewport()), m_lines(lines)
     {
-        edit->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The viewport's resize comes after the field has placed it inside its frame.
-        if (watched == m_edit->viewport() && event->type() == QEvent::Resize) {
+        // The viewport's resize comes after the field has placed it inside its frame. Compared
+        // with the viewport kept from the start: the field may be half destroyed when the last
+        // events of its viewport come.
+        if (watched == m_viewport && event->type() == QEvent::Resize) {
             const int wanted = m_lines * m_edit->fontMetrics().lineSpacing()
                                + 2 * int(m_edit->document()->documentMargin());
             const int viewport = m_edit->viewport()->height();
@@ -63,6 +66,7 @@ public:
 
 private:
     QPlainTextEdit *m_edit;
+    QWidget *m_viewport;
     int m_lines;
 };
 

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "support/await_task.h"
 #include "support/fake_cloud_backup_page_backend.h"
+#include "support/dialog_driver.h"
 #include "test_main/olvarin_test.h"
 
 #include <QDialog>
@@ -317,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->clientIdField()->accessibleName(), QStringLiteral("Client id"));
         QVERIFY(dialog->clientIdField()->text().isEmpty());
         if (answer == "cancel") {
-            QTest::keyClick(dialog, Qt::Key_Escape);
+            pressEscape(dialog);
         } else {
             QTest::keyClicks(dialog->clientIdField(), answer);
             QTest::keyClick(dialog->clientIdField(), Qt::Key_Return);
@@ -460,7 +461,7 @@ private Q_SLOTS:
         f.open();
         QCoro::Task<> connecting = f.page->connectProvider(CloudProviderType::Mega);
         QVERIFY(QTest::qWaitFor([&] { return f.dialog(QStringLiteral("megaAuthDialog")); }));
-        QTest::keyClick(f.dialog(QStringLiteral("megaAuthDialog")), Qt::Key_Escape);
+        pressEscape(f.dialog(QStringLiteral("megaAuthDialog")));
         awaitTask(std::move(connecting));
         QCOMPARE(f.backend->refreshes, 1);
         QVERIFY(f.button(CloudProviderType::Mega, "connect")->isVisible());
