@@ -9,6 +9,7 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/standalone_items_by_id.h"
 #include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_search_text.h"
 #include "foundation/worker/worker_runner.h"
@@ -323,13 +324,26 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
                                         shells ? &*shells : nullptr);
             };
             StandaloneWrittenList joined;
+            std::optional<VaultItemMap> itemsById;
             if (now.items.size() + written.size() >= kListOnWorkerFrom && attempt < kMergeAttempts) {
-                QCoro::Task<StandaloneWrittenList> joining = workers.run(std::move(join));
-                joined = co_await joining;
+                // The items by id come along, so that no screen hashes a large import's items on
+                // the UI thread.
+                const VaultItemMap *ready = now.readyItemsById();
+                auto joinWithMap = [join, items = now.items, before = ready ? std::optional(*ready) : std::nullopt] {
+                    StandaloneWrittenList list = join();
+                    VaultItemMap byId = before ? standaloneItemsById(*before, items, list.items)
+                                               : standaloneItemsById({}, {}, list.items);
+                    return std::pair(std::move(list), std::move(byId));
+                };
+                QCoro::Task<std::pair<StandaloneWrittenList, VaultItemMap>> joining = workers.run(
+                    std::move(joinWithMap));
+                std::pair<StandaloneWrittenList, VaultItemMap> made = co_await joining;
                 if (!self || !stillLoaded(generation))
                     co_return;
                 if (!loadedState()->items.isSharedWith(now.items))
                     continue;
+                joined = std::move(made.first);
+                itemsById = std::move(made.second);
             } else {
                 joined = join();
             }
@@ -341,7 +355,8 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
                                       .totalCount = latest.totalCount + added,
                                       .rowOffset = latest.rowOffset + added,
                                       .searchTexts = joined.searchTexts,
-                                      .shells = joined.shells}));
+                                      .shells = joined.shells,
+                                      .itemsById = std::move(itemsById)}));
             break;
         }
     }
