@@ -161,6 +161,13 @@ void TestStandaloneVaultNotifier::unlockReadsFirstPageThenPages()
     QVERIFY(!s.isLoadingMore);
     QCOMPARE(s.items.last().name, QStringLiteral("item 0"));
     QCOMPARE(distinctNames(s.items), 450);
+    // The pages bring the items by id with them, joined on the worker that joins the pages.
+    const StandaloneVaultLoaded paged = env.loaded();
+    const VaultItemMap *byId = paged.readyItemsById();
+    QVERIFY2(byId, "the items by id were not published with the pages");
+    QCOMPARE(byId->size(), paged.items.size());
+    for (const VaultItem &item : paged.items)
+        QCOMPARE(byId->value(item.id), item);
 
     awaitTask(env.vault().loadMore());
     QCOMPARE(env.loaded(), s);

@@ -25,6 +25,27 @@ QCoro::Task<> cleanTempDirInBackground()
     co_await SecureFileDeleter::cleanTempDir();
 }
 
+// The items by id once the list went from `from` to `to`, for the screens: brought up to date from
+// the map published with `from`, or made anew. Made on a worker with the list, so that no screen
+// hashes a large vault's items on the UI thread.
+VaultItemMap itemsByIdAfter(const std::optional<VaultItemMap> &before, const QList<VaultItem> &from,
+                            const QList<VaultItem> &to)
+{
+    return before ? standaloneItemsById(*before, from, to) : standaloneItemsById({}, {}, to);
+}
+
+// How many written items a bulk write lists at once, given how many are listed.
+qsizetype bulkBatchOf(qsizetype listed)
+{
+    return std::max<qsizetype>(StandaloneVaultNotifier::kBulkBatch, listed / 4);
+}
+
+std::optional<VaultItemMap> readyItemsById(const StandaloneVaultLoaded &state)
+{
+    const VaultItemMap *ready = state.readyItemsById();
+    return ready ? std::optional(*ready) : std::nullopt;
+}
+
 } // namespace
 
 StandaloneCrypto &StandaloneVaultNotifier::vaultCrypto()
@@ -117,18 +138,23 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
         const QStringList *readyTexts = now.readySearchTexts();
         const QList<VaultItemShell> *readyShells = now.readyShells();
         StandaloneMergedPage merged;
+        std::optional<VaultItemMap> itemsById;
         if (attempt < kMergeAttempts) {
             const quint64 editCount = m_pageEditCount;
             auto job = [items = now.items, texts = readyTexts ? std::optional(*readyTexts) : std::nullopt,
                         shells = readyShells ? std::optional(*readyShells) : std::nullopt, sharedPage,
-                        edits = m_pageEdits] {
-                return mergeStandalonePage(items, texts ? &*texts : nullptr, shells ? &*shells : nullptr, *sharedPage,
-                                           edits);
+                        edits = m_pageEdits, before = readyItemsById(now)] {
+                StandaloneMergedPage page = mergeStandalonePage(items, texts ? &*texts : nullptr,
+                                                                shells ? &*shells : nullptr, *sharedPage, edits);
+                VaultItemMap byId = itemsByIdAfter(before, items, page.items);
+                return std::pair(std::move(page), std::move(byId));
             };
-            QCoro::Task<StandaloneMergedPage> merging = workers.run(std::move(job));
+            QCoro::Task<std::pair<StandaloneMergedPage, VaultItemMap>> merging = workers.run(std::move(job));
             bool failed = false;
             try {
-                merged = co_await merging;
+                std::pair<StandaloneMergedPage, VaultItemMap> made = co_await merging;
+                merged = std::move(made.first);
+                itemsById = std::move(made.second);
             } catch (...) {
                 failed = true;
             }
@@ -160,7 +186,8 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
              .isLoadingMore = false,
              .rowOffset = rowOffset,
              .searchTexts = merged.withTexts ? std::optional(std::move(merged.searchTexts)) : std::nullopt,
-             .shells = std::move(merged.shells)}));
+             .shells = std::move(merged.shells),
+             .itemsById = std::move(itemsById)}));
         co_return;
     }
 }
@@ -218,6 +245,13 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
         co_await vaultDb().upsertItem(item, vaultCrypto(), writtenAt);
         if (!self || !stillLoaded(generation))
             co_return;
+        // Room for the whole batch at once: growing it would move tens of thousands of items in
+        // one frame.
+        if (m_bulkWritten.isEmpty()) {
+            const qsizetype batch = bulkBatchOf(loadedState()->items.size());
+            m_bulkWritten.reserve(batch);
+            m_bulkWrittenTexts.reserve(batch);
+        }
         m_bulkWritten.append(item);
         m_bulkWrittenTexts.append(standaloneSearchText(item));
         // Also when the bulk write ended while this item was being written.
@@ -297,8 +331,7 @@ void StandaloneVaultNotifier::endBulkWrite()
 bool StandaloneVaultNotifier::bulkWrittenDue() const
 {
     const qsizetype listed = std::get<StandaloneVaultLoaded>(state()).items.size();
-    return !m_bulkWritten.isEmpty()
-           && (m_bulkDepth == 0 || m_bulkWritten.size() >= std::max<qsizetype>(kBulkBatch, listed / 4));
+    return !m_bulkWritten.isEmpty() && (m_bulkDepth == 0 || m_bulkWritten.size() >= bulkBatchOf(listed));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
@@ -326,13 +359,9 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
             StandaloneWrittenList joined;
             std::optional<VaultItemMap> itemsById;
             if (now.items.size() + written.size() >= kListOnWorkerFrom && attempt < kMergeAttempts) {
-                // The items by id come along, so that no screen hashes a large import's items on
-                // the UI thread.
-                const VaultItemMap *ready = now.readyItemsById();
-                auto joinWithMap = [join, items = now.items, before = ready ? std::optional(*ready) : std::nullopt] {
+                auto joinWithMap = [join, items = now.items, before = readyItemsById(now)] {
                     StandaloneWrittenList list = join();
-                    VaultItemMap byId = before ? standaloneItemsById(*before, items, list.items)
-                                               : standaloneItemsById({}, {}, list.items);
+                    VaultItemMap byId = itemsByIdAfter(before, items, list.items);
                     return std::pair(std::move(list), std::move(byId));
                 };
                 QCoro::Task<std::pair<StandaloneWrittenList, VaultItemMap>> joining = workers.run(
