@@ -34,12 +34,6 @@ VaultItemMap itemsByIdAfter(const std::optional<VaultItemMap> &before, const QLi
     return before ? standaloneItemsById(*before, from, to) : standaloneItemsById({}, {}, to);
 }
 
-// How many written items a bulk write lists at once, given how many are listed.
-qsizetype bulkBatchOf(qsizetype listed)
-{
-    return std::max<qsizetype>(StandaloneVaultNotifier::kBulkBatch, listed / 4);
-}
-
 std::optional<VaultItemMap> readyItemsById(const StandaloneVaultLoaded &state)
 {
     const VaultItemMap *ready = state.readyItemsById();
@@ -245,14 +239,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
         co_await vaultDb().upsertItem(item, vaultCrypto(), writtenAt);
         if (!self || !stillLoaded(generation))
             co_return;
-        // Room for the whole batch at once: growing it would move tens of thousands of items in
-        // one frame.
-        if (m_bulkWritten.isEmpty()) {
-            const qsizetype batch = bulkBatchOf(loadedState()->items.size());
-            m_bulkWritten.reserve(batch);
-            m_bulkWrittenTexts.reserve(batch);
-        }
-        m_bulkWritten.append(item);
+        m_bulkWritten.push_back(item);
         m_bulkWrittenTexts.append(standaloneSearchText(item));
         // Also when the bulk write ended while this item was being written.
         if (bulkWrittenDue())
@@ -331,7 +318,8 @@ void StandaloneVaultNotifier::endBulkWrite()
 bool StandaloneVaultNotifier::bulkWrittenDue() const
 {
     const qsizetype listed = std::get<StandaloneVaultLoaded>(state()).items.size();
-    return !m_bulkWritten.isEmpty() && (m_bulkDepth == 0 || m_bulkWritten.size() >= bulkBatchOf(listed));
+    return !m_bulkWritten.empty()
+           && (m_bulkDepth == 0 || qsizetype(m_bulkWritten.size()) >= std::max<qsizetype>(kBulkBatch, listed / 4));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
@@ -343,7 +331,7 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
     QPointer<StandaloneVaultNotifier> self(this);
     WorkerRunner &workers = ref().read(workerRunnerProvider);
     while (stillLoaded(generation) && bulkWrittenDue()) {
-        const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
+        const auto written = std::make_shared<const std::deque<VaultItem>>(std::exchange(m_bulkWritten, {}));
         const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
         // A write that lands while the list is put together on a worker changes the list it
         // started from: it starts again from the new one, and the last attempt runs here.
@@ -353,12 +341,12 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
             const QList<VaultItemShell> *shells = now.readyShells();
             auto join = [written, writtenTexts, items = now.items, texts = texts ? std::optional(*texts) : std::nullopt,
                          shells = shells ? std::optional(*shells) : std::nullopt] {
-                return joinWrittenItems(written, writtenTexts, items, texts ? &*texts : nullptr,
-                                        shells ? &*shells : nullptr);
+                return joinWrittenItems(QList<VaultItem>(written->cbegin(), written->cend()), writtenTexts, items,
+                                        texts ? &*texts : nullptr, shells ? &*shells : nullptr);
             };
             StandaloneWrittenList joined;
             std::optional<VaultItemMap> itemsById;
-            if (now.items.size() + written.size() >= kListOnWorkerFrom && attempt < kMergeAttempts) {
+            if (now.items.size() + qsizetype(written->size()) >= kListOnWorkerFrom && attempt < kMergeAttempts) {
                 auto joinWithMap = [join, items = now.items, before = readyItemsById(now)] {
                     StandaloneWrittenList list = join();
                     VaultItemMap byId = itemsByIdAfter(before, items, list.items);
@@ -379,7 +367,7 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
             // Newest first, as single saves put each new item in front; the view (selection,
             // search, filter) is the one found now.
             const StandaloneVaultLoaded latest = *loadedState();
-            const int added = int(written.size());
+            const int added = int(qsizetype(written->size()));
             setState(latest.copyWith({.items = joined.items,
                                       .totalCount = latest.totalCount + added,
                                       .rowOffset = latest.rowOffset + added,
