@@ -91,7 +91,8 @@ public:
     // The row's second line (a login's address) in the given form, or none.
     static std::optional<QString> secondLine(const ListEntry &e, bool compact);
 
-    // Where lists this long or longer are compared; none compares every list here.
+    // Where a change of a list as long as those the vault searches on a worker is compared;
+    // without one every list is compared here.
     void setWorkers(WorkerRunner *workers) { m_workers = workers; }
     void setEntries(const ItemListRows &rows);
     // All rows replaced at once, for a list that changed as a whole.
