@@ -159,6 +159,13 @@ void TestStandaloneVaultNotifier::unlockReadsFirstPageThenPages()
     QVERIFY(!s.isLoadingMore);
     QCOMPARE(s.items.last().name, QStringLiteral("item 0"));
     QCOMPARE(distinctNames(s.items), 450);
+    // The pages bring the items by id with them, joined on the worker that joins the pages.
+    const StandaloneVaultLoaded paged = env.loaded();
+    const VaultItemMap *byId = paged.readyItemsById();
+    QVERIFY2(byId, "the items by id were not published with the pages");
+    QCOMPARE(byId->size(), paged.items.size());
+    for (const VaultItem &item : paged.items)
+        QCOMPARE(byId->value(item.id), item);
 
     awaitTask(env.vault().loadMore());
     QCOMPARE(env.loaded(), s);
@@ -441,6 +448,26 @@ void TestStandaloneVaultNotifier::bigVaultListsBulkWritesFromAWorker()
     QCOMPARE(shells->size(), s.items.size());
     QCOMPARE(shells->constFirst(), VaultItemShell::fromItem(s.items.constFirst()));
     QCOMPARE(shells->constLast(), VaultItemShell::fromItem(s.items.constLast()));
+    // The items by id come with them, so that the page need not hash the whole list.
+    const VaultItemMap *byId = s.readyItemsById();
+    QVERIFY2(byId, "the items by id were not published with the items");
+    QCOMPARE(byId->size(), s.items.size());
+    for (const VaultItem &item : s.items)
+        QCOMPARE(byId->value(item.id), item);
+    // A later write brings the published map up to date.
+    {
+        BulkWriteScope bulk(env.vault());
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("late"))));
+    }
+    QCOMPARE(runner->heldCount(), 1);
+    runner->runHeld();
+    QTRY_COMPARE(env.loaded().items.size(), kCount + 2);
+    const StandaloneVaultLoaded later = env.loaded();
+    byId = later.readyItemsById();
+    QVERIFY2(byId, "the items by id were not published with the later write");
+    QCOMPARE(byId->size(), later.items.size());
+    QCOMPARE(byId->value(later.items.constFirst().id), later.items.constFirst());
+    QCOMPARE(byId->value(later.items.constLast().id), later.items.constLast());
 }
 
 void TestStandaloneVaultNotifier::saveRequiresLoadedVault()

@@ -2,6 +2,7 @@
 
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/standalone/domain/standalone_items_by_id.h"
 #include "features/standalone/presentation/standalone_vault_page_backend.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"

@@ -9,6 +9,7 @@
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
+#include "features/standalone/domain/standalone_items_by_id.h"
 #include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_search_text.h"
 #include "foundation/worker/worker_runner.h"
@@ -22,6 +23,21 @@ namespace {
 QCoro::Task<> cleanTempDirInBackground()
 {
     co_await SecureFileDeleter::cleanTempDir();
+}
+
+// The items by id once the list went from `from` to `to`, for the screens: brought up to date from
+// the map published with `from`, or made anew. Made on a worker with the list, so that no screen
+// hashes a large vault's items on the UI thread.
+VaultItemMap itemsByIdAfter(const std::optional<VaultItemMap> &before, const QList<VaultItem> &from,
+                            const QList<VaultItem> &to)
+{
+    return before ? standaloneItemsById(*before, from, to) : standaloneItemsById({}, {}, to);
+}
+
+std::optional<VaultItemMap> readyItemsById(const StandaloneVaultLoaded &state)
+{
+    const VaultItemMap *ready = state.readyItemsById();
+    return ready ? std::optional(*ready) : std::nullopt;
 }
 
 } // namespace
@@ -116,18 +132,23 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
         const QStringList *readyTexts = now.readySearchTexts();
         const QList<VaultItemShell> *readyShells = now.readyShells();
         StandaloneMergedPage merged;
+        std::optional<VaultItemMap> itemsById;
         if (attempt < kMergeAttempts) {
             const quint64 editCount = m_pageEditCount;
             auto job = [items = now.items, texts = readyTexts ? std::optional(*readyTexts) : std::nullopt,
                         shells = readyShells ? std::optional(*readyShells) : std::nullopt, sharedPage,
-                        edits = m_pageEdits] {
-                return mergeStandalonePage(items, texts ? &*texts : nullptr, shells ? &*shells : nullptr, *sharedPage,
-                                           edits);
+                        edits = m_pageEdits, before = readyItemsById(now)] {
+                StandaloneMergedPage page = mergeStandalonePage(items, texts ? &*texts : nullptr,
+                                                                shells ? &*shells : nullptr, *sharedPage, edits);
+                VaultItemMap byId = itemsByIdAfter(before, items, page.items);
+                return std::pair(std::move(page), std::move(byId));
             };
-            QCoro::Task<StandaloneMergedPage> merging = workers.run(std::move(job));
+            QCoro::Task<std::pair<StandaloneMergedPage, VaultItemMap>> merging = workers.run(std::move(job));
             bool failed = false;
             try {
-                merged = co_await merging;
+                std::pair<StandaloneMergedPage, VaultItemMap> made = co_await merging;
+                merged = std::move(made.first);
+                itemsById = std::move(made.second);
             } catch (...) {
                 failed = true;
             }
@@ -159,7 +180,8 @@ QCoro::Task<> StandaloneVaultNotifier::loadMore(int rows)
              .isLoadingMore = false,
              .rowOffset = rowOffset,
              .searchTexts = merged.withTexts ? std::optional(std::move(merged.searchTexts)) : std::nullopt,
-             .shells = std::move(merged.shells)}));
+             .shells = std::move(merged.shells),
+             .itemsById = std::move(itemsById)}));
         co_return;
     }
 }
@@ -217,7 +239,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
         co_await vaultDb().upsertItem(item, vaultCrypto(), writtenAt);
         if (!self || !stillLoaded(generation))
             co_return;
-        m_bulkWritten.append(item);
+        m_bulkWritten.push_back(item);
         m_bulkWrittenTexts.append(standaloneSearchText(item));
         // Also when the bulk write ended while this item was being written.
         if (bulkWrittenDue())
@@ -296,8 +318,8 @@ void StandaloneVaultNotifier::endBulkWrite()
 bool StandaloneVaultNotifier::bulkWrittenDue() const
 {
     const qsizetype listed = std::get<StandaloneVaultLoaded>(state()).items.size();
-    return !m_bulkWritten.isEmpty()
-           && (m_bulkDepth == 0 || m_bulkWritten.size() >= std::max<qsizetype>(kBulkBatch, listed / 4));
+    return !m_bulkWritten.empty()
+           && (m_bulkDepth == 0 || qsizetype(m_bulkWritten.size()) >= std::max<qsizetype>(kBulkBatch, listed / 4));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
@@ -309,7 +331,7 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
     QPointer<StandaloneVaultNotifier> self(this);
     WorkerRunner &workers = ref().read(workerRunnerProvider);
     while (stillLoaded(generation) && bulkWrittenDue()) {
-        const QList<VaultItem> written = std::exchange(m_bulkWritten, {});
+        const auto written = std::make_shared<const std::deque<VaultItem>>(std::exchange(m_bulkWritten, {}));
         const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
         // A write that lands while the list is put together on a worker changes the list it
         // started from: it starts again from the new one, and the last attempt runs here.
@@ -319,29 +341,39 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
             const QList<VaultItemShell> *shells = now.readyShells();
             auto join = [written, writtenTexts, items = now.items, texts = texts ? std::optional(*texts) : std::nullopt,
                          shells = shells ? std::optional(*shells) : std::nullopt] {
-                return joinWrittenItems(written, writtenTexts, items, texts ? &*texts : nullptr,
-                                        shells ? &*shells : nullptr);
+                return joinWrittenItems(QList<VaultItem>(written->cbegin(), written->cend()), writtenTexts, items,
+                                        texts ? &*texts : nullptr, shells ? &*shells : nullptr);
             };
             StandaloneWrittenList joined;
-            if (now.items.size() + written.size() >= kListOnWorkerFrom && attempt < kMergeAttempts) {
-                QCoro::Task<StandaloneWrittenList> joining = workers.run(std::move(join));
-                joined = co_await joining;
+            std::optional<VaultItemMap> itemsById;
+            if (now.items.size() + qsizetype(written->size()) >= kListOnWorkerFrom && attempt < kMergeAttempts) {
+                auto joinWithMap = [join, items = now.items, before = readyItemsById(now)] {
+                    StandaloneWrittenList list = join();
+                    VaultItemMap byId = itemsByIdAfter(before, items, list.items);
+                    return std::pair(std::move(list), std::move(byId));
+                };
+                QCoro::Task<std::pair<StandaloneWrittenList, VaultItemMap>> joining = workers.run(
+                    std::move(joinWithMap));
+                std::pair<StandaloneWrittenList, VaultItemMap> made = co_await joining;
                 if (!self || !stillLoaded(generation))
                     co_return;
                 if (!loadedState()->items.isSharedWith(now.items))
                     continue;
+                joined = std::move(made.first);
+                itemsById = std::move(made.second);
             } else {
                 joined = join();
             }
             // Newest first, as single saves put each new item in front; the view (selection,
             // search, filter) is the one found now.
             const StandaloneVaultLoaded latest = *loadedState();
-            const int added = int(written.size());
+            const int added = int(qsizetype(written->size()));
             setState(latest.copyWith({.items = joined.items,
                                       .totalCount = latest.totalCount + added,
                                       .rowOffset = latest.rowOffset + added,
                                       .searchTexts = joined.searchTexts,
-                                      .shells = joined.shells}));
+                                      .shells = joined.shells,
+                                      .itemsById = std::move(itemsById)}));
             break;
         }
     }

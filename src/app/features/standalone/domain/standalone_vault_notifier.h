@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QPointer>
 
+#include <deque>
 #include <memory>
 
 class StandaloneCrypto;
@@ -86,7 +87,9 @@ private:
     quint64 m_generation = 0;
     int m_bulkDepth = 0;
     // New items written during a bulk write, oldest first, not yet in the published list.
-    QList<VaultItem> m_bulkWritten;
+    // A deque, which never moves what it holds: a growing list of tens of thousands of written
+    // items would move them all in one frame.
+    std::deque<VaultItem> m_bulkWritten;
     QStringList m_bulkWrittenTexts; // their search texts, prepared one by one as they are written
     std::optional<quint64> m_listingWrittenIn; // the session of the publishBulkWritten running
     // The ids of the page being merged off the UI thread, and the writes to its items since.

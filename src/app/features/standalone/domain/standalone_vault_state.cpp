@@ -17,6 +17,12 @@ struct StandaloneVaultLoaded::ItemShells
     QList<VaultItemShell> shells;
 };
 
+struct StandaloneVaultLoaded::ItemsById
+{
+    QList<VaultItem> items; // the list this map belongs to
+    VaultItemMap byId;
+};
+
 StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
 {
     StandaloneVaultLoaded copy = *this;
@@ -39,6 +45,9 @@ StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
         copy.shellCache = {};
         if (c.shells && c.shells->size() == copy.items.size())
             *copy.shellCache.slot = std::make_shared<const ItemShells>(ItemShells{copy.items, *c.shells});
+        copy.byIdCache = {};
+        if (c.itemsById)
+            *copy.byIdCache.slot = std::make_shared<const ItemsById>(ItemsById{copy.items, *c.itemsById});
     }
     return copy;
 }
@@ -53,6 +62,12 @@ const QList<VaultItemShell> *StandaloneVaultLoaded::readyShells() const
 {
     const std::shared_ptr<const ItemShells> &cached = *shellCache.slot;
     return cached && cached->items.isSharedWith(items) ? &cached->shells : nullptr;
+}
+
+const VaultItemMap *StandaloneVaultLoaded::readyItemsById() const
+{
+    const std::shared_ptr<const ItemsById> &cached = *byIdCache.slot;
+    return cached && cached->items.isSharedWith(items) ? &cached->byId : nullptr;
 }
 
 const QList<VaultItemShell> &StandaloneVaultLoaded::shells() const

@@ -3,6 +3,7 @@
 #include "features/vault/domain/clearable.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
 
 #include <QList>
@@ -70,6 +71,8 @@ struct StandaloneVaultLoaded
         // With `items`: each item's shell, in the same order. Left out, they are made when the
         // list first reads them.
         std::optional<QList<VaultItemShell>> shells;
+        // With `items`: the items by id. Left out, the readers keep their own.
+        std::optional<VaultItemMap> itemsById;
     };
     StandaloneVaultLoaded copyWith(const Changes &c) const;
 
@@ -85,6 +88,9 @@ struct StandaloneVaultLoaded
     // worker) or made when first read, and shared by the copies of the state.
     const QList<VaultItemShell> &shells() const;
     const QList<VaultItemShell> *readyShells() const;
+    // The items by id when they were given with the items (a large vault's writes make them on
+    // a worker), else null.
+    const VaultItemMap *readyItemsById() const;
 
     bool operator==(const StandaloneVaultLoaded &) const = default;
 
@@ -102,6 +108,8 @@ struct StandaloneVaultLoaded
     SharedCache<SearchTexts> searchCache;
     struct ItemShells;
     SharedCache<ItemShells> shellCache;
+    struct ItemsById;
+    SharedCache<ItemsById> byIdCache;
 
 private:
     const SearchTexts &searchTexts() const;

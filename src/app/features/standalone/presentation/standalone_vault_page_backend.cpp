@@ -1,32 +1,13 @@
 #include "features/standalone/presentation/standalone_vault_page_backend.h"
 
 #include "core/error_reporter.h"
+#include "features/standalone/domain/standalone_items_by_id.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 
 #include <QPointer>
 
 #include <algorithm>
 #include <vector>
-
-VaultItemMap standaloneItemsById(const VaultItemMap &before, const QList<VaultItem> &from, const QList<VaultItem> &to)
-{
-    // Only the run between the unchanged front and the unchanged end is applied to a copy of the
-    // map: an import or a page adds its items at one end of a list of 100,000, and hashing every
-    // item again held the UI thread for hundreds of milliseconds.
-    const qsizetype shorter = std::min(from.size(), to.size());
-    qsizetype front = 0;
-    while (front < shorter && from.at(front) == to.at(front))
-        ++front;
-    qsizetype back = 0;
-    while (back < shorter - front && from.at(from.size() - 1 - back) == to.at(to.size() - 1 - back))
-        ++back;
-    VaultItemMap items = before;
-    for (qsizetype i = front; i < from.size() - back; ++i)
-        items.remove(from.at(i).id);
-    for (qsizetype i = front; i < to.size() - back; ++i)
-        items.insert(to.at(i).id, to.at(i));
-    return items;
-}
 
 namespace {
 
@@ -139,7 +120,9 @@ private:
         if (loaded->items == m_itemsFrom) {
             v.shells = m_view.shells;
         } else {
-            m_items = standaloneItemsById(m_items, m_itemsFrom, loaded->items);
+            // A large vault's writes bring the map with them, made on a worker.
+            const VaultItemMap *ready = loaded->readyItemsById();
+            m_items = ready ? *ready : standaloneItemsById(m_items, m_itemsFrom, loaded->items);
             m_itemsFrom = loaded->items;
             v.shells = loaded->shells();
         }

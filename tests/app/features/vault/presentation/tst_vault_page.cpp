@@ -9,6 +9,7 @@
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "support/await_task.h"
+#include "support/held_worker_runner.h"
 #include "sidebar/sidebar_rows.h"
 #include "vault_page_fixture.h"
 #include "test_main/olvarin_test.h"
@@ -22,6 +23,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -327,6 +329,50 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 19);
         QCOMPARE(model->entry(8).shell->name, QStringLiteral("item 08b"));
         QCOMPARE(model->entry(18).shell->name, QStringLiteral("item 19"));
+    }
+
+    // A long list's change is worked out on a worker: until it is shown the list stays as it
+    // was, and then the open item stays selected, the keyboard's current row on its item and
+    // the list near where it was scrolled to.
+    void longListChangesInPlaceOnceCompared()
+    {
+        auto runner = std::make_shared<HeldWorkerRunner>();
+        f = std::make_unique<VaultPageFixture>(
+            std::vector<Override>{workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
+        makePage(1000);
+        QList<VaultItemShell> shells;
+        for (int i = 0; i < 3000; ++i)
+            shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 4, 10, QLatin1Char('0')));
+        f->backend->load(shells);
+        ItemListModel *model = page->listPanel()->model();
+        QListView *list = page->listPanel()->listView();
+        QTRY_COMPARE(model->rowCount(), 3000);
+        f->backend->selectItem(QStringLiteral("1500"));
+        list->setCurrentIndex(model->index(1500));
+        // Rows are laid out in batches; far enough down once they reach there.
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 40000);
+        list->verticalScrollBar()->setValue(30000);
+        QCoreApplication::processEvents();
+        const auto topRow = [list] { return list->indexAt(QPoint(10, 10)).row(); };
+        const int top = topRow();
+        QVERIFY(top > 100);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        shells[1500].favorite = true;
+        shells << F::shell(QStringLiteral("new"), QStringLiteral("item 9999"));
+        f->backend->v.shells = shells;
+        f->backend->publish();
+        QCOMPARE(runner->heldCount(), 1);
+        QCOMPARE(model->rowCount(), 3000);
+        runner->runAll();
+        QTRY_COMPARE(model->rowCount(), 3001);
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(model->entry(1500).shell->favorite);
+        QVERIFY(model->isSelected(model->entry(1500)));
+        QCOMPARE(list->currentIndex().row(), 1500);
+        // Not back at the start, as after a reset; the view's own new layout may move it a few
+        // rows, as it does for a change made at once.
+        QTRY_VERIFY(topRow() >= 0);
+        QVERIFY2(topRow() > top / 2, qPrintable(QString::number(topRow())));
     }
 
     // A short list narrows row by row, a long one is replaced at once: either way the open item

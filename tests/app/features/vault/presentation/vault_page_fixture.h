@@ -18,16 +18,18 @@ struct VaultPageFixture
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
 
-    VaultPageFixture()
+    // `overrides` go with the fixture's own.
+    explicit VaultPageFixture(std::vector<Override> overrides = {})
     {
-        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::vector<Override>{
-            secureStorageProvider.overrideWithValue(signIn.storage),
-            clockProvider.overrideWithValue(signIn.clock),
-            authRepositoryProvider.overrideWithValue(signIn.repository),
-            vaultSessionProvider.overrideWithValue(signIn.session),
-            remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
-            vaultPageBackendProvider.overrideWithValue(backend),
-        }));
+        overrides.insert(overrides.end(), {
+                                              secureStorageProvider.overrideWithValue(signIn.storage),
+                                              clockProvider.overrideWithValue(signIn.clock),
+                                              authRepositoryProvider.overrideWithValue(signIn.repository),
+                                              vaultSessionProvider.overrideWithValue(signIn.session),
+                                              remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
+                                              vaultPageBackendProvider.overrideWithValue(backend),
+                                          });
+        container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(overrides)));
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
     }

@@ -2,7 +2,12 @@
 
 #include "features/vault/domain/folder_groups.h"
 
+#include "core/error_reporter.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "foundation/worker/worker_runner.h"
+
 #include <QHash>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -89,21 +94,13 @@ ListRows listEntries(const VaultPageView &view, bool headerForOneGroup)
     return ListRows{rows.items(), rows.entries()};
 }
 
-namespace {
-
-constexpr int kMaxRanges = 32;
-
-// A row's identity across lists: an item by its id, a header by its folder.
-using RowKey = std::pair<bool, QString>;
-
-RowKey rowKey(const ListEntry &e)
+ListEntry ItemListModel::entry(int row) const
 {
-    if (e.isHeader)
-        return {true, e.folder ? e.folder->id : QString()};
-    return {false, e.shell->id};
+    if (!m_changing)
+        return m_rows.at(row);
+    const auto [isNew, at] = m_changing->at(row);
+    return isNew ? m_next.at(at) : m_rows.at(at);
 }
-
-} // namespace
 
 void ItemListModel::setEntries(const ItemListRows &rows)
 {
@@ -112,148 +109,83 @@ void ItemListModel::setEntries(const ItemListRows &rows)
         resetEntries(rows);
         return;
     }
-    // Rows that stay are pointed at the new list too before the old one is let go. The rows
-    // made for the last change serve this one: a list that decryption changes again and again
-    // is made once per change, not twice.
-    m_changing = m_made.size() == m_rows.size() ? std::move(m_made) : m_rows.entries();
-    const QList<ListEntry> entries = rows.entries();
-    if (!setEntriesInOrder(*m_changing, entries))
-        replaceMiddle(*m_changing, entries);
-    m_rows = rows;
-    m_made = entries;
+    ++m_wantedVersion;
+    if (!m_workers || std::max(m_rows.size(), rows.size()) < VaultNotifier::kSearchOnWorkerFrom) {
+        m_wanted.reset();
+        applyPlan(rows, planRowChange(m_rows, rows));
+        return;
+    }
+    m_wanted = rows;
+    if (!m_planning) {
+        m_planning = true;
+        launchReported(planOnWorker(), QStringLiteral("list rows"));
+    }
+}
+
+QCoro::Task<> ItemListModel::planOnWorker()
+{
+    QPointer<ItemListModel> self(this);
+    while (self && m_wanted) {
+        const quint64 rowsVersion = m_rowsVersion;
+        const quint64 wantedVersion = m_wantedVersion;
+        std::function<RowChangePlan()> job = [from = m_rows, to = *m_wanted] { return planRowChange(from, to); };
+        QCoro::Task<RowChangePlan> planning = m_workers->run(std::move(job));
+        const RowChangePlan plan = co_await planning;
+        if (!self)
+            co_return;
+        // A list given meanwhile, or rows changed at once meanwhile, make this plan stale.
+        if (m_wanted && m_rowsVersion == rowsVersion && m_wantedVersion == wantedVersion) {
+            const ItemListRows rows = *std::exchange(m_wanted, std::nullopt);
+            applyPlan(rows, plan);
+        }
+    }
+    if (self)
+        m_planning = false;
+}
+
+void ItemListModel::applyPlan(const ItemListRows &rows, const RowChangePlan &plan)
+{
+    // Rows that stay show what they showed until the steps are done; then those that changed
+    // are announced.
+    m_changing.emplace(m_rows.size());
+    m_next = rows;
+    for (const auto &[first, count] : plan.removals) {
+        beginRemoveRows({}, int(first), int(first + count - 1));
+        m_changing->remove(first, count);
+        endRemoveRows();
+    }
+    for (const auto &[first, count] : plan.insertions) {
+        beginInsertRows({}, int(first), int(first + count - 1));
+        m_changing->insertNew(first, count);
+        endInsertRows();
+    }
+    ItemListRows old = std::exchange(m_rows, rows);
+    ++m_rowsVersion;
     m_changing.reset();
+    m_next = ItemListRows();
+    for (const auto &[first, count] : plan.changed)
+        Q_EMIT dataChanged(index(int(first)), index(int(first + count - 1)));
+    releaseElsewhere(std::move(old));
 }
 
 void ItemListModel::resetEntries(const ItemListRows &rows)
 {
+    m_wanted.reset();
+    ++m_wantedVersion;
     beginResetModel();
     ItemListRows old = std::exchange(m_rows, rows);
-    QList<ListEntry> made = std::exchange(m_made, {});
+    ++m_rowsVersion;
     endResetModel();
+    releaseElsewhere(std::move(old));
+}
+
+void ItemListModel::releaseElsewhere(ItemListRows old)
+{
     // The list is often the last holder of the items it showed: tens of thousands of them are
     // let go on a worker rather than in the frame that shows the new list. The items' texts are
     // shared with the vault's lists through counters that any thread may drop.
-    if (old.size() >= kReleaseElsewhereFrom) {
-        QThreadPool::globalInstance()->start([old = std::move(old), made = std::move(made)]() mutable {
-            made = {};
-            old = ItemListRows();
-        });
-    }
-}
-
-bool ItemListModel::setEntriesInOrder(QList<ListEntry> &current, const QList<ListEntry> &entries)
-{
-    // Typing narrows or widens a search, and decryption changes rows in place: the rows that
-    // both lists hold then keep their order, so only the rows that left are removed and the new
-    // ones inserted. Repeated keys or a changed order leave it to replaceMiddle.
-    // Rows going from the flat list to the folder groups of a search, or back, change their
-    // order; that is known without comparing every row.
-    const auto grouped = [](const QList<ListEntry> &list) { return !list.isEmpty() && list.first().isHeader; };
-    if (grouped(current) != grouped(entries) && !current.isEmpty() && !entries.isEmpty())
-        return false;
-    QHash<RowKey, qsizetype> oldRows;
-    oldRows.reserve(current.size());
-    for (qsizetype i = 0; i < current.size(); ++i) {
-        if (oldRows.contains(rowKey(current[i])))
-            return false;
-        oldRows.insert(rowKey(current[i]), i);
-    }
-    std::vector<qsizetype> from(size_t(entries.size()), -1); // old row of each new row
-    std::vector<bool> kept(size_t(current.size()), false);
-    qsizetype last = -1;
-    for (qsizetype j = 0; j < entries.size(); ++j) {
-        const auto it = oldRows.constFind(rowKey(entries[j]));
-        if (it == oldRows.cend())
-            continue;
-        if (*it <= last)
-            return false;
-        last = *it;
-        from[size_t(j)] = *it;
-        kept[size_t(*it)] = true;
-    }
-    // Every range moves the rows behind it; many scattered ranges cost more than one replacement.
-    int ranges = 0;
-    for (size_t i = 0; i < kept.size(); ++i)
-        ranges += !kept[i] && (i == 0 || kept[i - 1]);
-    for (size_t j = 0; j < from.size(); ++j)
-        ranges += from[j] < 0 && (j == 0 || from[j - 1] >= 0);
-    if (ranges > kMaxRanges)
-        return false;
-
-    for (qsizetype end = current.size() - 1; end >= 0;) {
-        if (kept[size_t(end)]) {
-            --end;
-            continue;
-        }
-        qsizetype start = end;
-        while (start > 0 && !kept[size_t(start - 1)])
-            --start;
-        beginRemoveRows({}, int(start), int(end));
-        current.remove(start, end - start + 1);
-        endRemoveRows();
-        end = start - 1;
-    }
-    for (qsizetype j = 0; j < entries.size();) {
-        if (from[size_t(j)] >= 0) {
-            const bool changed = !(current[j] == entries[j]);
-            current[j] = entries[j];
-            if (changed)
-                Q_EMIT dataChanged(index(int(j)), index(int(j)));
-            ++j;
-            continue;
-        }
-        qsizetype end = j;
-        while (end + 1 < entries.size() && from[size_t(end + 1)] < 0)
-            ++end;
-        beginInsertRows({}, int(j), int(end));
-        current.insert(j, end - j + 1, ListEntry{});
-        std::copy(entries.begin() + j, entries.begin() + end + 1, current.begin() + j);
-        endInsertRows();
-        j = end + 1;
-    }
-    return true;
-}
-
-void ItemListModel::replaceMiddle(QList<ListEntry> &current, const QList<ListEntry> &entries)
-{
-    const qsizetype oldSize = current.size();
-    const qsizetype newSize = entries.size();
-    // Keep the rows the two lists share at their start and end; only the middle is replaced.
-    qsizetype prefix = 0;
-    while (prefix < oldSize && prefix < newSize && rowKey(current[prefix]) == rowKey(entries[prefix]))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < oldSize - prefix && suffix < newSize - prefix
-           && rowKey(current[oldSize - 1 - suffix]) == rowKey(entries[newSize - 1 - suffix]))
-        ++suffix;
-    QList<qsizetype> changed;
-    for (qsizetype i = 0; i < prefix; ++i) {
-        if (!(current[i] == entries[i]))
-            changed << i;
-        current[i] = entries[i];
-    }
-    const qsizetype removed = oldSize - prefix - suffix;
-    const qsizetype inserted = newSize - prefix - suffix;
-    if (removed > 0) {
-        beginRemoveRows({}, int(prefix), int(prefix + removed - 1));
-        current.remove(prefix, removed);
-        endRemoveRows();
-    }
-    if (inserted > 0) {
-        beginInsertRows({}, int(prefix), int(prefix + inserted - 1));
-        current.insert(prefix, inserted, ListEntry{});
-        std::copy(entries.begin() + prefix, entries.begin() + prefix + inserted, current.begin() + prefix);
-        endInsertRows();
-    }
-    for (qsizetype i = newSize - suffix; i < newSize; ++i) {
-        if (!(current[i] == entries[i]))
-            changed << i;
-        current[i] = entries[i];
-    }
-    for (qsizetype i : changed) {
-        const QModelIndex idx = index(int(i));
-        Q_EMIT dataChanged(idx, idx);
-    }
+    if (old.size() >= kReleaseElsewhereFrom)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = ItemListRows(); });
 }
 
 void ItemListModel::setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "features/vault/presentation/list/row_change_plan.h"
 #include "features/vault/presentation/vault_page_backend.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QAbstractListModel>
 #include <QList>
@@ -65,8 +68,12 @@ struct ListRows
 };
 ListRows listEntries(const VaultPageView &view, bool headerForOneGroup = true);
 
+class WorkerRunner;
+
 // The list's rows. A new view replaces only the rows that changed, so that the decryption
-// running behind the list never resets it.
+// running behind the list never resets it. A long list is compared with the new one on a
+// worker; the model then carries out the steps found, or, when its rows or the wanted ones
+// changed meanwhile, compares again: only the newest list is shown.
 class ItemListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -84,15 +91,20 @@ public:
     // The row's second line (a login's address) in the given form, or none.
     static std::optional<QString> secondLine(const ListEntry &e, bool compact);
 
+    // Where a change of a list as long as those the vault searches on a worker is compared;
+    // without one every list is compared here.
+    void setWorkers(WorkerRunner *workers) { m_workers = workers; }
     void setEntries(const ItemListRows &rows);
     // All rows replaced at once, for a list that changed as a whole.
     void resetEntries(const ItemListRows &rows);
+    // Whether a comparison on a worker has not come back yet.
+    bool isPlanning() const { return m_planning; }
     // Row looks that do not change which rows exist.
     void setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,
                          const QStringList &checkedIds);
 
-    ListEntry entry(int row) const { return m_changing ? m_changing->at(row) : m_rows.at(row); }
-    bool isHeader(int row) const { return m_changing ? m_changing->at(row).isHeader : m_rows.isHeader(row); }
+    ListEntry entry(int row) const;
+    bool isHeader(int row) const { return m_changing ? entry(row).isHeader : m_rows.isHeader(row); }
     bool compact() const { return m_compact; }
     bool multiSelect() const { return m_multiSelect; }
     bool isSelected(const ListEntry &e) const;
@@ -104,14 +116,21 @@ public:
 private:
     static constexpr qsizetype kReleaseElsewhereFrom = 1000;
 
-    bool setEntriesInOrder(QList<ListEntry> &current, const QList<ListEntry> &entries);
-    void replaceMiddle(QList<ListEntry> &current, const QList<ListEntry> &entries);
+    void applyPlan(const ItemListRows &rows, const RowChangePlan &plan);
+    QCoro::Task<> planOnWorker();
+    void releaseElsewhere(ItemListRows old);
 
     ItemListRows m_rows;
-    // The rows as they stand between the steps of a row-by-row change.
-    std::optional<QList<ListEntry>> m_changing;
-    // The rows of m_rows made one by one for the last row-by-row change; empty after a reset.
-    QList<ListEntry> m_made;
+    quint64 m_rowsVersion = 0; // counts the changes of m_rows
+    // The rows as they stand between the steps of a row-by-row change, and the new list that
+    // the steps bring rows from.
+    std::optional<ChangingRows> m_changing;
+    ItemListRows m_next;
+    WorkerRunner *m_workers = nullptr;
+    // The newest list given while a long one is compared on a worker, and how many were given.
+    std::optional<ItemListRows> m_wanted;
+    quint64 m_wantedVersion = 0;
+    bool m_planning = false;
     bool m_compact = false;
     bool m_multiSelect = false;
     std::optional<QString> m_selectedId;

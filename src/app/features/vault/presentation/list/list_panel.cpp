@@ -15,6 +15,7 @@
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_row_actions.h"
 #include "features/vault/presentation/list/refused_writes_banner.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -202,6 +203,7 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new ItemListModel(this);
+    m_model->setWorkers(&container.read(workerRunnerProvider));
     m_delegate = new ItemListDelegate(m_model, this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
