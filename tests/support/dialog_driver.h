@@ -31,6 +31,7 @@ inline void whenDialogShows(const QString &objectName, std::function<void(QDialo
 // the key meets the shortcuts of the window below it, and a page's own Escape closes the page.
 inline void pressEscape(QDialog *dialog)
 {
-    QTest::qWaitForWindowActive(dialog);
+    if (!QTest::qWaitForWindowActive(dialog))
+        qWarning("pressEscape: %s did not become the active window", qPrintable(dialog->objectName()));
     QTest::keyClick(dialog, Qt::Key_Escape);
 }

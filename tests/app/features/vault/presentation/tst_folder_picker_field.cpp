@@ -22,7 +22,7 @@ QList<VaultFolder> folders(const QStringList &names)
 }
 
 // "depth:name" per row, with "*" after rows that can be chosen.
-QStringList rowsOf(QDialog *dialog)
+QStringList folderRowsOf(QDialog *dialog)
 {
     QStringList out;
     for (QPushButton *row : dialog->findChildren<QPushButton *>("folderRow"))
@@ -70,7 +70,7 @@ void TestFolderPickerField::tree()
     field.setLocalizations(*LocalizationScope::find(f.root.get())->localizations());
     field.setFolders(folders(names));
     QDialog *dialog = field.pick();
-    QCOMPARE(rowsOf(dialog), rows);
+    QCOMPARE(folderRowsOf(dialog), rows);
     QVERIFY(dialog->findChild<QPushButton *>("noFolderRow")->isChecked());
     QVERIFY(dialog->findChild<QPushButton *>("newFolder"));
     if (names == QStringList{"Work", "Work/Clients", "Home"}) {
