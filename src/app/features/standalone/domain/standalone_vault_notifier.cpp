@@ -367,7 +367,7 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
             // Newest first, as single saves put each new item in front; the view (selection,
             // search, filter) is the one found now.
             const StandaloneVaultLoaded latest = *loadedState();
-            const int added = int(qsizetype(written->size()));
+            const int added = int(written->size());
             setState(latest.copyWith({.items = joined.items,
                                       .totalCount = latest.totalCount + added,
                                       .rowOffset = latest.rowOffset + added,
