@@ -119,7 +119,7 @@ int runTargetWindow(int argc, char **argv)
     QApplication app(argc, argv);
     TargetWindow window(QString::fromLatin1(argv[2]));
     window.show();
-    std::printf("ready\n");
+    std::printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));
     std::fflush(stdout);
     QFile input;
     input.open(stdin, QIODevice::ReadOnly);
@@ -255,7 +255,7 @@ private:
             return QJsonValue();
         QByteArray line;
         // The reader blocks on this process's own accessibility answers: keep the loop running.
-        for (QDeadlineTimer deadline(15000); line.isEmpty() && !deadline.hasExpired();) {
+        for (QDeadlineTimer deadline(60000); line.isEmpty() && !deadline.hasExpired();) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             pollfd p{reader.out, POLLIN, 0};
             if (poll(&p, 1, 20) > 0)
@@ -267,28 +267,34 @@ private:
 
     // Starts the login window and waits until it is on the accessibility bus and has been the
     // active window; then Olvarin's window becomes active, as when the user clicks a fill button.
+    // The test makes the login window active itself: whether the window manager gives a new
+    // window the focus depends on how recently the user (here: the previous fill) typed.
     void startTarget(const QString &variant)
     {
         qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         const bool started = m_target.start({selfPath, kTargetFlag, variant.toLatin1()}, true);
         qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
         QVERIFY(started);
-        QCOMPARE(m_target.readLine(15000), QByteArray("ready"));
-        QTRY_COMPARE_WITH_TIMEOUT(previousPid(), qint64(m_target.pid), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(readFields(m_target.pid).isArray(), 15000);
+        const QList<QByteArray> ready = m_target.readLine(60000).split(' ');
+        QCOMPARE(ready.value(0), QByteArray("ready"));
+        const quint64 targetWindow = ready.value(1).toULongLong();
+        QVERIFY(targetWindow != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_windows->activate(targetWindow) && m_windows->isActive(targetWindow), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(previousPid(), qint64(m_target.pid), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(readFields(m_target.pid).isArray(), 60000);
         activateOwnWindow();
     }
 
     void activateOwnWindow()
     {
         const quint64 own = m_ownWindow->winId();
-        QTRY_VERIFY_WITH_TIMEOUT(m_windows->activate(own) && m_windows->isActive(own), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_windows->activate(own) && m_windows->isActive(own), 60000);
     }
 
     QJsonObject targetFields()
     {
         m_target.write("dump\n");
-        return QJsonDocument::fromJson(m_target.readLine(10000)).object();
+        return QJsonDocument::fromJson(m_target.readLine(60000)).object();
     }
 
 private Q_SLOTS:

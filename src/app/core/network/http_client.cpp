@@ -1,6 +1,7 @@
 #include "core/network/http_client.h"
 
 #include "core/network/certificate_pin.h"
+#include "core/network/reply_body_collector.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -204,89 +205,6 @@ private:
     QMetaObject::Connection m_cancelConnection;
 };
 
-// Takes the body from the reply as it arrives. The reply then holds only what has not been read
-// yet, instead of the whole body beside a copy made at the end: for a vault's megabytes that is
-// half the memory, and no copy left for the UI thread after the last byte.
-//
-// It reads at most one slice per turn of the event loop. While the UI thread is busy, the
-// network thread queues up what arrives: tens of megabytes of a vault's answer, which copied at
-// once (into fresh pages) would freeze the window for a tenth of a second.
-class BodyCollector
-{
-public:
-    // `overflow` is called once the body would pass `maxBytes` (0: no limit).
-    BodyCollector(QNetworkReply *reply, qint64 maxBytes, std::function<void()> overflow)
-        : m_reply(reply), m_maxBytes(maxBytes), m_overflow(std::move(overflow))
-    {
-        m_nextSlice.setSingleShot(true);
-        m_nextSlice.setInterval(0);
-        QObject::connect(&m_nextSlice, &QTimer::timeout, reply, [this] { readOn(); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { reserve(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { readOn(); });
-    }
-
-    // Reads the next slice of what the reply holds; true while more is left to read.
-    bool readSlice()
-    {
-        const qint64 available = m_reply->isOpen() ? m_reply->bytesAvailable() : 0;
-        if (available <= 0 || m_overflowed || tooLarge(m_body.size() + available))
-            return false;
-        const qint64 slice = std::min(available, kSliceBytes);
-        const qsizetype at = m_body.size();
-        m_body.resize(at + qsizetype(slice));
-        const qint64 read = m_reply->read(m_body.data() + at, slice);
-        m_body.resize(at + qsizetype(std::max<qint64>(read, 0)));
-        return read > 0 && available > slice;
-    }
-
-    // What has been read; empty for a reply closed by an abort, as the reply itself gives then.
-    QByteArray take()
-    {
-        if (!m_reply->isOpen())
-            return {};
-        return std::move(m_body);
-    }
-
-private:
-    // The announced length is only a hint from the server: it reserves up to a bound.
-    static constexpr qint64 kMaxReserve = 64 << 20;
-    // A few milliseconds of copying, page faults included.
-    static constexpr qint64 kSliceBytes = 1 << 20;
-
-    void readOn()
-    {
-        if (readSlice())
-            m_nextSlice.start();
-    }
-    void reserve()
-    {
-        const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (tooLarge(length))
-            return;
-        if (length > m_body.size())
-            m_body.reserve(qsizetype(std::min(length, kMaxReserve)));
-    }
-    bool tooLarge(qint64 size)
-    {
-        if (m_maxBytes <= 0 || size <= m_maxBytes)
-            return false;
-        if (!m_overflowed) {
-            m_overflowed = true;
-            m_body = QByteArray();
-            m_overflow();
-        }
-        return true;
-    }
-
-    QNetworkReply *m_reply;
-    const qint64 m_maxBytes;
-    const std::function<void()> m_overflow;
-    // Gives the event loop a turn between two slices; ends with the collector.
-    QTimer m_nextSlice;
-    bool m_overflowed = false;
-    QByteArray m_body;
-};
-
 // The body of a request that changes data. Qt's HTTP layer sends a request again by itself when
 // the server closes the connection before answering, also on a fresh connection and for POST;
 // a server that stored the item and then dropped the connection would then store it twice. It
@@ -452,7 +370,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
     QNetworkReply *r = reply.get();
     ReplyWatch watch(r, request);
-    BodyCollector body(r, m_options.maxBodyBytes, [&watch] { watch.abortAs(Kind::ResponseTooLarge); });
+    ReplyBodyCollector body(r, m_options.maxBodyBytes, [&watch] { watch.abortAs(Kind::ResponseTooLarge); });
     // Ends with this call, before the reply is handed to its deleter.
     QTimer deadline;
     if (m_options.totalTimeoutMs > 0) {

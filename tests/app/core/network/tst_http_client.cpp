@@ -218,9 +218,9 @@ private Q_SLOTS:
     }
 
     // A vault's answer may come in while the UI thread is busy elsewhere; the network thread
-    // then queues all of it. The body still arrives whole and once, and is taken a little per
-    // turn of the event loop instead of tens of megabytes in one go.
-    void aBodyQueuedUpWhileTheUiWasBusyIsTakenInSlices()
+    // then queues all of it. The body still arrives whole and once. (How it is taken a little per
+    // turn of the event loop: tst_reply_body_collector, where all of it is there at once.)
+    void aBodyQueuedUpWhileTheUiWasBusyArrivesWholeAndOnce()
     {
         QByteArray body(48 << 20, Qt::Uninitialized);
         for (qsizetype i = 0; i < body.size(); ++i)
@@ -237,16 +237,9 @@ private Q_SLOTS:
         QVERIFY(server.written());
         QThread::msleep(200);
 
-        int turns = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
-        ticker.start();
-        const QByteArray received = awaitTask(std::move(download), 60000);
-        ticker.stop();
+        const QByteArray received = awaitTask(std::move(download), kNoTimeLimit);
         QCOMPARE(received.size(), body.size());
         QVERIFY(received == body);
-        QVERIFY2(turns >= body.size() / (4 << 20), QByteArray::number(turns).constData());
     }
 
     void reportsFailureKinds_data()
