@@ -11,7 +11,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/attachment_section.h"
@@ -83,7 +83,7 @@ void BM_AttachmentTransfer50MB(benchmark::State &state)
     crypto->setMasterKey(SecureBytes::fromByteArray(
         QByteArray::fromBase64(VaultRepositoryEnv::fixtureObject("keys.json")["masterKey"].toString().toLatin1())));
     const ServerConfig config(server.baseUrl(), std::nullopt);
-    std::shared_ptr<IVaultRepository> repository = std::make_shared<VaultRepository>(
+    std::shared_ptr<VaultRepository> repository = std::make_shared<ServerVaultRepository>(
         [config] { return config; }, *storage, *crypto, *cache, *workers, *answers);
     // The sync unlocks the user key that the upload encrypts under.
     awaitTask(repository->sync(), 120000);

@@ -12,7 +12,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/vault_page.h"
@@ -98,10 +98,10 @@ Vault makeVault(int items)
 
 // The repository with its decrypted-item cache in view, to count how many item objects exist at
 // once: those it caches and those the state holds, the same object counted once.
-class CountingRepository : public VaultRepository
+class CountingRepository : public ServerVaultRepository
 {
 public:
-    using VaultRepository::VaultRepository;
+    using ServerVaultRepository::ServerVaultRepository;
 
     qsizetype itemObjects(const VaultItemMap &published) const
     {
@@ -156,7 +156,7 @@ struct App
         repository = std::make_shared<CountingRepository>([this] { return config; }, *storage, crypto, *cache, workers,
                                                           answerWorkers());
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<IVaultRepository>(repository)),
+            vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<VaultRepository>(repository)),
             vaultCacheServiceProvider.overrideWithValue(cache),
         });
         root = std::make_unique<QWidget>();

@@ -11,7 +11,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/cipher_item_decryption.h"
 #include "features/vault/data/sync_response.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/memory/allocator_tuning.h"
 #include "platform/preferences/preferences_store.h"
@@ -171,11 +171,11 @@ struct Setup
         cache = std::make_unique<VaultCacheService>(*dbCrypto);
         config = ServerConfig(server.baseUrl(), std::nullopt);
     }
-    std::unique_ptr<VaultRepository> repository()
+    std::unique_ptr<ServerVaultRepository> repository()
     {
         crypto.setMasterKey(SecureBytes::fromByteArray(vault().masterKey));
-        return std::make_unique<VaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
-                                                 answerWorkers());
+        return std::make_unique<ServerVaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
+                                                       answerWorkers());
     }
 };
 
@@ -373,11 +373,11 @@ void BM_BackgroundDecrypt(benchmark::State &state)
         awaitTask(fresh->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
             // The items of one chunk are reported in one go on the UI thread; its CPU time
             // tells our own work apart from time the loaded machine gave to other threads.
-            if (reported % VaultRepository::kDecryptChunkSize == 0) {
+            if (reported % ServerVaultRepository::kDecryptChunkSize == 0) {
                 chunkApply.start();
                 chunkCpuStart = threadCpuMs();
             }
-            if (++reported % VaultRepository::kDecryptChunkSize == 0) {
+            if (++reported % ServerVaultRepository::kDecryptChunkSize == 0) {
                 longestApplyMs = std::max(longestApplyMs, double(chunkApply.nsecsElapsed()) / 1e6);
                 longestApplyCpuMs = std::max(longestApplyCpuMs, threadCpuMs() - chunkCpuStart);
             }
@@ -396,7 +396,7 @@ void BM_BackgroundDecrypt(benchmark::State &state)
     state.counters["longest_chunk_apply_ms"] = longestApplyMs;
     state.counters["longest_chunk_apply_cpu_ms"] = longestApplyCpuMs;
     // The UI thread's whole share per chunk: applying, the worker hand-offs and the yield.
-    const double chunks = double(state.iterations()) * (kItems / VaultRepository::kDecryptChunkSize);
+    const double chunks = double(state.iterations()) * (kItems / ServerVaultRepository::kDecryptChunkSize);
     state.counters["ui_cpu_per_chunk_ms"] = uiCpuMs / chunks;
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
@@ -407,7 +407,7 @@ void BM_ChunkWorker(benchmark::State &state)
 {
     const QJsonArray all = QJsonDocument::fromJson(vault().answer).object().value("ciphers").toArray();
     QList<CipherItemRaw> chunk;
-    for (int i = 0; i < VaultRepository::kDecryptChunkSize; ++i)
+    for (int i = 0; i < ServerVaultRepository::kDecryptChunkSize; ++i)
         chunk.append(CipherItemRaw::fromJson(all.at(i).toObject()));
     const SecureBytes enc = SecureBytes::fromByteArray(vault().userKey.left(32));
     const SecureBytes mac = SecureBytes::fromByteArray(vault().userKey.mid(32, 32));

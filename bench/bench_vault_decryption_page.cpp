@@ -8,7 +8,7 @@
 #include "core/l10n/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/vault_page.h"
@@ -79,9 +79,9 @@ public:
     QCoro::Task<void> backgroundDecryptBatch(
         QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override
     {
-        for (qsizetype offset = 0; offset < ids.size(); offset += VaultRepository::kDecryptChunkSize) {
+        for (qsizetype offset = 0; offset < ids.size(); offset += ServerVaultRepository::kDecryptChunkSize) {
             co_await QCoro::sleepFor(kWorkerTime);
-            for (const QString &id : ids.mid(offset, VaultRepository::kDecryptChunkSize))
+            for (const QString &id : ids.mid(offset, ServerVaultRepository::kDecryptChunkSize))
                 onItem(id, std::make_shared<const VaultItem>(items.value(id)));
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }

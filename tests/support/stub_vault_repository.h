@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/vault/data/i_vault_repository.h"
+#include "features/vault/data/vault_repository.h"
 
 // A vault repository that does nothing: every call finishes at once with an empty answer.
 // Test doubles derive from it and override the calls their test looks at.
-class StubVaultRepository : public IVaultRepository
+class StubVaultRepository : public VaultRepository
 {
 public:
     QCoro::Task<SyncResult> sync() override { co_return SyncResult{}; }

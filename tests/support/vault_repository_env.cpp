@@ -5,7 +5,7 @@
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
 #include "features/vault/data/vault_item_writer.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "features/vault/data/vault_sync_store.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -47,11 +47,11 @@ bool VaultRepositoryEnv::start(const QString &dataDir)
     return true;
 }
 
-std::unique_ptr<VaultRepository> VaultRepositoryEnv::newRepository() const
+std::unique_ptr<ServerVaultRepository> VaultRepositoryEnv::newRepository() const
 {
     const ServerConfig config(server->baseUrl(), std::nullopt);
-    return std::make_unique<VaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
-                                             *workers);
+    return std::make_unique<ServerVaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
+                                                   *workers);
 }
 
 VaultRepositoryParts::VaultRepositoryParts() = default;

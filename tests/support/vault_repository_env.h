@@ -18,7 +18,7 @@
 class VaultApiClient;
 class VaultDecryptor;
 class VaultItemWriter;
-class VaultRepository;
+class ServerVaultRepository;
 class VaultSyncStore;
 
 // A repository's task against the fake server, awaited with room for a loaded machine.
@@ -60,7 +60,7 @@ struct VaultRepositoryEnv
     void stop();
 
     // A new repository over these services, with the fake server as its configured server.
-    std::unique_ptr<VaultRepository> newRepository() const;
+    std::unique_ptr<ServerVaultRepository> newRepository() const;
     // Its parts, without the repository around them.
     VaultRepositoryParts newParts() const;
 

@@ -150,7 +150,7 @@ private Q_SLOTS:
                                  .toJson(QJsonDocument::Compact));
         awaitTask(vault.sync());
         QVERIFY(awaitTask(vault.ensureFullyDecrypted(created.id)).has_value());
-        IVaultRepository &repository = app.container->read(vaultRepositoryProvider);
+        VaultRepository &repository = app.container->read(vaultRepositoryProvider);
         QVERIFY(awaitTask(repository.decryptFull(created.id)).has_value());
 
         app.container->read(lockNotifierProvider.notifier).lock();

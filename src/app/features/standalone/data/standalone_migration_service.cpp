@@ -33,7 +33,7 @@ VaultItem asServerItem(const VaultItem &local, const QHash<QString, QString> &fo
 
 StandaloneMigrationService::StandaloneMigrationService(SecureStorageService &storage, VaultCryptoService &serverCrypto,
                                                        StandaloneCrypto &localCrypto, StandaloneVaultDb &db,
-                                                       AuthRepository &auth, IVaultRepository &vault,
+                                                       AuthRepository &auth, VaultRepository &vault,
                                                        ProviderContainer *container)
     : m_storage(storage), m_serverCrypto(serverCrypto), m_localCrypto(localCrypto), m_db(db), m_auth(auth),
       m_vault(vault), m_container(container)

@@ -14,7 +14,7 @@
 #include <optional>
 
 class AuthRepository;
-class IVaultRepository;
+class VaultRepository;
 struct LoginResponse;
 class SecureStorageService;
 class StandaloneCrypto;
@@ -63,7 +63,7 @@ public:
 
     StandaloneMigrationService(SecureStorageService &storage, VaultCryptoService &serverCrypto,
                                StandaloneCrypto &localCrypto, StandaloneVaultDb &db, AuthRepository &auth,
-                               IVaultRepository &vault, ProviderContainer *container);
+                               VaultRepository &vault, ProviderContainer *container);
 
     // Calls `progress` after each uploaded item. Every failure arrives as StandaloneMigrationFailed;
     // the vault mode then stays as it was.
@@ -96,7 +96,7 @@ private:
     StandaloneCrypto &m_localCrypto;
     StandaloneVaultDb &m_db;
     AuthRepository &m_auth;
-    IVaultRepository &m_vault;
+    VaultRepository &m_vault;
     QPointer<ProviderContainer> m_container;
     std::optional<PendingSecondFactor> m_pending;
 };

@@ -48,7 +48,7 @@ public:
     QCoro::Task<QList<VaultItemShell>> decryptShells(QList<CipherItemRaw> items, QList<QByteArray> writeExtras,
                                                      QCoro::Task<void> *beforeStoring = nullptr);
 
-    // See IVaultRepository.
+    // See VaultRepository.
     QCoro::Task<void> backgroundDecryptBatch(
         QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem);
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id);

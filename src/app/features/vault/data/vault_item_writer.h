@@ -34,7 +34,7 @@ public:
     VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
                     VaultDecryptor &decryptor);
 
-    // See IVaultRepository.
+    // See VaultRepository.
     QCoro::Task<VaultItem> createCipher(VaultItem item);
     QCoro::Task<void> saveCipher(VaultItem item);
     QCoro::Task<void> softDeleteCipher(QString id);

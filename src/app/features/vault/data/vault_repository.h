@@ -1,71 +1,67 @@
 #pragma once
 
-#include "core/config/server_config.h"
-#include "features/vault/data/i_vault_repository.h"
-#include "features/vault/data/vault_api_client.h"
-#include "features/vault/data/vault_decryptor.h"
-#include "features/vault/data/vault_item_writer.h"
-#include "features/vault/data/vault_sync_store.h"
+#include "features/vault/data/sync_result.h"
+#include "features/vault/domain/attachment_item.h"
+#include "features/vault/domain/refused_write.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item.h"
+
+#include <QByteArray>
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class SecureStorageService;
-class VaultCacheService;
-class VaultCryptoService;
-class WorkerRunner;
-
-// The server mode's vault, in three parts with one job each: the sync store fetches and keeps the
-// encrypted vault and the offline write queue, the decryptor turns it into names and items and
-// caches them, the item writer sends changes; the three reach the server through one API client.
-// Lives for the process; a lock or sign-out empties the caches (clearDecrypted). UI thread only.
-class VaultRepository : public IVaultRepository
+// The server mode's access to the vault, as the vault notifier uses it.
+class VaultRepository
 {
 public:
-    // `config` gives the server configuration of the moment, none while it loads or failed.
-    // `answerWorkers` reads each sync answer and decrypts its names; `workers` runs the chunks
-    // of the background decryption and everything else.
-    VaultRepository(std::function<std::optional<ServerConfig>()> config, SecureStorageService &storage,
-                    VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
-                    WorkerRunner &answerWorkers);
+    virtual ~VaultRepository() = default;
 
-    static constexpr int kSyncFirstByteFloorMs = VaultSyncStore::kSyncFirstByteFloorMs;
-    static constexpr int kDecryptChunkSize = VaultDecryptor::kDecryptChunkSize;
-    // For tests, which cannot wait minutes for the first byte of an answer.
-    void setSyncFirstByteFloorMs(int ms) { m_syncStore.setSyncFirstByteFloorMs(ms); }
+    // Sends the offline write queue, fetches and caches the encrypted vault, unlocks the keys and
+    // decrypts names. An unreachable server gives the same result from the cache, marked offline.
+    // Fails with "not_authenticated", "no_cache", "sync_no_profile_key", an HTTP failure or a
+    // reading failure of the answer.
+    virtual QCoro::Task<SyncResult> sync() = 0;
 
-    QCoro::Task<SyncResult> sync() override;
-    QCoro::Task<void> backgroundDecryptBatch(
-        QStringList ids,
-        std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) override;
-    QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override;
-    void clearDecrypted() override;
+    // Decrypts the full items of the given ids in chunks and reports each one it could produce.
+    // The item reported is the one the repository keeps: holders share it rather than copy it.
+    virtual QCoro::Task<void> backgroundDecryptBatch(
+        QStringList ids, std::function<void(const QString &, const std::shared_ptr<const VaultItem> &)> onItem) = 0;
 
-    QCoro::Task<VaultItem> createCipher(VaultItem item) override;
-    QCoro::Task<void> saveCipher(VaultItem item) override;
-    QCoro::Task<void> softDeleteCipher(QString id) override;
-    QCoro::Task<void> restoreCipher(QString id) override;
-    QCoro::Task<void> permanentDeleteCipher(QString id) override;
-    QCoro::Task<void> bulkSoftDelete(QStringList ids) override;
-    QCoro::Task<void> bulkPermanentDelete(QStringList ids) override;
-    QCoro::Task<VaultFolder> createFolder(QString name) override;
-    QCoro::Task<void> renameFolder(QString id, QString name) override;
-    QCoro::Task<void> deleteFolder(QString id) override;
-    QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId) override;
-    QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) override;
-    QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId) override;
-    QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) override;
-    QCoro::Task<QList<RefusedWrite>> refusedWrites() override;
-    QCoro::Task<void> keepRefusedAsNew(qint64 id) override;
-    QCoro::Task<void> discardRefused(qint64 id) override;
+    // The full item of the last sync, or absent (not listed, or not decryptable).
+    virtual QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) = 0;
 
-protected:
-    // For measuring how many copies of an item exist.
-    const VaultDecryptor &decryptor() const { return m_decryptor; }
+    // Forgets everything decrypted, at a lock or sign-out; decryption still running stops at its
+    // next step and keeps nothing.
+    virtual void clearDecrypted() = 0;
 
-private:
-    VaultApiClient m_api;
-    VaultDecryptor m_decryptor;
-    VaultSyncStore m_syncStore;
-    VaultItemWriter m_writer;
+    // Server writes; every value leaves the device encrypted.
+    // The created item, decrypted from the server's answer.
+    virtual QCoro::Task<VaultItem> createCipher(VaultItem item) = 0;
+    // Queued, and counted as done, when the server cannot be reached.
+    virtual QCoro::Task<void> saveCipher(VaultItem item) = 0;
+    virtual QCoro::Task<void> softDeleteCipher(QString id) = 0;
+    virtual QCoro::Task<void> restoreCipher(QString id) = 0;
+    virtual QCoro::Task<void> permanentDeleteCipher(QString id) = 0;
+    virtual QCoro::Task<void> bulkSoftDelete(QStringList ids) = 0;
+    virtual QCoro::Task<void> bulkPermanentDelete(QStringList ids) = 0;
+    virtual QCoro::Task<VaultFolder> createFolder(QString name) = 0;
+    virtual QCoro::Task<void> renameFolder(QString id, QString name) = 0;
+    virtual QCoro::Task<void> deleteFolder(QString id) = 0;
+    virtual QCoro::Task<void> deleteCollection(QString organizationId, QString collectionId) = 0;
+    virtual QCoro::Task<void> uploadAttachment(QString itemId, QByteArray bytes, QString fileName) = 0;
+    virtual QCoro::Task<QByteArray> downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId) = 0;
+    virtual QCoro::Task<void> deleteAttachment(QString attachmentId, QString itemId) = 0;
+
+    // Offline changes the server refused when the queue was delivered, oldest first; they stay
+    // until kept as a new item (which needs the server) or dropped. None without a queue.
+    virtual QCoro::Task<QList<RefusedWrite>> refusedWrites() { co_return QList<RefusedWrite>(); }
+    virtual QCoro::Task<void> keepRefusedAsNew(qint64 /*id*/) { co_return; }
+    virtual QCoro::Task<void> discardRefused(qint64 /*id*/) { co_return; }
 };

@@ -4,7 +4,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QPointer>
@@ -17,7 +17,7 @@ const Provider<WorkerRunner> syncAnswerWorkerProvider{
 
 } // namespace
 
-std::shared_ptr<IVaultRepository> makeVaultRepository(Ref &ref)
+std::shared_ptr<VaultRepository> makeVaultRepository(Ref &ref)
 {
     QPointer<ProviderContainer> container(&ref.container());
     // The configuration of the moment: a change of server applies to the next request.
@@ -26,7 +26,7 @@ std::shared_ptr<IVaultRepository> makeVaultRepository(Ref &ref)
             return std::nullopt;
         return container->read(serverConfigProvider).valueOrNull();
     };
-    return std::make_shared<VaultRepository>(config, ref.read(secureStorageProvider),
-                                             ref.read(vaultCryptoServiceProvider), ref.read(vaultCacheServiceProvider),
-                                             ref.read(workerRunnerProvider), ref.read(syncAnswerWorkerProvider));
+    return std::make_shared<ServerVaultRepository>(
+        config, ref.read(secureStorageProvider), ref.read(vaultCryptoServiceProvider),
+        ref.read(vaultCacheServiceProvider), ref.read(workerRunnerProvider), ref.read(syncAnswerWorkerProvider));
 }

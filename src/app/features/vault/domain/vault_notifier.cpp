@@ -58,7 +58,7 @@ void VaultNotifier::update(const std::function<VaultStateLoaded(const VaultState
     update(m_generation, change);
 }
 
-IVaultRepository &VaultNotifier::repository()
+VaultRepository &VaultNotifier::repository()
 {
     m_repositoryUsed = true;
     return ref().read(vaultRepositoryProvider);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class IVaultRepository;
+class VaultRepository;
 template<typename T>
 class QPromise;
 
@@ -105,7 +105,7 @@ private:
     void cancelSearch();
     // createCipher and saveCipher: isSaving while the repository works, then the item published.
     QCoro::Task<VaultItem> saveItem(VaultItem item, bool create);
-    IVaultRepository &repository();
+    VaultRepository &repository();
 
     quint64 m_generation = 0;
     quint64 m_syncRun = 0; // counts the syncs started: only the latest one publishes

@@ -1,7 +1,7 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include "core/errors.h"
-#include "features/vault/data/i_vault_repository.h"
+#include "features/vault/data/vault_repository.h"
 #include "features/vault/domain/vault_logging.h"
 
 QCoro::Task<> VaultNotifier::showRefusedWrites(quint64 generation)

@@ -4,7 +4,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/fake_vault_server.h"
@@ -126,13 +126,13 @@ class TestVaultRepository : public QObject
 private:
     QTemporaryDir m_home;
     VaultRepositoryEnv m_env;
-    std::unique_ptr<VaultRepository> m_repo;
+    std::unique_ptr<ServerVaultRepository> m_repo;
     std::optional<ServerConfig> m_config;
 
     void newRepository()
     {
-        m_repo = std::make_unique<VaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
-                                                   *m_env.cache, *m_env.workers, *m_env.workers);
+        m_repo = std::make_unique<ServerVaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
+                                                         *m_env.cache, *m_env.workers, *m_env.workers);
     }
 
     QCoro::Task<SyncResult> sync() { return m_repo->sync(); }
@@ -779,7 +779,7 @@ private Q_SLOTS:
         QStringList order;
         await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
             order << id;
-            if (order.size() == VaultRepository::kDecryptChunkSize)
+            if (order.size() == ServerVaultRepository::kDecryptChunkSize)
                 QVERIFY(await(m_repo->decryptFull(ids.at(75))).has_value());
         }));
         QStringList expected = ids.mid(0, 50);
@@ -803,8 +803,8 @@ private Q_SLOTS:
         QFETCH(bool, earlierSync);
         QFETCH(int, lockedAtJob);
         HeldWorkerRunner answerWorkers;
-        m_repo = std::make_unique<VaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
-                                                   *m_env.cache, *m_env.workers, answerWorkers);
+        m_repo = std::make_unique<ServerVaultRepository>([this] { return m_config; }, *m_env.storage, *m_env.crypto,
+                                                         *m_env.cache, *m_env.workers, answerWorkers);
         const auto runJobs = [&](int jobs, const std::function<void()> &beforeLast) {
             for (int job = 0; job < jobs; ++job) {
                 QTRY_COMPARE_WITH_TIMEOUT(answerWorkers.heldCount(), 1, 60000);
@@ -842,10 +842,10 @@ private Q_SLOTS:
             ids << synced.shells.at(i).id;
         int reported = 0;
         await(m_repo->backgroundDecryptBatch(ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
-            if (++reported == VaultRepository::kDecryptChunkSize)
+            if (++reported == ServerVaultRepository::kDecryptChunkSize)
                 m_repo->clearDecrypted();
         }));
-        QCOMPARE(reported, VaultRepository::kDecryptChunkSize);
+        QCOMPARE(reported, ServerVaultRepository::kDecryptChunkSize);
         for (const QString &id : std::as_const(ids))
             QCOMPARE(await(m_repo->decryptFull(id)), std::nullopt);
     }

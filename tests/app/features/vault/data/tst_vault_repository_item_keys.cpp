@@ -4,7 +4,7 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "support/await_task.h"
 #include "support/vault_repository_env.h"
 #include "test_main/olvarin_test.h"
@@ -192,7 +192,7 @@ class TestVaultRepositoryItemKeys : public QObject
 
     QTemporaryDir m_home;
     VaultRepositoryEnv m_env;
-    std::unique_ptr<VaultRepository> m_repo;
+    std::unique_ptr<ServerVaultRepository> m_repo;
 
     void newRepository() { m_repo = m_env.newRepository(); }
 

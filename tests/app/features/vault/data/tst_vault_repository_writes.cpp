@@ -3,7 +3,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -103,7 +103,7 @@ class TestVaultRepositoryWrites : public QObject
 
     QTemporaryDir m_home;
     VaultRepositoryEnv m_env;
-    std::unique_ptr<VaultRepository> m_repo;
+    std::unique_ptr<ServerVaultRepository> m_repo;
 
     void newRepository() { m_repo = m_env.newRepository(); }
 
@@ -447,8 +447,8 @@ private Q_SLOTS:
         TestHttpServer external;
         QVERIFY(external.listen());
         const ServerConfig config(m_env.server->baseUrl(), external.baseUrl(), 3, 1);
-        auto repo = std::make_unique<VaultRepository>([config] { return config; }, *m_env.storage, *m_env.crypto,
-                                                      *m_env.cache, *m_env.workers, *m_env.workers);
+        auto repo = std::make_unique<ServerVaultRepository>([config] { return config; }, *m_env.storage, *m_env.crypto,
+                                                            *m_env.cache, *m_env.workers, *m_env.workers);
         bool answering = false;
         m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&answering](const TestHttpRequest &) {
             TestHttpResponse answer = TestHttpResponse::json(200, "{}");

@@ -39,7 +39,7 @@ VaultItem item(const QString &id)
 }
 
 // A repository that records its calls, holds the writes until released, and fails on request.
-class ScriptedRepository : public IVaultRepository
+class ScriptedRepository : public VaultRepository
 {
 public:
     QStringList calls;     // operation name, then its main argument

@@ -1,7 +1,7 @@
 #include "core/crypto/attachment_crypto.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/snack_bar.h"
-#include "features/vault/data/vault_repository.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_notifier.h"
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(m_env.start(m_dir.path()));
         m_opener = std::make_shared<FakeFileOpener>();
         m_picker = std::make_shared<ScriptedPicker>();
-        std::shared_ptr<IVaultRepository> repository = m_env.newRepository();
+        std::shared_ptr<VaultRepository> repository = m_env.newRepository();
         // The sync unlocks the user key that the uploads encrypt under.
         awaitTask(repository->sync(), 60000);
         m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
