@@ -20,7 +20,7 @@ QString desktopEntryName(const QString &handler)
 
 } // namespace
 
-QCoro::Task<QString> UriLauncherService::detectedProgram(QString scheme)
+QCoro::Task<QString> DesktopUriLauncherService::detectedProgram(QString scheme)
 {
     // Only the remote-control applications are started by path: a terminal or file-transfer
     // program found on PATH would run without a window to show it.
@@ -34,7 +34,7 @@ QCoro::Task<QString> UriLauncherService::detectedProgram(QString scheme)
     co_return program.absoluteFilePath();
 }
 
-QCoro::Task<UriLaunchResult> UriLauncherService::launch(QString uri)
+QCoro::Task<UriLaunchResult> DesktopUriLauncherService::launch(QString uri)
 {
     const QString text = uri.trimmed();
     const QString scheme = uriSchemeOf(text);
@@ -71,6 +71,7 @@ QCoro::Task<UriLaunchResult> UriLauncherService::launch(QString uri)
     co_return UriLaunchSuccess{names};
 }
 
-const Provider<IUriLauncherService> uriLauncherServiceProvider{[](Ref &ref) -> std::shared_ptr<IUriLauncherService> {
-    return std::make_shared<UriLauncherService>(ref.read(uriOpenerProvider), ref.read(appDetectionServiceProvider));
+const Provider<UriLauncherService> uriLauncherServiceProvider{[](Ref &ref) -> std::shared_ptr<UriLauncherService> {
+    return std::make_shared<DesktopUriLauncherService>(ref.read(uriOpenerProvider),
+                                                       ref.read(appDetectionServiceProvider));
 }};

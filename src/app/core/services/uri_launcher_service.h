@@ -40,10 +40,10 @@ struct UriLaunchError
 using UriLaunchResult = std::variant<UriLaunchSuccess, UriLaunchNotInstalled, UriLaunchNotSupported, UriLaunchError>;
 
 // Opens a URI in the application the desktop has for its scheme.
-class IUriLauncherService
+class UriLauncherService
 {
 public:
-    virtual ~IUriLauncherService() = default;
+    virtual ~UriLauncherService() = default;
     // An error while asking the desktop who handles the scheme reaches the caller.
     virtual QCoro::Task<UriLaunchResult> launch(QString uri) = 0;
 };
@@ -51,10 +51,13 @@ public:
 // The desktop's default handler of the scheme opens the URI. Without one, a remote-control
 // application that detection finds (the user's own path included) is started with the URI as
 // its argument, so that a program the desktop does not know of still serves.
-class UriLauncherService : public IUriLauncherService
+class DesktopUriLauncherService : public UriLauncherService
 {
 public:
-    UriLauncherService(UriOpener &opener, AppDetectionService &detection) : m_opener(opener), m_detection(detection) {}
+    DesktopUriLauncherService(UriOpener &opener, AppDetectionService &detection)
+        : m_opener(opener), m_detection(detection)
+    {
+    }
     QCoro::Task<UriLaunchResult> launch(QString uri) override;
 
 private:
@@ -64,4 +67,4 @@ private:
     AppDetectionService &m_detection;
 };
 
-extern const Provider<IUriLauncherService> uriLauncherServiceProvider;
+extern const Provider<UriLauncherService> uriLauncherServiceProvider;

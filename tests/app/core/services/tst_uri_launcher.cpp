@@ -31,7 +31,7 @@ struct LauncherEnv
     FakeUriOpener opener;
     StubProgramRunner runner;
     AppDetectionService detection{*storage.storage, runner, {}};
-    UriLauncherService launcher{opener, detection};
+    DesktopUriLauncherService launcher{opener, detection};
 
     UriLaunchResult launch(const QString &uri) { return awaitTask(launcher.launch(uri)); }
 };
