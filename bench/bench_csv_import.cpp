@@ -156,7 +156,7 @@ void BM_Export(benchmark::State &state)
     QTemporaryDir dir(StandaloneTestEnv::tempRoot());
     FixedTarget target(dir.filePath("export"));
     ThreadPoolWorkerRunner worker;
-    VaultExportService service(target, worker);
+    PlainFileVaultExportService service(target, worker);
     const QList<VaultItem> items = parsedItems();
     for (auto _ : state)
         awaitTask(json ? service.exportJson(items) : service.exportCsv(items), 60000);

@@ -219,7 +219,7 @@ void BM_ExportFromUnlock(benchmark::State &state)
     QTemporaryDir dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX"));
     FixedExportTarget target(dir.filePath("export"));
     ThreadPoolWorkerRunner worker;
-    VaultExportService service(target, worker);
+    PlainFileVaultExportService service(target, worker);
     const bool json = state.range(0) != 0;
     double stall = 0;
     for (auto _ : state) {

@@ -20,16 +20,17 @@ void writeAll(QIODevice &device, const QByteArray &bytes)
 
 } // namespace
 
-const Provider<IVaultExportService> vaultExportServiceProvider{[](Ref &ref) -> std::shared_ptr<IVaultExportService> {
-    return std::make_shared<VaultExportService>(ref.read(exportSaveDialogProvider), ref.read(workerRunnerProvider));
+const Provider<VaultExportService> vaultExportServiceProvider{[](Ref &ref) -> std::shared_ptr<VaultExportService> {
+    return std::make_shared<PlainFileVaultExportService>(ref.read(exportSaveDialogProvider),
+                                                         ref.read(workerRunnerProvider));
 }};
 
-VaultExportService::VaultExportService(ExportSaveDialog &dialog, WorkerRunner &worker)
+PlainFileVaultExportService::PlainFileVaultExportService(ExportSaveDialog &dialog, WorkerRunner &worker)
     : m_dialog(dialog), m_worker(worker)
 {
 }
 
-QCoro::Task<QString> VaultExportService::exportJson(QList<VaultItem> items)
+QCoro::Task<QString> PlainFileVaultExportService::exportJson(QList<VaultItem> items)
 {
     // A named job, not a converted temporary (docs/coroutines.md, rule 3).
     std::function<void(QIODevice &)> write = [items](QIODevice &out) {
@@ -46,7 +47,7 @@ QCoro::Task<QString> VaultExportService::exportJson(QList<VaultItem> items)
     co_return co_await saved;
 }
 
-QCoro::Task<QString> VaultExportService::exportCsv(QList<VaultItem> items)
+QCoro::Task<QString> PlainFileVaultExportService::exportCsv(QList<VaultItem> items)
 {
     std::function<void(QIODevice &)> write = [items](QIODevice &out) {
         writeAll(out, VaultExportFormat::kCsvHeader);
@@ -57,7 +58,8 @@ QCoro::Task<QString> VaultExportService::exportCsv(QList<VaultItem> items)
     co_return co_await saved;
 }
 
-QCoro::Task<QString> VaultExportService::saveFile(QString proposedFileName, std::function<void(QIODevice &)> write)
+QCoro::Task<QString> PlainFileVaultExportService::saveFile(QString proposedFileName,
+                                                           std::function<void(QIODevice &)> write)
 {
     QCoro::Task<std::optional<QString>> choosing = m_dialog.chooseTarget(proposedFileName);
     const std::optional<QString> target = co_await choosing;

@@ -17,20 +17,20 @@ class WorkerRunner;
 // dialog, and answers the file's path. Cancelling the dialog fails with CodedException
 // "export_cancelled" (shown as "Exception: export_cancelled", which callers pass over in
 // silence); a file that cannot be written fails with the file system's message.
-class IVaultExportService
+class VaultExportService
 {
 public:
-    virtual ~IVaultExportService() = default;
+    virtual ~VaultExportService() = default;
     // "olvarin_export.json": {"encrypted":false,"items":[…]}, compact UTF-8.
     virtual QCoro::Task<QString> exportJson(QList<VaultItem> items) = 0;
     // "olvarin_export.csv": a header line and one line per item, each ended by a line feed.
     virtual QCoro::Task<QString> exportCsv(QList<VaultItem> items) = 0;
 };
 
-class VaultExportService : public IVaultExportService
+class PlainFileVaultExportService : public VaultExportService
 {
 public:
-    VaultExportService(ExportSaveDialog &dialog, WorkerRunner &worker);
+    PlainFileVaultExportService(ExportSaveDialog &dialog, WorkerRunner &worker);
 
     QCoro::Task<QString> exportJson(QList<VaultItem> items) override;
     QCoro::Task<QString> exportCsv(QList<VaultItem> items) override;
@@ -44,4 +44,4 @@ private:
     WorkerRunner &m_worker;
 };
 
-extern const Provider<IVaultExportService> vaultExportServiceProvider;
+extern const Provider<VaultExportService> vaultExportServiceProvider;

@@ -58,7 +58,7 @@ QCoro::Task<> ExportSection::exportItems(Format format)
         items = co_await decrypting;
         if (self) // the decryption is over; the file dialog follows
             self->showProgress(0, 0);
-        IVaultExportService &service = container.read(vaultExportServiceProvider);
+        VaultExportService &service = container.read(vaultExportServiceProvider);
         QCoro::Task<QString> writing = format == Format::Csv ? service.exportCsv(items.items)
                                                              : service.exportJson(items.items);
         path = co_await writing;

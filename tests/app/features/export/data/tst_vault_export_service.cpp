@@ -84,7 +84,7 @@ class TestVaultExportService : public QObject
     QTemporaryDir m_dir;
     std::shared_ptr<ScriptedSaveDialog> m_dialog;
     CountingWorkerRunner m_worker;
-    std::unique_ptr<VaultExportService> m_service;
+    std::unique_ptr<PlainFileVaultExportService> m_service;
 
     QByteArray read(const QString &path)
     {
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void init()
     {
         m_dialog = std::make_shared<ScriptedSaveDialog>();
-        m_service = std::make_unique<VaultExportService>(*m_dialog, m_worker);
+        m_service = std::make_unique<PlainFileVaultExportService>(*m_dialog, m_worker);
     }
 
     void emptyVault()
