@@ -59,7 +59,3 @@ private:
     QPointer<ProviderContainer> m_container;
     SecureStorageService &m_storage;
 };
-
-inline const Provider<AuthRepository> authRepositoryProvider{[](Ref &ref) -> std::shared_ptr<AuthRepository> {
-    return std::make_shared<VaultwardenAuthRepository>(&ref.container(), ref.read(secureStorageProvider));
-}};

@@ -7,7 +7,7 @@
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/auth_exceptions.h"
-#include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/auth/data/auth_repository_provider.h"
 #include "features/auth/domain/auth_logging.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/session_lock.h"

@@ -5,7 +5,7 @@
 #include "core/services/secret_clipboard.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/auth/data/auth_repository_provider.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/lock/domain/lock_logging.h"
 

@@ -1,7 +1,7 @@
 #include "features/reprompt/presentation/reprompt_gate.h"
 
 #include "core/storage/secure_storage_service.h"
-#include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/auth/data/auth_repository_provider.h"
 #include "features/reprompt/data/biometric_authenticator.h"
 #include "features/reprompt/domain/local_vault_password_check.h"
 #include "l10n/app_localizations.h"

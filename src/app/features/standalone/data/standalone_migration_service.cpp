@@ -3,7 +3,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/data/auth_exceptions.h"
-#include "features/auth/data/vaultwarden_auth_repository.h"
+#include "features/auth/data/auth_repository_provider.h"
 #include "features/standalone/data/standalone_crypto.h"
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_logging.h"

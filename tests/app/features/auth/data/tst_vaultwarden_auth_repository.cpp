@@ -3,6 +3,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "features/auth/data/auth_exceptions.h"
 #include "features/auth/data/current_device_display_name.h"
+#include "features/auth/data/auth_repository_provider.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/test_http_server.h"
