@@ -6,7 +6,7 @@
 //   // next to the class:
 //   inline const Provider<SecureStorageService> secureStorageProvider{
 //       [](Ref &) -> std::shared_ptr<SecureStorageService> {
-//           throw StateError(QStringLiteral("Call initSecureStorage() before runApp()"));
+//           throw StateError(QStringLiteral("No secure storage: …"));
 //       }};
 //   inline const FutureProvider<bool> onboardingDoneProvider{[](Ref &ref) {
 //       return ref.watch(secureStorageProvider).isOnboardingDone();

@@ -46,5 +46,7 @@ QCoro::Task<std::shared_ptr<DbCryptoService>> buildDbCryptoService(SecureStorage
 
 // Installed by main() as an override once the key is loaded.
 inline const Provider<DbCryptoService> dbCryptoServiceProvider{[](Ref &) -> std::shared_ptr<DbCryptoService> {
-    throw StateError(QStringLiteral("Call initDbCrypto() before runApp()"));
+    throw StateError(
+        QStringLiteral("No database key: runOlvarinApp() overrides dbCryptoServiceProvider with the key it "
+                       "loaded, and this container was made without that override"));
 }};

@@ -139,5 +139,7 @@ QCoro::Task<std::shared_ptr<SecureStorageService>> buildSecureStorageService();
 
 // Reached only through the root container's override set up at start-up.
 inline const Provider<SecureStorageService> secureStorageProvider{[](Ref &) -> std::shared_ptr<SecureStorageService> {
-    throw StateError(QStringLiteral("Call initSecureStorage() before runApp()"));
+    throw StateError(
+        QStringLiteral("No secure storage: runOlvarinApp() overrides secureStorageProvider with the store it "
+                       "opened, and this container was made without that override"));
 }};

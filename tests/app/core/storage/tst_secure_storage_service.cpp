@@ -255,7 +255,10 @@ private Q_SLOTS:
             bare.read(secureStorageProvider);
             QFAIL("no error");
         } catch (const StateError &e) {
-            QCOMPARE(e.displayText(), QString("Bad state: Call initSecureStorage() before runApp()"));
+            QVERIFY2(
+                e.displayText().startsWith(QStringLiteral("Bad state: No secure storage: runOlvarinApp() overrides "
+                                                          "secureStorageProvider")),
+                qPrintable(e.displayText()));
         }
         auto service = std::make_shared<SecureStorageService>(m_prefs, m_keychain);
         ProviderContainer root({secureStorageProvider.overrideWithValue(service)});
