@@ -22,8 +22,6 @@
 
 namespace {
 
-ProviderContainer *rootContainer = nullptr;
-
 // The language chosen in the settings, or empty for the system's.
 QString storedLanguage()
 {
@@ -68,10 +66,9 @@ QCoro::Task<> startApp(QPointer<QMainWindow> window)
     std::vector<Override> overrides = featureWiring();
     overrides.push_back(secureStorageProvider.overrideWithValue(storage));
     overrides.push_back(dbCryptoServiceProvider.overrideWithValue(dbCrypto));
-    rootContainer = new ProviderContainer(std::move(overrides), window);
-    QObject::connect(rootContainer, &QObject::destroyed, []() { rootContainer = nullptr; });
-    window->setCentralWidget(new OlvarinApp(*rootContainer, window));
-    QPointer<ProviderContainer> container(rootContainer);
+    auto *root = new ProviderContainer(std::move(overrides), window);
+    window->setCentralWidget(new OlvarinApp(*root, window));
+    QPointer<ProviderContainer> container(root);
     callAfterNextFrame(window, [container] {
         if (container)
             runAfterFirstFrame(*container, defaultAfterFirstFrameDuties());
@@ -86,9 +83,4 @@ void runOlvarinApp(QMainWindow *window)
     // takes over once it exists.
     installStartupToolkitTranslator(localizationsWithoutScope(storedLanguage())->catalogueLocale());
     startApp(window);
-}
-
-ProviderContainer *rootProviderContainer()
-{
-    return rootContainer;
 }

@@ -1,4 +1,5 @@
 #include "olvarin_app_main.h"
+#include "foundation/state/provider_container.h"
 #include "platform/preferences/preferences_store.h"
 
 #include <QtTest>
@@ -46,7 +47,7 @@ private Q_SLOTS:
             PreferencesStore().setValue(QStringLiteral("sv_preferred_locale"), stored);
         QMainWindow window;
         runOlvarinApp(&window);
-        QVERIFY(!rootProviderContainer());
+        QVERIFY(!window.findChild<ProviderContainer *>());
         auto *box = window.findChild<QMessageBox *>();
         QVERIFY(box);
         QTEST(box->text(), "text");
