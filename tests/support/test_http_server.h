@@ -56,10 +56,10 @@ struct TestHttpResponse
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
-    int delayMs = 0;    // wait before answering
-    bool stall = false; // accept the request and never answer
-    bool drop = false;  // close the connection without an answer
-    int trickleMs = 0;  // send the head at once, then the body one byte per this many ms
+    int delayMs = 0;                    // wait before answering
+    bool stall = false;                 // accept the request and never answer
+    bool drop = false;                  // close the connection without an answer
+    int trickleMs = 0;                  // send the head at once, then the body one byte per this many ms
     int trickleBytes = 1;               // bytes per trickle step
     qint64 stallAfterBytes = -1;        // a trickled body stops after this many bytes, the connection kept open
     std::shared_ptr<TestHttpHold> hold; // the answer waits for its release (after delayMs)

@@ -90,7 +90,7 @@ private:
     // A deque, which never moves what it holds: a growing list of tens of thousands of written
     // items would move them all in one frame.
     std::deque<VaultItem> m_bulkWritten;
-    QStringList m_bulkWrittenTexts; // their search texts, prepared one by one as they are written
+    QStringList m_bulkWrittenTexts;            // their search texts, prepared one by one as they are written
     std::optional<quint64> m_listingWrittenIn; // the session of the publishBulkWritten running
     // The ids of the page being merged off the UI thread, and the writes to its items since.
     QStringList m_pageInMergeIds;

@@ -170,21 +170,20 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
     auto arrivals = std::make_shared<DecryptArrivals>();
     arrivals->total = ids.size();
     QPointer<VaultNotifier> self(this);
-    auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, generation,
-                                                                self](const QString &,
-                                                                      const std::shared_ptr<const VaultItem> &item) {
-        ++arrivals->done;
-        arrivals->items.append(item);
-        if (arrivals->publishTimer && arrivals->publishTimer->isActive())
-            return;
-        // The timer belongs to the arrivals; its callback must not keep them alive.
-        const std::weak_ptr<DecryptArrivals> weak = arrivals;
-        arrivals->publishTimer =
-            ref().read(clockProvider).startTimer(kDecryptPublishInterval, [self, weak, generation] {
-                if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
-                    self->publishArrivals(a, generation);
-            });
-    });
+    auto decrypting = repository().backgroundDecryptBatch(
+        ids, [this, arrivals, generation, self](const QString &, const std::shared_ptr<const VaultItem> &item) {
+            ++arrivals->done;
+            arrivals->items.append(item);
+            if (arrivals->publishTimer && arrivals->publishTimer->isActive())
+                return;
+            // The timer belongs to the arrivals; its callback must not keep them alive.
+            const std::weak_ptr<DecryptArrivals> weak = arrivals;
+            arrivals->publishTimer =
+                ref().read(clockProvider).startTimer(kDecryptPublishInterval, [self, weak, generation] {
+                    if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
+                        self->publishArrivals(a, generation);
+                });
+        });
     co_await decrypting;
     arrivals->publishTimer.reset();
     if (self)
