@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 
 namespace {
-Q_LOGGING_CATEGORY(lcOlvarin, "Olvarin")
+Q_LOGGING_CATEGORY(lcOlvarin, "olvarin.Olvarin", QtWarningMsg)
 }
 
 int main(int argc, char *argv[])

@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 
 namespace {
-Q_LOGGING_CATEGORY(lcHost, "Host")
+Q_LOGGING_CATEGORY(lcHost, "olvarin.Host", QtWarningMsg)
 const QString kGeometryKey = QStringLiteral("main_window_geometry");
 const QSize preferredSize(1200, 800);
 // Until the window manager has framed the window: a title bar and thin borders.

@@ -1,3 +1,3 @@
 #include "platform/platform_logging.h"
 
-Q_LOGGING_CATEGORY(lcState, "State")
+Q_LOGGING_CATEGORY(lcState, "olvarin.State", QtWarningMsg)

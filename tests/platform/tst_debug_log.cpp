@@ -3,17 +3,35 @@
 #include "test_main/olvarin_test.h"
 
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QtTest>
 
-// A line on stderr shows its category as the bracketed tag, and our categories are on at every
-// level until the logging rules say otherwise.
+namespace {
+
+QStringList &writtenLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// Stands for Qt's own handler, which formats the line with the pattern.
+void recordWrittenLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    writtenLines() << qFormatLogMessage(type, context, message);
+}
+
+} // namespace
+
+// A line on stderr shows its category as the bracketed tag, ours without their prefix, and our
+// categories give warnings but no info or tracing until the logging rules ask for them.
 class TestDebugLog : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void cleanupTestCase()
     {
-        // Qt's own default, for whatever runs after this test in the same process.
+        // Qt's own defaults, for whatever runs after this test in the same process.
+        qInstallMessageHandler(nullptr);
         qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
     }
 
@@ -22,11 +40,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("category");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("line");
-        QTest::newRow("ours, failure") << QByteArray("Crypto") << int(QtWarningMsg)
+        QTest::newRow("ours, failure") << QByteArray("olvarin.Crypto") << int(QtWarningMsg)
                                        << QStringLiteral("[Crypto] unlock failed: wrong key");
-        QTest::newRow("ours, tracing") << QByteArray("RemoteWipe") << int(QtDebugMsg)
+        QTest::newRow("ours, tracing") << QByteArray("olvarin.RemoteWipe") << int(QtDebugMsg)
                                        << QStringLiteral("[RemoteWipe] unlock failed: wrong key");
-        QTest::newRow("ours, event") << QByteArray("MEGA") << int(QtInfoMsg)
+        QTest::newRow("ours, event") << QByteArray("olvarin.MEGA") << int(QtInfoMsg)
                                      << QStringLiteral("[MEGA] unlock failed: wrong key");
         QTest::newRow("Qt's") << QByteArray("qt.network.ssl") << int(QtWarningMsg)
                               << QStringLiteral("[qt.network.ssl] unlock failed: wrong key");
@@ -40,15 +58,23 @@ private Q_SLOTS:
         QFETCH(QString, line);
         if (qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN"))
             QSKIP("QT_MESSAGE_PATTERN replaces the pattern under test");
+        qInstallMessageHandler(recordWrittenLine);
         useTaggedLogLines();
-        const QMessageLogContext context("file.cpp", 1, "function", category.constData());
-        QCOMPARE(qFormatLogMessage(QtMsgType(type), context, QStringLiteral("unlock failed: wrong key")), line);
+        writtenLines().clear();
+        const QMessageLogger logger("file.cpp", 1, "function", category.constData());
+        switch (QtMsgType(type)) {
+        case QtDebugMsg: logger.debug().noquote() << "unlock failed: wrong key"; break;
+        case QtInfoMsg: logger.info().noquote() << "unlock failed: wrong key"; break;
+        default: logger.warning().noquote() << "unlock failed: wrong key"; break;
+        }
+        QCOMPARE(writtenLines(), QStringList{line});
     }
 
-    void everyLevelIsOnByDefault()
+    void warningsAreOnAndTracingOffByDefault()
     {
-        QVERIFY(lcState().isDebugEnabled());
-        QVERIFY(lcState().isInfoEnabled());
+        QCOMPARE(QByteArray(lcState().categoryName()), QByteArray("olvarin.State"));
+        QVERIFY(!lcState().isDebugEnabled());
+        QVERIFY(!lcState().isInfoEnabled());
         QVERIFY(lcState().isWarningEnabled());
         QVERIFY(lcState().isCriticalEnabled());
     }

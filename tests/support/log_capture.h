@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/debug_log.h"
+
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
+#include <cstring>
+
 // Collects the lines of our own log between construction and text(), one per line and shaped as
 // on stderr, "[Tag] message"; other messages go on to the handler that was there before. Our
-// categories are the ones named with a capital letter first (see platform/debug_log.h).
+// categories are the ones named "olvarin.…" (see platform/debug_log.h); while it collects, their
+// info and debug lines are on as well.
 class LogCapture
 {
 public:
@@ -15,6 +21,7 @@ public:
         const QMutexLocker lock(&mutex());
         current() = this;
         m_previous = qInstallMessageHandler(&LogCapture::handle);
+        QLoggingCategory::setFilterRules(QStringLiteral("olvarin.*.debug=true\nolvarin.*.info=true"));
     }
     ~LogCapture() { restore(); }
     LogCapture(const LogCapture &) = delete;
@@ -45,8 +52,9 @@ private:
             const QMutexLocker lock(&mutex());
             LogCapture *capture = current();
             const char *category = context.category;
-            if (capture && category && *category >= 'A' && *category <= 'Z') {
-                capture->m_text += QStringLiteral("[%1] %2\n").arg(QLatin1String(category), message);
+            constexpr size_t kPrefixLength = sizeof(kLogCategoryPrefix) - 1;
+            if (capture && category && std::strncmp(category, kLogCategoryPrefix, kPrefixLength) == 0) {
+                capture->m_text += QStringLiteral("[%1] %2\n").arg(QLatin1String(category + kPrefixLength), message);
                 return;
             }
             forward = capture ? capture->m_previous : nullptr;
@@ -60,6 +68,7 @@ private:
         if (current() != this)
             return;
         qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
         current() = nullptr;
     }
 

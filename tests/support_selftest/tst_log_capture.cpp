@@ -1,6 +1,7 @@
 #include "support/log_capture.h"
 #include "test_main/olvarin_test.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QtTest>
 
@@ -39,12 +40,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("category");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("captured");
-        QTest::newRow("ours, failure") << QByteArray("Crypto") << int(QtWarningMsg)
+        QTest::newRow("ours, failure") << QByteArray("olvarin.Crypto") << int(QtWarningMsg)
                                        << QStringLiteral("[Crypto] key → 64 bytes\n");
-        QTest::newRow("ours, tracing") << QByteArray("RemoteWipe") << int(QtDebugMsg)
+        QTest::newRow("ours, tracing") << QByteArray("olvarin.RemoteWipe") << int(QtDebugMsg)
                                        << QStringLiteral("[RemoteWipe] key → 64 bytes\n");
-        QTest::newRow("ours, event") << QByteArray("MEGA") << int(QtInfoMsg)
+        QTest::newRow("ours, event") << QByteArray("olvarin.MEGA") << int(QtInfoMsg)
                                      << QStringLiteral("[MEGA] key → 64 bytes\n");
+        QTest::newRow("capitalised, not ours") << QByteArray("Crypto") << int(QtWarningMsg) << QString();
         QTest::newRow("Qt's") << QByteArray("qt.network.ssl") << int(QtWarningMsg) << QString();
         QTest::newRow("a library's") << QByteArray("qcoro.core") << int(QtWarningMsg) << QString();
         QTest::newRow("uncategorised") << QByteArray("default") << int(QtWarningMsg) << QString();
@@ -69,6 +71,21 @@ private Q_SLOTS:
         const QStringList expectedPassedOn = captured.isEmpty() ? QStringList{"key → 64 bytes", "after"}
                                                                 : QStringList{"after"};
         QCOMPARE(passedOnLines(), expectedPassedOn);
+    }
+
+    // Our categories trace only when asked; a test that reads the trace gets it while it collects.
+    void turnsOnTracingWhileItCollects()
+    {
+        static const QLoggingCategory traced("olvarin.SelfTest", QtWarningMsg);
+        QVERIFY(!traced.isDebugEnabled());
+        LogCapture capture;
+        QVERIFY(traced.isDebugEnabled());
+        QVERIFY(traced.isInfoEnabled());
+        qCDebug(traced) << "traced";
+        QCOMPARE(capture.text(), QStringLiteral("[SelfTest] traced\n"));
+        QVERIFY(!traced.isDebugEnabled());
+        QVERIFY(!traced.isInfoEnabled());
+        QVERIFY(traced.isWarningEnabled());
     }
 };
 

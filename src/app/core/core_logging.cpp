@@ -1,7 +1,7 @@
 #include "core/core_logging.h"
 
-Q_LOGGING_CATEGORY(lcCrypto, "Crypto")
-Q_LOGGING_CATEGORY(lcError, "Error")
-Q_LOGGING_CATEGORY(lcFailure, "Failure")
-Q_LOGGING_CATEGORY(lcSecureFileDeleter, "SecureFileDeleter")
-Q_LOGGING_CATEGORY(lcVaultCache, "VaultCache")
+Q_LOGGING_CATEGORY(lcCrypto, "olvarin.Crypto", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcError, "olvarin.Error", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcFailure, "olvarin.Failure", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSecureFileDeleter, "olvarin.SecureFileDeleter", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcVaultCache, "olvarin.VaultCache", QtWarningMsg)

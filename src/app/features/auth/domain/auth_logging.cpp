@@ -1,3 +1,3 @@
 #include "features/auth/domain/auth_logging.h"
 
-Q_LOGGING_CATEGORY(lcAuth, "Auth")
+Q_LOGGING_CATEGORY(lcAuth, "olvarin.Auth", QtWarningMsg)

@@ -1,5 +1,5 @@
 #include "features/devices/domain/devices_logging.h"
 
-Q_LOGGING_CATEGORY(lcDevicesRepository, "DevicesRepository")
-Q_LOGGING_CATEGORY(lcRemoteWipe, "RemoteWipe")
-Q_LOGGING_CATEGORY(lcRemoteWipeGate, "RemoteWipeGate")
+Q_LOGGING_CATEGORY(lcDevicesRepository, "olvarin.DevicesRepository", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcRemoteWipe, "olvarin.RemoteWipe", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcRemoteWipeGate, "olvarin.RemoteWipeGate", QtWarningMsg)

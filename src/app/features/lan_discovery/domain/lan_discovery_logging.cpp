@@ -1,3 +1,3 @@
 #include "features/lan_discovery/domain/lan_discovery_logging.h"
 
-Q_LOGGING_CATEGORY(lcLanDiscovery, "LanDiscovery")
+Q_LOGGING_CATEGORY(lcLanDiscovery, "olvarin.LanDiscovery", QtWarningMsg)

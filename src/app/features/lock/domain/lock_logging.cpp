@@ -1,3 +1,3 @@
 #include "features/lock/domain/lock_logging.h"
 
-Q_LOGGING_CATEGORY(lcLock, "Lock")
+Q_LOGGING_CATEGORY(lcLock, "olvarin.Lock", QtWarningMsg)

@@ -1,3 +1,3 @@
 #include "features/onboarding/domain/onboarding_logging.h"
 
-Q_LOGGING_CATEGORY(lcOnboarding, "Onboarding")
+Q_LOGGING_CATEGORY(lcOnboarding, "olvarin.Onboarding", QtWarningMsg)

@@ -1,3 +1,3 @@
 #include "features/settings/domain/settings_logging.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "Settings")
+Q_LOGGING_CATEGORY(lcSettings, "olvarin.Settings", QtWarningMsg)

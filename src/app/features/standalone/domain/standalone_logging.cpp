@@ -1,5 +1,5 @@
 #include "features/standalone/domain/standalone_logging.h"
 
-Q_LOGGING_CATEGORY(lcMigration, "Migration")
-Q_LOGGING_CATEGORY(lcStandalone, "Standalone")
-Q_LOGGING_CATEGORY(lcStandaloneBackup, "StandaloneBackup")
+Q_LOGGING_CATEGORY(lcMigration, "olvarin.Migration", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStandalone, "olvarin.Standalone", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStandaloneBackup, "olvarin.StandaloneBackup", QtWarningMsg)

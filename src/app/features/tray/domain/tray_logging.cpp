@@ -1,3 +1,3 @@
 #include "features/tray/domain/tray_logging.h"
 
-Q_LOGGING_CATEGORY(lcTrayService, "TrayService")
+Q_LOGGING_CATEGORY(lcTrayService, "olvarin.TrayService", QtWarningMsg)

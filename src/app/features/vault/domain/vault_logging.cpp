@@ -1,7 +1,7 @@
 #include "features/vault/domain/vault_logging.h"
 
-Q_LOGGING_CATEGORY(lcQuickFill, "QuickFill")
-Q_LOGGING_CATEGORY(lcVault, "Vault")
-Q_LOGGING_CATEGORY(lcVaultDetail, "VaultDetail")
-Q_LOGGING_CATEGORY(lcVaultEdit, "VaultEdit")
-Q_LOGGING_CATEGORY(lcVaultRepo, "VaultRepo")
+Q_LOGGING_CATEGORY(lcQuickFill, "olvarin.QuickFill", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcVault, "olvarin.Vault", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcVaultDetail, "olvarin.VaultDetail", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcVaultEdit, "olvarin.VaultEdit", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcVaultRepo, "olvarin.VaultRepo", QtWarningMsg)
