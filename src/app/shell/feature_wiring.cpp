@@ -1,10 +1,12 @@
 #include "shell/feature_wiring.h"
 
 #include "features/auth/domain/remote_wipe_gate.h"
+#include "features/devices/domain/device_erase_steps.h"
 #include "features/devices/domain/devices_remote_wipe_gate.h"
 #include "features/export/presentation/qt_export_save_dialog.h"
 #include "features/import/presentation/qt_csv_file_source.h"
 #include "features/import/presentation/qt_third_party_prompts.h"
+#include "features/settings/domain/app_reset_steps.h"
 #include "features/standalone/data/standalone_password_check.h"
 #include "features/standalone/domain/active_vault_statistics.h"
 #include "features/standalone/presentation/qt_backup_dialogs.h"
@@ -13,6 +15,7 @@
 #include "features/vault/domain/vault_notifier_session.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/webauthn/presentation/passkey_pin_dialog.h"
+#include "shell/erase_and_reset_steps.h"
 #include "shell/session_lock.h"
 
 std::vector<Override> featureWiring()
@@ -27,6 +30,10 @@ std::vector<Override> featureWiring()
         localVaultPasswordCheckProvider.overrideWith(makeStandalonePasswordCheck),
         activeVaultStatisticsJobProvider.overrideWith(makeActiveVaultStatisticsJob),
         activeVaultLoaderProvider.overrideWith(makeActiveVaultLoader),
+        // The erasure of a remote wipe or a reset, and the reset around it, reach what the
+        // features above them keep.
+        deviceEraseStepsProvider.overrideWith(makeDeviceEraseSteps),
+        appResetStepsProvider.overrideWith(makeAppResetSteps),
         // The item detail marks what the URL-safety report flags.
         urlSafetyMarksProvider.overrideWith(makeUrlSafetyMarks),
         // Services below the screens that open a window or a tray icon.

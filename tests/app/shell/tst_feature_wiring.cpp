@@ -3,11 +3,15 @@
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/session_lock.h"
 #include "features/auth/domain/vault_session.h"
+#include "features/devices/domain/device_erase_steps.h"
 #include "features/export/data/export_save_dialog.h"
 #include "features/import/data/csv_file_source.h"
 #include "features/import/data/third_party_prompts.h"
+#include "features/favicon/data/favicon_cache_erasure.h"
 #include "features/reprompt/domain/local_vault_password_check.h"
+#include "features/settings/domain/app_reset_steps.h"
 #include "features/standalone/data/standalone_backup_dialogs.h"
+#include "features/standalone/data/standalone_vault_erasure.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/vault/domain/vault_statistics_provider.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
@@ -48,8 +52,18 @@ const QList<Seam> &seams()
         seam("standaloneBackupDialogsProvider", standaloneBackupDialogsProvider),
         seam("passkeyPinPromptProvider", passkeyPinPromptProvider),
         seam("trayServiceProvider", trayServiceProvider),
+        seam("deviceEraseStepsProvider", deviceEraseStepsProvider),
+        seam("appResetStepsProvider", appResetStepsProvider),
     };
     return all;
+}
+
+// Whether the step is exactly that function.
+template<typename Signature, typename Function>
+bool isFunction(const std::function<Signature> &step, Function *function)
+{
+    Function *const *held = step.template target<Function *>();
+    return held && *held == function;
 }
 
 void addSeamRows()
@@ -93,6 +107,27 @@ private Q_SLOTS:
         TestStorage store;
         const auto container = store.container();
         seams()[index].read(*container);
+    }
+
+    // The erasure reaches every feature above it that keeps something on the device, in the
+    // order it ran before the features listed their own steps; so does the reset around it.
+    void wiringListsEveryFeaturesStep()
+    {
+        TestStorage store;
+        const auto container = store.container();
+        const DeviceEraseSteps &erase = container->read(deviceEraseStepsProvider);
+        QCOMPARE(erase.dropKeys.size(), size_t(1));
+        QVERIFY(isFunction(erase.dropKeys[0], &lockLocalVaultForErasure));
+        QCOMPARE(erase.deleteDatabases.size(), size_t(1));
+        QVERIFY(isFunction(erase.deleteDatabases[0], &deleteLocalVaultFiles));
+        QCOMPARE(erase.deleteCaches.size(), size_t(1));
+        QVERIFY(isFunction(erase.deleteCaches[0], &deleteFaviconCache));
+
+        const AppResetSteps &reset = container->read(appResetStepsProvider);
+        QCOMPARE(reset.lockFirst.size(), size_t(3)); // the server vault, the local vault, the tray
+        // The vault mode, the server configuration, the sign-in, the cloud accounts, the KeePass
+        // source and the import sources' connections.
+        QCOMPARE(reset.readAgain.size(), size_t(6));
     }
 };
 

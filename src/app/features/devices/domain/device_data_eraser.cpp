@@ -7,15 +7,12 @@
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
+#include "core/storage/wipe_files.h"
 #include "features/auth/domain/session_lock.h"
-#include "features/favicon/data/favicon_cache_service.h"
-#include "features/standalone/data/standalone_vault_db.h"
-#include "features/standalone/data/standalone_vault_files.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/devices/domain/device_erase_steps.h"
 #include "platform/files/private_temp_dir.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <functional>
@@ -25,7 +22,10 @@ namespace {
 class Eraser
 {
 public:
-    Eraser(ProviderContainer &container, LogCategoryFunction log) : m_container(&container), m_log(log) {}
+    Eraser(ProviderContainer &container, LogCategoryFunction log)
+        : m_container(&container), m_log(log), m_steps(container.read(deviceEraseStepsProvider))
+    {
+    }
 
     QCoro::Task<bool> run()
     {
@@ -34,8 +34,12 @@ public:
         co_await databases;
         if (!m_container)
             co_return false;
-        auto favicons = deleteFavicons();
-        co_await favicons;
+        for (const auto &deleteCache : m_steps.deleteCaches) {
+            if (!m_container)
+                break;
+            auto deleting = deleteCache(*m_container, failed());
+            co_await deleting;
+        }
         auto temporary = cleanTemporaryFiles();
         co_await temporary;
         if (!m_container)
@@ -51,6 +55,10 @@ private:
         m_succeeded = false;
         qCWarning(m_log).noquote() << step << "failed:" << displayTextOf(std::current_exception());
     }
+    DeviceEraseFailed failed()
+    {
+        return [this](const char *step) { fail(step); };
+    }
 
     // The locks drop the vaults' keys and decrypted state the way a user's lock does.
     void dropKeys()
@@ -64,49 +72,20 @@ private:
         };
         step([this] { m_container->read(vaultCryptoServiceProvider).clearKeys(); });
         step([this] { m_container->read(sessionLockProvider).lock(); });
-        step([this] { m_container->read(standaloneVaultNotifierProvider.notifier).lock(); });
+        for (const auto &dropKeys : m_steps.dropKeys)
+            dropKeys(*m_container, failed());
         step([this] { m_container->read(dbCryptoServiceProvider).clearKey(); });
-    }
-
-    // Whole copies of a database with three passes, SQLite's side files with one. Absent counts
-    // as deleted.
-    static QCoro::Task<> deleteFiles(QStringList files, QStringList wholeCopies)
-    {
-        QStringList left;
-        for (const QString &file : files) {
-            if (!QFileInfo::exists(file))
-                continue;
-            auto wiping = SecureFileDeleter::deleteFile(file, wholeCopies.contains(file) ? 3 : 1);
-            if (!co_await wiping)
-                left << QFileInfo(file).fileName();
-        }
-        if (!left.isEmpty())
-            throw DetailedException(QStringLiteral("wipe_incomplete"),
-                                    QStringLiteral("not deleted: ") + left.join(QStringLiteral(", ")));
     }
 
     // Handles are closed first, so that no connection writes the files again once deleted.
     QCoro::Task<> deleteDatabases()
     {
-        QString localPath = StandaloneVaultDb::defaultPath();
-        try {
-            StandaloneVaultDb &db = m_container->read(standaloneVaultDbProvider);
-            localPath = db.dbPath();
-            auto closing = db.close();
-            co_await closing;
-        } catch (...) {
-            fail("vault DB close");
+        for (const auto &deleteDatabase : m_steps.deleteDatabases) {
+            auto deleting = deleteDatabase(*m_container, failed());
+            co_await deleting;
+            if (!m_container)
+                co_return;
         }
-        try {
-            auto wiping = deleteFiles(standaloneVaultFiles(localPath),
-                                      QStringList{localPath, standaloneVaultBackupPath(localPath)}
-                                          + standaloneVaultLeftoverCopies(localPath));
-            co_await wiping;
-        } catch (...) {
-            fail("vault DB wipe");
-        }
-        if (!m_container)
-            co_return;
         try {
             auto closing = m_container->read(vaultCacheServiceProvider).shutDown();
             co_await closing;
@@ -117,22 +96,11 @@ private:
         try {
             const QString cachePath = VaultCacheService::databasePath();
             const QString damagedPath = VaultCacheService::damagedCopyPath();
-            auto wiping = deleteFiles(sqliteDatabaseFiles(cachePath) + sqliteDatabaseFiles(damagedPath),
-                                      {cachePath, damagedPath});
+            auto wiping = wipeFiles(sqliteDatabaseFiles(cachePath) + sqliteDatabaseFiles(damagedPath),
+                                    {cachePath, damagedPath});
             co_await wiping;
         } catch (...) {
             fail("sync cache wipe");
-        }
-    }
-
-    QCoro::Task<> deleteFavicons()
-    {
-        try {
-            auto clearing = m_container->read(faviconCacheServiceProvider).clear();
-            if (!co_await clearing)
-                throw DetailedException(QStringLiteral("wipe_incomplete"), QStringLiteral("favicon cache left"));
-        } catch (...) {
-            fail("favicon cache");
         }
     }
 
@@ -179,6 +147,8 @@ private:
 
     QPointer<ProviderContainer> m_container;
     LogCategoryFunction m_log;
+    // The features' own steps, held for the whole run.
+    const DeviceEraseSteps m_steps;
     bool m_succeeded = true;
 };
 

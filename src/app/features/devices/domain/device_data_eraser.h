@@ -13,6 +13,7 @@ using LogCategoryFunction = const QLoggingCategory &(*)();
 // alike: drops every key in memory and locks both vaults, closes and securely deletes the local
 // vault's files (its backup copy included) and the sync cache, deletes the favicon cache, cleans
 // the private temporary directory, and deletes every setting, secret and feature entry in the
-// registry of what the application keeps. Each step runs on its own, so one failure does not stop
+// registry of what the application keeps. What a feature above this one keeps, it erases in its
+// own steps (device_erase_steps.h), which the application's wiring lists. Each step runs on its own, so one failure does not stop
 // the next; failures go to the log in the category `log`. True only when every step succeeded.
 QCoro::Task<bool> eraseDeviceData(ProviderContainer &container, LogCategoryFunction log);

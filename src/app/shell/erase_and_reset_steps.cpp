@@ -1,0 +1,55 @@
+#include "shell/erase_and_reset_steps.h"
+
+#include "core/config/server_config_notifier.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/cloud_backup/data/cloud_backup_providers.h"
+#include "features/devices/domain/device_erase_steps.h"
+#include "features/favicon/data/favicon_cache_erasure.h"
+#include "features/import/domain/third_party_vault_service.h"
+#include "features/lock/domain/lock_notifier.h"
+#include "features/settings/domain/app_reset_steps.h"
+#include "features/standalone/data/standalone_vault_erasure.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/tray/domain/tray_service.h"
+#include "foundation/state/provider_container.h"
+
+std::shared_ptr<DeviceEraseSteps> makeDeviceEraseSteps(Ref &)
+{
+    auto steps = std::make_shared<DeviceEraseSteps>();
+    steps->dropKeys = {lockLocalVaultForErasure};
+    steps->deleteDatabases = {deleteLocalVaultFiles};
+    steps->deleteCaches = {deleteFaviconCache};
+    return steps;
+}
+
+std::shared_ptr<AppResetSteps> makeAppResetSteps(Ref &)
+{
+    auto steps = std::make_shared<AppResetSteps>();
+    steps->lockFirst = {
+        [](ProviderContainer &container, const TrayLabels &) { container.read(lockNotifierProvider.notifier).lock(); },
+        [](ProviderContainer &container, const TrayLabels &) {
+            container.read(standaloneVaultNotifierProvider.notifier).lock();
+        },
+        // The tray follows a lock by itself only when the lock state changes; a vault that was
+        // already locked would leave an older menu in place.
+        [](ProviderContainer &container, const TrayLabels &labels) {
+            container.read(trayServiceProvider).setLocked(labels);
+        },
+    };
+    steps->readAgain = {
+        // A local vault, whose files are gone, reads the mode again and the mode choice follows;
+        // the server mode stays (the server setup follows).
+        [](ProviderContainer &container, bool standalone) {
+            if (standalone)
+                container.invalidate(vaultModeProvider);
+        },
+        [](ProviderContainer &container, bool) { container.invalidate(serverConfigProvider); },
+        [](ProviderContainer &container, bool) { container.invalidate(authNotifierProvider); },
+        [](ProviderContainer &container, bool) { container.invalidate(cloudAuthStatusProvider); },
+        // The KeePass source keeps the opened database in memory.
+        [](ProviderContainer &container, bool) { container.invalidate(keepassProviderInstanceProvider); },
+        [](ProviderContainer &container, bool) { container.invalidate(thirdPartyConnectionStatusProvider); },
+    };
+    return steps;
+}
