@@ -199,7 +199,7 @@ private Q_SLOTS:
             QTest::addRow("%s %s", language, name) << language << name << QString::fromUtf8(text);
         };
         const QMap<QString, QString> english = textsByName(*lookupAppLocalizations("en"));
-        const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Vault", "Cofre"};
+        const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Cassaforte", "Cofre"};
         const char *logins[] = {"Zugangsdaten", "Logins", "Accesos", "Identifiants", "Login", "Credenciais"};
         for (int i = 0; i < kLanguages.size(); ++i) {
             const QByteArray language = kLanguages[i].toLatin1();
