@@ -400,6 +400,10 @@ RULES = {
         ("term", r"\bElemente?n?\b", "a vault item is \"Eintrag\" (plural \"Einträge\")", []),
         ("term", r"\bLogins?\b|\bAnmeldungen\b",
          "login items are \"Zugangsdaten\"; a sign-in is \"Anmeldung\" (plural \"Anmeldevorgänge\")", []),
+        ("term", r"(?i)backup", "a backup is \"Sicherung\" (\"Tresor-Sicherung\", \"Cloud-Sicherung\")", []),
+        ("term", r"(?i)leak|geleakt", "a breach is \"Datenleck\" (plural \"Datenlecks\")", []),
+        ("register", r"(?i)\bbitte (?:erneut|nochmal|noch einmal) versuchen\b",
+         "a request to retry reads \"Bitte versuchen Sie es erneut\"", []),
         ("typography", r"\"", "German quotes are „…“, not straight quotes", []),
     ],
     "fr": [
