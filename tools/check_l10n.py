@@ -158,7 +158,8 @@ SPOT_CHECKS = [
     ("profileFoldersCount", "en", [1], "1 folder"),
     ("profileFoldersCount", "en", [2], "2 folders"),
 ] + [("secretsManagerTitle", lang, [], "Secrets Manager") for lang in LANGS] \
-  + [("urlSafetyThreatMalware", lang, [], "Malware") for lang in LANGS]
+  + [("urlSafetyThreatMalware", lang, [], "Malware") for lang in LANGS if lang != "fr"] \
+  + [("urlSafetyThreatMalware", "fr", [], "Logiciel malveillant")]
 
 
 class Catalogue:
@@ -414,9 +415,12 @@ RULES = {
          "a desktop says \"cliquez\"", []),
         ("term", r"\b[Cc]onnexions\b", "login items are \"Identifiants\"; a sign-in is \"connexion\"",
          ["auditLogSettingsSubtitle"]),
-        ("term", r"(?i)clé d'accès", "the term is \"passkey\"", ["csvImportDescription"]),
+        ("term", r"(?i)clé d['\u2019]accès", "the term is \"passkey\"", []),
+        ("term", r"(?i)\bapps?\b", "the term is \"application\"", []),
+        ("term", r"(?i)\bexports?\b", "the noun is \"exportation\"", []),
+        ("term", r"(?i)\bmalwares?\b", "the term is \"logiciel malveillant\"", []),
         ("term", r"\bréglages?\b", "the settings page is \"Paramètres\"", ["autoFillPermissionMessage"]),
-        ("typography", r"[\u2018\u2019]", "French apostrophes are straight (')", []),
+        ("typography", r"'", "French apostrophes are typographic (\u2019), not straight (')", []),
         ("typography", r"(?:^|[^\u202f])[?!;](?=\s|$|\u00a0»)", "a narrow no-break space (U+202F) before ? ! ;", []),
         ("typography", r"(?:^|[^\u00a0]):(?=\s|$)", "a no-break space (U+00A0) before a colon", []),
         ("typography", r"«(?!\u00a0)|(?<!\u00a0)»", "no-break spaces (U+00A0) inside « »", []),

@@ -74,7 +74,12 @@ CASES = [
     ("it", "secretsTokenMissing", "Il nuovo account è stato eliminato di nuovo. Riprova.", "term", "second deletion"),
     ("pt", "passwordGeneratorUse", "Usar senha", "term", "palavra-passe"),
     ("pt", "exportWarningTitle", "Não foi possível descriptografar", "term", "desencriptar"),
-    ("fr", "csvImportProgress", "Importation de l\u2019élément {1} sur {2}", "typography", "straight (')"),
+    ("fr", "csvImportProgress", "Importation de l'élément {1} sur {2}", "typography", "typographic (\u2019)"),
+    ("fr", "resetTitle", "Réinitialiser l\u2019app", "term", "\"application\""),
+    ("fr", "exportSaveDialogTitle", "Enregistrer l\u2019export", "term", "\"exportation\""),
+    ("fr", "urlSafetyThreatUnwanted", "Malware", "term", "\"logiciel malveillant\""),
+    ("fr", "csvImportDescription", "Les éléments déjà présents (même type, même nom et même clé d\u2019accès) sont ignorés.",
+     "term", "\"passkey\""),
     ("fr", "loginErrorCertificate", "Vérifiez les réglages du serveur.", "term", "\"Paramètres\""),
     ("en", "secretsTokenMissing", "The new account was deleted again. Please try again.", "term", "second deletion"),
 ]

@@ -221,7 +221,7 @@ private Q_SLOTS:
         row("pt", "connectivityUnavailable", "‹a1›: N/D");
         row("fr", "connectivityUnavailable", "‹a1›\u00a0: N/A");
         row("fr", "connectivityBestUrl", "URL recommandée\u00a0: ‹a1›");
-        row("fr", "vaultUriError", "Erreur d'ouverture\u00a0: ‹a1›");
+        row("fr", "vaultUriError", "Erreur d’ouverture\u00a0: ‹a1›");
         row("fr", "vaultAttachmentDeleteConfirm", "Supprimer cette pièce jointe\u202f?");
         row("es", "vaultAttachments", "Archivos adjuntos");
         row("it", "vaultCollections", "Collezioni");
