@@ -430,11 +430,12 @@ RULES = {
         ("register", r"(?i)\busted(?:es)?\b|" + SENTENCE_START + r"(?:Compruebe|Introduzca|Seleccione|Inténtelo|Vuelva|Pulse|"
          r"Haga|Escriba|Asegúrese|Elija|Pegue|Guarde|Abra|Espere|Toque|Intente|Conéctese|Desbloquee)\b",
          "the Spanish texts say \"tú\", not \"usted\"", []),
+        ("register", r"(?i)\bsus? (?:cambios?|bóvedas?)\b", "the Spanish texts say \"tú\", not \"usted\": \"tu\", not \"su\"", []),
         ("desktop", r"(?i)\b(?:toca|toque|tocar|pulsación)\b", "a desktop says \"haz clic\"", []),
         ("term", r"(?i)llave de acceso", "the term is \"passkey\"", []),
         ("term", r"(?i)\bemails?\b", "the term is \"correo\"", []),
         # "vault.example.com" is an address, "Vaultwarden" a product.
-        ("term", r"(?i)\bvaults?\b(?![.\w])|VaultEncKey", "the vault is \"bóveda\"", []),
+        ("term", r"(?i)\bvaults?\b(?!\.\w)|VaultEncKey", "the vault is \"bóveda\"", []),
         ("term", r"(?i)\binicios de sesión\b", "login items are \"accesos\"; a sign-in is \"inicio de sesión\"",
          ["auditLogSettingsSubtitle"]),
     ],
@@ -444,7 +445,7 @@ RULES = {
         ("desktop", r"(?i)\btocc(?:a|o|are|hi)\b", "a desktop says \"fai clic\"", []),
         ("term", r"(?i)\bbreach(?:es)?\b", "a breach is \"violazione\"", []),
         # "vault.example.com" is an address, "Vaultwarden" a product.
-        ("term", r"(?i)\bvaults?\b(?![.\w])", "the vault is \"cassaforte\" (la cassaforte, le casseforti)", []),
+        ("term", r"(?i)\bvaults?\b(?!\.\w)", "the vault is \"cassaforte\" (la cassaforte, le casseforti)", []),
         ("term", r"(?i)decrittograf|\bdecodific", "the term is \"decifrare\"/\"decifratura\"", []),
         ("term", r"(?i)\bfallit[aoie]\b", "a failure is \"non riuscito\"/\"non riuscita\"", []),
         ("term", r"(?i)\bcontatt[oi] di fiducia\b|\bpersone? di fiducia\b", "the term is \"contatto fidato\"", []),
