@@ -465,7 +465,7 @@ RULES = {
          r"Escolhe|Clica|Abre|Cria|Desbloqueia|Insere)\b", "the Portuguese texts say \"você\", not \"tu\"", []),
         # "toque nela" is the touch on the security key itself, not on the screen.
         ("desktop", r"(?i)\btoqu(?:e|ar)\b(?! nela)|\btoca\b", "a desktop says \"clique\"", []),
-        ("term", r"chave de acesso", "the term is \"passkey\"", ["csvImportDescription"]),
+        ("term", r"(?i)chave de acesso", "the term is \"passkey\"", []),
         ("term", r"\bURL (?:recomendado|inválido|interno|externo)\b|\bURL do servidor inválido\b", "URL is feminine", []),
         ("term", r"\b[Ss]enhas?\b", "European Portuguese says \"palavra-passe\"", []),
         ("term", r"[Dd]escriptograf|[Cc]riptograf", "European Portuguese says \"desencriptar\"/\"encriptar\"", []),
