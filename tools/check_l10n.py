@@ -384,8 +384,9 @@ SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
 # register: one form of address per language (de "Sie", fr "vous", es "tú", it "tu", pt "você").
 # desktop:  no touch-screen verbs in a desktop program.
 # term:     one term per concept.
-# typography: French spaces and quotes, German quotes, a no-break space between a number and its
-#           unit (de, fr), no "(s)" in place of a plural form.
+# typography: French spaces and quotes, German, Italian, Spanish and Portuguese quotes, a space between
+#           a number and its unit (a no-break one in de, fr), no "(s)" in place of a plural form.
+# code:     no code name (CamelCase identifier) in a text.
 GERMAN_DU_IMPERATIVES = (
     "Aktiviere|Bestätige|Bewahre|Drücke|Entferne|Entsperre|Erstelle|Erteile|Füge|Gehe|Gib|Halte|Klicke|Kopiere|"
     "Lege|Melde|Nutze|Öffne|Pinne|Prüfe|Richte|Scanne|Schalte|Schließe|Setze|Sieh|Speichere|Starte|Stecke|Stelle|"
@@ -408,10 +409,10 @@ RULES = {
         ("typography", r"\"", "German quotes are „…“, not straight quotes", []),
     ],
     "fr": [
-        ("register", r"(?i)\b(?:tu|toi|ton|ta|tes|t'as)\b", "the French texts say \"vous\", not \"tu\"", []),
+        ("register", r"(?i)\b(?:tu|toi|ton|ta|tes|t['\u2019]as)\b", "the French texts say \"vous\", not \"tu\"", []),
         ("register", SENTENCE_START + r"(?:Appuie|Clique|Saisis|Vérifie|Réessaie|Sélectionne|Choisis|Ouvre)\b",
          "the French texts say \"vous\": an imperative ends in \"-ez\"", []),
-        ("desktop", r"(?i)\b(?:appuyez sur (?:le|la|les|l')\s?(?:bouton|icône|lien)|tapotez)\b",
+        ("desktop", r"(?i)\b(?:appuyez sur (?:le|la|les|l['\u2019])\s?(?:bouton|icône|lien)|tapotez)\b",
          "a desktop says \"cliquez\"", []),
         ("term", r"\b[Cc]onnexions\b", "login items are \"Identifiants\"; a sign-in is \"connexion\"",
          ["auditLogSettingsSubtitle"]),
@@ -487,6 +488,26 @@ PSEUDO_PLURAL = ("typography", r"\w\((?:s|e|es|n|en|x|i|a|as|os)\)",
                  "a pseudo-plural such as \"(s)\": give the message one and other forms", [])
 for _lang in RULES:
     RULES[_lang].append(PSEUDO_PLURAL)
+# A unit written onto its number ("7ms", "{1}MB"): Italian, Spanish and Portuguese put a space
+# between them as German and French do. Spanish writes "58 %" as well; Italian and Portuguese "58%".
+UNIT_WORDS = r"(?:ms|s|min|h|B|kB|KB|MB|GB|TB|KiB|MiB|GiB|TiB|bit)\b"
+for _lang in ("de", "es", "fr", "it", "pt"):
+    RULES[_lang].append(("typography", r"(?:\d|\{\d+\})" + (r"(?:%|" + UNIT_WORDS + ")" if _lang == "es" else UNIT_WORDS),
+                         "a space between a number and its unit (\"7\u00a0ms\")", []))
+# A quoted name takes the language's own quotes: „…“ (de), «\u00a0…\u00a0» (fr), “…” (it, es, pt).
+for _lang in ("it", "es", "pt"):
+    RULES[_lang].append(("typography", r"\"", "quotes are typographic (“…”), not straight", []))
+for _lang in OTHER_LANGS:
+    RULES[_lang].append(("typography", r"'\{\d+\}'|\u2018\{\d+\}\u2019",
+                         "a quoted name takes the language's double quotes, not single ones", []))
+# A code name (CamelCase: "VaultEncKey", "serverUrl") means nothing to a reader; names of products
+# and platforms that are written so are not code.
+PRODUCT_NAMES = ["AnonAddy", "HaveIBeenPwned", "KeePass", "LastPass", "OpenPGP", "OpenSSH", "SimpleLogin", "WebAuthn",
+                 "YubiKey", "iCloud", "iOS", "iPadOS", "iPhone", "macOS", "mDNS"]
+CODE_NAME = ("code", r"\b(?!(?:" + "|".join(PRODUCT_NAMES) + r")\b)(?:[a-z]+[A-Z]|[A-Z][a-z]+[A-Z])\w*",
+             "a code name in a text: say what it is in words", [])
+for _lang in RULES:
+    RULES[_lang].append(CODE_NAME)
 
 
 def all_texts(cat, lang):
