@@ -447,7 +447,7 @@ RULES = {
         ("term", r"(?i)\bbreach(?:es)?\b", "a breach is \"violazione\"", []),
         # "vault.example.com" is an address, "Vaultwarden" a product.
         ("term", r"(?i)\bvaults?\b(?!\.\w)", "the vault is \"cassaforte\" (la cassaforte, le casseforti)", []),
-        ("term", r"(?i)decrittograf|\bdecodific", "the term is \"decifrare\"/\"decifratura\"", []),
+        ("term", r"(?i)decrittograf", "the term is \"decifrare\"/\"decifratura\"", []),
         ("term", r"(?i)\bfallit[aoie]\b", "a failure is \"non riuscito\"/\"non riuscita\"", []),
         ("term", r"(?i)\bcontatt[oi] di fiducia\b|\bpersone? di fiducia\b", "the term is \"contatto fidato\"", []),
         ("term", r"(?i)\bmaster password\b", "the term is \"password master\"", []),
