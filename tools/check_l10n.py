@@ -158,7 +158,8 @@ SPOT_CHECKS = [
     ("profileFoldersCount", "en", [1], "1 folder"),
     ("profileFoldersCount", "en", [2], "2 folders"),
 ] + [("secretsManagerTitle", lang, [], "Secrets Manager") for lang in LANGS] \
-  + [("urlSafetyThreatMalware", lang, [], "Malware") for lang in LANGS]
+  + [("urlSafetyThreatMalware", lang, [], "Malware") for lang in LANGS if lang != "fr"] \
+  + [("urlSafetyThreatMalware", "fr", [], "Logiciel malveillant")]
 
 
 class Catalogue:
@@ -383,8 +384,9 @@ SPANISH_QUESTION = re.compile(r"\?(?=\s|$)")
 # register: one form of address per language (de "Sie", fr "vous", es "tú", it "tu", pt "você").
 # desktop:  no touch-screen verbs in a desktop program.
 # term:     one term per concept.
-# typography: French spaces and quotes, German quotes, a no-break space between a number and its
-#           unit (de, fr), no "(s)" in place of a plural form.
+# typography: French spaces and quotes, German, Italian, Spanish and Portuguese quotes, a space between
+#           a number and its unit (a no-break one in de, fr), no "(s)" in place of a plural form.
+# code:     no code name (CamelCase identifier) in a text.
 GERMAN_DU_IMPERATIVES = (
     "Aktiviere|Bestätige|Bewahre|Drücke|Entferne|Entsperre|Erstelle|Erteile|Füge|Gehe|Gib|Halte|Klicke|Kopiere|"
     "Lege|Melde|Nutze|Öffne|Pinne|Prüfe|Richte|Scanne|Schalte|Schließe|Setze|Sieh|Speichere|Starte|Stecke|Stelle|"
@@ -400,19 +402,26 @@ RULES = {
         ("term", r"\bElemente?n?\b", "a vault item is \"Eintrag\" (plural \"Einträge\")", []),
         ("term", r"\bLogins?\b|\bAnmeldungen\b",
          "login items are \"Zugangsdaten\"; a sign-in is \"Anmeldung\" (plural \"Anmeldevorgänge\")", []),
+        ("term", r"(?i)backup", "a backup is \"Sicherung\" (\"Tresor-Sicherung\", \"Cloud-Sicherung\")", []),
+        ("term", r"(?i)leak|geleakt", "a breach is \"Datenleck\" (plural \"Datenlecks\")", []),
+        ("register", r"(?i)\bbitte (?:erneut|nochmal|noch einmal) versuchen\b",
+         "a request to retry reads \"Bitte versuchen Sie es erneut\"", []),
         ("typography", r"\"", "German quotes are „…“, not straight quotes", []),
     ],
     "fr": [
-        ("register", r"(?i)\b(?:tu|toi|ton|ta|tes|t'as)\b", "the French texts say \"vous\", not \"tu\"", []),
+        ("register", r"(?i)\b(?:tu|toi|ton|ta|tes|t['\u2019]as)\b", "the French texts say \"vous\", not \"tu\"", []),
         ("register", SENTENCE_START + r"(?:Appuie|Clique|Saisis|Vérifie|Réessaie|Sélectionne|Choisis|Ouvre)\b",
          "the French texts say \"vous\": an imperative ends in \"-ez\"", []),
-        ("desktop", r"(?i)\b(?:appuyez sur (?:le|la|les|l')\s?(?:bouton|icône|lien)|tapotez)\b",
+        ("desktop", r"(?i)\b(?:appuyez sur (?:le|la|les|l['\u2019])\s?(?:bouton|icône|lien)|tapotez)\b",
          "a desktop says \"cliquez\"", []),
         ("term", r"\b[Cc]onnexions\b", "login items are \"Identifiants\"; a sign-in is \"connexion\"",
          ["auditLogSettingsSubtitle"]),
-        ("term", r"(?i)clé d'accès", "the term is \"passkey\"", ["csvImportDescription"]),
+        ("term", r"(?i)clé d['\u2019]accès", "the term is \"passkey\"", []),
+        ("term", r"(?i)\bapps?\b", "the term is \"application\"", []),
+        ("term", r"(?i)\bexports?\b", "the noun is \"exportation\"", []),
+        ("term", r"(?i)\bmalwares?\b", "the term is \"logiciel malveillant\"", []),
         ("term", r"\bréglages?\b", "the settings page is \"Paramètres\"", ["autoFillPermissionMessage"]),
-        ("typography", r"[\u2018\u2019]", "French apostrophes are straight (')", []),
+        ("typography", r"'", "French apostrophes are typographic (\u2019), not straight (')", []),
         ("typography", r"(?:^|[^\u202f])[?!;](?=\s|$|\u00a0»)", "a narrow no-break space (U+202F) before ? ! ;", []),
         ("typography", r"(?:^|[^\u00a0]):(?=\s|$)", "a no-break space (U+00A0) before a colon", []),
         ("typography", r"«(?!\u00a0)|(?<!\u00a0)»", "no-break spaces (U+00A0) inside « »", []),
@@ -422,11 +431,12 @@ RULES = {
         ("register", r"(?i)\busted(?:es)?\b|" + SENTENCE_START + r"(?:Compruebe|Introduzca|Seleccione|Inténtelo|Vuelva|Pulse|"
          r"Haga|Escriba|Asegúrese|Elija|Pegue|Guarde|Abra|Espere|Toque|Intente|Conéctese|Desbloquee)\b",
          "the Spanish texts say \"tú\", not \"usted\"", []),
+        ("register", r"(?i)\bsus? (?:cambios?|bóvedas?)\b", "the Spanish texts say \"tú\", not \"usted\": \"tu\", not \"su\"", []),
         ("desktop", r"(?i)\b(?:toca|toque|tocar|pulsación)\b", "a desktop says \"haz clic\"", []),
         ("term", r"(?i)llave de acceso", "the term is \"passkey\"", []),
         ("term", r"(?i)\bemails?\b", "the term is \"correo\"", []),
         # "vault.example.com" is an address, "Vaultwarden" a product.
-        ("term", r"(?i)\bvaults?\b(?![.\w])|VaultEncKey", "the vault is \"bóveda\"", []),
+        ("term", r"(?i)\bvaults?\b(?!\.\w)|VaultEncKey", "the vault is \"bóveda\"", []),
         ("term", r"(?i)\binicios de sesión\b", "login items are \"accesos\"; a sign-in is \"inicio de sesión\"",
          ["auditLogSettingsSubtitle"]),
     ],
@@ -435,13 +445,16 @@ RULES = {
          r"Si assicuri|La preghiamo)\b|\b(?:Suo|Sua|Suoi|Sue)\b", "the Italian texts say \"tu\", not \"Lei\"", []),
         ("desktop", r"(?i)\btocc(?:a|o|are|hi)\b", "a desktop says \"fai clic\"", []),
         ("term", r"(?i)\bbreach(?:es)?\b", "a breach is \"violazione\"", []),
-        ("term", r"(?i)\bcasseforti\b|\bcassaforte\b", "the vault is \"vault\"", []),
+        # "vault.example.com" is an address, "Vaultwarden" a product.
+        ("term", r"(?i)\bvaults?\b(?!\.\w)", "the vault is \"cassaforte\" (la cassaforte, le casseforti)", []),
+        ("term", r"(?i)decrittograf", "the term is \"decifrare\"/\"decifratura\"", []),
+        ("term", r"(?i)\bfallit[aoie]\b", "a failure is \"non riuscito\"/\"non riuscita\"", []),
+        ("term", r"(?i)\bcontatt[oi] di fiducia\b|\bpersone? di fiducia\b", "the term is \"contatto fidato\"", []),
         ("term", r"(?i)\bmaster password\b", "the term is \"password master\"", []),
         ("term", r"(?i)\busername\b", "the term is \"nome utente\"", []),
         ("term", r"\bImport\b", "the term is \"importazione\"", []),
         ("term", r"\bTarget\b", "the term is \"destinazione\"", []),
         ("term", r"(?i)\bdark web monitoring\b", "the term is \"monitoraggio del dark web\"", []),
-        ("term", r"\bBackup vault\b", "the term is \"backup del vault\"", []),
         ("term", r"\b[Vv]oc[ei]\b", "a vault item is \"elemento\"; \"voce\" is an entry of the audit log",
          ["auditLogEmpty", "auditLogPageInfo"]),
         ("term", r"\bCollection\b", "the term is \"Collezioni\"", []),
@@ -453,7 +466,7 @@ RULES = {
          r"Escolhe|Clica|Abre|Cria|Desbloqueia|Insere)\b", "the Portuguese texts say \"você\", not \"tu\"", []),
         # "toque nela" is the touch on the security key itself, not on the screen.
         ("desktop", r"(?i)\btoqu(?:e|ar)\b(?! nela)|\btoca\b", "a desktop says \"clique\"", []),
-        ("term", r"chave de acesso", "the term is \"passkey\"", ["csvImportDescription"]),
+        ("term", r"(?i)chave de acesso", "the term is \"passkey\"", []),
         ("term", r"\bURL (?:recomendado|inválido|interno|externo)\b|\bURL do servidor inválido\b", "URL is feminine", []),
         ("term", r"\b[Ss]enhas?\b", "European Portuguese says \"palavra-passe\"", []),
         ("term", r"[Dd]escriptograf|[Cc]riptograf", "European Portuguese says \"desencriptar\"/\"encriptar\"", []),
@@ -475,6 +488,26 @@ PSEUDO_PLURAL = ("typography", r"\w\((?:s|e|es|n|en|x|i|a|as|os)\)",
                  "a pseudo-plural such as \"(s)\": give the message one and other forms", [])
 for _lang in RULES:
     RULES[_lang].append(PSEUDO_PLURAL)
+# A unit written onto its number ("7ms", "{1}MB"): Italian, Spanish and Portuguese put a space
+# between them as German and French do. Spanish writes "58 %" as well; Italian and Portuguese "58%".
+UNIT_WORDS = r"(?:ms|s|min|h|B|kB|KB|MB|GB|TB|KiB|MiB|GiB|TiB|bit)\b"
+for _lang in ("de", "es", "fr", "it", "pt"):
+    RULES[_lang].append(("typography", r"(?:\d|\{\d+\})" + (r"(?:%|" + UNIT_WORDS + ")" if _lang == "es" else UNIT_WORDS),
+                         "a space between a number and its unit (\"7\u00a0ms\")", []))
+# A quoted name takes the language's own quotes: „…“ (de), «\u00a0…\u00a0» (fr), “…” (it, es, pt).
+for _lang in ("it", "es", "pt"):
+    RULES[_lang].append(("typography", r"\"", "quotes are typographic (“…”), not straight", []))
+for _lang in OTHER_LANGS:
+    RULES[_lang].append(("typography", r"'\{\d+\}'|\u2018\{\d+\}\u2019",
+                         "a quoted name takes the language's double quotes, not single ones", []))
+# A code name (CamelCase: "VaultEncKey", "serverUrl") means nothing to a reader; names of products
+# and platforms that are written so are not code.
+PRODUCT_NAMES = ["AnonAddy", "HaveIBeenPwned", "KeePass", "LastPass", "OpenPGP", "OpenSSH", "SimpleLogin", "WebAuthn",
+                 "YubiKey", "iCloud", "iOS", "iPadOS", "iPhone", "macOS", "mDNS"]
+CODE_NAME = ("code", r"\b(?!(?:" + "|".join(PRODUCT_NAMES) + r")\b)(?:[a-z]+[A-Z]|[A-Z][a-z]+[A-Z])\w*",
+             "a code name in a text: say what it is in words", [])
+for _lang in RULES:
+    RULES[_lang].append(CODE_NAME)
 
 
 def all_texts(cat, lang):

@@ -55,7 +55,7 @@ private Q_SLOTS:
                             << "fr" << QString::fromUtf8("Coffre verrouillé");
         QTest::newRow("it") << "it"
                             << "it"
-                            << "Vault bloccato";
+                            << "Cassaforte bloccata";
         QTest::newRow("pt") << "pt_BR"
                             << "pt"
                             << "Cofre bloqueado";

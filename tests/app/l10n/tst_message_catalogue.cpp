@@ -199,7 +199,7 @@ private Q_SLOTS:
             QTest::addRow("%s %s", language, name) << language << name << QString::fromUtf8(text);
         };
         const QMap<QString, QString> english = textsByName(*lookupAppLocalizations("en"));
-        const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Vault", "Cofre"};
+        const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Cassaforte", "Cofre"};
         const char *logins[] = {"Zugangsdaten", "Logins", "Accesos", "Identifiants", "Login", "Credenciais"};
         for (int i = 0; i < kLanguages.size(); ++i) {
             const QByteArray language = kLanguages[i].toLatin1();
@@ -221,7 +221,7 @@ private Q_SLOTS:
         row("pt", "connectivityUnavailable", "‹a1›: N/D");
         row("fr", "connectivityUnavailable", "‹a1›\u00a0: N/A");
         row("fr", "connectivityBestUrl", "URL recommandée\u00a0: ‹a1›");
-        row("fr", "vaultUriError", "Erreur d'ouverture\u00a0: ‹a1›");
+        row("fr", "vaultUriError", "Erreur d’ouverture\u00a0: ‹a1›");
         row("fr", "vaultAttachmentDeleteConfirm", "Supprimer cette pièce jointe\u202f?");
         row("es", "vaultAttachments", "Archivos adjuntos");
         row("it", "vaultCollections", "Collezioni");

@@ -116,7 +116,7 @@ private Q_SLOTS:
                                     << "Enregistrer la sauvegarde du coffre"
                                     << "Enregistrer";
         QTest::newRow("restore, de") << Chooser::RestoreSource << "de"
-                                     << "Tresor-Backup auswählen"
+                                     << "Tresor-Sicherung auswählen"
                                      << "Öffnen";
         QTest::newRow("CSV, fr") << Chooser::CsvFile << "fr"
                                  << "Choisir un fichier CSV"

@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(child<QProgressBar>(d, "strengthBar")->value(), 0);
         QVERIFY(!child(d, "copy")->isEnabled());
         QVERIFY(!child(d, "use")->isEnabled());
-        // "No ambigui" alone is no class.
+        // "No look-alikes" alone is no class.
         QVERIFY(child(d, "avoidAmbiguous")->isChecked());
         child(d, "avoidAmbiguous")->click();
         QVERIFY(d->password().isEmpty());

@@ -351,7 +351,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.root.window()->findChild<QLabel *>());
         QTRY_VERIFY([&] {
             for (QLabel *label : f.root.findChildren<QLabel *>())
-                if (label->text().contains("Il vault è bloccato. Sbloccalo e riprova."))
+                if (label->text().contains("La cassaforte è bloccata. Sbloccala e riprova."))
                     return true;
             return false;
         }());

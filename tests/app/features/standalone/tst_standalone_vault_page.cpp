@@ -316,7 +316,7 @@ void TestStandaloneVaultPage::sidebarTitleShowsWhole_data()
     QTest::newRow("es") << "es"
                         << "Bóveda local";
     QTest::newRow("it") << "it"
-                        << "Vault locale";
+                        << "Cassaforte locale";
     QTest::newRow("pt") << "pt"
                         << "Cofre local";
 }
