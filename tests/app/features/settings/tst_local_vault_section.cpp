@@ -308,7 +308,7 @@ void TestLocalVaultSection::migrationOutcome()
         auto *error = dialog->findChild<QLabel *>("errorText");
         QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 30000);
         QCOMPARE(error->text(),
-                 QStringLiteral("Migration failed: The server ran into an error (HTTP 500). Please try "
+                 QStringLiteral("Migration failed: The server ran into an error (HTTP\u00a0500). Please try "
                                 "again later. (1/2)"));
         QVERIFY(!dialog->isRunning());
         QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
