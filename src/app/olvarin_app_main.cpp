@@ -22,6 +22,8 @@
 
 namespace {
 
+bool startFailed = false;
+
 // The language chosen in the settings, or empty for the system's.
 QString storedLanguage()
 {
@@ -41,7 +43,12 @@ void showStartFailure(QMainWindow *window, std::exception_ptr failure)
     box->setInformativeText(failureText(*l, failure));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::exit(1); });
-    box->open();
+    // The box stands alone: the main window behind it would be empty. A failure met before the
+    // host shows the window keeps it from being shown (see olvarinStartFailed()).
+    startFailed = true;
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    window->hide();
 }
 
 QCoro::Task<> startApp(QPointer<QMainWindow> window)
@@ -83,4 +90,9 @@ void runOlvarinApp(QMainWindow *window)
     // takes over once it exists.
     installStartupToolkitTranslator(localizationsWithoutScope(storedLanguage())->catalogueLocale());
     startApp(window);
+}
+
+bool olvarinStartFailed()
+{
+    return startFailed;
 }

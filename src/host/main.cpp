@@ -22,6 +22,8 @@ int main(int argc, char *argv[])
         qCWarning(lcOlvarin) << "could not turn core dumps or memory access by other processes off";
     QApplication::setQuitOnLastWindowClosed(true);
     MainWindow window(runOlvarinApp);
-    window.show();
+    // A start that failed at once shows only the message saying why.
+    if (!olvarinStartFailed())
+        window.show();
     return app.exec();
 }

@@ -46,10 +46,15 @@ private Q_SLOTS:
         if (!stored.isEmpty())
             PreferencesStore().setValue(QStringLiteral("sv_preferred_locale"), stored);
         QMainWindow window;
+        window.show();
         runOlvarinApp(&window);
         QVERIFY(!window.findChild<ProviderContainer *>());
         auto *box = window.findChild<QMessageBox *>();
         QVERIFY(box);
+        // The box alone: no empty main window behind it, and none for the host to show.
+        QVERIFY(box->isVisible());
+        QVERIFY(!window.isVisible());
+        QVERIFY(olvarinStartFailed());
         QTEST(box->text(), "text");
         QTEST(box->button(QMessageBox::Close)->text(), "button");
         QTEST(QCoreApplication::translate("QPlatformTheme", "Cancel"), "qtCancel");

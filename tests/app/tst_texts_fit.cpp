@@ -1,7 +1,8 @@
 // Every text of the screens that the settings walk (tst_texts_in_language) does not reach fits
 // its box, in the languages whose words run longest, at the first window's size and in the
 // application's theme: the sign-in, two-factor, lock and server set-up pages, the item editor
-// and the dialogs it opens, and the statistics page in Spanish too, whose type names are long.
+// and the dialogs it opens, the statistics page in Spanish too, whose type names are long, and
+// the banner of the changes the server refused, at the window's smallest size too.
 #include "app/features/vault/presentation/vault_page_fixture.h"
 #include "app/sign_in_pages.h"
 
@@ -9,6 +10,7 @@
 #include "features/vault/presentation/edit/password_expiry_field.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
+#include "features/vault/presentation/list/refused_writes_banner.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_statistics_page.h"
@@ -20,6 +22,7 @@
 #include "test_main/olvarin_test.h"
 
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -137,6 +140,49 @@ private Q_SLOTS:
         clipped << clippedIn(templates, QStringLiteral("template dialog with fields"));
         templates->reject();
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
+    // Each refused change's sentence runs across the list's column, and its two choices show
+    // whole under it: beside them, the sentence was squeezed to a word a line and the buttons
+    // were cut at both ends.
+    void refusedChangeBanner_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("smallest");
+        for (const char *language : {"de", "fr", "it", "es"}) {
+            QTest::addRow("%s, first window", language) << QString::fromLatin1(language) << false;
+            QTest::addRow("%s, smallest window", language) << QString::fromLatin1(language) << true;
+        }
+    }
+    void refusedChangeBanner()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, smallest);
+        auto *page = new VaultPage(*f->container, f->root.get());
+        auto *layout = new QVBoxLayout(f->root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        f->backend->v.refusedWrites = {
+            RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Forge"), RefusedWrite::Reason::OutOfDate, 409},
+            RefusedWrite{2, QStringLiteral("2"), QStringLiteral("Bank"), RefusedWrite::Reason::NotSaved, 400}};
+        f->backend->load({FakeVaultPageBackend::shell(QStringLiteral("1"), QStringLiteral("Forge"))});
+        showRoot(language);
+        if (smallest)
+            f->root->resize(f->root->minimumSizeHint());
+        auto *banner = page->findChild<RefusedWritesBanner *>();
+        QTRY_VERIFY(banner->isVisible());
+        QStringList clipped = clippedIn(banner, QStringLiteral("refused changes"));
+        const QList<QLabel *> sentences = banner->findChildren<QLabel *>();
+        QCOMPARE(sentences.size(), 2);
+        for (const QLabel *sentence : sentences) {
+            if (sentence->width() * 5 < banner->width() * 4)
+                clipped << QStringLiteral("%1 px of the banner's %2 px for \"%3\"")
+                               .arg(sentence->width())
+                               .arg(banner->width())
+                               .arg(sentence->text());
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("%1x%2: ").arg(f->root->width()).arg(f->root->height())
+                                               + clipped.join(QLatin1Char('\n'))));
     }
 
     void statisticsPage_data() { languages_data(); }

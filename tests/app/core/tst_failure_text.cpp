@@ -69,34 +69,35 @@ private Q_SLOTS:
             << "The server could not be reached. Check your connection and try again."
             << "Der Server ist nicht erreichbar. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.";
         // A status reads as the sentence for its kind; a refusal's own words may follow on a
-        // second line, never alone, and never a missing route's or a failing server's.
+        // second line, never alone, and never a missing route's or a failing server's. "HTTP" and
+        // its number stay on one line (a no-break space).
         QTest::newRow("network: a refusal's own words follow")
             << badResponse(400, R"({"message":"Folder not found."})")
-            << "The server refused the request (HTTP 400).\nFolder not found."
-            << "Der Server hat die Anfrage abgelehnt (HTTP 400).\nFolder not found.";
+            << "The server refused the request (HTTP\u00a0400).\nFolder not found."
+            << "Der Server hat die Anfrage abgelehnt (HTTP\u00a0400).\nFolder not found.";
         QTest::newRow("network: an error model's words follow")
             << badResponse(400, R"({"ErrorModel":{"message":"Resource not found."}})")
-            << "The server refused the request (HTTP 400).\nResource not found."
-            << "Der Server hat die Anfrage abgelehnt (HTTP 400).\nResource not found.";
+            << "The server refused the request (HTTP\u00a0400).\nResource not found."
+            << "Der Server hat die Anfrage abgelehnt (HTTP\u00a0400).\nResource not found.";
         QTest::newRow("network: a missing route's words stay in the log")
             << badResponse(404, R"({"message":"404 Not Found: The requested URL was not found on the server."})")
-            << "The server could not find what was asked for (HTTP 404)."
-            << "Der Server hat das Angeforderte nicht gefunden (HTTP 404).";
+            << "The server could not find what was asked for (HTTP\u00a0404)."
+            << "Der Server hat das Angeforderte nicht gefunden (HTTP\u00a0404).";
         QTest::newRow("network: a failing server's words stay in the log")
             << badResponse(500, R"({"message":"injected failure"})")
-            << "The server ran into an error (HTTP 500). Please try again later."
-            << "Auf dem Server ist ein Fehler aufgetreten (HTTP 500). Bitte versuchen Sie es später erneut.";
+            << "The server ran into an error (HTTP\u00a0500). Please try again later."
+            << "Auf dem Server ist ein Fehler aufgetreten (HTTP\u00a0500). Bitte versuchen Sie es später erneut.";
         QTest::newRow("network: forbidden, with the reason")
             << badResponse(403, R"({"message":"Premium required."})")
-            << "The server did not allow this request (HTTP 403).\nPremium required."
-            << "Der Server hat diese Anfrage nicht erlaubt (HTTP 403).\nPremium required.";
+            << "The server did not allow this request (HTTP\u00a0403).\nPremium required."
+            << "Der Server hat diese Anfrage nicht erlaubt (HTTP\u00a0403).\nPremium required.";
         QTest::newRow("network: status without words")
             << badResponse(502, "<html>Bad gateway</html>")
-            << "The server ran into an error (HTTP 502). Please try again later."
-            << "Auf dem Server ist ein Fehler aufgetreten (HTTP 502). Bitte versuchen Sie es später erneut.";
+            << "The server ran into an error (HTTP\u00a0502). Please try again later."
+            << "Auf dem Server ist ein Fehler aufgetreten (HTTP\u00a0502). Bitte versuchen Sie es später erneut.";
         QTest::newRow("network: a refusal with a page, not words")
-            << badResponse(409, "<html>Conflict</html>") << "The server refused the request (HTTP 409)."
-            << "Der Server hat die Anfrage abgelehnt (HTTP 409).";
+            << badResponse(409, "<html>Conflict</html>") << "The server refused the request (HTTP\u00a0409)."
+            << "Der Server hat die Anfrage abgelehnt (HTTP\u00a0409).";
         QTest::newRow("local vault: file named in the detail") << std::make_exception_ptr(
             DetailedException(QStringLiteral("file_unreadable"), QStringLiteral("chosen.db")))
                                                                << "The file chosen.db could not be read."

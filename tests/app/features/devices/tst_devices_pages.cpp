@@ -156,6 +156,26 @@ private Q_SLOTS:
         QCOMPARE(unnamedInteractiveElements(f.page), QStringList());
     }
 
+    // A long name runs across the card before it wraps, beside the badge of the current device
+    // too; it wrapped at 170 px in a 590 px card.
+    void longNamesTakeTheCardsWidth()
+    {
+        PageFixture f;
+        const QString name = QStringLiteral("Workstation in the basement office beside the colour printer");
+        QJsonObject here = deviceRecord("here", 10, true);
+        here.insert("name", name);
+        QJsonObject phone = deviceRecord("phone", 1);
+        phone.insert("name", name);
+        f.server.setDevices({here, phone});
+        f.open();
+        for (const QString id : {QStringLiteral("here"), QStringLiteral("phone")}) {
+            QWidget *card = f.card(id);
+            auto *label = card->findChild<QLabel *>("deviceName");
+            QTRY_VERIFY2(label->width() > card->width() / 2,
+                         qPrintable(QStringLiteral("%1: %2 of %3 px").arg(id).arg(label->width()).arg(card->width())));
+        }
+    }
+
     void wipeAsksFirst()
     {
         PageFixture f;

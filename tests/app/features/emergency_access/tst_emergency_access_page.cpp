@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -92,6 +93,23 @@ private Q_SLOTS:
                  QStringLiteral("Error: You are not signed in. Sign in and try again."));
         // The invitation stays possible after a failed load.
         QVERIFY(signedOut.page->findChild<QPushButton *>("addContactButton")->isVisible());
+    }
+
+    // Headed and framed as the other form dialogs are: it had no heading and the toolkit's 11 px
+    // margins.
+    void inviteDialogHasTheFormDialogsHeadingAndMargins()
+    {
+        PageFixture f;
+        f.serve({});
+        f.open();
+        InviteContactDialog dialog(*f.container, f.page);
+        auto *heading = dialog.findChild<QLabel *>("dialogTitle");
+        QVERIFY(heading);
+        QCOMPARE(heading->text(), QStringLiteral("Add trusted contact"));
+        QCOMPARE(dialog.windowTitle(), heading->text());
+        const QMargins margins = dialog.layout()->contentsMargins();
+        QCOMPARE(margins.left(), 24);
+        QCOMPARE(margins.right(), 24);
     }
 
     void inviteDialogValidatesOnSubmit_data()

@@ -167,7 +167,7 @@ private Q_SLOTS:
         f.button("darkWebCheckButton")->click();
         QTRY_VERIFY(f.page->findChild<QLabel *>("darkWebError"));
         QCOMPARE(f.text(f.page, "darkWebError"),
-                 "The check failed: The server ran into an error (HTTP 500). Please try again later.");
+                 "The check failed: The server ran into an error (HTTP\u00a0500). Please try again later.");
         QVERIFY(f.button("darkWebCheckButton")->isEnabled());
     }
 };

@@ -307,8 +307,9 @@ void TestLocalVaultSection::migrationOutcome()
     } else {
         auto *error = dialog->findChild<QLabel *>("errorText");
         QTRY_VERIFY_WITH_TIMEOUT(!error->text().isEmpty(), 30000);
-        QCOMPARE(error->text(), QStringLiteral("Migration failed: The server ran into an error (HTTP 500). Please try "
-                                               "again later. (1/2)"));
+        QCOMPARE(error->text(),
+                 QStringLiteral("Migration failed: The server ran into an error (HTTP\u00a0500). Please try "
+                                "again later. (1/2)"));
         QVERIFY(!dialog->isRunning());
         QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("standalone")));
         QVERIFY(f.settings);
@@ -363,8 +364,13 @@ void TestLocalVaultSection::migrationAsksForTheSecondFactor()
     migrate->click();
     QLineEdit *code = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((code = dialog->findChild<QLineEdit *>("codeField")) && code->isVisible(), 30000);
-    QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Two-factor verification"));
+    auto *heading = dialog->findChild<QLabel *>("dialogTitle");
+    QCOMPARE(heading->text(), QStringLiteral("Two-factor verification"));
     QVERIFY(!dialog->findChild<QLineEdit *>("emailField")->isVisible());
+    // The shorter step takes its own height: the account step's spare height stood as an empty
+    // band above the heading.
+    QTRY_COMPARE(dialog->height(), dialog->heightForWidth(dialog->width()));
+    QCOMPARE(heading->height(), heading->heightForWidth(heading->width()));
     QCOMPARE(migrate->text(), QStringLiteral("Verify"));
     QVERIFY(dialog->findChild<QLabel *>("errorText")->isHidden());
     QCOMPARE(server.items, 0);

@@ -107,35 +107,49 @@ private Q_SLOTS:
         QTRY_COMPARE(sectionNames(page), kServerSections);
     }
 
+    // A section's header names the section only where it says more than its one row; a header
+    // that repeated the row ("Devices" over "Devices") is left out.
     void linkRowsOpenTheirPagesOrWaitForThem_data()
     {
         QTest::addColumn<QString>("rowName");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("header");
         QTest::newRow("privacy") << "legalSectionRow"
-                                 << "Privacy policy";
+                                 << "Privacy policy"
+                                 << "Legal";
         QTest::newRow("other vaults") << "otherVaultsSectionRow"
-                                      << "Other Vaults";
+                                      << "Other Vaults"
+                                      << "";
         QTest::newRow("health") << "healthSectionRow"
-                                << "Password Health";
+                                << "Password Health"
+                                << "";
         QTest::newRow("profiles") << "profilesSectionRow"
-                                  << "Work/personal profiles";
+                                  << "Work/personal profiles"
+                                  << "";
         QTest::newRow("statistics") << "statisticsSectionRow"
-                                    << "Vault statistics";
+                                    << "Vault statistics"
+                                    << "";
         QTest::newRow("audit log") << "auditLogSectionRow"
-                                   << "Audit log";
+                                   << "Audit log"
+                                   << "";
         QTest::newRow("emergency access") << "emergencyAccessSectionRow"
-                                          << "Digital legacy";
+                                          << "Digital legacy"
+                                          << "";
         QTest::newRow("devices") << "devicesSectionRow"
-                                 << "Devices";
+                                 << "Devices"
+                                 << "";
         QTest::newRow("secrets manager") << "secretsManagerSectionRow"
-                                         << "Secrets Manager";
+                                         << "Secrets Manager"
+                                         << "";
         QTest::newRow("csv import") << "importSectionRow"
-                                    << "Import CSV from browser / password manager";
+                                    << "Import CSV from browser / password manager"
+                                    << "Import";
     }
     void linkRowsOpenTheirPagesOrWaitForThem()
     {
         QFETCH(QString, rowName);
         QFETCH(QString, title);
+        QFETCH(QString, header);
         // Without an opener the row is there but disabled; with one it opens over the page.
         {
             SettingsTestEnv env(QStringLiteral("server"));
@@ -144,6 +158,9 @@ private Q_SLOTS:
             QVERIFY(link);
             QCOMPARE(link->title(), title);
             QVERIFY(!link->isEnabled());
+            const auto *shownHeader =
+                page->findChild<QWidget *>(rowName.chopped(3))->findChild<SettingsSectionHeader *>();
+            QCOMPARE(shownHeader->isVisibleTo(page) ? shownHeader->title() : QString(), header);
         }
         SettingsTestEnv env(QStringLiteral("server"));
         QStringList opened;

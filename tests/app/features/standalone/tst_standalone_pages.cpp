@@ -1,6 +1,7 @@
 #include "standalone_test_env.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/mode_picker_page.h"
 #include "features/standalone/presentation/standalone_login_page.h"
@@ -8,12 +9,15 @@
 #include "shell/app_entry_point.h"
 #include "test_main/olvarin_test.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -76,6 +80,8 @@ private Q_SLOTS:
     void entryPagesSpeakTheLanguage_data();
     void entryPagesSpeakTheLanguage();
     void loginEmptyAndEyeButton();
+    void formsStandOnTheCardsOfTheOtherScreens_data();
+    void formsStandOnTheCardsOfTheOtherScreens();
     void loginSwitchToServer();
     void modePickerStoresFirstChoiceOnly();
     void vaultModeProviderRereadsAfterInvalidation();
@@ -295,6 +301,48 @@ void TestStandalonePages::loginEmptyAndEyeButton()
     ui.eye("passwordField")->click();
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
     QCOMPARE(ui.field("passwordField")->echoMode(), QLineEdit::Normal);
+}
+
+void TestStandalonePages::formsStandOnTheCardsOfTheOtherScreens_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<bool>("dark");
+    for (const bool login : {false, true}) {
+        for (const bool dark : {false, true})
+            QTest::addRow("%s, %s", login ? "unlock" : "set-up", dark ? "dark" : "light") << login << dark;
+    }
+}
+
+// The form's card is filled as the cards of the other screens are, not an old grey frame.
+void TestStandalonePages::formsStandOnTheCardsOfTheOtherScreens()
+{
+    QFETCH(bool, login);
+    QFETCH(bool, dark);
+    AppTheme::apply(qApp, dark);
+    StandaloneTestEnv env;
+    const auto cardFill = [](QWidget *page, QWidget &root) {
+        QWidget *card = page->findChild<StandalonePasswordField *>("passwordField");
+        while (card && !qobject_cast<QFrame *>(card))
+            card = card->parentWidget();
+        if (!card)
+            return QColor();
+        const QImage shot = root.grab().toImage();
+        return shot.pixelColor((card->mapTo(&root, QPoint(card->width() / 2, 6)) * shot.devicePixelRatio()).toPoint());
+    };
+    QColor fill;
+    if (login) {
+        awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+        env.vault().lock();
+        Shown<StandaloneLoginPage> ui(env);
+        fill = cardFill(ui.page, ui.root);
+    } else {
+        Shown<StandaloneSetupPage> ui(env);
+        fill = cardFill(ui.page, ui.root);
+    }
+    const QColor card = AppTheme::schemeFor(dark).surfaceContainerLow;
+    QVERIFY2(std::abs(fill.red() - card.red()) <= 2 && std::abs(fill.green() - card.green()) <= 2
+                 && std::abs(fill.blue() - card.blue()) <= 2,
+             qPrintable(fill.name() + QStringLiteral(" where a card is ") + card.name()));
 }
 
 void TestStandalonePages::loginSwitchToServer()

@@ -234,13 +234,14 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     auto *titleRow = new QHBoxLayout;
     auto *name = plainLabel(device.name, "deviceName");
     name->setFont(AppTheme::titleFont());
-    titleRow->addWidget(name);
+    // The name takes the row's width before it wraps: beside a stretch, a wrapping label was
+    // given only the narrow width of its own size hint.
+    titleRow->addWidget(name, 1);
     if (device.isCurrent) {
         auto *badge = new Badge(l.devicesCurrentDevice(), scheme.primary, scheme.dark);
         badge->setObjectName(QStringLiteral("currentBadge"));
-        titleRow->addWidget(badge);
+        titleRow->addWidget(badge, 0, Qt::AlignTop);
     }
-    titleRow->addStretch();
     column->addLayout(titleRow);
     auto *kind = plainLabel(deviceKindText(device.type, l), "deviceKind");
     kind->setProperty(AppTheme::kRoleProperty, "muted");

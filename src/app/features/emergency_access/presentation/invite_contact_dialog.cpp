@@ -5,6 +5,7 @@
 #include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/form_dialog_parts.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
@@ -38,8 +39,11 @@ InviteContactDialog::InviteContactDialog(ProviderContainer &container, QWidget *
     : QDialog(parent), m_container(container)
 {
     setModal(true);
-    auto *column = new QVBoxLayout(this);
+    // The shared form frame: a heading and the margins of the other dialogs.
+    QVBoxLayout *column = FormDialogParts::frame(this, QString(), kWidth);
     column->setSpacing(8);
+    auto *heading = findChild<QLabel *>(QStringLiteral("dialogTitle"));
+    heading->setWordWrap(true);
 
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("nameField"));
@@ -112,6 +116,7 @@ InviteContactDialog::InviteContactDialog(ProviderContainer &container, QWidget *
 
     bindLocalizations(this, [=, this](const AppLocalizations &l10n) {
         setWindowTitle(l10n.emergencyAddContact());
+        heading->setText(l10n.emergencyAddContact());
         nameLabel->setText(l10n.emergencyFieldName());
         m_name->setAccessibleName(l10n.emergencyFieldName());
         emailLabel->setText(l10n.emergencyFieldEmail());

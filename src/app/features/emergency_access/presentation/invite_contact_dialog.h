@@ -19,6 +19,7 @@ class InviteContactDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWaitChoices[] = {1, 2, 3, 7, 14, 30, 60, 90};
+    static constexpr int kWidth = 520;
 
     InviteContactDialog(ProviderContainer &container, QWidget *parent);
 

@@ -19,6 +19,8 @@ LinkSection::LinkSection(const QString &objectName, const QString &headerIcon, c
     bindLocalizations(this, [this, texts](const AppLocalizations &l) {
         const Texts t = texts(l);
         header()->setTitle(t.header);
+        // The row's icon and title head a card whose header would only say them again.
+        header()->setVisible(t.header != t.title);
         m_row->setTexts(t.title, t.subtitle);
     });
 }

@@ -8,7 +8,7 @@
 class AppLocalizations;
 
 // A section that leads to another page: its header and a card with one link row. Without an
-// opener the row is shown disabled.
+// opener the row is shown disabled. A header with the row's own title is not shown.
 class LinkSection : public SettingsSection
 {
     Q_OBJECT

@@ -172,6 +172,11 @@ void StandaloneMigrationDialog::showSecondFactor(const QList<TwoFactorProvider> 
     if (const auto l = AppLocalizations::of(this))
         retranslate(*l);
     m_twoFactor->clearCode();
+    // The dialog kept the account step's height, and the spare height opened an empty band above
+    // the heading.
+    layout()->activate();
+    if (const int needed = heightForWidth(width()); needed > 0)
+        resize(width(), needed);
 }
 
 void StandaloneMigrationDialog::checkConnectivity()

@@ -134,7 +134,8 @@ QVBoxLayout *StandalonePageBase::addHeaderAndCard(QLabel **title, QLabel **subti
     *title = addCentredLabel(6, true, false);
     *subtitle = addCentredLabel(0, false, true);
     auto *card = new QFrame;
-    card->setFrameShape(QFrame::StyledPanel);
+    card->setObjectName(QStringLiteral("formCard"));
+    card->setProperty(AppTheme::kRoleProperty, "card");
     auto *form = new QVBoxLayout(card);
     form->setContentsMargins(20, 20, 20, 20);
     column()->addWidget(card);

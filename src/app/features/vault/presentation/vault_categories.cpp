@@ -22,3 +22,27 @@ QString vaultCategoryLabel(const AppLocalizations &l, std::optional<CipherType> 
     }
     return {};
 }
+
+QString vaultItemTypeLabel(const AppLocalizations &l, CipherType type)
+{
+    switch (type) {
+    case CipherType::Login: return l.vaultItemTypeLogin();
+    case CipherType::SecureNote: return l.vaultItemTypeNote();
+    case CipherType::Card: return l.vaultItemTypeCard();
+    case CipherType::Identity: return l.vaultItemTypeIdentity();
+    case CipherType::SshKey: return l.vaultItemTypeSshKey();
+    }
+    return {};
+}
+
+QList<SmallDialogs::Choice> newItemTypeChoices(const AppLocalizations &l, const QList<CipherType> &types)
+{
+    QList<SmallDialogs::Choice> choices;
+    for (const CipherType type : types) {
+        for (const VaultCategory &category : vaultCategories()) {
+            if (category.type == type)
+                choices.append({category.icon, vaultItemTypeLabel(l, type)});
+        }
+    }
+    return choices;
+}

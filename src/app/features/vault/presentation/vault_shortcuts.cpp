@@ -4,6 +4,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
+#include "features/vault/presentation/vault_categories.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
 #include <QApplication>
@@ -31,11 +32,7 @@ QDialog *showNewVaultItemDialog(QWidget *parent, std::function<void(CipherType)>
         return nullptr;
     static const QList<CipherType> types{CipherType::Login, CipherType::SecureNote, CipherType::Card,
                                          CipherType::Identity};
-    QDialog *dialog = SmallDialogs::choose(parent, l->vaultSelectType(),
-                                           {{QStringLiteral("key"), l->vaultLogins()},
-                                            {QStringLiteral("note"), l->vaultNotes()},
-                                            {QStringLiteral("card"), l->vaultCards()},
-                                            {QStringLiteral("person"), l->vaultIdentities()}},
+    QDialog *dialog = SmallDialogs::choose(parent, l->vaultSelectType(), newItemTypeChoices(*l, types),
                                            [chosen](int index, QDialog *) { chosen(types.value(index)); });
     dialog->setObjectName(QStringLiteral("newItemDialog"));
     return dialog;

@@ -720,7 +720,7 @@ private Q_SLOTS:
         QSignalSpy requested(page, &VaultPage::newItemRequested);
         page->sidebar()->showNewItemDialog();
         dialog = openDialog(page);
-        QCOMPARE(buttonTexts(dialog), (QStringList{"Logins", "Secure notes", "Cards", "Identities", "SSH keys"}));
+        QCOMPARE(buttonTexts(dialog), (QStringList{"Login", "Secure note", "Card", "Identity", "SSH key"}));
         dialog->findChild<QPushButton *>("choice4")->click();
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.first().at(0).value<CipherType>(), CipherType::SshKey);

@@ -121,7 +121,8 @@ private Q_SLOTS:
         QDialog *dialog = openDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Select type"));
-        QCOMPARE(choiceTexts(dialog), (QStringList{"Logins", "Secure notes", "Cards", "Identities"}));
+        // One item is made: each type by its singular name, not the sidebar's category.
+        QCOMPARE(choiceTexts(dialog), (QStringList{"Login", "Secure note", "Card", "Identity"}));
         // Dismissed: nothing opens.
         dialog->reject();
         QTRY_VERIFY(!openDialog());

@@ -4,6 +4,7 @@
 #include "core/widgets/svg_icon.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
+#include "features/vault/presentation/vault_categories.h"
 #include "l10n/app_localizations.h"
 
 #include <QGridLayout>
@@ -77,18 +78,6 @@ QString DetailHeader::typeIcon(CipherType type)
     return QStringLiteral("key");
 }
 
-QString DetailHeader::typeLabel(CipherType type, const AppLocalizations &l)
-{
-    switch (type) {
-    case CipherType::Login: return l.vaultItemTypeLogin();
-    case CipherType::SecureNote: return l.vaultItemTypeNote();
-    case CipherType::Card: return l.vaultItemTypeCard();
-    case CipherType::Identity: return l.vaultItemTypeIdentity();
-    case CipherType::SshKey: return l.vaultItemTypeSshKey();
-    }
-    return {};
-}
-
 DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, const Context &context,
                            const AppLocalizations &l, const ColorScheme &s, QWidget *parent)
     : QWidget(parent)
@@ -129,7 +118,8 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     tc->addWidget(name);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
-    chips->addWidget(chip(QStringLiteral("detailType"), QString(), typeLabel(item.type, l), color, titleColumn));
+    chips->addWidget(
+        chip(QStringLiteral("detailType"), QString(), vaultItemTypeLabel(l, item.type), color, titleColumn));
     if (context.orgLabel)
         chips->addWidget(chip(QStringLiteral("orgBadge"), QStringLiteral("business"), *context.orgLabel,
                               s.onSurfaceVariant, titleColumn));

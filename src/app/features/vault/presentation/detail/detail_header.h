@@ -35,7 +35,6 @@ public:
 
     static QColor typeColor(CipherType type, const ColorScheme &scheme);
     static QString typeIcon(CipherType type);
-    static QString typeLabel(CipherType type, const AppLocalizations &l);
 
     bool isOneRow() const { return m_oneRow; }
 

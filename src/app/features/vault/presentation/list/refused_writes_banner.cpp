@@ -2,10 +2,11 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/theme_binding.h"
 #include "features/vault/presentation/vault_page_backend.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,6 +36,8 @@ RefusedWritesBanner::RefusedWritesBanner(VaultPageBackend &backend, QWidget *par
     m_rows->setContentsMargins(12, 6, 12, 6);
     setVisible(false);
     bindLocalizations(this, [this](const AppLocalizations &) { rebuild(); });
+    // Its colours are set in code.
+    onThemeSwitch(this, [this] { rebuild(); });
 }
 
 void RefusedWritesBanner::render(const QList<RefusedWrite> &refused)
@@ -59,21 +62,32 @@ void RefusedWritesBanner::rebuild()
     const ColorScheme s = AppTheme::scheme(this);
     setStyleSheet(QStringLiteral("#refusedWritesBanner { background: %1; }").arg(s.errorContainer.name()));
     for (const RefusedWrite &refused : std::as_const(m_refused)) {
+        // The sentence takes the banner's whole width and the two choices go under it, wrapping
+        // onto a second line where a language's labels run long: beside the sentence, in the
+        // list's narrow column, both were squeezed until they were cut.
         auto *row = new QWidget(this);
-        auto *layout = new QHBoxLayout(row);
+        auto *layout = new QVBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
         auto *text = new QLabel(sentence(*l, refused), row);
+        text->setObjectName(QStringLiteral("refusedText"));
         text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
         text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.onErrorContainer.name()));
-        auto *keep = new QPushButton(l->vaultRefusedKeepAsNew(), row);
-        auto *discard = new QPushButton(l->vaultRefusedDiscard(), row);
+        auto *choices = new QWidget(row);
+        auto *choiceFlow = new FlowLayout(choices, 4);
+        auto *keep = new QPushButton(l->vaultRefusedKeepAsNew(), choices);
+        keep->setObjectName(QStringLiteral("keepRefusedButton"));
+        auto *discard = new QPushButton(l->vaultRefusedDiscard(), choices);
+        discard->setObjectName(QStringLiteral("discardRefusedButton"));
         for (QPushButton *b : {keep, discard}) {
             b->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+            b->setAccessibleName(b->text());
             b->setAccessibleDescription(text->text());
+            choiceFlow->addWidget(b);
         }
-        layout->addWidget(text, 1);
-        layout->addWidget(keep);
-        layout->addWidget(discard);
+        layout->addWidget(text);
+        layout->addWidget(choices);
         m_rows->addWidget(row);
         const qint64 id = refused.id;
         VaultPageBackend *backend = &m_backend;

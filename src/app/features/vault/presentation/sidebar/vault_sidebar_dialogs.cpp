@@ -11,6 +11,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_input_dialog.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/vault/presentation/vault_categories.h"
 #include "l10n/app_localizations.h"
 
 #include <QDialog>
@@ -122,30 +123,26 @@ void VaultSidebar::showNewItemDialog()
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const VaultPageView view = m_view;
-    SmallDialogs::choose(this, l.vaultSelectType(),
-                         QList<SmallDialogs::Choice>{{QStringLiteral("key"), l.vaultLogins()},
-                                                     {QStringLiteral("note"), l.vaultNotes()},
-                                                     {QStringLiteral("card"), l.vaultCards()},
-                                                     {QStringLiteral("person"), l.vaultIdentities()},
-                                                     {QStringLiteral("terminal"), l.vaultSshKeys()}}
-                             .mid(0, m_features.sshKeys ? 5 : 4),
-                         [self, view](int index, QDialog *) {
-                             if (!self)
-                                 return;
-                             // A profile that lists folders starts the item in the first of them by name.
-                             std::optional<QString> folderId;
-                             if (view.isLoaded() && view.hasActiveProfile && !view.activeProfileFolderIds.isEmpty()) {
-                                 QList<VaultFolder> candidates;
-                                 for (const VaultFolder &f : view.folders) {
-                                     if (view.activeProfileFolderIds.contains(f.id))
-                                         candidates.append(f);
-                                 }
-                                 std::stable_sort(
-                                     candidates.begin(), candidates.end(),
-                                     [](const VaultFolder &a, const VaultFolder &b) { return a.name < b.name; });
-                                 if (!candidates.isEmpty())
-                                     folderId = candidates.first().id;
-                             }
-                             Q_EMIT self->newItemRequested(CipherType(index), folderId);
-                         });
+    QList<CipherType> types{CipherType::Login, CipherType::SecureNote, CipherType::Card, CipherType::Identity};
+    if (m_features.sshKeys)
+        types.append(CipherType::SshKey);
+    SmallDialogs::choose(
+        this, l.vaultSelectType(), newItemTypeChoices(l, types), [self, view, types](int index, QDialog *) {
+            if (!self)
+                return;
+            // A profile that lists folders starts the item in the first of them by name.
+            std::optional<QString> folderId;
+            if (view.isLoaded() && view.hasActiveProfile && !view.activeProfileFolderIds.isEmpty()) {
+                QList<VaultFolder> candidates;
+                for (const VaultFolder &f : view.folders) {
+                    if (view.activeProfileFolderIds.contains(f.id))
+                        candidates.append(f);
+                }
+                std::stable_sort(candidates.begin(), candidates.end(),
+                                 [](const VaultFolder &a, const VaultFolder &b) { return a.name < b.name; });
+                if (!candidates.isEmpty())
+                    folderId = candidates.first().id;
+            }
+            Q_EMIT self->newItemRequested(types.value(index), folderId);
+        });
 }
