@@ -157,8 +157,10 @@ SPOT_CHECKS = [
     ("profileFoldersCount", "pt", [0], "Sem pastas"),
     ("profileFoldersCount", "en", [1], "1 folder"),
     ("profileFoldersCount", "en", [2], "2 folders"),
-] + [("secretsManagerTitle", lang, [], "Secrets Manager") for lang in LANGS] \
-  + [("urlSafetyThreatMalware", lang, [], "Malware") for lang in LANGS if lang != "fr"] \
+    ("secretsManagerTitle", "en", [], "Secrets Manager"),
+    ("secretsManagerTitle", "de", [], "Geheimnisverwaltung"),
+    ("secretsManagerTitle", "fr", [], "Gestionnaire de secrets"),
+] + [("urlSafetyThreatMalware", lang, [], "Malware") for lang in LANGS if lang != "fr"] \
   + [("urlSafetyThreatMalware", "fr", [], "Logiciel malveillant")]
 
 
@@ -483,6 +485,10 @@ UNIT_RULE = ("typography", r"(?:\d|\{\d\})[ \u202f]?(?:%|(?:ms|KiB|MiB|GiB|KB|MB
              "a no-break space (U+00A0) between a number and its unit (\"58\u00a0%\", \"11\u00a0ms\")", [])
 for _lang in ("de", "fr"):
     RULES[_lang].append(UNIT_RULE)
+# A key's name from the protocol means nothing to a reader: the texts say what the key protects.
+INTERNAL_KEY_NAME = ("term", r"VaultEncKey", "name the key in words (\"the key of your vault\")", [])
+for _lang in ("de", "fr", "it", "pt"):
+    RULES[_lang].append(INTERNAL_KEY_NAME)
 # "(s)", "(e)", "(es)" stand for a plural form the catalogue can give: write one and other forms.
 PSEUDO_PLURAL = ("typography", r"\w\((?:s|e|es|n|en|x|i|a|as|os)\)",
                  "a pseudo-plural such as \"(s)\": give the message one and other forms", [])

@@ -2,10 +2,12 @@
 #include "features/audit_log/data/audit_log_answer.h"
 #include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/audit_log/presentation/audit_action_style.h"
+#include "features/audit_log/presentation/audit_entry_text.h"
 #include "features/audit_log/presentation/audit_log_page.h"
 #include "l10n/app_localizations.h"
 #include "support/account_check_fixture.h"
 #include "support/log_capture.h"
+#include "support/vault_items.h"
 #include "test_main/olvarin_test.h"
 
 #include <QAbstractButton>
@@ -31,7 +33,8 @@ struct Fixture : AccountCheckFixture
     QWidget *host = new QWidget(&root);
     AuditLogPage *page = nullptr;
 
-    explicit Fixture(bool signedIn = true, int entries = 0) : AccountCheckFixture(std::nullopt, signedIn)
+    explicit Fixture(bool signedIn = true, int entries = 0, std::optional<VaultStateLoaded> vault = std::nullopt)
+        : AccountCheckFixture(std::move(vault), signedIn)
     {
         QList<QJsonObject> list;
         for (int i = 0; i < entries; ++i)
@@ -119,6 +122,83 @@ private Q_SLOTS:
                              de->auditLogActionOther() + " / org.invite"};
         expected.sort();
         QCOMPARE(seen, expected);
+    }
+
+    // The target row names what is in the vault and is left out otherwise; an address the
+    // server notes as "ip=…" is labelled in the language, any other note shown as it is.
+    void rowTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("targetId");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("target"); // empty: no target row
+        QTest::addColumn<QString>("shownDetail");
+        const QString item = QStringLiteral("3f2a9c1e-7b1d-4e55-9d1e-0a2b3c4d5e6f");
+        QTest::newRow("item in the vault, en") << "en" << item << "" << "Target: GitHub" << "";
+        QTest::newRow("item in the vault, de") << "de" << item << "" << "Ziel: GitHub" << "";
+        QTest::newRow("folder in the vault") << "en" << "folder-1" << "" << "Target: Banking" << "";
+        QTest::newRow("id not in the vault") << "de" << "9d1e0a2b-0000-4000-8000-000000000000" << ""
+                                             << "" << "";
+        QTest::newRow("address, en") << "en" << "" << "ip=192.168.1.20" << ""
+                                     << "IP address: 192.168.1.20";
+        QTest::newRow("address, de") << "de" << "" << "ip=192.168.1.20" << ""
+                                     << "IP-Adresse: 192.168.1.20";
+        QTest::newRow("address, fr") << "fr" << "" << "ip=192.168.1.20" << ""
+                                     << QString::fromUtf8("Adresse IP\u00a0: 192.168.1.20");
+        QTest::newRow("IPv6, spaced key") << "it" << "" << " IP = fe80::1 " << ""
+                                          << "Indirizzo IP: fe80::1";
+        QTest::newRow("another note") << "de" << "" << "ip=10.0.0.1 via proxy" << ""
+                                      << "ip=10.0.0.1 via proxy";
+        QTest::newRow("blank note") << "en" << "" << "  " << "" << "";
+    }
+    void rowTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, targetId);
+        QFETCH(QString, detail);
+        QFETCH(QString, target);
+        QFETCH(QString, shownDetail);
+        const QHash<QString, QString> names{{"3f2a9c1e-7b1d-4e55-9d1e-0a2b3c4d5e6f", "GitHub"},
+                                            {"folder-1", "Banking"}};
+        AuditLogEntry entry;
+        entry.action = QStringLiteral("vault.cipher.update");
+        entry.targetId = targetId.isEmpty() ? std::nullopt : std::optional(targetId);
+        entry.detail = detail;
+        entry.timestamp = QDateTime(QDate(2026, 3, 1), QTime(10, 15, 30));
+        const auto l = lookupAppLocalizations(language);
+        const AuditEntryText text = auditEntryText(entry, *l, names);
+        QCOMPARE(text.title, l->auditLogActionCipherUpdate());
+        QCOMPARE(text.target.value_or(QString()), target);
+        QCOMPARE(text.target.has_value(), !target.isEmpty());
+        QCOMPARE(text.detail.value_or(QString()), shownDetail);
+        QCOMPARE(text.detail.has_value(), !shownDetail.isEmpty());
+    }
+
+    // On the page: the name of an item of the vault, no row of a raw id for one that is not
+    // there, and the address labelled.
+    void rowsShowNamesNotIdsAndALabelledAddress()
+    {
+        Fixture f(true, 0, loadedVault({loginItem("github-id", "secret")}));
+        QJsonObject known = entry(1, QStringLiteral("vault.cipher.update"));
+        known.insert("targetId", "github-id");
+        known.insert("detail", "ip=192.168.1.20");
+        QJsonObject unknown = entry(2, QStringLiteral("vault.cipher.delete"));
+        unknown.insert("targetId", "3f2a9c1e-7b1d-4e55-9d1e-0a2b3c4d5e6f");
+        unknown.remove("detail");
+        f.server.setAuditEntries({known, unknown});
+        f.scope->setPreferredLocale(QStringLiteral("de"));
+        f.openPage();
+        QStringList targets;
+        QStringList details;
+        for (QFrame *row : f.page->findChildren<QFrame *>("auditEntry")) {
+            if (auto *target = row->findChild<QLabel *>("entryTarget"))
+                targets << target->text();
+            if (auto *detail = row->findChild<QLabel *>("entryDetail"))
+                details << detail->text();
+            QVERIFY(!row->accessibleName().contains(QStringLiteral("3f2a9c1e")));
+        }
+        QCOMPARE(targets, QStringList{"Ziel: Item github-id"});
+        QCOMPARE(details, QStringList{"IP-Adresse: 192.168.1.20"});
     }
 
     void theServersPageSizeIsUsedNext()

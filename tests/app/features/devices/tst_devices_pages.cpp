@@ -176,6 +176,34 @@ private Q_SLOTS:
         }
     }
 
+    void aDeviceNamedAfterItsKindShowsTheKindInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fallback name, de") << "de" << "Linux desktop" << 10 << "Linux-Desktop";
+        QTest::newRow("fallback name, fr") << "fr" << "Linux desktop" << 10 << "Ordinateur Linux";
+        QTest::newRow("fallback name, en") << "en" << "Linux desktop" << 10 << "Linux desktop";
+        QTest::newRow("host name") << "de" << "workstation" << 10 << "workstation";
+        QTest::newRow("another kind's label") << "de" << "Linux desktop" << 8 << "Linux desktop";
+    }
+    void aDeviceNamedAfterItsKindShowsTheKindInTheUsersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(QString, shown);
+        PageFixture f;
+        f.scope->setPreferredLocale(language);
+        QJsonObject record = deviceRecord("here", type, true);
+        record.insert("name", name);
+        f.server.setDevices({record});
+        f.open();
+        QTRY_VERIFY(f.card("here"));
+        QCOMPARE(f.card("here")->findChild<QLabel *>("deviceName")->text(), shown);
+    }
+
     void wipeAsksFirst()
     {
         PageFixture f;

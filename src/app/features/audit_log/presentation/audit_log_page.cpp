@@ -3,7 +3,6 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/failure_text.h"
-#include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
@@ -12,6 +11,8 @@
 #include "core/widgets/themed_background.h"
 #include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/audit_log/presentation/audit_action_style.h"
+#include "features/audit_log/presentation/audit_entry_text.h"
+#include "features/vault/domain/vault_notifier.h"
 #include "l10n/app_localizations.h"
 
 #include <QComboBox>
@@ -58,6 +59,20 @@ QLabel *plain(const QString &text, const char *name, QWidget *parent)
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// The names an entry's target may stand for: the vault's items (in the trash too) and folders.
+QHash<QString, QString> vaultNamesById(ProviderContainer &container)
+{
+    QHash<QString, QString> names;
+    const VaultState state = container.read(vaultNotifierProvider);
+    if (const VaultStateLoaded *loaded = loadedState(state)) {
+        for (const VaultFolder &folder : loaded->folders())
+            names.insert(folder.id, folder.name);
+        for (const VaultItemShell &shell : loaded->shells())
+            names.insert(shell.id, shell.name);
+    }
+    return names;
 }
 
 } // namespace
@@ -193,8 +208,9 @@ void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizatio
         auto *list = new QVBoxLayout(entries);
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(4);
+        const QHash<QString, QString> names = vaultNamesById(m_container);
         for (const AuditLogEntry &entry : data.items)
-            list->addWidget(entryTile(entry, l, entries));
+            list->addWidget(entryTile(auditEntryText(entry, l, names), entry.action, entries));
         list->addStretch();
         m_entriesHolder->addWidget(entries);
     }
@@ -203,10 +219,10 @@ void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizatio
     m_next->setEnabled(data.hasNextPage());
 }
 
-QWidget *AuditLogPage::entryTile(const AuditLogEntry &entry, const AppLocalizations &l, QWidget *parent)
+QWidget *AuditLogPage::entryTile(const AuditEntryText &text, const QString &action, QWidget *parent)
 {
     const ColorScheme s = AppTheme::scheme(this);
-    const AuditActionStyle style = auditActionStyle(entry.action);
+    const AuditActionStyle style = auditActionStyle(action);
     const QColor colour = style.tone ? toneColor(*style.tone, s.dark) : s.primary;
     auto *tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("auditEntry"));
@@ -217,33 +233,32 @@ QWidget *AuditLogPage::entryTile(const AuditLogEntry &entry, const AppLocalizati
     row->addWidget(new ActionBadge(style.icon, colour, tile), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    const QString name = localizedAuditAction(l, entry.action);
-    QLabel *title = plain(name, "entryTitle", tile);
+    QLabel *title = plain(text.title, "entryTitle", tile);
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
     texts->addWidget(title);
-    QLabel *time = plain(LocaleFormat::dateTimeWithSeconds(l, entry.timestamp), "entryTime", tile);
+    QLabel *time = plain(text.time, "entryTime", tile);
     time->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
     texts->addWidget(time);
-    QStringList spoken{name, time->text()};
-    if (entry.targetId && !entry.targetId->isEmpty()) {
-        QLabel *target = plain(l.auditLogTarget(*entry.targetId), "entryTarget", tile);
+    QStringList spoken{text.title, text.time};
+    if (text.target) {
+        QLabel *target = plain(*text.target, "entryTarget", tile);
         target->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
         texts->addWidget(target);
-        spoken << target->text();
+        spoken << *text.target;
     }
-    if (entry.detail && !entry.detail->isEmpty()) {
-        QLabel *detail = plain(*entry.detail, "entryDetail", tile);
+    if (text.detail) {
+        QLabel *detail = plain(*text.detail, "entryDetail", tile);
         detail->setWordWrap(true);
         detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(detail);
-        spoken << *entry.detail;
+        spoken << *text.detail;
     }
     row->addLayout(texts, 1);
     // The server's code of the action is for those who look closer, not a text to read.
-    tile->setToolTip(entry.action);
+    tile->setToolTip(action);
     tile->setAccessibleName(spoken.join(QStringLiteral(", ")));
-    tile->setAccessibleDescription(entry.action);
+    tile->setAccessibleDescription(action);
     return tile;
 }

@@ -12,7 +12,7 @@ class QComboBox;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
-struct AuditLogEntry;
+struct AuditEntryText;
 struct AuditLogPageData;
 
 // "Audit log": the account's recorded events one page at a time, with a filter on the action,
@@ -29,7 +29,7 @@ public:
 private:
     void render();
     void renderPage(const AuditLogPageData &data, const AppLocalizations &l);
-    QWidget *entryTile(const AuditLogEntry &entry, const AppLocalizations &l, QWidget *parent);
+    QWidget *entryTile(const AuditEntryText &text, const QString &action, QWidget *parent);
 
     ProviderContainer &m_container;
     PageAppBar *m_bar;

@@ -23,3 +23,8 @@ QString deviceKindText(DeviceType type, const AppLocalizations &l)
     }
     return l.devicesKindUnknown();
 }
+
+QString deviceNameText(const DeviceInfo &device, const AppLocalizations &l)
+{
+    return device.name == DeviceTypes::label(device.type) ? deviceKindText(device.type, l) : device.name;
+}

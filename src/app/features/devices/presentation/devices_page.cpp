@@ -232,7 +232,7 @@ QWidget *DevicesPage::deviceCard(const DeviceInfo &device, const AppLocalization
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
-    auto *name = plainLabel(device.name, "deviceName");
+    auto *name = plainLabel(deviceNameText(device, l), "deviceName");
     name->setFont(AppTheme::titleFont());
     // The name takes the row's width before it wraps: beside a stretch, a wrapping label was
     // given only the narrow width of its own size hint.
@@ -326,7 +326,7 @@ QCoro::Task<> DevicesPage::confirmAndRevoke(DeviceInfo device)
 {
     QPointer<DevicesPage> self(this);
     QCoro::Task<bool> asking = confirmDestructive(this, m_l->devicesRevokeConfirmTitle(),
-                                                  m_l->devicesRevokeConfirmMessage(device.name),
+                                                  m_l->devicesRevokeConfirmMessage(deviceNameText(device, *m_l)),
                                                   m_l->devicesRevokeConfirmButton(), QStringLiteral("revokeDialog"));
     const bool yes = co_await asking;
     if (!yes || !self || !showsDevice(device.id))
@@ -340,7 +340,7 @@ QCoro::Task<> DevicesPage::confirmAndWipe(DeviceInfo device)
 {
     QPointer<DevicesPage> self(this);
     QCoro::Task<bool> asking = confirmDestructive(this, m_l->devicesWipeConfirmTitle(),
-                                                  m_l->devicesWipeConfirmMessage(device.name),
+                                                  m_l->devicesWipeConfirmMessage(deviceNameText(device, *m_l)),
                                                   m_l->devicesWipeConfirmButton(), QStringLiteral("wipeDialog"));
     const bool yes = co_await asking;
     if (!yes || !self || !showsDevice(device.id))

@@ -16,7 +16,7 @@ const QColor kWarning(0xef, 0x6c, 0x00);
 
 } // namespace
 
-// A chip with a URL's reachability: green with its latency, else red with "N/A".
+// A chip with a URL's reachability: green with its latency, else red with "unavailable".
 class LatencyBadge : public QFrame
 {
 public:
@@ -82,6 +82,9 @@ void ConnectivityPanel::render(const std::optional<ConnectivityResult> &result, 
     setVisible(result.has_value());
     if (!result)
         return;
+    // A field left empty was not probed: a chip for it would only say "unavailable".
+    m_internalBadge->setVisible(!internalUrl.trimmed().isEmpty());
+    m_externalBadge->setVisible(!externalUrl.trimmed().isEmpty());
     m_internalBadge->render(l10n.connectivityInternal(), result->internalReachable, result->internalLatencyMs, l10n);
     m_externalBadge->render(l10n.connectivityExternal(), result->externalReachable, result->externalLatencyMs, l10n);
 

@@ -86,8 +86,9 @@ private Q_SLOTS:
         QVERIFY(!f.panelShown());
         f.testButton()->click();
         QTRY_VERIFY(f.panelShown());
-        QCOMPARE(f.shown("internalBadgeText"), QStringLiteral("Internal: N/A"));
-        QCOMPARE(f.shown("externalBadgeText"), QStringLiteral("External: N/A"));
+        // No chip for an address nobody gave.
+        QCOMPARE(f.shown("internalBadgeText"), QString());
+        QCOMPARE(f.shown("externalBadgeText"), QString());
         QCOMPARE(f.shown("recommendation"), QStringLiteral("No server reachable"));
         QVERIFY(!f.config().activeUrl());
 
@@ -199,6 +200,8 @@ private Q_SLOTS:
         QTRY_VERIFY(f.panelShown());
         QCOMPARE(f.config().activeUrl(), server.baseUrl());
         QCOMPARE(server.requests().size(), 1);
+        QVERIFY(QRegularExpression("^External: \\d+ms$").match(f.shown("externalBadgeText")).hasMatch());
+        QCOMPARE(f.shown("internalBadgeText"), QString()); // no address given, no chip
     }
 
     void choosingALanServerFillsOnlyTheInternalField()
