@@ -107,8 +107,7 @@ public:
     {
     }
 
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
     {
         if (context && sourceText) {
             for (const CatalogueText &text : kCatalogueTexts) {

@@ -35,22 +35,39 @@ enum class Ending {
 // second is English left on the screen.
 QStringList englishFileDialogTexts(const AppLocalizations &l)
 {
-    QStringList texts{l.fileDialogBack(), l.fileDialogForward(), l.fileDialogParentFolder(),
-                      l.fileDialogCreateFolder(), l.fileDialogNewFolderName(), l.fileDialogListView(),
-                      l.fileDialogDetailView(), l.fileDialogPlaces(), l.fileDialogFiles(), l.fileDialogShowHidden(),
-                      l.fileDialogRename(), l.fileDialogRecentPlaces(), l.fileDialogColumnName(),
-                      l.fileDialogColumnSize(), l.fileDialogColumnType(), l.fileDialogColumnModified(),
-                      l.fileDialogComputer(), l.fileDialogKindFolder(), l.fileDialogKindDrive(),
-                      l.fileDialogKindUnknown(), l.fileDialogFilterAll(), l.fileDialogOpen(), l.fileDialogSave(),
-                      l.fileDialogLookIn(), l.fileDialogFileName(), l.fileDialogFileType(), l.commonCancel(),
-                      l.commonDelete()};
+    QStringList texts{
+        l.fileDialogBack(),          l.fileDialogForward(),    l.fileDialogParentFolder(), l.fileDialogCreateFolder(),
+        l.fileDialogNewFolderName(), l.fileDialogListView(),   l.fileDialogDetailView(),   l.fileDialogPlaces(),
+        l.fileDialogFiles(),         l.fileDialogShowHidden(), l.fileDialogRename(),       l.fileDialogRecentPlaces(),
+        l.fileDialogColumnName(),    l.fileDialogColumnSize(), l.fileDialogColumnType(),   l.fileDialogColumnModified(),
+        l.fileDialogComputer(),      l.fileDialogKindFolder(), l.fileDialogKindDrive(),    l.fileDialogKindUnknown(),
+        l.fileDialogFilterAll(),     l.fileDialogOpen(),       l.fileDialogSave(),         l.fileDialogLookIn(),
+        l.fileDialogFileName(),      l.fileDialogFileType(),   l.commonCancel(),           l.commonDelete()};
     if (l.catalogueLocale() == QLatin1String("en")) {
-        texts << QStringList{"Go back", "Go forward", "Parent Directory", "Go to the parent directory",
-                             "Create New Folder", "Create a New Folder", "New Folder", "List View",
-                             "Change to list view mode", "Detail View", "Change to detail view mode", "Sidebar",
-                             "List of places and bookmarks", "Recent Places", "Date Modified", "My Computer",
-                             "All Files (*)", "Show hidden files", "File name:", "Files of type:", "Look in:",
-                             "Choose", "Save As", "Shortcut"};
+        texts << QStringList{"Go back",
+                             "Go forward",
+                             "Parent Directory",
+                             "Go to the parent directory",
+                             "Create New Folder",
+                             "Create a New Folder",
+                             "New Folder",
+                             "List View",
+                             "Change to list view mode",
+                             "Detail View",
+                             "Change to detail view mode",
+                             "Sidebar",
+                             "List of places and bookmarks",
+                             "Recent Places",
+                             "Date Modified",
+                             "My Computer",
+                             "All Files (*)",
+                             "Show hidden files",
+                             "File name:",
+                             "Files of type:",
+                             "Look in:",
+                             "Choose",
+                             "Save As",
+                             "Shortcut"};
     }
     return texts;
 }

@@ -134,22 +134,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target"); // empty: no target row
         QTest::addColumn<QString>("shownDetail");
         const QString item = QStringLiteral("3f2a9c1e-7b1d-4e55-9d1e-0a2b3c4d5e6f");
-        QTest::newRow("item in the vault, en") << "en" << item << "" << "Target: GitHub" << "";
-        QTest::newRow("item in the vault, de") << "de" << item << "" << "Ziel: GitHub" << "";
-        QTest::newRow("folder in the vault") << "en" << "folder-1" << "" << "Target: Banking" << "";
-        QTest::newRow("id not in the vault") << "de" << "9d1e0a2b-0000-4000-8000-000000000000" << ""
-                                             << "" << "";
-        QTest::newRow("address, en") << "en" << "" << "ip=192.168.1.20" << ""
+        QTest::newRow("item in the vault, en") << "en" << item << ""
+                                               << "Target: GitHub"
+                                               << "";
+        QTest::newRow("item in the vault, de") << "de" << item << ""
+                                               << "Ziel: GitHub"
+                                               << "";
+        QTest::newRow("folder in the vault") << "en"
+                                             << "folder-1"
+                                             << ""
+                                             << "Target: Banking"
+                                             << "";
+        QTest::newRow("id not in the vault") << "de"
+                                             << "9d1e0a2b-0000-4000-8000-000000000000"
+                                             << ""
+                                             << ""
+                                             << "";
+        QTest::newRow("address, en") << "en"
+                                     << ""
+                                     << "ip=192.168.1.20"
+                                     << ""
                                      << "IP address: 192.168.1.20";
-        QTest::newRow("address, de") << "de" << "" << "ip=192.168.1.20" << ""
+        QTest::newRow("address, de") << "de"
+                                     << ""
+                                     << "ip=192.168.1.20"
+                                     << ""
                                      << "IP-Adresse: 192.168.1.20";
-        QTest::newRow("address, fr") << "fr" << "" << "ip=192.168.1.20" << ""
-                                     << QString::fromUtf8("Adresse IP\u00a0: 192.168.1.20");
-        QTest::newRow("IPv6, spaced key") << "it" << "" << " IP = fe80::1 " << ""
+        QTest::newRow("address, fr") << "fr"
+                                     << ""
+                                     << "ip=192.168.1.20"
+                                     << "" << QString::fromUtf8("Adresse IP\u00a0: 192.168.1.20");
+        QTest::newRow("IPv6, spaced key") << "it"
+                                          << ""
+                                          << " IP = fe80::1 "
+                                          << ""
                                           << "Indirizzo IP: fe80::1";
-        QTest::newRow("another note") << "de" << "" << "ip=10.0.0.1 via proxy" << ""
+        QTest::newRow("another note") << "de"
+                                      << ""
+                                      << "ip=10.0.0.1 via proxy"
+                                      << ""
                                       << "ip=10.0.0.1 via proxy";
-        QTest::newRow("blank note") << "en" << "" << "  " << "" << "";
+        QTest::newRow("blank note") << "en"
+                                    << ""
+                                    << "  "
+                                    << ""
+                                    << "";
     }
     void rowTexts()
     {

@@ -182,11 +182,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("fallback name, de") << "de" << "Linux desktop" << 10 << "Linux-Desktop";
-        QTest::newRow("fallback name, fr") << "fr" << "Linux desktop" << 10 << "Ordinateur Linux";
-        QTest::newRow("fallback name, en") << "en" << "Linux desktop" << 10 << "Linux desktop";
-        QTest::newRow("host name") << "de" << "workstation" << 10 << "workstation";
-        QTest::newRow("another kind's label") << "de" << "Linux desktop" << 8 << "Linux desktop";
+        QTest::newRow("fallback name, de") << "de"
+                                           << "Linux desktop" << 10 << "Linux-Desktop";
+        QTest::newRow("fallback name, fr") << "fr"
+                                           << "Linux desktop" << 10 << "Ordinateur Linux";
+        QTest::newRow("fallback name, en") << "en"
+                                           << "Linux desktop" << 10 << "Linux desktop";
+        QTest::newRow("host name") << "de"
+                                   << "workstation" << 10 << "workstation";
+        QTest::newRow("another kind's label") << "de"
+                                              << "Linux desktop" << 8 << "Linux desktop";
     }
     void aDeviceNamedAfterItsKindShowsTheKindInTheUsersLanguage()
     {
