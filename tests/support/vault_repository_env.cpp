@@ -47,9 +47,9 @@ bool VaultRepositoryEnv::start(const QString &dataDir)
     return true;
 }
 
-std::unique_ptr<VaultRepository> VaultRepositoryEnv::newRepository() const
+std::unique_ptr<VaultRepository> VaultRepositoryEnv::newRepository(const QString &serverAddress) const
 {
-    const ServerConfig config(server->baseUrl(), std::nullopt);
+    const ServerConfig config(serverAddress.isEmpty() ? server->baseUrl() : serverAddress, std::nullopt);
     return std::make_unique<VaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
                                              *workers);
 }
