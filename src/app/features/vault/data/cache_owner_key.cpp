@@ -98,9 +98,12 @@ QString accountIdOfAccessToken(const QString &accessToken)
     const QStringList parts = accessToken.split(QLatin1Char('.'));
     if (parts.size() != 3)
         return {};
-    const auto payload = QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
-                                                        QByteArray::Base64UrlEncoding
-                                                            | QByteArray::AbortOnBase64DecodingErrors);
+    // JWTs leave out the padding.
+    QByteArray encoded = parts.at(1).toLatin1();
+    while (encoded.size() % 4 != 0)
+        encoded.append('=');
+    const auto payload = QByteArray::fromBase64Encoding(
+        encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!payload)
         return {};
     const QJsonValue subject = QJsonDocument::fromJson(*payload).object().value(QLatin1String("sub"));
