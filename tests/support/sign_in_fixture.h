@@ -94,12 +94,14 @@ class CountingVaultSession : public VaultSession
 public:
     int syncs = 0;
     int resets = 0;
+    UnsentChanges unsent;
     QCoro::Task<> sync() override
     {
         ++syncs;
         co_return;
     }
     void reset() override { ++resets; }
+    QCoro::Task<UnsentChanges> unsentChanges() override { co_return unsent; }
 };
 
 class ScriptedRemoteWipeGate : public RemoteWipeGate

@@ -47,11 +47,11 @@ bool VaultRepositoryEnv::start(const QString &dataDir)
     return true;
 }
 
-std::unique_ptr<ServerVaultRepository> VaultRepositoryEnv::newRepository() const
+std::unique_ptr<ServerVaultRepository> VaultRepositoryEnv::newRepository(const QString &serverAddress) const
 {
-    const ServerConfig config(server->baseUrl(), std::nullopt);
+    const ServerConfig config(serverAddress.isEmpty() ? server->baseUrl() : serverAddress, std::nullopt);
     return std::make_unique<ServerVaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
-                                                   *workers);
+                                             *workers);
 }
 
 VaultRepositoryParts::VaultRepositoryParts() = default;

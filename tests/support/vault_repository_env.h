@@ -60,7 +60,8 @@ struct VaultRepositoryEnv
     void stop();
 
     // A new repository over these services, with the fake server as its configured server.
-    std::unique_ptr<ServerVaultRepository> newRepository() const;
+    // `serverAddress`: another spelling of the fake server's address to configure instead.
+    std::unique_ptr<ServerVaultRepository> newRepository(const QString &serverAddress = QString()) const;
     // Its parts, without the repository around them.
     VaultRepositoryParts newParts() const;
 

@@ -90,6 +90,21 @@ void VaultCacheService::setOwner(const QString &owner)
     }
 }
 
+void VaultCacheService::adoptRowsOf(const QStringList &formerOwners)
+{
+    if (m_owner.isEmpty())
+        return;
+    for (const QString &former : formerOwners) {
+        if (former.isEmpty() || former == m_owner)
+            continue;
+        for (const char *sql : {"UPDATE sync_cache SET owner = ?1 WHERE owner = ?2",
+                                "UPDATE write_queue SET owner = ?1 WHERE owner = ?2"}) {
+            Statement adopt(db(), sql);
+            adopt.bind(1, m_owner).bind(2, former).step();
+        }
+    }
+}
+
 VaultCacheService::~VaultCacheService()
 {
     // Jobs still running or queued use the handles.

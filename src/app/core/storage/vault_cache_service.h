@@ -46,6 +46,9 @@ public:
     // writes and cached vault never reach another. Rows from before owners were recorded go to
     // the first owner set.
     void setOwner(const QString &owner);
+    // Gives the current owner the rows filed under `formerOwners`: tags the same account had
+    // before, whose queued and refused changes would otherwise never be seen or sent.
+    void adoptRowsOf(const QStringList &formerOwners);
     const QString &owner() const { return m_owner; }
 
     QCoro::Task<void> saveRawSync(QString json);

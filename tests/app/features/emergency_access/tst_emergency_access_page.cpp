@@ -161,7 +161,10 @@ private Q_SLOTS:
             dialog->findChild<QLineEdit *>("emailField")->setText(QStringLiteral("ada@example.com"));
             dialog->findChild<QPushButton *>("sendButton")->click();
             whenDialogShows(QStringLiteral("emergencyTokenSheet"), [&tokenShown](QDialog *sheet) {
-                tokenShown = sheet->findChild<QLabel *>("monospaceBox")->text() == QStringLiteral("invite-token-XYZ");
+                const QLabel *token = sheet->findChild<QLabel *>("monospaceBox");
+                // Copied only by its button: a selection would outlive the clipboard's clearing.
+                tokenShown = token->text() == QStringLiteral("invite-token-XYZ")
+                             && !(token->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
                 sheet->accept();
             });
         });

@@ -16,6 +16,8 @@
 #include "platform/files/private_temp_dir.h"
 #include "test_main/olvarin_test.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 
 #include <algorithm>
@@ -203,6 +205,39 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.container->read(standaloneVaultNotifierProvider)));
         // The mode is gone with the vault: the mode choice follows.
         QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<QString>());
+    }
+
+    // A backup, upload or restore ended in the middle of its copy leaves the copy, and for a copy
+    // SQLite was writing, its rollback journal: the reset removes both and says it succeeded.
+    void resetAfterAnInterruptedCopySucceeds()
+    {
+        QTemporaryDir vaultDir;
+        const QString dbPath = vaultDir.filePath("standalone_vault.db");
+        auto db = std::make_shared<StandaloneVaultDb>(dbPath);
+        SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {standaloneVaultDbProvider.overrideWithValue(db)});
+        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"), 30000);
+        const QString restoreCopy = standaloneVaultCopyPath(dbPath);
+        const QString uploadCopy = standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath));
+        const QStringList left{restoreCopy, uploadCopy, uploadCopy + "-journal"};
+        for (const QString &path : left) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("SQLite format 3");
+        }
+        const QString unrelatedJournal = vaultDir.filePath(".other.db.tmp-journal");
+        QFile(unrelatedJournal).open(QIODevice::WriteOnly);
+
+        SettingsPage *page = env.open();
+        QPointer<SettingsPage> guard(page);
+        page->findChild<QPushButton *>("resetButton")->click();
+        QDialog *confirm = env.dialog("Reset app?");
+        QVERIFY(confirm);
+        confirm->findChild<QPushButton *>("confirm")->click();
+
+        QTRY_VERIFY2(!guard, "the reset reported a failure"); // the page closes only after a reset that succeeded
+        for (const QString &path : left)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QCOMPARE(QDir(vaultDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".other.db.tmp-journal"});
     }
 
 private:

@@ -4,8 +4,18 @@
 
 #include <qcoro/qcorotask.h>
 
+// The signed-in account's offline changes the server has not taken: waiting to be sent, or
+// refused. A sign-out keeps them on this device, where only that account's next sign-in sees them.
+struct UnsentChanges
+{
+    int waiting = 0;
+    int refused = 0;
+
+    bool any() const { return waiting > 0 || refused > 0; }
+};
+
 // What sign-in and the lock need of the vault state holder: a sync after sign-in or unlock,
-// and a reset when the session ends. The vault feature sits above sign-in, so the application
+// a reset when the session ends, and what a sign-out would leave unsent. The vault feature sits above sign-in, so the application
 // layer supplies its notifier here.
 class VaultSession
 {
@@ -16,6 +26,8 @@ public:
     // Returns the vault state to initial and empties the repository's decrypted caches, so
     // that nothing decrypted outlives a lock or a sign-out.
     virtual void reset() = 0;
+    // Read from the offline store, also while the vault is locked; none when it cannot be read.
+    virtual QCoro::Task<UnsentChanges> unsentChanges() { co_return UnsentChanges{}; }
 };
 
 class NoVaultSession : public VaultSession

@@ -25,12 +25,15 @@ QLabel *wrappedLabel(const QString &text)
     return label;
 }
 
-QLabel *monospaceBox(const QString &text, const QString &accessibleName)
+// A secret cannot be selected: a selection would go to the X11 primary selection, which the
+// clipboard service never empties; its copy button copies it.
+QLabel *monospaceBox(const QString &text, const QString &accessibleName, bool secret)
 {
     auto *box = new QLabel(text);
     box->setObjectName(QStringLiteral("monospaceBox"));
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!secret)
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setWordWrap(true);
     box->setProperty(AppTheme::kRoleProperty, "card");
     box->setMargin(12);
@@ -89,7 +92,7 @@ QCoro::Task<> showEmergencyTokenSheet(QWidget *parent, ProviderContainer &contai
     sheet->setObjectName(QStringLiteral("emergencyTokenSheet"));
     auto *column = static_cast<QVBoxLayout *>(sheet->layout());
     column->addWidget(wrappedLabel(l10n->emergencyTokenWarning()));
-    column->addWidget(monospaceBox(token, l10n->emergencyTokenTitle()));
+    column->addWidget(monospaceBox(token, l10n->emergencyTokenTitle(), true));
     QHBoxLayout *row = buttonRow(column);
     auto *close = new QPushButton(l10n->emergencyTokenClose());
     close->setProperty(AppTheme::kVariantProperty, "outlined");
@@ -117,7 +120,7 @@ QCoro::Task<bool> confirmEmergencyKeyFingerprint(QWidget *parent, QString grante
     dialog->setObjectName(QStringLiteral("emergencyFingerprintDialog"));
     auto *column = static_cast<QVBoxLayout *>(dialog->layout());
     column->addWidget(wrappedLabel(l10n->emergencyFingerprintMessage(granteeName)));
-    column->addWidget(monospaceBox(fingerprint, l10n->emergencyFingerprintTitle()));
+    column->addWidget(monospaceBox(fingerprint, l10n->emergencyFingerprintTitle(), false));
     QHBoxLayout *row = buttonRow(column);
     auto *cancel = new QPushButton(l10n->commonCancel());
     cancel->setProperty(AppTheme::kVariantProperty, "text");

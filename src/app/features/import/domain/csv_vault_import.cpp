@@ -33,5 +33,8 @@ QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<Vaul
         if (progress)
             progress(i + 1, total);
     }
+    // Done means every imported item is in the list.
+    if (bulk)
+        co_await bulk->end();
     co_return counts;
 }

@@ -34,5 +34,7 @@ QCoro::Task<int> importThirdPartyItems(ActiveVault &vault, QList<VaultItem> item
         co_await adding;
         ++saved;
     }
+    if (bulk)
+        co_await bulk->end();
     co_return saved;
 }

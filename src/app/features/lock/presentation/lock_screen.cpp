@@ -5,9 +5,13 @@
 #include "core/widgets/app_logo.h"
 #include "core/widgets/auth_page_frame.h"
 #include "core/widgets/password_field.h"
+#include "core/widgets/confirm_dialog.h"
 #include "features/auth/domain/auth_notifier.h"
+#include "features/auth/domain/vault_session.h"
+#include "features/auth/presentation/unsent_changes_warning.h"
 #include "features/lock/domain/lock_notifier.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -123,6 +127,30 @@ QCoro::Task<> LockScreen::unlock()
 }
 
 QCoro::Task<> LockScreen::signOut()
+{
+    setBusy(true);
+    QPointer<LockScreen> self(this);
+    // Changes the server has not taken stay behind for this account's next sign-in: said first,
+    // with the offer to stay.
+    QCoro::Task<UnsentChanges> reading = m_container.read(vaultSessionProvider).unsentChanges();
+    const UnsentChanges unsent = co_await reading;
+    if (!self)
+        co_return;
+    const AppLocalizations *l = localizations();
+    if (!unsent.any() || !l) {
+        co_await leaveAccount();
+        co_return;
+    }
+    setBusy(false);
+    QDialog *dialog = SmallDialogs::confirm(this, l->vaultLogoutConfirmTitle(), unsentChangesWarning(*l, unsent),
+                                            l->vaultLogoutStaySignedIn(), l->vaultLogout(), true, [self] {
+                                                if (self)
+                                                    launchReported(self->leaveAccount(), QStringLiteral("sign-out"));
+                                            });
+    dialog->setObjectName(QStringLiteral("signOutUnsentConfirm"));
+}
+
+QCoro::Task<> LockScreen::leaveAccount()
 {
     setBusy(true);
     QPointer<LockScreen> self(this);

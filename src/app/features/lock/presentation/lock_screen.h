@@ -23,7 +23,9 @@ protected:
 
 private:
     QCoro::Task<> unlock();
+    // Signs out, after saying what stays unsent when something does.
     QCoro::Task<> signOut();
+    QCoro::Task<> leaveAccount();
     void setBusy(bool busy);
     void setError(bool failed);
 

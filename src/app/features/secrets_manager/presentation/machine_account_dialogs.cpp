@@ -330,7 +330,8 @@ MachineTokenDialog::MachineTokenDialog(ProviderContainer &container, const QStri
     box->setObjectName(QStringLiteral("tokenText"));
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     box->setTextFormat(Qt::PlainText);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Not selectable: a selection would reach the X11 primary selection, out of the clipboard
+    // service's reach; the copy button copies the token.
     box->setWordWrap(true);
     box->setProperty(AppTheme::kRoleProperty, "card");
     box->setMargin(12);

@@ -69,7 +69,9 @@ SecretTile::SecretTile(ProviderContainer &container, Secret secret, QString list
     m_value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(true);
-    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Not selectable: a selection would reach the X11 primary selection, out of the clipboard
+    // service's reach; the copy button copies the value.
+    m_value->setTextInteractionFlags(Qt::NoTextInteraction);
     column->addWidget(m_value);
     if (m_secret.note && !m_secret.note->isEmpty()) {
         auto *note = new QLabel(*m_secret.note, this);

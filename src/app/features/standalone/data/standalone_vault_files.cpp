@@ -29,9 +29,11 @@ QStringList standaloneVaultLeftoverCopies(const QString &databasePath)
 {
     const QFileInfo database(databasePath);
     // A snapshot for an upload is itself written through a copy: "..<name>.<id>.tmp.<id>.tmp".
+    // A copy that SQLite writes (VACUUM INTO) has a rollback journal beside it while it is
+    // written, which a process ended meanwhile leaves behind as well.
     const QString id = QStringLiteral(R"(\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.tmp)");
     const QRegularExpression copyName(QStringLiteral("^\\.\\.?") + QRegularExpression::escape(database.fileName()) + id
-                                      + QStringLiteral("(") + id + QStringLiteral(")?$"));
+                                      + QStringLiteral("(") + id + QStringLiteral(")?(-journal|-wal|-shm)?$"));
     QStringList copies;
     const QDir dir = database.dir();
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {

@@ -15,7 +15,8 @@ QString standaloneVaultBackupPath(const QString &databasePath);
 // meanwhile leaves the copy behind.
 QString standaloneVaultCopyPath(const QString &path);
 
-// The copies of that kind found beside the database, its own and those of its copies.
+// The copies of that kind found beside the database, its own and those of its copies, with the
+// files SQLite keeps beside such a copy while it writes it.
 QStringList standaloneVaultLeftoverCopies(const QString &databasePath);
 
 // The failure code of those files when SQLite names no more specific condition.

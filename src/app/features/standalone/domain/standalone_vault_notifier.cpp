@@ -12,11 +12,13 @@
 #include "features/standalone/domain/standalone_items_by_id.h"
 #include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_search_text.h"
+#include "foundation/coro/next_emission.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -309,10 +311,21 @@ void StandaloneVaultNotifier::beginBulkWrite()
     ++m_bulkDepth;
 }
 
-void StandaloneVaultNotifier::endBulkWrite()
+QCoro::Task<> StandaloneVaultNotifier::endBulkWrite()
 {
     if (m_bulkDepth > 0 && --m_bulkDepth == 0)
-        launchReported(publishBulkWritten(), QStringLiteral("bulk write"));
+        co_await listRestOfBulkWrite();
+}
+
+QCoro::Task<> StandaloneVaultNotifier::listRestOfBulkWrite()
+{
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    // A listing that runs lists what is written while it runs, but only from its next round on.
+    while (self && m_listingWrittenIn == generation)
+        co_await NextEmission(this, &StandaloneVaultNotifier::bulkListingEnded);
+    if (self)
+        co_await publishBulkWritten();
 }
 
 bool StandaloneVaultNotifier::bulkWrittenDue() const
@@ -328,6 +341,25 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
     if (m_listingWrittenIn == generation)
         co_return;
     m_listingWrittenIn = generation;
+    QPointer<StandaloneVaultNotifier> self(this);
+    // Whatever way the rounds end, a bulk write waiting for this run to end learns it did.
+    std::exception_ptr failure;
+    try {
+        co_await listBulkWrittenRounds(generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        if (m_listingWrittenIn == generation)
+            m_listingWrittenIn.reset();
+        Q_EMIT bulkListingEnded(generation);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> StandaloneVaultNotifier::listBulkWrittenRounds(quint64 generation)
+{
     QPointer<StandaloneVaultNotifier> self(this);
     WorkerRunner &workers = ref().read(workerRunnerProvider);
     while (stillLoaded(generation) && bulkWrittenDue()) {
@@ -377,8 +409,6 @@ QCoro::Task<> StandaloneVaultNotifier::publishBulkWritten()
             break;
         }
     }
-    if (self && m_listingWrittenIn == generation)
-        m_listingWrittenIn.reset();
 }
 
 QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)

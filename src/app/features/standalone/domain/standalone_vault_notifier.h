@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error_reporter.h"
 #include "features/lock/domain/idle_lock_timer.h"
 #include "features/standalone/domain/standalone_page_merge.h"
 #include "features/standalone/domain/standalone_vault_state.h"
@@ -44,9 +45,11 @@ public:
     // Between these calls (nested calls count), new items are still written one per transaction,
     // but reach the list together when the last end comes: a republished list is a copy of every
     // loaded item and a redraw of the page, which per item made a large import quadratic. An item
-    // saved meanwhile is not selected. Prefer BulkWriteScope.
+    // saved meanwhile is not selected. Prefer BulkWriteScope. The last end ends once every item
+    // written in bulk is listed (or the session ended): an import that reports done right away
+    // would leave its last batch out of the list it shows.
     void beginBulkWrite();
-    void endBulkWrite();
+    QCoro::Task<> endBulkWrite();
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<> createFolder(QString name);
     void selectItem(const std::optional<QString> &id);
@@ -61,6 +64,10 @@ public:
     // sign-out and quit, unless it holds something else then).
     QCoro::Task<> copyToClipboard(QString text);
 
+Q_SIGNALS:
+    // A run of publishBulkWritten for the session `generation` ended.
+    void bulkListingEnded(quint64 generation);
+
 protected:
     StandaloneVaultState build() override { return StandaloneVaultLocked{}; }
 
@@ -72,6 +79,9 @@ private:
     // Lists the items written in bulk and not listed yet, until none is left: one run at a time,
     // which also lists what is written while it runs.
     QCoro::Task<> publishBulkWritten();
+    QCoro::Task<> listBulkWrittenRounds(quint64 generation);
+    // Lists what is left of the bulk write, after waiting for a listing that runs already.
+    QCoro::Task<> listRestOfBulkWrite();
     // True when the items written in bulk are to be listed now: many of them, or the bulk ended.
     // Only while loaded.
     bool bulkWrittenDue() const;
@@ -107,7 +117,14 @@ public:
     ~BulkWriteScope()
     {
         if (m_notifier)
-            m_notifier->endBulkWrite();
+            launchReported(m_notifier->endBulkWrite(), QStringLiteral("bulk write"));
+    }
+    // Ends the bulk write and waits until its items are listed; the scope then holds nothing.
+    QCoro::Task<> end()
+    {
+        const QPointer<StandaloneVaultNotifier> notifier = std::exchange(m_notifier, nullptr);
+        if (notifier)
+            co_await notifier->endBulkWrite();
     }
     BulkWriteScope(const BulkWriteScope &) = delete;
     BulkWriteScope &operator=(const BulkWriteScope &) = delete;

@@ -42,7 +42,9 @@ TotpWidget::TotpWidget(ProviderContainer &container, const QString &totp, QWidge
     m_ring->setObjectName(QStringLiteral("totpRing"));
     m_codeLabel = new QLabel(m_row);
     m_codeLabel->setObjectName(QStringLiteral("totpCode"));
-    m_codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Not selectable: a selection would reach the X11 primary selection, out of the clipboard
+    // service's reach; the copy button copies the code.
+    m_codeLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     codeFont.setPixelSize(24);
     codeFont.setBold(true);

@@ -5,6 +5,7 @@
 #include "core/network/server_http_client.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
+#include "features/vault/data/cache_owner_key.h"
 #include "features/vault/data/vault_auth_interceptor.h"
 #include "features/vault/domain/vault_logging.h"
 
@@ -103,15 +104,19 @@ QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString base
 QCoro::Task<void> VaultApiClient::claimCacheOwner()
 {
     const std::optional<QString> email = co_await m_storage.getUserEmail();
+    const std::optional<QString> token = co_await m_storage.getAccessToken();
     const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
-    const auto url = [](const std::optional<QString> &text) {
-        return stripTrailingSlashes(text.value_or(QString()).trimmed());
+    const CacheOwnerAccount account{
+        .accountId = accountIdOfAccessToken(token.value_or(QString())),
+        .email = email.value_or(QString()),
+        .internalUrl = config ? config->internalUrl().value_or(QString()) : QString(),
+        .externalUrl = config ? config->externalUrl().value_or(QString()) : QString(),
     };
-    // The account and both addresses of its server, hashed: the cache file names neither.
-    const QString identity = email.value_or(QString()).trimmed().toLower() + QLatin1Char('\n')
-                             + url(config ? config->internalUrl() : std::nullopt) + QLatin1Char('\n')
-                             + url(config ? config->externalUrl() : std::nullopt);
-    m_cache.setOwner(QString::fromLatin1(sha256(identity.toUtf8()).toHex()));
+    const QString owner = cacheOwnerKey(account);
+    if (owner == m_cache.owner())
+        co_return;
+    m_cache.setOwner(owner);
+    m_cache.adoptRowsOf(formerCacheOwnerKeys(account));
 }
 
 bool VaultApiClient::isUnreachable(const std::exception_ptr &error)

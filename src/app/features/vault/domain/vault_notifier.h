@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/secret_clipboard.h"
+#include "features/auth/domain/vault_session.h"
 #include "features/vault/data/sync_result.h"
 #include "features/vault/domain/vault_state.h"
 #include "foundation/state/state.h"
@@ -46,6 +47,9 @@ public:
 
     void reset();
     QCoro::Task<> logout();
+    // What a sign-out would leave unsent, read from the offline store (also while locked); none
+    // when it cannot be read.
+    QCoro::Task<UnsentChanges> unsentChanges();
 
     QCoro::Task<VaultItem> createCipher(VaultItem item);
     QCoro::Task<> saveCipher(VaultItem item);

@@ -18,6 +18,22 @@ QCoro::Task<> VaultNotifier::showRefusedWrites(quint64 generation)
     update(generation, [&](const VaultStateLoaded &now) { return now.copyWith({.refusedWrites = refused}); });
 }
 
+QCoro::Task<UnsentChanges> VaultNotifier::unsentChanges()
+{
+    UnsentChanges changes;
+    try {
+        // Reading the refused changes claims the offline store for the signed-in account first.
+        QCoro::Task<QList<RefusedWrite>> reading = repository().refusedWrites();
+        changes.refused = int((co_await reading).size());
+        QCoro::Task<int> counting = pendingWrites();
+        changes.waiting = co_await counting;
+    } catch (const std::exception &e) {
+        qCWarning(lcVault).noquote() << "unsent changes not read:" << displayTextOf(e);
+        co_return UnsentChanges{};
+    }
+    co_return changes;
+}
+
 QCoro::Task<> VaultNotifier::keepRefusedAsNew(qint64 id)
 {
     QCoro::Task<void> kept = repository().keepRefusedAsNew(id);

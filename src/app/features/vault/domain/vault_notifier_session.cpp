@@ -24,6 +24,13 @@ public:
         if (m_notifier)
             m_notifier->reset();
     }
+    QCoro::Task<UnsentChanges> unsentChanges() override
+    {
+        if (!m_notifier)
+            co_return UnsentChanges{};
+        auto reading = m_notifier->unsentChanges();
+        co_return co_await reading;
+    }
 
 private:
     QPointer<VaultNotifier> m_notifier;

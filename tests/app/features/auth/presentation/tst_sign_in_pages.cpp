@@ -15,6 +15,7 @@
 #include "test_main/olvarin_test.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -347,6 +348,55 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<LoginPage *>(root.screen()));
         QTRY_COMPARE(child<QLineEdit>(&root, "emailField")->text(), QString("me@x.org"));
         QTRY_VERIFY(child<QCheckBox>(&root, "rememberBox")->isChecked());
+        QVERIFY(!awaitTask(f.storage->getAccessToken()));
+    }
+
+    // Changes the server has not taken stay behind with a sign-out: the lock screen says how
+    // many and offers to stay; without any it signs out at once, as before.
+    void signOutFromTheLockScreenWarnsOfUnsentChanges_data()
+    {
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("warning");
+        const QString note = QStringLiteral("They stay on this device and show again only when you sign in to this account.");
+        QTest::newRow("waiting") << 3 << 0 << "3 changes have not reached the server yet.\n\n" + note;
+        QTest::newRow("refused") << 0 << 1 << "1 change was refused by the server.\n\n" + note;
+        QTest::newRow("both") << 1 << 2
+                              << "1 change has not reached the server yet.\n\n2 changes were refused by the server.\n\n"
+                                     + note;
+    }
+    void signOutFromTheLockScreenWarnsOfUnsentChanges()
+    {
+        QFETCH(int, waiting);
+        QFETCH(int, refused);
+        QFETCH(QString, warning);
+        SignInFixture f;
+        f.session->unsent = UnsentChanges{waiting, refused};
+        awaitTask(f.storage->saveTokens(QStringLiteral("a"), QStringLiteral("r")));
+        awaitTask(f.storage->saveUserEmail(QStringLiteral("me@x.org")));
+        awaitTask(f.storage->savePassword(QStringLiteral("pw")));
+        awaitTask(f.container->future(authNotifierProvider));
+        MiniRouter root(*f.container);
+        root.show();
+        auto *lock = qobject_cast<LockScreen *>(root.screen());
+        QVERIFY(lock);
+        child<QPushButton>(lock, "signOutButton")->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = lock->findChild<QDialog *>("signOutUnsentConfirm")));
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(), warning);
+        QPushButton *stay = dialog->findChild<QPushButton *>("cancel");
+        QCOMPARE(stay->text(), QStringLiteral("Stay signed in"));
+        QCOMPARE(dialog->findChild<QPushButton *>("confirm")->text(), QStringLiteral("Log out"));
+        stay->click();
+        QTest::qWait(50);
+        QCOMPARE(root.screen(), lock);
+        QVERIFY(awaitTask(f.storage->getAccessToken()));
+        QVERIFY(!lock->isBusy());
+
+        child<QPushButton>(lock, "signOutButton")->click();
+        QTRY_VERIFY((dialog = lock->findChild<QDialog *>("signOutUnsentConfirm")) && dialog->isVisible());
+        dialog->findChild<QPushButton *>("confirm")->click();
+        QTRY_VERIFY(qobject_cast<LoginPage *>(root.screen()));
         QVERIFY(!awaitTask(f.storage->getAccessToken()));
     }
 };

@@ -2,6 +2,7 @@
 
 #include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/csv_vault_import.h"
+#include "features/import/domain/third_party_import.h"
 #include "features/import/domain/vault_import_dedup.h"
 #include "test_main/olvarin_test.h"
 
@@ -90,6 +91,35 @@ private Q_SLOTS:
         const CsvVaultImportCounts second = awaitTask(importIntoVault(again, items), 30000);
         QCOMPARE(second.imported, 0);
         QCOMPARE(second.duplicates, 5);
+    }
+
+    // An import big enough that its last batch is put in front of the list on a worker: when
+    // the import reports done, the list already holds every item it wrote.
+    void localImportIsListedWhenItReportsDone_data()
+    {
+        QTest::addColumn<bool>("thirdParty");
+        QTest::newRow("CSV") << false;
+        QTest::newRow("other app's file") << true;
+    }
+    void localImportIsListedWhenItReportsDone()
+    {
+        QFETCH(bool, thirdParty);
+        StandaloneImportEnv env;
+        ActiveVault vault(*env.container);
+        QList<VaultItem> items;
+        for (int i = 0; i < StandaloneVaultNotifier::kListOnWorkerFrom; ++i)
+            items << importTestLogin(QString(), QStringLiteral("item %1").arg(i), "u", "https://x.example");
+        auto importAndCount = [](ActiveVault &vault, QList<VaultItem> items, bool thirdParty,
+                                 StandaloneImportEnv &env) -> QCoro::Task<qsizetype> {
+            if (thirdParty)
+                co_await importThirdPartyItems(vault, items, QDateTime::currentDateTime());
+            else
+                co_await importIntoVault(vault, items);
+            co_return env.loaded().items.size();
+        };
+        const qsizetype listedWhenDone = awaitTask(importAndCount(vault, items, thirdParty, env), kNoTimeLimit);
+        QCOMPARE(listedWhenDone, items.size());
+        QCOMPARE(env.loaded().totalCount, items.size());
     }
 
     void serverImportDecryptsTheRestFirst()

@@ -1,3 +1,4 @@
+#include "core/crypto/crypto_primitives.h"
 #include "core/crypto/vault_crypto_service.h"
 #include "core/network/http_exception.h"
 #include "core/storage/db_crypto_service.h"
@@ -697,6 +698,56 @@ private Q_SLOTS:
         }
         QVERIFY(await(m_repo->refusedWrites()).isEmpty());
         QVERIFY(!m_env.server->storedCiphers().contains(kLogin));
+    }
+
+    // Changes waiting for the server belong to the account on its server, however the address
+    // is spelled when the account signs in again; changes filed under the tag an earlier version
+    // gave the account (its e-mail and the address as typed then) are taken over.
+    void waitingChangesFollowTheAccountAcrossSpellings_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("trailing slash") << QString() << QStringLiteral("/");
+        QTest::newRow("scheme case") << QStringLiteral("http://") << QStringLiteral("HTTP://");
+        QTest::newRow("localhost") << QStringLiteral("127.0.0.1") << QStringLiteral("localhost");
+    }
+    void waitingChangesFollowTheAccountAcrossSpellings()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString address = m_env.server->baseUrl();
+        const QString otherSpelling = from.isEmpty() ? address + to : QString(address).replace(from, to);
+        await(m_repo->sync());
+        serverDown();
+        for (const QString &id : {kActiveItem, kLogin, kThree.first()}) {
+            VaultItem item = baseItem(CipherType::SecureNote, QStringLiteral("Offline ") + id);
+            item.id = id;
+            await(m_repo->saveCipher(item));
+        }
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 3);
+
+        m_repo = m_env.newRepository(otherSpelling);
+        QVERIFY(await(m_repo->sync()).isOffline);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 3);
+
+        // An earlier version's tag: the e-mail and the address as typed then, without trailing
+        // slashes, hashed.
+        const QString email = await(m_env.storage->getUserEmail()).value_or(QString()).trimmed().toLower();
+        QString typed = otherSpelling;
+        while (typed.endsWith(QLatin1Char('/')))
+            typed.chop(1);
+        const QString formerTag = QString::fromLatin1(
+            sha256((email + QLatin1Char('\n') + typed + QLatin1Char('\n')).toUtf8()).toHex());
+        const QString ownTag = m_env.cache->owner();
+        m_env.cache->setOwner(formerTag);
+        await(m_env.cache->enqueueWrite(kTrashedItem, QJsonObject{{"name", "queued by an earlier version"}}));
+        m_env.cache->setOwner(ownTag);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 3);
+        m_env.cache->setOwner(QStringLiteral("another account"));
+        m_repo = m_env.newRepository(address);
+        QVERIFY(await(m_repo->sync()).isOffline);
+        QCOMPARE(m_env.cache->owner(), ownTag);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 4);
     }
 
     void rejectedWritesFailWithTheServersAnswer()

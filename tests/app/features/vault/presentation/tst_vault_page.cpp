@@ -700,6 +700,43 @@ private Q_SLOTS:
         QCOMPARE(page->findChildren<ProfileSwitcher *>().size(), 2);
     }
 
+    // Changes the server has not taken stay behind with a sign-out: the dialog says how many and
+    // offers to stay.
+    void logoutWarnsOfUnsentChanges_data()
+    {
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("warning");
+        const QString note = QStringLiteral("They stay on this device and show again only when you sign in to this account.");
+        QTest::newRow("one waiting") << 1 << 0 << "1 change has not reached the server yet.\n\n" + note;
+        QTest::newRow("refused") << 0 << 3 << "3 changes were refused by the server.\n\n" + note;
+        QTest::newRow("both") << 2 << 1
+                              << "2 changes have not reached the server yet.\n\n1 change was refused by the server.\n\n"
+                                     + note;
+    }
+    void logoutWarnsOfUnsentChanges()
+    {
+        QFETCH(int, waiting);
+        QFETCH(int, refused);
+        QFETCH(QString, warning);
+        makePage(1000);
+        f->backend->load({}, {});
+        f->backend->v.pendingWriteCount = waiting;
+        for (int i = 0; i < refused; ++i)
+            f->backend->v.refusedWrites.append(
+                RefusedWrite{i + 1, QStringLiteral("item %1").arg(i), QStringLiteral("Item"), RefusedWrite::Reason::Refused, 400});
+        f->backend->publish();
+        page->sidebar()->confirmLogout();
+        QDialog *dialog = openDialog(page);
+        QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(), warning);
+        QCOMPARE(dialog->findChild<QPushButton *>("cancel")->text(), QStringLiteral("Stay signed in"));
+        dialog->findChild<QPushButton *>("cancel")->click();
+        QVERIFY(!f->backend->calls.contains("logout"));
+        page->sidebar()->confirmLogout();
+        openDialog(page)->findChild<QPushButton *>("confirm")->click();
+        QVERIFY(f->backend->calls.contains("logout"));
+    }
+
     void logoutAndNewItemDialogs()
     {
         makePage(1000);

@@ -78,7 +78,10 @@ QWidget *makeFieldRow(const FieldRowContent &content, const ColorScheme &scheme,
     auto *value = new QLabel(content.obscured ? mask : content.value, row);
     value->setObjectName(QStringLiteral("value"));
     value->setTextFormat(Qt::PlainText);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A secret selected with the mouse would go to the X11 primary selection, out of reach of
+    // the clipboard service that empties it: its copy button is the one way out.
+    if (!content.reveal)
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setWordWrap(true);
     if (content.obscured)
         value->setFont(monospaceFont());

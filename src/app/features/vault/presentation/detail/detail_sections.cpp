@@ -56,14 +56,16 @@ QLabel *iconLabel(const QString &glyph, const QColor &color, int size, QWidget *
     return icon;
 }
 
-// A full-width box for a key's text.
-QLabel *keyBox(const QString &text, const QString &name, const ColorScheme &s, QWidget *parent)
+// A full-width box for a key's text. A secret one cannot be selected: a selection would go to
+// the X11 primary selection, which the clipboard service never empties.
+QLabel *keyBox(const QString &text, const QString &name, bool secret, const ColorScheme &s, QWidget *parent)
 {
     auto *box = new QLabel(text, parent);
     box->setObjectName(name);
     box->setTextFormat(Qt::PlainText);
     box->setWordWrap(true);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!secret)
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setFont(monospaceFont(12));
     box->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 10px;")
                            .arg(s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh.name() : s.surface.name()));
@@ -328,7 +330,7 @@ QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext 
         const QString label = c.l.sshKeyPublic();
         l->addSpacing(12);
         l->addWidget(makeSectionTitle(label, c.scheme, w));
-        l->addWidget(keyBox(value, QStringLiteral("publicKey"), c.scheme, w));
+        l->addWidget(keyBox(value, QStringLiteral("publicKey"), false, c.scheme, w));
         auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), c.scheme.primary, 16), c.l.commonCopy(), w);
         copy->setObjectName(QStringLiteral("copyPublicKey"));
         copy->setProperty("variant", QStringLiteral("text"));
@@ -351,7 +353,7 @@ QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext 
         titleLine->addWidget(toggle);
         titleLine->addWidget(copy);
         l->addLayout(titleLine);
-        l->addWidget(keyBox(c.showPrivateKey ? value : kPrivateKeyMask, QStringLiteral("privateKey"), c.scheme, w));
+        l->addWidget(keyBox(c.showPrivateKey ? value : kPrivateKeyMask, QStringLiteral("privateKey"), true, c.scheme, w));
     }
     return w;
 }
@@ -391,7 +393,9 @@ QWidget *makeCustomFieldsSection(const QList<CustomField> &fields, const DetailS
             text->setObjectName(QStringLiteral("value"));
             text->setTextFormat(Qt::PlainText);
             text->setWordWrap(true);
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            // A hidden field's value leaves only by its copy button (see keyBox).
+            if (!hidden)
+                text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             if (hidden)
                 text->setFont(monospaceFont());
             line->addWidget(text, 1);

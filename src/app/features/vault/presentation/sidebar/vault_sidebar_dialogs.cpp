@@ -10,6 +10,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/text_input_dialog.h"
+#include "features/auth/presentation/unsent_changes_warning.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/presentation/vault_categories.h"
 #include "l10n/app_localizations.h"
@@ -111,8 +112,12 @@ void VaultSidebar::confirmLogout()
 {
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
-    SmallDialogs::confirm(this, l.vaultLogoutConfirmTitle(), l.vaultLogoutConfirmMessage(), l.commonCancel(),
-                          l.vaultLogout(), true, [self] {
+    // Changes the server has not taken stay behind for this account's next sign-in: said, with the
+    // offer to stay.
+    const UnsentChanges unsent{m_view.pendingWriteCount, int(m_view.refusedWrites.size())};
+    SmallDialogs::confirm(this, l.vaultLogoutConfirmTitle(),
+                          unsent.any() ? unsentChangesWarning(l, unsent) : l.vaultLogoutConfirmMessage(),
+                          unsent.any() ? l.vaultLogoutStaySignedIn() : l.commonCancel(), l.vaultLogout(), true, [self] {
                               if (self)
                                   self->m_backend.logout();
                           });

@@ -180,6 +180,53 @@ private Q_SLOTS:
         QVERIFY(!RepromptTestEnv::findDialog());
     }
 
+    // A selection goes to the X11 primary selection, which the clipboard service never empties:
+    // a shown secret leaves only through its copy button.
+    void shownSecretsCannotBeSelected_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("password") << QStringLiteral("password") << QStringLiteral("hunter2");
+        QTest::newRow("hidden custom field") << QStringLiteral("field") << QStringLiteral("1234");
+        QTest::newRow("ssh private key") << QStringLiteral("key") << QStringLiteral("PRIVATE");
+        QTest::newRow("one-time code") << QStringLiteral("totp") << QString();
+    }
+    void shownSecretsCannotBeSelected()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, secret);
+        VaultItem item = login(QStringLiteral("1"));
+        item.login->totp = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ");
+        item.fields = {CustomField{QStringLiteral("pin"), QStringLiteral("1234"), CustomFieldType::Hidden, {}}};
+        if (kind == QLatin1String("key")) {
+            item.type = CipherType::SshKey;
+            item.login.reset();
+            item.sshKey = SshKeyDetails{QStringLiteral("PRIVATE"), QStringLiteral("ssh-ed25519 AAAA"), std::nullopt};
+        }
+        show(item);
+        QLabel *label = nullptr;
+        if (kind == QLatin1String("password")) {
+            click(QStringLiteral("password"), "reveal");
+            label = row(QStringLiteral("password"))->findChild<QLabel *>("value");
+        } else if (kind == QLatin1String("field")) {
+            panel->findChild<QWidget *>("customField0")->findChild<QToolButton *>("reveal")->click();
+            QTRY_VERIFY(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text() == secret);
+            label = panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value");
+        } else if (kind == QLatin1String("key")) {
+            panel->findChild<QToolButton *>("togglePrivateKey")->click();
+            QTRY_VERIFY(panel->findChild<QLabel *>("privateKey")->text() == secret);
+            label = panel->findChild<QLabel *>("privateKey");
+        } else {
+            label = panel->findChild<QLabel *>("totpCode");
+            QVERIFY(label);
+            secret = panel->findChild<TotpWidget *>()->code();
+        }
+        QVERIFY(label);
+        QTRY_COMPARE(label->text().remove(QLatin1Char(' ')), secret);
+        QCOMPARE(label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard),
+                 Qt::TextInteractionFlags());
+    }
+
     // The acceptance flow: ask on first copy, keep focus after a wrong password, copy after the
     // right one, do not ask again on the same item, ask again after another item was shown.
     void repromptOncePerShownItem()
