@@ -1,7 +1,8 @@
 // A server vault of 10,000 and 100,000 items, as a user meets it: the sync answer through the real
 // repository, worker pool and vault notifier, with the vault page on screen, until every item is
 // decrypted and every count final; then one search key. Reported against the bare decryption floor
-// of the same items.
+// of the same items (keys set up once, on one core), and against the floor as it was measured
+// before (keys set up for every value).
 //
 // Run one size at a time, on a machine as idle as it gets:
 //   build/bench/bench_big_vault --benchmark_filter='/100000'
@@ -17,6 +18,7 @@
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/vault_page.h"
 #include "foundation/worker/worker_runner.h"
+#include "platform/memory/allocator_tuning.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 #include "support/fake_vault_server.h"
@@ -202,8 +204,15 @@ void BM_SyncToDecrypted(benchmark::State &state)
     const int items = int(state.range(0));
     const Vault &vault = vaultOf(items);
     const double floorStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-    rawDecrypt(vault.cipherStrings, vault.userKey);
+    const qsizetype opened = rawDecrypt(vault.cipherStrings, vault.userKey);
     const double floorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - floorStart;
+    if (opened != vault.cipherStrings.size()) {
+        state.SkipWithError("the floor did not open every value");
+        return;
+    }
+    const double oldFloorStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    rawDecryptSettingUpEachValue(vault.cipherStrings, vault.userKey);
+    const double oldFloorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - oldFloorStart;
 
     double processCpu = 0, serverCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0,
            copies = 0;
@@ -293,6 +302,10 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["wall_ms"] = wall / n;
     state.counters["floor_cpu_ms"] = floorMs;
     state.counters["cpu_over_floor"] = processCpu / n / floorMs;
+    // The floor with the keys set up again for every value, as it was measured before.
+    state.counters["floor_set_up_per_value_cpu_ms"] = oldFloorMs;
+    state.counters["cpu_over_floor_set_up_per_value"] = processCpu / n / oldFloorMs;
+    state.counters["cipher_strings"] = double(vault.cipherStrings.size());
     state.counters["longest_ui_gap_ms"] = double(longestGap);
     state.counters["longest_ui_busy_ms"] = longestBusy;
     state.counters["longest_ui_busy_after_publishes"] = busiestAfter;
@@ -310,6 +323,8 @@ BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benc
 
 int main(int argc, char **argv)
 {
+    // As the app's main() does: a sync's large blocks stay with the process for the next use.
+    keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -12,9 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
+
+#include <cstring>
 
 inline QString encryptWith(const QByteArray &key, const QByteArray &plain)
 {
@@ -26,8 +30,70 @@ inline QString encryptWith(const QByteArray &key, const QByteArray &plain)
              QString::fromLatin1(mac.toBase64()));
 }
 
-// Bare EVP: verify the MAC and decrypt every given cipher string, the least any decryption costs.
-inline void rawDecrypt(const QList<QByteArray> &strings, const QByteArray &key)
+// The least any decryption of these cipher strings costs, on one thread: the keys scheduled once
+// (the HMAC restarted per value with the key it has, the AES context given only each IV), each
+// part base64-decoded into a buffer that is reused, the MAC checked and the value decrypted. No
+// value allocates anything. Gives the count of values whose MAC matched and that decrypted.
+inline qsizetype rawDecrypt(const QList<QByteArray> &strings, const QByteArray &key)
+{
+    EVP_MAC *hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX *macCtx = EVP_MAC_CTX_new(hmac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    EVP_MAC_init(macCtx, reinterpret_cast<const unsigned char *>(key.constData()) + 32, 32, params);
+    EVP_CIPHER *aes = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    EVP_CIPHER_CTX *cipherCtx = EVP_CIPHER_CTX_new();
+    EVP_DecryptInit_ex2(cipherCtx, aes, reinterpret_cast<const unsigned char *>(key.constData()), nullptr, nullptr);
+
+    constexpr int kMaxPart = 4096;
+    unsigned char iv[kMaxPart], ct[kMaxPart], mac[kMaxPart], computed[EVP_MAX_MD_SIZE], out[kMaxPart + 32];
+    // Decoded length without the zero bytes the padding stands for.
+    const auto decode = [](const char *from, const char *to, unsigned char *into) {
+        const int length = int(to - from);
+        if (length <= 0 || length > kMaxPart)
+            return -1;
+        const int decoded = EVP_DecodeBlock(into, reinterpret_cast<const unsigned char *>(from), length);
+        return decoded - (to[-1] == '=' ? (to[-2] == '=' ? 2 : 1) : 0);
+    };
+    qsizetype opened = 0;
+    for (const QByteArray &s : strings) {
+        const char *body = s.constData() + 2; // "2."
+        const char *end = s.constData() + s.size();
+        const auto *bar1 = static_cast<const char *>(std::memchr(body, '|', size_t(end - body)));
+        const auto *bar2 = bar1 ? static_cast<const char *>(std::memchr(bar1 + 1, '|', size_t(end - bar1 - 1)))
+                                : nullptr;
+        if (!bar2)
+            continue;
+        const int ivLength = decode(body, bar1, iv);
+        const int ctLength = decode(bar1 + 1, bar2, ct);
+        const int macLength = decode(bar2 + 1, end, mac);
+        if (ivLength != 16 || ctLength <= 0 || macLength != 32)
+            continue;
+        size_t computedLength = 0;
+        EVP_MAC_init(macCtx, nullptr, 0, nullptr);
+        EVP_MAC_update(macCtx, iv, 16);
+        EVP_MAC_update(macCtx, ct, size_t(ctLength));
+        EVP_MAC_final(macCtx, computed, &computedLength, sizeof computed);
+        const bool macMatches = CRYPTO_memcmp(computed, mac, 32) == 0;
+        int n = 0, m = 0;
+        EVP_DecryptInit_ex2(cipherCtx, nullptr, nullptr, iv, nullptr);
+        const bool decrypted = EVP_DecryptUpdate(cipherCtx, out, &n, ct, ctLength) == 1
+                               && EVP_DecryptFinal_ex(cipherCtx, out + n, &m) == 1;
+        benchmark::DoNotOptimize(out);
+        opened += macMatches && decrypted;
+    }
+    EVP_CIPHER_CTX_free(cipherCtx);
+    EVP_CIPHER_free(aes);
+    EVP_MAC_CTX_free(macCtx);
+    EVP_MAC_free(hmac);
+    return opened;
+}
+
+// The floor as measured before: the HMAC key and the AES key schedule set up again for every
+// value, and the parts split and decoded into new arrays. Kept to show what the honest floor
+// above changes in a ratio.
+inline void rawDecryptSettingUpEachValue(const QList<QByteArray> &strings, const QByteArray &key)
 {
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     unsigned char out[4096];

@@ -1,6 +1,9 @@
 #pragma once
 
-// The main() of a benchmark that shows widgets: an offscreen QApplication around the runs.
+// The main() of a benchmark that shows widgets: an offscreen QApplication around the runs, with
+// the allocator tuned as the app's main() tunes it.
+
+#include "platform/memory/allocator_tuning.h"
 
 #include <QApplication>
 
@@ -9,6 +12,7 @@
 #define OLVARIN_WIDGET_BENCHMARK_MAIN() \
     int main(int argc, char **argv) \
     { \
+        keepFreedMemoryForReuse(); \
         qputenv("QT_QPA_PLATFORM", "offscreen"); \
         QApplication app(argc, argv); \
         benchmark::Initialize(&argc, argv); \

@@ -28,6 +28,23 @@ QString httpDetail(const HttpException &e)
            + (response ? QString::fromUtf8(response->body) : QStringLiteral("null"));
 }
 
+// What the log keeps of a failed sign-in: the code, and for a request the way it failed, where
+// it went and how long it waited; never a form field or an answer body.
+void logSignInFailure(const AuthStateError &error, const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpException &e) {
+        qCWarning(lcAuth).noquote() << "sign-in failed:" << error.code << "|" << HttpException::kindName(e.kind())
+                                    << QString::fromLatin1(e.request().method) << e.request().path << "status"
+                                    << e.status() << "after" << e.waitedMs() << "ms";
+        return;
+    } catch (...) {
+    }
+    qCWarning(lcAuth).noquote() << "sign-in failed:" << error.code
+                                << (error.isCredentialsError ? QString() : error.detail);
+}
+
 } // namespace
 
 QCoro::Task<AuthState> AuthNotifier::build()
@@ -70,6 +87,9 @@ AuthStateError AuthNotifier::errorFor(std::exception_ptr error, bool twoFactorSt
     } catch (const KdfOutOfRangeException &) {
         return {QStringLiteral("kdf_out_of_range"), QString(), false};
     } catch (const HttpException &e) {
+        if (e.kind() == HttpException::Kind::ReceiveTimeout)
+            return {AuthStateError::kTimedOutCode, QString::number(std::max<qint64>(1, (e.waitedMs() + 500) / 1000)),
+                    false};
         if (e.kind() == HttpException::Kind::BadCertificate)
             return {QStringLiteral("bad_certificate"), httpDetail(e), false};
         return {QStringLiteral("generic"), httpDetail(e), false};
@@ -106,7 +126,9 @@ QCoro::Task<> AuthNotifier::login(QString email, QString masterPassword, bool re
         } catch (const DeviceWipedException &) {
             // Handled below: a coroutine cannot wait inside a handler.
         } catch (...) {
-            publish(errorFor(failure, false));
+            const AuthStateError error = errorFor(failure, false);
+            logSignInFailure(error, failure);
+            publish(error);
             co_return;
         }
         co_await executeRemoteWipe();
@@ -133,7 +155,7 @@ QCoro::Task<> AuthNotifier::submitTwoFactor(QString code, TwoFactorProvider prov
                                 rememberDevice, pending.prelogin);
     } catch (...) {
         const AuthStateError error = errorFor(std::current_exception(), true);
-        qCWarning(lcAuth).noquote() << "second step failed:" << error.code << error.detail;
+        logSignInFailure(error, std::current_exception());
         // The step stays pending: the user corrects the code where it was typed.
         publish(AuthStateTwoFactorRequired{pending.providers, provider, false, error.code});
         co_return;

@@ -33,8 +33,12 @@ struct AuthStateTwoFactorRequired
 };
 struct AuthStateError
 {
+    // The server was silent past the receive limit; the detail holds the seconds waited, which
+    // the sign-in form names.
+    static inline const QString kTimedOutCode = QStringLiteral("timed_out");
+
     QString code;
-    QString detail; // for diagnosis only, never shown
+    QString detail; // for diagnosis only, never shown (but the seconds of a time-out)
     bool isCredentialsError = false;
     bool operator==(const AuthStateError &) const = default;
 };

@@ -61,6 +61,10 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent) : LocalizedP
     m_progress = smallProgress();
     column->addWidget(m_signInButton);
     column->addWidget(m_progress);
+    m_failureNote = formErrorLabel();
+    m_failureNote->setObjectName(QStringLiteral("failureNote"));
+    m_failureNote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_failureNote);
 
     m_passkeyButton = new QPushButton;
     m_passkeyButton->setObjectName(QStringLiteral("passkeyButton"));
@@ -114,6 +118,8 @@ QString LoginPage::localizeError(const AppLocalizations &l, const AuthStateError
         return l.loginErrorUnsafeKdf();
     if (error.code == QLatin1String("bad_certificate"))
         return l.loginErrorCertificate();
+    if (error.code == AuthStateError::kTimedOutCode)
+        return l.loginErrorTimedOut(error.detail.toInt());
     return l.loginErrorGeneric();
 }
 
@@ -130,6 +136,7 @@ void LoginPage::retranslate(const AppLocalizations &l)
     m_settingsButton->setIcon(SvgIcon::icon(QStringLiteral("settings"), s.onSurfaceVariant, 22));
     m_settingsButton->setToolTip(l.settingsTitle());
     m_settingsButton->setAccessibleName(l.settingsTitle());
+    renderFailureNote();
     m_emailField->setAccessibleName(l.loginEmailLabel());
     m_passwordField->setAccessibleName(l.loginPasswordLabel());
     m_signInButton->setText(isSignInRunning(m_container) ? l.loginInProgress() : l.loginButtonText());
@@ -148,12 +155,37 @@ void LoginPage::render()
     m_progress->setVisible(busy);
     if (const AppLocalizations *l = localizations())
         m_signInButton->setText(busy ? l->loginInProgress() : l->loginButtonText());
+    renderFailureNote();
+}
+
+// A failure the user has to act on outside the form stays on it until the next attempt; a
+// pop-up would be gone before it was read.
+void LoginPage::renderFailureNote()
+{
+    const std::optional<AuthStateError> error = lastingFailure(m_container.read(authNotifierProvider));
+    const AppLocalizations *l = localizations();
+    const QString text = error && l ? localizeError(*l, *error) : QString();
+    m_failureNote->setText(text);
+    m_failureNote->setAccessibleName(text);
+    m_failureNote->setVisible(!text.isEmpty());
+}
+
+std::optional<AuthStateError> LoginPage::lastingFailure(const AsyncValue<AuthState> &state)
+{
+    if (!state.hasValue())
+        return std::nullopt;
+    const auto *error = std::get_if<AuthStateError>(&state.value());
+    if (!error || error->code != AuthStateError::kTimedOutCode)
+        return std::nullopt;
+    return *error;
 }
 
 void LoginPage::onAuthState(const AsyncValue<AuthState> &state)
 {
     render();
     if (!state.hasValue())
+        return;
+    if (lastingFailure(state))
         return;
     if (const auto *error = std::get_if<AuthStateError>(&state.value())) {
         if (const AppLocalizations *l = localizations())

@@ -35,6 +35,8 @@ private:
     void loginWithPasskey();
     bool validate();
     void render();
+    void renderFailureNote();
+    static std::optional<AuthStateError> lastingFailure(const AsyncValue<AuthState> &state);
     void onAuthState(const AsyncValue<AuthState> &state);
 
     ProviderContainer &m_container;
@@ -51,5 +53,6 @@ private:
     QCheckBox *m_rememberBox;
     QPushButton *m_signInButton;
     QProgressBar *m_progress;
+    QLabel *m_failureNote;
     QPushButton *m_passkeyButton;
 };

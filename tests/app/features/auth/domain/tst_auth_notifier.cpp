@@ -1,4 +1,5 @@
 #include "features/auth/domain/auth_notifier.h"
+#include "core/network/http_exception.h"
 #include "features/lock/domain/lock_notifier.h"
 
 #include "support/await_task.h"
@@ -79,6 +80,13 @@ private Q_SLOTS:
             throw ServerEndpointNotFoundException(QStringLiteral("http://h/api/accounts/prelogin"));
         }) << "endpoint_not_found"
                              << "URL: http://h/api/accounts/prelogin" << false;
+        // The form names the seconds the server was silent for (rounded, at least one).
+        QTest::newRow("silent server") << std::function<void()>([] {
+            HttpException silent(HttpException::Kind::ReceiveTimeout, HttpRequest{});
+            silent.setWaitedMs(10400);
+            throw silent;
+        }) << "timed_out"
+                                       << "10" << false;
         QTest::newRow("anything else") << std::function<void()>([] { throw StateError(QStringLiteral("boom")); })
                                        << "generic"
                                        << "Bad state: boom" << false;

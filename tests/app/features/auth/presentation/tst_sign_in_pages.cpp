@@ -10,6 +10,7 @@
 #include "core/config/server_config_notifier.h"
 
 #include "support/await_task.h"
+#include "support/log_capture.h"
 #include "support/sign_in_fixture.h"
 #include "support/test_http_server.h"
 #include "test_main/olvarin_test.h"
@@ -261,6 +262,61 @@ private Q_SLOTS:
         QCOMPARE(server.requests().constLast().form().queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded),
                  QString("user@example.com"));
         QCOMPARE(awaitTask(f.storage->getAccessToken()), std::optional<QString>(QStringLiteral("acc")));
+    }
+
+    // A token endpoint silent past the receive limit: the form says so where it stays, with the
+    // seconds waited and the setting to raise, no pop-up takes its place, and the log tells
+    // what timed out without a word of the form; a second press does the same.
+    void silentTokenEndpointIsToldOnTheForm()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        int tokenRequests = 0;
+        server.setHandler([&](const TestHttpRequest &request) {
+            if (request.path == QLatin1String("/api/accounts/prelogin"))
+                return TestHttpResponse::json(200, R"({"kdf":0,"kdfIterations":5000})");
+            ++tokenRequests;
+            TestHttpResponse silent;
+            silent.stall = true;
+            return silent;
+        });
+        SignInFixture f(false, SignInFixture::Real);
+        f.prefs->setValue(QStringLiteral("sv_server-receive-timeout"), QStringLiteral("1"));
+        awaitTask(f.storage->saveServerConfig(server.baseUrl(), QString()));
+        QCOMPARE(awaitTask(f.container->future(serverConfigProvider)).receiveTimeoutSeconds(), 1);
+        awaitTask(f.container->future(authNotifierProvider));
+        MiniRouter root(*f.container);
+        root.show();
+        auto *page = qobject_cast<LoginPage *>(root.screen());
+        QVERIFY(page);
+        auto *note = child<QLabel>(page, "failureNote");
+        QVERIFY(!note->isVisible());
+
+        LogCapture log;
+        child<QLineEdit>(page, "emailField")->setText(QStringLiteral("user@example.com"));
+        child<QLineEdit>(page, "passwordField")->setText(QStringLiteral("master password"));
+        for (int press = 1; press <= 2; ++press) {
+            child<QPushButton>(page, "signInButton")->click();
+            QVERIFY(isSignInRunning(*f.container));
+            QVERIFY(!note->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!isSignInRunning(*f.container), 30000);
+            QCOMPARE(root.screen(), page);
+            QVERIFY(note->isVisible());
+            QCOMPARE(tokenRequests, press);
+        }
+        static const QRegularExpression told(
+            QStringLiteral("^The server did not answer the sign-in: nothing arrived for \\d+ seconds?\\. .*"
+                           "server-receive-timeout"));
+        QVERIFY2(told.match(note->text()).hasMatch(), qPrintable(note->text()));
+        QCOMPARE(note->accessibleName(), note->text());
+        QCOMPARE(snackText(&root), QString());
+
+        const QString lines = log.text();
+        QCOMPARE(lines.count(QStringLiteral("[Auth] sign-in failed: timed_out | receive timeout POST "
+                                            "/identity/connect/token")),
+                 2);
+        QVERIFY2(!lines.contains(QStringLiteral("master password")) && !lines.contains(QStringLiteral("user@")),
+                 qPrintable(lines));
     }
 
     void twoFactorCodeFieldFollowsTheProvider()
