@@ -51,7 +51,7 @@ std::unique_ptr<ServerVaultRepository> VaultRepositoryEnv::newRepository(const Q
 {
     const ServerConfig config(serverAddress.isEmpty() ? server->baseUrl() : serverAddress, std::nullopt);
     return std::make_unique<ServerVaultRepository>([config] { return config; }, *storage, *crypto, *cache, *workers,
-                                             *workers);
+                                                   *workers);
 }
 
 VaultRepositoryParts::VaultRepositoryParts() = default;
