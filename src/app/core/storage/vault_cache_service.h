@@ -1,16 +1,21 @@
 #pragma once
 
+#include "core/storage/cached_answer_rows.h"
 #include "core/storage/db_crypto_service.h"
 #include "foundation/state/provider.h"
 #include "foundation/worker/worker_runner.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 struct sqlite3;
@@ -23,10 +28,17 @@ struct QueuedWrite
     QString action;         // "update" or "delete", or what setQueuedWriteAction gave it
     QJsonObject payload;    // the item record to send, values already cipher strings
     QByteArray payloadJson; // the same record as queued, keys in their order
+    // The record as it went out when its answer never came (a create's first record, an update
+    // sent before a crash or a lost connection): what the next sync compares the server's item
+    // with. Empty while the change was never sent.
+    QByteArray sentJson;
 };
 
-// The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer
-// and the queue of item updates that could not reach the server, every value an encrypted blob.
+// The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer,
+// every value an encrypted blob. The changes not yet delivered to the server (the outbox) live in
+// a small database of their own, "vault_outbox.db", one row per item, each committed to disk
+// before it is reported, so that damage to the big file cannot take them. Every change of either
+// runs as one job on the cache's own thread, in the order the calls were made.
 // A value that no longer decrypts (another key, damage) is deleted where it is read, so an
 // unreadable cache behaves like an empty one.
 class VaultCacheService
@@ -38,8 +50,11 @@ public:
     VaultCacheService &operator=(const VaultCacheService &) = delete;
 
     static QString databasePath();
-    // Where a damaged database is moved aside (with its companion files), the last one only.
+    static QString outboxPath();
+    // Where earlier versions moved a damaged database aside; wiped wherever it is found.
     static QString damagedCopyPath();
+    // Overwrites and removes such a copy (it holds a cached vault) with its companion files.
+    static QCoro::Task<void> wipeDamagedCopy();
 
     // Whose rows every call below reads and writes: an opaque tag of the signed-in account and its
     // server. Rows of another owner are neither read, counted nor sent, so one account's queued
@@ -51,22 +66,60 @@ public:
     void adoptRowsOf(const QStringList &formerOwners);
     const QString &owner() const { return m_owner; }
 
-    QCoro::Task<void> saveRawSync(QString json);
-    // The same from the answer's UTF-8 bytes as received, in two steps, so that the encryption can
-    // run while the answer is still being read: `sealRawSync` encrypts on a worker and stores
-    // nothing; `saveSealedRawSync` stores its blob as the cached answer.
-    QCoro::Task<QByteArray> sealRawSync(QByteArray json);
-    QCoro::Task<void> saveSealedRawSync(QByteArray blob);
-    QCoro::Task<std::optional<QString>> loadRawSync();
-    // Read-modify-write of the stored answer; on any failure the stored answer is deleted rather
-    // than left half-changed, and nothing is reported.
-    QCoro::Task<void> updateRawSync(std::function<void(QJsonObject &)> mutator);
+    // The store of rows, shaped so that any vault could stand behind it: rows by kind and id,
+    // written, edited and removed one by one, and a whole answer merged in.
 
+    // Counts the changes made on this device; a sync takes it when its request goes out.
+    quint64 changeMark() const { return m_changes.load(); }
+    // Lays a pending record of the outbox over the item it changes (over an empty object for an
+    // item not stored), as the item is shown until the change is delivered.
+    using LayOver = std::function<QJsonObject(const QJsonObject &item, const QJsonObject &record)>;
+    struct Merged
+    {
+        QList<StoredRow> kept;    // rows whose stored value stands instead of the answer's
+        QList<StoredRow> removed; // rows of the answer removed on this device since the request
+    };
+    // Merges a sync's answer into the rows in one transaction. Rows changed on this device after
+    // `requestMark`, and items with a change in the outbox, keep their value (the outbox's record
+    // laid over them); so do removals since. Rows the answer no longer lists go. Other owners'
+    // rows go: the cache holds one vault.
+    QCoro::Task<Merged> mergeAnswer(CachedAnswerRows answer, quint64 requestMark, LayOver layOver = {});
+    // Stores a whole answer's JSON text as rows, in place of what was stored.
+    QCoro::Task<void> saveRawSync(QString json);
+    // The stored answer as one JSON text, with the outbox's pending records laid over their
+    // items. A cache of the form before rows is converted on its first read.
+    QCoro::Task<std::optional<QString>> loadRawSync(LayOver layOver = {});
+    QCoro::Task<std::optional<QByteArray>> readRow(StoredRowKind kind, QString id);
+    // Reads the row (none when absent or unreadable) and stores what `edit` gives, in one job;
+    // none leaves the row as it was. The id stays the one given.
+    using RowEdit = std::function<std::optional<QJsonObject>(const std::optional<QJsonObject> &)>;
+    QCoro::Task<void> editRow(StoredRowKind kind, QString id, RowEdit edit);
+    // The same over every row of a kind, in one transaction.
+    QCoro::Task<void> editRows(StoredRowKind kind, RowEdit edit);
+    QCoro::Task<void> removeRows(StoredRowKind kind, QStringList ids);
+    // A delivered change: the item's row takes the server's answer through `edit` (stored under
+    // the id the answer gives; the row under `id` goes when that differs) and the outbox row
+    // goes, in one job, the row first.
+    QCoro::Task<void> settleQueuedWrite(qint64 outboxId, StoredRowKind kind, QString id, RowEdit edit);
+    // The revision date the server gave a change of this device delivered since the last sync.
+    std::optional<QString> deliveredRevision(const QString &id) const;
+
+    // Puts the item's pending change in the outbox, replacing its earlier one in the same
+    // transaction (a refused change waiting for the user stays beside it). A create's first
+    // record, kept as sent, stays with the row through later edits.
     QCoro::Task<void> enqueueWrite(QString cipherId, QJsonObject payload);
     // The record's JSON text, kept as given.
     QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson);
-    // The same under another action than "update".
-    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson, QString action);
+    // The same under another action than "update"; `sentJson`, when given, is the record as it
+    // went out with no answer back.
+    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson, QString action,
+                                   QByteArray sentJson = {});
+    // Records that the row's change is going out now as `sentJson`: should its answer be lost,
+    // the next sync settles it by comparing instead of sending it again.
+    QCoro::Task<void> markQueuedWriteSent(qint64 id, QByteArray sentJson);
+    // The row becomes a pending update of `cipherId` with `payloadJson`, sent or not (a create
+    // found on the server under its id, with edits made after it).
+    QCoro::Task<void> requeueWrite(qint64 id, QString cipherId, QByteArray payloadJson);
     // Oldest first, in the order the rows were queued.
     QCoro::Task<QList<QueuedWrite>> loadWriteQueue();
     QCoro::Task<void> removeQueuedWrite(qint64 id);
@@ -77,9 +130,9 @@ public:
     QCoro::Task<int> countPendingWrites();
 
     // A database SQLite calls damaged fails every call that reaches the damage, in every run.
-    // This moves it aside, starts a new one, and takes over the queued writes that can still be
-    // read from the old file (as queued: their owners, their order). writesLost: the old queue
-    // could not be read to its end, so writes reported saved may be gone.
+    // This wipes it and starts a new one; the outbox, apart, is kept whole. Queued writes of a
+    // file from before the outbox that were not moved into it yet are taken over as far as they
+    // can be read. writesLost: such a queue could not be read to its end.
     struct Rebuild
     {
         int writesKept = 0;
@@ -94,22 +147,39 @@ public:
 
 private:
     sqlite3 *db();
-    void clearSyncCache();
+    // On the cache's thread only.
+    sqlite3 *outbox();
+    // Moves the queue kept in the cache file by versions before the outbox into it, once; with
+    // `dropAfter` the file's queue then goes (a failure to read it fails the call), without it
+    // what can be read is taken (a damaged file).
+    Rebuild adoptLegacyQueue(sqlite3 *file, bool dropAfter);
     void checkpointLater();
-    // On the cache's thread: stores the blob as the cached answer and keeps its memory.
-    void writeAnswer(QByteArray blob, const QString &owner);
+    static void createOrUpgrade(sqlite3 *db);
+    static void createRowTables(sqlite3 *db);
+    void readChangeCount(sqlite3 *db);
+    quint64 nextChange();
+    // On the cache's thread.
+    Merged mergeRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer,
+                     quint64 requestMark, const LayOver &layOver);
+    std::optional<QByteArray> convertLegacyAnswer(const SecureBytes &key, const QString &owner);
+    // The outbox's pending records of the owner, by item id.
+    QHash<QString, QJsonObject> pendingRecords(const SecureBytes &key, const QString &owner);
+    void noteDelivered(const StoredRow &row);
 
     DbCryptoService &m_crypto;
     QString m_owner;
     sqlite3 *m_db = nullptr;
-    // Writes the answer only; see db().
-    sqlite3 *m_answerDb = nullptr;
+    sqlite3 *m_outboxDb = nullptr;
+    std::mutex m_outboxOpening;
     bool m_shutDown = false;
-    // The last blob written, kept for the next one: megabytes of memory already touched, which
-    // fresh memory is slow to be the first time. Used on the cache's thread only.
-    QByteArray m_spareBlob;
-    // The cache's jobs run one after the other on a thread of their own, which also keeps
-    // reusing the same memory for the megabytes of every answer.
+    std::atomic<quint64> m_changes{0};
+    // Rows removed on this device in this run, with the change count of their removal, and the
+    // revisions of changes delivered since the last sync.
+    mutable std::mutex m_notesLock;
+    QHash<std::pair<int, QString>, quint64> m_removals;
+    QHash<QString, QString> m_deliveredRevisions;
+    // The one writer: the cache's jobs run one after the other on a thread of their own, in the
+    // order they were asked for, so no change is based on a state read before another was written.
     DedicatedThreadWorkerRunner m_workers;
 };
 

@@ -4,13 +4,17 @@
 #include "support/in_memory_keychain.h"
 #include "platform/preferences/preferences_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <QCoroTask>
+
+#include <vector>
 
 #include "support/await_task.h"
 #include "test_main/olvarin_test.h"
@@ -23,13 +27,18 @@ T await(QCoro::Task<T> &&task)
     return awaitTask(std::move(task), 60000);
 }
 
-// Runs the sqlite3 tool on the cache file; its standard output, trimmed.
-QString sqlite(const QString &sql)
+// Runs the sqlite3 tool on a file (the cache file unless told); its standard output, trimmed.
+QString sqlite(const QString &sql, const QString &path = VaultCacheService::databasePath())
 {
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {VaultCacheService::databasePath(), sql});
+    p.start(QStringLiteral("sqlite3"), {path, sql});
     p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString outboxSql(const QString &sql)
+{
+    return sqlite(sql, VaultCacheService::outboxPath());
 }
 
 } // namespace
@@ -105,26 +114,28 @@ private Q_SLOTS:
         VaultCacheService cache(*c);
         QCOMPARE(await(cache.loadRawSync()), std::nullopt);
         QCOMPARE(await(cache.countPendingWrites()), 0);
-        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("3"));
+        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("5"));
         const QString schema = sqlite(".schema");
         QVERIFY2(schema.contains("CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, "
                                  "synced_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"),
                  qPrintable(schema));
-        QVERIFY2(schema.contains("CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                 "cipher_id TEXT NOT NULL, action TEXT NOT NULL, payload_json TEXT NOT NULL, "
-                                 "created_at TEXT NOT NULL, owner TEXT NOT NULL DEFAULT '')"),
-                 qPrintable(schema));
+        QVERIFY2(!schema.contains("write_queue"), qPrintable(schema));
+        const QString outbox = outboxSql(".schema");
+        QVERIFY2(outbox.contains("UNIQUE (owner, cipher_id, refused)"), qPrintable(outbox));
+        // Every change is on disk before it is reported.
+        QCOMPARE(outboxSql("PRAGMA journal_mode"), QStringLiteral("delete"));
 
         await(cache.saveRawSync(QStringLiteral(R"({"a":1})")));
         await(cache.saveRawSync(QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}")));
-        QCOMPARE(sqlite("SELECT COUNT(*), MIN(id) FROM sync_cache"), QStringLiteral("1|1"));
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM answer_rest"), QStringLiteral("1"));
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")
-                    .match(sqlite("SELECT synced_at FROM sync_cache"))
+                    .match(sqlite("SELECT synced_at FROM answer_rest"))
                     .hasMatch());
-        QCOMPARE(await(cache.loadRawSync()), QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}"));
+        QCOMPARE(await(cache.loadRawSync()), QStringLiteral("{\"a\":2,\"name\":\"O'Brien; DROP TABLE x\"}"));
     }
 
-    // The answer's bytes as received are stored as the same text as its decoded form.
+    // Text of every kind is stored and read back as it was, also across the edges of the slices
+    // its encryption works in.
     void answerBytesReadBackAsText_data()
     {
         QTest::addColumn<QByteArray>("utf8");
@@ -144,33 +155,37 @@ private Q_SLOTS:
         QFETCH(QByteArray, utf8);
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.saveRawSync(QStringLiteral("older")));
-        await(cache.saveSealedRawSync(await(cache.sealRawSync(utf8))));
-        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QString::fromUtf8(utf8)));
-        QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("1"));
+        await(cache.saveRawSync(QStringLiteral(R"({"older":true})")));
+        const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"name", QString::fromUtf8(utf8)}}}},
+                                 {"domains", QString::fromUtf8(utf8)}};
+        await(cache.saveRawSync(QString::fromUtf8(QJsonDocument(answer).toJson())));
+        QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object(), answer);
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM rows"), QStringLiteral("1"));
     }
 
-    // The memory of one stored answer is used again for the next: a shorter one after a long one
-    // keeps nothing of it.
+    // A shorter answer after a long one keeps nothing of it: rows no longer listed go.
     void shorterAnswerAfterLonger()
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        const QByteArray longer(200000, 'x');
-        for (const QByteArray &text : {longer, QByteArray("{}"), longer, QByteArray("[1]")}) {
-            await(cache.saveSealedRawSync(await(cache.sealRawSync(text))));
-            QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QString::fromUtf8(text)));
+        QJsonArray many;
+        for (int i = 0; i < 300; ++i)
+            many.append(QJsonObject{{"id", QStringLiteral("item-%1").arg(i)}, {"notes", QString(500, 'x')}});
+        const QJsonObject longer{{"ciphers", many}, {"folders", QJsonArray{QJsonObject{{"id", "f"}}}}};
+        const QJsonObject shorter{{"ciphers", QJsonArray{QJsonObject{{"id", "item-7"}}}}};
+        for (const QJsonObject &answer : {longer, shorter, longer, QJsonObject()}) {
+            await(cache.saveRawSync(QString::fromUtf8(QJsonDocument(answer).toJson())));
+            QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object(), answer);
         }
-        await(cache.saveRawSync(QStringLiteral("[2]")));
-        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QStringLiteral("[2]")));
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM rows"), QStringLiteral("0"));
     }
 
     // The stored blob, read with the sqlite3 tool, opens under Python's AESGCM with the keychain's key.
     void blobOpensInPython_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("short") << QStringLiteral(R"({"profile":{"key":"2.x"},"name":"Ünïcødé ☕"})");
-        QString large = QStringLiteral(R"({"ciphers":[)");
+        QTest::newRow("short") << QStringLiteral(R"({"name":"Ünïcødé ☕","profile":{"key":"2.x"}})");
+        QString large = QStringLiteral(R"({"domains":[)");
         for (int i = 0; large.size() < 200000; ++i)
             large += QStringLiteral(R"({"id":"item-%1","name":"Ünïcødé ☕ %1"},)").arg(i);
         large += QStringLiteral("{}]}");
@@ -187,7 +202,7 @@ private Q_SLOTS:
         auto c = crypto();
         VaultCacheService cache(*c);
         await(cache.saveRawSync(text));
-        const QString blob = sqlite("SELECT raw_json FROM sync_cache WHERE id = 1");
+        const QString blob = sqlite("SELECT blob FROM answer_rest");
         const QString key = m_keychain->entries().first();
 
         QProcess python;
@@ -221,7 +236,7 @@ private Q_SLOTS:
         VaultCacheService cache(*c);
         QCOMPARE(await(cache.countPendingWrites()), 1);
         QCOMPARE(await(cache.loadRawSync()), std::nullopt);
-        QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("0"));
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM answer_rest"), QStringLiteral("0"));
         QVERIFY(await(cache.loadWriteQueue()).isEmpty());
         QCOMPARE(await(cache.countPendingWrites()), 0);
     }
@@ -231,52 +246,177 @@ private Q_SLOTS:
         auto c = crypto();
         VaultCacheService cache(*c);
         await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
-        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "second"}}));
-        await(cache.enqueueWrite("item-2", QJsonObject{{"name", "third"}}));
+        await(cache.enqueueWrite("item-2", QJsonObject{{"name", "second"}}));
         // A clock set back between two saves must not reorder them.
-        sqlite("UPDATE write_queue SET created_at = '2000-01-01T00:00:00.000' WHERE id = 3");
+        outboxSql("UPDATE outbox SET created_at = '2000-01-01T00:00:00.000' WHERE id = 2");
         // A damaged row is deleted when read; the others stay.
-        sqlite("INSERT INTO write_queue (cipher_id, action, payload_json, created_at) "
-               "VALUES ('bad', 'update', 'not-a-blob', '1999-01-01T00:00:00.000')");
-        QCOMPARE(await(cache.countPendingWrites()), 4);
-
-        const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
-        QCOMPARE(queue.size(), 3);
-        QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("first"));
-        QCOMPARE(queue.at(1).payload.value("name").toString(), QStringLiteral("second"));
-        QCOMPARE(queue.at(2).cipherId, QStringLiteral("item-2"));
-        QCOMPARE(queue.at(0).action, QStringLiteral("update"));
+        outboxSql("INSERT INTO outbox (owner, cipher_id, action, payload_json, created_at) "
+                  "VALUES ('', 'bad', 'update', 'not-a-blob', '1999-01-01T00:00:00.000')");
         QCOMPARE(await(cache.countPendingWrites()), 3);
 
-        await(cache.removeQueuedWrite(queue.at(1).id));
-        QCOMPARE(sqlite("SELECT id FROM write_queue ORDER BY id"), QStringLiteral("1\n3"));
+        const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
+        QCOMPARE(queue.size(), 2);
+        QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("first"));
+        QCOMPARE(queue.at(1).cipherId, QStringLiteral("item-2"));
+        QCOMPARE(queue.at(0).action, QStringLiteral("update"));
+        QCOMPARE(await(cache.countPendingWrites()), 2);
+
+        await(cache.removeQueuedWrite(queue.at(0).id));
+        QCOMPARE(outboxSql("SELECT id FROM outbox ORDER BY id"), QStringLiteral("2"));
     }
 
-    void updateRawSyncChangesOrDiscards()
+    // An item has one pending change: a later one takes its place in the same row, in one
+    // statement, so that no moment exists in which neither is stored. A change the server refused
+    // waits beside it for the user; a create keeps its first record through later edits.
+    void laterChangeReplacesTheItemsRow()
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.updateRawSync([](QJsonObject &) { QFAIL("called without a stored answer"); }));
+        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
+        const QString rowId = outboxSql("SELECT id FROM outbox WHERE cipher_id = 'item-1'");
+        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "second"}}));
+        QCOMPARE(outboxSql("SELECT id FROM outbox WHERE cipher_id = 'item-1'"), rowId);
+        QList<QueuedWrite> queue = await(cache.loadWriteQueue());
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("second"));
 
-        await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a"},{"id":"b"}]})")));
-        await(cache.updateRawSync([](QJsonObject &o) {
-            QJsonArray ciphers = o.value("ciphers").toArray();
-            ciphers.removeAt(0);
-            o.insert("ciphers", ciphers);
-        }));
+        await(cache.setQueuedWriteAction(queue.at(0).id, QStringLiteral("refused:outOfDate:400")));
+        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "third"}}));
+        queue = await(cache.loadWriteQueue());
+        QCOMPARE(queue.size(), 2);
+        QCOMPARE(queue.at(0).action, QStringLiteral("refused:outOfDate:400"));
+        QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("second"));
+        QCOMPARE(queue.at(1).payload.value("name").toString(), QStringLiteral("third"));
+        QCOMPARE(await(cache.countPendingWrites()), 1);
+
+        await(cache.enqueueWrite("new-1", R"({"name":"as sent"})", QStringLiteral("create"), R"({"name":"as sent"})"));
+        await(cache.enqueueWrite("new-1", R"({"name":"edited"})", QStringLiteral("create")));
+        queue = await(cache.loadWriteQueue());
+        QCOMPARE(queue.size(), 3);
+        QCOMPARE(queue.at(2).action, QStringLiteral("create"));
+        QCOMPARE(queue.at(2).payloadJson, QByteArray(R"({"name":"edited"})"));
+        QCOMPARE(queue.at(2).sentJson, QByteArray(R"({"name":"as sent"})"));
+    }
+
+    // A change writes its own row and leaves the others; edits of one item follow one another in
+    // the order they were asked for, each on the state the one before left, even unawaited.
+    void rowEditsChangeTheirRowInOrder()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","n":0},{"id":"b","n":0}],)"
+                                               R"("folders":[{"id":"f"}],"profile":{"k":1}})")));
+        const QString otherBlob = sqlite("SELECT blob FROM rows WHERE id = 'b'");
+        const auto increment = [](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+            QJsonObject item = before.value_or(QJsonObject());
+            item.insert("n", item.value("n").toInt() + 1);
+            return item;
+        };
+        std::vector<QCoro::Task<void>> edits;
+        for (int i = 0; i < 20; ++i)
+            edits.push_back(cache.editRow(StoredRowKind::Item, QStringLiteral("a"), increment));
+        for (QCoro::Task<void> &edit : edits)
+            await(std::move(edit));
+        await(cache.editRow(StoredRowKind::Item, QStringLiteral("new"), increment));
+        await(cache.editRow(StoredRowKind::Item, QStringLiteral("b"),
+                            [](const std::optional<QJsonObject> &) { return std::optional<QJsonObject>(); }));
+        await(cache.removeRows(StoredRowKind::Folder, {QStringLiteral("f")}));
+
+        QCOMPARE(sqlite("SELECT blob FROM rows WHERE id = 'b'"), otherBlob);
+        const QJsonObject stored = QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object();
+        QCOMPARE(stored, QJsonDocument::fromJson(R"({"ciphers":[{"id":"a","n":20},{"id":"b","n":0},)"
+                                                 R"({"id":"new","n":1}],"profile":{"k":1}})")
+                             .object());
+        QCOMPARE(await(cache.readRow(StoredRowKind::Item, QStringLiteral("new"))), QByteArray(R"({"id":"new","n":1})"));
+    }
+
+    // A sync's answer made before a change of this device does not put the older value back, nor
+    // an item removed here since; items with a change in the outbox show it. What the answer no
+    // longer lists goes, unless made here since the request.
+    void mergeKeepsChangesMadeSinceTheRequest()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"},)"
+                                               R"({"id":"c","v":"old"},{"id":"d","v":"old"}]})")));
+        const quint64 mark = cache.changeMark();
+        const auto set = [](QString v) {
+            return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+                QJsonObject item = before.value_or(QJsonObject());
+                item.insert("v", v);
+                return item;
+            };
+        };
+        await(cache.editRow(StoredRowKind::Item, QStringLiteral("a"), set("saved after")));
+        await(cache.removeRows(StoredRowKind::Item, {QStringLiteral("b")}));
+        await(cache.enqueueWrite(QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
+        await(cache.editRow(StoredRowKind::Item, QStringLiteral("created"), set("created after")));
+
+        const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}},
+                                                        QJsonObject{{"id", "b"}, {"v", "server"}},
+                                                        QJsonObject{{"id", "c"}, {"v", "server"}}}}};
+        const VaultCacheService::LayOver layOver = [](const QJsonObject &item, const QJsonObject &record) {
+            QJsonObject shown = item;
+            for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+                shown.insert(it.key(), it.value());
+            return shown;
+        };
+        const VaultCacheService::Merged merged =
+            await(cache.mergeAnswer(CachedAnswerRows::split(answer), mark, layOver));
+        QMap<QString, QString> kept;
+        for (const StoredRow &row : merged.kept)
+            kept.insert(row.id, QJsonDocument::fromJson(row.json).object().value("v").toString());
+        const QMap<QString, QString> expected{{"a", "saved after"}, {"c", "queued"}, {"created", "created after"}};
+        QCOMPARE(kept, expected);
+        QCOMPARE(merged.removed.size(), 1);
+        QCOMPARE(merged.removed.first().id, QStringLiteral("b"));
+
+        QMap<QString, QString> stored;
+        const QJsonObject loaded = QJsonDocument::fromJson(await(cache.loadRawSync(layOver))->toUtf8()).object();
+        for (const QJsonValue &item : loaded.value("ciphers").toArray())
+            stored.insert(item["id"].toString(), item["v"].toString());
+        QCOMPARE(stored, expected);
+
+        // A later sync, its request after every change, takes the server's values.
+        await(cache.removeQueuedWrite(await(cache.loadWriteQueue()).first().id));
+        await(cache.mergeAnswer(CachedAnswerRows::split(answer), cache.changeMark(), layOver));
+        stored.clear();
+        for (const QJsonValue &item : QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8())
+                                          .object()
+                                          .value("ciphers")
+                                          .toArray())
+            stored.insert(item["id"].toString(), item["v"].toString());
+        QCOMPARE(stored, (QMap<QString, QString>{{"a", "server"}, {"b", "server"}, {"c", "server"}}));
+    }
+
+    // A cache of the form before rows is read once and converted; its queue moves into the outbox.
+    void answerOfTheOlderFormBecomesRows()
+    {
+        auto c = crypto();
+        QDir().mkpath(QFileInfo(VaultCacheService::databasePath()).absolutePath());
+        const QString answer = await(c->encrypt(
+            QStringLiteral(R"({"ciphers":[{"id":"a","name":"2.x|y|z"}],"folders":[{"id":"f"}],"profile":{"k":1}})")));
+        const QString queued = await(c->encrypt(QStringLiteral(R"({"name":"2.q|q|q"})")));
+        sqlite("CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, synced_at TEXT NOT NULL, "
+               "owner TEXT NOT NULL DEFAULT '');"
+               "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
+               "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
+               "owner TEXT NOT NULL DEFAULT '');"
+               "INSERT INTO sync_cache VALUES (1, '" + answer + "', 'then', 'me');"
+               "INSERT INTO write_queue (cipher_id, action, payload_json, created_at, owner) "
+               "VALUES ('a', 'update', '" + queued + "', 't', 'me');"
+               "PRAGMA user_version = 3;");
+        VaultCacheService cache(*c);
+        cache.setOwner(QStringLiteral("me"));
+        const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().cipherId, QStringLiteral("a"));
         QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object(),
-                 QJsonDocument::fromJson(R"({"ciphers":[{"id":"b"}]})").object());
-
-        // A failing change leaves no half-changed answer behind.
-        await(cache.updateRawSync([](QJsonObject &o) {
-            o.insert("half", true);
-            throw std::runtime_error("mutator failed");
-        }));
-        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
-
-        await(cache.saveRawSync(QStringLiteral("[1,2]")));
-        await(cache.updateRawSync([](QJsonObject &) {}));
-        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+                 QJsonDocument::fromJson(R"({"ciphers":[{"id":"a","name":"2.x|y|z"}],"folders":[{"id":"f"}],)"
+                                         R"("profile":{"k":1}})")
+                     .object());
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("0"));
+        QCOMPARE(sqlite("SELECT kind || ':' || id FROM rows ORDER BY kind"), QStringLiteral("0:a\n1:f"));
     }
 
     // Queued writes and the answer outlive the service, also across the change of a file kept
@@ -299,7 +439,7 @@ private Q_SLOTS:
             await(cache.enqueueWrite("item-2", QJsonObject{{"name", "second"}}));
             QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
             // Another reader sees every committed row while the service holds the file.
-            QCOMPARE(sqlite("SELECT cipher_id FROM write_queue ORDER BY id"), QStringLiteral("item-1\nitem-2"));
+            QCOMPARE(outboxSql("SELECT cipher_id FROM outbox ORDER BY id"), QStringLiteral("item-1\nitem-2"));
         }
         const QString path = VaultCacheService::databasePath();
         QVERIFY(!QFile::exists(path + "-wal"));
@@ -315,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
         await(reopened.saveRawSync(QStringLiteral("{}")));
         await(reopened.enqueueWrite("item-3", QJsonObject{{"name", "third"}}));
-        QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("3"));
+        QCOMPARE(outboxSql("SELECT COUNT(*) FROM outbox"), QStringLiteral("3"));
         QCOMPARE(await(reopened.loadRawSync()), std::optional<QString>(QStringLiteral("{}")));
     }
 
@@ -332,9 +472,9 @@ private Q_SLOTS:
         auto c = crypto();
         VaultCacheService cache(*c);
         QCOMPARE(await(cache.countPendingWrites()), 0);
-        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("3"));
+        QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("5"));
         QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("0"));
-        QVERIFY(sqlite(".tables").contains("write_queue"));
+        QVERIFY(!sqlite(".tables").contains("write_queue"));
     }
 
     // Each owner (account on its server) sees only its own rows; rows of a version-2 cache,
@@ -344,18 +484,21 @@ private Q_SLOTS:
         auto c = crypto();
         {
             VaultCacheService before(*c);
-            await(before.enqueueWrite("legacy", QJsonObject{{"name", "queued before owners"}}));
             await(before.saveRawSync(QStringLiteral(R"({"legacy":true})")));
         }
-        // The same rows in the tables of version 2.
-        sqlite("ALTER TABLE write_queue RENAME TO q; ALTER TABLE sync_cache RENAME TO s;"
+        // The same answer in the tables of version 2, with a change queued in the cache file as
+        // versions before the outbox kept it.
+        const QString queued = await(c->encrypt(QStringLiteral(R"({"name":"queued before owners"})")));
+        sqlite("ALTER TABLE sync_cache RENAME TO s;"
                "CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, synced_at TEXT NOT NULL);"
                "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
                "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL);"
                "INSERT INTO sync_cache SELECT id, raw_json, synced_at FROM s;"
-               "INSERT INTO write_queue SELECT id, cipher_id, action, payload_json, created_at FROM q;"
-               "DROP TABLE s; DROP TABLE q; PRAGMA user_version = 2;");
+               "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) VALUES ('legacy', 'update', '"
+               + queued + "', 't');"
+               "DROP TABLE s; PRAGMA user_version = 2;");
         QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("1"));
+        QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
 
         VaultCacheService cache(*c);
         cache.setOwner(QStringLiteral("alice@server-a"));

@@ -96,8 +96,10 @@ private:
         try {
             const QString cachePath = VaultCacheService::databasePath();
             const QString damagedPath = VaultCacheService::damagedCopyPath();
-            auto wiping = wipeFiles(sqliteDatabaseFiles(cachePath) + sqliteDatabaseFiles(damagedPath),
-                                    {cachePath, damagedPath});
+            const QString outboxPath = VaultCacheService::outboxPath();
+            auto wiping = wipeFiles(sqliteDatabaseFiles(cachePath) + sqliteDatabaseFiles(damagedPath)
+                                        + sqliteDatabaseFiles(outboxPath),
+                                    {cachePath, damagedPath, outboxPath});
             co_await wiping;
         } catch (...) {
             fail("sync cache wipe");

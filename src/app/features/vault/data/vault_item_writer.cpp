@@ -52,40 +52,15 @@ QByteArray nameBody(const QString &encryptedName)
     return OrderedJson::object().insert("name", encryptedName).toJson();
 }
 
-// In each of the two arrays that exists, drops the objects whose "Id" or "id" is `id`.
-void removeFromSyncList(QJsonObject &root, const QString &upper, const QString &lower, const QString &id)
+// Whether a failed request may have reached the server: its answer, not the request, was lost.
+bool requestWentOut(const std::exception_ptr &failure)
 {
-    for (const QString &key : {upper, lower}) {
-        if (!root.value(key).isArray())
-            continue;
-        QJsonArray kept;
-        for (const QJsonValue &v : root.value(key).toArray()) {
-            const QJsonObject o = v.toObject();
-            const bool match = v.isObject()
-                               && ((o.contains("Id") && idText(o.value("Id")) == id)
-                                   || (o.contains("id") && idText(o.value("id")) == id));
-            if (!match)
-                kept.append(v);
-        }
-        root.insert(key, kept);
-    }
-}
-
-// Rewrites every item object of both spellings of the item list.
-void forEachCachedCipher(QJsonObject &root, const std::function<void(QJsonObject &)> &change)
-{
-    for (const QString &key : {QStringLiteral("Ciphers"), QStringLiteral("ciphers")}) {
-        if (!root.value(key).isArray())
-            continue;
-        QJsonArray ciphers = root.value(key).toArray();
-        for (QJsonValueRef v : ciphers) {
-            if (!v.isObject())
-                continue;
-            QJsonObject o = v.toObject();
-            change(o);
-            v = o;
-        }
-        root.insert(key, ciphers);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpException &e) {
+        return e.requestSent();
+    } catch (...) {
+        return false;
     }
 }
 
@@ -113,10 +88,12 @@ QCoro::Task<std::optional<HttpResponse>> VaultItemWriter::sendItemRecord(const c
     if (!failure)
         co_return response;
     if (queueAs && VaultApiClient::isUnreachable(failure)) {
-        // Counted as saved: the next sync sends it, byte for byte as it would have gone now.
-        QCoro::Task<void> superseded = dropQueuedUpdates(*queueAs);
-        co_await superseded;
-        QCoro::Task<void> queued = m_cache.enqueueWrite(*queueAs, record);
+        // Counted as saved: the next sync sends it, byte for byte as it would have gone now. It
+        // takes the place of the item's earlier queued change in one step. One that went out
+        // and whose answer was lost is settled by comparing it with the server's item instead:
+        // sent again with its old revision, the server would refuse it as out of date.
+        const QByteArray sent = requestWentOut(failure) ? record : QByteArray();
+        QCoro::Task<void> queued = m_cache.enqueueWrite(*queueAs, record, QStringLiteral("update"), sent);
         co_await queued;
         co_return std::nullopt;
     }
@@ -196,6 +173,9 @@ std::optional<QString> VaultItemWriter::lastSeenRevision(const QString &id) cons
     if (const auto it = m_savedRevisions.constFind(id);
         it != m_savedRevisions.cend() && it->rawGeneration == m_decryptor.rawGeneration())
         return it->revisionDate;
+    // Delivered from the outbox since the last sync.
+    if (std::optional<QString> delivered = m_cache.deliveredRevision(id))
+        return delivered;
     if (const CipherItemRaw *raw = m_decryptor.rawItems().item(id); raw && !raw->revisionDate.isEmpty())
         return raw->revisionDate;
     return std::nullopt;
@@ -207,18 +187,6 @@ void VaultItemWriter::rememberRevision(const QString &id, const QJsonObject &ans
                                                             : answer.value("revisionDate");
     if (date.isString() && !date.toString().isEmpty())
         m_savedRevisions.insert(id, {m_decryptor.rawGeneration(), date.toString()});
-}
-
-QCoro::Task<void> VaultItemWriter::dropQueuedUpdates(QString id)
-{
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
-    const QList<QueuedWrite> queued = co_await loading;
-    for (const QueuedWrite &write : queued) {
-        if (write.cipherId == id && write.action == QLatin1String("update")) {
-            QCoro::Task<void> removed = m_cache.removeQueuedWrite(write.id);
-            co_await removed;
-        }
-    }
 }
 
 QCoro::Task<void> VaultItemWriter::changeItems(const char *method, QString path, QByteArray body, QStringList ids,
@@ -296,6 +264,8 @@ QCoro::Task<VaultFolder> VaultItemWriter::createFolder(QString name)
                                                                 : answer.value("revisionDate");
     const VaultFolder folder{id.toString(), name};
     m_decryptor.keepFolder(folder, revision.toString());
+    QCoro::Task<void> kept = keepFolderInOfflineCopy(answer);
+    co_await kept;
     co_return folder;
 }
 
@@ -306,8 +276,13 @@ QCoro::Task<void> VaultItemWriter::renameFolder(QString id, QString name)
     const QString path = QStringLiteral("/api/folders/") + id;
     const QByteArray body = nameBody(encrypted);
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "PUT", path, body);
-    co_await sent;
+    const HttpResponse response = co_await sent;
     m_decryptor.renameFolder(id, name);
+    QJsonObject answer = QJsonDocument::fromJson(response.body).object();
+    answer.insert(QStringLiteral("id"), id);
+    answer.insert(QStringLiteral("name"), encrypted);
+    QCoro::Task<void> kept = keepFolderInOfflineCopy(answer);
+    co_await kept;
 }
 
 QCoro::Task<void> VaultItemWriter::deleteFolder(QString id)
@@ -318,20 +293,8 @@ QCoro::Task<void> VaultItemWriter::deleteFolder(QString id)
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
     co_await sent;
     m_decryptor.dropFolder(id);
-    const std::function<void(QJsonObject &)> unlist = [id](QJsonObject &root) {
-        removeFromSyncList(root, "Folders", "folders", id);
-    };
-    QCoro::Task<void> listed = m_cache.updateRawSync(unlist);
-    co_await listed;
-    const std::function<void(QJsonObject &)> clear = [id](QJsonObject &root) {
-        forEachCachedCipher(root, [&](QJsonObject &cipher) {
-            for (const char *key : {"FolderId", "folderId"})
-                if (cipher.contains(key) && idText(cipher.value(key)) == id)
-                    cipher.insert(key, QJsonValue::Null);
-        });
-    };
-    QCoro::Task<void> cleared = m_cache.updateRawSync(clear);
-    co_await cleared;
+    QCoro::Task<void> removed = removeListedFromOfflineCopy(StoredRowKind::Folder, id);
+    co_await removed;
 }
 
 QCoro::Task<void> VaultItemWriter::deleteCollection(QString organizationId, QString collectionId)
@@ -342,26 +305,8 @@ QCoro::Task<void> VaultItemWriter::deleteCollection(QString organizationId, QStr
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
     co_await sent;
     m_decryptor.dropCollection(collectionId);
-    const std::function<void(QJsonObject &)> unlist = [collectionId](QJsonObject &root) {
-        removeFromSyncList(root, "Collections", "collections", collectionId);
-    };
-    QCoro::Task<void> listed = m_cache.updateRawSync(unlist);
-    co_await listed;
-    const std::function<void(QJsonObject &)> clear = [collectionId](QJsonObject &root) {
-        forEachCachedCipher(root, [&](QJsonObject &cipher) {
-            for (const char *key : {"CollectionIds", "collectionIds"}) {
-                if (!cipher.value(key).isArray())
-                    continue;
-                QJsonArray kept;
-                for (const QJsonValue &c : cipher.value(key).toArray())
-                    if (idText(c) != collectionId)
-                        kept.append(c);
-                cipher.insert(key, kept);
-            }
-        });
-    };
-    QCoro::Task<void> cleared = m_cache.updateRawSync(clear);
-    co_await cleared;
+    QCoro::Task<void> removed = removeListedFromOfflineCopy(StoredRowKind::Collection, collectionId);
+    co_await removed;
 }
 
 QCoro::Task<void> VaultItemWriter::uploadAttachment(QString itemId, QByteArray bytes, QString fileName)
@@ -400,7 +345,13 @@ QCoro::Task<void> VaultItemWriter::uploadAttachment(QString itemId, QByteArray b
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
     const QString path = QStringLiteral("/api/ciphers/%1/attachment").arg(itemId);
     QCoro::Task<HttpResponse> sent = client->postMultipart(path, body, options);
-    co_await sent;
+    const HttpResponse response = co_await sent;
+    // Standard servers answer with the item, its attachments listed.
+    const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
+    if (idText(answer.contains("Id") ? answer.value("Id") : answer.value("id")) == itemId) {
+        QCoro::Task<void> kept = keepInOfflineCopy(itemId, QByteArray("{}"), answer);
+        co_await kept;
+    }
 }
 
 QCoro::Task<QByteArray> VaultItemWriter::downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId)
@@ -445,4 +396,24 @@ QCoro::Task<void> VaultItemWriter::deleteAttachment(QString attachmentId, QStrin
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
     co_await sent;
     m_decryptor.dropItems({itemId});
+    QCoro::Task<void> edited = editOfflineRow(
+        "deleteAttachment", StoredRowKind::Item, itemId,
+        [attachmentId](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+            if (!before)
+                return std::nullopt;
+            QJsonObject item = *before;
+            for (const char *key : {"Attachments", "attachments"}) {
+                if (!item.value(key).isArray())
+                    continue;
+                QJsonArray kept;
+                for (const QJsonValue &a : item.value(key).toArray()) {
+                    const QJsonObject o = a.toObject();
+                    if (idText(o.contains("Id") ? o.value("Id") : o.value("id")) != attachmentId)
+                        kept.append(a);
+                }
+                item.insert(key, kept);
+            }
+            return item;
+        });
+    co_await edited;
 }

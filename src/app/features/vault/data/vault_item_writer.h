@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/http_response.h"
+#include "core/storage/vault_cache_service.h"
 #include "features/vault/data/ordered_json.h"
 #include "features/vault/domain/attachment_item.h"
 #include "features/vault/domain/vault_folder.h"
@@ -19,7 +20,6 @@
 
 class QJsonArray;
 class VaultApiClient;
-class VaultCacheService;
 class VaultCryptoService;
 class VaultDecryptor;
 class WorkerRunner;
@@ -68,8 +68,6 @@ private:
     // Writes a saved item into the cached answer at once, so that an offline start shows what
     // was last saved; `answer` is the server's answer, empty for a queued update.
     QCoro::Task<void> keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer);
-    // An item's earlier queued updates: a later record of the whole item replaces them.
-    QCoro::Task<void> dropQueuedUpdates(QString id);
     // A create whose request went out but whose answer was lost is neither failed nor sent again:
     // it is kept under an id of this client's ("unconfirmed-…") in the queue and the offline copy,
     // and counted as saved. The next sync that reaches the server settles it (VaultSyncStore).
@@ -81,8 +79,13 @@ private:
     // The trash, restore and delete routes: the request, then the caches and the cached answer.
     QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,
                                   ItemChange change);
-    // Read-modify-write of the cached answer's item list; a failure leaves it as it was.
-    QCoro::Task<void> editCachedCiphers(const char *what, std::function<void(QJsonArray &)> change);
+    // One row of the offline store changed in one job of its writer; a failure leaves it as it was.
+    QCoro::Task<void> editOfflineRow(const char *what, StoredRowKind kind, QString id,
+                                     VaultCacheService::RowEdit edit);
+    // A folder as the server answered it.
+    QCoro::Task<void> keepFolderInOfflineCopy(QJsonObject answer);
+    // A folder or collection gone, and with it every item's mention of it.
+    QCoro::Task<void> removeListedFromOfflineCopy(StoredRowKind kind, QString id);
     QCoro::Task<void> patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate);
     QCoro::Task<void> removeFromSyncCache(QStringList ids);
 

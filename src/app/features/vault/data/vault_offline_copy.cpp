@@ -1,5 +1,6 @@
-// The item writer's edits of the cached sync answer, so that an offline start shows the vault as
-// this device last changed it.
+// The item writer's changes of the offline store, each one row (or, for a folder or collection
+// removed, the items that name it), so that an offline start shows the vault as this device last
+// changed it.
 
 #include "features/vault/data/vault_item_writer.h"
 
@@ -11,77 +12,54 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
-
-QCoro::Task<void> VaultItemWriter::editCachedCiphers(const char *what, std::function<void(QJsonArray &)> change)
-{
-    const std::optional<QString> text = co_await m_cache.loadRawSync();
-    if (!text)
-        co_return;
-    try {
-        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-        if (!doc.isObject())
-            throw JsonTypeError(QStringLiteral("cached answer is not a JSON object"));
-        QJsonObject root = doc.object();
-        const QString key = root.value("Ciphers").isArray() ? QStringLiteral("Ciphers") : QStringLiteral("ciphers");
-        if (!root.value(key).isArray())
-            co_return;
-        QJsonArray ciphers = root.value(key).toArray();
-        change(ciphers);
-        root.insert(key, ciphers);
-        const QString json = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
-        QCoro::Task<void> saved = m_cache.saveRawSync(json);
-        co_await saved;
-    } catch (const std::exception &e) {
-        qCWarning(lcVaultRepo).noquote() << what << "failed:" << displayTextOf(e);
-    }
-}
 
 namespace {
 
-QString cachedCipherId(const QJsonValue &element)
+QString idOf(const QJsonValue &value)
 {
-    if (!element.isObject())
-        throw JsonTypeError(QStringLiteral("cached item is not a JSON object"));
-    const QJsonObject o = element.toObject();
-    return (o.contains("Id") ? o.value("Id") : o.value("id")).toString();
+    return value.toVariant().toString();
 }
 
 } // namespace
 
+QCoro::Task<void> VaultItemWriter::editOfflineRow(const char *what, StoredRowKind kind, QString id,
+                                                  VaultCacheService::RowEdit edit)
+{
+    try {
+        QCoro::Task<void> edited = m_cache.editRow(kind, id, std::move(edit));
+        co_await edited;
+    } catch (const std::exception &e) {
+        // The next sync writes the row anew; until then the older value is what there is.
+        qCWarning(lcVaultRepo).noquote() << what << "failed:" << displayTextOf(e);
+    }
+}
+
 QCoro::Task<void> VaultItemWriter::patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate)
 {
-    if (ids.isEmpty())
-        co_return;
-    const QSet<QString> set(ids.cbegin(), ids.cend());
-    const std::function<void(QJsonArray &)> patch = [&](QJsonArray &ciphers) {
-        for (QJsonValueRef v : ciphers) {
-            const QString id = cachedCipherId(v);
-            if (id.isEmpty() || !set.contains(id))
-                continue;
-            QJsonObject o = v.toObject();
-            o.insert(o.contains("DeletedDate") ? "DeletedDate" : "deletedDate",
-                     deletedDate ? QJsonValue(*deletedDate) : QJsonValue(QJsonValue::Null));
-            v = o;
-        }
-    };
-    QCoro::Task<void> edited = editCachedCiphers("_patchSyncCacheCiphers", patch);
-    co_await edited;
+    for (const QString &id : std::as_const(ids)) {
+        QCoro::Task<void> edited = editOfflineRow(
+            "patchSyncCacheCiphers", StoredRowKind::Item, id,
+            [deletedDate](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+                if (!before)
+                    return std::nullopt;
+                QJsonObject item = *before;
+                item.remove(QStringLiteral("DeletedDate"));
+                item.insert(QStringLiteral("deletedDate"),
+                            deletedDate ? QJsonValue(*deletedDate) : QJsonValue(QJsonValue::Null));
+                return item;
+            });
+        co_await edited;
+    }
 }
 
 QCoro::Task<void> VaultItemWriter::keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer)
 {
     const QJsonObject sent = QJsonDocument::fromJson(record).object();
-    const std::function<void(QJsonArray &)> keep = [&](QJsonArray &ciphers) {
-        for (QJsonValueRef v : ciphers) {
-            if (cachedCipherId(v) == id) {
-                v = savedCipherCopy(v.toObject(), sent, answer);
-                return;
-            }
-        }
-        ciphers.append(savedCipherCopy({}, sent, answer));
-    };
-    QCoro::Task<void> edited = editCachedCiphers("keepInOfflineCopy", keep);
+    QCoro::Task<void> edited = editOfflineRow(
+        "keepInOfflineCopy", StoredRowKind::Item, id,
+        [sent, answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+            return savedCipherCopy(before.value_or(QJsonObject()), sent, answer);
+        });
     co_await edited;
 }
 
@@ -89,16 +67,59 @@ QCoro::Task<void> VaultItemWriter::removeFromSyncCache(QStringList ids)
 {
     if (ids.isEmpty())
         co_return;
-    const QSet<QString> set(ids.cbegin(), ids.cend());
-    const std::function<void(QJsonArray &)> remove = [&](QJsonArray &ciphers) {
-        QJsonArray kept;
-        for (const QJsonValue &v : ciphers) {
-            const QString id = cachedCipherId(v);
-            if (id.isEmpty() || !set.contains(id))
-                kept.append(v);
-        }
-        ciphers = kept;
-    };
-    QCoro::Task<void> edited = editCachedCiphers("_removeFromSyncCache", remove);
+    try {
+        QCoro::Task<void> removed = m_cache.removeRows(StoredRowKind::Item, ids);
+        co_await removed;
+    } catch (const std::exception &e) {
+        qCWarning(lcVaultRepo).noquote() << "removeFromSyncCache failed:" << displayTextOf(e);
+    }
+}
+
+QCoro::Task<void> VaultItemWriter::keepFolderInOfflineCopy(QJsonObject answer)
+{
+    const QString id = idOf(answer.contains("Id") ? answer.value("Id") : answer.value("id"));
+    QCoro::Task<void> edited = editOfflineRow(
+        "keepFolderInOfflineCopy", StoredRowKind::Folder, id,
+        [answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+            return savedCipherCopy(before.value_or(QJsonObject()), {}, answer);
+        });
     co_await edited;
+}
+
+QCoro::Task<void> VaultItemWriter::removeListedFromOfflineCopy(StoredRowKind kind, QString id)
+{
+    try {
+        QCoro::Task<void> removed = m_cache.removeRows(kind, {id});
+        co_await removed;
+        // The items that name it no longer do: one pass over the item rows, on the cache's thread.
+        const bool folder = kind == StoredRowKind::Folder;
+        QCoro::Task<void> cleared = m_cache.editRows(
+            StoredRowKind::Item, [folder, id](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+                QJsonObject item = before.value_or(QJsonObject());
+                bool changed = false;
+                if (folder) {
+                    for (const char *key : {"FolderId", "folderId"}) {
+                        if (item.contains(key) && idOf(item.value(key)) == id) {
+                            item.insert(key, QJsonValue::Null);
+                            changed = true;
+                        }
+                    }
+                } else {
+                    for (const char *key : {"CollectionIds", "collectionIds"}) {
+                        if (!item.value(key).isArray())
+                            continue;
+                        QJsonArray kept;
+                        for (const QJsonValue &c : item.value(key).toArray())
+                            if (idOf(c) != id)
+                                kept.append(c);
+                        changed = changed || kept.size() != item.value(key).toArray().size();
+                        item.insert(key, kept);
+                    }
+                }
+                return changed ? std::optional(item) : std::nullopt;
+            });
+        co_await cleared;
+    } catch (const std::exception &e) {
+        qCWarning(lcVaultRepo).noquote() << "removeListedFromOfflineCopy failed:" << displayTextOf(e);
+    }
 }

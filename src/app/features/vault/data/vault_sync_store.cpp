@@ -7,6 +7,7 @@
 #include "features/vault/data/cipher_write_extras.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/refused_writes.h"
+#include "features/vault/data/saved_cipher_copy.h"
 #include "features/vault/data/sync_fetch_failure.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
@@ -19,11 +20,6 @@
 #include <QSet>
 
 namespace {
-
-QString nameOf(const QJsonObject &cipher)
-{
-    return (cipher.contains("name") ? cipher.value("name") : cipher.value("Name")).toString();
-}
 
 // A queued write whose failure may pass with time stays queued, and so do the writes after it:
 // an edit reported saved must not be lost because the server was briefly unwell.
@@ -38,7 +34,7 @@ bool keepsQueuedWrite(const HttpException &e)
 } // namespace
 
 // The tree goes with this call; the records hold what the rest needs.
-VaultSyncStore::ParsedAnswer VaultSyncStore::readAnswer(QByteArray json)
+VaultSyncStore::ParsedAnswer VaultSyncStore::readAnswer(QByteArray json, bool withRows)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -50,6 +46,8 @@ VaultSyncStore::ParsedAnswer VaultSyncStore::readAnswer(QByteArray json)
     answer.writeExtras.reserve(cipherObjects.size());
     for (const QJsonObject &cipher : std::as_const(cipherObjects))
         answer.writeExtras.append(CipherWriteExtras::of(cipher));
+    if (withRows)
+        answer.rows = CachedAnswerRows::split(doc.object());
     return answer;
 }
 
@@ -60,11 +58,11 @@ VaultSyncStore::VaultSyncStore(VaultApiClient &api, SecureStorageService &storag
 {
 }
 
-QCoro::Task<VaultSyncStore::ParsedAnswer> VaultSyncStore::parseAnswer(QByteArray json)
+QCoro::Task<VaultSyncStore::ParsedAnswer> VaultSyncStore::parseAnswer(QByteArray json, bool withRows)
 {
     // A vault is megabytes of JSON: decode and read it on a worker.
-    QCoro::Task<ParsedAnswer> parsed = m_answerWorkers.run([json = std::move(json)]() mutable {
-        ParsedAnswer answer = readAnswer(std::exchange(json, QByteArray()));
+    QCoro::Task<ParsedAnswer> parsed = m_answerWorkers.run([json = std::move(json), withRows]() mutable {
+        ParsedAnswer answer = readAnswer(std::exchange(json, QByteArray()), withRows);
         // The text and its tree, several times the size of the vault's records, are gone now;
         // the heaps would otherwise keep their pages while the items are decrypted on other threads.
         giveFreedMemoryBack();
@@ -100,6 +98,8 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
     const std::shared_ptr<HttpClient> client = m_api.buildHttpClient();
     co_await flushWriteQueue(*client, *token);
 
+    // Changes made from here on are newer than the answer: its merge leaves them.
+    const quint64 requestMark = m_cache.changeMark();
     QByteArray body;
     std::exception_ptr fetchError;
     bool foreign = false;
@@ -135,41 +135,33 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
         std::rethrow_exception(SyncFetch::named(fetchError, client->options().maxBodyBytes));
     }
 
-    // The answer as received is the JSON text of the whole answer; its bytes are already UTF-8.
-    // Its encryption for the cache stores nothing and runs while the answer is read.
-    QCoro::Task<QByteArray> sealed = m_cache.sealRawSync(body);
-    // The bytes are not held once they are read: the sealing keeps them only until it is done.
-    const ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()));
-    QCoro::Task<void> settled = settleUnconfirmedCreates(answer.response.ciphers);
-    co_await settled;
+    ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()), true);
+    if (co_await settleSentWrites(answer.rows)) {
+        // Changes settled just now go out at once; their answers are newer than the fetched one.
+        co_await flushWriteQueue(*client, *token);
+    }
     std::optional<QString> userKey = answer.response.profile.key;
     if (!userKey)
         userKey = co_await m_storage.getVaultProfileKey();
     if (!userKey)
         throw CodedException(QStringLiteral("sync_no_profile_key"));
 
-    // The two writes run on while the names are decrypted; the decryption waits for them before
-    // it changes any cache, so a failed write fails the sync with nothing of the answer taken in.
+    // Stored before anything of it is shown: a failed write fails the sync with nothing taken in.
     const QString key = *userKey;
-    QCoro::Task<void> stored = storeAnswer(key, std::move(sealed));
+    QCoro::Task<void> savedKey = m_storage.saveVaultProfileKey(key);
+    QCoro::Task<VaultCacheService::Merged> merging =
+        m_cache.mergeAnswer(std::exchange(answer.rows, {}), requestMark, pendingLayOver());
+    const VaultCacheService::Merged merged = co_await merging;
+    co_await savedKey;
+    applyStoredRows(answer, merged);
     co_await m_crypto.unlockVault(key);
     co_await setupOrgKeys(answer.response.profile);
-    co_return co_await decryptAll(answer, false, session, &stored);
-}
-
-QCoro::Task<void> VaultSyncStore::storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed)
-{
-    QCoro::Task<void> saveKey = m_storage.saveVaultProfileKey(userKey);
-    QByteArray blob = co_await sealed;
-    // Handed over whole, so that the cache can use its memory again.
-    QCoro::Task<void> saveCache = m_cache.saveSealedRawSync(std::move(blob));
-    co_await saveKey;
-    co_await saveCache;
+    co_return co_await decryptAll(answer, false, session);
 }
 
 QCoro::Task<std::optional<SyncResult>> VaultSyncStore::syncFromCache(quint64 session)
 {
-    const std::optional<QString> text = co_await m_cache.loadRawSync();
+    const std::optional<QString> text = co_await m_cache.loadRawSync(pendingLayOver());
     if (!text)
         co_return std::nullopt;
     const ParsedAnswer answer = co_await parseAnswer(text->toUtf8());
@@ -228,6 +220,68 @@ QCoro::Task<SyncResult> VaultSyncStore::decryptAll(ParsedAnswer answer, bool off
     co_return result;
 }
 
+VaultCacheService::LayOver VaultSyncStore::pendingLayOver()
+{
+    return [](const QJsonObject &item, const QJsonObject &record) { return savedCipherCopy(item, record, {}); };
+}
+
+void VaultSyncStore::applyStoredRows(ParsedAnswer &answer, const VaultCacheService::Merged &merged)
+{
+    if (merged.kept.isEmpty() && merged.removed.isEmpty())
+        return;
+    SyncResponse &response = answer.response;
+    const auto indexOf = [](const auto &list, const QString &id) -> qsizetype {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.at(i).id == id)
+                return i;
+        return -1;
+    };
+    for (const StoredRow &row : merged.removed) {
+        if (row.kind == StoredRowKind::Item) {
+            if (const qsizetype i = indexOf(response.ciphers, row.id); i >= 0) {
+                response.ciphers.removeAt(i);
+                answer.writeExtras.removeAt(i);
+            }
+        } else if (row.kind == StoredRowKind::Folder) {
+            if (const qsizetype i = indexOf(response.folders, row.id); i >= 0)
+                response.folders.removeAt(i);
+        } else if (const qsizetype i = indexOf(response.collections, row.id); i >= 0) {
+            response.collections.removeAt(i);
+        }
+    }
+    for (const StoredRow &row : merged.kept) {
+        const QJsonObject object = QJsonDocument::fromJson(row.json).object();
+        try {
+            if (row.kind == StoredRowKind::Item) {
+                CipherItemRaw raw = CipherItemRaw::fromJson(object);
+                const QByteArray extras = CipherWriteExtras::of(object);
+                if (const qsizetype i = indexOf(response.ciphers, row.id); i >= 0) {
+                    response.ciphers[i] = std::move(raw);
+                    answer.writeExtras[i] = extras;
+                } else {
+                    response.ciphers.append(std::move(raw));
+                    answer.writeExtras.append(extras);
+                }
+            } else if (row.kind == StoredRowKind::Folder) {
+                FolderRaw folder = FolderRaw::fromJson(object);
+                if (const qsizetype i = indexOf(response.folders, row.id); i >= 0)
+                    response.folders[i] = std::move(folder);
+                else
+                    response.folders.append(std::move(folder));
+            } else {
+                CollectionRaw collection = CollectionRaw::fromJson(object);
+                if (const qsizetype i = indexOf(response.collections, row.id); i >= 0)
+                    response.collections[i] = std::move(collection);
+                else
+                    response.collections.append(std::move(collection));
+            }
+        } catch (const std::exception &e) {
+            // The answer's value shows; the stored one is written again by the next change.
+            qCWarning(lcVaultRepo).noquote() << "stored row of" << row.id << "unreadable:" << displayTextOf(e);
+        }
+    }
+}
+
 // The sync holds `client` while it awaits this task: the client outlives it.
 QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString accessToken)
 {
@@ -235,7 +289,7 @@ QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString ac
     for (const QueuedWrite &write : writes) {
         // Rows the server refused wait for the user's decision and are not sent again; a create
         // whose answer was lost waits for the sync's answer, which tells whether it was stored.
-        if (refusalOf(write.action) || write.action == QLatin1String("create"))
+        if (refusalOf(write.action) || write.action == QLatin1String("create") || !write.sentJson.isEmpty())
             continue;
         const bool update = write.action == QLatin1String("update");
         const QString path = QStringLiteral("/api/ciphers/") + write.cipherId;
@@ -243,12 +297,21 @@ QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString ac
         options.headers = VaultApiClient::authHeaders(accessToken);
         std::optional<QString> refusal;
         bool stop = false;
+        QJsonObject answer;
+        if (update) {
+            // Should its answer be lost, the next sync compares instead of sending it again.
+            QCoro::Task<void> marked = m_cache.markQueuedWriteSent(write.id, write.payloadJson);
+            co_await marked;
+        }
         try {
             // The record goes out as it was queued, keys in their order.
-            if (update)
-                co_await client.send(VaultApiClient::jsonRequest(accessToken, "PUT", path, write.payloadJson));
-            else if (write.action == QLatin1String("delete"))
+            if (update) {
+                const HttpResponse response = co_await client.send(
+                    VaultApiClient::jsonRequest(accessToken, "PUT", path, write.payloadJson));
+                answer = QJsonDocument::fromJson(response.body).object();
+            } else if (write.action == QLatin1String("delete")) {
                 co_await client.deleteJson(path, {}, options);
+            }
         } catch (const HttpException &e) {
             if (keepsQueuedWrite(e))
                 stop = true;
@@ -267,33 +330,18 @@ QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString ac
         if (refusal)
             qCWarning(lcVaultRepo).noquote()
                 << "write queue: the server refused the deletion of" << write.cipherId << "(" << *refusal << ")";
-        co_await m_cache.removeQueuedWrite(write.id);
-    }
-}
-
-QCoro::Task<void> VaultSyncStore::settleUnconfirmedCreates(QList<CipherItemRaw> listed)
-{
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
-    const QList<QueuedWrite> queued = co_await loading;
-    QSet<QString> names;
-    bool namesRead = false;
-    for (const QueuedWrite &write : queued) {
-        if (write.action != QLatin1String("create"))
+        if (update && !refusal) {
+            // The server's answer (its revision above all) goes into the item's row with the
+            // change's settling, so that the next save builds on it.
+            const QJsonObject sent = write.payload;
+            QCoro::Task<void> settled = m_cache.settleQueuedWrite(
+                write.id, StoredRowKind::Item, write.cipherId,
+                [sent, answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+                    return savedCipherCopy(before.value_or(QJsonObject()), sent, answer);
+                });
+            co_await settled;
             continue;
-        if (!namesRead) {
-            for (const CipherItemRaw &cipher : std::as_const(listed))
-                names.insert(cipher.name);
-            namesRead = true;
         }
-        if (names.contains(nameOf(write.payload))) {
-            // The server stored it: the answer lists it under its own id.
-            QCoro::Task<void> removed = m_cache.removeQueuedWrite(write.id);
-            co_await removed;
-        } else {
-            // Not stored: the user decides whether to create it after all.
-            const QString action = refusedWriteAction(RefusedWrite::Reason::NotSaved, 0);
-            QCoro::Task<void> marked = m_cache.setQueuedWriteAction(write.id, action);
-            co_await marked;
-        }
+        co_await m_cache.removeQueuedWrite(write.id);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/vault_cache_service.h"
 #include "features/vault/data/sync_response.h"
 #include "features/vault/data/sync_result.h"
 #include "features/vault/domain/refused_write.h"
@@ -15,7 +16,6 @@
 class HttpClient;
 class SecureStorageService;
 class VaultApiClient;
-class VaultCacheService;
 class VaultCryptoService;
 class VaultDecryptor;
 class WorkerRunner;
@@ -52,19 +52,27 @@ private:
     {
         SyncResponse response;
         QList<QByteArray> writeExtras;
+        // The answer as the store keeps it (a fetched answer only).
+        CachedAnswerRows rows;
     };
-    static ParsedAnswer readAnswer(QByteArray json);
-    QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json);
+    static ParsedAnswer readAnswer(QByteArray json, bool withRows);
+    QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json, bool withRows = false);
+    // The rows the store kept instead of the answer's (changed here since the request, or with
+    // a change still to deliver) take the answer's place; rows removed here since go.
+    static void applyStoredRows(ParsedAnswer &answer, const VaultCacheService::Merged &merged);
+    // How an item shows while its change waits in the outbox.
+    static VaultCacheService::LayOver pendingLayOver();
     QCoro::Task<SyncResult> syncOnce();
     // `session` is the decryptor's session when the sync began. None without an offline copy.
     QCoro::Task<std::optional<SyncResult>> syncFromCache(quint64 session);
     QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
-    // Creates whose answer was lost (see VaultItemWriter): listed by the server, they are dropped
-    // from the queue; not listed, kept for the user as refused writes.
-    QCoro::Task<void> settleUnconfirmedCreates(QList<CipherItemRaw> listed);
+    // Changes sent whose answer was lost, settled against the server's items: an update whose
+    // cipher strings the server's item holds was delivered; a create is looked for by the record
+    // first sent, and later edits become an update of the server's id. Not found, an update goes
+    // out again; a create is kept for the user as a refused write. True when some change is to be
+    // sent now.
+    QCoro::Task<bool> settleSentWrites(CachedAnswerRows answer);
     QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
-    // Saves the user key text and stores the sealed answer in the cache.
-    QCoro::Task<void> storeAnswer(QString userKey, QCoro::Task<QByteArray> sealed);
     // With `stored`, no cache is changed before it has completed, and its failure ends the run.
     QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline, quint64 session,
                                        QCoro::Task<void> *stored = nullptr);

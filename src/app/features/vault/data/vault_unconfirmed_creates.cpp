@@ -38,7 +38,7 @@ QCoro::Task<VaultItem> VaultItemWriter::keepUnconfirmedCreate(QByteArray record)
     const std::optional<VaultItem> item = co_await decrypted;
     if (!item)
         throw CodedException(QStringLiteral("cipher_decrypt_failed"));
-    QCoro::Task<void> queued = m_cache.enqueueWrite(id, record, kCreate);
+    QCoro::Task<void> queued = m_cache.enqueueWrite(id, record, kCreate, record);
     co_await queued;
     QCoro::Task<void> kept = keepInOfflineCopy(id, record, listed);
     co_await kept;
@@ -47,14 +47,7 @@ QCoro::Task<VaultItem> VaultItemWriter::keepUnconfirmedCreate(QByteArray record)
 
 QCoro::Task<void> VaultItemWriter::replaceUnconfirmedCreate(QString id, QByteArray record)
 {
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
-    const QList<QueuedWrite> queued = co_await loading;
-    for (const QueuedWrite &write : queued) {
-        if (write.cipherId == id && write.action == kCreate) {
-            QCoro::Task<void> removed = m_cache.removeQueuedWrite(write.id);
-            co_await removed;
-        }
-    }
+    // The row keeps its first record, which the next sync looks for; the edit goes beside it.
     QCoro::Task<void> queuing = m_cache.enqueueWrite(id, record, kCreate);
     co_await queuing;
 }

@@ -452,6 +452,8 @@ QCoro::Task<> VaultNotifier::logout()
     ref().read(vaultCryptoServiceProvider).clearKeys();
     QPointer<VaultNotifier> self(this);
     co_await ref().read(authNotifierProvider.notifier).logout();
+    // A damaged cache an earlier version set aside still holds this account's vault.
+    co_await VaultCacheService::wipeDamagedCopy();
     if (self)
         reset();
 }

@@ -171,10 +171,10 @@ private:
         return changed;
     }
 
-    QString sqlite(const QString &sql)
+    QString sqlite(const QString &sql, const QString &path = VaultCacheService::databasePath())
     {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {VaultCacheService::databasePath(), sql});
+        p.start(QStringLiteral("sqlite3"), {path, sql});
         p.waitForFinished(120000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
@@ -447,23 +447,19 @@ private Q_SLOTS:
         }
     }
 
-    // A cache file damaged on disk is moved aside and made anew from the server; the queued
-    // writes that can still be read are delivered, and the user hears when some could not be.
+    // A cache file damaged on disk is wiped and made anew from the server; the queued writes,
+    // kept apart from it, are all delivered, and no copy of the old vault stays behind.
     void damagedCacheHeals_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<int>("delivered");
-        QTest::addColumn<bool>("writesLost");
-        QTest::newRow("header overwritten") << QStringLiteral("header") << 0 << true;
-        QTest::newRow("answer's page overwritten") << QStringLiteral("sync_cache") << 2 << false;
-        QTest::newRow("queue's page overwritten") << QStringLiteral("write_queue") << 0 << true;
-        QTest::newRow("cut to half") << QStringLiteral("half") << 0 << true;
+        QTest::newRow("header overwritten") << QStringLiteral("header");
+        QTest::newRow("items' page overwritten") << QStringLiteral("rows");
+        QTest::newRow("cut to half") << QStringLiteral("half");
     }
     void damagedCacheHeals()
     {
         QFETCH(QString, damage);
-        QFETCH(int, delivered);
-        QFETCH(bool, writesLost);
+        const int delivered = 2;
         const SyncResult online = await(sync());
         enqueue("c1", "one");
         enqueue("c2", "two");
@@ -492,8 +488,8 @@ private Q_SLOTS:
         QVERIFY(!healed.isOffline);
         QCOMPARE(healed.shells, online.shells);
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), delivered);
-        QCOMPARE(healed.notices.contains(QStringLiteral("sync_cache_writes_lost")), writesLost);
-        QVERIFY(QFile::exists(VaultCacheService::damagedCopyPath()));
+        QVERIFY(!healed.notices.contains(QStringLiteral("sync_cache_writes_lost")));
+        QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
 
         // The new file works as before, offline too.
@@ -612,7 +608,7 @@ private Q_SLOTS:
     void unknownActionIsRemovedUnsent()
     {
         enqueue("c1", "one");
-        sqlite("UPDATE write_queue SET action = 'move'");
+        sqlite("UPDATE outbox SET action = 'move'", VaultCacheService::outboxPath());
         enqueue("c2", "two");
         await(sync());
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/c1"), 0);
@@ -687,7 +683,7 @@ private Q_SLOTS:
         QCOMPARE(reported, 1);
     }
 
-    // The cache is written while the names decrypt; a failed write still fails the sync, and the
+    // The answer is stored before its names are decrypted; a failed write fails the sync, and the
     // repository keeps the last good answer: nothing of the failed one is taken in.
     void failedCacheWriteFailsTheSyncAndKeepsTheLastAnswer()
     {
@@ -698,7 +694,7 @@ private Q_SLOTS:
 
         const QJsonObject changed = serveFirstChangedSecondDropped();
         const std::optional<QString> cachedBefore = await(m_env.cache->loadRawSync());
-        sqlite("CREATE TRIGGER no_room BEFORE INSERT ON sync_cache BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        sqlite("CREATE TRIGGER no_room BEFORE INSERT ON answer_rest BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
         // SQLite's own words go to the log; the failure carries the cache's code.
         QCOMPARE(failureOf(sync()), QStringLiteral("cache_storage"));

@@ -750,6 +750,209 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.cache->countPendingWrites()), 4);
     }
 
+    // Two saves of two items started together, online or queued, both survive a restart: each
+    // writes its own row, one after the other.
+    void savesStartedTogetherBothSurvive_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("queued") << false;
+    }
+    void savesStartedTogetherBothSurvive()
+    {
+        QFETCH(bool, online);
+        await(m_repo->sync());
+        std::optional<VaultItem> first = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> second = await(m_repo->decryptFull(kActiveItem));
+        QVERIFY(first && second);
+        if (!online)
+            serverDown();
+        first->name = QStringLiteral("first saved");
+        second->name = QStringLiteral("second saved");
+        QCoro::Task<void> one = m_repo->saveCipher(*first);
+        QCoro::Task<void> two = m_repo->saveCipher(*second);
+        await(std::move(one));
+        await(std::move(two));
+
+        offlineStart();
+        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("first saved"));
+        QCOMPARE(await(m_repo->decryptFull(kActiveItem))->name, QStringLiteral("second saved"));
+    }
+
+    // A sync whose answer was made before a save and arrives after it does not put the old value
+    // back, on screen nor in the offline copy; the next sync takes the server's value.
+    void staleSyncAnswerDoesNotUndoASave()
+    {
+        await(m_repo->sync());
+        auto hold = std::make_shared<TestHttpHold>();
+        const QByteArray before = VaultRepositoryEnv::fixture("sync_camel.json");
+        m_env.server->addRoute("GET", "/api/sync", [before, hold](const TestHttpRequest &) {
+            TestHttpResponse answer;
+            answer.body = before;
+            answer.hold = hold->isReleased() ? nullptr : hold;
+            return answer;
+        });
+        QCoro::Task<SyncResult> syncing = m_repo->sync();
+        QTRY_COMPARE_WITH_TIMEOUT(m_env.server->count("GET", "/api/sync"), 2, 60000);
+
+        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(item);
+        item->name = QStringLiteral("saved during the sync");
+        await(m_repo->saveCipher(*item));
+        hold->release();
+        const SyncResult synced = await(std::move(syncing));
+        QVERIFY(!synced.isOffline);
+        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("saved during the sync"));
+        offlineStart();
+        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("saved during the sync"));
+    }
+
+    // An update whose answer was lost is settled by the next sync: the server's item holds what
+    // was sent, so it was delivered; it is neither sent again (and refused as out of date) nor
+    // listed as another device's change, and the next save builds on the server's revision.
+    void anUpdateWhoseAnswerIsLostSettles()
+    {
+        await(m_repo->sync());
+        const QString listed = revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), kLogin);
+        m_env.server->setRevisionDate(kLogin, listed);
+        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(item);
+        m_env.server->dropAnswerOf("PUT", "/api/ciphers/" + kLogin);
+        item->name = QStringLiteral("answer lost");
+        await(m_repo->saveCipher(*item));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QVERIFY(m_env.server->storedCiphers().contains(kLogin));
+
+        // The server lists the item as stored from the record sent.
+        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonArray ciphers = answer.value("ciphers").toArray();
+        for (QJsonValueRef v : ciphers) {
+            QJsonObject cipher = v.toObject();
+            if (cipher.value("id").toString() != kLogin)
+                continue;
+            const QJsonObject sent = m_env.server->storedCiphers().value(kLogin);
+            for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
+                if (it.key() != QLatin1String("lastKnownRevisionDate"))
+                    cipher.insert(it.key(), it.value());
+            cipher.insert("revisionDate", "2024-09-01T00:00:01.000Z");
+            v = cipher;
+        }
+        answer.insert("ciphers", ciphers);
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-09-01T00:00:01.000Z"));
+        m_env.server->clearRequests();
+
+        newRepository();
+        QVERIFY(!await(m_repo->sync()).isOffline);
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("answer lost"));
+        item = await(m_repo->decryptFull(kLogin));
+        item->name = QStringLiteral("saved after");
+        await(m_repo->saveCipher(*item));
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kLogin), 1);
+    }
+
+    // A queued update delivered by a sync whose fetch then fails leaves the server's revision in
+    // the item's row: the next online save names it and is not refused.
+    void aDeliveredQueuedUpdateKeepsTheServersRevision()
+    {
+        await(m_repo->sync());
+        const QString listed = revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), kLogin);
+        m_env.server->setRevisionDate(kLogin, listed);
+        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(item);
+        serverDown();
+        item->name = QStringLiteral("queued");
+        await(m_repo->saveCipher(*item));
+        QVERIFY(m_env.server->restart());
+        m_env.server->failNext("GET", "/api/sync", 503, 1);
+        try {
+            await(m_repo->sync());
+        } catch (const std::exception &) {
+            // The fetch failed; the queue went out before it.
+        }
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        item->name = QStringLiteral("saved online");
+        await(m_repo->saveCipher(*item));
+        const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
+        QCOMPARE(puts.size(), 2);
+        QVERIFY(puts[1].json().object().value("lastKnownRevisionDate").toString() != listed);
+    }
+
+    // A new item whose create answer was lost and which was edited afterwards: the next sync
+    // finds it by the record first sent, and the edit goes out as an update of the server's id;
+    // no duplicate, no refused write.
+    void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate()
+    {
+        await(m_repo->sync());
+        m_env.server->dropAnswerOf("POST", "/api/ciphers");
+        VaultItem fresh = baseItem(CipherType::SecureNote, "First version");
+        fresh.id.clear();
+        VaultItem kept = await(m_repo->createCipher(fresh));
+        kept.name = QStringLiteral("Edited version");
+        await(m_repo->saveCipher(kept));
+        const QString storedId = m_env.server->storedCiphers().keys().first();
+
+        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        QJsonArray ciphers = answer.value("ciphers").toArray();
+        QJsonObject cipher = m_env.server->storedCiphers().value(storedId);
+        cipher.insert("id", storedId);
+        cipher.insert("revisionDate", "2024-09-01T00:00:00.000Z");
+        ciphers.append(cipher);
+        answer.insert("ciphers", ciphers);
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        m_env.server->clearRequests();
+
+        const SyncResult synced = await(m_repo->sync());
+        QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 0);
+        const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + storedId);
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(await(m_env.crypto->decryptString(puts[0].json().object().value("name").toString())),
+                 std::optional<QString>("Edited version"));
+        QCOMPARE(puts[0].json().object().value("lastKnownRevisionDate").toString(),
+                 QStringLiteral("2024-09-01T00:00:00.000Z"));
+        QVERIFY(await(m_repo->refusedWrites()).isEmpty());
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QVERIFY(!lists(synced, kept.id));
+        QVERIFY(lists(synced, storedId));
+        QCOMPARE(await(m_repo->decryptFull(storedId))->name, QStringLiteral("Edited version"));
+    }
+
+    // The queued changes live apart from the big file: a damaged file loses none of them, and an
+    // item's later change replaces its queued one in one step, so a crash between two steps
+    // cannot lose both.
+    void queuedChangesOutliveTheBigFile()
+    {
+        await(m_repo->sync());
+        std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
+        QVERIFY(item);
+        serverDown();
+        item->name = QStringLiteral("first offline edit");
+        await(m_repo->saveCipher(*item));
+        item->name = QStringLiteral("second offline edit");
+        await(m_repo->saveCipher(*item));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        m_repo.reset();
+        m_env.cache.reset();
+        QFile file(VaultCacheService::databasePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\xA5'));
+        file.close();
+
+        m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+        newRepository();
+        QVERIFY(m_env.server->restart());
+        const SyncResult healed = await(m_repo->sync());
+        QVERIFY(!healed.isOffline);
+        const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(await(m_env.crypto->decryptString(puts[0].json().object().value("name").toString())),
+                 std::optional<QString>("second offline edit"));
+        QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
+    }
+
     void rejectedWritesFailWithTheServersAnswer()
     {
         await(m_repo->sync());

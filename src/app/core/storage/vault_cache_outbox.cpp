@@ -1,0 +1,300 @@
+// The outbox: the changes not yet delivered to the server, one row per item, in a database of
+// their own whose every commit is on disk before it is reported.
+
+#include "core/storage/vault_cache_service.h"
+
+#include "core/coded_failures.h"
+#include "core/core_logging.h"
+#include "core/storage/sqlite_statement.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kOutboxFailure = QStringLiteral("cache_storage");
+
+class OutboxStatement : public SqliteStatement
+{
+public:
+    OutboxStatement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kOutboxFailure) {}
+};
+
+QString outboxNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+bool isRefusal(const QString &action)
+{
+    return action.startsWith(QLatin1String("refused:"));
+}
+
+// A pending change and a refused one of the same item are two rows: the user's refused version
+// waits for a decision while later edits go on.
+void createOutbox(sqlite3 *db)
+{
+    sqliteExec(db, "BEGIN IMMEDIATE", kOutboxFailure);
+    try {
+        OutboxStatement version(db, "PRAGMA user_version");
+        if ((version.step() ? version.integer(0) : 0) == 0) {
+            sqliteExec(db,
+                       "CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL, "
+                       "cipher_id TEXT NOT NULL, refused INTEGER NOT NULL DEFAULT 0, action TEXT NOT NULL, "
+                       "payload_json TEXT NOT NULL, sent_json TEXT, created_at TEXT NOT NULL, "
+                       "UNIQUE (owner, cipher_id, refused))",
+                       kOutboxFailure);
+            sqliteExec(db, "PRAGMA user_version = 1", kOutboxFailure);
+        }
+        sqliteExec(db, "COMMIT", kOutboxFailure);
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// One statement: the item's earlier pending change is replaced, never deleted first.
+void upsertRow(sqlite3 *db, const QString &owner, const QString &cipherId, const QString &action,
+               const QString &payloadBlob, const std::optional<QString> &sentBlob, const QString &createdAt)
+{
+    OutboxStatement upsert(db, "INSERT INTO outbox (owner, cipher_id, refused, action, payload_json, sent_json, "
+                               "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                               "ON CONFLICT (owner, cipher_id, refused) DO UPDATE SET "
+                               "action = CASE WHEN outbox.action = 'create' THEN 'create' ELSE excluded.action END, "
+                               "payload_json = excluded.payload_json, "
+                               "sent_json = COALESCE(excluded.sent_json, outbox.sent_json), "
+                               "created_at = excluded.created_at");
+    upsert.bind(1, owner)
+        .bind(2, cipherId)
+        .bind(3, qint64(isRefusal(action) ? 1 : 0))
+        .bind(4, action)
+        .bind(5, payloadBlob)
+        .bind(6, sentBlob)
+        .bind(7, createdAt)
+        .run();
+}
+
+} // namespace
+
+QString VaultCacheService::outboxPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("vault_outbox.db"));
+}
+
+sqlite3 *VaultCacheService::outbox()
+{
+    if (m_shutDown)
+        throw StateError(QStringLiteral("Vault cache closed"));
+    const std::lock_guard lock(m_outboxOpening);
+    if (m_outboxDb)
+        return m_outboxDb;
+    const QString path = outboxPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
+        sqlite3_close_v2(handle);
+        throwSqliteFailure(nullptr, rc, "open", QStringLiteral("cache_unreadable"),
+                           message + QStringLiteral(" in ") + path);
+    }
+    try {
+        sqlite3_busy_timeout(handle, 5000);
+        // A rollback journal and a full flush: every reported change is on disk, and the file
+        // stays small enough that this costs little.
+        sqliteExec(handle, "PRAGMA journal_mode = DELETE", kOutboxFailure);
+        sqliteExec(handle, "PRAGMA synchronous = FULL", kOutboxFailure);
+        createOutbox(handle);
+    } catch (...) {
+        sqlite3_close_v2(handle);
+        throw;
+    }
+    m_outboxDb = handle;
+    return m_outboxDb;
+}
+
+VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bool dropAfter)
+{
+    sqlite3 *box = outbox();
+    // A damaged file whose queue was taken over before has nothing more to give.
+    if (!dropAfter) {
+        OutboxStatement version(box, "PRAGMA user_version");
+        if (version.step() && version.integer(0) >= 2)
+            return {};
+    }
+    struct Row
+    {
+        QString cipherId, action, payloadBlob, createdAt, owner;
+    };
+    QList<Row> rows;
+    bool complete = false;
+    bool present = false;
+    try {
+        if (!file)
+            throw DetailedException(kOutboxFailure, QStringLiteral("the file does not open"));
+        OutboxStatement table(file, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'write_queue'");
+        present = table.step();
+        if (present) {
+            OutboxStatement select(file, "SELECT cipher_id, action, payload_json, created_at, owner "
+                                         "FROM write_queue ORDER BY id ASC");
+            while (select.step())
+                rows.append({select.text(0), select.text(1), select.text(2), select.text(3), select.text(4)});
+        }
+        complete = true;
+    } catch (const std::exception &e) {
+        if (dropAfter)
+            throw;
+        qCWarning(lcVaultCache).noquote()
+            << "damaged sync cache: queue read up to row" << rows.size() << displayTextOf(e);
+    }
+    sqliteExec(box, "BEGIN IMMEDIATE", kOutboxFailure);
+    try {
+        for (const Row &row : std::as_const(rows))
+            upsertRow(box, row.owner, row.cipherId, row.action, row.payloadBlob, std::nullopt, row.createdAt);
+        sqliteExec(box, "PRAGMA user_version = 2", kOutboxFailure);
+        sqliteExec(box, "COMMIT", kOutboxFailure);
+    } catch (...) {
+        sqlite3_exec(box, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // Only once the outbox holds them: a crash in between takes them over again, to the same rows.
+    if (present && dropAfter)
+        sqliteExec(file, "DROP TABLE write_queue", kOutboxFailure);
+    return {int(rows.size()), !complete};
+}
+
+QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QJsonObject payload)
+{
+    QCoro::Task<void> queued = enqueueWrite(cipherId, QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    co_await queued;
+}
+
+QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson)
+{
+    QCoro::Task<void> queued = enqueueWrite(cipherId, payloadJson, QStringLiteral("update"));
+    co_await queued;
+}
+
+QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson, QString action,
+                                                  QByteArray sentJson)
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    QCoro::Task<void> queued = m_workers.run([this, key = m_crypto.keyCopy(), cipherId, payloadJson, action,
+                                              sentJson, owner = m_owner] {
+        const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson));
+        const std::optional<QString> sent = sentJson.isEmpty() ? std::nullopt
+                                                               : std::optional(DbCryptoService::encryptWith(
+                                                                     key, QString::fromUtf8(sentJson)));
+        upsertRow(outbox(), owner, cipherId, action, blob, sent, outboxNow());
+    });
+    co_await queued;
+}
+
+QCoro::Task<void> VaultCacheService::markQueuedWriteSent(qint64 id, QByteArray sentJson)
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    QCoro::Task<void> marked = m_workers.run([this, key = m_crypto.keyCopy(), id, sentJson] {
+        OutboxStatement mark(outbox(), "UPDATE outbox SET sent_json = ?1 WHERE id = ?2");
+        mark.bind(1, DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson))).bind(2, id).run();
+    });
+    co_await marked;
+}
+
+QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, QByteArray payloadJson)
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    QCoro::Task<void> changed = m_workers.run([this, key = m_crypto.keyCopy(), id, cipherId, payloadJson] {
+        OutboxStatement change(outbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
+                                         "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
+        change.bind(1, cipherId)
+            .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
+            .bind(3, id)
+            .run();
+    });
+    co_await changed;
+}
+
+QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    QCoro::Task<QList<QueuedWrite>> loaded = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner] {
+        sqlite3 *handle = outbox();
+        QList<QueuedWrite> result;
+        QList<qint64> unreadable;
+        // Creation order: the id grows with every new row, while local clock text can go backwards.
+        OutboxStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json FROM outbox "
+                                       "WHERE owner = ?1 ORDER BY id ASC");
+        select.bind(1, owner);
+        while (select.step()) {
+            QueuedWrite write{select.integer(0), select.text(1), select.text(2), {}, {}, {}};
+            try {
+                write.payloadJson = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
+                const QJsonDocument doc = QJsonDocument::fromJson(write.payloadJson);
+                if (!doc.isObject() || write.cipherId.isEmpty() || write.action.isEmpty())
+                    throw DetailedException(kOutboxFailure, QStringLiteral("queued record is not a JSON object"));
+                write.payload = doc.object();
+                if (!select.isNull(4))
+                    write.sentJson = DbCryptoService::decryptWith(key, select.text(4)).toUtf8();
+            } catch (const std::exception &e) {
+                qCWarning(lcVaultCache).noquote()
+                    << "outbox: the change of" << write.cipherId << "cannot be read:" << displayTextOf(e);
+                unreadable.append(write.id);
+                continue;
+            }
+            result.append(write);
+        }
+        for (const qint64 id : std::as_const(unreadable)) {
+            OutboxStatement remove(handle, "DELETE FROM outbox WHERE id = ?1");
+            remove.bind(1, id).run();
+        }
+        return result;
+    });
+    co_return co_await loaded;
+}
+
+QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    QCoro::Task<void> removed = m_workers.run([this, id] {
+        OutboxStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
+        remove.bind(1, id).run();
+    });
+    co_await removed;
+}
+
+QCoro::Task<void> VaultCacheService::setQueuedWriteAction(qint64 id, QString action)
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    QCoro::Task<void> changed = m_workers.run([this, id, action] {
+        // A refused change takes the place of an earlier refused one of the same item.
+        OutboxStatement change(outbox(), "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3");
+        change.bind(1, action).bind(2, qint64(isRefusal(action) ? 1 : 0)).bind(3, id).run();
+    });
+    co_await changed;
+}
+
+QCoro::Task<int> VaultCacheService::countPendingWrites()
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    QCoro::Task<int> counted = m_workers.run([this, owner = m_owner] {
+        OutboxStatement count(outbox(), "SELECT COUNT(*) FROM outbox WHERE owner = ?1 "
+                                        "AND action IN ('update', 'delete', 'create')");
+        count.bind(1, owner);
+        return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
+    });
+    co_return co_await counted;
+}

@@ -1,0 +1,533 @@
+// The offline copy as rows: one encrypted row per item, folder and collection, with the server's
+// revision, and the answer's other parts in one row per owner. A change writes its own row; a
+// sync merges its answer into them. Every write is one job on the cache's thread.
+
+#include "core/storage/vault_cache_service.h"
+
+#include "core/coded_failures.h"
+#include "core/core_logging.h"
+#include "core/storage/sqlite_statement.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kRowsFailure = QStringLiteral("cache_storage");
+
+class RowStatement : public SqliteStatement
+{
+public:
+    RowStatement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kRowsFailure) {}
+};
+
+QString rowsNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+struct RowKey
+{
+    int kind;
+    QString id;
+    bool operator==(const RowKey &) const = default;
+};
+
+size_t qHash(const RowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.kind, key.id);
+}
+
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3 *db) : m_db(db) { sqliteExec(db, "BEGIN IMMEDIATE", kRowsFailure); }
+    ~Transaction()
+    {
+        if (!m_done)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        sqliteExec(m_db, "COMMIT", kRowsFailure);
+        m_done = true;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_done = false;
+};
+
+// `position`: the row's place in the answer; none for a change of this device, which keeps the
+// row's place, or puts a new row last.
+void putRow(sqlite3 *db, const QString &owner, const StoredRow &row, quint64 changed, const QString &blob,
+            std::optional<qint64> position = std::nullopt)
+{
+    RowStatement insert(db, "INSERT INTO rows (owner, kind, id, revision, changed, blob, position) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, COALESCE(?7, (SELECT COALESCE(MAX(position), 0) + 1 "
+                            "FROM rows WHERE owner = ?1 AND kind = ?2))) "
+                            "ON CONFLICT (owner, kind, id) DO UPDATE SET revision = excluded.revision, "
+                            "changed = excluded.changed, blob = excluded.blob, "
+                            "position = COALESCE(?7, rows.position)");
+    insert.bind(1, owner).bind(2, qint64(row.kind)).bind(3, row.id).bind(4, row.revision).bind(5, qint64(changed));
+    insert.bind(6, blob);
+    if (position)
+        insert.bind(7, *position);
+    else
+        insert.bindNull(7);
+    insert.run();
+}
+
+void deleteRow(sqlite3 *db, const QString &owner, int kind, const QString &id)
+{
+    RowStatement remove(db, "DELETE FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+    remove.bind(1, owner).bind(2, qint64(kind)).bind(3, id).run();
+}
+
+std::optional<QByteArray> readRowJson(sqlite3 *db, const SecureBytes &key, const QString &owner, int kind,
+                                      const QString &id)
+{
+    RowStatement select(db, "SELECT blob FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+    select.bind(1, owner).bind(2, qint64(kind)).bind(3, id);
+    if (!select.step())
+        return std::nullopt;
+    try {
+        return DbCryptoService::decryptWith(key, select.text(0)).toUtf8();
+    } catch (const std::exception &) {
+        // Unreadable: as if absent, and replaced by the next write.
+        return std::nullopt;
+    }
+}
+
+void writeRest(sqlite3 *db, const SecureBytes &key, const QString &owner, const QByteArray &rest)
+{
+    RowStatement insert(db, "INSERT OR REPLACE INTO answer_rest (owner, blob, synced_at) VALUES (?1, ?2, ?3)");
+    insert.bind(1, owner).bind(2, QString::fromLatin1(DbCryptoService::sealUtf8With(key, rest))).bind(3, rowsNow());
+    insert.run();
+}
+
+} // namespace
+
+void VaultCacheService::createRowTables(sqlite3 *db)
+{
+    sqliteExec(db,
+               "CREATE TABLE IF NOT EXISTS rows (owner TEXT NOT NULL, kind INTEGER NOT NULL, id TEXT NOT NULL, "
+               "revision TEXT NOT NULL, changed INTEGER NOT NULL, blob TEXT NOT NULL, position INTEGER NOT NULL, "
+               "PRIMARY KEY (owner, kind, id))",
+               kRowsFailure);
+    sqliteExec(db, "CREATE INDEX IF NOT EXISTS rows_in_order ON rows (owner, kind, position)", kRowsFailure);
+    sqliteExec(db,
+               "CREATE TABLE IF NOT EXISTS answer_rest (owner TEXT PRIMARY KEY, blob TEXT NOT NULL, "
+               "synced_at TEXT NOT NULL)",
+               kRowsFailure);
+}
+
+void VaultCacheService::readChangeCount(sqlite3 *db)
+{
+    RowStatement select(db, "SELECT COALESCE(MAX(changed), 0) FROM rows");
+    const quint64 stored = select.step() ? quint64(select.integer(0)) : 0;
+    // Never back: a sync's mark of this run must stay below every later change.
+    quint64 current = m_changes.load();
+    while (stored > current && !m_changes.compare_exchange_weak(current, stored)) {
+    }
+}
+
+QHash<QString, QJsonObject> VaultCacheService::pendingRecords(const SecureBytes &key, const QString &owner)
+{
+    QHash<QString, QJsonObject> records;
+    RowStatement select(outbox(), "SELECT cipher_id, payload_json FROM outbox WHERE owner = ?1 AND refused = 0 "
+                                  "AND action IN ('update', 'create') ORDER BY id");
+    select.bind(1, owner);
+    while (select.step()) {
+        try {
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(DbCryptoService::decryptWith(key, select.text(1)).toUtf8());
+            if (doc.isObject())
+                records.insert(select.text(0), doc.object());
+        } catch (const std::exception &) {
+            // Read, reported and dropped by the queue's reader.
+        }
+    }
+    return records;
+}
+
+void VaultCacheService::noteDelivered(const StoredRow &row)
+{
+    if (row.kind != StoredRowKind::Item || row.revision.isEmpty())
+        return;
+    const std::lock_guard lock(m_notesLock);
+    m_deliveredRevisions.insert(row.id, row.revision);
+}
+
+std::optional<QString> VaultCacheService::deliveredRevision(const QString &id) const
+{
+    const std::lock_guard lock(m_notesLock);
+    const auto it = m_deliveredRevisions.constFind(id);
+    return it == m_deliveredRevisions.cend() ? std::nullopt : std::optional(*it);
+}
+
+quint64 VaultCacheService::nextChange()
+{
+    return ++m_changes;
+}
+
+// The whole answer of a sync, stored as rows in one transaction. Rows changed on this device
+// after the sync's request went out, and those with a change still in the outbox, keep their
+// value; so do removals made since. The other owners' rows go: the cache holds one vault.
+VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, const QString &owner,
+                                                       const CachedAnswerRows &answer, quint64 requestMark,
+                                                       const LayOver &layOver)
+{
+    sqlite3 *handle = db();
+    QHash<RowKey, quint64> changed;
+    {
+        RowStatement select(handle, "SELECT kind, id, changed FROM rows WHERE owner = ?1 AND changed > ?2");
+        select.bind(1, owner).bind(2, qint64(requestMark));
+        while (select.step())
+            changed.insert({int(select.integer(0)), select.text(1)}, quint64(select.integer(2)));
+    }
+    const QHash<QString, QJsonObject> records = pendingRecords(key, owner);
+    QSet<QString> pending;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        pending.insert(it.key());
+    QSet<RowKey> removedSince;
+    {
+        const std::lock_guard lock(m_notesLock);
+        for (auto it = m_removals.cbegin(); it != m_removals.cend(); ++it)
+            if (it.value() > requestMark)
+                removedSince.insert({it.key().first, it.key().second});
+    }
+    const auto keeps = [&](const RowKey &rowKey) {
+        return changed.contains(rowKey) || (rowKey.kind == int(StoredRowKind::Item) && pending.contains(rowKey.id));
+    };
+
+    Merged merged;
+    QSet<RowKey> listed;
+    Transaction transaction(handle);
+    {
+        RowStatement others(handle, "DELETE FROM rows WHERE owner <> ?1");
+        others.bind(1, owner).run();
+        RowStatement otherRest(handle, "DELETE FROM answer_rest WHERE owner <> ?1");
+        otherRest.bind(1, owner).run();
+        RowStatement legacy(handle, "DELETE FROM sync_cache");
+        legacy.run();
+    }
+    QByteArray buffer;
+    qint64 position = 0;
+    for (const StoredRow &row : answer.rows) {
+        ++position;
+        const RowKey rowKey{int(row.kind), row.id};
+        listed.insert(rowKey);
+        if (removedSince.contains(rowKey)) {
+            merged.removed.append(row);
+            continue;
+        }
+        if (keeps(rowKey)) {
+            // Stored as the server has it only where this device holds no value of its own.
+            RowStatement exists(handle, "SELECT 1 FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+            exists.bind(1, owner).bind(2, qint64(row.kind)).bind(3, row.id);
+            if (exists.step())
+                continue;
+        }
+        buffer = DbCryptoService::sealUtf8With(key, row.json, std::move(buffer));
+        putRow(handle, owner, row, 0, QString::fromLatin1(buffer), position);
+    }
+    // Rows the answer no longer lists go, unless changed here since the request.
+    QList<RowKey> gone;
+    {
+        RowStatement select(handle, "SELECT kind, id FROM rows WHERE owner = ?1");
+        select.bind(1, owner);
+        while (select.step()) {
+            const RowKey rowKey{int(select.integer(0)), select.text(1)};
+            if (!listed.contains(rowKey) && !keeps(rowKey))
+                gone.append(rowKey);
+        }
+    }
+    for (const RowKey &rowKey : std::as_const(gone))
+        deleteRow(handle, owner, rowKey.kind, rowKey.id);
+    writeRest(handle, key, owner, answer.rest);
+    transaction.commit();
+
+    // What the answer shows otherwise than the store: the rows kept, as stored.
+    RowStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 AND (changed > ?2 OR "
+                                "(kind = 0 AND id IN (SELECT value FROM json_each(?3))))");
+    QJsonArray pendingIds;
+    for (const QString &id : std::as_const(pending))
+        pendingIds.append(id);
+    const QByteArray pendingJson = QJsonDocument(pendingIds).toJson(QJsonDocument::Compact);
+    select.bind(1, owner).bind(2, qint64(requestMark)).bindUtf8(3, pendingJson);
+    while (select.step()) {
+        StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
+        try {
+            row.json = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
+        } catch (const std::exception &) {
+            // Unreadable: the answer's value shows.
+            continue;
+        }
+        if (row.kind == StoredRowKind::Item && layOver && records.contains(row.id))
+            row.json = QJsonDocument(layOver(QJsonDocument::fromJson(row.json).object(), records.value(row.id)))
+                           .toJson(QJsonDocument::Compact);
+        merged.kept.append(std::move(row));
+    }
+    // A pending change of an item stored nowhere (a create, its row lost with a damaged file).
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const bool shown = std::any_of(merged.kept.cbegin(), merged.kept.cend(), [&](const StoredRow &row) {
+            return row.kind == StoredRowKind::Item && row.id == it.key();
+        });
+        if (!shown && layOver && !listed.contains({int(StoredRowKind::Item), it.key()})) {
+            QJsonObject item = layOver(QJsonObject(), it.value());
+            item.insert(QStringLiteral("id"), it.key());
+            merged.kept.append(CachedAnswerRows::row(StoredRowKind::Item, item));
+        }
+    }
+    {
+        // The server's items replace what changes this device delivered before the request.
+        const std::lock_guard lock(m_notesLock);
+        m_deliveredRevisions.clear();
+    }
+    return merged;
+}
+
+QCoro::Task<VaultCacheService::Merged> VaultCacheService::mergeAnswer(CachedAnswerRows answer, quint64 requestMark,
+                                                                     LayOver layOver)
+{
+    db();
+    QCoro::Task<Merged> merging = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner,
+                                                 answer = std::move(answer), requestMark, layOver] {
+        return mergeRows(key, owner, answer, requestMark, layOver);
+    });
+    Merged merged = co_await merging;
+    checkpointLater();
+    co_return merged;
+}
+
+QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
+{
+    QCoro::Task<CachedAnswerRows> splitting = m_workers.run([json = std::move(json)] {
+        const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+        if (!doc.isObject())
+            throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("answer is not a JSON object"));
+        return CachedAnswerRows::split(doc.object());
+    });
+    CachedAnswerRows rows = co_await splitting;
+    // Nothing changed on this device is newer than a whole answer stored on purpose.
+    co_await mergeAnswer(std::move(rows), m_changes.load());
+}
+
+// Once per cache of the form before rows: its one answer becomes rows, then goes.
+std::optional<QByteArray> VaultCacheService::convertLegacyAnswer(const SecureBytes &key, const QString &owner)
+{
+    sqlite3 *handle = db();
+    QString blob;
+    {
+        RowStatement select(handle, "SELECT raw_json FROM sync_cache WHERE id = 1 AND owner = ?1");
+        select.bind(1, owner);
+        if (!select.step() || select.isNull(0))
+            return std::nullopt;
+        blob = select.text(0);
+    }
+    QJsonDocument doc;
+    try {
+        doc = QJsonDocument::fromJson(DbCryptoService::decryptWith(key, blob).toUtf8());
+    } catch (const std::exception &) {
+    }
+    if (!doc.isObject()) {
+        sqliteExec(handle, "DELETE FROM sync_cache", kRowsFailure);
+        return std::nullopt;
+    }
+    const CachedAnswerRows answer = CachedAnswerRows::split(doc.object());
+    mergeRows(key, owner, answer, m_changes.load(), {});
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOver)
+{
+    db();
+    QCoro::Task<std::optional<QByteArray>> loading =
+        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, layOver]() -> std::optional<QByteArray> {
+            sqlite3 *handle = db();
+            QByteArray rest;
+            for (int attempt = 0;; ++attempt) {
+                RowStatement select(handle, "SELECT blob FROM answer_rest WHERE owner = ?1");
+                select.bind(1, owner);
+                if (!select.step()) {
+                    // The form before rows: converted once, then read as rows.
+                    if (attempt > 0)
+                        return std::nullopt;
+                    convertLegacyAnswer(key, owner);
+                    continue;
+                }
+                try {
+                    rest = DbCryptoService::decryptWith(key, select.text(0)).toUtf8();
+                } catch (const std::exception &) {
+                    // Another key or damage: the store is as good as empty until the next sync.
+                    RowStatement clear(handle, "DELETE FROM answer_rest WHERE owner = ?1");
+                    clear.bind(1, owner).run();
+                    RowStatement clearRows(handle, "DELETE FROM rows WHERE owner = ?1");
+                    clearRows.bind(1, owner).run();
+                    return std::nullopt;
+                }
+                break;
+            }
+            QList<StoredRow> rows;
+            QList<RowKey> unreadable;
+            RowStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 "
+                                        "ORDER BY kind, position");
+            select.bind(1, owner);
+            while (select.step()) {
+                StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
+                try {
+                    row.json = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
+                } catch (const std::exception &) {
+                    unreadable.append({int(row.kind), row.id});
+                    continue;
+                }
+                rows.append(std::move(row));
+            }
+            for (const RowKey &rowKey : std::as_const(unreadable))
+                deleteRow(handle, owner, rowKey.kind, rowKey.id);
+            // The outbox is laid over the rows at every start.
+            if (layOver) {
+                QHash<QString, QJsonObject> records = pendingRecords(key, owner);
+                for (StoredRow &row : rows) {
+                    if (row.kind != StoredRowKind::Item || !records.contains(row.id))
+                        continue;
+                    row.json = QJsonDocument(layOver(QJsonDocument::fromJson(row.json).object(), records.take(row.id)))
+                                   .toJson(QJsonDocument::Compact);
+                }
+                for (auto it = records.cbegin(); it != records.cend(); ++it) {
+                    QJsonObject item = layOver(QJsonObject(), it.value());
+                    item.insert(QStringLiteral("id"), it.key());
+                    rows.append(CachedAnswerRows::row(StoredRowKind::Item, item));
+                }
+            }
+            return CachedAnswerRows::assemble(rest, rows);
+        });
+    const std::optional<QByteArray> text = co_await loading;
+    if (!text)
+        co_return std::nullopt;
+    co_return QString::fromUtf8(*text);
+}
+
+QCoro::Task<std::optional<QByteArray>> VaultCacheService::readRow(StoredRowKind kind, QString id)
+{
+    db();
+    QCoro::Task<std::optional<QByteArray>> reading =
+        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind, id] {
+            return readRowJson(db(), key, owner, int(kind), id);
+        });
+    co_return co_await reading;
+}
+
+QCoro::Task<void> VaultCacheService::editRow(StoredRowKind kind, QString id, RowEdit edit)
+{
+    db();
+    const quint64 change = nextChange();
+    QCoro::Task<void> editing =
+        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind, id, edit = std::move(edit), change] {
+            sqlite3 *handle = db();
+            std::optional<QJsonObject> before;
+            if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
+                before = QJsonDocument::fromJson(*json).object();
+            std::optional<QJsonObject> after = edit(before);
+            if (!after)
+                return;
+            if (!after->contains(QStringLiteral("id")) && !after->contains(QStringLiteral("Id")))
+                after->insert(QStringLiteral("id"), id);
+            StoredRow row = CachedAnswerRows::row(kind, *after);
+            row.id = id;
+            putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
+        });
+    co_await editing;
+}
+
+QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
+{
+    db();
+    const quint64 change = nextChange();
+    QCoro::Task<void> editing =
+        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind, edit = std::move(edit), change] {
+            sqlite3 *handle = db();
+            QList<StoredRow> changedRows;
+            {
+                RowStatement select(handle, "SELECT id, blob FROM rows WHERE owner = ?1 AND kind = ?2");
+                select.bind(1, owner).bind(2, qint64(kind));
+                while (select.step()) {
+                    std::optional<QJsonObject> before;
+                    try {
+                        before = QJsonDocument::fromJson(DbCryptoService::decryptWith(key, select.text(1)).toUtf8())
+                                     .object();
+                    } catch (const std::exception &) {
+                        continue;
+                    }
+                    if (const std::optional<QJsonObject> after = edit(before)) {
+                        StoredRow row = CachedAnswerRows::row(kind, *after);
+                        row.id = select.text(0);
+                        changedRows.append(std::move(row));
+                    }
+                }
+            }
+            Transaction transaction(handle);
+            for (const StoredRow &row : std::as_const(changedRows))
+                putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
+            transaction.commit();
+        });
+    co_await editing;
+}
+
+QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList ids)
+{
+    db();
+    const quint64 change = nextChange();
+    {
+        const std::lock_guard lock(m_notesLock);
+        for (const QString &id : std::as_const(ids))
+            m_removals.insert({int(kind), id}, change);
+    }
+    QCoro::Task<void> removing = m_workers.run([this, owner = m_owner, kind, ids] {
+        sqlite3 *handle = db();
+        Transaction transaction(handle);
+        for (const QString &id : ids)
+            deleteRow(handle, owner, int(kind), id);
+        transaction.commit();
+    });
+    co_await removing;
+}
+
+QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRowKind kind, QString id, RowEdit edit)
+{
+    db();
+    const quint64 change = nextChange();
+    QCoro::Task<void> settling =
+        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, kind, id, edit, change] {
+            sqlite3 *handle = db();
+            if (edit) {
+                std::optional<QJsonObject> before;
+                if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
+                    before = QJsonDocument::fromJson(*json).object();
+                if (const std::optional<QJsonObject> after = edit(before)) {
+                    StoredRow row = CachedAnswerRows::row(kind, *after);
+                    if (row.id.isEmpty())
+                        row.id = id;
+                    putRow(handle, owner, row, change,
+                           QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
+                    noteDelivered(row);
+                    // Kept under the server's id: the one this client made up goes.
+                    if (row.id != id)
+                        deleteRow(handle, owner, int(kind), id);
+                }
+            }
+            // After the row: a crash in between leaves the change marked sent, which the next sync
+            // settles by comparing.
+            RowStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
+            remove.bind(1, outboxId).run();
+        });
+    co_await settling;
+}
