@@ -48,6 +48,7 @@ struct SeenDialog
     QString accept;
     QString reject;
     QString fileName;
+    QString filter;
 };
 
 QCoro::Task<std::optional<QString>> choose(Chooser chooser, ProviderContainer &container, QWidget *page)
@@ -109,27 +110,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("accept");
+        QTest::addColumn<QString>("filter"); // the first one, for the format asked for
         QTest::newRow("export, de") << Chooser::ExportTarget << "de"
                                     << "Export speichern"
-                                    << "Speichern";
+                                    << "Speichern"
+                                    << "JSON-Dateien (*.json)";
         QTest::newRow("backup, fr") << Chooser::BackupTarget << "fr"
                                     << "Enregistrer la sauvegarde du coffre"
-                                    << "Enregistrer";
+                                    << "Enregistrer"
+                                    << "Sauvegardes du coffre (*.db)";
         QTest::newRow("restore, de") << Chooser::RestoreSource << "de"
                                      << "Tresor-Backup auswählen"
-                                     << "Öffnen";
+                                     << "Öffnen"
+                                     << "Tresor-Sicherungen (*.db)";
         QTest::newRow("CSV, fr") << Chooser::CsvFile << "fr"
                                  << "Choisir un fichier CSV"
-                                 << "Ouvrir";
+                                 << "Ouvrir"
+                                 << "Fichiers CSV (*.csv)";
         QTest::newRow("KeePass, de") << Chooser::KeePassFile << "de"
                                      << "KeePass-Datenbank auswählen"
-                                     << "Öffnen";
+                                     << "Öffnen"
+                                     << "KeePass-Datenbanken (*.kdbx)";
         QTest::newRow("attachment, pt") << Chooser::Attachment << "pt"
                                         << "Escolher um ficheiro para anexar"
-                                        << "Abrir";
+                                        << "Abrir"
+                                        << "Todos os ficheiros (*)";
         QTest::newRow("export, pt: Portuguese of Portugal") << Chooser::ExportTarget << "pt"
                                                             << "Guardar exportação"
-                                                            << "Guardar";
+                                                            << "Guardar"
+                                                            << "Ficheiros JSON (*.json)";
     }
     void everyFileDialogHasItsTitle()
     {
@@ -146,7 +155,8 @@ private Q_SLOTS:
                 if (!dialog || !dialog->isVisible() || dialog->objectName() != QLatin1String("fileChoiceDialog"))
                     continue;
                 seen = SeenDialog{dialog->windowTitle(), dialog->labelText(QFileDialog::Accept),
-                                  dialog->labelText(QFileDialog::Reject), dialog->labelText(QFileDialog::FileName)};
+                                  dialog->labelText(QFileDialog::Reject), dialog->labelText(QFileDialog::FileName),
+                                  dialog->nameFilters().value(0)};
                 answer.stop();
                 dialog->reject();
                 return;
@@ -157,6 +167,7 @@ private Q_SLOTS:
         QVERIFY(seen);
         QTEST(seen->title, "title");
         QTEST(seen->accept, "accept");
+        QTEST(seen->filter, "filter");
         const auto l = main.scope->localizations();
         QCOMPARE(seen->reject, l->commonCancel());
         QCOMPARE(seen->fileName, l->fileDialogFileName());

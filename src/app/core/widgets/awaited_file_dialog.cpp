@@ -1,14 +1,62 @@
 #include "core/widgets/awaited_file_dialog.h"
 
 #include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTreeView>
+
+namespace {
+
+// Qt's own dialog opens 640 px wide, where the longer languages' column headers are cut.
+constexpr int kMinimumWidth = 860;
+
+QStringList nameFilters(FileChoice::Format format, const AppLocalizations &l)
+{
+    QStringList filters;
+    switch (format) {
+    case FileChoice::Format::Any: break;
+    case FileChoice::Format::Csv: filters << l.fileDialogFilterCsv(); break;
+    case FileChoice::Format::Json: filters << l.fileDialogFilterJson(); break;
+    case FileChoice::Format::VaultBackup: filters << l.fileDialogFilterBackup(); break;
+    case FileChoice::Format::KeePass: filters << l.fileDialogFilterKeePass(); break;
+    }
+    filters << l.fileDialogFilterAll();
+    return filters;
+}
+
+// Qt's own dialog only: a desktop's dialog has no widgets here. Its buttons as the application's
+// dialogs have them (a text-style Cancel, no stock icons), and the columns after the name as wide
+// as their headers and contents.
+void fitToTheApplication(QFileDialog *dialog)
+{
+    if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
+        for (QAbstractButton *button : buttons->buttons()) {
+            button->setIcon(QIcon());
+            if (buttons->buttonRole(button) == QDialogButtonBox::RejectRole) {
+                button->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+                AppTheme::repolish(button);
+            }
+        }
+    }
+    if (auto *tree = dialog->findChild<QTreeView *>()) {
+        QHeaderView *header = tree->header();
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
+} // namespace
 
 QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice choice)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, choice.title, choice.proposedName, choice.filter);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, choice.title, choice.proposedName);
     dialog->setObjectName(QStringLiteral("fileChoiceDialog"));
     if (choice.purpose == FileChoice::Purpose::Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -20,6 +68,7 @@ QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice 
     const auto l = parent ? LocalizationScope::localizationsNear(parent)
                           : LocalizationScope::localizationsOfApplication();
     if (l) {
+        dialog->setNameFilters(nameFilters(choice.format, *l));
         dialog->setLabelText(QFileDialog::Accept,
                              choice.purpose == FileChoice::Purpose::Save ? l->fileDialogSave() : l->fileDialogOpen());
         dialog->setLabelText(QFileDialog::Reject, l->commonCancel());
@@ -27,7 +76,12 @@ QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice 
         dialog->setLabelText(QFileDialog::FileType, l->fileDialogFileType());
         dialog->setLabelText(QFileDialog::LookIn, l->fileDialogLookIn());
     }
+    dialog->setMinimumWidth(kMinimumWidth);
+    dialog->resize(std::max(dialog->width(), kMinimumWidth), dialog->height());
     QCoro::Task<int> answering = awaitDialog(dialog);
+    // Open now: Qt's own dialog has made its widgets.
+    if (dialog)
+        fitToTheApplication(dialog);
     const int answer = co_await answering;
     std::optional<QString> path;
     // A dialog whose parent went while it was open is gone, and so is its answer.

@@ -1,15 +1,21 @@
 #include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/awaited_file_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "support/await_task.h"
 #include "support/dialog_driver.h"
 #include "test_main/olvarin_test.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +30,31 @@ enum class Ending {
     AcceptParentGone // answered, and the window goes before the caller resumes
 };
 
+// Qt's English words in its file dialog (as its source has them, without accelerators) and the
+// catalogue's texts for them in one language: a word of the first list that is not in the
+// second is English left on the screen.
+QStringList englishFileDialogTexts(const AppLocalizations &l)
+{
+    QStringList texts{l.fileDialogBack(), l.fileDialogForward(), l.fileDialogParentFolder(),
+                      l.fileDialogCreateFolder(), l.fileDialogNewFolderName(), l.fileDialogListView(),
+                      l.fileDialogDetailView(), l.fileDialogPlaces(), l.fileDialogFiles(), l.fileDialogShowHidden(),
+                      l.fileDialogRename(), l.fileDialogRecentPlaces(), l.fileDialogColumnName(),
+                      l.fileDialogColumnSize(), l.fileDialogColumnType(), l.fileDialogColumnModified(),
+                      l.fileDialogComputer(), l.fileDialogKindFolder(), l.fileDialogKindDrive(),
+                      l.fileDialogKindUnknown(), l.fileDialogFilterAll(), l.fileDialogOpen(), l.fileDialogSave(),
+                      l.fileDialogLookIn(), l.fileDialogFileName(), l.fileDialogFileType(), l.commonCancel(),
+                      l.commonDelete()};
+    if (l.catalogueLocale() == QLatin1String("en")) {
+        texts << QStringList{"Go back", "Go forward", "Parent Directory", "Go to the parent directory",
+                             "Create New Folder", "Create a New Folder", "New Folder", "List View",
+                             "Change to list view mode", "Detail View", "Change to detail view mode", "Sidebar",
+                             "List of places and bookmarks", "Recent Places", "Date Modified", "My Computer",
+                             "All Files (*)", "Show hidden files", "File name:", "Files of type:", "Look in:",
+                             "Choose", "Save As", "Shortcut"};
+    }
+    return texts;
+}
+
 QFileDialog *shownFileDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -37,6 +68,7 @@ QFileDialog *shownFileDialog()
 
 Q_DECLARE_METATYPE(Ending)
 Q_DECLARE_METATYPE(FileChoice::Purpose)
+Q_DECLARE_METATYPE(FileChoice::Format)
 
 // The dialogs that ask without a nested event loop: the caller's coroutine resumes with the
 // answer, and with a no when the dialog went with its parent, without touching what is gone.
@@ -86,22 +118,23 @@ private Q_SLOTS:
     void fileChoice_data()
     {
         QTest::addColumn<FileChoice::Purpose>("purpose");
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<FileChoice::Format>("format");
         QTest::addColumn<Ending>("ending");
         QTest::addColumn<bool>("chosen");
         using P = FileChoice::Purpose;
-        QTest::newRow("open, chosen") << P::Open << "*.csv" << Ending::Accept << true;
-        QTest::newRow("open, cancelled") << P::Open << "*.csv" << Ending::Cancel << false;
-        QTest::newRow("save, chosen") << P::Save << "" << Ending::Accept << true;
-        QTest::newRow("save, Escape") << P::Save << "" << Ending::Escape << false;
-        QTest::newRow("open, parent gone while open") << P::Open << "" << Ending::ParentGone << false;
+        using F = FileChoice::Format;
+        QTest::newRow("open, chosen") << P::Open << F::Csv << Ending::Accept << true;
+        QTest::newRow("open, cancelled") << P::Open << F::Csv << Ending::Cancel << false;
+        QTest::newRow("save, chosen") << P::Save << F::Any << Ending::Accept << true;
+        QTest::newRow("save, Escape") << P::Save << F::Any << Ending::Escape << false;
+        QTest::newRow("open, parent gone while open") << P::Open << F::Any << Ending::ParentGone << false;
         QTest::newRow("chosen, parent gone before the caller resumed")
-            << P::Open << "" << Ending::AcceptParentGone << false;
+            << P::Open << F::Any << Ending::AcceptParentGone << false;
     }
     void fileChoice()
     {
         QFETCH(FileChoice::Purpose, purpose);
-        QFETCH(QString, filter);
+        QFETCH(FileChoice::Format, format);
         QFETCH(Ending, ending);
         QFETCH(bool, chosen);
         QTemporaryDir dir;
@@ -115,7 +148,7 @@ private Q_SLOTS:
         choice.purpose = purpose;
         choice.title = QStringLiteral("Pick one");
         choice.proposedName = QStringLiteral("olvarin_backup.db");
-        choice.filter = filter;
+        choice.format = format;
         QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent, choice);
         QPointer<QFileDialog> dialog = shownFileDialog();
         QVERIFY(dialog);
@@ -125,8 +158,6 @@ private Q_SLOTS:
                  purpose == FileChoice::Purpose::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         QCOMPARE(dialog->fileMode(),
                  purpose == FileChoice::Purpose::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (!filter.isEmpty())
-            QCOMPARE(dialog->nameFilters(), QStringList{filter});
         if (purpose == FileChoice::Purpose::Save)
             QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QStringLiteral("olvarin_backup.db"));
         switch (ending) {
@@ -144,6 +175,107 @@ private Q_SLOTS:
         }
         QCOMPARE(awaitTask(std::move(choosing)), chosen ? std::optional(path) : std::nullopt);
         QVERIFY(!dialog);
+        delete parent;
+    }
+
+    // Qt's own dialog, shown where the desktop offers none: a filter for the format asked for,
+    // then all files; wide enough for the longer languages' headers; the application's buttons;
+    // and no word of Qt's English where the language has its own (Portuguese, which Qt lacks,
+    // included).
+    void qtsOwnFileDialogSpeaksTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<FileChoice::Purpose>("purpose");
+        QTest::addColumn<FileChoice::Format>("format");
+        QTest::addColumn<QStringList>("filters");
+        using P = FileChoice::Purpose;
+        using F = FileChoice::Format;
+        QTest::newRow("fr, CSV export") << "fr" << P::Save << F::Csv
+                                        << QStringList{"Fichiers CSV (*.csv)", "Tous les fichiers (*)"};
+        QTest::newRow("pt, backup") << "pt" << P::Save << F::VaultBackup
+                                    << QStringList{QString::fromUtf8("Cópias de segurança do cofre (*.db)"),
+                                                   "Todos os ficheiros (*)"};
+        QTest::newRow("pt, KeePass") << "pt" << P::Open << F::KeePass
+                                     << QStringList{"Bases de dados KeePass (*.kdbx)", "Todos os ficheiros (*)"};
+        QTest::newRow("it, JSON") << "it" << P::Save << F::Json
+                                  << QStringList{"File JSON (*.json)", "Tutti i file (*)"};
+        QTest::newRow("es, any file") << "es" << P::Open << F::Any << QStringList{"Todos los archivos (*)"};
+        QTest::newRow("de, CSV import") << "de" << P::Open << F::Csv
+                                        << QStringList{"CSV-Dateien (*.csv)", "Alle Dateien (*)"};
+    }
+    void qtsOwnFileDialogSpeaksTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(FileChoice::Purpose, purpose);
+        QFETCH(FileChoice::Format, format);
+        QFETCH(QStringList, filters);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("Documents"));
+        QPointer<QWidget> parent = new QWidget;
+        new LocalizationScope(parent, language);
+        parent->show();
+        FileChoice choice;
+        choice.purpose = purpose;
+        choice.title = QStringLiteral("Pick one");
+        choice.proposedName = dir.filePath(QStringLiteral("items.csv"));
+        choice.format = format;
+        QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent, choice);
+        QPointer<QFileDialog> dialog = shownFileDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->nameFilters(), filters);
+        QCOMPARE(dialog->selectedNameFilter(), filters.constFirst());
+        QVERIFY(dialog->minimumWidth() >= 800);
+        QVERIFY(dialog->width() >= 800);
+
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        for (QAbstractButton *button : buttons->buttons()) {
+            QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+            const bool rejects = buttons->buttonRole(button) == QDialogButtonBox::RejectRole;
+            QCOMPARE(button->property(AppTheme::kVariantProperty).toString(), rejects ? "text" : "");
+        }
+
+        // The detail view lists the folder with its kind once the model has read the directory.
+        auto *tree = dialog->findChild<QTreeView *>();
+        QVERIFY(tree);
+        QAbstractItemModel *model = tree->model();
+        QModelIndex folder;
+        QTRY_VERIFY((folder = model->index(0, 0, tree->rootIndex())).isValid()
+                    && model->index(0, 2, tree->rootIndex()).data().toString().size() > 0);
+
+        const auto l = lookupAppLocalizations(language);
+        const auto en = lookupAppLocalizations(QStringLiteral("en"));
+        const QStringList english = englishFileDialogTexts(*en);
+        const QStringList own = englishFileDialogTexts(*l);
+        QStringList shown;
+        for (int column = 0; column < model->columnCount(tree->rootIndex()); ++column)
+            shown << model->headerData(column, Qt::Horizontal).toString();
+        shown << model->index(0, 2, tree->rootIndex()).data().toString();
+        for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+            shown << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                shown << label->text();
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                shown << button->text();
+            if (auto *box = qobject_cast<QComboBox *>(widget)) {
+                for (int i = 0; i < box->count(); ++i)
+                    shown << box->itemText(i);
+            }
+        }
+        for (QAction *action : dialog->findChildren<QAction *>())
+            shown << action->text();
+        QStringList foreign;
+        for (QString text : std::as_const(shown)) {
+            text.remove(u'&');
+            if (english.contains(text) && !own.contains(text))
+                foreign << text;
+        }
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'|')));
+        QVERIFY(shown.contains(l->fileDialogKindFolder()));
+        QVERIFY(shown.contains(l->fileDialogColumnModified()));
+
+        dialog->reject();
+        QCOMPARE(awaitTask(std::move(choosing)), std::nullopt);
         delete parent;
     }
 };

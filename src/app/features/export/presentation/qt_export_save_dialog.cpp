@@ -10,6 +10,9 @@ QCoro::Task<std::optional<QString>> QtExportSaveDialog::chooseTarget(QString pro
     choice.purpose = FileChoice::Purpose::Save;
     choice.title = l ? l->exportSaveDialogTitle() : QString();
     choice.proposedName = proposedFileName;
+    // The export writes the format its proposed name ends in.
+    choice.format = proposedFileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? FileChoice::Format::Csv
+                                                                                          : FileChoice::Format::Json;
     QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
     co_return co_await choosing;
 }

@@ -10,7 +10,7 @@ QCoro::Task<std::optional<PickedCsvFile>> QtCsvFileSource::pickCsvFile()
     const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
     choice.title = l ? l->csvImportOpenTitle() : QString();
-    choice.filter = QStringLiteral("*.csv");
+    choice.format = FileChoice::Format::Csv;
     QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
     const std::optional<QString> path = co_await choosing;
     if (!path)

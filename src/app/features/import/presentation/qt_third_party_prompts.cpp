@@ -20,6 +20,7 @@ public:
         const auto l = LocalizationScope::localizationsNear(parent);
         FileChoice choice;
         choice.title = l ? l->thirdPartyKeePassOpenTitle() : QString();
+        choice.format = FileChoice::Format::KeePass;
         QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent->window(), choice);
         co_return co_await choosing;
     }

@@ -3,12 +3,6 @@
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
-namespace {
-
-const QString kBackupFileFilter = QStringLiteral("*.db");
-
-} // namespace
-
 QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseBackupTarget()
 {
     const auto l = LocalizationScope::localizationsOfApplication();
@@ -16,7 +10,7 @@ QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseBackupTarget()
     choice.purpose = FileChoice::Purpose::Save;
     choice.title = l ? l->standaloneBackupSaveTitle() : QString();
     choice.proposedName = QStringLiteral("olvarin_backup.db");
-    choice.filter = kBackupFileFilter;
+    choice.format = FileChoice::Format::VaultBackup;
     QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
     co_return co_await choosing;
 }
@@ -26,7 +20,7 @@ QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseRestoreSource()
     const auto l = LocalizationScope::localizationsOfApplication();
     FileChoice choice;
     choice.title = l ? l->standaloneRestoreOpenTitle() : QString();
-    choice.filter = kBackupFileFilter;
+    choice.format = FileChoice::Format::VaultBackup;
     QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(nullptr, choice);
     co_return co_await choosing;
 }
