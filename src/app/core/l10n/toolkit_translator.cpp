@@ -29,8 +29,8 @@ struct CatalogueText
 const QString kArgument = QStringLiteral("%1");
 
 // The texts of Qt's own file dialog (its tool buttons with their hints, the places, the context
-// menu, its boxes), of the file system's columns and kinds shown in it, and of the yes and no of
-// its boxes.
+// menu, its boxes), of the file system's columns and kinds shown in it, and of the standard
+// buttons it and its boxes show.
 const std::array kCatalogueTexts{
     CatalogueText{"QFileDialog", "Back", [](const AppLocalizations &l) { return l.fileDialogBack(); }},
     CatalogueText{"QFileDialog", "Go back", [](const AppLocalizations &l) { return l.fileDialogBack(); }},
@@ -94,6 +94,12 @@ const std::array kCatalogueTexts{
                   [](const AppLocalizations &l) { return l.fileDialogKindShortcut(); }},
     CatalogueText{"QAbstractFileIconProvider", "Unknown",
                   [](const AppLocalizations &l) { return l.fileDialogKindUnknown(); }},
+    CatalogueText{"QPlatformTheme", "&Open", [](const AppLocalizations &l) { return l.fileDialogOpen(); }},
+    CatalogueText{"QPlatformTheme", "Open", [](const AppLocalizations &l) { return l.fileDialogOpen(); }},
+    CatalogueText{"QPlatformTheme", "&Save", [](const AppLocalizations &l) { return l.fileDialogSave(); }},
+    CatalogueText{"QPlatformTheme", "Save", [](const AppLocalizations &l) { return l.fileDialogSave(); }},
+    CatalogueText{"QPlatformTheme", "Cancel", [](const AppLocalizations &l) { return l.commonCancel(); }},
+    CatalogueText{"QPlatformTheme", "&Cancel", [](const AppLocalizations &l) { return l.commonCancel(); }},
     CatalogueText{"QPlatformTheme", "&Yes", [](const AppLocalizations &l) { return l.fileDialogYes(); }},
     CatalogueText{"QPlatformTheme", "&No", [](const AppLocalizations &l) { return l.fileDialogNo(); }},
 };

@@ -287,7 +287,7 @@ private Q_SLOTS:
             if (english.contains(text) && !own.contains(text))
                 foreign << text;
         }
-        QCOMPARE(foreign, QStringList());
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'|')));
         QVERIFY(shown.contains(l->fileDialogKindFolder()));
         QVERIFY(shown.contains(l->fileDialogColumnModified()));
 
