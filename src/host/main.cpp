@@ -1,11 +1,13 @@
 #include "host/main_window.h"
 #include "olvarin_app_main.h"
 #include "platform/debug_log.h"
+#include "platform/instance/local_instance_guard.h"
 #include "platform/memory/allocator_tuning.h"
 #include "platform/process/process_hardening.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 namespace {
 Q_LOGGING_CATEGORY(lcOlvarin, "olvarin.Olvarin", QtWarningMsg)
@@ -21,7 +23,24 @@ int main(int argc, char *argv[])
     if (!hardened)
         qCWarning(lcOlvarin) << "could not turn core dumps or memory access by other processes off";
     QApplication::setQuitOnLastWindowClosed(true);
+    // Two copies on one profile would both write its offline store: a later start hands over.
+    LocalInstanceGuard instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    switch (instance.claim()) {
+    case InstanceGuard::Claim::HandedOver:
+        qCInfo(lcOlvarin).noquote() << "this profile is open in a running copy, which was asked to show itself"
+                                    << instance.errorText();
+        return 0;
+    case InstanceGuard::Claim::Failed:
+        qCWarning(lcOlvarin).noquote() << "could not make sure no other copy runs on this profile:"
+                                       << instance.errorText();
+        break;
+    case InstanceGuard::Claim::First:
+        if (!instance.errorText().isEmpty())
+            qCWarning(lcOlvarin).noquote() << "later starts cannot reach this copy:" << instance.errorText();
+        break;
+    }
     MainWindow window(runOlvarinApp);
+    QObject::connect(&instance, &InstanceGuard::raiseRequested, &window, [&window] { window.showInFront(); });
     // A start that failed at once shows only the message saying why.
     if (!olvarinStartFailed())
         window.show();

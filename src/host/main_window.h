@@ -25,6 +25,9 @@ public:
     ~MainWindow() override;
 
     AutoFillPlugin &autoFillPlugin() { return *m_autoFillPlugin; }
+    // Shows the window in front, also from the tray or minimised: another start of the profile
+    // handed over to this one.
+    void showInFront();
 
     // The window's inner geometry moved and shrunk so that, with its frame, it lies inside the
     // screen's available area (taskbars and panels excluded).

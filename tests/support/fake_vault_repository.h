@@ -19,6 +19,8 @@ public:
     SyncResult result;
     bool holdSync = false;
     bool releaseSync = false;
+    // While set, sync() fails with it (after the hold).
+    std::exception_ptr syncFailure;
     // With holdDecrypt, decryptFull(id) waits until release[id] and answers an item of that id;
     // without, it finds nothing.
     bool holdDecrypt = false;
@@ -38,6 +40,8 @@ public:
         ++syncCalls;
         while (holdSync && !releaseSync)
             co_await tick();
+        if (syncFailure)
+            std::rethrow_exception(syncFailure);
         co_return result;
     }
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override

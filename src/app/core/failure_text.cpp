@@ -138,6 +138,10 @@ const std::map<QString, Message> &messages()
          }},
         {QStringLiteral("sync_answer_unrecognised"), plain(&AppLocalizations::failureSyncAnswerUnrecognised)},
         {QStringLiteral("sync_cache_writes_lost"), plain(&AppLocalizations::failureSyncCacheWritesLost)},
+        // A change answered by something that is not the server
+        {QStringLiteral("write_answer_unrecognised_kept"),
+         plain(&AppLocalizations::failureWriteAnswerUnrecognisedKept)},
+        {QStringLiteral("write_answer_unrecognised"), plain(&AppLocalizations::failureWriteAnswerUnrecognised)},
     };
     return table;
 }

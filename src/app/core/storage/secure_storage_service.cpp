@@ -172,6 +172,7 @@ QCoro::Task<> SecureStorageService::saveTokens(QString accessToken, QString refr
 
 QCoro::Task<> SecureStorageService::deleteTokens()
 {
+    ++m_tokenRemovals;
     auto access = remove(kAccessTokenKey);
     auto refresh = remove(kRefreshTokenKey);
     co_await access;
@@ -446,6 +447,7 @@ QCoro::Task<> SecureStorageService::deleteAppCustomPath(QString scheme)
 
 QCoro::Task<> SecureStorageService::deleteAll()
 {
+    ++m_tokenRemovals;
     const QStringList keys = m_preferences->keys();
     for (const QString &key : keys) {
         if (key.startsWith(kPrefix))
@@ -457,6 +459,7 @@ QCoro::Task<> SecureStorageService::deleteAll()
 
 QCoro::Task<> SecureStorageService::deleteRegisteredEntries()
 {
+    ++m_tokenRemovals;
     const OwnedStorageKeys owned = OwnedStorageRegistry::all();
     std::exception_ptr failure;
     for (const QString &key : owned.keychainKeys) {

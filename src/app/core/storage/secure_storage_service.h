@@ -29,6 +29,10 @@ public:
     QCoro::Task<std::optional<QString>> getRefreshToken();
     QCoro::Task<> saveTokens(QString accessToken, QString refreshToken);
     QCoro::Task<> deleteTokens();
+    // Grows each time the stored tokens are removed (sign-out, reset, wipe): a token refresh
+    // that began before stores what it brings only while this is unchanged, so that its late
+    // answer cannot sign the user back in.
+    quint64 tokenRemovals() const { return m_tokenRemovals; }
 
     QCoro::Task<std::optional<QString>> getVaultProfileKey();
     QCoro::Task<> saveVaultProfileKey(QString key);
@@ -127,6 +131,7 @@ private:
 
     std::shared_ptr<PreferencesStore> m_preferences;
     std::shared_ptr<KeychainBackend> m_keychain;
+    quint64 m_tokenRemovals = 0;
 };
 
 // The chosen interface language as stored, read from the preferences file alone: the start-up

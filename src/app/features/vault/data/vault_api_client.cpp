@@ -63,6 +63,8 @@ std::shared_ptr<HttpClient> VaultApiClient::buildHttpClient()
 
 QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString baseUrl)
 {
+    // Counted before the stored token is read: a sign-out at any later point ends this session.
+    const quint64 session = m_storage.tokenRemovals();
     const std::optional<QString> refreshToken = co_await m_storage.getRefreshToken();
     if (!refreshToken)
         co_return std::nullopt;
@@ -90,6 +92,11 @@ QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString base
             throw JsonTypeError(QStringLiteral("token answer with a refresh_token that is not a text"));
         const QString newAccess = access.toString();
         const QString newRefresh = refresh.isString() ? refresh.toString() : *refreshToken;
+        if (m_storage.tokenRemovals() != session) {
+            // Signed out while the answer was on its way: its tokens belong to no session.
+            qCInfo(lcVaultRepo).noquote() << "token refresh answered after sign-out; its tokens are dropped";
+            co_return std::nullopt;
+        }
         QCoro::Task<void> saved = m_storage.saveTokens(newAccess, newRefresh);
         co_await saved;
         accessToken = newAccess;

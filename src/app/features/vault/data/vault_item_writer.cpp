@@ -10,6 +10,7 @@
 #include "features/vault/data/ordered_json.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
+#include "features/vault/data/write_answer.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
 
@@ -100,6 +101,14 @@ QCoro::Task<std::optional<HttpResponse>> VaultItemWriter::sendItemRecord(const c
     rethrowHttp(tag, failure);
 }
 
+QCoro::Task<void> VaultItemWriter::queueUpdate(QString id, QByteArray record)
+{
+    // It went out, and something answered: the next sync compares it with the server's item
+    // before it is sent again.
+    QCoro::Task<void> queued = m_cache.enqueueWrite(id, record, QStringLiteral("update"), record);
+    co_await queued;
+}
+
 QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
 {
     const QString token = co_await m_api.requireToken();
@@ -120,9 +129,15 @@ QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
             throw;
         answerLost = true;
     }
-    if (answerLost) {
+    const bool foreign = !answerLost && !WriteAnswer::isServers(*response, WriteAnswer::Change::Create);
+    if (answerLost || foreign) {
         QCoro::Task<VaultItem> kept = keepUnconfirmedCreate(body);
-        co_return co_await kept;
+        const VaultItem unconfirmed = co_await kept;
+        if (foreign) {
+            qCWarning(lcVaultRepo).noquote() << "createCipher: the answer is not the server's; kept for the next sync";
+            throw CodedException(WriteAnswer::kUnrecognisedKeptCode);
+        }
+        co_return unconfirmed;
     }
     const CipherItemRaw raw = CipherItemRaw::fromJson(response->jsonObject());
     QCoro::Task<std::optional<VaultItem>> decrypted = m_decryptor.decryptCipher(raw);
@@ -155,7 +170,15 @@ QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
     }
     const std::optional<QString> queueAs = item.id;
     QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("saveCipher", token, "PUT", path, body, queueAs);
-    const std::optional<HttpResponse> response = co_await sent;
+    std::optional<HttpResponse> response = co_await sent;
+    const bool foreign = response && !WriteAnswer::isServers(*response, WriteAnswer::Change::Update, item.id);
+    if (foreign) {
+        // Not delivered: pending as if the server had been out of reach, and the user is told.
+        qCWarning(lcVaultRepo).noquote() << "saveCipher: the answer is not the server's; the update stays queued";
+        QCoro::Task<void> queued = queueUpdate(item.id, body);
+        co_await queued;
+        response.reset();
+    }
     // Queued too: an offline sync in this session must not show the item as it was.
     m_decryptor.dropItems({item.id});
     QJsonObject answer;
@@ -166,6 +189,8 @@ QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
     }
     QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, answer);
     co_await kept;
+    if (foreign)
+        throw CodedException(WriteAnswer::kUnrecognisedKeptCode);
 }
 
 std::optional<QString> VaultItemWriter::lastSeenRevision(const QString &id) const
@@ -194,7 +219,13 @@ QCoro::Task<void> VaultItemWriter::changeItems(const char *method, QString path,
 {
     const QString token = co_await m_api.requireToken();
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, method, path, body);
-    co_await sent;
+    const HttpResponse response = co_await sent;
+    // The routes of one item send no body and may be answered with its record; the bulk routes not.
+    const QString answeredId = body.isEmpty() ? ids.value(0) : QString();
+    if (!WriteAnswer::isServers(response, WriteAnswer::Change::Removal, answeredId)) {
+        qCWarning(lcVaultRepo).noquote() << method << path << ": the answer is not the server's; nothing changed";
+        throw CodedException(WriteAnswer::kUnrecognisedCode);
+    }
     m_decryptor.dropItems(ids);
     if (change == ItemChange::Remove) {
         QCoro::Task<void> patched = removeFromSyncCache(ids);

@@ -60,6 +60,8 @@ private:
     QCoro::Task<std::optional<HttpResponse>> sendItemRecord(const char *tag, QString token, const char *method,
                                                             QString path, QByteArray record,
                                                             std::optional<QString> queueAs);
+    // Queues the record of an update that did not reach the server, in place of its earlier ones.
+    QCoro::Task<void> queueUpdate(QString id, QByteArray record);
     // The revision date of the item as this client last saw it: from its last accepted save, or
     // from the answer the item was last listed in. Sent with an update so that a server refuses
     // it when another device changed the item meanwhile.

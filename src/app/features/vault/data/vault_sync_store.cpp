@@ -11,6 +11,7 @@
 #include "features/vault/data/sync_fetch_failure.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
+#include "features/vault/data/write_answer.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/memory/allocator_tuning.h"
@@ -305,13 +306,19 @@ QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString ac
         }
         try {
             // The record goes out as it was queued, keys in their order.
+            HttpResponse response;
             if (update) {
-                const HttpResponse response = co_await client.send(
-                    VaultApiClient::jsonRequest(accessToken, "PUT", path, write.payloadJson));
+                response = co_await client.send(VaultApiClient::jsonRequest(accessToken, "PUT", path, write.payloadJson));
                 answer = QJsonDocument::fromJson(response.body).object();
             } else if (write.action == QLatin1String("delete")) {
-                co_await client.deleteJson(path, {}, options);
+                response = co_await client.deleteJson(path, {}, options);
             }
+            // Not the server's answer: this change and the ones after it wait for the next sync.
+            stop = !WriteAnswer::isServers(response, update ? WriteAnswer::Change::Update : WriteAnswer::Change::Removal,
+                                           write.cipherId);
+            if (stop)
+                qCWarning(lcVaultRepo).noquote() << "write queue: the answer for" << write.cipherId
+                                                 << "is not the server's; the change stays queued";
         } catch (const HttpException &e) {
             if (keepsQueuedWrite(e))
                 stop = true;

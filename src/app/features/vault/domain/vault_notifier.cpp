@@ -102,7 +102,9 @@ QCoro::Task<> VaultNotifier::runSync()
 {
     const quint64 generation = m_generation;
     const quint64 run = ++m_syncRun;
-    setState(VaultStateLoading{});
+    // A loaded vault stays on screen, and usable, while the sync runs.
+    if (!loaded())
+        setState(VaultStateLoading{});
     std::optional<VaultStateLoaded> next;
     std::exception_ptr failure;
     try {
@@ -118,7 +120,11 @@ QCoro::Task<> VaultNotifier::runSync()
     if (generation != m_generation || run != m_syncRun)
         co_return;
     if (failure) {
-        setState(VaultStateError{displayTextOf(failure), failure});
+        // A failed sync hides nothing: the vault shown stays, with the failure beside it.
+        if (const auto shown = loaded())
+            setState(shown->withSyncFailure(failure));
+        else
+            setState(VaultStateError{displayTextOf(failure), failure});
         co_return;
     }
     setState(*next);

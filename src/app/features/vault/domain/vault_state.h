@@ -155,6 +155,14 @@ public:
         copy.m_syncNotices = std::move(notices);
         return copy;
     }
+    // The failure of the last sync when it could not replace this state; none after a sync that did.
+    const std::exception_ptr &syncFailure() const { return m_syncFailure; }
+    VaultStateLoaded withSyncFailure(std::exception_ptr failure) const
+    {
+        VaultStateLoaded copy = *this;
+        copy.m_syncFailure = std::move(failure);
+        return copy;
+    }
     int pendingWriteCount() const { return m_pendingWriteCount; }
     // Offline changes the server refused, waiting for the user's decision.
     const QList<RefusedWrite> &refusedWrites() const { return m_refusedWrites; }
@@ -221,6 +229,7 @@ private:
     bool m_isSaving = false;
     bool m_isOffline = false;
     QStringList m_syncNotices;
+    std::exception_ptr m_syncFailure;
     int m_pendingWriteCount = 0;
     QList<RefusedWrite> m_refusedWrites;
     bool m_showTrash = false;

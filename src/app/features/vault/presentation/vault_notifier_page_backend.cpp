@@ -47,6 +47,7 @@ public:
                 v.selectedItemFolderId = item->folderId;
             v.isOffline = loaded->isOffline();
             v.syncNotices = loaded->syncNotices();
+            v.syncFailure = loaded->syncFailure();
             v.pendingWriteCount = loaded->pendingWriteCount();
             v.refusedWrites = loaded->refusedWrites();
             v.showTrash = loaded->showTrash();

@@ -75,6 +75,7 @@ struct VaultPageView
     std::optional<QString> selectedItemFolderId;
     bool isOffline = false;
     QStringList syncNotices; // codes
+    std::exception_ptr syncFailure; // of the last sync, when the vault shown is from an earlier one
     int pendingWriteCount = 0;
     QList<RefusedWrite> refusedWrites;
     bool showTrash = false;

@@ -552,6 +552,27 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.storage->getRefreshToken()), QStringLiteral("refresh-0"));
     }
 
+    // The user signs out while the refresh is under way: the answer arrives after the tokens were
+    // deleted and must not put new ones in their place.
+    void refreshAnsweredAfterSignOutStoresNothing()
+    {
+        m_env.server->setValidAccessTokens({});
+        m_env.server->addRoute(
+            "POST", "/identity/connect/token",
+            [this](const TestHttpRequest &) {
+                await(m_env.storage->deleteTokens());
+                return TestHttpResponse::json(
+                    200, R"({"access_token":"access-1","refresh_token":"refresh-1","token_type":"Bearer"})");
+            },
+            false);
+
+        QCOMPARE(httpStatusOf(sync()), 401);
+        QCOMPARE(m_env.server->count("POST", "/identity/connect/token"), 1);
+        QCOMPARE(m_env.server->count("GET", "/api/sync"), 1);
+        QCOMPARE(await(m_env.storage->getAccessToken()), std::nullopt);
+        QCOMPARE(await(m_env.storage->getRefreshToken()), std::nullopt);
+    }
+
     void queueStopsWhenTheServerGoes()
     {
         await(sync()); // fills the cache

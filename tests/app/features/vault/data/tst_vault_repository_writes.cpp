@@ -452,7 +452,7 @@ private Q_SLOTS:
                                                             *m_env.cache, *m_env.workers, *m_env.workers);
         bool answering = false;
         m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&answering](const TestHttpRequest &) {
-            TestHttpResponse answer = TestHttpResponse::json(200, "{}");
+            TestHttpResponse answer = TestHttpResponse::json(200, "{\"id\":\"" + kActiveItem.toLatin1() + "\"}");
             answer.stall = !answering;
             return answer;
         });
@@ -951,6 +951,75 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.crypto->decryptString(puts[0].json().object().value("name").toString())),
                  std::optional<QString>("second offline edit"));
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
+    }
+
+    // A 200 that is not the server's answer (a network's sign-in page) delivers nothing: an item's
+    // update or creation stays pending for the next sync, and every change fails with the code
+    // the user reads.
+    void aChangeAnsweredByAPageIsNotDelivered_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("pending");
+        const QString kept = QStringLiteral("write_answer_unrecognised_kept");
+        const QString lost = QStringLiteral("write_answer_unrecognised");
+        QTest::newRow("update") << "saveCipher" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem << kept << 1;
+        QTest::newRow("create") << "createCipher" << QByteArray("POST") << QStringLiteral("/api/ciphers") << kept << 1;
+        QTest::newRow("trash") << "softDelete" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem + "/delete" << lost
+                               << 0;
+        QTest::newRow("restore") << "restore" << QByteArray("PUT") << "/api/ciphers/" + kTrashedItem + "/restore"
+                                 << lost << 0;
+        QTest::newRow("delete") << "permanentDelete" << QByteArray("DELETE") << "/api/ciphers/" + kActiveItem << lost
+                                << 0;
+        QTest::newRow("bulk trash") << "bulkSoftDelete" << QByteArray("PUT") << QStringLiteral("/api/ciphers/delete")
+                                    << lost << 0;
+    }
+    void aChangeAnsweredByAPageIsNotDelivered()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, code);
+        QFETCH(int, pending);
+        const SyncResult before = await(m_repo->sync());
+        m_env.server->addRoute(method, path, [](const TestHttpRequest &) {
+            return TestHttpResponse{200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html"};
+        });
+
+        QCOMPARE(writeFailureOf(run(op)), code);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), pending);
+        if (op == "saveCipher")
+            QCOMPARE(await(m_env.cache->loadWriteQueue()).value(0).cipherId, kActiveItem);
+        // Nothing was taken for done: the offline copy shows the items as they were.
+        if (pending == 0)
+            QCOMPARE(offlineStart().shells, before.shells);
+    }
+
+    // A queued update answered by something else stays queued; the server's own answer delivers it.
+    void aQueuedUpdateAnsweredByAPageStaysQueued()
+    {
+        await(m_repo->sync());
+        serverDown();
+        await(m_repo->saveCipher(baseItem(CipherType::SecureNote, "Edited on the train")));
+        QVERIFY(m_env.server->restart());
+        bool portal = true;
+        m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&portal](const TestHttpRequest &) {
+            if (portal)
+                return TestHttpResponse{200, "<html><body>Accept the terms</body></html>", "text/html"};
+            return TestHttpResponse::json(200, QByteArray(R"({"object":"cipherDetails","id":")")
+                                                   + kActiveItem.toLatin1() + "\"}");
+        });
+
+        await(m_repo->sync());
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+
+        portal = false;
+        await(m_repo->sync());
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 2);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
     }
 
     void rejectedWritesFailWithTheServersAnswer()

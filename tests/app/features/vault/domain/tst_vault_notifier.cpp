@@ -2,6 +2,7 @@
 #include "features/vault/domain/vault_notifier.h"
 
 #include "core/errors.h"
+#include "core/network/http_exception.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
@@ -222,6 +223,62 @@ private Q_SLOTS:
         QCOMPARE(repo->syncCalls, 2);
         // Published (an error here: this container has no cache to count the pending writes).
         QVERIFY(!std::holds_alternative<VaultStateInitial>(notifier().state()));
+    }
+
+    // A sync that fails hides nothing: the loaded vault stays, usable while the sync runs and
+    // after it, with the failure beside it for the page's banner. Without a loaded vault the
+    // failure is the state.
+    void failedSyncKeepsTheLoadedVault_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<QString>("code");
+        HttpRequest request;
+        request.method = "GET";
+        request.path = QStringLiteral("/api/sync");
+        HttpResponse answer;
+        answer.status = 500;
+        QTest::newRow("server error") << std::make_exception_ptr(
+            HttpException(HttpException::Kind::BadResponse, request, answer))
+                                      << QString();
+        QTest::newRow("connection refused")
+            << std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError, request)) << QString();
+        QTest::newRow("answer not the server's")
+            << std::make_exception_ptr(CodedException(QStringLiteral("sync_answer_unrecognised")))
+            << QStringLiteral("sync_answer_unrecognised");
+    }
+    void failedSyncKeepsTheLoadedVault()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(QString, code);
+        load();
+        notifier().setSearchQuery(QStringLiteral("A"));
+        repo->syncFailure = failure;
+        repo->holdSync = true;
+        auto running = notifier().sync();
+        QVERIFY(state());
+        QCOMPARE(state()->shells().size(), 2);
+        repo->releaseSync = true;
+        awaitTask(std::move(running));
+
+        QVERIFY(state());
+        QCOMPARE(state()->shells().size(), 2);
+        QCOMPARE(state()->searchQuery(), QStringLiteral("A"));
+        QVERIFY(state()->syncFailure());
+        if (!code.isEmpty()) {
+            try {
+                std::rethrow_exception(state()->syncFailure());
+            } catch (const CodedException &e) {
+                QCOMPARE(e.code(), code);
+            }
+        }
+        // The vault stays usable: a later change of the state keeps the failure shown.
+        notifier().setSearchQuery(QString());
+        QVERIFY(state()->syncFailure());
+
+        notifier().reset();
+        repo->holdSync = false;
+        awaitTask(notifier().sync());
+        QVERIFY(std::holds_alternative<VaultStateError>(notifier().state()));
     }
 
     void writesNeedALoadedVault()

@@ -462,6 +462,36 @@ private Q_SLOTS:
         QVERIFY(!panel->findChild<QWidget *>("pendingBanner")->isVisible());
     }
 
+    // A sync that failed over a loaded vault: the rows and the sidebar stay, a banner says why and
+    // syncs again; once a sync succeeds the banner goes.
+    void failedSyncShowsABannerAboveTheList()
+    {
+        makePage(1000);
+        ListPanel *panel = page->listPanel();
+        f->backend->v.syncFailure = std::make_exception_ptr(CodedException(QStringLiteral("sync_answer_unrecognised")));
+        f->backend->load({F::shell("1", "Bank"), F::shell("2", "Mail", {}, CipherType::Card)});
+
+        const QStringList rows = rowTexts(panel->model());
+        QVERIFY2(rows.contains("Bank") && rows.contains("Mail"), qPrintable(rows.join(", ")));
+        QVERIFY(panel->findChild<QListView *>()->isVisible());
+        QVERIFY(!panel->findChild<QWidget *>("errorView")->isVisible());
+        QWidget *banner = panel->findChild<QWidget *>("syncFailureBanner");
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->accessibleName(), QStringLiteral("Sync error"));
+        QCOMPARE(panel->findChild<QLabel *>("syncFailureText")->text(),
+                 QStringLiteral("The server's answer was not recognised. A network login page (as in hotels or on "
+                                "trains) may be in the way: sign in to the network and sync again."));
+        auto *retry = panel->findChild<QPushButton *>("syncFailureRetry");
+        QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
+        retry->click();
+        QVERIFY(f->backend->calls.contains("sync"));
+
+        f->backend->v.syncFailure = nullptr;
+        f->backend->publish();
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(rowTexts(panel->model()), rows);
+    }
+
     void sidebarCounts()
     {
         makePage(1000);

@@ -15,6 +15,7 @@
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_row_actions.h"
 #include "features/vault/presentation/list/refused_writes_banner.h"
+#include "features/vault/presentation/list/sync_failure_banner.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QHBoxLayout>
@@ -109,6 +110,7 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_pending = banner(this, pendingIcon, m_pendingText);
     m_pending->setObjectName(QStringLiteral("pendingBanner"));
     m_refused = new RefusedWritesBanner(m_backend, this);
+    m_syncFailure = new SyncFailureBanner(m_backend, this);
 
     m_searchRow = new QWidget(this);
     auto *searchLayout = new QHBoxLayout(m_searchRow);
@@ -239,8 +241,8 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     for (QWidget *w : {m_progress, error, static_cast<QWidget *>(m_empty), m_listBox, m_blank})
         m_content->addWidget(w);
 
-    for (QWidget *w :
-         {m_offline, m_notice, m_pending, static_cast<QWidget *>(m_refused), m_searchRow, m_selectionHeader, m_bulkBar})
+    for (QWidget *w : {static_cast<QWidget *>(m_syncFailure), m_offline, m_notice, m_pending,
+                       static_cast<QWidget *>(m_refused), m_searchRow, m_selectionHeader, m_bulkBar})
         layout->addWidget(w);
     layout->addWidget(m_content, 1);
 
@@ -364,6 +366,7 @@ void ListPanel::render(const VaultPageView &view)
     m_offline->setVisible(loaded && view.isOffline);
     m_pending->setVisible(loaded && view.pendingWriteCount > 0);
     m_refused->render(loaded ? view.refusedWrites : QList<RefusedWrite>());
+    m_syncFailure->render(loaded ? view.syncFailure : std::exception_ptr());
     m_notice->setVisible(loaded && !view.syncNotices.isEmpty());
     m_searchRow->setVisible(!multi);
     m_selectionHeader->setVisible(multi);

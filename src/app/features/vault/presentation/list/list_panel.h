@@ -17,6 +17,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class RefusedWritesBanner;
+class SyncFailureBanner;
 class QToolButton;
 
 // The middle pane: banners, the search row or the selection header with the bulk bar, and the
@@ -89,6 +90,7 @@ private:
     QWidget *m_pending;
     QLabel *m_pendingText;
     RefusedWritesBanner *m_refused;
+    SyncFailureBanner *m_syncFailure;
     QWidget *m_searchRow;
     QToolButton *m_clearSearch;
     QToolButton *m_compactButton;

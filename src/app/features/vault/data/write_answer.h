@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/network/http_response.h"
+
+#include <QString>
+
+// How a change to an item reads the 2xx answer it got: a change counts as delivered only when
+// the answer is the vault API's own. Anything else (a network's sign-in page, a proxy's notice)
+// means the server never saw the change.
+namespace WriteAnswer {
+
+// Failure codes of a change whose answer was not the server's (texts in the catalogue): the change
+// was kept on this device for the next sync, or nothing was changed.
+inline const QString kUnrecognisedKeptCode = QStringLiteral("write_answer_unrecognised_kept");
+inline const QString kUnrecognisedCode = QStringLiteral("write_answer_unrecognised");
+
+enum class Change {
+    Update,  // the answer is the item's record, under the item's id
+    Create,  // the answer is the new item's record, under an id the server gave it
+    Removal, // trash, restore, delete: an empty answer, or the item's record
+};
+
+// True when `response` is the server's answer to `change` of the item `id`. An empty `id` (a bulk
+// removal) accepts any record.
+bool isServers(const HttpResponse &response, Change change, const QString &id = QString());
+
+} // namespace WriteAnswer

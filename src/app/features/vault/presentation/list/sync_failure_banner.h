@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+#include <exception>
+
+class VaultPageBackend;
+class QLabel;
+class QPushButton;
+
+// Above the item list: why the last sync failed, with a retry, while the vault loaded before
+// stays shown below. Hidden while there is no failure.
+class SyncFailureBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    SyncFailureBanner(VaultPageBackend &backend, QWidget *parent = nullptr);
+
+    void render(const std::exception_ptr &failure);
+
+private:
+    void renderTexts();
+
+    std::exception_ptr m_failure;
+    QLabel *m_icon;
+    QLabel *m_text;
+    QPushButton *m_retry;
+};
