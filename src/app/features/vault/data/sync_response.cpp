@@ -1,55 +1,26 @@
 #include "features/vault/data/sync_response.h"
 
+#include "features/vault/data/parallel_slices.h"
 #include "features/vault/data/sync_response_fields.h"
-
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <atomic>
-#include <exception>
 
 namespace {
 
 constexpr bool kCamelFirst = false;
 constexpr bool kPascalFirst = true;
 
-// A vault's thousands of items are read in slices by the calling thread and helpers from the
-// pool. The caller never waits on a helper that has not started (waiting takes such a helper
-// over), so this cannot lock up a pool whose threads are all busy. The result, and the failure
-// when an item does not read, are those of reading the items one after the other.
+// A vault's thousands of items are read in slices, on the pool's threads as well; the result,
+// and the failure when an item does not read, are those of reading them one after the other.
 QList<CipherItemRaw> readCiphers(const QList<QJsonObject> &objects)
 {
     constexpr qsizetype kSlice = 250;
     if (objects.size() <= kSlice)
         return SyncFieldRead::records<CipherItemRaw>(objects);
-    const qsizetype slices = (objects.size() + kSlice - 1) / kSlice;
     QList<CipherItemRaw> result(objects.size());
-    QList<std::exception_ptr> errors(slices);
     CipherItemRaw *const out = result.data();
-    std::exception_ptr *const failed = errors.data();
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        for (qsizetype slice; (slice = next.fetch_add(1)) < slices;) {
-            try {
-                const qsizetype end = std::min((slice + 1) * kSlice, objects.size());
-                for (qsizetype i = slice * kSlice; i < end; ++i)
-                    out[i] = CipherItemRaw::fromJson(objects.at(i));
-            } catch (...) {
-                failed[slice] = std::current_exception();
-            }
-        }
-    };
-    QList<QFuture<void>> helpers;
-    const qsizetype helperCount = std::min<qsizetype>(slices, QThread::idealThreadCount()) - 1;
-    for (qsizetype i = 0; i < helperCount; ++i)
-        helpers.append(QtConcurrent::run(work));
-    work();
-    for (QFuture<void> &helper : helpers)
-        helper.waitForFinished();
-    for (const std::exception_ptr &error : std::as_const(errors)) {
-        if (error)
-            std::rethrow_exception(error);
-    }
+    runInSlices(objects.size(), kSlice, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            out[i] = CipherItemRaw::fromJson(objects.at(i));
+    });
     return result;
 }
 

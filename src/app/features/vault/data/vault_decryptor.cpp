@@ -5,6 +5,7 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "features/vault/data/cipher_item_decryption.h"
+#include "features/vault/data/parallel_slices.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
 
@@ -109,6 +110,13 @@ QCoro::Task<std::optional<VaultCollection>> VaultDecryptor::decryptCollection(Co
 
 // --- Shells ------------------------------------------------------------------------------------
 
+namespace {
+
+// Names decrypted per slice: enough that scheduling the keys for a slice costs nothing next to it.
+constexpr qsizetype kShellSlice = 500;
+
+} // namespace
+
 QCoro::Task<QList<VaultItemShell>> VaultDecryptor::decryptShells(QList<CipherItemRaw> items,
                                                                  QList<QByteArray> writeExtras,
                                                                  QCoro::Task<void> *beforeStoring)
@@ -141,13 +149,15 @@ QCoro::Task<QList<VaultItemShell>> VaultDecryptor::decryptShells(QList<CipherIte
                 result.changed.append(raw.id);
             }
         }
-        QList<VaultItemShell> fresh;
-        fresh.reserve(stale.size());
-        if (!stale.isEmpty()) {
+        // The names of a big vault are decrypted on the pool's threads too, each slice with
+        // keys scheduled once for it.
+        QList<VaultItemShell> fresh(stale.size());
+        VaultItemShell *const out = fresh.data();
+        runInSlices(stale.size(), kShellSlice, [&](qsizetype begin, qsizetype end) {
             BatchDecryptor decryptor(keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-            for (qsizetype i : std::as_const(stale))
-                fresh.append(decryptShell(items.at(i), decryptor));
-        }
+            for (qsizetype n = begin; n < end; ++n)
+                out[n] = decryptShell(items.at(stale.at(n)), decryptor);
+        });
         // Only the items listed are kept; a later duplicate id replaces an earlier one. The
         // names and addresses decrypted here are kept with their records, so that the full
         // items of the same records take them instead of decrypting them again.

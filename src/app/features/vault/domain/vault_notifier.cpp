@@ -151,11 +151,18 @@ QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, in
     co_return co_await made;
 }
 
+std::chrono::milliseconds VaultNotifier::decryptPublishInterval(qsizetype items)
+{
+    constexpr qsizetype kItemsPerFrame = 10000;
+    return kDecryptPublishInterval * std::max<qsizetype>(1, items / kItemsPerFrame);
+}
+
 struct VaultNotifier::DecryptArrivals
 {
     QList<std::shared_ptr<const VaultItem>> items;
     int done = 0;
     double total = 0;
+    std::chrono::milliseconds interval{};
     std::unique_ptr<ClockTimer> publishTimer; // running while a publish is due
     bool publishing = false;                  // a publishArrivals runs
 };
@@ -175,6 +182,7 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
     // items: the run would grow with the square of the vault.
     auto arrivals = std::make_shared<DecryptArrivals>();
     arrivals->total = ids.size();
+    arrivals->interval = decryptPublishInterval(ids.size());
     QPointer<VaultNotifier> self(this);
     auto decrypting = repository().backgroundDecryptBatch(
         ids, [this, arrivals, generation, self](const QString &, const std::shared_ptr<const VaultItem> &item) {
@@ -184,11 +192,10 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
                 return;
             // The timer belongs to the arrivals; its callback must not keep them alive.
             const std::weak_ptr<DecryptArrivals> weak = arrivals;
-            arrivals->publishTimer =
-                ref().read(clockProvider).startTimer(kDecryptPublishInterval, [self, weak, generation] {
-                    if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
-                        self->publishArrivals(a, generation);
-                });
+            arrivals->publishTimer = ref().read(clockProvider).startTimer(arrivals->interval, [self, weak, generation] {
+                if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
+                    self->publishArrivals(a, generation);
+            });
         });
     co_await decrypting;
     arrivals->publishTimer.reset();

@@ -72,8 +72,14 @@ public:
     QCoro::Task<> discardRefused(qint64 id);
 
     static constexpr std::chrono::seconds kClipboardClearDelay = SecretClipboard::kClearDelay;
-    // The background decryption publishes what arrived at most this often: once a frame.
+    // The background decryption publishes what arrived at most this often: once a frame, and
+    // for a big vault less often (decryptPublishInterval).
     static constexpr std::chrono::milliseconds kDecryptPublishInterval{16};
+    // Every publish costs the page and the search texts a pass over the vault, and a vault's
+    // decryption takes time in proportion to its size: publishing once a frame, the passes
+    // would grow with the square of the vault. The interval grows with the vault instead (a
+    // 100,000-item vault publishes about every 160 ms), so that they grow with it alone.
+    static std::chrono::milliseconds decryptPublishInterval(qsizetype items);
     // From this many items on, a search runs on the worker pool: filtering the whole vault on
     // the UI thread would cost more than a frame per key. The list follows when it is done.
     static constexpr qsizetype kSearchOnWorkerFrom = 2000;

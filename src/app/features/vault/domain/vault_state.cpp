@@ -3,6 +3,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <array>
 
 // What a search compares against, lower-cased once per shell list rather than once per keystroke,
 // together with the views that depend on the shells alone. Shared by every state whose shell
@@ -51,13 +52,55 @@ struct VaultStateLoaded::ItemText
     std::optional<QString> sourceNotes;
 };
 
+namespace {
+
+// One entry per shell, kept in blocks that copies share: the next texts of a background
+// decryption, which replace a chunk's entries, copy the blocks that chunk falls in rather than
+// an entry per shell of the vault on every publish. A copy is changed on one thread only.
+template<typename T>
+class SharedBlocks
+{
+public:
+    static constexpr size_t kBlockSize = 512;
+
+    size_t size() const { return m_size; }
+    void resize(size_t size)
+    {
+        m_size = size;
+        m_blocks.assign((size + kBlockSize - 1) / kBlockSize, nullptr);
+    }
+    const T &operator[](size_t i) const
+    {
+        static const T none{};
+        const std::shared_ptr<Block> &block = m_blocks[i / kBlockSize];
+        return block ? (*block)[i % kBlockSize] : none;
+    }
+    void set(size_t i, T value)
+    {
+        std::shared_ptr<Block> &block = m_blocks[i / kBlockSize];
+        // A block no other copy holds is this copy's own.
+        if (!block)
+            block = std::make_shared<Block>();
+        else if (block.use_count() > 1)
+            block = std::make_shared<Block>(*block);
+        (*block)[i % kBlockSize] = std::move(value);
+    }
+
+private:
+    using Block = std::array<T, kBlockSize>;
+    std::vector<std::shared_ptr<Block>> m_blocks;
+    size_t m_size = 0;
+};
+
+} // namespace
+
 // The decrypted items' texts in the order of a ShellTexts' shells (none where an item is not
 // decrypted yet). Shared by every state with the same shells and the same decrypted items.
 struct VaultStateLoaded::ItemTexts
 {
     std::shared_ptr<ShellTexts> shellTexts;
     VaultItemMap fullItems; // the map these texts belong to
-    std::vector<std::shared_ptr<const ItemText>> entries;
+    SharedBlocks<std::shared_ptr<const ItemText>> entries;
 };
 
 struct VaultStateLoaded::TextCache
@@ -262,7 +305,7 @@ void VaultStateLoaded::PreparedItems::run()
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             const QString &id = m_items.at(i)->id;
             for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
-                t->entries[size_t(*it)] = m_texts.at(i);
+                t->entries.set(size_t(*it), m_texts.at(i));
         }
         m_itemTexts = t;
     }
@@ -441,7 +484,7 @@ std::shared_ptr<const VaultStateLoaded::ItemTexts> VaultStateLoaded::assembleIte
         if (full == fullItems.cend())
             continue;
         std::shared_ptr<const ItemText> text = known.value(full.key());
-        t->entries[size_t(i)] = text && isTextOf(*text, *full) ? std::move(text) : makeItemText(*full);
+        t->entries.set(size_t(i), text && isTextOf(*text, *full) ? std::move(text) : makeItemText(*full));
     }
     return t;
 }
@@ -470,7 +513,7 @@ const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
         for (qsizetype i = 0; i < m_shells.size(); ++i) {
             const auto full = m_fullItems.constFind(m_shells[i].id);
             if (full != m_fullItems.cend())
-                t->entries[size_t(i)] = itemText(*full);
+                t->entries.set(size_t(i), itemText(*full));
         }
         cached = t;
     }

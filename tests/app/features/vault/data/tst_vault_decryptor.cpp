@@ -103,6 +103,37 @@ private Q_SLOTS:
         QCOMPARE(await(m_decryptor->decryptFull("not-listed")), std::nullopt);
     }
 
+    // A big answer's names are decrypted in slices on several threads: the shells still come in
+    // the answer's order, each under its own record's name, also when only some records changed
+    // since the last answer and the rest come from the cache.
+    void aBigAnswerKeepsItsOrder()
+    {
+        const QList<VaultItemShell> small = shellsOf(m_answer);
+        const qsizetype copies = 20; // thousands of records: several slices
+        Answer big;
+        big.response = m_answer.response;
+        big.response.ciphers.clear();
+        for (qsizetype copy = 0; copy < copies; ++copy) {
+            for (qsizetype i = 0; i < m_answer.response.ciphers.size(); ++i) {
+                CipherItemRaw raw = m_answer.response.ciphers.at(i);
+                raw.id += QStringLiteral("-%1").arg(copy);
+                big.response.ciphers.append(raw);
+                big.writeExtras.append(m_answer.writeExtras.at(i));
+            }
+        }
+        const auto expectOrder = [&](const QList<VaultItemShell> &shells) {
+            QCOMPARE(shells.size(), big.response.ciphers.size());
+            for (qsizetype i = 0; i < shells.size(); ++i) {
+                QCOMPARE(shells.at(i).id, big.response.ciphers.at(i).id);
+                QCOMPARE(shells.at(i).name, small.at(i % small.size()).name);
+            }
+        };
+        expectOrder(shellsOf(big));
+        for (qsizetype i = 0; i < big.response.ciphers.size(); i += 3)
+            big.response.ciphers[i].revisionDate = QStringLiteral("2030-01-01T00:00:00.000Z");
+        expectOrder(shellsOf(big));
+    }
+
     // A write's result stands in the caches until the item's record changes or the write drops it;
     // a dropped item is decrypted again from its record.
     void writesChangeTheCachesTheyTouch()
