@@ -1,8 +1,8 @@
 #include "core/widgets/app_logo.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/theme_binding.h"
 
-#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -45,19 +45,16 @@ AppLogo::AppLogo(double size, bool showMakerMark, QWidget *parent)
     layout->setSpacing(0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     rebuild();
+    // From the event loop: deleting the old parts while the application restyles its widgets
+    // pulled them from under that walk, which crashed or left the pages after them in the old
+    // colours.
+    onThemeSwitch(this, [this] { rebuild(); });
 }
 
 QString AppLogo::makerMarkAssetFor(bool dark)
 {
     return dark ? QStringLiteral(":/assets/images/brenholt_dark.jpg")
                 : QStringLiteral(":/assets/images/brenholt_light.png");
-}
-
-void AppLogo::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange)
-        rebuild();
-    QWidget::changeEvent(event);
 }
 
 void AppLogo::rebuild()

@@ -12,9 +12,6 @@ public:
     double logoSize() const { return m_size; }
     static QString makerMarkAssetFor(bool dark);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void rebuild();
 
