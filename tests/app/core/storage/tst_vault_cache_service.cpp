@@ -419,6 +419,25 @@ private Q_SLOTS:
         QCOMPARE(sqlite("SELECT kind || ':' || id FROM rows ORDER BY kind"), QStringLiteral("0:a\n1:f"));
     }
 
+    // A damaged cache an earlier version set aside holds a cached vault: it is wiped with its
+    // companion files (at a rebuild, and at sign-out), and the outbox stays.
+    void damagedCopyIsWiped()
+    {
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        await(cache.enqueueWrite("kept", QJsonObject{{"name", "queued"}}));
+        QDir().mkpath(QFileInfo(VaultCacheService::damagedCopyPath()).absolutePath());
+        for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(VaultCacheService::damagedCopyPath() + suffix);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("an older account's cached vault");
+        }
+        await(VaultCacheService::wipeDamagedCopy());
+        QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
+        QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath() + "-wal"));
+        QCOMPARE(await(cache.countPendingWrites()), 1);
+    }
+
     // Queued writes and the answer outlive the service, also across the change of a file kept
     // with a rollback journal to write-ahead logging; closed, the cache is one plain file again.
     void reopenKeepsQueueAndAnswer_data()
