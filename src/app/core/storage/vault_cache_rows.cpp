@@ -14,8 +14,6 @@
 #include <QJsonDocument>
 #include <QSet>
 
-#include <algorithm>
-
 #include <sqlite3.h>
 
 namespace {
@@ -276,17 +274,6 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
                            .toJson(QJsonDocument::Compact);
         merged.kept.append(std::move(row));
     }
-    // A pending change of an item stored nowhere (a create, its row lost with a damaged file).
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const bool shown = std::any_of(merged.kept.cbegin(), merged.kept.cend(), [&](const StoredRow &row) {
-            return row.kind == StoredRowKind::Item && row.id == it.key();
-        });
-        if (!shown && layOver && !listed.contains({int(StoredRowKind::Item), it.key()})) {
-            QJsonObject item = layOver(QJsonObject(), it.value());
-            item.insert(QStringLiteral("id"), it.key());
-            merged.kept.append(CachedAnswerRows::row(StoredRowKind::Item, item));
-        }
-    }
     {
         // The server's items replace what changes this device delivered before the request.
         const std::lock_guard lock(m_notesLock);
@@ -401,11 +388,6 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
                         continue;
                     row.json = QJsonDocument(layOver(QJsonDocument::fromJson(row.json).object(), records.take(row.id)))
                                    .toJson(QJsonDocument::Compact);
-                }
-                for (auto it = records.cbegin(); it != records.cend(); ++it) {
-                    QJsonObject item = layOver(QJsonObject(), it.value());
-                    item.insert(QStringLiteral("id"), it.key());
-                    rows.append(CachedAnswerRows::row(StoredRowKind::Item, item));
                 }
             }
             return CachedAnswerRows::assemble(rest, rows);

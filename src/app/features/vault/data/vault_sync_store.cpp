@@ -298,6 +298,7 @@ QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString ac
         options.headers = VaultApiClient::authHeaders(accessToken);
         std::optional<QString> refusal;
         bool stop = false;
+        bool answered = false;
         QJsonObject answer;
         if (update) {
             // Should its answer be lost, the next sync compares instead of sending it again.
@@ -324,6 +325,12 @@ QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString ac
                 stop = true;
             else
                 refusal = refusedWriteAction(e);
+            // Answered without being carried out: nothing to compare, it goes out again as it is.
+            answered = stop && e.response();
+        }
+        if (answered) {
+            QCoro::Task<void> unmarked = m_cache.requeueWrite(write.id, write.cipherId, write.payloadJson);
+            co_await unmarked;
         }
         if (stop)
             break;

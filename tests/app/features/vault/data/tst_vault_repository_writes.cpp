@@ -440,8 +440,8 @@ private Q_SLOTS:
     }
 
     // An update that reached the server but whose answer never came may or may not be stored:
-    // it is kept in the queue and sent again, to the same address, by the next sync; the other
-    // address hears nothing of it.
+    // it is kept in the queue, and the next sync compares it with the server's item; not stored,
+    // it is sent again, to the same address; the other address hears nothing of it.
     void anUpdateWhoseAnswerNeverCameIsQueuedNotSentElsewhere()
     {
         await(m_repo->sync());
@@ -466,7 +466,7 @@ private Q_SLOTS:
         m_env.server->clearRequests();
         await(repo->sync());
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
-        QCOMPARE(m_env.server->requests().first().method, QByteArray("PUT"));
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kActiveItem), 1);
         QVERIFY(external.requests().isEmpty());
     }
 

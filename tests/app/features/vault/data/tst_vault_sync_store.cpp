@@ -54,7 +54,12 @@ private Q_SLOTS:
         m_env.server->setSyncAnswer(answer);
         const SyncResult synced = await(m_store->sync());
         QVERIFY(!synced.isOffline);
-        QCOMPARE(await(m_env.cache->loadRawSync()), std::optional<QString>(QString::fromUtf8(answer)));
+        // Kept as rows: the answer again, lists without rows left out.
+        QJsonObject received = QJsonDocument::fromJson(answer).object();
+        for (const QString &list : {QStringLiteral("ciphers"), QStringLiteral("folders"), QStringLiteral("collections")})
+            if (received.value(list).toArray().isEmpty())
+                received.remove(list);
+        QCOMPARE(QJsonDocument::fromJson(await(m_env.cache->loadRawSync())->toUtf8()).object(), received);
         const QJsonArray ciphers = QJsonDocument::fromJson(answer).object()["ciphers"].toArray();
         QCOMPARE(synced.shells.size(), ciphers.size());
         int carried = 0;
