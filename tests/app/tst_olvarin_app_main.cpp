@@ -63,7 +63,8 @@ private Q_SLOTS:
                      QStringLiteral("Auf dem Sitzungsbus antwortet kein Secret Service (etwa gnome-keyring), und "
                                     "Olvarin bewahrt seine Geheimnisse nur im Schlüsselbund des Systems auf."));
         QTimer::singleShot(0, box, [box]() { box->done(QMessageBox::Close); });
-        QTimer::singleShot(5000, qApp, []() { QCoreApplication::exit(3); }); // guard
+        // Only a net should the box never finish: long enough that no load trips it.
+        QTimer::singleShot(120000, qApp, []() { QCoreApplication::exit(3); });
         QCOMPARE(QApplication::exec(), 1);
     }
 };
