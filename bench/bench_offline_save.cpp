@@ -10,7 +10,8 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/vault_repository.h"
+#include "core/config/server_config.h"
+#include "features/vault/data/server_vault_repository.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -86,7 +87,7 @@ struct SaveSetup
     VaultCryptoService crypto;
     ThreadPoolWorkerRunner workers;
     std::optional<ServerConfig> config;
-    std::unique_ptr<VaultRepository> repository;
+    std::unique_ptr<ServerVaultRepository> repository;
 
     explicit SaveSetup(int items)
     {
@@ -101,8 +102,8 @@ struct SaveSetup
         cache = std::make_unique<VaultCacheService>(*dbCrypto);
         config = ServerConfig(server.baseUrl(), std::nullopt);
         crypto.setMasterKey(SecureBytes::fromByteArray(vault.masterKey));
-        repository = std::make_unique<VaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
-                                                       saveAnswerWorkers());
+        repository = std::make_unique<ServerVaultRepository>([this] { return config; }, *storage, crypto, *cache,
+                                                             workers, saveAnswerWorkers());
         awaitTask(repository->sync(), 600000);
     }
 };
@@ -146,8 +147,20 @@ void BM_SaveOneItemQueued(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveOneItemOnline)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveOneItemQueued)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveOneItemOnline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SaveOneItemQueued)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {

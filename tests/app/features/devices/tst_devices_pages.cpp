@@ -168,7 +168,7 @@ private Q_SLOTS:
         phone.insert("name", name);
         f.server.setDevices({here, phone});
         f.open();
-        for (const QString id : {QStringLiteral("here"), QStringLiteral("phone")}) {
+        for (const QString &id : {QStringLiteral("here"), QStringLiteral("phone")}) {
             QWidget *card = f.card(id);
             auto *label = card->findChild<QLabel *>("deviceName");
             QTRY_VERIFY2(label->width() > card->width() / 2,
