@@ -327,7 +327,7 @@ void TestStandalonePages::formsStandOnTheCardsOfTheOtherScreens()
         if (!card)
             return QColor();
         const QImage shot = root.grab().toImage();
-        return shot.pixelColor((card->mapTo(&root, QPoint(card->width() / 2, 6)) * shot.devicePixelRatio()).toPoint());
+        return shot.pixelColor(card->mapTo(&root, QPoint(card->width() / 2, 6)) * shot.devicePixelRatio());
     };
     QColor fill;
     if (login) {
