@@ -17,7 +17,7 @@ class TestOlvarinAppMain : public QObject
 private Q_SLOTS:
     // The box speaks the language chosen in the settings, else the system's (German here, see
     // main()), its button included, and Qt's own words follow it before any window shows. A
-    // Portuguese choice gets no Brazilian Qt words.
+    // Portuguese choice gets the catalogue's words for Qt's own texts, never Brazilian ones.
     void withoutSecretServiceItExplainsAndEndsWithOne_data()
     {
         QTest::addColumn<QString>("stored");
@@ -35,7 +35,7 @@ private Q_SLOTS:
         QTest::newRow("chosen Portuguese") << "pt"
                                            << "Não é possível iniciar o Olvarin."
                                            << "Fechar"
-                                           << "Cancel";
+                                           << "Cancelar";
     }
     void withoutSecretServiceItExplainsAndEndsWithOne()
     {

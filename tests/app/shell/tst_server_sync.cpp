@@ -74,17 +74,20 @@ private Q_SLOTS:
         QTRY_COMPARE(server.count("GET", kSync), 2);
         syncButton(app)->click();
         QTest::qWait(200);
+        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
         hold->release();
-        QTRY_VERIFY(isLoaded(app));
+        // A loaded vault stays loaded while it syncs: joining the running sync (no event has
+        // been handled since the release, so it still runs) is how its end is seen.
+        awaitTask(vault.sync());
+        QVERIFY(isLoaded(app));
         QCOMPARE(server.count("GET", kSync), 2);
 
         // After a save, the next sync asks the server again.
-        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
         awaitTask(vault.createCipher(VaultItem{.name = QStringLiteral("Bank")}));
         QCOMPARE(server.count("POST", QStringLiteral("/api/ciphers")), 1);
-        syncButton(app)->click();
-        QTRY_COMPARE(server.count("GET", kSync), 3);
-        QTRY_VERIFY(isLoaded(app));
+        awaitTask(vault.sync());
+        QCOMPARE(server.count("GET", kSync), 3);
+        QVERIFY(isLoaded(app));
 
         // A lock while syncs wait for one answer: none of them publishes.
         hold = std::make_shared<TestHttpHold>();

@@ -187,14 +187,14 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
 {
     // Opening the cache takes over a queue an older version kept there.
     db();
-    QCoro::Task<void> queued = m_workers.run([this, key = m_crypto.keyCopy(), cipherId, payloadJson, action,
-                                              sentJson, owner = m_owner] {
-        const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson));
-        const std::optional<QString> sent = sentJson.isEmpty() ? std::nullopt
-                                                               : std::optional(DbCryptoService::encryptWith(
-                                                                     key, QString::fromUtf8(sentJson)));
-        upsertRow(outbox(), owner, cipherId, action, blob, sent, outboxNow());
-    });
+    QCoro::Task<void> queued = m_workers.run(
+        [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, owner = m_owner] {
+            const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson));
+            const std::optional<QString> sent = sentJson.isEmpty() ? std::nullopt
+                                                                   : std::optional(DbCryptoService::encryptWith(
+                                                                       key, QString::fromUtf8(sentJson)));
+            upsertRow(outbox(), owner, cipherId, action, blob, sent, outboxNow());
+        });
     co_await queued;
 }
 

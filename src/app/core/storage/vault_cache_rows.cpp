@@ -133,8 +133,7 @@ void VaultCacheService::readChangeCount(sqlite3 *db)
     const quint64 stored = select.step() ? quint64(select.integer(0)) : 0;
     // Never back: a sync's mark of this run must stay below every later change.
     quint64 current = m_changes.load();
-    while (stored > current && !m_changes.compare_exchange_weak(current, stored)) {
-    }
+    while (stored > current && !m_changes.compare_exchange_weak(current, stored)) {}
 }
 
 QHash<QString, QJsonObject> VaultCacheService::pendingRecords(const SecureBytes &key, const QString &owner)
@@ -145,8 +144,8 @@ QHash<QString, QJsonObject> VaultCacheService::pendingRecords(const SecureBytes 
     select.bind(1, owner);
     while (select.step()) {
         try {
-            const QJsonDocument doc =
-                QJsonDocument::fromJson(DbCryptoService::decryptWith(key, select.text(1)).toUtf8());
+            const QJsonDocument doc = QJsonDocument::fromJson(
+                DbCryptoService::decryptWith(key, select.text(1)).toUtf8());
             if (doc.isObject())
                 records.insert(select.text(0), doc.object());
         } catch (const std::exception &) {
@@ -283,13 +282,13 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
 }
 
 QCoro::Task<VaultCacheService::Merged> VaultCacheService::mergeAnswer(CachedAnswerRows answer, quint64 requestMark,
-                                                                     LayOver layOver)
+                                                                      LayOver layOver)
 {
     db();
-    QCoro::Task<Merged> merging = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner,
-                                                 answer = std::move(answer), requestMark, layOver] {
-        return mergeRows(key, owner, answer, requestMark, layOver);
-    });
+    QCoro::Task<Merged> merging = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, answer = std::move(answer), requestMark, layOver] {
+            return mergeRows(key, owner, answer, requestMark, layOver);
+        });
     Merged merged = co_await merging;
     checkpointLater();
     co_return merged;
@@ -337,8 +336,8 @@ std::optional<QByteArray> VaultCacheService::convertLegacyAnswer(const SecureByt
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOver)
 {
     db();
-    QCoro::Task<std::optional<QByteArray>> loading =
-        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, layOver]() -> std::optional<QByteArray> {
+    QCoro::Task<std::optional<QByteArray>> loading = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, layOver]() -> std::optional<QByteArray> {
             sqlite3 *handle = db();
             QByteArray rest;
             for (int attempt = 0;; ++attempt) {
@@ -401,8 +400,8 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
 QCoro::Task<std::optional<QByteArray>> VaultCacheService::readRow(StoredRowKind kind, QString id)
 {
     db();
-    QCoro::Task<std::optional<QByteArray>> reading =
-        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind, id] {
+    QCoro::Task<std::optional<QByteArray>> reading = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, kind, id] {
             return readRowJson(db(), key, owner, int(kind), id);
         });
     co_return co_await reading;
@@ -412,8 +411,8 @@ QCoro::Task<void> VaultCacheService::editRow(StoredRowKind kind, QString id, Row
 {
     db();
     const quint64 change = nextChange();
-    QCoro::Task<void> editing =
-        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind, id, edit = std::move(edit), change] {
+    QCoro::Task<void> editing = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, kind, id, edit = std::move(edit), change] {
             sqlite3 *handle = db();
             std::optional<QJsonObject> before;
             if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
@@ -434,33 +433,33 @@ QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
 {
     db();
     const quint64 change = nextChange();
-    QCoro::Task<void> editing =
-        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind, edit = std::move(edit), change] {
-            sqlite3 *handle = db();
-            QList<StoredRow> changedRows;
-            {
-                RowStatement select(handle, "SELECT id, blob FROM rows WHERE owner = ?1 AND kind = ?2");
-                select.bind(1, owner).bind(2, qint64(kind));
-                while (select.step()) {
-                    std::optional<QJsonObject> before;
-                    try {
-                        before = QJsonDocument::fromJson(DbCryptoService::decryptWith(key, select.text(1)).toUtf8())
-                                     .object();
-                    } catch (const std::exception &) {
-                        continue;
-                    }
-                    if (const std::optional<QJsonObject> after = edit(before)) {
-                        StoredRow row = CachedAnswerRows::row(kind, *after);
-                        row.id = select.text(0);
-                        changedRows.append(std::move(row));
-                    }
+    QCoro::Task<void> editing = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind,
+                                               edit = std::move(edit), change] {
+        sqlite3 *handle = db();
+        QList<StoredRow> changedRows;
+        {
+            RowStatement select(handle, "SELECT id, blob FROM rows WHERE owner = ?1 AND kind = ?2");
+            select.bind(1, owner).bind(2, qint64(kind));
+            while (select.step()) {
+                std::optional<QJsonObject> before;
+                try {
+                    before =
+                        QJsonDocument::fromJson(DbCryptoService::decryptWith(key, select.text(1)).toUtf8()).object();
+                } catch (const std::exception &) {
+                    continue;
+                }
+                if (const std::optional<QJsonObject> after = edit(before)) {
+                    StoredRow row = CachedAnswerRows::row(kind, *after);
+                    row.id = select.text(0);
+                    changedRows.append(std::move(row));
                 }
             }
-            Transaction transaction(handle);
-            for (const StoredRow &row : std::as_const(changedRows))
-                putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
-            transaction.commit();
-        });
+        }
+        Transaction transaction(handle);
+        for (const StoredRow &row : std::as_const(changedRows))
+            putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
+        transaction.commit();
+    });
     co_await editing;
 }
 
@@ -487,29 +486,28 @@ QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRo
 {
     db();
     const quint64 change = nextChange();
-    QCoro::Task<void> settling =
-        m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, kind, id, edit, change] {
-            sqlite3 *handle = db();
-            if (edit) {
-                std::optional<QJsonObject> before;
-                if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
-                    before = QJsonDocument::fromJson(*json).object();
-                if (const std::optional<QJsonObject> after = edit(before)) {
-                    StoredRow row = CachedAnswerRows::row(kind, *after);
-                    if (row.id.isEmpty())
-                        row.id = id;
-                    putRow(handle, owner, row, change,
-                           QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
-                    noteDelivered(row);
-                    // Kept under the server's id: the one this client made up goes.
-                    if (row.id != id)
-                        deleteRow(handle, owner, int(kind), id);
-                }
+    QCoro::Task<void> settling = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, kind, id,
+                                                edit, change] {
+        sqlite3 *handle = db();
+        if (edit) {
+            std::optional<QJsonObject> before;
+            if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
+                before = QJsonDocument::fromJson(*json).object();
+            if (const std::optional<QJsonObject> after = edit(before)) {
+                StoredRow row = CachedAnswerRows::row(kind, *after);
+                if (row.id.isEmpty())
+                    row.id = id;
+                putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
+                noteDelivered(row);
+                // Kept under the server's id: the one this client made up goes.
+                if (row.id != id)
+                    deleteRow(handle, owner, int(kind), id);
             }
-            // After the row: a crash in between leaves the change marked sent, which the next sync
-            // settles by comparing.
-            RowStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
-            remove.bind(1, outboxId).run();
-        });
+        }
+        // After the row: a crash in between leaves the change marked sent, which the next sync
+        // settles by comparing.
+        RowStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
+        remove.bind(1, outboxId).run();
+    });
     co_await settling;
 }

@@ -78,9 +78,9 @@ void VaultCacheService::setOwner(const QString &owner)
     m_owner = owner;
     if (owner.isEmpty())
         return;
-    for (const char *sql : {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''",
-                            "UPDATE rows SET owner = ?1 WHERE owner = ''",
-                            "UPDATE answer_rest SET owner = ?1 WHERE owner = ''"}) {
+    for (const char *sql :
+         {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''", "UPDATE rows SET owner = ?1 WHERE owner = ''",
+          "UPDATE answer_rest SET owner = ?1 WHERE owner = ''"}) {
         Statement adopt(db(), sql);
         adopt.bind(1, owner).step();
     }
@@ -195,9 +195,7 @@ sqlite3 *VaultCacheService::db()
 QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
 {
     // Jobs already queued use the handles: they end first, and the handles with them.
-    QCoro::Task<void> closing = m_workers.run([this] {
-        sqlite3_close_v2(std::exchange(m_db, nullptr));
-    });
+    QCoro::Task<void> closing = m_workers.run([this] { sqlite3_close_v2(std::exchange(m_db, nullptr)); });
     co_await closing;
     if (m_shutDown)
         throw StateError(QStringLiteral("Vault cache closed"));
@@ -222,10 +220,10 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
             throw DetailedException(kCacheStorageFailure, QStringLiteral("cannot remove the damaged %1").arg(file));
     }
     db();
-    qCWarning(lcVaultCache).noquote() << "damaged sync cache wiped and made anew; the outbox is kept"
-                                      << (rebuilt.writesKept ? QStringLiteral("(%1 older queued writes taken over)")
-                                                                   .arg(rebuilt.writesKept)
-                                                             : QString());
+    qCWarning(lcVaultCache).noquote()
+        << "damaged sync cache wiped and made anew; the outbox is kept"
+        << (rebuilt.writesKept ? QStringLiteral("(%1 older queued writes taken over)").arg(rebuilt.writesKept)
+                               : QString());
     co_return rebuilt;
 }
 
@@ -233,7 +231,6 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
 // them; the log then starts over instead of growing by an answer per sync.
 void VaultCacheService::checkpointLater()
 {
-    m_workers.runDetached([handle = m_db] {
-        sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    });
+    m_workers.runDetached(
+        [handle = m_db] { sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); });
 }

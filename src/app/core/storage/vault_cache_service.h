@@ -112,8 +112,7 @@ public:
     QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson);
     // The same under another action than "update"; `sentJson`, when given, is the record as it
     // went out with no answer back.
-    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson, QString action,
-                                   QByteArray sentJson = {});
+    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson, QString action, QByteArray sentJson = {});
     // Records that the row's change is going out now as `sentJson`: should its answer be lost,
     // the next sync settles it by comparing instead of sending it again.
     QCoro::Task<void> markQueuedWriteSent(qint64 id, QByteArray sentJson);
@@ -159,8 +158,8 @@ private:
     void readChangeCount(sqlite3 *db);
     quint64 nextChange();
     // On the cache's thread.
-    Merged mergeRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer,
-                     quint64 requestMark, const LayOver &layOver);
+    Merged mergeRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer, quint64 requestMark,
+                     const LayOver &layOver);
     std::optional<QByteArray> convertLegacyAnswer(const SecureBytes &key, const QString &owner);
     // The outbox's pending records of the owner, by item id.
     QHash<QString, QJsonObject> pendingRecords(const SecureBytes &key, const QString &owner);

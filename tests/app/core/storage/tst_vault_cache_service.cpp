@@ -352,17 +352,17 @@ private Q_SLOTS:
         await(cache.enqueueWrite(QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
         await(cache.editRow(StoredRowKind::Item, QStringLiteral("created"), set("created after")));
 
-        const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}},
-                                                        QJsonObject{{"id", "b"}, {"v", "server"}},
-                                                        QJsonObject{{"id", "c"}, {"v", "server"}}}}};
+        const QJsonObject answer{
+            {"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}}, QJsonObject{{"id", "b"}, {"v", "server"}},
+                                   QJsonObject{{"id", "c"}, {"v", "server"}}}}};
         const VaultCacheService::LayOver layOver = [](const QJsonObject &item, const QJsonObject &record) {
             QJsonObject shown = item;
             for (auto it = record.constBegin(); it != record.constEnd(); ++it)
                 shown.insert(it.key(), it.value());
             return shown;
         };
-        const VaultCacheService::Merged merged =
-            await(cache.mergeAnswer(CachedAnswerRows::split(answer), mark, layOver));
+        const VaultCacheService::Merged merged = await(
+            cache.mergeAnswer(CachedAnswerRows::split(answer), mark, layOver));
         QMap<QString, QString> kept;
         for (const StoredRow &row : merged.kept)
             kept.insert(row.id, QJsonDocument::fromJson(row.json).object().value("v").toString());
@@ -381,10 +381,8 @@ private Q_SLOTS:
         await(cache.removeQueuedWrite(await(cache.loadWriteQueue()).first().id));
         await(cache.mergeAnswer(CachedAnswerRows::split(answer), cache.changeMark(), layOver));
         stored.clear();
-        for (const QJsonValue &item : QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8())
-                                          .object()
-                                          .value("ciphers")
-                                          .toArray())
+        for (const QJsonValue &item :
+             QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object().value("ciphers").toArray())
             stored.insert(item["id"].toString(), item["v"].toString());
         QCOMPARE(stored, (QMap<QString, QString>{{"a", "server"}, {"b", "server"}, {"c", "server"}}));
     }
@@ -402,10 +400,14 @@ private Q_SLOTS:
                "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
                "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
                "owner TEXT NOT NULL DEFAULT '');"
-               "INSERT INTO sync_cache VALUES (1, '" + answer + "', 'then', 'me');"
-               "INSERT INTO write_queue (cipher_id, action, payload_json, created_at, owner) "
-               "VALUES ('a', 'update', '" + queued + "', 't', 'me');"
-               "PRAGMA user_version = 3;");
+               "INSERT INTO sync_cache VALUES (1, '"
+               + answer
+               + "', 'then', 'me');"
+                 "INSERT INTO write_queue (cipher_id, action, payload_json, created_at, owner) "
+                 "VALUES ('a', 'update', '"
+               + queued
+               + "', 't', 'me');"
+                 "PRAGMA user_version = 3;");
         VaultCacheService cache(*c);
         cache.setOwner(QStringLiteral("me"));
         const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
@@ -514,8 +516,9 @@ private Q_SLOTS:
                "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL);"
                "INSERT INTO sync_cache SELECT id, raw_json, synced_at FROM s;"
                "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) VALUES ('legacy', 'update', '"
-               + queued + "', 't');"
-               "DROP TABLE s; PRAGMA user_version = 2;");
+               + queued
+               + "', 't');"
+                 "DROP TABLE s; PRAGMA user_version = 2;");
         QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("1"));
         QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
 

@@ -164,7 +164,8 @@ private Q_SLOTS:
                 const QLabel *token = sheet->findChild<QLabel *>("monospaceBox");
                 // Copied only by its button: a selection would outlive the clipboard's clearing.
                 tokenShown = token->text() == QStringLiteral("invite-token-XYZ")
-                             && !(token->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+                             && !(token->textInteractionFlags()
+                                  & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
                 sheet->accept();
             });
         });

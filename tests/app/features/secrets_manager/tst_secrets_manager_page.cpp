@@ -195,7 +195,8 @@ private Q_SLOTS:
         QCOMPARE(reveal->toolTip(), QStringLiteral("Hide"));
         // A selection would go to the X11 primary selection, which the clipboard service never
         // empties: the copy button is the one way out.
-        QCOMPARE(value->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard), Qt::TextInteractionFlags());
+        QCOMPARE(value->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard),
+                 Qt::TextInteractionFlags());
     }
 
     // A secret's value and a machine account's token leave the clipboard as a vault password
@@ -469,7 +470,8 @@ private Q_SLOTS:
             posts.first().json().object(),
             (QJsonObject{{"Name", "deploy"}, {"ProjectIds", QJsonArray{"A", "B"}}, {"ExpiresAt", QJsonValue::Null}}));
         QVERIFY(token->findChild<QLabel *>("tokenText")->text().startsWith("vexa_sm_"));
-        QCOMPARE(token->findChild<QLabel *>("tokenText")->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard),
+        QCOMPARE(token->findChild<QLabel *>("tokenText")->textInteractionFlags()
+                     & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard),
                  Qt::TextInteractionFlags()); // copied only by its button
         token->findChild<QPushButton *>("understoodButton")->click();
     }

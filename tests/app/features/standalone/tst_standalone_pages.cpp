@@ -321,11 +321,11 @@ void TestStandalonePages::formsStandOnTheCardsOfTheOtherScreens()
     AppTheme::apply(qApp, dark);
     StandaloneTestEnv env;
     const auto cardFill = [](QWidget *page, QWidget &root) {
-        QWidget *card = page->findChild<StandalonePasswordField *>("passwordField");
-        while (card && !qobject_cast<QFrame *>(card))
-            card = card->parentWidget();
+        page->resize(root.size());
+        auto *card = page->findChild<QFrame *>("formCard");
         if (!card)
             return QColor();
+        QTest::qWait(50);
         const QImage shot = root.grab().toImage();
         return shot.pixelColor(card->mapTo(&root, QPoint(card->width() / 2, 6)) * shot.devicePixelRatio());
     };

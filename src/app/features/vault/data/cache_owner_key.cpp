@@ -102,8 +102,8 @@ QString accountIdOfAccessToken(const QString &accessToken)
     QByteArray encoded = parts.at(1).toLatin1();
     while (encoded.size() % 4 != 0)
         encoded.append('=');
-    const auto payload = QByteArray::fromBase64Encoding(
-        encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto payload = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64UrlEncoding
+                                                                     | QByteArray::AbortOnBase64DecodingErrors);
     if (!payload)
         return {};
     const QJsonValue subject = QJsonDocument::fromJson(*payload).object().value(QLatin1String("sub"));

@@ -82,8 +82,7 @@ private:
     QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,
                                   ItemChange change);
     // One row of the offline store changed in one job of its writer; a failure leaves it as it was.
-    QCoro::Task<void> editOfflineRow(const char *what, StoredRowKind kind, QString id,
-                                     VaultCacheService::RowEdit edit);
+    QCoro::Task<void> editOfflineRow(const char *what, StoredRowKind kind, QString id, VaultCacheService::RowEdit edit);
     // A folder as the server answered it.
     QCoro::Task<void> keepFolderInOfflineCopy(QJsonObject answer);
     // A folder or collection gone, and with it every item's mention of it.

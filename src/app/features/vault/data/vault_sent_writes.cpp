@@ -87,12 +87,14 @@ QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows 
                     break;
                 }
             }
-        } else if (const StoredRow *row = byId.value(write.cipherId); row && holds(cipherStringsOf(row->json), record)) {
+        } else if (const StoredRow *row = byId.value(write.cipherId);
+                   row && holds(cipherStringsOf(row->json), record)) {
             found = row;
         }
         if (found) {
             settlement.item = {found->id, found->revision};
-            settlement.outcome = write.payloadJson == write.sentJson ? Outcome::Delivered : Outcome::DeliveredThenEdited;
+            settlement.outcome = write.payloadJson == write.sentJson ? Outcome::Delivered
+                                                                     : Outcome::DeliveredThenEdited;
         }
         result.append(settlement);
     }

@@ -150,8 +150,8 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
     // Stored before anything of it is shown: a failed write fails the sync with nothing taken in.
     const QString key = *userKey;
     QCoro::Task<void> savedKey = m_storage.saveVaultProfileKey(key);
-    QCoro::Task<VaultCacheService::Merged> merging =
-        m_cache.mergeAnswer(std::exchange(answer.rows, {}), requestMark, pendingLayOver());
+    QCoro::Task<VaultCacheService::Merged> merging = m_cache.mergeAnswer(std::exchange(answer.rows, {}), requestMark,
+                                                                         pendingLayOver());
     const VaultCacheService::Merged merged = co_await merging;
     co_await savedKey;
     applyStoredRows(answer, merged);
@@ -309,14 +309,15 @@ QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString ac
             // The record goes out as it was queued, keys in their order.
             HttpResponse response;
             if (update) {
-                response = co_await client.send(VaultApiClient::jsonRequest(accessToken, "PUT", path, write.payloadJson));
+                response = co_await client.send(
+                    VaultApiClient::jsonRequest(accessToken, "PUT", path, write.payloadJson));
                 answer = QJsonDocument::fromJson(response.body).object();
             } else if (write.action == QLatin1String("delete")) {
                 response = co_await client.deleteJson(path, {}, options);
             }
             // Not the server's answer: this change and the ones after it wait for the next sync.
-            stop = !WriteAnswer::isServers(response, update ? WriteAnswer::Change::Update : WriteAnswer::Change::Removal,
-                                           write.cipherId);
+            stop = !WriteAnswer::isServers(
+                response, update ? WriteAnswer::Change::Update : WriteAnswer::Change::Removal, write.cipherId);
             if (stop)
                 qCWarning(lcVaultRepo).noquote() << "write queue: the answer for" << write.cipherId
                                                  << "is not the server's; the change stays queued";

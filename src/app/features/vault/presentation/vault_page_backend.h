@@ -74,7 +74,7 @@ struct VaultPageView
     // Of the selected item once decrypted; the detail pane and the folder highlight need them.
     std::optional<QString> selectedItemFolderId;
     bool isOffline = false;
-    QStringList syncNotices; // codes
+    QStringList syncNotices;        // codes
     std::exception_ptr syncFailure; // of the last sync, when the vault shown is from an earlier one
     int pendingWriteCount = 0;
     QList<RefusedWrite> refusedWrites;

@@ -414,7 +414,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("waiting");
         QTest::addColumn<int>("refused");
         QTest::addColumn<QString>("warning");
-        const QString note = QStringLiteral("They stay on this device and show again only when you sign in to this account.");
+        const QString note = QStringLiteral(
+            "They stay on this device and show again only when you sign in to this account.");
         QTest::newRow("waiting") << 3 << 0 << "3 changes have not reached the server yet.\n\n" + note;
         QTest::newRow("refused") << 0 << 1 << "1 change was refused by the server.\n\n" + note;
         QTest::newRow("both") << 1 << 2

@@ -33,20 +33,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("normalised");
-        QTest::newRow("already plain") << "https://vault.example" << "https://vault.example";
-        QTest::newRow("scheme and host case") << "HTTPS://Vault.Example" << "https://vault.example";
-        QTest::newRow("trailing slashes and blanks") << "  https://vault.example// " << "https://vault.example";
-        QTest::newRow("default https port") << "https://vault.example:443" << "https://vault.example";
-        QTest::newRow("default http port") << "http://vault.example:80/" << "http://vault.example";
-        QTest::newRow("other port kept") << "https://vault.example:8443" << "https://vault.example:8443";
-        QTest::newRow("http's port on https kept") << "https://vault.example:80" << "https://vault.example:80";
-        QTest::newRow("path kept, its case too") << "https://Example.org/Vault/" << "https://example.org/Vault";
-        QTest::newRow("127.0.0.1") << "http://127.0.0.1:8080" << "http://localhost:8080";
-        QTest::newRow("::1") << "http://[::1]:8080/" << "http://localhost:8080";
-        QTest::newRow("LOCALHOST") << "HTTP://LOCALHOST:8080" << "http://localhost:8080";
-        QTest::newRow("other IPv6 host") << "https://[2001:DB8::1]:8443" << "https://[2001:db8::1]:8443";
-        QTest::newRow("no address") << "" << "";
-        QTest::newRow("not an absolute address") << "vault.example/" << "vault.example";
+        QTest::newRow("already plain") << "https://vault.example"
+                                       << "https://vault.example";
+        QTest::newRow("scheme and host case") << "HTTPS://Vault.Example"
+                                              << "https://vault.example";
+        QTest::newRow("trailing slashes and blanks") << "  https://vault.example// "
+                                                     << "https://vault.example";
+        QTest::newRow("default https port") << "https://vault.example:443"
+                                            << "https://vault.example";
+        QTest::newRow("default http port") << "http://vault.example:80/"
+                                           << "http://vault.example";
+        QTest::newRow("other port kept") << "https://vault.example:8443"
+                                         << "https://vault.example:8443";
+        QTest::newRow("http's port on https kept") << "https://vault.example:80"
+                                                   << "https://vault.example:80";
+        QTest::newRow("path kept, its case too") << "https://Example.org/Vault/"
+                                                 << "https://example.org/Vault";
+        QTest::newRow("127.0.0.1") << "http://127.0.0.1:8080"
+                                   << "http://localhost:8080";
+        QTest::newRow("::1") << "http://[::1]:8080/"
+                             << "http://localhost:8080";
+        QTest::newRow("LOCALHOST") << "HTTP://LOCALHOST:8080"
+                                   << "http://localhost:8080";
+        QTest::newRow("other IPv6 host") << "https://[2001:DB8::1]:8443"
+                                         << "https://[2001:db8::1]:8443";
+        QTest::newRow("no address") << ""
+                                    << "";
+        QTest::newRow("not an absolute address") << "vault.example/"
+                                                 << "vault.example";
     }
     void normalisedAddress()
     {
@@ -62,9 +76,12 @@ private Q_SLOTS:
         QTest::newRow("JWT") << jwtFor({{"sub", "5a1c-user"}, {"email", "ann@example.com"}}) << "5a1c-user";
         QTest::newRow("JWT without subject") << jwtFor({{"email", "ann@example.com"}}) << "";
         QTest::newRow("subject not a text") << jwtFor({{"sub", 7}}) << "";
-        QTest::newRow("opaque token") << "access-0" << "";
-        QTest::newRow("three parts, no JSON") << "a.b.c" << "";
-        QTest::newRow("no token") << "" << "";
+        QTest::newRow("opaque token") << "access-0"
+                                      << "";
+        QTest::newRow("three parts, no JSON") << "a.b.c"
+                                              << "";
+        QTest::newRow("no token") << ""
+                                  << "";
     }
     void accountIdComesFromTheTokensSubject()
     {
@@ -116,8 +133,7 @@ private Q_SLOTS:
         // A default port typed then, or left out now, is covered both ways.
         const QStringList https = formerCacheOwnerKeys(accountOn(QStringLiteral("https://vault.example")));
         const QByteArray withPort = QByteArray("ann@example.com\nhttps://vault.example:443\n");
-        QVERIFY(https.contains(
-            QString::fromLatin1(sha256(withPort).toHex())));
+        QVERIFY(https.contains(QString::fromLatin1(sha256(withPort).toHex())));
     }
 };
 

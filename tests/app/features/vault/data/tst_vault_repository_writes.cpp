@@ -1012,13 +1012,16 @@ private Q_SLOTS:
                                                    + kActiveItem.toLatin1() + "\"}");
         });
 
+        // Sent, and sent again once the server's items showed it had not arrived: each time the
+        // page answered, so it stays queued.
         await(m_repo->sync());
-        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 1);
+        const int sentToThePage = m_env.server->count("PUT", "/api/ciphers/");
+        QVERIFY(sentToThePage >= 1);
         QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
 
         portal = false;
         await(m_repo->sync());
-        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 2);
+        QVERIFY(m_env.server->count("PUT", "/api/ciphers/") > sentToThePage);
         QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
     }
 

@@ -56,7 +56,8 @@ private Q_SLOTS:
         QVERIFY(!synced.isOffline);
         // Kept as rows: the answer again, lists without rows left out.
         QJsonObject received = QJsonDocument::fromJson(answer).object();
-        for (const QString &list : {QStringLiteral("ciphers"), QStringLiteral("folders"), QStringLiteral("collections")})
+        for (const QString &list :
+             {QStringLiteral("ciphers"), QStringLiteral("folders"), QStringLiteral("collections")})
             if (received.value(list).toArray().isEmpty())
                 received.remove(list);
         QCOMPARE(QJsonDocument::fromJson(await(m_env.cache->loadRawSync())->toUtf8()).object(), received);

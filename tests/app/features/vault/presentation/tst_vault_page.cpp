@@ -737,7 +737,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("waiting");
         QTest::addColumn<int>("refused");
         QTest::addColumn<QString>("warning");
-        const QString note = QStringLiteral("They stay on this device and show again only when you sign in to this account.");
+        const QString note = QStringLiteral(
+            "They stay on this device and show again only when you sign in to this account.");
         QTest::newRow("one waiting") << 1 << 0 << "1 change has not reached the server yet.\n\n" + note;
         QTest::newRow("refused") << 0 << 3 << "3 changes were refused by the server.\n\n" + note;
         QTest::newRow("both") << 2 << 1
@@ -753,8 +754,8 @@ private Q_SLOTS:
         f->backend->load({}, {});
         f->backend->v.pendingWriteCount = waiting;
         for (int i = 0; i < refused; ++i)
-            f->backend->v.refusedWrites.append(
-                RefusedWrite{i + 1, QStringLiteral("item %1").arg(i), QStringLiteral("Item"), RefusedWrite::Reason::Refused, 400});
+            f->backend->v.refusedWrites.append(RefusedWrite{
+                i + 1, QStringLiteral("item %1").arg(i), QStringLiteral("Item"), RefusedWrite::Reason::Refused, 400});
         f->backend->publish();
         page->sidebar()->confirmLogout();
         QDialog *dialog = openDialog(page);

@@ -353,7 +353,8 @@ QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext 
         titleLine->addWidget(toggle);
         titleLine->addWidget(copy);
         l->addLayout(titleLine);
-        l->addWidget(keyBox(c.showPrivateKey ? value : kPrivateKeyMask, QStringLiteral("privateKey"), true, c.scheme, w));
+        l->addWidget(
+            keyBox(c.showPrivateKey ? value : kPrivateKeyMask, QStringLiteral("privateKey"), true, c.scheme, w));
     }
     return w;
 }
