@@ -158,9 +158,8 @@ constexpr auto syncField(const char *camel, const char *pascal = nullptr)
 template<typename Record, const auto &table>
 constexpr SyncField<Record> syncTextFields()
 {
-    return {"", nullptr, [](const JsonFields &f, const char *, const char *, Record &r) {
-                SyncFieldRead::texts(f, table, r);
-            }};
+    return {"", nullptr,
+            [](const JsonFields &f, const char *, const char *, Record &r) { SyncFieldRead::texts(f, table, r); }};
 }
 
 // A field the server sends that nothing keeps: its type is still checked, as a wrong one means
