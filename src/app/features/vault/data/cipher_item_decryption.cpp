@@ -57,11 +57,8 @@ LoginDetails decryptLogin(const LoginDataRaw &raw, BatchDecryptor &decryptor, co
         if (nonEmpty(uri))
             login.uris.append(*uri);
     }
-    // The record keeps its addresses with their match rules and the expiry date as plain text, so
-    // it is a record of its own, and its texts are named here.
-    login.username = decryptor.text(raw.username);
-    login.password = decryptor.text(raw.password);
-    login.totp = decryptor.text(raw.totp);
+    mapLoginTexts(raw, login, [&decryptor](const std::optional<QString> &cipher) { return decryptor.text(cipher); });
+    // The expiry date is kept as plain text.
     login.passwordExpiresAt = readOptionalDate(raw.passwordExpiresAt);
     return login;
 }

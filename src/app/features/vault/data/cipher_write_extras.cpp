@@ -22,20 +22,24 @@ void put(QJsonObject &into, const char *key, const std::optional<QString> &value
         into.insert(QLatin1StringView(key), *value);
 }
 
+template<typename Details, std::size_t Count>
+void putTexts(QJsonObject &object, const Details &details, const DetailsField<Details> (&table)[Count])
+{
+    for (const DetailsField<Details> &field : table)
+        put(object, field.name, details.*field.member);
+}
+
 template<typename Details>
 QJsonObject detailsObject(const Details &details)
 {
     QJsonObject object;
-    for (const DetailsField<Details> &field : detailsFields<Details>())
-        put(object, field.name, details.*field.member);
+    putTexts(object, details, detailsFields<Details>());
     return object;
 }
 
 QJsonObject loginObject(const LoginDataRaw &login, QJsonObject object)
 {
-    put(object, "username", login.username);
-    put(object, "password", login.password);
-    put(object, "totp", login.totp);
+    putTexts(object, login, kLoginTextFieldsOf<LoginDataRaw>);
     put(object, "passwordExpiresAt", login.passwordExpiresAt);
     if (login.uris) {
         const QJsonArray extras = object.value(QLatin1String("uris")).toArray();

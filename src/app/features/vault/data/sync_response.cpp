@@ -32,11 +32,9 @@ constexpr auto kUriRecord = syncRecord(
 
 constexpr auto kLoginRecord = syncRecord(
     kCamelFirst,
-    syncField<&LoginDataRaw::username>("username"),
-    syncField<&LoginDataRaw::password>("password"),
-    syncField<&LoginDataRaw::totp>("totp"),
-    syncField<&LoginDataRaw::uris>("uris"),
-    syncField<&LoginDataRaw::passwordExpiresAt>("passwordExpiresAt"));
+    syncTextFields<LoginDataRaw, kLoginTextFieldsOf<LoginDataRaw>>(),
+    syncField<&LoginDataRaw::uris, LoginDataRaw>("uris"),
+    syncField<&LoginDataRaw::passwordExpiresAt, LoginDataRaw>("passwordExpiresAt"));
 
 constexpr auto kFieldRecord = syncRecord(
     kCamelFirst,

@@ -21,13 +21,10 @@ struct UriRaw
     bool operator==(const UriRaw &) const = default;
 };
 
-struct LoginDataRaw
+// The login's texts as cipher strings, its addresses with their match rules and its expiry date
+// as plain ISO-8601 text.
+struct LoginDataRaw : LoginRecord<std::optional<QList<UriRaw>>, std::optional<QString>>
 {
-    std::optional<QString> username;
-    std::optional<QString> password;
-    std::optional<QString> totp;
-    std::optional<QList<UriRaw>> uris;
-    std::optional<QString> passwordExpiresAt; // plain ISO-8601
     static LoginDataRaw fromJson(const QJsonObject &json);
     bool operator==(const LoginDataRaw &) const = default;
 };

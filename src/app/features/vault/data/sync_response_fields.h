@@ -45,6 +45,19 @@ constexpr SyncRecord<Record, 1 + sizeof...(More)> syncRecord(bool pascalFirst, S
 
 namespace SyncFieldRead {
 
+// The text values a table of details fields names, in its order.
+template<typename T, std::size_t Count>
+void texts(const JsonFields &f, const DetailsField<T> (&table)[Count], T &details)
+{
+    for (const DetailsField<T> &field : table) {
+        std::optional<QString> &value = details.*field.member;
+        value = f.optText(field.name, field.pascal);
+        // A server's own spelling of a key with one, "Ssn", is tried last.
+        if (!value && field.pascal)
+            value = f.optText(field.name);
+    }
+}
+
 // A record with a reader of its own, or a kind of details read by its field table.
 template<typename T>
 T record(const QJsonObject &json)
@@ -52,15 +65,8 @@ T record(const QJsonObject &json)
     if constexpr (requires { T::fromJson(json); }) {
         return T::fromJson(json);
     } else {
-        const JsonFields f(json, false);
         T details;
-        for (const DetailsField<T> &field : detailsFields<T>()) {
-            std::optional<QString> &value = details.*field.member;
-            value = f.optText(field.name, field.pascal);
-            // A server's own spelling of a key with one, "Ssn", is tried last.
-            if (!value && field.pascal)
-                value = f.optText(field.name);
-        }
+        texts(JsonFields(json, false), detailsFields<T>(), details);
         return details;
     }
 }
@@ -138,14 +144,22 @@ struct MemberOf<Value Record::*>
 
 } // namespace SyncFieldRead
 
-// A field kept in `member`, read as the member's type.
-template<auto member>
+// A field kept in `member`, read as the member's type. `Record` is named where the member is
+// one of a base record's.
+template<auto member, typename Record = typename SyncFieldRead::MemberOf<decltype(member)>::RecordType>
 constexpr auto syncField(const char *camel, const char *pascal = nullptr)
 {
-    using Record = typename SyncFieldRead::MemberOf<decltype(member)>::RecordType;
     return SyncField<Record>{camel, pascal, [](const JsonFields &f, const char *c, const char *p, Record &r) {
                                  SyncFieldRead::into(f, c, p, r.*member);
                              }};
+}
+
+// The text values of a table of details fields, read in its place among the record's fields.
+template<typename Record, const auto &table>
+constexpr SyncField<Record> syncTextFields()
+{
+    return {"", nullptr,
+            [](const JsonFields &f, const char *, const char *, Record &r) { SyncFieldRead::texts(f, table, r); }};
 }
 
 // A field the server sends that nothing keeps: its type is still checked, as a wrong one means

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -24,12 +26,18 @@ struct DetailsField
     std::optional<QString> Details::*member;
 };
 
-// Usernames, passwords and TOTP secrets; a login's addresses and expiry date are read apart.
-inline constexpr DetailsField<LoginDetails> kLoginTextFields[] = {
-    {"username", nullptr, &LoginDetails::username},
-    {"password", nullptr, &LoginDetails::password},
-    {"totp", nullptr, &LoginDetails::totp},
+// Usernames, passwords and TOTP secrets, of the decrypted details and of the server's record alike.
+// Kept apart, each by its own reader and writer: the addresses (the server's record pairs each
+// with a match rule and a checksum), the expiry date (plain text, never encrypted) and the
+// passkeys, which the record sent back keeps as they came. The password's revision date is the
+// server's to set and is not read.
+template<typename Login>
+inline constexpr DetailsField<Login> kLoginTextFieldsOf[] = {
+    {"username", nullptr, &Login::username},
+    {"password", nullptr, &Login::password},
+    {"totp", nullptr, &Login::totp},
 };
+inline constexpr const auto &kLoginTextFields = kLoginTextFieldsOf<LoginDetails>;
 
 inline constexpr DetailsField<CardDetails> kCardFields[] = {
     {"cardholderName", nullptr, &CardDetails::cardholderName},
@@ -118,4 +126,13 @@ Details mapDetails(const Details &from, Convert convert)
     for (const DetailsField<Details> &field : detailsFields<Details>())
         to.*field.member = convert(from.*field.member);
     return to;
+}
+
+// A login's texts from one form of the record into another (the server's into the decrypted
+// details, for one), each passed through `convert`.
+template<typename From, typename To, typename Convert>
+void mapLoginTexts(const From &from, To &to, Convert convert)
+{
+    for (std::size_t i = 0; i < std::size(kLoginTextFieldsOf<From>); ++i)
+        to.*kLoginTextFieldsOf<To>[i].member = convert(from.*kLoginTextFieldsOf<From>[i].member);
 }

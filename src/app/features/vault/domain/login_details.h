@@ -6,13 +6,20 @@
 
 #include <optional>
 
-struct LoginDetails
+// A login's values. The server's record holds the same texts, as cipher strings, beside its own
+// form of the addresses (each with its match rule) and of the expiry date (plain text), so both
+// records are made from this one; the texts are walked by the table in item_details_schema.h.
+template<typename Uris, typename Expiry>
+struct LoginRecord
 {
     std::optional<QString> username;
     std::optional<QString> password;
     std::optional<QString> totp; // the TOTP secret or otpauth URI
-    QStringList uris;            // plain URIs in order
-    std::optional<QDateTime> passwordExpiresAt;
+    Uris uris;
+    Expiry passwordExpiresAt;
 
-    bool operator==(const LoginDetails &) const = default;
+    bool operator==(const LoginRecord &) const = default;
 };
+
+// Plain URIs in order, and the date the password is due to be changed.
+using LoginDetails = LoginRecord<QStringList, std::optional<QDateTime>>;
