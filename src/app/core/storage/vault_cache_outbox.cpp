@@ -6,8 +6,8 @@
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
 #include "core/storage/sqlite_statement.h"
+#include "core/storage/vault_cache_sql.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -16,19 +16,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-const QString kOutboxFailure = QStringLiteral("cache_storage");
-
-class OutboxStatement : public SqliteStatement
-{
-public:
-    OutboxStatement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kOutboxFailure) {}
-};
-
-QString outboxNow()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
 
 bool isRefusal(const QString &action)
 {
@@ -39,19 +26,19 @@ bool isRefusal(const QString &action)
 // waits for a decision while later edits go on.
 void createOutbox(sqlite3 *db)
 {
-    sqliteExec(db, "BEGIN IMMEDIATE", kOutboxFailure);
+    sqliteExec(db, "BEGIN IMMEDIATE", kCacheStorageFailure);
     try {
-        OutboxStatement version(db, "PRAGMA user_version");
+        CacheStatement version(db, "PRAGMA user_version");
         if ((version.step() ? version.integer(0) : 0) == 0) {
             sqliteExec(db,
                        "CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL, "
                        "cipher_id TEXT NOT NULL, refused INTEGER NOT NULL DEFAULT 0, action TEXT NOT NULL, "
                        "payload_json TEXT NOT NULL, sent_json TEXT, created_at TEXT NOT NULL, "
                        "UNIQUE (owner, cipher_id, refused))",
-                       kOutboxFailure);
-            sqliteExec(db, "PRAGMA user_version = 1", kOutboxFailure);
+                       kCacheStorageFailure);
+            sqliteExec(db, "PRAGMA user_version = 1", kCacheStorageFailure);
         }
-        sqliteExec(db, "COMMIT", kOutboxFailure);
+        sqliteExec(db, "COMMIT", kCacheStorageFailure);
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -62,13 +49,13 @@ void createOutbox(sqlite3 *db)
 void upsertRow(sqlite3 *db, const QString &owner, const QString &cipherId, const QString &action,
                const QString &payloadBlob, const std::optional<QString> &sentBlob, const QString &createdAt)
 {
-    OutboxStatement upsert(db, "INSERT INTO outbox (owner, cipher_id, refused, action, payload_json, sent_json, "
-                               "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-                               "ON CONFLICT (owner, cipher_id, refused) DO UPDATE SET "
-                               "action = CASE WHEN outbox.action = 'create' THEN 'create' ELSE excluded.action END, "
-                               "payload_json = excluded.payload_json, "
-                               "sent_json = COALESCE(excluded.sent_json, outbox.sent_json), "
-                               "created_at = excluded.created_at");
+    CacheStatement upsert(db, "INSERT INTO outbox (owner, cipher_id, refused, action, payload_json, sent_json, "
+                              "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                              "ON CONFLICT (owner, cipher_id, refused) DO UPDATE SET "
+                              "action = CASE WHEN outbox.action = 'create' THEN 'create' ELSE excluded.action END, "
+                              "payload_json = excluded.payload_json, "
+                              "sent_json = COALESCE(excluded.sent_json, outbox.sent_json), "
+                              "created_at = excluded.created_at");
     upsert.bind(1, owner)
         .bind(2, cipherId)
         .bind(3, qint64(isRefusal(action) ? 1 : 0))
@@ -96,21 +83,12 @@ sqlite3 *VaultCacheService::outbox()
         return m_outboxDb;
     const QString path = outboxPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
-        sqlite3_close_v2(handle);
-        throwSqliteFailure(nullptr, rc, "open", QStringLiteral("cache_unreadable"),
-                           message + QStringLiteral(" in ") + path);
-    }
+    sqlite3 *handle = openCacheHandle(path);
     try {
-        sqlite3_busy_timeout(handle, 5000);
         // A rollback journal and a full flush: every reported change is on disk, and the file
         // stays small enough that this costs little.
-        sqliteExec(handle, "PRAGMA journal_mode = DELETE", kOutboxFailure);
-        sqliteExec(handle, "PRAGMA synchronous = FULL", kOutboxFailure);
+        sqliteExec(handle, "PRAGMA journal_mode = DELETE", kCacheStorageFailure);
+        sqliteExec(handle, "PRAGMA synchronous = FULL", kCacheStorageFailure);
         createOutbox(handle);
     } catch (...) {
         sqlite3_close_v2(handle);
@@ -125,7 +103,7 @@ VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bo
     sqlite3 *box = outbox();
     // A damaged file whose queue was taken over before has nothing more to give.
     if (!dropAfter) {
-        OutboxStatement version(box, "PRAGMA user_version");
+        CacheStatement version(box, "PRAGMA user_version");
         if (version.step() && version.integer(0) >= 2)
             return {};
     }
@@ -138,12 +116,12 @@ VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bo
     bool present = false;
     try {
         if (!file)
-            throw DetailedException(kOutboxFailure, QStringLiteral("the file does not open"));
-        OutboxStatement table(file, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'write_queue'");
+            throw DetailedException(kCacheStorageFailure, QStringLiteral("the file does not open"));
+        CacheStatement table(file, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'write_queue'");
         present = table.step();
         if (present) {
-            OutboxStatement select(file, "SELECT cipher_id, action, payload_json, created_at, owner "
-                                         "FROM write_queue ORDER BY id ASC");
+            CacheStatement select(file, "SELECT cipher_id, action, payload_json, created_at, owner "
+                                        "FROM write_queue ORDER BY id ASC");
             while (select.step())
                 rows.append({select.text(0), select.text(1), select.text(2), select.text(3), select.text(4)});
         }
@@ -154,19 +132,19 @@ VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bo
         qCWarning(lcVaultCache).noquote()
             << "damaged sync cache: queue read up to row" << rows.size() << displayTextOf(e);
     }
-    sqliteExec(box, "BEGIN IMMEDIATE", kOutboxFailure);
+    sqliteExec(box, "BEGIN IMMEDIATE", kCacheStorageFailure);
     try {
         for (const Row &row : std::as_const(rows))
             upsertRow(box, row.owner, row.cipherId, row.action, row.payloadBlob, std::nullopt, row.createdAt);
-        sqliteExec(box, "PRAGMA user_version = 2", kOutboxFailure);
-        sqliteExec(box, "COMMIT", kOutboxFailure);
+        sqliteExec(box, "PRAGMA user_version = 2", kCacheStorageFailure);
+        sqliteExec(box, "COMMIT", kCacheStorageFailure);
     } catch (...) {
         sqlite3_exec(box, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
     // Only once the outbox holds them: a crash in between takes them over again, to the same rows.
     if (present && dropAfter)
-        sqliteExec(file, "DROP TABLE write_queue", kOutboxFailure);
+        sqliteExec(file, "DROP TABLE write_queue", kCacheStorageFailure);
     return {int(rows.size()), !complete};
 }
 
@@ -193,7 +171,7 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
             const std::optional<QString> sent = sentJson.isEmpty() ? std::nullopt
                                                                    : std::optional(DbCryptoService::encryptWith(
                                                                        key, QString::fromUtf8(sentJson)));
-            upsertRow(outbox(), owner, cipherId, action, blob, sent, outboxNow());
+            upsertRow(outbox(), owner, cipherId, action, blob, sent, cacheLocalNow());
         });
     co_await queued;
 }
@@ -203,7 +181,7 @@ QCoro::Task<void> VaultCacheService::markQueuedWriteSent(qint64 id, QByteArray s
     // Opening the cache takes over a queue an older version kept there.
     db();
     QCoro::Task<void> marked = m_workers.run([this, key = m_crypto.keyCopy(), id, sentJson] {
-        OutboxStatement mark(outbox(), "UPDATE outbox SET sent_json = ?1 WHERE id = ?2");
+        CacheStatement mark(outbox(), "UPDATE outbox SET sent_json = ?1 WHERE id = ?2");
         mark.bind(1, DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson))).bind(2, id).run();
     });
     co_await marked;
@@ -214,8 +192,8 @@ QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, Q
     // Opening the cache takes over a queue an older version kept there.
     db();
     QCoro::Task<void> changed = m_workers.run([this, key = m_crypto.keyCopy(), id, cipherId, payloadJson] {
-        OutboxStatement change(outbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
-                                         "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
+        CacheStatement change(outbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
+                                        "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
         change.bind(1, cipherId)
             .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
             .bind(3, id)
@@ -233,8 +211,8 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
         QList<QueuedWrite> result;
         QList<qint64> unreadable;
         // Creation order: the id grows with every new row, while local clock text can go backwards.
-        OutboxStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json FROM outbox "
-                                       "WHERE owner = ?1 ORDER BY id ASC");
+        CacheStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json FROM outbox "
+                                      "WHERE owner = ?1 ORDER BY id ASC");
         select.bind(1, owner);
         while (select.step()) {
             QueuedWrite write{select.integer(0), select.text(1), select.text(2), {}, {}, {}};
@@ -242,7 +220,7 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
                 write.payloadJson = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
                 const QJsonDocument doc = QJsonDocument::fromJson(write.payloadJson);
                 if (!doc.isObject() || write.cipherId.isEmpty() || write.action.isEmpty())
-                    throw DetailedException(kOutboxFailure, QStringLiteral("queued record is not a JSON object"));
+                    throw DetailedException(kCacheStorageFailure, QStringLiteral("queued record is not a JSON object"));
                 write.payload = doc.object();
                 if (!select.isNull(4))
                     write.sentJson = DbCryptoService::decryptWith(key, select.text(4)).toUtf8();
@@ -255,7 +233,7 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
             result.append(write);
         }
         for (const qint64 id : std::as_const(unreadable)) {
-            OutboxStatement remove(handle, "DELETE FROM outbox WHERE id = ?1");
+            CacheStatement remove(handle, "DELETE FROM outbox WHERE id = ?1");
             remove.bind(1, id).run();
         }
         return result;
@@ -268,7 +246,7 @@ QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
     // Opening the cache takes over a queue an older version kept there.
     db();
     QCoro::Task<void> removed = m_workers.run([this, id] {
-        OutboxStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
+        CacheStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
         remove.bind(1, id).run();
     });
     co_await removed;
@@ -280,7 +258,7 @@ QCoro::Task<void> VaultCacheService::setQueuedWriteAction(qint64 id, QString act
     db();
     QCoro::Task<void> changed = m_workers.run([this, id, action] {
         // A refused change takes the place of an earlier refused one of the same item.
-        OutboxStatement change(outbox(), "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3");
+        CacheStatement change(outbox(), "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3");
         change.bind(1, action).bind(2, qint64(isRefusal(action) ? 1 : 0)).bind(3, id).run();
     });
     co_await changed;
@@ -291,8 +269,8 @@ QCoro::Task<int> VaultCacheService::countPendingWrites()
     // Opening the cache takes over a queue an older version kept there.
     db();
     QCoro::Task<int> counted = m_workers.run([this, owner = m_owner] {
-        OutboxStatement count(outbox(), "SELECT COUNT(*) FROM outbox WHERE owner = ?1 "
-                                        "AND action IN ('update', 'delete', 'create')");
+        CacheStatement count(outbox(), "SELECT COUNT(*) FROM outbox WHERE owner = ?1 "
+                                       "AND action IN ('update', 'delete', 'create')");
         count.bind(1, owner);
         return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
     });

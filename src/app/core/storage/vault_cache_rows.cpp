@@ -7,8 +7,8 @@
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
 #include "core/storage/sqlite_statement.h"
+#include "core/storage/vault_cache_sql.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,19 +17,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-const QString kRowsFailure = QStringLiteral("cache_storage");
-
-class RowStatement : public SqliteStatement
-{
-public:
-    RowStatement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kRowsFailure) {}
-};
-
-QString rowsNow()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
 
 struct RowKey
 {
@@ -46,7 +33,7 @@ size_t qHash(const RowKey &key, size_t seed = 0)
 class Transaction
 {
 public:
-    explicit Transaction(sqlite3 *db) : m_db(db) { sqliteExec(db, "BEGIN IMMEDIATE", kRowsFailure); }
+    explicit Transaction(sqlite3 *db) : m_db(db) { sqliteExec(db, "BEGIN IMMEDIATE", kCacheStorageFailure); }
     ~Transaction()
     {
         if (!m_done)
@@ -54,7 +41,7 @@ public:
     }
     void commit()
     {
-        sqliteExec(m_db, "COMMIT", kRowsFailure);
+        sqliteExec(m_db, "COMMIT", kCacheStorageFailure);
         m_done = true;
     }
 
@@ -68,12 +55,12 @@ private:
 void putRow(sqlite3 *db, const QString &owner, const StoredRow &row, quint64 changed, const QString &blob,
             std::optional<qint64> position = std::nullopt)
 {
-    RowStatement insert(db, "INSERT INTO rows (owner, kind, id, revision, changed, blob, position) "
-                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, COALESCE(?7, (SELECT COALESCE(MAX(position), 0) + 1 "
-                            "FROM rows WHERE owner = ?1 AND kind = ?2))) "
-                            "ON CONFLICT (owner, kind, id) DO UPDATE SET revision = excluded.revision, "
-                            "changed = excluded.changed, blob = excluded.blob, "
-                            "position = COALESCE(?7, rows.position)");
+    CacheStatement insert(db, "INSERT INTO rows (owner, kind, id, revision, changed, blob, position) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, COALESCE(?7, (SELECT COALESCE(MAX(position), 0) + 1 "
+                              "FROM rows WHERE owner = ?1 AND kind = ?2))) "
+                              "ON CONFLICT (owner, kind, id) DO UPDATE SET revision = excluded.revision, "
+                              "changed = excluded.changed, blob = excluded.blob, "
+                              "position = COALESCE(?7, rows.position)");
     insert.bind(1, owner).bind(2, qint64(row.kind)).bind(3, row.id).bind(4, row.revision).bind(5, qint64(changed));
     insert.bind(6, blob);
     if (position)
@@ -85,14 +72,14 @@ void putRow(sqlite3 *db, const QString &owner, const StoredRow &row, quint64 cha
 
 void deleteRow(sqlite3 *db, const QString &owner, int kind, const QString &id)
 {
-    RowStatement remove(db, "DELETE FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+    CacheStatement remove(db, "DELETE FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
     remove.bind(1, owner).bind(2, qint64(kind)).bind(3, id).run();
 }
 
 std::optional<QByteArray> readRowJson(sqlite3 *db, const SecureBytes &key, const QString &owner, int kind,
                                       const QString &id)
 {
-    RowStatement select(db, "SELECT blob FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+    CacheStatement select(db, "SELECT blob FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
     select.bind(1, owner).bind(2, qint64(kind)).bind(3, id);
     if (!select.step())
         return std::nullopt;
@@ -106,8 +93,10 @@ std::optional<QByteArray> readRowJson(sqlite3 *db, const SecureBytes &key, const
 
 void writeRest(sqlite3 *db, const SecureBytes &key, const QString &owner, const QByteArray &rest)
 {
-    RowStatement insert(db, "INSERT OR REPLACE INTO answer_rest (owner, blob, synced_at) VALUES (?1, ?2, ?3)");
-    insert.bind(1, owner).bind(2, QString::fromLatin1(DbCryptoService::sealUtf8With(key, rest))).bind(3, rowsNow());
+    CacheStatement insert(db, "INSERT OR REPLACE INTO answer_rest (owner, blob, synced_at) VALUES (?1, ?2, ?3)");
+    insert.bind(1, owner)
+        .bind(2, QString::fromLatin1(DbCryptoService::sealUtf8With(key, rest)))
+        .bind(3, cacheLocalNow());
     insert.run();
 }
 
@@ -119,17 +108,17 @@ void VaultCacheService::createRowTables(sqlite3 *db)
                "CREATE TABLE IF NOT EXISTS rows (owner TEXT NOT NULL, kind INTEGER NOT NULL, id TEXT NOT NULL, "
                "revision TEXT NOT NULL, changed INTEGER NOT NULL, blob TEXT NOT NULL, position INTEGER NOT NULL, "
                "PRIMARY KEY (owner, kind, id))",
-               kRowsFailure);
-    sqliteExec(db, "CREATE INDEX IF NOT EXISTS rows_in_order ON rows (owner, kind, position)", kRowsFailure);
+               kCacheStorageFailure);
+    sqliteExec(db, "CREATE INDEX IF NOT EXISTS rows_in_order ON rows (owner, kind, position)", kCacheStorageFailure);
     sqliteExec(db,
                "CREATE TABLE IF NOT EXISTS answer_rest (owner TEXT PRIMARY KEY, blob TEXT NOT NULL, "
                "synced_at TEXT NOT NULL)",
-               kRowsFailure);
+               kCacheStorageFailure);
 }
 
 void VaultCacheService::readChangeCount(sqlite3 *db)
 {
-    RowStatement select(db, "SELECT COALESCE(MAX(changed), 0) FROM rows");
+    CacheStatement select(db, "SELECT COALESCE(MAX(changed), 0) FROM rows");
     const quint64 stored = select.step() ? quint64(select.integer(0)) : 0;
     // Never back: a sync's mark of this run must stay below every later change.
     quint64 current = m_changes.load();
@@ -139,8 +128,8 @@ void VaultCacheService::readChangeCount(sqlite3 *db)
 QHash<QString, QJsonObject> VaultCacheService::pendingRecords(const SecureBytes &key, const QString &owner)
 {
     QHash<QString, QJsonObject> records;
-    RowStatement select(outbox(), "SELECT cipher_id, payload_json FROM outbox WHERE owner = ?1 AND refused = 0 "
-                                  "AND action IN ('update', 'create') ORDER BY id");
+    CacheStatement select(outbox(), "SELECT cipher_id, payload_json FROM outbox WHERE owner = ?1 AND refused = 0 "
+                                    "AND action IN ('update', 'create') ORDER BY id");
     select.bind(1, owner);
     while (select.step()) {
         try {
@@ -185,7 +174,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
     sqlite3 *handle = db();
     QHash<RowKey, quint64> changed;
     {
-        RowStatement select(handle, "SELECT kind, id, changed FROM rows WHERE owner = ?1 AND changed > ?2");
+        CacheStatement select(handle, "SELECT kind, id, changed FROM rows WHERE owner = ?1 AND changed > ?2");
         select.bind(1, owner).bind(2, qint64(requestMark));
         while (select.step())
             changed.insert({int(select.integer(0)), select.text(1)}, quint64(select.integer(2)));
@@ -209,11 +198,11 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
     QSet<RowKey> listed;
     Transaction transaction(handle);
     {
-        RowStatement others(handle, "DELETE FROM rows WHERE owner <> ?1");
+        CacheStatement others(handle, "DELETE FROM rows WHERE owner <> ?1");
         others.bind(1, owner).run();
-        RowStatement otherRest(handle, "DELETE FROM answer_rest WHERE owner <> ?1");
+        CacheStatement otherRest(handle, "DELETE FROM answer_rest WHERE owner <> ?1");
         otherRest.bind(1, owner).run();
-        RowStatement legacy(handle, "DELETE FROM sync_cache");
+        CacheStatement legacy(handle, "DELETE FROM sync_cache");
         legacy.run();
     }
     QByteArray buffer;
@@ -228,7 +217,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         }
         if (keeps(rowKey)) {
             // Stored as the server has it only where this device holds no value of its own.
-            RowStatement exists(handle, "SELECT 1 FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+            CacheStatement exists(handle, "SELECT 1 FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
             exists.bind(1, owner).bind(2, qint64(row.kind)).bind(3, row.id);
             if (exists.step())
                 continue;
@@ -239,7 +228,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
     // Rows the answer no longer lists go, unless changed here since the request.
     QList<RowKey> gone;
     {
-        RowStatement select(handle, "SELECT kind, id FROM rows WHERE owner = ?1");
+        CacheStatement select(handle, "SELECT kind, id FROM rows WHERE owner = ?1");
         select.bind(1, owner);
         while (select.step()) {
             const RowKey rowKey{int(select.integer(0)), select.text(1)};
@@ -253,8 +242,8 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
     transaction.commit();
 
     // What the answer shows otherwise than the store: the rows kept, as stored.
-    RowStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 AND (changed > ?2 OR "
-                                "(kind = 0 AND id IN (SELECT value FROM json_each(?3))))");
+    CacheStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 AND (changed > ?2 OR "
+                                  "(kind = 0 AND id IN (SELECT value FROM json_each(?3))))");
     QJsonArray pendingIds;
     for (const QString &id : std::as_const(pending))
         pendingIds.append(id);
@@ -313,7 +302,7 @@ std::optional<QByteArray> VaultCacheService::convertLegacyAnswer(const SecureByt
     sqlite3 *handle = db();
     QString blob;
     {
-        RowStatement select(handle, "SELECT raw_json FROM sync_cache WHERE id = 1 AND owner = ?1");
+        CacheStatement select(handle, "SELECT raw_json FROM sync_cache WHERE id = 1 AND owner = ?1");
         select.bind(1, owner);
         if (!select.step() || select.isNull(0))
             return std::nullopt;
@@ -325,7 +314,7 @@ std::optional<QByteArray> VaultCacheService::convertLegacyAnswer(const SecureByt
     } catch (const std::exception &) {
     }
     if (!doc.isObject()) {
-        sqliteExec(handle, "DELETE FROM sync_cache", kRowsFailure);
+        sqliteExec(handle, "DELETE FROM sync_cache", kCacheStorageFailure);
         return std::nullopt;
     }
     const CachedAnswerRows answer = CachedAnswerRows::split(doc.object());
@@ -341,7 +330,7 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
             sqlite3 *handle = db();
             QByteArray rest;
             for (int attempt = 0;; ++attempt) {
-                RowStatement select(handle, "SELECT blob FROM answer_rest WHERE owner = ?1");
+                CacheStatement select(handle, "SELECT blob FROM answer_rest WHERE owner = ?1");
                 select.bind(1, owner);
                 if (!select.step()) {
                     // The form before rows: converted once, then read as rows.
@@ -354,9 +343,9 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
                     rest = DbCryptoService::decryptWith(key, select.text(0)).toUtf8();
                 } catch (const std::exception &) {
                     // Another key or damage: the store is as good as empty until the next sync.
-                    RowStatement clear(handle, "DELETE FROM answer_rest WHERE owner = ?1");
+                    CacheStatement clear(handle, "DELETE FROM answer_rest WHERE owner = ?1");
                     clear.bind(1, owner).run();
-                    RowStatement clearRows(handle, "DELETE FROM rows WHERE owner = ?1");
+                    CacheStatement clearRows(handle, "DELETE FROM rows WHERE owner = ?1");
                     clearRows.bind(1, owner).run();
                     return std::nullopt;
                 }
@@ -364,8 +353,8 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
             }
             QList<StoredRow> rows;
             QList<RowKey> unreadable;
-            RowStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 "
-                                        "ORDER BY kind, position");
+            CacheStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 "
+                                          "ORDER BY kind, position");
             select.bind(1, owner);
             while (select.step()) {
                 StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
@@ -438,7 +427,7 @@ QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
         sqlite3 *handle = db();
         QList<StoredRow> changedRows;
         {
-            RowStatement select(handle, "SELECT id, blob FROM rows WHERE owner = ?1 AND kind = ?2");
+            CacheStatement select(handle, "SELECT id, blob FROM rows WHERE owner = ?1 AND kind = ?2");
             select.bind(1, owner).bind(2, qint64(kind));
             while (select.step()) {
                 std::optional<QJsonObject> before;
@@ -506,7 +495,7 @@ QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRo
         }
         // After the row: a crash in between leaves the change marked sent, which the next sync
         // settles by comparing.
-        RowStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
+        CacheStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
         remove.bind(1, outboxId).run();
     });
     co_await settling;

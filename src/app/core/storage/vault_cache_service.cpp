@@ -5,8 +5,8 @@
 #include "core/storage/database_files.h"
 #include "core/storage/secure_file_deleter.h"
 #include "core/storage/sqlite_statement.h"
+#include "core/storage/vault_cache_sql.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -20,15 +20,6 @@ namespace {
 
 constexpr int kSchemaVersion = 5;
 
-// Failures the offline copy has no code of its own for: its files, like the app's others.
-const QString kCacheStorageFailure = QStringLiteral("cache_storage");
-
-class Statement : public SqliteStatement
-{
-public:
-    Statement(sqlite3 *db, const char *sql) : SqliteStatement(db, sql, kCacheStorageFailure) {}
-};
-
 void exec(sqlite3 *db, const char *sql)
 {
     sqliteExec(db, sql, kCacheStorageFailure);
@@ -40,7 +31,7 @@ void VaultCacheService::createOrUpgrade(sqlite3 *db)
 {
     exec(db, "BEGIN IMMEDIATE");
     try {
-        Statement version(db, "PRAGMA user_version");
+        CacheStatement version(db, "PRAGMA user_version");
         const qint64 current = version.step() ? version.integer(0) : 0;
         if (current == 0) {
             // The queue of changes lives in the outbox, a database of its own.
@@ -81,10 +72,10 @@ void VaultCacheService::setOwner(const QString &owner)
     for (const char *sql :
          {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''", "UPDATE rows SET owner = ?1 WHERE owner = ''",
           "UPDATE answer_rest SET owner = ?1 WHERE owner = ''"}) {
-        Statement adopt(db(), sql);
+        CacheStatement adopt(db(), sql);
         adopt.bind(1, owner).step();
     }
-    Statement adoptQueued(outbox(), "UPDATE outbox SET owner = ?1 WHERE owner = ''");
+    CacheStatement adoptQueued(outbox(), "UPDATE outbox SET owner = ?1 WHERE owner = ''");
     adoptQueued.bind(1, owner).step();
 }
 
@@ -99,10 +90,10 @@ void VaultCacheService::adoptRowsOf(const QStringList &formerOwners)
         for (const char *sql : {"UPDATE OR IGNORE sync_cache SET owner = ?1 WHERE owner = ?2",
                                 "UPDATE OR IGNORE rows SET owner = ?1 WHERE owner = ?2",
                                 "UPDATE OR IGNORE answer_rest SET owner = ?1 WHERE owner = ?2"}) {
-            Statement adopt(db(), sql);
+            CacheStatement adopt(db(), sql);
             adopt.bind(1, m_owner).bind(2, former).step();
         }
-        Statement adoptQueued(outbox(), "UPDATE OR IGNORE outbox SET owner = ?1 WHERE owner = ?2");
+        CacheStatement adoptQueued(outbox(), "UPDATE OR IGNORE outbox SET owner = ?1 WHERE owner = ?2");
         adoptQueued.bind(1, m_owner).bind(2, former).step();
     }
 }
@@ -134,25 +125,6 @@ QCoro::Task<void> VaultCacheService::wipeDamagedCopy()
     }
 }
 
-namespace {
-
-sqlite3 *openHandle(const QString &path)
-{
-    sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
-        sqlite3_close_v2(handle);
-        throwSqliteFailure(nullptr, rc, "open", QStringLiteral("cache_unreadable"),
-                           message + QStringLiteral(" in ") + path);
-    }
-    sqlite3_busy_timeout(handle, 5000);
-    return handle;
-}
-
-} // namespace
-
 QCoro::Task<void> VaultCacheService::shutDown()
 {
     m_shutDown = true;
@@ -172,7 +144,7 @@ sqlite3 *VaultCacheService::db()
         return m_db;
     const QString path = databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    sqlite3 *handle = openHandle(path);
+    sqlite3 *handle = openCacheHandle(path);
     try {
         // Write-ahead logging: a row's change is written once, and readers never wait for it.
         // Its commits are not flushed one by one: after a power loss the latest may be missing,
@@ -203,7 +175,7 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
     Rebuild rebuilt;
     sqlite3 *damaged = nullptr;
     try {
-        damaged = openHandle(databasePath());
+        damaged = openCacheHandle(databasePath());
         rebuilt = adoptLegacyQueue(damaged, false);
     } catch (const std::exception &e) {
         qCWarning(lcVaultCache).noquote() << "damaged sync cache: no queue read:" << displayTextOf(e);
