@@ -3,12 +3,16 @@
 #include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
+#include "core/widgets/file_columns_in_language.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QPointer>
+#include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 
 namespace {
@@ -31,9 +35,10 @@ QStringList nameFilters(FileChoice::Format format, const AppLocalizations &l)
 }
 
 // Qt's own dialog only: a desktop's dialog has no widgets here. Its buttons as the application's
-// dialogs have them (a text-style Cancel, no stock icons), and the columns after the name as wide
-// as their headers and contents.
-void fitToTheApplication(QFileDialog *dialog)
+// dialogs have them (a text-style Cancel, no stock icons); the size, kind and date of each file in
+// the catalogue's language, with the columns after the name as wide as their headers and
+// contents; and the places as wide as their longest entry.
+void fitToTheApplication(QFileDialog *dialog, const std::shared_ptr<const AppLocalizations> &l)
 {
     if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
         for (QAbstractButton *button : buttons->buttons()) {
@@ -44,11 +49,23 @@ void fitToTheApplication(QFileDialog *dialog)
             }
         }
     }
+    // Before the columns' widths: the tree's header is made anew for the new model.
+    if (l)
+        dialog->setProxyModel(new FileColumnsInLanguage(l, dialog));
     if (auto *tree = dialog->findChild<QTreeView *>()) {
         QHeaderView *header = tree->header();
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (places && splitter && splitter->count() == 2) {
+        // Qt opens the places narrower than "Computer" in most languages and elides its entries.
+        const int width = places->sizeHintForColumn(0) + 2 * places->frameWidth() + places->spacing() * 2
+                          + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, places);
+        places->setMinimumWidth(width);
+        splitter->setSizes({width, std::max(splitter->width() - width, 0)});
     }
 }
 
@@ -81,7 +98,7 @@ QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice 
     QCoro::Task<int> answering = awaitDialog(dialog);
     // Open now: Qt's own dialog has made its widgets.
     if (dialog)
-        fitToTheApplication(dialog);
+        fitToTheApplication(dialog, l);
     const int answer = co_await answering;
     std::optional<QString> path;
     // A dialog whose parent went while it was open is gone, and so is its answer.

@@ -35,5 +35,6 @@ struct FileChoice
 // `parent` may be null: the dialog then stands on its own, modal to the whole application. The
 // dialog's buttons, labels and filters are the catalogue's, in the language of the parent's
 // window (else of the application's); Qt's own dialog is wide enough for the longer languages'
-// column headers and has the application's buttons.
+// column headers and its places, has the application's buttons, and writes each file's size, kind
+// and date in that language too.
 QCoro::Task<std::optional<QString>> awaitFileChoice(QWidget *parent, FileChoice choice);

@@ -1,4 +1,6 @@
+#include "core/l10n/locale_format.h"
 #include "core/l10n/localization_scope.h"
+#include "core/l10n/mime_comment.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_file_dialog.h"
 #include "core/widgets/confirm_dialog.h"
@@ -13,8 +15,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -228,6 +232,10 @@ private Q_SLOTS:
         QFETCH(QStringList, filters);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("Documents"));
+        QFile csv(dir.filePath(QStringLiteral("items.csv")));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(QByteArray(1536, 'x'));
+        csv.close();
         QPointer<QWidget> parent = new QWidget;
         new LocalizationScope(parent, language);
         parent->show();
@@ -239,6 +247,11 @@ private Q_SLOTS:
         QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(parent, choice);
         QPointer<QFileDialog> dialog = shownFileDialog();
         QVERIFY(dialog);
+        // A failed check below leaves no dialog open for the next row to find.
+        const auto closeOnFailure = qScopeGuard([&] {
+            if (dialog)
+                dialog->reject();
+        });
         QCOMPARE(dialog->nameFilters(), filters);
         QCOMPARE(dialog->selectedNameFilter(), filters.constFirst());
         QVERIFY(dialog->minimumWidth() >= 800);
@@ -252,22 +265,46 @@ private Q_SLOTS:
             QCOMPARE(button->property(AppTheme::kVariantProperty).toString(), rejects ? "text" : "");
         }
 
-        // The detail view lists the folder with its kind once the model has read the directory.
+        // The detail view lists the folder and the file with their kinds once the model has read
+        // the directory (under all files: the format's filter may hide the file).
+        dialog->selectNameFilter(filters.constLast());
         auto *tree = dialog->findChild<QTreeView *>();
         QVERIFY(tree);
         QAbstractItemModel *model = tree->model();
+        const auto row = [&](const QString &name) {
+            for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r) {
+                const QModelIndex index = model->index(r, 0, tree->rootIndex());
+                if (index.data().toString() == name)
+                    return index;
+            }
+            return QModelIndex();
+        };
         QModelIndex folder;
-        QTRY_VERIFY((folder = model->index(0, 0, tree->rootIndex())).isValid()
-                    && model->index(0, 2, tree->rootIndex()).data().toString().size() > 0);
+        QModelIndex file;
+        QTRY_VERIFY((folder = row(QStringLiteral("Documents"))).isValid()
+                    && (file = row(QStringLiteral("items.csv"))).isValid()
+                    && !folder.siblingAtColumn(2).data().toString().isEmpty());
 
         const auto l = lookupAppLocalizations(language);
+        QCOMPARE(folder.siblingAtColumn(2).data().toString(), l->fileDialogKindFolder());
+        // The file's size, kind and date in the window's language, not the system's.
+        QCOMPARE(file.siblingAtColumn(1).data().toString(), LocaleFormat::dataSize(*l, 1536));
+        const QString csvKind = mimeComment(QStringLiteral("text/csv"), language);
+        QCOMPARE(file.siblingAtColumn(2).data().toString(), csvKind.isEmpty() ? QStringLiteral("CSV") : csvKind);
+        QCOMPARE(file.siblingAtColumn(3).data().toString(), LocaleFormat::dateTime(*l, QFileInfo(csv).lastModified()));
+
+        // Every place reads in full.
+        auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+        QVERIFY(places);
+        QVERIFY2(
+            places->viewport()->width() >= places->sizeHintForColumn(0),
+            qPrintable(QStringLiteral("%1 < %2").arg(places->viewport()->width()).arg(places->sizeHintForColumn(0))));
         const auto en = lookupAppLocalizations(QStringLiteral("en"));
         const QStringList english = englishFileDialogTexts(*en);
         const QStringList own = englishFileDialogTexts(*l);
         QStringList shown;
         for (int column = 0; column < model->columnCount(tree->rootIndex()); ++column)
             shown << model->headerData(column, Qt::Horizontal).toString();
-        shown << model->index(0, 2, tree->rootIndex()).data().toString();
         for (QWidget *widget : dialog->findChildren<QWidget *>()) {
             shown << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
             if (auto *label = qobject_cast<QLabel *>(widget))
@@ -288,7 +325,6 @@ private Q_SLOTS:
                 foreign << text;
         }
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(u'|')));
-        QVERIFY(shown.contains(l->fileDialogKindFolder()));
         QVERIFY(shown.contains(l->fileDialogColumnModified()));
 
         dialog->reject();
