@@ -217,9 +217,9 @@ private Q_SLOTS:
         row("de", "lanDiscoveryNoResults",
             "Keine Olvarin-Server erkannt. Stellen Sie sicher, dass sich der Server im selben LAN befindet.");
         row("de", "lanDiscoverySubtitle", "Olvarin-Server im lokalen Netzwerk automatisch erkennen (Bonjour/mDNS)");
-        row("de", "connectivityUnavailable", "‹a1›: N/V");
-        row("pt", "connectivityUnavailable", "‹a1›: N/D");
-        row("fr", "connectivityUnavailable", "‹a1›\u00a0: N/A");
+        row("de", "connectivityUnavailable", "‹a1›: nicht erreichbar");
+        row("pt", "connectivityUnavailable", "‹a1›: inacessível");
+        row("fr", "connectivityUnavailable", "‹a1›\u00a0: injoignable");
         row("fr", "connectivityBestUrl", "URL recommandée\u00a0: ‹a1›");
         row("fr", "vaultUriError", "Erreur d’ouverture\u00a0: ‹a1›");
         row("fr", "vaultAttachmentDeleteConfirm", "Supprimer cette pièce jointe\u202f?");

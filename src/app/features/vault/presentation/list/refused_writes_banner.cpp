@@ -33,7 +33,8 @@ RefusedWritesBanner::RefusedWritesBanner(VaultPageBackend &backend, QWidget *par
 {
     setObjectName(QStringLiteral("refusedWritesBanner"));
     setAttribute(Qt::WA_StyledBackground);
-    m_rows->setContentsMargins(12, 6, 12, 6);
+    m_rows->setContentsMargins(12, 10, 12, 10);
+    m_rows->setSpacing(8);
     setVisible(false);
     bindLocalizations(this, [this](const AppLocalizations &) { rebuild(); });
     // Its colours are set in code.
