@@ -1,0 +1,406 @@
+// Pictures of the screens a reviewer asked to see, in one language and one theme, built as the
+// tests build them (the real screens over fake servers and stores) and grabbed from a real X
+// display: not a test, a tool for a person's eyes.
+//
+//   xvfb-run -s '-screen 0 1280x800x24' build/tests/take_screenshots <folder> <language> <light|dark>
+//
+// Writes <folder>/<language>-<theme>-<screen>.png. The start-up error box is shot in the light
+// run only: the application shows it before any theme applies.
+#include "app/features/devices/devices_env.h"
+#include "app/features/emergency_access/emergency_access_env.h"
+#include "app/features/standalone/migration_test_server.h"
+#include "app/features/standalone/standalone_test_env.h"
+#include "app/features/vault/presentation/vault_page_fixture.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/l10n/localization_scope.h"
+#include "core/storage/db_crypto_service.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/awaited_file_dialog.h"
+#include "features/audit_log/presentation/audit_log_page.h"
+#include "features/devices/presentation/devices_page.h"
+#include "features/emergency_access/presentation/emergency_access_page.h"
+#include "features/emergency_access/presentation/invite_contact_dialog.h"
+#include "features/server_config/presentation/server_setup_page.h"
+#include "features/settings/presentation/settings_page.h"
+#include "features/settings/presentation/settings_widgets.h"
+#include "features/standalone/data/standalone_backup_dialogs.h"
+#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/standalone/presentation/standalone_migration_dialog.h"
+#include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/vault/presentation/vault_page.h"
+#include "l10n/app_localizations.h"
+#include "olvarin_app_main.h"
+#include "platform/preferences/preferences_store.h"
+#include "support/account_check_fixture.h"
+#include "support/fake_lan_discovery.h"
+#include "support/in_memory_keychain.h"
+#include "support/scripted_file_dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QSize kWindow(1200, 800);
+
+struct Shot
+{
+    QString folder;
+    QString language;
+    QString theme;
+};
+
+// Waits for a condition, letting events run; false when it never came.
+bool waitUntil(const std::function<bool()> &condition, int ms = 15000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+void settle()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTest::qWait(300);
+}
+
+void save(const Shot &shot, const QString &screen, QWidget *widget)
+{
+    if (!widget) {
+        std::fprintf(stderr, "%s: not shown\n", qPrintable(screen));
+        return;
+    }
+    settle();
+    const QString path = QStringLiteral("%1/%2-%3-%4.png").arg(shot.folder, shot.language, shot.theme, screen);
+    if (widget->grab().save(path))
+        std::printf("%s\n", qPrintable(path));
+    else
+        std::fprintf(stderr, "%s: not written\n", qPrintable(path));
+}
+
+template<typename T>
+T *shownChild(QObject *parent, const char *name = nullptr)
+{
+    T *found = nullptr;
+    waitUntil([&] {
+        found = name ? parent->findChild<T *>(QLatin1String(name)) : parent->findChild<T *>();
+        return found && found->isVisible();
+    });
+    return found;
+}
+
+QWidget *windowOfRoot(QWidget &root, const QString &language)
+{
+    root.resize(kWindow);
+    new LocalizationScope(&root, language);
+    root.show();
+    (void)QTest::qWaitForWindowExposed(&root);
+    return &root;
+}
+
+// Qt's own file dialog as the backup, the CSV export and the CSV import open it, over a folder
+// with a file of each kind.
+void fileDialogs(const Shot &shot)
+{
+    QTemporaryDir dir;
+    // A folder name that reads the same in every language.
+    QDir(dir.path()).mkdir(QStringLiteral("2026"));
+    const auto write = [&](const QString &name, int size, const QByteArray &start = {}) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(start + QByteArray(size - start.size(), 'x'));
+    };
+    write(QStringLiteral("olvarin_export.csv"), 1536);
+    // A backup is an SQLite file, and its kind is told from its first bytes.
+    write(QStringLiteral("olvarin_backup.db"), 40960, QByteArray("SQLite format 3", 16));
+    write(QStringLiteral("items.json"), 2, "{}");
+    write(QStringLiteral("notes.txt"), 12);
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    const auto l = lookupAppLocalizations(shot.language);
+    struct Kind
+    {
+        QString screen;
+        FileChoice choice;
+    };
+    const QList<Kind> kinds{
+        {QStringLiteral("file_dialog_backup"),
+         {FileChoice::Purpose::Save, l->standaloneBackupSaveTitle(), dir.filePath(QStringLiteral("olvarin_backup.db")),
+          FileChoice::Format::VaultBackup}},
+        {QStringLiteral("file_dialog_export"),
+         {FileChoice::Purpose::Save, l->exportSaveDialogTitle(), dir.filePath(QStringLiteral("olvarin_export.csv")),
+          FileChoice::Format::Csv}},
+        {QStringLiteral("file_dialog_import"),
+         {FileChoice::Purpose::Open, l->csvImportOpenTitle(), QString(), FileChoice::Format::Csv}},
+    };
+    for (const Kind &kind : kinds) {
+        QCoro::Task<std::optional<QString>> choosing = awaitFileChoice(&root, kind.choice);
+        QFileDialog *dialog = nullptr;
+        waitUntil([&] { return (dialog = root.findChild<QFileDialog *>()) && dialog->isVisible(); });
+        if (!dialog)
+            continue;
+        dialog->setDirectory(dir.path());
+        QTest::qWait(800);
+        save(shot, kind.screen, dialog);
+        dialog->reject();
+        (void)awaitTask(std::move(choosing));
+    }
+}
+
+// The vault page with two refused changes, and the new item's type picker over it.
+void vaultPage(const Shot &shot)
+{
+    VaultPageFixture f;
+    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *layout = new QVBoxLayout(f.root.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    f.backend->v.refusedWrites = {
+        RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Forge"), RefusedWrite::Reason::OutOfDate, 409},
+        RefusedWrite{2, QStringLiteral("2"), QStringLiteral("Bank"), RefusedWrite::Reason::NotSaved, 400}};
+    f.backend->load({FakeVaultPageBackend::shell(QStringLiteral("1"), QStringLiteral("Forge")),
+                     FakeVaultPageBackend::shell(QStringLiteral("2"), QStringLiteral("Bank"))});
+    f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
+    f.root->resize(kWindow);
+    f.root->show();
+    (void)QTest::qWaitForWindowExposed(f.root.get());
+    QTest::qWait(500);
+    save(shot, QStringLiteral("refused_banner"), f.root.get());
+    if (auto *newItem = page->findChild<QToolButton *>(QStringLiteral("newItem"))) {
+        newItem->click();
+        save(shot, QStringLiteral("new_item_picker"), shownChild<QDialog>(page->window()));
+    }
+}
+
+QJsonObject auditEntry(int n, const QString &action, const QString &detail)
+{
+    return {{"id", QStringLiteral("e%1").arg(n)},
+            {"action", action},
+            {"targetId", QStringLiteral("t%1").arg(n)},
+            {"detail", detail},
+            {"timestamp", "2026-12-01T10:15:30Z"}};
+}
+
+void auditLog(const Shot &shot)
+{
+    AccountCheckFixture f(std::nullopt);
+    f.server.setAuditEntries({auditEntry(1, "auth.login", "ip=192.168.1.20"),
+                              auditEntry(2, "vault.cipher.update", "ip=192.168.1.20"),
+                              auditEntry(3, "vault.sync", "details"), auditEntry(4, "vault.cipher.delete", ""),
+                              auditEntry(5, "auth.logout", "")});
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *host = new QWidget(&root);
+    host->resize(kWindow);
+    host->show();
+    AuditLogPage::open(host, *f.container);
+    QTest::qWait(1500);
+    save(shot, QStringLiteral("audit_log"), &root);
+}
+
+void emergencyAccess(const Shot &shot)
+{
+    EmergencyAccessEnv env;
+    env.serve({});
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *page = new EmergencyAccessPage(*env.container, &root);
+    page->resize(kWindow);
+    page->show();
+    QTest::qWait(1500);
+    save(shot, QStringLiteral("emergency_intro"), &root);
+    InviteContactDialog dialog(*env.container, page);
+    dialog.show();
+    (void)QTest::qWaitForWindowExposed(&dialog);
+    save(shot, QStringLiteral("emergency_add_contact"), &dialog);
+}
+
+void devices(const Shot &shot)
+{
+    DevicesEnv env;
+    const QString name = QStringLiteral("Workstation in the basement office beside the colour printer");
+    QJsonObject here = deviceRecord(kThisDevice, 10, true);
+    here.insert("name", name);
+    QJsonObject phone = deviceRecord(QStringLiteral("phone"), 1);
+    phone.insert("name", QStringLiteral("Pixel 9 Pro of the whole family, kept in the kitchen drawer"));
+    env.server.setDevices({here, phone});
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *host = new QWidget(&root);
+    host->resize(kWindow);
+    host->show();
+    DevicesPage::open(host, *env.container);
+    QTest::qWait(1500);
+    save(shot, QStringLiteral("device_card"), &root);
+}
+
+QString closedAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+struct ServerSetupEnv : FakeLanDiscovery
+{
+    QTemporaryDir dir;
+    std::shared_ptr<PreferencesStore> preferences = std::make_shared<PreferencesStore>(
+        dir.filePath(QStringLiteral("olvarin.ini")));
+    std::shared_ptr<SecureStorageService> storage = std::make_shared<SecureStorageService>(
+        preferences, std::make_shared<InMemoryKeychain>());
+    std::vector<Override> all()
+    {
+        std::vector<Override> list = overrides();
+        list.push_back(secureStorageProvider.overrideWithValue(storage));
+        return list;
+    }
+};
+
+void serverSetup(const Shot &shot)
+{
+    ServerSetupEnv env;
+    ProviderContainer container{env.all()};
+    QCoro::waitFor(container.future(serverConfigProvider));
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *page = new ServerSetupPage(container, &root);
+    page->resize(kWindow);
+    page->show();
+    if (auto *field = page->findChild<QLineEdit *>(QStringLiteral("internalUrlField")))
+        field->setText(closedAddress());
+    if (auto *field = page->findChild<QLineEdit *>(QStringLiteral("externalUrlField")))
+        field->setText(closedAddress());
+    if (auto *test = page->findChild<QPushButton *>(QStringLiteral("testButton")))
+        test->click();
+    shownChild<QWidget>(page, "connectivityPanel");
+    QTest::qWait(3000);
+    save(shot, QStringLiteral("server_setup_connectivity"), &root);
+}
+
+// The settings page of a local vault, shown in the other theme and switched to this one while
+// open; then the migration to a server, up to the second factor it asks for.
+void settingsAndMigration(const Shot &shot, bool dark)
+{
+    MigrationTestServer server;
+    server.start();
+    const QJsonObject account = migrationTestAccount();
+    server.addRoute(
+        "POST", "/identity/connect/token",
+        [account](const TestHttpRequest &request) {
+            const QUrlQuery form = request.form();
+            if (form.queryItemValue("twoFactorToken").isEmpty())
+                return TestHttpResponse::json(400, R"({"error":"invalid_grant","TwoFactorProviders":["0"]})");
+            return TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
+        },
+        false);
+    StandaloneTestEnv env({standaloneBackupDialogsProvider.overrideWithValue(std::make_shared<ScriptedBackupDialogs>()),
+                           dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
+    env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
+    env.preferences->setValue("sv_server_internal_url", server.baseUrl());
+    (void)awaitTask(env.auth().createVault(kLocalVaultPassword), 60000);
+    (void)awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
+    QWidget root;
+    LocalizationScope scope(&root, shot.language, {shot.language});
+    auto *vaultPage = new StandaloneVaultPage(*env.container, &root);
+    root.resize(kWindow);
+    vaultPage->resize(kWindow);
+    root.show();
+    (void)QTest::qWaitForWindowExposed(&root);
+    (void)awaitTask(env.container->future(vaultModeProvider));
+    (void)awaitTask(env.container->future(serverConfigProvider));
+    SettingsPage *settings = SettingsPage::open(vaultPage, *env.container, SettingsPageLinks{});
+    // As the application does on a choice: the choice is stored and the theme applies at once.
+    const auto choose = [&](bool toDark) {
+        if (auto *choice = settings->findChild<QAbstractButton *>(toDark ? "themeDark" : "themeLight"))
+            choice->click();
+        AppTheme::apply(qApp, toDark);
+        QTest::qWait(500);
+    };
+    choose(!dark);
+    choose(dark);
+    save(shot, QStringLiteral("settings_after_theme_switch"), &root);
+
+    if (auto *row = settings->findChild<SettingsLinkRow *>(QStringLiteral("migrateRow")))
+        row->press();
+    auto *dialog = shownChild<StandaloneMigrationDialog>(&root);
+    if (!dialog)
+        return;
+    dialog->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(account["email"].toString());
+    dialog->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(account["password"].toString());
+    dialog->findChild<QPushButton *>(QStringLiteral("migrateButton"))->click();
+    shownChild<QLineEdit>(dialog, "codeField");
+    save(shot, QStringLiteral("migration_two_factor"), dialog);
+    dialog->reject();
+}
+
+// As the application starts without a Secret Service: the box alone, in the stored language.
+void startupError(const Shot &shot)
+{
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/olvarin-screenshot-bus");
+    PreferencesStore().setValue(QStringLiteral("sv_preferred_locale"), shot.language);
+    QMainWindow window;
+    window.show();
+    runOlvarinApp(&window);
+    save(shot, QStringLiteral("startup_error"), shownChild<QMessageBox>(&window));
+    if (auto *box = window.findChild<QMessageBox *>())
+        box->hide();
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: %s <folder> <language> <light|dark> [screen...]\n", argv[0]);
+        return 2;
+    }
+    const Shot shot{args.at(1), args.at(2), args.at(3)};
+    const bool dark = shot.theme == QLatin1String("dark");
+    const QStringList only = args.mid(4);
+    const auto wanted = [&](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
+    QDir().mkpath(shot.folder);
+    if (!dark && wanted("startup"))
+        startupError(shot);
+    AppTheme::apply(qApp, dark);
+    if (wanted("files"))
+        fileDialogs(shot);
+    if (wanted("vault"))
+        vaultPage(shot);
+    if (wanted("audit"))
+        auditLog(shot);
+    if (wanted("emergency"))
+        emergencyAccess(shot);
+    if (wanted("devices"))
+        devices(shot);
+    if (wanted("server"))
+        serverSetup(shot);
+    if (wanted("settings"))
+        settingsAndMigration(shot, dark);
+    return 0;
+}
