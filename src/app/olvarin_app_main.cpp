@@ -14,6 +14,7 @@
 #include "shell/olvarin_app.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -40,6 +41,8 @@ void showStartFailure(QMainWindow *window, std::exception_ptr failure)
     auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Olvarin"), l->appStartFailed(),
                                 QMessageBox::Close, window);
     box->button(QMessageBox::Close)->setText(l->appStartClose());
+    // As the application's own buttons: a word, without the style's small stock picture.
+    box->button(QMessageBox::Close)->setIcon(QIcon());
     box->setInformativeText(failureText(*l, failure));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::exit(1); });
