@@ -45,7 +45,7 @@ QCoro::Task<> wipeLeftoverVaultCopies()
         if (QFileInfo(copy).lastModified() >= inUseSince)
             continue;
         // Three passes, as reset and wipe delete whole copies of the vault.
-        auto wiping = SecureFileDeleter::deleteFile(copy, 3);
+        auto wiping = SecureFileDeleter::removeFile(copy, 3);
         if (!co_await wiping)
             qCWarning(lcStandalone).noquote() << "left vault copy not deleted:" << QFileInfo(copy).fileName();
     }
