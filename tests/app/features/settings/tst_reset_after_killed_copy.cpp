@@ -3,7 +3,7 @@
 #include "features/standalone/data/standalone_backup_service.h"
 #include "features/standalone/data/standalone_vault_files.h"
 #include "platform/preferences/preferences_store_provider.h"
-#include "shell/after_first_frame.h"
+#include "features/standalone/data/standalone_vault_erasure.h"
 #include "support/child_process.h"
 #include "support/scripted_file_dialogs.h"
 #include "test_main/olvarin_test.h"
@@ -147,6 +147,92 @@ private:
     int m_fd = -1;
 };
 
+// The settings page's world with a local vault, in which a backup or restore of it ran in a
+// process that was killed in the middle of its copy; this process stands for the next start.
+struct KilledCopy
+{
+    QTemporaryDir chosenDir;
+    // The preferences file of the application's own names. This process reads it only after the
+    // killed one wrote it, as the next start does.
+    QString preferencesFile = chosenDir.filePath(QStringLiteral("prefs/olvarin.ini"));
+    std::unique_ptr<SettingsTestEnv> env;
+    QString dbPath;
+    // The copy and what SQLite kept beside it, as the kill left them.
+    QStringList left;
+
+    KilledCopy()
+    {
+        env = std::make_unique<SettingsTestEnv>(
+            QStringLiteral("standalone"), QList<VaultItem>{}, QList<VaultItem>{},
+            std::vector<Override>{preferencesStoreProvider.overrideWith([this](Ref &) { return preferences(); })});
+        dbPath = StandaloneVaultDb::defaultPath();
+    }
+
+    QString copyFolder(bool backup) const
+    {
+        return backup ? chosenDir.filePath(QStringLiteral("chosen")) : QFileInfo(dbPath).absolutePath();
+    }
+
+    void run(const QString &operation)
+    {
+        const bool backup = operation == QLatin1String("backup");
+        QCOMPARE(env->container->read(standaloneVaultDbProvider).dbPath(), dbPath);
+        awaitTask(env->container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"),
+                  kNoTimeLimit);
+        env->container->read(standaloneVaultNotifierProvider.notifier).lock();
+        awaitTask(env->container->read(standaloneVaultDbProvider).close());
+        // A backup copies this vault; a restore reads a large backup of it, while the vault stays
+        // small.
+        QVERIFY(QDir().mkpath(copyFolder(true)));
+        const QString largeBackup = chosenDir.filePath(QStringLiteral("large.db"));
+        QVERIFY(QFile::copy(dbPath, largeBackup));
+        fillVault(backup ? dbPath : largeBackup);
+        const QString chosen = QDir(copyFolder(true)).filePath(QStringLiteral("olvarin_backup.db"));
+        if (!backup)
+            QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+        // A backup can finish before the child stops itself; it is tried again then.
+        for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
+            std::optional<HalfVaultWriter> pipe;
+            if (!backup)
+                pipe.emplace(chosen, largeBackup);
+            qputenv(kCopyingChild, operation.toUtf8());
+            qputenv(kChildVault, dbPath.toUtf8());
+            qputenv(kChildChosenFile, chosen.toUtf8());
+            qputenv(kChildPreferences, preferencesFile.toUtf8());
+            ChildProcess child;
+            const bool started = child.start(
+                {QFile::encodeName(QCoreApplication::applicationFilePath()), QByteArray("tst_reset_after_killed_copy")},
+                false);
+            for (const char *name : {kCopyingChild, kChildVault, kChildChosenFile, kChildPreferences})
+                qunsetenv(name);
+            QVERIFY(started);
+            const QByteArray line = child.readLine(120000);
+            ::kill(child.pid, SIGKILL);
+            child.stop();
+            QVERIFY2(line.startsWith("copying "), line.constData());
+            left = copiesIn(copyFolder(backup));
+        }
+        QVERIFY(!left.isEmpty());
+    }
+
+    // The next start comes more than an hour later: the start-up clean-up takes the copies.
+    void ageCopies()
+    {
+        for (const QString &copy : std::as_const(left)) {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200), QFileDevice::FileModificationTime));
+        }
+    }
+    // The start-up clean-up as the application starts it.
+    QCoro::Task<> startUpCleanUp() { return wipeLeftoverVaultCopies(dbPath, preferences()); }
+    std::shared_ptr<PreferencesStore> preferences() const
+    {
+        return std::make_shared<PreferencesStore>(preferencesFile);
+    }
+};
+
 } // namespace
 
 class TestResetAfterKilledCopy : public QObject
@@ -171,81 +257,61 @@ private Q_SLOTS:
         QTest::newRow("restore, start-up clean-up at once") << "restore" << true;
     }
 
-    // A backup or restore killed in the middle of its copy leaves the copy behind; the next
-    // start's reset removes it, alone or while the start-up clean-up wipes the same copy, and
-    // says it succeeded.
+    // A backup or restore killed in the middle of its copy leaves the copy behind, beside the
+    // chosen file or beside the vault; the next start's reset removes it, alone or while the
+    // start-up clean-up wipes the same copy, and says it succeeded.
     void resetAfterAKilledCopySucceeds()
     {
         QFETCH(QString, operation);
         QFETCH(bool, startUpCleanUpToo);
-        const bool backup = operation == QLatin1String("backup");
-        QTemporaryDir chosenDir;
-        SettingsTestEnv env(QStringLiteral("standalone"));
-        const QString dbPath = StandaloneVaultDb::defaultPath();
-        QCOMPARE(env.container->read(standaloneVaultDbProvider).dbPath(), dbPath);
-        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"),
-                  kNoTimeLimit);
-        // This process stands for the next start: the vault locked and its file closed.
-        env.container->read(standaloneVaultNotifierProvider.notifier).lock();
-        awaitTask(env.container->read(standaloneVaultDbProvider).close());
-        // A backup copies this vault; a restore reads a large backup of it, while the vault stays
-        // small.
-        const QString largeBackup = chosenDir.filePath(QStringLiteral("large.db"));
-        QVERIFY(QFile::copy(dbPath, largeBackup));
-        fillVault(backup ? dbPath : largeBackup);
-        {
-            const QString chosen = chosenDir.filePath(QStringLiteral("olvarin_backup.db"));
-            if (!backup)
-                QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
-            QStringList left;
-            // A backup can finish before the child stops itself; it is tried again then.
-            for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
-                std::optional<HalfVaultWriter> pipe;
-                if (!backup)
-                    pipe.emplace(chosen, largeBackup);
-                qputenv(kCopyingChild, operation.toUtf8());
-                qputenv(kChildVault, dbPath.toUtf8());
-                qputenv(kChildChosenFile, chosen.toUtf8());
-                qputenv(kChildPreferences, env.store.preferences->filePath().toUtf8());
-                ChildProcess child;
-                const bool started = child.start({QFile::encodeName(QCoreApplication::applicationFilePath()),
-                                                  QByteArray("tst_reset_after_killed_copy")},
-                                                 false);
-                for (const char *name : {kCopyingChild, kChildVault, kChildChosenFile, kChildPreferences})
-                    qunsetenv(name);
-                QVERIFY(started);
-                const QByteArray line = child.readLine(120000);
-                ::kill(child.pid, SIGKILL);
-                child.stop();
-                QVERIFY2(line.startsWith("copying "), line.constData());
-                left = copiesIn(backup ? chosenDir.path() : QFileInfo(dbPath).absolutePath());
-            }
-            QVERIFY(!left.isEmpty());
-            if (startUpCleanUpToo) {
-                // The next start comes more than an hour later: the start-up clean-up takes the copies.
-                for (const QString &copy : std::as_const(left)) {
-                    QFile file(copy);
-                    QVERIFY(file.open(QIODevice::ReadWrite));
-                    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200),
-                                             QFileDevice::FileModificationTime));
-                }
-            }
-        }
+        KilledCopy killed;
+        killed.run(operation);
+        if (QTest::currentTestFailed())
+            return;
+        if (startUpCleanUpToo)
+            killed.ageCopies();
+        SettingsTestEnv &env = *killed.env;
 
         SettingsPage *page = env.open();
         QPointer<SettingsPage> guard(page);
         page->findChild<QPushButton *>("resetButton")->click();
         QDialog *confirm = env.dialog("Reset app?");
         QVERIFY(confirm);
+        std::optional<QCoro::Task<>> startUp;
         if (startUpCleanUpToo)
-            defaultAfterFirstFrameDuties().wipeVaultCopies();
+            startUp.emplace(killed.startUpCleanUp());
         confirm->findChild<QPushButton *>("confirm")->click();
 
         // The settings go last; the page closes right after, unless a step failed.
         QTRY_VERIFY_WITH_TIMEOUT(env.store.preferences->keys().isEmpty(), 60000);
         QTRY_VERIFY2(!guard, "the reset reported a failure");
-        QCOMPARE(copiesIn(QFileInfo(dbPath).absolutePath()), QStringList());
-        QVERIFY(!QFile::exists(dbPath));
+        if (startUp)
+            awaitTask(std::move(*startUp), kNoTimeLimit);
+        QCOMPARE(copiesIn(killed.copyFolder(true)), QStringList());
+        QCOMPARE(copiesIn(QFileInfo(killed.dbPath).absolutePath()), QStringList());
+        QVERIFY(!QFile::exists(killed.dbPath));
+        QCOMPARE(killed.preferences()->keys(), QStringList());
+    }
+
+    // The copy of a killed backup beside the chosen file is found at the next start, once it is
+    // more than an hour old, and forgotten once wiped; a younger one may belong to a backup
+    // running in another instance and stays.
+    void nextStartWipesTheCopyOfAKilledBackup()
+    {
+        KilledCopy killed;
+        killed.run(QStringLiteral("backup"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!killed.preferences()->keys().isEmpty());
+
+        awaitTask(killed.startUpCleanUp(), kNoTimeLimit);
+        QCOMPARE(copiesIn(killed.copyFolder(true)), killed.left);
+
+        killed.ageCopies();
+        awaitTask(killed.startUpCleanUp(), kNoTimeLimit);
+        QCOMPARE(copiesIn(killed.copyFolder(true)), QStringList());
+        QCOMPARE(killed.preferences()->keys(), QStringList());
+        QVERIFY(QFile::exists(killed.dbPath));
     }
 };
 
