@@ -303,6 +303,15 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!killed.preferences()->keys().isEmpty());
+        // A record that names anything but such a copy never leads the clean-up to that file.
+        const QString notACopy = QDir(killed.copyFolder(true)).filePath(QStringLiteral("notes.db"));
+        {
+            QFile file(notACopy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-7200), QFileDevice::FileModificationTime));
+        }
+        rememberBackupCopy(*killed.preferences(), notACopy);
 
         awaitTask(killed.startUpCleanUp(), kNoTimeLimit);
         QCOMPARE(copiesIn(killed.copyFolder(true)), killed.left);
@@ -310,7 +319,7 @@ private Q_SLOTS:
         killed.ageCopies();
         awaitTask(killed.startUpCleanUp(), kNoTimeLimit);
         QCOMPARE(copiesIn(killed.copyFolder(true)), QStringList());
-        QCOMPARE(killed.preferences()->keys(), QStringList());
+        QVERIFY(QFile::exists(notACopy));
         QVERIFY(QFile::exists(killed.dbPath));
     }
 };
