@@ -10,7 +10,8 @@ struct AfterFirstFrameDuties
 {
     std::function<void()> evictFavicons; // expired icons of the favicon cache
     std::function<void()> cleanTempDir;  // the private temporary directory, securely
-    // Whole copies of the local vault that interrupted backups and restores left, securely.
+    // Whole copies of the local vault that interrupted backups and restores left, beside the vault
+    // and beside the files the user chose for backups, securely.
     std::function<void()> wipeVaultCopies;
 };
 

@@ -5,6 +5,9 @@
 #include "platform/files/private_temp_dir.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -23,7 +26,21 @@ namespace {
 class WipeError : public std::runtime_error
 {
 public:
-    WipeError(const char *step, int error) : std::runtime_error(std::string(step) + ": " + std::strerror(error)) {}
+    WipeError(const char *step, int error)
+        : std::runtime_error(std::string(step) + ": " + std::strerror(error)), m_error(error)
+    {
+    }
+    int error() const { return m_error; }
+
+private:
+    int m_error;
+};
+
+enum class WipeOutcome {
+    Deleted,
+    // Not there, or removed meanwhile by someone else (another process cleaning the same file).
+    Missing,
+    Failed,
 };
 
 // Opens the existing regular file for writing without following a link and without
@@ -66,14 +83,14 @@ void writePass(const QByteArray &path, QByteArray &buffer)
     ::close(fd);
 }
 
-bool wipeFile(const QString &filePath, int passes)
+WipeOutcome wipeFile(const QString &filePath, int passes)
 {
     const QByteArray path = QFile::encodeName(filePath);
     struct stat info
     {
     };
     if (::lstat(path.constData(), &info) != 0)
-        return false;
+        return WipeOutcome::Missing;
     try {
         if (!S_ISREG(info.st_mode))
             throw WipeError("open", S_ISLNK(info.st_mode) ? ELOOP : EINVAL);
@@ -100,16 +117,35 @@ bool wipeFile(const QString &filePath, int passes)
         }
         if (::unlink(path.constData()) != 0)
             throw WipeError("delete", errno);
-        return true;
+        return WipeOutcome::Deleted;
     } catch (const std::exception &e) {
+        if (const auto *step = dynamic_cast<const WipeError *>(&e); step && step->error() == ENOENT)
+            return WipeOutcome::Missing;
         qCWarning(lcSecureFileDeleter).noquote() << "deleteFile failed:" << displayTextOf(e);
         struct stat still
         {
         };
         if (::lstat(path.constData(), &still) == 0 && !S_ISDIR(still.st_mode))
             ::unlink(path.constData());
-        return false;
+        return WipeOutcome::Failed;
     }
+}
+
+// The wipes under way, by path: two clean-ups of one file (the start-up's and a reset's) share
+// one wipe instead of overwriting the file together until one finds it removed by the other.
+QMutex runningWipesMutex;
+QHash<QString, QFuture<WipeOutcome>> runningWipes;
+
+QFuture<WipeOutcome> wipeOnce(const QString &path, int passes)
+{
+    const QString key = QFileInfo(path).absoluteFilePath();
+    QMutexLocker locker(&runningWipesMutex);
+    runningWipes.removeIf([](const auto &wipe) { return wipe.value().isFinished(); });
+    if (const auto running = runningWipes.constFind(key); running != runningWipes.cend())
+        return *running;
+    QFuture<WipeOutcome> wipe = QtConcurrent::run([path, passes] { return wipeFile(path, passes); });
+    runningWipes.insert(key, wipe);
+    return wipe;
 }
 
 // Plain files directly inside `dir`, found without following any link.
@@ -141,8 +177,14 @@ QStringList plainFilesIn(const QString &dir)
 
 QCoro::Task<bool> SecureFileDeleter::deleteFile(QString path, int passes)
 {
-    QFuture<bool> done = QtConcurrent::run([path, passes]() { return wipeFile(path, passes); });
-    co_return co_await done;
+    QFuture<WipeOutcome> done = wipeOnce(path, passes);
+    co_return co_await done == WipeOutcome::Deleted;
+}
+
+QCoro::Task<bool> SecureFileDeleter::removeFile(QString path, int passes)
+{
+    QFuture<WipeOutcome> done = wipeOnce(path, passes);
+    co_return co_await done != WipeOutcome::Failed;
 }
 
 QCoro::Task<int> SecureFileDeleter::cleanTempDir()

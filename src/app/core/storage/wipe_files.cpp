@@ -9,9 +9,7 @@ QCoro::Task<> wipeFiles(QStringList files, QStringList wholeCopies)
 {
     QStringList left;
     for (const QString &file : files) {
-        if (!QFileInfo::exists(file))
-            continue;
-        auto wiping = SecureFileDeleter::deleteFile(file, wholeCopies.contains(file) ? 3 : 1);
+        auto wiping = SecureFileDeleter::removeFile(file, wholeCopies.contains(file) ? 3 : 1);
         if (!co_await wiping)
             left << QFileInfo(file).fileName();
     }

@@ -66,6 +66,27 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path("witness")).size(), 0);
     }
 
+    // Two clean-ups of one file at once (the start-up's and a reset's) share one wipe: neither
+    // finds the file removed by the other and calls it a failure.
+    void wipesOfOneFileAtOnceBothSucceed()
+    {
+        writeFile(path("copy"), QByteArray(8 << 20, 'v'));
+        LogCapture capture;
+        QCoro::Task<bool> first = SecureFileDeleter::deleteFile(path("copy"), 3);
+        QCoro::Task<bool> second = SecureFileDeleter::removeFile(path("copy"), 3);
+        QVERIFY(awaitTask(std::move(second), kNoTimeLimit));
+        QVERIFY(awaitTask(std::move(first), kNoTimeLimit));
+        QCOMPARE(capture.text(), QString());
+        QVERIFY(!QFileInfo::exists(path("copy")));
+    }
+
+    void removingAMissingFileSucceeds()
+    {
+        LogCapture capture;
+        QVERIFY(awaitTask(SecureFileDeleter::removeFile(path("nothing"))));
+        QCOMPARE(capture.text(), QString());
+    }
+
     void unwritableFileIsRemovedPlainly()
     {
         if (::geteuid() == 0)

@@ -8,6 +8,7 @@
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "platform/preferences/preferences_store.h"
+#include "platform/preferences/preferences_store_provider.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_keychain.h"
@@ -56,6 +57,8 @@ public:
     QString dbPath() const { return dir.filePath("standalone_vault.db"); }
     std::vector<Override> withBase(std::vector<Override> extra) const
     {
+        // Before the test's own overrides, which win.
+        extra.insert(extra.begin(), preferencesStoreProvider.overrideWithValue(preferences));
         extra.push_back(secureStorageProvider.overrideWithValue(storage));
         extra.push_back(standaloneVaultDbProvider.overrideWithValue(db));
         extra.push_back(clockProvider.overrideWithValue(clock));

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/failure_text.h"
 #include "features/standalone/data/standalone_backup_service.h"
+#include "features/standalone/data/standalone_vault_files.h"
 #include "l10n/app_localizations.h"
 #include "support/scripted_file_dialogs.h"
 #include "test_main/olvarin_test.h"
@@ -157,7 +158,25 @@ struct BackupFixture
     StandaloneTestEnv env;
     ScriptedBackupDialogs dialogs;
     ThreadPoolWorkerRunner workers;
-    StandaloneBackupService service{*env.db, dialogs, workers};
+    StandaloneBackupService service{*env.db, dialogs, workers, *env.preferences};
+};
+
+// Workers that note the backup copies recorded when each job starts.
+class CopyRecordWatchingWorkers : public ThreadPoolWorkerRunner
+{
+public:
+    explicit CopyRecordWatchingWorkers(const PreferencesStore &preferences) : m_preferences(preferences) {}
+    QList<QStringList> recorded;
+
+protected:
+    QFuture<void> start(std::function<void()> job) override
+    {
+        recorded << rememberedBackupCopies(m_preferences);
+        return ThreadPoolWorkerRunner::start(std::move(job));
+    }
+
+private:
+    const PreferencesStore &m_preferences;
 };
 
 } // namespace
@@ -192,6 +211,7 @@ private Q_SLOTS:
     void restoreRefusesFilesThatAreNotAVault();
     void backupOpensWithItsPasswordAlone();
     void cancelledOrImpossibleBackups();
+    void backupRecordsItsCopyWhileWritingIt();
     void snapshotForUploadRestoresFromADownloadedFile();
     void restoreRefusedByTheDiskSaysWhy_data();
     void restoreRefusedByTheDiskSaysWhy();
@@ -377,6 +397,33 @@ void TestStandaloneBackupService::cancelledOrImpossibleBackups()
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
 }
 
+// The copy a backup writes beside the chosen file is recorded while it is written, so that the
+// next start finds it when the process is ended meanwhile; a finished or failed backup leaves no
+// record.
+void TestStandaloneBackupService::backupRecordsItsCopyWhileWritingIt()
+{
+    BackupFixture f;
+    auto &[env, dialogs, workers, service] = f;
+    createVault(env);
+    CopyRecordWatchingWorkers watching(*env.preferences);
+    StandaloneBackupService watched(*env.db, dialogs, watching, *env.preferences);
+
+    dialogs.target = env.dir.filePath("backup.db");
+    QCOMPARE(awaitTask(watched.backup(), 30000), env.dir.filePath("backup.db"));
+    dialogs.target = env.dir.filePath("missing/backup.db");
+    QVERIFY(!failureOf(watched.backup()).isEmpty());
+
+    QCOMPARE(watching.recorded.size(), 2);
+    for (const QStringList &recorded : std::as_const(watching.recorded)) {
+        QCOMPARE(recorded.size(), 1);
+        QVERIFY2(QFileInfo(recorded.first()).fileName().startsWith(".backup.db."), qPrintable(recorded.first()));
+        QVERIFY(!QFileInfo::exists(recorded.first()));
+    }
+    QCOMPARE(QFileInfo(watching.recorded.first().first()).absolutePath(), env.dir.path());
+    QCOMPARE(QFileInfo(watching.recorded.last().first()).absolutePath(), env.dir.filePath("missing"));
+    QCOMPARE(rememberedBackupCopies(*env.preferences), QStringList());
+}
+
 void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
 {
     BackupFixture f;
@@ -438,7 +485,7 @@ void TestStandaloneBackupService::restoreRefusedByTheDiskSaysWhy()
     const QByteArray before = fileDigest(env.dbPath());
 
     RefusingDiskRunner refusing(condition);
-    StandaloneBackupService refused{*env.db, dialogs, refusing};
+    StandaloneBackupService refused{*env.db, dialogs, refusing, *env.preferences};
     std::exception_ptr failure;
     try {
         awaitTask(refused.restoreFromFile(backupPath), 30000);

@@ -2,6 +2,7 @@
 
 #include "core/crypto/kdf_bounds.h"
 #include "core/coded_failures.h"
+#include "core/errors.h"
 #include "core/storage/sqlite_statement.h"
 #include "features/standalone/data/standalone_vault_files.h"
 #include "features/standalone/domain/standalone_logging.h"
@@ -202,10 +203,10 @@ void copyIntoNewFile(const QString &source, const QString &target)
     }
 }
 
-// Takes a consistent copy of the live database and puts it at `target`, replacing any file there.
-void copyDatabase(const QString &source, const QString &target)
+// Takes a consistent copy of the live database through the new file `temp` and puts it at
+// `target`, replacing any file there.
+void copyDatabase(const QString &source, const QString &temp, const QString &target)
 {
-    const QString temp = standaloneVaultCopyPath(target);
     try {
         {
             Connection db(source, SQLITE_OPEN_READONLY);
@@ -246,8 +247,8 @@ bool isSameFile(const QString &a, const QString &b)
 } // namespace
 
 StandaloneBackupService::StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs,
-                                                 WorkerRunner &workers)
-    : m_db(db), m_dialogs(dialogs), m_workers(workers)
+                                                 WorkerRunner &workers, PreferencesStore &preferences)
+    : m_db(db), m_dialogs(dialogs), m_workers(workers), m_preferences(preferences)
 {
 }
 
@@ -264,9 +265,29 @@ QCoro::Task<QString> StandaloneBackupService::backup()
     // Replacing the open vault file by its own copy would leave the open handle on an unlinked file.
     if (isSameFile(source, chosen))
         throw CodedException(QStringLiteral("backup_target_is_vault"));
-    auto copy = [source, chosen] { copyDatabase(source, chosen); };
-    auto copying = m_workers.run(std::move(copy));
-    co_await copying;
+    const QString temp = standaloneVaultCopyPath(chosen);
+    try {
+        rememberBackupCopy(m_preferences, temp);
+    } catch (const std::exception &e) {
+        // Only a copy left by a process ended during the backup would stay unfound.
+        qCWarning(lcStandaloneBackup).noquote() << "backup copy not recorded:" << displayTextOf(e);
+    }
+    std::exception_ptr failure;
+    try {
+        auto copy = [source, temp, chosen] { copyDatabase(source, temp, chosen); };
+        auto copying = m_workers.run(std::move(copy));
+        co_await copying;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        forgetBackupCopy(m_preferences, temp);
+    } catch (const std::exception &e) {
+        // The copy is gone: a later clean-up finds nothing under the stale record.
+        qCWarning(lcStandaloneBackup).noquote() << "backup copy record kept:" << displayTextOf(e);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     qCInfo(lcStandaloneBackup) << "vault backed up";
     co_return chosen;
 }
@@ -287,7 +308,7 @@ QCoro::Task<QString> StandaloneBackupService::snapshotForUpload()
     if (!QFileInfo::exists(source))
         throw CodedException(QStringLiteral("local_vault_not_found"));
     const QString snapshot = standaloneVaultCopyPath(source);
-    auto copy = [source, snapshot] { copyDatabase(source, snapshot); };
+    auto copy = [source, snapshot] { copyDatabase(source, standaloneVaultCopyPath(snapshot), snapshot); };
     auto copying = m_workers.run(std::move(copy));
     co_await copying;
     co_return snapshot;

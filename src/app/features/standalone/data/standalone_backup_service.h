@@ -4,6 +4,7 @@
 #include "features/standalone/data/standalone_vault_db.h"
 #include "foundation/state/provider.h"
 #include "foundation/worker/worker_runner.h"
+#include "platform/preferences/preferences_store_provider.h"
 
 #include <QCoroTask>
 
@@ -11,11 +12,14 @@
 // A backup is a consistent copy taken through SQLite even while the vault is open; it carries
 // the vault's salt, verifier and key-derivation record, so it opens with its password alone.
 // A restore replaces the database only with a file that passed its checks, keeping the
-// previous file beside it as "<name>.bak".
+// previous file beside it as "<name>.bak". A backup's copy beside the chosen file is recorded in
+// the preferences while it is written (rememberBackupCopy), so that a process ended meanwhile
+// does not leave it there for good.
 class StandaloneBackupService
 {
 public:
-    StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs, WorkerRunner &workers);
+    StandaloneBackupService(StandaloneVaultDb &db, StandaloneBackupDialogs &dialogs, WorkerRunner &workers,
+                            PreferencesStore &preferences);
 
     // Answers the chosen path. Fails with "local_vault_not_found", "backup_cancelled",
     // "backup_target_is_vault" when the chosen file is the vault itself, or the error of the copy.
@@ -46,9 +50,11 @@ private:
     StandaloneVaultDb &m_db;
     StandaloneBackupDialogs &m_dialogs;
     WorkerRunner &m_workers;
+    PreferencesStore &m_preferences;
 };
 
 inline const Provider<StandaloneBackupService> standaloneBackupServiceProvider{[](Ref &ref) {
     return std::make_shared<StandaloneBackupService>(
-        ref.read(standaloneVaultDbProvider), ref.read(standaloneBackupDialogsProvider), ref.read(workerRunnerProvider));
+        ref.read(standaloneVaultDbProvider), ref.read(standaloneBackupDialogsProvider), ref.read(workerRunnerProvider),
+        ref.read(preferencesStoreProvider));
 }};

@@ -3,7 +3,9 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
+class PreferencesStore;
 class ProviderContainer;
 
 // The local vault's steps in erasing this device's data (features/devices/domain/
@@ -13,6 +15,13 @@ class ProviderContainer;
 void lockLocalVaultForErasure(ProviderContainer &container, const std::function<void(const char *)> &failed);
 
 // Closes the local vault's database, so that no connection writes the files again, then deletes
-// its files, the backup copy and leftover copies included. The container outlives the task: it
+// its files, the backup copy and leftover copies included, and the copies that backups left
+// beside the files the user chose (rememberBackupCopy). The container outlives the task: it
 // lives as long as the application.
 QCoro::Task<> deleteLocalVaultFiles(ProviderContainer &container, std::function<void(const char *)> failed);
+
+// At start-up: wipes the copies that interrupted backups, uploads and restores left beside the
+// database at `databasePath` and beside the files the user chose, except those written to within
+// the last hour, which may belong to a backup that a second running instance is making. Logs what
+// it could not delete. Without `preferences` only the copies beside the database are looked for.
+QCoro::Task<> wipeLeftoverVaultCopies(QString databasePath, std::shared_ptr<PreferencesStore> preferences);
