@@ -201,14 +201,14 @@ private Q_SLOTS:
         QCOMPARE(logins->role(), QAccessible::TreeItem);
         QVERIFY(logins->text(QAccessible::Name).startsWith(QStringLiteral("Logins, ")));
         QVERIFY(selectThroughAccessibility(logins));
-        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::Login));
+        QCOMPARE(f->backend->v.filter.typeFilter, std::optional(CipherType::Login));
         QTRY_VERIFY(accessibleRow(sidebar->sectionView(SidebarModel::Categories), 1)->state().selected);
 
         QAccessibleInterface *work = accessibleRow(sidebar->sectionView(SidebarModel::Folders), 1);
         QVERIFY(work);
         QCOMPARE(work->text(QAccessible::Name), QStringLiteral("Work"));
         QVERIFY(selectThroughAccessibility(work));
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>(QStringLiteral("f1")));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional<QString>(QStringLiteral("f1")));
         QTRY_VERIFY(accessibleRow(sidebar->sectionView(SidebarModel::Folders), 1)->state().selected);
 
         f->root->activateWindow();
@@ -217,7 +217,7 @@ private Q_SLOTS:
         trash->setFocus();
         QTRY_VERIFY(trash->hasFocus());
         QTest::keyClick(trash, Qt::Key_Space);
-        QVERIFY(f->backend->v.showTrash);
+        QVERIFY(f->backend->v.filter.showTrash);
         // The rebuilt sidebar keeps the keyboard on the same entry.
         QTRY_VERIFY(sidebar->findChild<SidebarRow *>("trashRow")->hasFocus());
     }

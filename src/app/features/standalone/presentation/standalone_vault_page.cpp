@@ -290,8 +290,9 @@ void StandaloneVaultPage::render()
     if (m_list)
         m_list->render(view);
     if (m_detailPane) {
-        const std::optional<VaultItem> item = view.selectedItemId ? m_backend.decryptedItem(*view.selectedItemId)
-                                                                  : std::nullopt;
+        const std::optional<VaultItem> item = view.selection.selectedItemId
+                                                  ? m_backend.decryptedItem(*view.selection.selectedItemId)
+                                                  : std::nullopt;
         if (item)
             m_detail->setItem(*item);
         m_detailPane->setCurrentIndex(item ? 1 : 0);

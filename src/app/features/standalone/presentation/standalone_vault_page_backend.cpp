@@ -118,34 +118,34 @@ private:
         }
         v.status = VaultPageView::Status::Loaded;
         if (loaded->items == m_itemsFrom) {
-            v.shells = m_view.shells;
+            v.contents.shells = m_view.contents.shells;
         } else {
             // A large vault's writes bring the map with them, made on a worker.
             const VaultItemMap *ready = loaded->readyItemsById();
             m_items = ready ? *ready : standaloneItemsById(m_items, m_itemsFrom, loaded->items);
             m_itemsFrom = loaded->items;
-            v.shells = loaded->shells();
+            v.contents.shells = loaded->shells();
         }
         // The shells stand where their items stand: the filtered list is picked from them.
         std::vector<qsizetype> filtered = loaded->filteredIndexes();
-        if (filtered == m_filteredFrom && v.shells.isSharedWith(m_view.shells) && m_view.isLoaded()) {
+        if (filtered == m_filteredFrom && v.contents.shells.isSharedWith(m_view.contents.shells) && m_view.isLoaded()) {
             v.filteredShells = m_view.filteredShells;
-        } else if (qsizetype(filtered.size()) == v.shells.size()) {
-            v.filteredShells = v.shells; // nothing filtered out
+        } else if (qsizetype(filtered.size()) == v.contents.shells.size()) {
+            v.filteredShells = v.contents.shells; // nothing filtered out
             m_filteredFrom = std::move(filtered);
         } else {
             v.filteredShells.reserve(qsizetype(filtered.size()));
             for (qsizetype i : filtered)
-                v.filteredShells.append(v.shells.at(i));
+                v.filteredShells.append(v.contents.shells.at(i));
             m_filteredFrom = std::move(filtered);
         }
-        v.decryptedIds = DecryptedIds(m_items);
-        v.folders = loaded->folders == m_view.folders ? m_view.folders : loaded->folders;
-        v.searchQuery = loaded->searchQuery;
-        v.typeFilter = loaded->filterType;
-        v.selectedFolderId = loaded->filterFolderId == kStandaloneNoFolder ? std::optional(QString())
-                                                                           : loaded->filterFolderId;
-        v.selectedItemId = loaded->selectedItemId;
+        v.contents.fullItems = m_items;
+        v.contents.folders = loaded->folders == m_view.contents.folders ? m_view.contents.folders : loaded->folders;
+        v.filter.searchQuery = loaded->searchQuery;
+        v.filter.typeFilter = loaded->filterType;
+        v.filter.selectedFolderId = loaded->filterFolderId == kStandaloneNoFolder ? std::optional(QString())
+                                                                                  : loaded->filterFolderId;
+        v.selection.selectedItemId = loaded->selectedItemId;
         if (const std::optional<VaultItem> item = loaded->selectedItem())
             v.selectedItemFolderId = item->folderId;
         v.hasMore = loaded->hasMore;

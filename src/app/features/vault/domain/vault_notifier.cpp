@@ -286,8 +286,9 @@ QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)
     const std::optional<VaultItem> item = co_await repository().decryptFull(*id);
     if (!item)
         co_return;
-    update(generation,
-           [&](const VaultStateLoaded &now) { return now.selectedItemId() == id ? now.withFullItem(*item) : now; });
+    update(generation, [&](const VaultStateLoaded &now) {
+        return now.selection().selectedItemId == id ? now.withFullItem(*item) : now;
+    });
 }
 
 QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QString id)
@@ -307,7 +308,7 @@ QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QStrin
 void VaultNotifier::toggleBulkSelection(const QString &id)
 {
     update([&](const VaultStateLoaded &state) {
-        QStringList ids = state.bulkSelectedIds();
+        QStringList ids = state.selection().bulkSelectedIds;
         if (!ids.removeOne(id))
             ids.append(id);
         return state.copyWith({.bulkSelectedIds = ids});
@@ -336,7 +337,7 @@ void VaultNotifier::setSearchQuery(const QString &text)
     const std::optional<VaultStateLoaded> state = loaded();
     if (!state)
         return;
-    if (state->searchQuery() == text) {
+    if (state->filter().searchQuery == text) {
         setState(state->copyWith({.selectedItemId = none<QString>()}));
         return;
     }

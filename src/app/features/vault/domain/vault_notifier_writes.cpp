@@ -128,10 +128,10 @@ QCoro::Task<> VaultNotifier::permanentDeleteCipher(QString id)
 QCoro::Task<> VaultNotifier::bulkSoftDelete()
 {
     const auto state = loaded();
-    if (!state || state->bulkSelectedIds().isEmpty())
+    if (!state || state->selection().bulkSelectedIds.isEmpty())
         co_return;
     const quint64 generation = m_generation;
-    const QStringList ids = state->bulkSelectedIds();
+    const QStringList ids = state->selection().bulkSelectedIds;
     QCoro::Task<void> sent = repository().bulkSoftDelete(ids);
     co_await sent;
     update(generation, itemsChanged(ids, Fate::Trashed, true));
@@ -140,10 +140,10 @@ QCoro::Task<> VaultNotifier::bulkSoftDelete()
 QCoro::Task<> VaultNotifier::bulkPermanentDelete()
 {
     const auto state = loaded();
-    if (!state || state->bulkSelectedIds().isEmpty())
+    if (!state || state->selection().bulkSelectedIds.isEmpty())
         co_return;
     const quint64 generation = m_generation;
-    const QStringList ids = state->bulkSelectedIds();
+    const QStringList ids = state->selection().bulkSelectedIds;
     QCoro::Task<void> sent = repository().bulkPermanentDelete(ids);
     co_await sent;
     update(generation, itemsChanged(ids, Fate::Removed, true));
@@ -214,7 +214,7 @@ QCoro::Task<> VaultNotifier::deleteFolder(QString id)
         QList<VaultFolder> folders = now.folders();
         folders.removeIf([&](const VaultFolder &f) { return f.id == id; });
         VaultStateLoaded::Changes changes{.folders = folders};
-        if (now.selectedFolderId() == id)
+        if (now.filter().selectedFolderId == id)
             changes.selectedFolderId = noSelection();
         return now.copyWith(changes);
     });
@@ -230,7 +230,7 @@ QCoro::Task<> VaultNotifier::deleteCollection(QString organizationId, QString co
         QList<VaultCollection> collections = now.collections();
         collections.removeIf([&](const VaultCollection &c) { return c.id == collectionId; });
         VaultStateLoaded::Changes changes{.collections = collections};
-        if (now.selectedCollectionId() == collectionId)
+        if (now.filter().selectedCollectionId == collectionId)
             changes.selectedCollectionId = noSelection();
         return now.copyWith(changes);
     });

@@ -4,11 +4,10 @@
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/folder_groups.h"
 #include "features/vault/domain/refused_write.h"
-#include "features/vault/domain/vault_collection.h"
-#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_contents.h"
+#include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_item.h"
-#include "features/vault/domain/vault_item_map.h"
-#include "features/vault/domain/vault_item_shell.h"
+#include "features/vault/domain/vault_selection.h"
 #include "features/vault/domain/vault_shell_counts.h"
 
 #include <QHash>
@@ -26,7 +25,9 @@
 #include <vector>
 
 // The server-mode vault as the screens see it. Immutable: every change makes a new object with
-// copyWith, and the derived views are computed once per object, when first read.
+// copyWith, and the derived views are computed once per object, when first read. Three parts make
+// it: the contents (shared by every state until what the vault holds changes), the page's filter
+// and selection (small values), and the search over the contents with its caches.
 class VaultStateLoaded
 {
     struct FilterInputs;
@@ -134,17 +135,15 @@ public:
     SearchJob searchJob(const QString &query) const;
     std::optional<VaultStateLoaded> withSearchResult(const SearchJob &job) const;
 
-    const QList<VaultItemShell> &shells() const { return m_shells; }
-    const VaultItemMap &fullItems() const { return m_fullItems; }
+    const VaultContents &contents() const { return *m_contents; }
+    const VaultFilter &filter() const { return m_filter; }
+    const VaultSelection &selection() const { return m_selection; }
+    // Short for the contents' fields, which most readers want.
+    const QList<VaultItemShell> &shells() const { return m_contents->shells; }
+    const VaultItemMap &fullItems() const { return m_contents->fullItems; }
+    const QList<VaultFolder> &folders() const { return m_contents->folders; }
+    const QList<VaultCollection> &collections() const { return m_contents->collections; }
     double decryptProgress() const { return m_decryptProgress; }
-    const QList<VaultFolder> &folders() const { return m_folders; }
-    const QList<VaultCollection> &collections() const { return m_collections; }
-    const QString &searchQuery() const { return m_searchQuery; }
-    std::optional<CipherType> typeFilter() const { return m_typeFilter; }
-    const std::optional<QString> &selectedFolderId() const { return m_selectedFolderId; }
-    const std::optional<QString> &selectedCollectionId() const { return m_selectedCollectionId; }
-    const QSet<QString> &selectedTags() const { return m_selectedTags; }
-    const std::optional<QString> &selectedItemId() const { return m_selectedItemId; }
     bool isSaving() const { return m_isSaving; }
     bool isOffline() const { return m_isOffline; }
     // Codes of what the user should hear of the sync that made this state (catalogue texts).
@@ -166,8 +165,6 @@ public:
     int pendingWriteCount() const { return m_pendingWriteCount; }
     // Offline changes the server refused, waiting for the user's decision.
     const QList<RefusedWrite> &refusedWrites() const { return m_refusedWrites; }
-    bool showTrash() const { return m_showTrash; }
-    const QStringList &bulkSelectedIds() const { return m_bulkSelectedIds; } // in selection order
     const ActiveVaultProfile &activeProfile() const { return m_activeProfile; }
 
     const QList<VaultItemShell> &activeShells() const;
@@ -187,7 +184,6 @@ public:
     const QStringList &fullItemOrder() const;
     std::optional<VaultItem> selectedItem() const;
     bool isDecryptingSelected() const;
-    bool isMultiSelectMode() const { return !m_bulkSelectedIds.isEmpty(); }
     int countByType(CipherType type) const;
     // Shared by every state with the same shell list.
     std::shared_ptr<const VaultShellCounts> shellCounts() const;
@@ -215,25 +211,16 @@ private:
         const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
         const QHash<QString, std::shared_ptr<const ItemText>> &known);
 
-    QList<VaultItemShell> m_shells;
-    VaultItemMap m_fullItems;
+    std::shared_ptr<const VaultContents> m_contents;
+    VaultFilter m_filter;
+    VaultSelection m_selection;
     double m_decryptProgress = 0;
-    QList<VaultFolder> m_folders;
-    QList<VaultCollection> m_collections;
-    QString m_searchQuery;
-    std::optional<CipherType> m_typeFilter;
-    std::optional<QString> m_selectedFolderId;
-    std::optional<QString> m_selectedCollectionId;
-    QSet<QString> m_selectedTags;
-    std::optional<QString> m_selectedItemId;
     bool m_isSaving = false;
     bool m_isOffline = false;
     QStringList m_syncNotices;
     std::exception_ptr m_syncFailure;
     int m_pendingWriteCount = 0;
     QList<RefusedWrite> m_refusedWrites;
-    bool m_showTrash = false;
-    QStringList m_bulkSelectedIds;
     ActiveVaultProfile m_activeProfile;
 
     // Shared by plain copies (same fields), replaced by every copyWith.

@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/signal_colors.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/overlay_page.h"
 #include "core/widgets/page_press.h"
@@ -103,8 +104,29 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     m_search->setObjectName(QStringLiteral("searchField"));
     m_sidebar = new VaultSidebar(container, m_search, this);
     m_list = new ListPanel(container, m_search, this);
+    buildWideLayout();
+    buildNarrowLayout();
+    m_layouts->addWidget(m_wide);
+    m_layouts->addWidget(m_narrow);
+    buildDrawer();
 
-    // Wide: sidebar | list | detail.
+    connect(m_destinations, &QButtonGroup::idClicked, this,
+            [this](int id) { m_backend.setTypeFilter(typeForIndex(id)); });
+    connect(&m_backend, &VaultPageBackend::changed, this, &VaultPage::render);
+    connect(m_list, &ListPanel::openNarrowDetail, this, &VaultPage::openNarrowDetail);
+    connectItemActions();
+    connectSidebar();
+    installShortcuts();
+
+    qApp->installEventFilter(this);
+    bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
+    applyLayout();
+    render();
+}
+
+// Sidebar | list | detail.
+void VaultPage::buildWideLayout()
+{
     m_wide = new QWidget;
     m_wide->setObjectName(QStringLiteral("wideLayout"));
     auto *row = new QHBoxLayout(m_wide);
@@ -114,20 +136,31 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     m_wideSidebarSlot->setFixedWidth(240);
     m_wideListSlot = slot(m_wide);
     m_wideListSlot->setFixedWidth(360);
-    m_detail = detailPane(container, m_wide, m_placeholderText, m_detailPanel);
+    m_detail = detailPane(m_container, m_wide, m_placeholderText, m_detailPanel);
     connectDetailPanel(m_detailPanel);
     row->addWidget(m_wideSidebarSlot);
     row->addWidget(verticalDivider(m_wide));
     row->addWidget(m_wideListSlot);
     row->addWidget(verticalDivider(m_wide));
     row->addWidget(m_detail, 1);
+}
 
-    // Narrow: app bar, list, bottom destinations; the sidebar in a drawer.
+// App bar, list, bottom destinations; the sidebar goes into a drawer.
+void VaultPage::buildNarrowLayout()
+{
     m_narrow = new QWidget;
     m_narrow->setObjectName(QStringLiteral("narrowLayout"));
     auto *column = new QVBoxLayout(m_narrow);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    m_narrowListSlot = slot(m_narrow);
+    column->addWidget(m_narrowListSlot, 1);
+    column->addWidget(buildBottomBar());
+}
+
+QWidget *VaultPage::buildAppBar()
+{
     auto *appBar = new QWidget(m_narrow);
     appBar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
     auto *barLayout = new QHBoxLayout(appBar);
@@ -140,12 +173,15 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     m_narrowTitle->setFont(AppTheme::titleFont(18));
     barLayout->addWidget(menu);
     barLayout->addWidget(m_narrowTitle, 1);
-    auto *switcher = new ProfileSwitcher(container, appBar);
+    auto *switcher = new ProfileSwitcher(m_container, appBar);
     barLayout->addWidget(switcher);
     connect(switcher, &ProfileSwitcher::manageRequested, this, &VaultPage::profilesRequested);
-    column->addWidget(appBar);
-    m_narrowListSlot = slot(m_narrow);
-    column->addWidget(m_narrowListSlot, 1);
+    connect(menu, &QToolButton::clicked, this, &VaultPage::openDrawer);
+    return appBar;
+}
+
+QWidget *VaultPage::buildBottomBar()
+{
     auto *bottom = new QWidget(m_narrow);
     bottom->setObjectName(QStringLiteral("bottomBar"));
     auto *bottomLayout = new QHBoxLayout(bottom);
@@ -162,26 +198,24 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
         m_destinations->addButton(b, i);
         bottomLayout->addWidget(b);
     }
-    column->addWidget(bottom);
-    m_layouts->addWidget(m_wide);
-    m_layouts->addWidget(m_narrow);
+    return bottom;
+}
 
+void VaultPage::buildDrawer()
+{
     m_drawer = new QWidget(this);
     m_drawer->setObjectName(QStringLiteral("drawer"));
     m_drawer->setAttribute(Qt::WA_StyledBackground);
-    m_drawer->setStyleSheet(QStringLiteral("#drawer { background: rgba(0, 0, 0, 0.35); }"));
     m_drawer->hide();
     m_drawer->installEventFilter(this);
     m_drawerPanel = slot(m_drawer);
     m_drawerPanel->setAttribute(Qt::WA_StyledBackground);
     m_drawerPanel->setFixedWidth(280);
+}
 
-    connect(menu, &QToolButton::clicked, this, &VaultPage::openDrawer);
-    connect(m_destinations, &QButtonGroup::idClicked, this,
-            [this](int id) { m_backend.setTypeFilter(typeForIndex(id)); });
-    connect(&m_backend, &VaultPageBackend::changed, this, &VaultPage::render);
-    connect(m_list, &ListPanel::openNarrowDetail, this, &VaultPage::openNarrowDetail);
-    connect(m_sidebar, &VaultSidebar::newItemRequested, this, &VaultPage::newItemRequested);
+// What the list, the detail panel and the sidebar ask of the item tools.
+void VaultPage::connectItemActions()
+{
     connect(this, &VaultPage::newItemRequested, this, [this](CipherType type, std::optional<QString> folderId) {
         VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type, folderId));
     });
@@ -200,9 +234,18 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     connect(m_list, &ListPanel::quickOpenRequested, this, [this](const QString &id) {
         launchReported(FillActions::listQuickAction(m_list, m_container, id, true), QStringLiteral("open URI"));
     });
+}
+
+void VaultPage::connectSidebar()
+{
+    connect(m_sidebar, &VaultSidebar::newItemRequested, this, &VaultPage::newItemRequested);
     connect(m_sidebar, &VaultSidebar::settingsRequested, this, &VaultPage::settingsRequested);
     connect(m_sidebar, &VaultSidebar::profilesRequested, this, &VaultPage::profilesRequested);
     connect(this, &VaultPage::profilesRequested, this, [this] { openVaultProfiles(this, m_container); });
+}
+
+void VaultPage::installShortcuts()
+{
     VaultShortcutsWrapper::Actions shortcutActions;
     shortcutActions.lock = [this] {
         runReported([this] { m_container.read(lockNotifierProvider.notifier).lock(); }, QStringLiteral("lock"));
@@ -212,11 +255,6 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
         VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type));
     };
     new VaultShortcutsWrapper(this, m_search, m_backend, shortcutActions);
-
-    qApp->installEventFilter(this);
-    bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
-    applyLayout();
-    render();
 }
 
 VaultPage::~VaultPage()
@@ -262,6 +300,8 @@ void VaultPage::renderTexts()
     for (QFrame *line : findChildren<QFrame *>(QStringLiteral("divider")))
         line->setStyleSheet(QStringLiteral("background: %1;").arg(s.outlineVariant.name()));
     m_drawerPanel->setStyleSheet(QStringLiteral("background: %1;").arg(s.surface.name()));
+    m_drawer->setStyleSheet(
+        QStringLiteral("#drawer { background: %1; }").arg(SignalColors::css(SignalColors::scrim(s))));
     render();
 }
 
@@ -271,18 +311,19 @@ void VaultPage::render()
     m_view = m_backend.view();
     // A sync publishes a fresh state without the search; the field keeps its text, so the
     // search is applied again and the list keeps agreeing with the field.
-    if (!wasLoaded && m_view.isLoaded() && !m_search->text().isEmpty() && m_view.searchQuery != m_search->text()) {
+    if (!wasLoaded && m_view.isLoaded() && !m_search->text().isEmpty()
+        && m_view.filter.searchQuery != m_search->text()) {
         m_backend.setSearchQuery(m_search->text());
-        if (m_backend.view().searchQuery == m_search->text())
+        if (m_backend.view().filter.searchQuery == m_search->text())
             return; // rendered again by the change just published
         m_view = m_backend.view();
     }
     m_sidebar->render(m_view);
     m_list->render(m_view);
-    renderDetail(m_detail, m_detailPanel, m_view.selectedItemId);
+    renderDetail(m_detail, m_detailPanel, m_view.selection.selectedItemId);
     if (m_narrowDetailPage)
         renderDetail(m_narrowDetail, m_narrowDetailPanel, m_narrowDetailId);
-    const int index = typeIndex(m_view.isLoaded() ? m_view.typeFilter : std::nullopt);
+    const int index = typeIndex(m_view.isLoaded() ? m_view.filter.typeFilter : std::nullopt);
     if (QAbstractButton *b = m_destinations->button(index))
         b->setChecked(true);
 }

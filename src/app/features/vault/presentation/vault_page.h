@@ -54,6 +54,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildWideLayout();
+    void buildNarrowLayout();
+    QWidget *buildAppBar();
+    QWidget *buildBottomBar();
+    void buildDrawer();
+    void connectItemActions();
+    void connectSidebar();
+    void installShortcuts();
     void render();
     void renderTexts();
     void applyLayout();

@@ -4,11 +4,10 @@
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/folder_groups.h"
 #include "features/vault/domain/refused_write.h"
-#include "features/vault/domain/vault_collection.h"
-#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_contents.h"
+#include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_item.h"
-#include "features/vault/domain/vault_item_map.h"
-#include "features/vault/domain/vault_item_shell.h"
+#include "features/vault/domain/vault_selection.h"
 #include "features/vault/domain/vault_shell_counts.h"
 #include "foundation/state/state.h"
 
@@ -23,33 +22,6 @@
 #include <memory>
 #include <optional>
 
-// The ids present among the decrypted items: the vault state's own item map, taken over
-// without copying (a decrypted chunk must not cost a pass over every item).
-class DecryptedIds
-{
-public:
-    DecryptedIds() = default;
-    explicit DecryptedIds(VaultItemMap items) : m_items(std::move(items)) {}
-
-    // For a backend that knows ids only: the id stands for an item with nothing decrypted.
-    void insert(const QString &id)
-    {
-        VaultItem item;
-        item.id = id;
-        m_items.insert(id, item);
-    }
-    DecryptedIds &operator<<(const QString &id)
-    {
-        insert(id);
-        return *this;
-    }
-    bool contains(const QString &id) const { return m_items.contains(id); }
-    int size() const { return int(m_items.size()); }
-
-private:
-    VaultItemMap m_items;
-};
-
 // What the vault page shows of the vault state: one immutable snapshot per published state.
 struct VaultPageView
 {
@@ -57,20 +29,18 @@ struct VaultPageView
 
     Status status = Status::NoValue;
     std::exception_ptr error;
-    QList<VaultItemShell> shells;         // every item, trashed ones included
-    QList<VaultItemShell> filteredShells; // what the list shows, already filtered and sorted
-    // Of filteredShells, when the search worked them out already; otherwise made when needed.
+    // What the vault holds; contents.fullItems are the items decrypted so far (a backend that
+    // knows their ids alone puts empty items under them).
+    VaultContents contents;
+    // What the filter lets through, already sorted; and of these, when the search worked them
+    // out already, the folder groups (otherwise made when needed).
+    QList<VaultItemShell> filteredShells;
     std::shared_ptr<const FolderGroups> filteredGroups;
-    DecryptedIds decryptedIds;
-    QList<VaultFolder> folders;
-    QList<VaultCollection> collections;
-    QString searchQuery;
-    std::optional<CipherType> typeFilter;
-    std::optional<QString> selectedFolderId; // "" filters the items without folder
-    std::optional<QString> selectedCollectionId;
-    QSet<QString> selectedTags;
     QStringList allTags;
-    std::optional<QString> selectedItemId;
+    // Of contents.shells, when the backend has them counted already; otherwise counted when asked.
+    std::shared_ptr<const VaultShellCounts> shellCounts;
+    VaultFilter filter;
+    VaultSelection selection;
     // Of the selected item once decrypted; the detail pane and the folder highlight need them.
     std::optional<QString> selectedItemFolderId;
     bool isOffline = false;
@@ -78,10 +48,6 @@ struct VaultPageView
     std::exception_ptr syncFailure; // of the last sync, when the vault shown is from an earlier one
     int pendingWriteCount = 0;
     QList<RefusedWrite> refusedWrites;
-    bool showTrash = false;
-    QStringList bulkSelectedIds; // in selection order
-    // Of `shells`, when the backend has them counted already; otherwise counted when asked.
-    std::shared_ptr<const VaultShellCounts> shellCounts;
     bool hasActiveProfile = false;
     QStringList activeProfileFolderIds;
     // For a vault read in pages: more pages wait, or one is on its way.
@@ -89,12 +55,13 @@ struct VaultPageView
     bool isLoadingMore = false;
 
     bool isLoaded() const { return status == Status::Loaded; }
-    bool isMultiSelectMode() const { return !bulkSelectedIds.isEmpty(); }
-    int decryptedCount() const { return decryptedIds.size(); }
-    bool isDecryptingSelected() const { return selectedItemId && !decryptedIds.contains(*selectedItemId); }
+    bool isMultiSelectMode() const { return selection.isMultiSelectMode(); }
+    bool isDecrypted(const QString &id) const { return contents.fullItems.contains(id); }
+    int decryptedCount() const { return int(contents.fullItems.size()); }
+    bool isDecryptingSelected() const { return selection.selectedItemId && !isDecrypted(*selection.selectedItemId); }
     const VaultItemShell *shell(const QString &id) const
     {
-        for (const VaultItemShell &s : shells) {
+        for (const VaultItemShell &s : contents.shells) {
             if (s.id == id)
                 return &s;
         }
@@ -102,9 +69,12 @@ struct VaultPageView
     }
     int countByType(CipherType type) const
     {
-        return shellCounts ? shellCounts->active(type) : VaultShellCounts::of(shells).active(type);
+        return shellCounts ? shellCounts->active(type) : VaultShellCounts::of(contents.shells).active(type);
     }
-    int trashedCount() const { return shellCounts ? shellCounts->trashed : VaultShellCounts::of(shells).trashed; }
+    int trashedCount() const
+    {
+        return shellCounts ? shellCounts->trashed : VaultShellCounts::of(contents.shells).trashed;
+    }
 };
 
 // The vault operations the page starts. The page reads the vault through this one interface so

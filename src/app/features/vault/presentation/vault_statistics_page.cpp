@@ -198,6 +198,199 @@ QWidget *coverageRow(const QString &icon, const QString &caption, int count, int
     return row;
 }
 
+// What every card of the statistics body reads: the texts, the colours and the widget they are
+// drawn for.
+struct BodyContext
+{
+    const AppLocalizations &l;
+    ColorScheme s;
+    bool dark;
+    const QWidget *on;
+
+    QColor tone(Tone t) const { return toneColor(t, dark); }
+};
+
+QFrame *decryptBanner(const BodyContext &c, const VaultStatistics &st)
+{
+    auto *banner = new QFrame;
+    banner->setObjectName(QStringLiteral("decryptBanner"));
+    QColor tint = c.s.secondaryContainer;
+    tint.setAlpha(120);
+    banner->setStyleSheet(QStringLiteral("QFrame#decryptBanner { background: %1; border-radius: 12px; }")
+                              .arg(tint.name(QColor::HexArgb)));
+    auto *line = new QHBoxLayout(banner);
+    line->addWidget(new BusyIndicator(18, banner));
+    const int percent = qBound(0, qRound(st.decryptProgress * 100), 100);
+    QLabel *text = label(c.l.statsDecryptBanner(percent), "decryptBannerText");
+    text->setWordWrap(true);
+    line->addWidget(text, 1);
+    return banner;
+}
+
+QFrame *overviewCard(const BodyContext &c, const VaultStatistics &st)
+{
+    const AppLocalizations &l = c.l;
+    Card overview = card("overviewCard", QStringLiteral("insights"), l.statsOverviewTitle(), c.on);
+    overview.column->addLayout(tiles({bigStat("activeStat", LocaleFormat::number(l, st.totalActive),
+                                              l.statsTotalActive(), c.s.primary, QStringLiteral("key"), c.on),
+                                      bigStat("favoritesStat", LocaleFormat::number(l, st.favorites),
+                                              l.statsFavorites(), c.tone(Tone::Amber), QStringLiteral("star"), c.on),
+                                      bigStat("trashStat", LocaleFormat::number(l, st.totalTrash), l.statsTrash(),
+                                              c.tone(Tone::Grey), QStringLiteral("trash"), c.on)}));
+    return overview.frame;
+}
+
+QFrame *typeCard(const BodyContext &c, const VaultStatistics &st)
+{
+    const AppLocalizations &l = c.l;
+    const auto countOf = [&st](CipherType type) {
+        for (const auto &[t, n] : st.byType)
+            if (t == type)
+                return n;
+        return 0;
+    };
+    const int total = qMax(st.totalActive, 1);
+    Card types = card("typeCard", QStringLiteral("list"), l.statsTypeDistribution(), c.on);
+    types.column->addWidget(typeRow(QStringLiteral("key"), l.statsTypeLogin(), countOf(CipherType::Login), total,
+                                    c.tone(Tone::Blue), c.on));
+    types.column->addWidget(typeRow(QStringLiteral("note"), l.statsTypeNote(), countOf(CipherType::SecureNote), total,
+                                    c.tone(Tone::Green), c.on));
+    types.column->addWidget(typeRow(QStringLiteral("card"), l.statsTypeCard(), countOf(CipherType::Card), total,
+                                    c.tone(Tone::Purple), c.on));
+    types.column->addWidget(typeRow(QStringLiteral("badge"), l.statsTypeIdentity(), countOf(CipherType::Identity),
+                                    total, c.tone(Tone::Teal), c.on));
+    alignTypeNames(types.frame);
+    return types.frame;
+}
+
+QFrame *loginCard(const BodyContext &c, const VaultStatistics &st, bool pending)
+{
+    const AppLocalizations &l = c.l;
+    Card logins = card("loginCard", QStringLiteral("key"), l.statsLoginDetails(), c.on);
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("lock"), l.statsWithPassword(), st.loginsWithPassword, st.loginCount, false, c.on));
+    logins.column->addWidget(coverageRow(QStringLiteral("person"), l.statsWithUsername(), st.loginsWithUsername,
+                                         st.loginCount, false, c.on));
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("timer"), l.statsWithTotp(), st.loginsWithTotp, st.loginCount, pending, c.on));
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("link"), l.statsWithUri(), st.loginsWithUri, st.loginCount, pending, c.on));
+    logins.column->addWidget(
+        coverageRow(QStringLiteral("note"), l.statsWithNotes(), st.itemsWithNotes, st.totalActive, pending, c.on));
+    logins.column->addWidget(coverageRow(QStringLiteral("list"), l.statsWithCustomFields(), st.itemsWithCustomFields,
+                                         st.totalActive, pending, c.on));
+    return logins.frame;
+}
+
+QFrame *activityCard(const BodyContext &c, const VaultStatistics &st)
+{
+    const AppLocalizations &l = c.l;
+    Card activity = card("activityCard", QStringLiteral("history"), l.statsActivityTitle(), c.on);
+    activity.column->addLayout(tiles({bigStat("modified7Stat", LocaleFormat::number(l, st.modified7d),
+                                              l.statsModified7d(), c.tone(Tone::Green), QString(), c.on),
+                                      bigStat("modified30Stat", LocaleFormat::number(l, st.modified30d),
+                                              l.statsModified30d(), c.tone(Tone::Teal), QString(), c.on),
+                                      bigStat("modified90Stat", LocaleFormat::number(l, st.modified90d),
+                                              l.statsModified90d(), c.tone(Tone::Indigo), QString(), c.on)}));
+    return activity.frame;
+}
+
+QFrame *storageCard(const BodyContext &c, const VaultStatistics &st, bool pending)
+{
+    const AppLocalizations &l = c.l;
+    Card storage = card("storageCard", QStringLiteral("storage"), l.statsStorageTitle(), c.on);
+    if (pending) {
+        QLabel *hourglass = iconLabel(QStringLiteral("hourglass"), c.s.onSurfaceVariant, 16, c.on);
+        hourglass->setObjectName(QStringLiteral("pendingMark"));
+        storage.heading->addWidget(hourglass);
+    }
+    storage.column->addLayout(tiles({bigStat("filesItemsStat", LocaleFormat::number(l, st.itemsWithAttachments),
+                                             l.statsItemsWithAttachments(), c.tone(Tone::Orange), QString(), c.on),
+                                     bigStat("filesCountStat", LocaleFormat::number(l, st.attachmentCount),
+                                             l.statsAttachmentsCount(), c.tone(Tone::DeepOrange), QString(), c.on),
+                                     bigStat("storageStat", LocaleFormat::dataSize(l, st.attachmentBytes),
+                                             l.statsStorageUsed(), c.tone(Tone::Brown), QString(), c.on)}));
+    return storage.frame;
+}
+
+QWidget *folderRow(const BodyContext &c, const FolderStat &folder, int largest)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("folderRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(iconLabel(QStringLiteral("folder"), c.s.onSurfaceVariant, 16, c.on));
+    QLabel *name = label(row->fontMetrics().elidedText(folder.name, Qt::ElideRight, 120));
+    name->setToolTip(folder.name);
+    name->setFixedWidth(120);
+    line->addWidget(name);
+    line->addWidget(bar(folder.count, largest, c.s.primary, 6), 1);
+    QLabel *count = label(QString::number(folder.count));
+    QFont bold = count->font();
+    bold.setBold(true);
+    count->setFont(bold);
+    count->setFixedWidth(28);
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(count);
+    return row;
+}
+
+QFrame *foldersCard(const BodyContext &c, const VaultStatistics &st)
+{
+    const AppLocalizations &l = c.l;
+    Card folders = card("foldersCard", QStringLiteral("folder"), l.statsFoldersTitle(), c.on);
+    folders.heading->addWidget(muted(l.statsFoldersSummary(st.folderCount), "foldersSummary"));
+    if (st.topFolders.isEmpty()) {
+        folders.column->addWidget(muted(l.statsNoFolders(), "noFolders", 13));
+    } else {
+        const int largest = st.topFolders.first().count;
+        for (const FolderStat &folder : st.topFolders)
+            folders.column->addWidget(folderRow(c, folder, largest));
+    }
+    if (st.itemsWithoutFolder > 0) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(iconLabel(QStringLiteral("folder-off"), c.s.onSurfaceVariant, 16, c.on));
+        line->addWidget(muted(l.statsNoFolderItems(st.itemsWithoutFolder), "noFolderItems", 13), 1);
+        folders.column->addLayout(line);
+    }
+    return folders.frame;
+}
+
+QFrame *orgsCard(const BodyContext &c, const VaultStatistics &st)
+{
+    const AppLocalizations &l = c.l;
+    Card orgs = card("orgsCard", QStringLiteral("business"), l.statsOrgsTitle(), c.on);
+    orgs.column->addLayout(tiles({bigStat("orgsStat", LocaleFormat::number(l, st.organizationCount), l.statsOrgsLabel(),
+                                          c.tone(Tone::Indigo), QString(), c.on),
+                                  bigStat("collectionsStat", LocaleFormat::number(l, st.collectionCount),
+                                          l.statsCollectionsCount(), c.tone(Tone::DeepPurple), QString(), c.on)}));
+    return orgs.frame;
+}
+
+QFrame *tagsCard(const BodyContext &c, const VaultStatistics &st)
+{
+    Card tags = card("tagsCard", QStringLiteral("label"), c.l.statsTagsTitle(), c.on);
+    tags.heading->addWidget(muted(c.l.statsTagsSummary(st.distinctTagCount), "tagsSummary"));
+    auto *grid = new QGridLayout;
+    grid->setSpacing(6);
+    int index = 0;
+    for (const TagStat &tag : st.topTags) {
+        auto *chip = new QFrame;
+        chip->setObjectName(QStringLiteral("tagChip"));
+        chip->setStyleSheet(QStringLiteral("QFrame#tagChip { border: 1px solid %1; border-radius: 8px; }")
+                                .arg(c.s.outlineVariant.name()));
+        auto *line = new QHBoxLayout(chip);
+        line->setContentsMargins(6, 2, 8, 2);
+        line->setSpacing(4);
+        line->addWidget(iconLabel(QStringLiteral("label"), c.s.onSurfaceVariant, 14, c.on));
+        line->addWidget(muted(tag.tag + QStringLiteral(" \u00B7 ") + QString::number(tag.count), "tagText"));
+        grid->addWidget(chip, index / 3, index % 3, Qt::AlignLeft);
+        ++index;
+    }
+    tags.column->addLayout(grid);
+    return tags.frame;
+}
+
 } // namespace
 
 VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &container)
@@ -272,165 +465,25 @@ void VaultStatisticsPage::render()
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
-    const bool dark = AppTheme::isDark(this);
-    const ColorScheme s = AppTheme::scheme(this);
-    const auto tone = [dark](Tone t) { return toneColor(t, dark); };
+    const BodyContext c{*l, AppTheme::scheme(this), AppTheme::isDark(this), this};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-
-    if (pending) {
-        auto *banner = new QFrame;
-        banner->setObjectName(QStringLiteral("decryptBanner"));
-        QColor tint = s.secondaryContainer;
-        tint.setAlpha(120);
-        banner->setStyleSheet(QStringLiteral("QFrame#decryptBanner { background: %1; border-radius: 12px; }")
-                                  .arg(tint.name(QColor::HexArgb)));
-        auto *line = new QHBoxLayout(banner);
-        line->addWidget(new BusyIndicator(18, banner));
-        const int percent = qBound(0, qRound(st.decryptProgress * 100), 100);
-        QLabel *text = label(l->statsDecryptBanner(percent), "decryptBannerText");
-        text->setWordWrap(true);
-        line->addWidget(text, 1);
-        column->addWidget(banner);
-    }
-
-    Card overview = card("overviewCard", QStringLiteral("insights"), l->statsOverviewTitle(), this);
-    overview.column->addLayout(tiles({bigStat("activeStat", LocaleFormat::number(*l, st.totalActive),
-                                              l->statsTotalActive(), s.primary, QStringLiteral("key"), this),
-                                      bigStat("favoritesStat", LocaleFormat::number(*l, st.favorites),
-                                              l->statsFavorites(), tone(Tone::Amber), QStringLiteral("star"), this),
-                                      bigStat("trashStat", LocaleFormat::number(*l, st.totalTrash), l->statsTrash(),
-                                              tone(Tone::Grey), QStringLiteral("trash"), this)}));
-    column->addWidget(overview.frame);
-
-    const auto countOf = [&st](CipherType type) {
-        for (const auto &[t, n] : st.byType)
-            if (t == type)
-                return n;
-        return 0;
-    };
-    const int total = qMax(st.totalActive, 1);
-    Card types = card("typeCard", QStringLiteral("list"), l->statsTypeDistribution(), this);
-    types.column->addWidget(
-        typeRow(QStringLiteral("key"), l->statsTypeLogin(), countOf(CipherType::Login), total, tone(Tone::Blue), this));
-    types.column->addWidget(typeRow(QStringLiteral("note"), l->statsTypeNote(), countOf(CipherType::SecureNote), total,
-                                    tone(Tone::Green), this));
-    types.column->addWidget(typeRow(QStringLiteral("card"), l->statsTypeCard(), countOf(CipherType::Card), total,
-                                    tone(Tone::Purple), this));
-    types.column->addWidget(typeRow(QStringLiteral("badge"), l->statsTypeIdentity(), countOf(CipherType::Identity),
-                                    total, tone(Tone::Teal), this));
-    alignTypeNames(types.frame);
-    column->addWidget(types.frame);
-
-    Card logins = card("loginCard", QStringLiteral("key"), l->statsLoginDetails(), this);
-    logins.column->addWidget(
-        coverageRow(QStringLiteral("lock"), l->statsWithPassword(), st.loginsWithPassword, st.loginCount, false, this));
-    logins.column->addWidget(coverageRow(QStringLiteral("person"), l->statsWithUsername(), st.loginsWithUsername,
-                                         st.loginCount, false, this));
-    logins.column->addWidget(
-        coverageRow(QStringLiteral("timer"), l->statsWithTotp(), st.loginsWithTotp, st.loginCount, pending, this));
-    logins.column->addWidget(
-        coverageRow(QStringLiteral("link"), l->statsWithUri(), st.loginsWithUri, st.loginCount, pending, this));
-    logins.column->addWidget(
-        coverageRow(QStringLiteral("note"), l->statsWithNotes(), st.itemsWithNotes, st.totalActive, pending, this));
-    logins.column->addWidget(coverageRow(QStringLiteral("list"), l->statsWithCustomFields(), st.itemsWithCustomFields,
-                                         st.totalActive, pending, this));
-    column->addWidget(logins.frame);
-
-    Card activity = card("activityCard", QStringLiteral("history"), l->statsActivityTitle(), this);
-    activity.column->addLayout(tiles({bigStat("modified7Stat", LocaleFormat::number(*l, st.modified7d),
-                                              l->statsModified7d(), tone(Tone::Green), QString(), this),
-                                      bigStat("modified30Stat", LocaleFormat::number(*l, st.modified30d),
-                                              l->statsModified30d(), tone(Tone::Teal), QString(), this),
-                                      bigStat("modified90Stat", LocaleFormat::number(*l, st.modified90d),
-                                              l->statsModified90d(), tone(Tone::Indigo), QString(), this)}));
-    column->addWidget(activity.frame);
-
-    Card storage = card("storageCard", QStringLiteral("storage"), l->statsStorageTitle(), this);
-    if (pending) {
-        QLabel *hourglass = iconLabel(QStringLiteral("hourglass"), s.onSurfaceVariant, 16, this);
-        hourglass->setObjectName(QStringLiteral("pendingMark"));
-        storage.heading->addWidget(hourglass);
-    }
-    storage.column->addLayout(tiles({bigStat("filesItemsStat", LocaleFormat::number(*l, st.itemsWithAttachments),
-                                             l->statsItemsWithAttachments(), tone(Tone::Orange), QString(), this),
-                                     bigStat("filesCountStat", LocaleFormat::number(*l, st.attachmentCount),
-                                             l->statsAttachmentsCount(), tone(Tone::DeepOrange), QString(), this),
-                                     bigStat("storageStat", LocaleFormat::dataSize(*l, st.attachmentBytes),
-                                             l->statsStorageUsed(), tone(Tone::Brown), QString(), this)}));
-    column->addWidget(storage.frame);
-
-    if (st.folderCount > 0 || st.itemsWithoutFolder > 0) {
-        Card folders = card("foldersCard", QStringLiteral("folder"), l->statsFoldersTitle(), this);
-        folders.heading->addWidget(muted(l->statsFoldersSummary(st.folderCount), "foldersSummary"));
-        if (st.topFolders.isEmpty()) {
-            folders.column->addWidget(muted(l->statsNoFolders(), "noFolders", 13));
-        } else {
-            const int largest = st.topFolders.first().count;
-            for (const FolderStat &folder : st.topFolders) {
-                auto *row = new QWidget;
-                row->setObjectName(QStringLiteral("folderRow"));
-                auto *line = new QHBoxLayout(row);
-                line->setContentsMargins(0, 0, 0, 0);
-                line->addWidget(iconLabel(QStringLiteral("folder"), s.onSurfaceVariant, 16, this));
-                QLabel *name = label(row->fontMetrics().elidedText(folder.name, Qt::ElideRight, 120));
-                name->setToolTip(folder.name);
-                name->setFixedWidth(120);
-                line->addWidget(name);
-                line->addWidget(bar(folder.count, largest, s.primary, 6), 1);
-                QLabel *count = label(QString::number(folder.count));
-                QFont bold = count->font();
-                bold.setBold(true);
-                count->setFont(bold);
-                count->setFixedWidth(28);
-                count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                line->addWidget(count);
-                folders.column->addWidget(row);
-            }
-        }
-        if (st.itemsWithoutFolder > 0) {
-            auto *line = new QHBoxLayout;
-            line->addWidget(iconLabel(QStringLiteral("folder-off"), s.onSurfaceVariant, 16, this));
-            line->addWidget(muted(l->statsNoFolderItems(st.itemsWithoutFolder), "noFolderItems", 13), 1);
-            folders.column->addLayout(line);
-        }
-        column->addWidget(folders.frame);
-    }
-
-    if (st.organizationCount > 0 || st.collectionCount > 0) {
-        Card orgs = card("orgsCard", QStringLiteral("business"), l->statsOrgsTitle(), this);
-        orgs.column->addLayout(tiles({bigStat("orgsStat", LocaleFormat::number(*l, st.organizationCount),
-                                              l->statsOrgsLabel(), tone(Tone::Indigo), QString(), this),
-                                      bigStat("collectionsStat", LocaleFormat::number(*l, st.collectionCount),
-                                              l->statsCollectionsCount(), tone(Tone::DeepPurple), QString(), this)}));
-        column->addWidget(orgs.frame);
-    }
-
-    if (st.distinctTagCount > 0) {
-        Card tags = card("tagsCard", QStringLiteral("label"), l->statsTagsTitle(), this);
-        tags.heading->addWidget(muted(l->statsTagsSummary(st.distinctTagCount), "tagsSummary"));
-        auto *grid = new QGridLayout;
-        grid->setSpacing(6);
-        int index = 0;
-        for (const TagStat &tag : st.topTags) {
-            auto *chip = new QFrame;
-            chip->setObjectName(QStringLiteral("tagChip"));
-            chip->setStyleSheet(QStringLiteral("QFrame#tagChip { border: 1px solid %1; border-radius: 8px; }")
-                                    .arg(s.outlineVariant.name()));
-            auto *line = new QHBoxLayout(chip);
-            line->setContentsMargins(6, 2, 8, 2);
-            line->setSpacing(4);
-            line->addWidget(iconLabel(QStringLiteral("label"), s.onSurfaceVariant, 14, this));
-            line->addWidget(muted(tag.tag + QStringLiteral(" \u00B7 ") + QString::number(tag.count), "tagText"));
-            grid->addWidget(chip, index / 3, index % 3, Qt::AlignLeft);
-            ++index;
-        }
-        tags.column->addLayout(grid);
-        column->addWidget(tags.frame);
-    }
+    if (pending)
+        column->addWidget(decryptBanner(c, st));
+    column->addWidget(overviewCard(c, st));
+    column->addWidget(typeCard(c, st));
+    column->addWidget(loginCard(c, st, pending));
+    column->addWidget(activityCard(c, st));
+    column->addWidget(storageCard(c, st, pending));
+    if (st.folderCount > 0 || st.itemsWithoutFolder > 0)
+        column->addWidget(foldersCard(c, st));
+    if (st.organizationCount > 0 || st.collectionCount > 0)
+        column->addWidget(orgsCard(c, st));
+    if (st.distinctTagCount > 0)
+        column->addWidget(tagsCard(c, st));
 
     QLabel *footer = muted(l->statsFooterNote(), "footerNote");
     footer->setAlignment(Qt::AlignCenter);

@@ -262,7 +262,7 @@ private Q_SLOTS:
 
         QVERIFY(state());
         QCOMPARE(state()->shells().size(), 2);
-        QCOMPARE(state()->searchQuery(), QStringLiteral("A"));
+        QCOMPARE(state()->filter().searchQuery, QStringLiteral("A"));
         QVERIFY(state()->syncFailure());
         if (!code.isEmpty()) {
             try {
@@ -301,7 +301,7 @@ private Q_SLOTS:
         notifier().toggleBulkSelection("A");
         awaitTask(notifier().bulkSoftDelete());
         QCOMPARE(repo->bulkSoftDeleted, QStringList{"B"});
-        QVERIFY(state()->bulkSelectedIds().isEmpty());
+        QVERIFY(state()->selection().bulkSelectedIds.isEmpty());
         QCOMPARE(state()->trashedShells().size(), 1);
     }
 
@@ -313,10 +313,10 @@ private Q_SLOTS:
         notifier().setTagFilter({"t"});
         notifier().toggleBulkSelection("A");
         notifier().setShowTrash(true);
-        QVERIFY(state()->searchQuery().isEmpty());
-        QVERIFY(!state()->selectedFolderId());
-        QVERIFY(state()->selectedTags().isEmpty());
-        QCOMPARE(state()->bulkSelectedIds(), QStringList{"A"});
+        QVERIFY(state()->filter().searchQuery.isEmpty());
+        QVERIFY(!state()->filter().selectedFolderId);
+        QVERIFY(state()->filter().selectedTags.isEmpty());
+        QCOMPARE(state()->selection().bulkSelectedIds, QStringList{"A"});
     }
 };
 

@@ -331,7 +331,7 @@ private Q_SLOTS:
         notifier().setSearchQuery(QStringLiteral("mail-17@"));
         QTRY_COMPARE(workers->heldCount(), 1);
         workers->runHeld();
-        QTRY_COMPARE(state().searchQuery(), QStringLiteral("mail-17@"));
+        QTRY_COMPARE(state().filter().searchQuery, QStringLiteral("mail-17@"));
         QCOMPARE(state().filteredShells().size(), 1);
         QCOMPARE(state().filteredShells().constFirst().id, QStringLiteral("I17"));
     }
@@ -381,7 +381,7 @@ private Q_SLOTS:
 
         const QString id = op == "createCipher" ? "N" : "A";
         QVERIFY(!state().isSaving());
-        QCOMPARE(state().selectedItemId(), std::optional<QString>(id));
+        QCOMPARE(state().selection().selectedItemId, std::optional<QString>(id));
         QVERIFY(state().fullItems().contains(id));
         const auto &shells = state().shells();
         QCOMPARE(shells.size(), op == "createCipher" ? 3 : 2);
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QVERIFY(!state().isSaving());
         QCOMPARE(state().shells().size(), 2);
         QCOMPARE(state().shells().first().name, QStringLiteral("A"));
-        QVERIFY(!state().selectedItemId());
+        QVERIFY(!state().selection().selectedItemId);
     }
 
     void favouriteFlipsAndRevertsWhenTheSaveFails()
@@ -459,7 +459,7 @@ private Q_SLOTS:
         repo->hold = false;
         awaitTask(std::move(running));
 
-        QCOMPARE(state().searchQuery(), QStringLiteral("c"));
+        QCOMPARE(state().filter().searchQuery, QStringLiteral("c"));
         QHash<QString, VaultItemShell> shells;
         for (const VaultItemShell &s : state().shells())
             shells.insert(s.id, s);
@@ -483,7 +483,7 @@ private Q_SLOTS:
         else if (op == "deleteCollection")
             QVERIFY(state().collections().isEmpty());
         if (op.startsWith("bulk"))
-            QVERIFY(state().bulkSelectedIds().isEmpty());
+            QVERIFY(state().selection().bulkSelectedIds.isEmpty());
         // Create and save select their item, the trash and delete routes clear the selection,
         // the rest keep the one made meanwhile.
         std::optional<QString> selected = QStringLiteral("B");
@@ -493,7 +493,7 @@ private Q_SLOTS:
             selected = QStringLiteral("A");
         else if (op.contains("Delete") || op == "restoreCipher")
             selected = std::nullopt;
-        QCOMPARE(state().selectedItemId(), selected);
+        QCOMPARE(state().selection().selectedItemId, selected);
     }
 
     void lockDuringAWritePublishesNothing_data() { changesDuringAWriteAreKept_data(); }
@@ -569,7 +569,7 @@ private Q_SLOTS:
         const QStringList expected = fails ? QStringList{op + " A"} : QStringList{op + " A", "sync"};
         QCOMPARE(repo->calls, expected);
         // A new sync starts a new state: the search is gone.
-        QCOMPARE(state().searchQuery(), fails ? QStringLiteral("x") : QString());
+        QCOMPARE(state().filter().searchQuery, fails ? QStringLiteral("x") : QString());
     }
 
     void downloadGivesTheRepositorysResult()

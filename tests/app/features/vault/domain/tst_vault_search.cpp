@@ -92,25 +92,25 @@ private Q_SLOTS:
         awaitTask(notifier().selectItem(QStringLiteral("item-5")));
         notifier().setSearchQuery(QStringLiteral("ITEM 12"));
         // Nothing changes until the list is there: the state never holds a query without it.
-        QCOMPARE(state()->searchQuery(), QString());
+        QCOMPARE(state()->filter().searchQuery, QString());
         QCOMPARE(workers->heldCount(), 1);
         workers->runHeld();
-        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("ITEM 12"));
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("ITEM 12"));
         QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("ITEM 12")));
         QVERIFY(!state()->filteredShells().isEmpty());
-        QVERIFY(!state()->selectedItemId());
+        QVERIFY(!state()->selection().selectedItemId);
     }
 
     void decryptedTextsAreSearchedOnTheWorkerToo()
     {
         notifier().setSearchQuery(QStringLiteral("alice@"));
         workers->runAll();
-        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("alice@"));
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("alice@"));
         QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
         // The next key narrows what the worker found, with the same texts.
         notifier().setSearchQuery(QStringLiteral("alice@e"));
         workers->runAll();
-        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("alice@e"));
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("alice@e"));
         QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
     }
 
@@ -120,12 +120,12 @@ private Q_SLOTS:
     {
         notifier().setSearchQuery(QStringLiteral("item 1"));
         workers->runAll();
-        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("item 1"));
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 1"));
         const std::shared_ptr<const FolderGroups> groups = state()->filteredFolderGroups();
         QVERIFY(groups);
         VaultPageView view;
-        view.searchQuery = state()->searchQuery();
-        view.folders = state()->folders();
+        view.filter.searchQuery = state()->filter().searchQuery;
+        view.contents.folders = state()->folders();
         view.filteredShells = state()->filteredShells();
         const ListRows onItsOwn = listEntries(view);
         view.filteredGroups = groups;
@@ -160,12 +160,12 @@ private Q_SLOTS:
         workers->runHeld(olderEndsFirst ? 0 : 1);
         QCoreApplication::processEvents();
         workers->runHeld();
-        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("item 17"));
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 17"));
         // Let the older one resume too, whatever the order was.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(published, 1);
-        QCOMPARE(state()->searchQuery(), QStringLiteral("item 17"));
+        QCOMPARE(state()->filter().searchQuery, QStringLiteral("item 17"));
         QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("item 17")));
     }
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
         workers->runAll();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QCOMPARE(state()->searchQuery(), QString());
+        QCOMPARE(state()->filter().searchQuery, QString());
         QCOMPARE(state()->filteredShells().size(), manyShells().size());
     }
 
@@ -199,9 +199,9 @@ private Q_SLOTS:
         awaitTask(notifier().permanentDeleteCipher(QStringLiteral("item-10")));
         workers->runHeld();
         QTRY_COMPARE(workers->heldCount(), 1);
-        QCOMPARE(state()->searchQuery(), QString());
+        QCOMPARE(state()->filter().searchQuery, QString());
         workers->runHeld();
-        QTRY_COMPARE(state()->searchQuery(), QStringLiteral("item 10"));
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 10"));
         const QStringList listed = idsOf(state()->filteredShells());
         QVERIFY(!listed.contains(QStringLiteral("item-10")));
         QVERIFY(listed.contains(QStringLiteral("item-100")));

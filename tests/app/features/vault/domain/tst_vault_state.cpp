@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <map>
+
 namespace {
 
 VaultItemShell shellNamed(const QString &id, const QString &name, std::optional<QString> folder = {},
@@ -117,7 +119,7 @@ private Q_SLOTS:
         job.run(std::atomic<bool>(false));
         const std::optional<VaultStateLoaded> after = before.withSearchResult(job);
         QVERIFY(after);
-        QCOMPARE(after->searchQuery(), search);
+        QCOMPARE(after->filter().searchQuery, search);
         QCOMPARE(ids(after->filteredShells()), expected);
     }
 
@@ -291,8 +293,61 @@ private Q_SLOTS:
         QCOMPARE(state.filteredShells().size(), 5);
         QCOMPARE(state.copyWith({.showTrash = true}).filteredShells().size(), 1);
         const VaultStateLoaded cleared = state.copyWith({.selectedItemId = [] { return std::optional<QString>(); }});
-        QVERIFY(!cleared.selectedItemId());
+        QVERIFY(!cleared.selection().selectedItemId);
         QVERIFY(!state.copyWith({.isSaving = true}).isOffline());
+    }
+
+    // A state's contents are the one object of the state it was made from until what the vault
+    // holds changes: the page's filter, its selection and the sync's figures leave them alone.
+    void contentsSharedUntilTheyChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("search") << "search" << true;
+        QTest::newRow("type filter") << "type" << true;
+        QTest::newRow("folder filter") << "folder" << true;
+        QTest::newRow("tag filter") << "tags" << true;
+        QTest::newRow("trash") << "trash" << true;
+        QTest::newRow("selected item") << "select" << true;
+        QTest::newRow("bulk selection") << "bulk" << true;
+        QTest::newRow("saving and pending writes") << "saving" << true;
+        QTest::newRow("decryption progress") << "progress" << true;
+        QTest::newRow("shells") << "shells" << false;
+        QTest::newRow("decrypted items") << "items" << false;
+        QTest::newRow("folders") << "folders" << false;
+        QTest::newRow("collections") << "collections" << false;
+    }
+    void contentsSharedUntilTheyChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, shared);
+        const VaultStateLoaded state = fixture();
+        VaultItem item;
+        item.id = "1";
+        VaultItemMap items = state.fullItems();
+        items.insert(item.id, item);
+        const std::map<QString, VaultStateLoaded::Changes> changes{
+            {"search", {.searchQuery = QStringLiteral("git")}},
+            {"type", {.typeFilter = [] { return std::optional(CipherType::Card); }}},
+            {"folder", {.selectedFolderId = [] { return std::optional<QString>("f1"); }}},
+            {"tags", {.selectedTags = QSet<QString>{"work"}}},
+            {"trash", {.showTrash = true}},
+            {"select", {.selectedItemId = [] { return std::optional<QString>("1"); }}},
+            {"bulk", {.bulkSelectedIds = QStringList{"1", "2"}}},
+            {"saving", {.isSaving = true, .pendingWriteCount = 3}},
+            {"progress", {.decryptProgress = 0.5}},
+            {"shells", {.shells = state.shells().mid(1)}},
+            {"items", {.fullItems = items}},
+            {"folders", {.folders = QList<VaultFolder>{{"f3", "Home"}}}},
+            {"collections", {.collections = QList<VaultCollection>{VaultCollection{}}}},
+        };
+        const VaultStateLoaded next = state.copyWith(changes.at(change));
+        QCOMPARE(&next.contents() == &state.contents(), shared);
+        // The filter and the selection are the page's alone: a change of contents keeps them.
+        if (!shared) {
+            QCOMPARE(next.filter(), state.filter());
+            QCOMPARE(next.selection(), state.selection());
+        }
     }
 
     // Copies of the decrypted items' map share most of it: each copy must keep exactly its own

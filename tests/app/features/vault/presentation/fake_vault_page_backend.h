@@ -18,6 +18,13 @@ public:
     QString failingId;
 
     VaultPageView view() const override { return v; }
+    // The id reads as decrypted; decryptedItem then gives its entry in `items`, else its shell.
+    void markDecrypted(const QString &id)
+    {
+        VaultItem item;
+        item.id = id;
+        v.contents.fullItems.insert(id, item);
+    }
     void publish()
     {
         refilter();
@@ -26,11 +33,11 @@ public:
     void load(QList<VaultItemShell> shells, QList<VaultFolder> folders = {}, bool decryptAll = true)
     {
         v.status = VaultPageView::Status::Loaded;
-        v.shells = shells;
-        v.folders = folders;
+        v.contents.shells = shells;
+        v.contents.folders = folders;
         if (decryptAll) {
             for (const VaultItemShell &s : shells)
-                v.decryptedIds.insert(s.id);
+                markDecrypted(s.id);
         }
         publish();
     }
@@ -52,18 +59,18 @@ public:
     void refilter()
     {
         const VaultStateLoaded::Changes changes{
-            .shells = v.shells,
-            .folders = v.folders,
-            .collections = v.collections,
-            .searchQuery = v.searchQuery,
-            .typeFilter = [t = v.typeFilter] { return t; },
-            .selectedFolderId = [id = v.selectedFolderId] { return id; },
-            .selectedCollectionId = [id = v.selectedCollectionId] { return id; },
-            .selectedTags = v.selectedTags,
-            .selectedItemId = [id = v.selectedItemId] { return id; },
+            .shells = v.contents.shells,
+            .folders = v.contents.folders,
+            .collections = v.contents.collections,
+            .searchQuery = v.filter.searchQuery,
+            .typeFilter = [t = v.filter.typeFilter] { return t; },
+            .selectedFolderId = [id = v.filter.selectedFolderId] { return id; },
+            .selectedCollectionId = [id = v.filter.selectedCollectionId] { return id; },
+            .selectedTags = v.filter.selectedTags,
+            .selectedItemId = [id = v.selection.selectedItemId] { return id; },
             .pendingWriteCount = v.pendingWriteCount,
-            .showTrash = v.showTrash,
-            .bulkSelectedIds = v.bulkSelectedIds,
+            .showTrash = v.filter.showTrash,
+            .bulkSelectedIds = v.selection.bulkSelectedIds,
         };
         state = state.copyWith(changes);
         v.filteredShells = state.filteredShells();
@@ -76,27 +83,27 @@ public:
     void setSearchQuery(const QString &q) override
     {
         calls << QStringLiteral("search:") + q;
-        v.searchQuery = q;
+        v.filter.searchQuery = q;
         publish();
     }
     void setTypeFilter(std::optional<CipherType> t) override
     {
         calls << QStringLiteral("type:%1").arg(t ? int(*t) : -1);
-        v.typeFilter = t;
-        v.selectedFolderId.reset();
-        v.showTrash = false;
+        v.filter.typeFilter = t;
+        v.filter.selectedFolderId.reset();
+        v.filter.showTrash = false;
         publish();
     }
     void setFolderFilter(std::optional<QString> id) override
     {
         calls << QStringLiteral("folder:") + id.value_or(QStringLiteral("<none>"));
-        v.selectedFolderId = id;
+        v.filter.selectedFolderId = id;
         publish();
     }
     void setCollectionFilter(std::optional<QString> id) override
     {
         calls << QStringLiteral("collection:") + id.value_or(QStringLiteral("<none>"));
-        v.selectedCollectionId = id;
+        v.filter.selectedCollectionId = id;
         publish();
     }
     void setTagFilter(QSet<QString> tags) override
@@ -104,20 +111,20 @@ public:
         QStringList sorted(tags.begin(), tags.end());
         sorted.sort();
         calls << QStringLiteral("tags:") + sorted.join(QLatin1Char(','));
-        v.selectedTags = tags;
+        v.filter.selectedTags = tags;
         publish();
     }
     void setShowTrash(bool show) override
     {
         calls << QStringLiteral("trash:%1").arg(show);
-        v.showTrash = show;
-        v.bulkSelectedIds.clear();
+        v.filter.showTrash = show;
+        v.selection.bulkSelectedIds.clear();
         publish();
     }
     void selectItem(const QString &id) override
     {
         calls << QStringLiteral("select:") + id;
-        v.selectedItemId = id;
+        v.selection.selectedItemId = id;
         publish();
     }
     void clearSelection() override
@@ -125,28 +132,28 @@ public:
         calls << QStringLiteral("clearSelection");
         if (!v.isLoaded())
             return;
-        v.selectedItemId.reset();
+        v.selection.selectedItemId.reset();
         publish();
     }
     void toggleBulkSelection(const QString &id) override
     {
         calls << QStringLiteral("toggle:") + id;
-        if (!v.bulkSelectedIds.removeOne(id))
-            v.bulkSelectedIds.append(id);
+        if (!v.selection.bulkSelectedIds.removeOne(id))
+            v.selection.bulkSelectedIds.append(id);
         publish();
     }
     void clearBulkSelection() override
     {
         calls << QStringLiteral("clearBulk");
-        v.bulkSelectedIds.clear();
+        v.selection.bulkSelectedIds.clear();
         publish();
     }
     void selectAllVisible() override
     {
         calls << QStringLiteral("selectAll");
-        v.bulkSelectedIds.clear();
+        v.selection.bulkSelectedIds.clear();
         for (const VaultItemShell &s : v.filteredShells)
-            v.bulkSelectedIds.append(s.id);
+            v.selection.bulkSelectedIds.append(s.id);
         publish();
     }
     QCoro::Task<> restoreCipher(QString id) override
@@ -158,7 +165,7 @@ public:
     }
     std::optional<VaultItem> decryptedItem(const QString &id) const override
     {
-        if (!v.decryptedIds.contains(id))
+        if (!v.isDecrypted(id))
             return std::nullopt;
         if (items.contains(id))
             return items.value(id);

@@ -159,7 +159,7 @@ void TestVaultEditPage::savesThroughTheNotifierOrTheSaveAction()
         const VaultState state = f.state();
         const auto *loaded = std::get_if<VaultStateLoaded>(&state);
         QVERIFY(loaded);
-        QCOMPARE(loaded->selectedItemId(), std::optional<QString>("created-1"));
+        QCOMPARE(loaded->selection().selectedItemId, std::optional<QString>("created-1"));
         QCOMPARE(f.repo->created.first().name, QStringLiteral("Mail"));
     }
 }

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
         QVERIFY(page->searchField()->isVisible());
         page->findChild<QToolButton *>("destination3")->click();
-        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::Card));
+        QCOMPARE(f->backend->v.filter.typeFilter, std::optional(CipherType::Card));
         // A folder filter alone leaves the bar on "All".
         f->backend->setTypeFilter(std::nullopt);
         f->backend->setFolderFilter(QStringLiteral("x"));
@@ -166,10 +166,10 @@ private Q_SLOTS:
             f->backend->v.status = VaultPageView::Status::Loading;
             f->backend->publish();
             f->backend->v.status = VaultPageView::Status::Loaded;
-            f->backend->v.searchQuery.clear();
+            f->backend->v.filter.searchQuery.clear();
             f->backend->publish();
             QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
-            QCOMPARE(f->backend->v.searchQuery, QStringLiteral("al"));
+            QCOMPARE(f->backend->v.filter.searchQuery, QStringLiteral("al"));
             QCOMPARE(rowTexts(model), searched);
         }
         auto *clear = page->listPanel()->findChild<QToolButton *>("clearSearch");
@@ -183,7 +183,7 @@ private Q_SLOTS:
         f->backend->publish();
         f->backend->v.status = VaultPageView::Status::Loaded;
         f->backend->publish();
-        QVERIFY(f->backend->v.searchQuery.isEmpty());
+        QVERIFY(f->backend->v.filter.searchQuery.isEmpty());
         QCOMPARE(model->rowCount(), 3);
     }
 
@@ -247,10 +247,10 @@ private Q_SLOTS:
             }
         };
         enter(QStringLiteral("bet"));
-        QCOMPARE(f->backend->v.searchQuery, QStringLiteral("bet"));
+        QCOMPARE(f->backend->v.filter.searchQuery, QStringLiteral("bet"));
         QCOMPARE(rowTexts(model), (QStringList{"# No folder", "beta"}));
         enter(QString());
-        QCOMPARE(f->backend->v.searchQuery, QString());
+        QCOMPARE(f->backend->v.filter.searchQuery, QString());
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
 
@@ -267,13 +267,13 @@ private Q_SLOTS:
                  (QStringList{"# No folder", "x lost", "# A", "x in A", "# b", "x in b", "# No folder", "x loose"}));
         clickRow(page->listPanel()->listView(), 2);
         QCOMPARE(page->searchField()->text(), QString());
-        QCOMPARE(f->backend->v.searchQuery, QString());
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>("fa"));
+        QCOMPARE(f->backend->v.filter.searchQuery, QString());
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional<QString>("fa"));
         QCOMPARE(rowTexts(model), (QStringList{"other", "x in A"}));
         // The no-folder header applies the filter of items without folder.
         QTest::keyClicks(page->searchField(), "loose");
         clickRow(page->listPanel()->listView(), 0);
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>(""));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional<QString>(""));
     }
 
     void decryptionUpdatesRowsWithoutReset()
@@ -288,8 +288,8 @@ private Q_SLOTS:
         QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
         shells[7].favorite = true;
-        f->backend->v.shells = shells;
-        f->backend->v.decryptedIds << QStringLiteral("7");
+        f->backend->v.contents.shells = shells;
+        f->backend->markDecrypted(QStringLiteral("7"));
         f->backend->publish();
         QCOMPARE(resets.count(), 0);
         QCOMPARE(inserts.count(), 0);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         shells.removeAt(12);
         shells.removeAt(5);
         shells << F::shell("new", "item 08b");
-        f->backend->v.shells = shells;
+        f->backend->v.contents.shells = shells;
         f->backend->publish();
         QCOMPARE(resets.count(), 0);
         QCOMPARE(removed.count(), 2);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         shells[1500].favorite = true;
         shells << F::shell(QStringLiteral("new"), QStringLiteral("item 9999"));
-        f->backend->v.shells = shells;
+        f->backend->v.contents.shells = shells;
         f->backend->publish();
         QCOMPARE(runner->heldCount(), 1);
         QCOMPARE(model->rowCount(), 3000);
@@ -417,7 +417,7 @@ private Q_SLOTS:
         // The first key keeps many rows, the second few.
         for (qsizetype typed = 1; typed <= query.size(); ++typed) {
             QTest::keyClicks(page->searchField(), query.mid(typed - 1, 1));
-            QCOMPARE(f->backend->v.searchQuery, query.left(typed));
+            QCOMPARE(f->backend->v.filter.searchQuery, query.left(typed));
             const int row = rowOfPicked();
             QVERIFY(row >= 0);
             QVERIFY(model->isSelected(model->entry(row)));
@@ -535,11 +535,11 @@ private Q_SLOTS:
         ItemListModel *model = page->listPanel()->model();
 
         chip("work")->click();
-        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work"}));
+        QCOMPARE(f->backend->v.filter.selectedTags, (QSet<QString>{"work"}));
         QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work*"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta"}));
         chip("Home")->click();
-        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work", "Home"}));
+        QCOMPARE(f->backend->v.filter.selectedTags, (QSet<QString>{"work", "Home"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha"})); // every selected tag must be carried
         // Counts ignore tags, and "All" stays highlighted.
         QTRY_VERIFY(SidebarRows::category(sidebar, 0).isValid());
@@ -552,7 +552,7 @@ private Q_SLOTS:
         const QStringList searched = rowTexts(model);
         QTRY_VERIFY(chip("b"));
         chip("b")->click();
-        QCOMPARE(f->backend->v.selectedTags, (QSet<QString>{"work", "Home", "b"}));
+        QCOMPARE(f->backend->v.filter.selectedTags, (QSet<QString>{"work", "Home", "b"}));
         QCOMPARE(rowTexts(model), searched);
         QCOMPARE(page->searchField()->text(), QStringLiteral("a")); // choosing a tag keeps the search
         page->findChild<QToolButton *>("clearSearch")->click();
@@ -563,7 +563,7 @@ private Q_SLOTS:
             QTRY_VERIFY(chip(tag) && chip(tag)->isChecked());
             chip(tag)->click();
         }
-        QCOMPARE(f->backend->v.selectedTags, QSet<QString>());
+        QCOMPARE(f->backend->v.filter.selectedTags, QSet<QString>());
         QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
@@ -572,7 +572,7 @@ private Q_SLOTS:
     {
         makePage(1000);
         f->backend->load({F::shell("1", "a", QStringLiteral("srv"))}, {{"srv", "Work/Servers"}});
-        f->backend->v.collections = {{"c1", "Team", "org"}};
+        f->backend->v.contents.collections = {{"c1", "Team", "org"}};
         f->backend->publish();
         QTest::keyClicks(page->searchField(), "a");
         VaultSidebar *sidebar = page->sidebar();
@@ -586,7 +586,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(sidebar, SidebarModel::Folders, "Work/Servers").isValid());
         QVERIFY(!f->backend->calls.join(' ').contains("folder:"));
         SidebarRows::click(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers"));
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional<QString>("srv"));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional<QString>("srv"));
         QCOMPARE(page->searchField()->text(), QString()); // choosing a folder empties the search
         QTRY_VERIFY(SidebarRows::isChosen(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers")));
 
@@ -686,11 +686,11 @@ private Q_SLOTS:
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
         QTest::keyClick(list, Qt::Key_Escape);
-        QCOMPARE(f->backend->v.bulkSelectedIds, QStringList());
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("3"));
+        QCOMPARE(f->backend->v.selection.bulkSelectedIds, QStringList());
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("3"));
         // Without a multi-selection the next one ends the selection.
         QTest::keyClick(list, Qt::Key_Escape);
-        QCOMPARE(f->backend->v.selectedItemId, std::nullopt);
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::nullopt);
         QCOMPARE(f->backend->calls.last(), QStringLiteral("clearSelection"));
     }
 
@@ -802,14 +802,14 @@ private Q_SLOTS:
         ListPanel *panel = page->listPanel();
         QListView *list = panel->listView();
         clickRow(list, 0, Qt::ControlModifier);
-        QCOMPARE(f->backend->v.bulkSelectedIds, QStringList{"1"});
+        QCOMPARE(f->backend->v.selection.bulkSelectedIds, QStringList{"1"});
         QVERIFY(panel->findChild<QWidget *>("selectionHeader")->isVisible());
         QVERIFY(!page->searchField()->isVisible());
         QVERIFY(panel->findChild<QPushButton *>("bulkMoveToTrash")->isVisible());
         QVERIFY(!panel->findChild<QPushButton *>("bulkRestore")->isVisible());
         clickRow(list, 1); // a plain tap ticks in multi-select mode
-        QCOMPARE(f->backend->v.bulkSelectedIds, (QStringList{"1", "2"}));
-        QVERIFY(!f->backend->v.selectedItemId);
+        QCOMPARE(f->backend->v.selection.bulkSelectedIds, (QStringList{"1", "2"}));
+        QVERIFY(!f->backend->v.selection.selectedItemId);
         QCOMPARE(panel->findChild<QLabel *>("selectedCount")->text(), QStringLiteral("2 selected"));
         clickRow(list, 0);
         clickRow(list, 1);
@@ -820,8 +820,8 @@ private Q_SLOTS:
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::qWait(650);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(f->backend->v.bulkSelectedIds, QStringList{"3"});
-        QVERIFY(!f->backend->v.selectedItemId);
+        QCOMPARE(f->backend->v.selection.bulkSelectedIds, QStringList{"3"});
+        QVERIFY(!f->backend->v.selection.selectedItemId);
     }
 
     void trashBulkActions()
@@ -868,12 +868,12 @@ private Q_SLOTS:
         makePage(879);
         f->backend->load({F::shell("1", "alpha")}, {}, false);
         clickRow(page->listPanel()->listView(), 0);
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("1"));
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("1"));
         auto *detail = page->findChild<QWidget *>("narrowDetailPage");
         QVERIFY(detail && detail->isVisible());
         QCOMPARE(detail->findChild<QLabel *>("narrowDetailTitle")->text(), QStringLiteral("alpha"));
         QVERIFY(detail->findChild<QWidget *>("detailProgress")->isVisible());
-        f->backend->v.decryptedIds << "1";
+        f->backend->markDecrypted("1");
         f->backend->publish();
         QVERIFY(detail->findChild<QLabel *>("detailName")->isVisible());
         QCOMPARE(detail->findChild<QLabel *>("detailType")->text(), QStringLiteral("Login"));
@@ -917,7 +917,7 @@ private Q_SLOTS:
             QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         }
         QCOMPARE(requested(), (QStringList{"fill site", "fill bare", "open site"}));
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>()); // the keys select nothing
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>()); // the keys select nothing
 
         const auto menuFor = [&](const QString &name, QContextMenuEvent::Reason reason) -> QMenu * {
             const QPoint at = list->visualRect(rowOf(name)).center();
@@ -1016,14 +1016,14 @@ private Q_SLOTS:
         QCOMPARE(fills.first().first().toString(), QStringLiteral("site"));
         QCOMPARE(opens.size(), 1);
         QCOMPARE(opens.first().first().toString(), QStringLiteral("site"));
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>()); // an action selects nothing
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>()); // an action selects nothing
 
         rowNamed("note")->actionInterface()->doAction(QStringLiteral("Open"));
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("note"));
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("note"));
         QVERIFY(rowNamed("note")->state().selected);
         QVERIFY(!rowNamed("bare")->state().selected);
         rowNamed("bare")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("bare"));
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("bare"));
         QVERIFY(rowNamed("bare")->state().selected);
         QVERIFY(!rowNamed("note")->state().selected);
 
@@ -1070,7 +1070,7 @@ private Q_SLOTS:
         QTRY_COMPARE(edited.size(), 1);
         QCOMPARE(edited.first().id, QStringLiteral("1"));
         // Clearing the selection leaves the page on its item; Back closes it.
-        f->backend->v.selectedItemId.reset();
+        f->backend->v.selection.selectedItemId.reset();
         f->backend->publish();
         QCOMPARE(panel->item().id, QStringLiteral("1"));
         QVERIFY(panel->isVisible());
@@ -1087,7 +1087,7 @@ private Q_SLOTS:
         clickRow(page->listPanel()->listView(), 0);
         QVERIFY(!page->findChild<QWidget *>("narrowDetailPage"));
         QVERIFY(pane->findChild<QWidget *>("detailProgress")->isVisible());
-        f->backend->v.decryptedIds << "1";
+        f->backend->markDecrypted("1");
         f->backend->publish();
         QCOMPARE(pane->findChild<QLabel *>("detailName")->text(), QStringLiteral("alpha"));
         QVERIFY(pane->findChild<QLabel *>("detailName")->isVisible());

@@ -40,7 +40,7 @@ void TestVaultPageNewItem::newItemOpensTheEditorOverThePage()
     QFETCH(QString, group);
     VaultPageFixture f;
     f.backend->v.status = VaultPageView::Status::Loaded;
-    f.backend->v.folders = {VaultFolder{"z", "Zeta"}, VaultFolder{"a", "Alpha"}};
+    f.backend->v.contents.folders = {VaultFolder{"z", "Zeta"}, VaultFolder{"a", "Alpha"}};
     f.backend->v.hasActiveProfile = true;
     f.backend->v.activeProfileFolderIds = {"z", "a"};
     auto *page = new VaultPage(*f.container, f.root.get());

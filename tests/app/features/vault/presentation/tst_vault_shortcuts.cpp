@@ -107,13 +107,13 @@ private Q_SLOTS:
         f->backend->v.status = VaultPageView::Status::Loading;
         f->backend->publish();
         QTest::keyClick(page, Qt::Key_Escape);
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("2"));
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("2"));
     }
 
     void newItemPickerOffersFourTypes()
     {
         f->backend->v.hasActiveProfile = true;
-        f->backend->v.folders = {VaultFolder{"a", "Alpha"}};
+        f->backend->v.contents.folders = {VaultFolder{"a", "Alpha"}};
         f->backend->v.activeProfileFolderIds = {"a"};
         QWidget *focus = focusedPage();
         QVERIFY(focus);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(syncCalls(), 0);
-        QCOMPARE(f->backend->v.selectedItemId, std::optional<QString>("1"));
+        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("1"));
     }
 };
 

@@ -289,7 +289,7 @@ DetailHeader::Context VaultDetailPanel::headerContext() const
     const auto l = AppLocalizations::of(this);
     const VaultPageView view = m_backend.view();
     if (view.isLoaded() && m_item.folderId) {
-        for (const VaultFolder &f : view.folders) {
+        for (const VaultFolder &f : view.contents.folders) {
             if (f.id == *m_item.folderId)
                 context.folderName = f.name;
         }
@@ -299,7 +299,7 @@ DetailHeader::Context VaultDetailPanel::headerContext() const
     if (m_item.organizationId) {
         context.orgLabel = l ? l->vaultOrganizationBadge() : QString();
         if (view.isLoaded()) {
-            for (const VaultCollection &c : view.collections) {
+            for (const VaultCollection &c : view.contents.collections) {
                 if (c.organizationId == *m_item.organizationId) {
                     context.orgLabel = c.name;
                     break;

@@ -1,6 +1,8 @@
 #include "features/vault/presentation/list/item_list_delegate.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/signal_colors.h"
+#include "core/theme/tone_colors.h"
 #include "core/widgets/svg_icon.h"
 #include "features/favicon/domain/favicon_url.h"
 #include "features/favicon/presentation/favicon_images.h"
@@ -40,8 +42,8 @@ QColor typeColor(CipherType type, const ColorScheme &s)
     case CipherType::Login: return s.primary;
     case CipherType::SecureNote: return s.secondary;
     case CipherType::Card: return s.tertiary.isValid() ? s.tertiary : s.secondary;
-    case CipherType::Identity: return QColor(0x00, 0x96, 0x88);
-    case CipherType::SshKey: return QColor(0x3F, 0x51, 0xB5);
+    case CipherType::Identity: return toneColor(Tone::Teal, s.dark);
+    case CipherType::SshKey: return toneColor(Tone::Indigo, s.dark);
     }
     return s.primary;
 }
@@ -193,7 +195,7 @@ void ItemListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     if (e.shell->reprompt == 1)
         mark(QStringLiteral("lock"), s.onSurfaceVariant);
     if (e.shell->favorite)
-        mark(QStringLiteral("star"), QColor(0xFF, 0xB3, 0x00));
+        mark(QStringLiteral("star"), SignalColors::favorite(s));
     if (e.shell->organizationId)
         mark(QStringLiteral("server"), s.onSurfaceVariant);
     const QRect fill = quickFillRect(option.rect.adjusted(6, 2, -6, -2), e);

@@ -16,10 +16,10 @@
 
 ItemListRows::ItemListRows(const VaultPageView &view, bool headerForOneGroup) : m_items(view.filteredShells)
 {
-    if (view.searchQuery.isEmpty())
+    if (view.filter.searchQuery.isEmpty())
         return;
     QHash<QString, VaultFolder> folders;
-    for (const VaultFolder &f : view.folders)
+    for (const VaultFolder &f : view.contents.folders)
         folders.insert(f.id, f);
     // A search over a large vault lists tens of thousands of hits: their groups come with them
     // when the search worked them out, and the hits are placed by counting, not gathered in a

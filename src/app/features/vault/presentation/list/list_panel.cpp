@@ -4,6 +4,7 @@
 #include "core/failure_text.h"
 #include "core/preferences/compact_view_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/signal_colors.h"
 #include "core/widgets/centered_text.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -93,25 +94,51 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    buildBanners();
+    buildSearchRow();
+    buildSelectionHeader();
+    buildBulkBar();
+    buildContent();
+    for (QWidget *w : {static_cast<QWidget *>(m_syncFailure), m_offline, m_notice, m_pending,
+                       static_cast<QWidget *>(m_refused), m_searchRow, m_selectionHeader, m_bulkBar})
+        layout->addWidget(w);
+    layout->addWidget(m_content, 1);
 
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(kLongPressMs);
+    connectControls();
+
+    m_compactSub = container.listen(compactViewProvider, [this](const AsyncValue<bool> &value) {
+        m_compact = value.valueOrNull().value_or(false);
+        render(m_view);
+    });
+    m_compact = container.read(compactViewProvider).valueOrNull().value_or(false);
+
+    bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
+    render(m_view);
+}
+
+ListPanel::~ListPanel() = default;
+
+void ListPanel::buildBanners()
+{
     QLabel *offlineIcon = nullptr;
     m_offline = banner(this, offlineIcon, m_offlineText);
     m_offline->setObjectName(QStringLiteral("offlineBanner"));
-    offlineIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), QColor(0xF5, 0x7C, 0x00), 16));
-    m_offlineText->setStyleSheet(QStringLiteral("color: #F57C00; font-size: 12px;"));
-    m_offline->setStyleSheet(QStringLiteral("background: rgba(245, 124, 0, 0.12);"));
     QLabel *noticeIcon = nullptr;
     m_notice = banner(this, noticeIcon, m_noticeText);
     m_notice->setObjectName(QStringLiteral("syncNoticeBanner"));
-    noticeIcon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), QColor(0xF5, 0x7C, 0x00), 16));
-    m_noticeText->setStyleSheet(m_offlineText->styleSheet());
-    m_notice->setStyleSheet(m_offline->styleSheet());
+    m_warningIcons = {offlineIcon, noticeIcon};
     QLabel *pendingIcon = nullptr;
     m_pending = banner(this, pendingIcon, m_pendingText);
     m_pending->setObjectName(QStringLiteral("pendingBanner"));
     m_refused = new RefusedWritesBanner(m_backend, this);
     m_syncFailure = new SyncFailureBanner(m_backend, this);
+}
 
+void ListPanel::buildSearchRow()
+{
     m_searchRow = new QWidget(this);
     auto *searchLayout = new QHBoxLayout(m_searchRow);
     searchLayout->setContentsMargins(12, 10, 8, 6);
@@ -122,8 +149,12 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_clearSearch = iconButton(m_searchRow, "clearSearch");
     searchLayout->addWidget(m_clearSearch);
     m_compactButton = iconButton(m_searchRow, "compactToggle");
+    m_compactButton->setVisible(m_features.compactToggle);
     searchLayout->addWidget(m_compactButton);
+}
 
+void ListPanel::buildSelectionHeader()
+{
     m_selectionHeader = new QWidget(this);
     m_selectionHeader->setObjectName(QStringLiteral("selectionHeader"));
     m_selectionHeader->setAttribute(Qt::WA_StyledBackground);
@@ -141,7 +172,10 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     selLayout->addWidget(m_clearSelection);
     selLayout->addWidget(m_selectedCount, 1);
     selLayout->addWidget(m_selectAll);
+}
 
+void ListPanel::buildBulkBar()
+{
     m_bulkBar = new QWidget(this);
     m_bulkBar->setObjectName(QStringLiteral("bulkBar"));
     m_bulkBar->setAttribute(Qt::WA_StyledBackground);
@@ -158,7 +192,11 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_restore = bulkButton("bulkRestore");
     m_deleteForever = bulkButton("bulkDeleteForever");
     m_moveToTrash = bulkButton("bulkMoveToTrash");
+}
 
+// What takes the list's place while there is no list to show: a progress, an error, an empty text.
+void ListPanel::buildContent()
+{
     m_content = new QStackedWidget(this);
     auto *progress = new QProgressBar;
     progress->setRange(0, 0);
@@ -169,6 +207,19 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     auto *progressLayout = new QVBoxLayout(m_progress);
     progressLayout->addWidget(progress, 0, Qt::AlignCenter);
 
+    m_empty = new QLabel;
+    m_empty->setObjectName(QStringLiteral("emptyText"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
+
+    buildList();
+    m_blank = new QWidget;
+    for (QWidget *w : {m_progress, buildErrorView(), static_cast<QWidget *>(m_empty), m_listBox, m_blank})
+        m_content->addWidget(w);
+}
+
+QWidget *ListPanel::buildErrorView()
+{
     auto *error = new QWidget;
     error->setObjectName(QStringLiteral("errorView"));
     auto *errorLayout = new QVBoxLayout(error);
@@ -186,12 +237,11 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     addCenteredText(errorLayout, m_errorText);
     errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch();
+    return error;
+}
 
-    m_empty = new QLabel;
-    m_empty->setObjectName(QStringLiteral("emptyText"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setProperty(AppTheme::kRoleProperty, QStringLiteral("muted"));
-
+void ListPanel::buildList()
+{
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("itemList"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -205,21 +255,28 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model = new ItemListModel(this);
-    m_model->setWorkers(&container.read(workerRunnerProvider));
+    m_model->setWorkers(&m_container.read(workerRunnerProvider));
     m_delegate = new ItemListDelegate(m_model, this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);
     m_delegate->quickActions = m_features.quickActions;
-    m_delegate->favicons = &container.read(faviconImagesProvider);
+    m_delegate->favicons = &m_container.read(faviconImagesProvider);
     new ListFaviconFeed(m_list, *m_delegate->favicons, [this](int row) -> std::optional<QString> {
         const ListEntry &e = m_model->entry(row);
         if (e.isHeader || e.shell->type != CipherType::Login || !e.shell->firstUri)
             return std::nullopt;
         return faviconSiteFor(*e.shell->firstUri);
     });
-    m_compactButton->setVisible(m_features.compactToggle);
-    // Under the rows of a vault read in pages, while more are to come.
+    buildLoadingMore();
+    m_list->installEventFilter(this);
+    // After the panel's own filter: the row actions see the list's keys first.
+    m_rowActions = new ListRowActions(m_list, m_model, m_features.quickActions, this);
+}
+
+// Under the rows of a vault read in pages, while more are to come.
+void ListPanel::buildLoadingMore()
+{
     m_listBox = new QWidget;
     auto *listColumn = new QVBoxLayout(m_listBox);
     listColumn->setContentsMargins(0, 0, 0, 0);
@@ -236,24 +293,14 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     moreColumn->addWidget(moreRing, 0, Qt::AlignCenter);
     m_loadingMore->hide();
     listColumn->addWidget(m_loadingMore);
-    m_list->installEventFilter(this);
-    m_blank = new QWidget;
-    for (QWidget *w : {m_progress, error, static_cast<QWidget *>(m_empty), m_listBox, m_blank})
-        m_content->addWidget(w);
+}
 
-    for (QWidget *w : {static_cast<QWidget *>(m_syncFailure), m_offline, m_notice, m_pending,
-                       static_cast<QWidget *>(m_refused), m_searchRow, m_selectionHeader, m_bulkBar})
-        layout->addWidget(w);
-    layout->addWidget(m_content, 1);
-
-    m_longPress = new QTimer(this);
-    m_longPress->setSingleShot(true);
-    m_longPress->setInterval(kLongPressMs);
+void ListPanel::connectControls()
+{
     connect(m_longPress, &QTimer::timeout, this, [this] {
         if (m_pressedRow >= 0)
             rowLongPressed(m_pressedRow);
     });
-
     // Every change filters, also text set without typing (a screen reader, a dictation tool).
     connect(m_search, &QLineEdit::textChanged, this, &ListPanel::onSearchEdited);
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
@@ -266,8 +313,13 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
     connect(m_moveToTrash, &QPushButton::clicked, this,
             [this] { launchReported(m_backend.bulkSoftDelete(), QStringLiteral("move to trash")); });
     connect(m_restore, &QPushButton::clicked, this,
-            [this] { launchReported(restoreSelected(m_view.bulkSelectedIds), QStringLiteral("restore")); });
+            [this] { launchReported(restoreSelected(m_view.selection.bulkSelectedIds), QStringLiteral("restore")); });
     connect(m_deleteForever, &QPushButton::clicked, this, &ListPanel::confirmDeleteForever);
+    connectList();
+}
+
+void ListPanel::connectList()
+{
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (m_swallowClick) {
             m_swallowClick = false;
@@ -284,28 +336,16 @@ ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QL
         m_swallowClick = true;
         Q_EMIT quickOpenRequested(id);
     });
-    m_rowActions = new ListRowActions(m_list, m_model, m_features.quickActions, this);
     connect(m_rowActions, &ListRowActions::openRequested, this, &ListPanel::rowActivated);
     connect(m_rowActions, &ListRowActions::quickFillRequested, this, &ListPanel::quickFillRequested);
     connect(m_rowActions, &ListRowActions::quickOpenRequested, this, &ListPanel::quickOpenRequested);
-
-    m_compactSub = container.listen(compactViewProvider, [this](const AsyncValue<bool> &value) {
-        m_compact = value.valueOrNull().value_or(false);
-        render(m_view);
-    });
-    m_compact = container.read(compactViewProvider).valueOrNull().value_or(false);
-
-    bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
-    render(m_view);
 }
-
-ListPanel::~ListPanel() = default;
 
 void ListPanel::onSearchEdited(const QString &text)
 {
     // A large vault publishes the query with its list, later: until then the view still holds
     // the last query, and a text typed back to it must still replace the search on its way.
-    if (text != m_backend.view().searchQuery || text != m_sentSearch)
+    if (text != m_backend.view().filter.searchQuery || text != m_sentSearch)
         m_backend.setSearchQuery(text);
     m_sentSearch = text;
 }
@@ -348,6 +388,14 @@ void ListPanel::renderTexts()
     m_rowActions->setTexts(l->vaultOpenItem(), l->vaultQuickFill(), l->vaultQuickOpenUrl());
     m_model->favoriteText = l->vaultFavorite();
     m_delegate->noFolderText = l->vaultNoFolder();
+    for (QLabel *icon : std::as_const(m_warningIcons))
+        icon->setPixmap(SvgIcon::pixmap(QStringLiteral("warning"), SignalColors::warning(s), 16));
+    const QString warningText = QStringLiteral("color: %1; font-size: 12px;").arg(SignalColors::warning(s).name());
+    m_offlineText->setStyleSheet(warningText);
+    m_noticeText->setStyleSheet(warningText);
+    const QString warningFill = QStringLiteral("background: %1;").arg(SignalColors::css(SignalColors::warningFill(s)));
+    m_offline->setStyleSheet(warningFill);
+    m_notice->setStyleSheet(warningFill);
     m_pending->setStyleSheet(QStringLiteral("background: %1;").arg(s.primaryContainer.name()));
     m_pendingText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.primary.name()));
     m_pending->findChild<QLabel *>()->setPixmap(SvgIcon::pixmap(QStringLiteral("refresh"), s.primary, 16));
@@ -371,11 +419,11 @@ void ListPanel::render(const VaultPageView &view)
     m_searchRow->setVisible(!multi);
     m_selectionHeader->setVisible(multi);
     m_bulkBar->setVisible(multi);
-    m_restore->setVisible(view.showTrash);
-    m_deleteForever->setVisible(view.showTrash);
-    m_moveToTrash->setVisible(!view.showTrash);
+    m_restore->setVisible(view.filter.showTrash);
+    m_deleteForever->setVisible(view.filter.showTrash);
+    m_moveToTrash->setVisible(!view.filter.showTrash);
     for (QPushButton *b : {m_restore, m_deleteForever, m_moveToTrash})
-        b->setEnabled(!view.bulkSelectedIds.isEmpty());
+        b->setEnabled(!view.selection.bulkSelectedIds.isEmpty());
     m_clearSearch->setVisible(!m_search->text().isEmpty());
     m_loadingMore->setVisible(loaded && (view.hasMore || view.isLoadingMore));
     if (l) {
@@ -384,7 +432,7 @@ void ListPanel::render(const VaultPageView &view)
         for (const QString &code : view.syncNotices)
             notices.append(failureTextOfCode(*l, code));
         m_noticeText->setText(notices.join(QLatin1Char('\n')));
-        m_selectedCount->setText(l->bulkSelected(int(view.bulkSelectedIds.size())));
+        m_selectedCount->setText(l->bulkSelected(int(view.selection.bulkSelectedIds.size())));
         m_compactButton->setToolTip(m_compact ? l->vaultViewExpanded() : l->vaultViewCompact());
         m_compactButton->setAccessibleName(m_compactButton->toolTip());
     }
@@ -408,21 +456,21 @@ void ListPanel::render(const VaultPageView &view)
     // a state that shares them with the last one (a selection, a keystroke that lets the same
     // items through, a decrypted chunk) leaves the rows as they are.
     const bool sameRows = loaded == m_rowsLoaded && view.filteredShells.isSharedWith(m_rowsFrom.filteredShells)
-                          && view.searchQuery.isEmpty() == m_rowsFrom.searchQuery.isEmpty()
-                          && view.folders.isSharedWith(m_rowsFrom.folders);
+                          && view.filter.searchQuery.isEmpty() == m_rowsFrom.filter.searchQuery.isEmpty()
+                          && view.contents.folders.isSharedWith(m_rowsFrom.contents.folders);
     if (!sameRows) {
         // Another search over a long list changes it as a whole: one reset costs less than
         // working out which of many thousand rows stayed. Decryption and writes change a few
         // rows in place, and a short list narrows row by row, keeping where it was scrolled to.
-        const bool searchChanged = loaded && m_rowsLoaded && view.searchQuery != m_rowsFrom.searchQuery;
+        const bool searchChanged = loaded && m_rowsLoaded && view.filter.searchQuery != m_rowsFrom.filter.searchQuery;
         m_rowsLoaded = loaded;
         m_rowsFrom.filteredShells = view.filteredShells;
-        m_rowsFrom.searchQuery = view.searchQuery;
-        m_rowsFrom.folders = view.folders;
+        m_rowsFrom.filter.searchQuery = view.filter.searchQuery;
+        m_rowsFrom.contents.folders = view.contents.folders;
         const ItemListRows rows = loaded ? ItemListRows(view, m_features.headerForOneGroup) : ItemListRows();
         replaceRows(rows, searchChanged && std::max<qsizetype>(m_model->rowCount(), rows.size()) >= kResetRowsFrom);
     }
-    m_model->setPresentation(m_compact, multi, view.selectedItemId, view.bulkSelectedIds);
+    m_model->setPresentation(m_compact, multi, view.selection.selectedItemId, view.selection.bulkSelectedIds);
 }
 
 void ListPanel::replaceRows(const ItemListRows &rows, bool atOnce)
@@ -534,7 +582,7 @@ void ListPanel::confirmDeleteForever()
     const auto l = AppLocalizations::of(this);
     if (!l)
         return;
-    const int count = int(m_view.bulkSelectedIds.size());
+    const int count = int(m_view.selection.bulkSelectedIds.size());
     QPointer<ListPanel> self(this);
     SmallDialogs::confirm(this, l->bulkDeleteForever(), l->bulkDeleteForeverConfirm(count), l->commonCancel(),
                           l->bulkDeleteForever(), true, [self] {

@@ -61,6 +61,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildBanners();
+    void buildSearchRow();
+    void buildSelectionHeader();
+    void buildBulkBar();
+    void buildContent();
+    QWidget *buildErrorView();
+    void buildList();
+    void buildLoadingMore();
+    void connectControls();
+    void connectList();
     void renderTexts();
     // Row by row, or at once for a list changed as a whole.
     void replaceRows(const ItemListRows &rows, bool atOnce);
@@ -87,6 +97,7 @@ private:
     QLabel *m_offlineText;
     QWidget *m_notice; // what the last sync has to say beside its result
     QLabel *m_noticeText;
+    QList<QLabel *> m_warningIcons; // of the offline and notice banners
     QWidget *m_pending;
     QLabel *m_pendingText;
     RefusedWritesBanner *m_refused;

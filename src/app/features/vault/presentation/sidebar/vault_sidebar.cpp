@@ -148,12 +148,28 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    m_header = header;
-    header->setContentsMargins(14, 12, 8, 8);
-    header->setSpacing(6);
-    auto *lock = new QLabel(this);
-    header->addWidget(lock);
+    layout->addLayout(buildHeader());
+    layout->addWidget(divider(this));
+    if (m_features.profiles)
+        layout->addLayout(buildProfileSwitcher());
+    layout->addWidget(buildSections(), 1);
+
+    connect(m_newItem, &QToolButton::clicked, this, &VaultSidebar::showNewItemDialog);
+    connect(m_sync, &QToolButton::clicked, this, [this] { m_backend.sync(); });
+    connect(m_settings, &QToolButton::clicked, this, &VaultSidebar::settingsRequested);
+    bindLocalizations(this, [this](const AppLocalizations &l) {
+        renderHeader(l);
+        retranslate(l);
+    });
+}
+
+QHBoxLayout *VaultSidebar::buildHeader()
+{
+    m_header = new QHBoxLayout;
+    m_header->setContentsMargins(14, 12, 8, 8);
+    m_header->setSpacing(6);
+    m_lock = new QLabel(this);
+    m_header->addWidget(m_lock);
     m_brand = new ElidedLabel(QStringLiteral("Olvarin"), this);
     m_brand->setObjectName(QStringLiteral("sidebarTitle"));
     m_brand->setMinimumWidth(1);
@@ -161,31 +177,36 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
     brand.setBold(true);
     brand.setPixelSize(17);
     m_brand->setFont(brand);
-    header->addWidget(m_brand, 1);
+    m_header->addWidget(m_brand, 1);
     const auto headerButton = [&](const char *name, const QString &icon) {
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
         b->setProperty("glyph", icon);
-        header->addWidget(b);
+        m_header->addWidget(b);
         return b;
     };
     m_newItem = headerButton("newItem", QStringLiteral("plus"));
     m_sync = headerButton("sync", QStringLiteral("refresh"));
     m_settings = headerButton("settings", QStringLiteral("settings"));
     m_sync->setVisible(m_features.sync);
-    layout->addLayout(header);
-    layout->addWidget(divider(this));
-    if (m_features.profiles) {
-        auto *switcher = new ProfileSwitcher(container, this);
-        auto *switcherRow = new QHBoxLayout;
-        switcherRow->setContentsMargins(12, 8, 12, 4);
-        switcherRow->addWidget(switcher);
-        switcherRow->addStretch();
-        layout->addLayout(switcherRow);
-        connect(switcher, &ProfileSwitcher::manageRequested, this, &VaultSidebar::profilesRequested);
-    }
+    return m_header;
+}
 
+QHBoxLayout *VaultSidebar::buildProfileSwitcher()
+{
+    auto *switcher = new ProfileSwitcher(m_container, this);
+    auto *switcherRow = new QHBoxLayout;
+    switcherRow->setContentsMargins(12, 8, 12, 4);
+    switcherRow->addWidget(switcher);
+    switcherRow->addStretch();
+    connect(switcher, &ProfileSwitcher::manageRequested, this, &VaultSidebar::profilesRequested);
+    return switcherRow;
+}
+
+// Categories, folders, collections, then the tail (tags, trash, the vault's commands), scrolled.
+QScrollArea *VaultSidebar::buildSections()
+{
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -196,56 +217,25 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
     box->setContentsMargins(0, 4, 0, 8);
     box->setSpacing(0);
     scroll->setWidget(m_content);
-    layout->addWidget(scroll, 1);
 
     // The choices with counts are one model; each section shows its part of it.
     m_model = new SidebarModel(this);
-    const auto makeView = [&](SidebarModel::Section section, const char *name) {
-        auto *view = new SidebarTreeView(m_content);
-        view->setObjectName(QString::fromLatin1(name));
-        view->setModel(m_model);
-        view->setRootIndex(m_model->section(section));
-        view->rowDelegate()->menus = m_features.folderMenus;
-        connect(view, &SidebarTreeView::rowPressed, this, &VaultSidebar::press);
-        connect(view, &SidebarTreeView::menuRequested, this,
-                [this](const QModelIndex &index, const QPoint &pos) { showNodeMenu(index, pos); });
-        connect(view, &QTreeView::expanded, this,
-                [this](const QModelIndex &index) { m_expanded.insert(index.data(SidebarModel::PathRole).toString()); });
-        connect(view, &QTreeView::collapsed, this,
-                [this](const QModelIndex &index) { m_expanded.remove(index.data(SidebarModel::PathRole).toString()); });
-        return view;
-    };
     m_categoriesLabel = sectionLabel(QString(), m_content);
     box->addWidget(m_categoriesLabel);
-    m_categories = makeView(SidebarModel::Categories, "categories");
+    m_categories = buildSectionView(SidebarModel::Categories, "categories");
     box->addWidget(m_categories);
 
     m_foldersDivider = divider(m_content);
     box->addWidget(m_foldersDivider);
-    m_foldersLabel = sectionLabel(QString(), m_content);
-    if (m_features.newFolder) {
-        m_foldersHeading = new QWidget(m_content);
-        auto *headingRow = new QHBoxLayout(m_foldersHeading);
-        headingRow->setContentsMargins(0, 0, 8, 0);
-        m_foldersLabel->setParent(m_foldersHeading);
-        headingRow->addWidget(m_foldersLabel, 1);
-        m_newFolder = new QToolButton(m_foldersHeading);
-        m_newFolder->setObjectName(QStringLiteral("newFolder"));
-        m_newFolder->setAutoRaise(true);
-        connect(m_newFolder, &QToolButton::clicked, this, &VaultSidebar::newFolderRequested);
-        headingRow->addWidget(m_newFolder);
-    } else {
-        m_foldersHeading = m_foldersLabel;
-    }
-    box->addWidget(m_foldersHeading);
-    m_folders = makeView(SidebarModel::Folders, "folders");
+    box->addWidget(buildFoldersHeading());
+    m_folders = buildSectionView(SidebarModel::Folders, "folders");
     box->addWidget(m_folders);
 
     m_collectionsDivider = divider(m_content);
     box->addWidget(m_collectionsDivider);
     m_collectionsLabel = sectionLabel(QString(), m_content);
     box->addWidget(m_collectionsLabel);
-    m_collections = makeView(SidebarModel::Collections, "collections");
+    m_collections = buildSectionView(SidebarModel::Collections, "collections");
     box->addWidget(m_collections);
 
     m_tail = new QWidget(m_content);
@@ -254,32 +244,68 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
     tailBox->setSpacing(0);
     box->addWidget(m_tail);
     box->addStretch();
+    return scroll;
+}
 
-    connect(m_newItem, &QToolButton::clicked, this, &VaultSidebar::showNewItemDialog);
-    connect(m_sync, &QToolButton::clicked, this, [this] { m_backend.sync(); });
-    connect(m_settings, &QToolButton::clicked, this, &VaultSidebar::settingsRequested);
-    bindLocalizations(this, [this, lock](const AppLocalizations &l) {
-        const ColorScheme s = AppTheme::scheme(this);
-        lock->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.primary, 20, devicePixelRatioF()));
-        m_brand->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
-        if (m_features.title) {
-            // A title longer than the product name ("Lokaler Tresor") takes a second line
-            // rather than losing its end beside the header's buttons.
-            m_brand->setMaximumLines(2);
-            m_brand->setFullText(m_features.title(l));
-            m_brand->setToolTip(m_brand->fullText());
-        }
-        const auto name = [](QToolButton *b, const QString &text) {
-            b->setToolTip(text);
-            b->setAccessibleName(text);
-        };
-        name(m_newItem, l.vaultNewItem());
-        name(m_sync, l.vaultSync());
-        name(m_settings, l.settingsTitle());
-        for (QToolButton *b : {m_newItem, m_sync, m_settings})
-            b->setIcon(SvgIcon::icon(b->property("glyph").toString(), s.onSurfaceVariant, 18));
-        retranslate(l);
-    });
+SidebarTreeView *VaultSidebar::buildSectionView(SidebarModel::Section section, const char *name)
+{
+    auto *view = new SidebarTreeView(m_content);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(m_model);
+    view->setRootIndex(m_model->section(section));
+    view->rowDelegate()->menus = m_features.folderMenus;
+    connect(view, &SidebarTreeView::rowPressed, this, &VaultSidebar::press);
+    connect(view, &SidebarTreeView::menuRequested, this,
+            [this](const QModelIndex &index, const QPoint &pos) { showNodeMenu(index, pos); });
+    connect(view, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { m_expanded.insert(index.data(SidebarModel::PathRole).toString()); });
+    connect(view, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { m_expanded.remove(index.data(SidebarModel::PathRole).toString()); });
+    return view;
+}
+
+// The folders' label, with a new-folder button beside it where the vault offers one.
+QWidget *VaultSidebar::buildFoldersHeading()
+{
+    m_foldersLabel = sectionLabel(QString(), m_content);
+    if (!m_features.newFolder) {
+        m_foldersHeading = m_foldersLabel;
+        return m_foldersHeading;
+    }
+    m_foldersHeading = new QWidget(m_content);
+    auto *headingRow = new QHBoxLayout(m_foldersHeading);
+    headingRow->setContentsMargins(0, 0, 8, 0);
+    m_foldersLabel->setParent(m_foldersHeading);
+    headingRow->addWidget(m_foldersLabel, 1);
+    m_newFolder = new QToolButton(m_foldersHeading);
+    m_newFolder->setObjectName(QStringLiteral("newFolder"));
+    m_newFolder->setAutoRaise(true);
+    connect(m_newFolder, &QToolButton::clicked, this, &VaultSidebar::newFolderRequested);
+    headingRow->addWidget(m_newFolder);
+    return m_foldersHeading;
+}
+
+void VaultSidebar::renderHeader(const AppLocalizations &l)
+{
+    const ColorScheme s = AppTheme::scheme(this);
+    m_lock->setPixmap(SvgIcon::pixmap(QStringLiteral("lock"), s.primary, 20, devicePixelRatioF()));
+    m_brand->setStyleSheet(QStringLiteral("color: %1;").arg(s.primary.name()));
+    if (m_features.title) {
+        // A title longer than the product name ("Lokaler Tresor") takes a second line
+        // rather than losing its end beside the header's buttons.
+        m_brand->setMaximumLines(2);
+        m_brand->setFullText(m_features.title(l));
+        m_brand->setToolTip(m_brand->fullText());
+    }
+    const auto name = [](QToolButton *b, const QString &text) {
+        b->setToolTip(text);
+        b->setAccessibleName(text);
+    };
+    name(m_newItem, l.vaultNewItem());
+    name(m_sync, l.vaultSync());
+    name(m_settings, l.settingsTitle());
+    for (QToolButton *b : {m_newItem, m_sync, m_settings})
+        b->setIcon(SvgIcon::icon(b->property("glyph").toString(), s.onSurfaceVariant, 18));
 }
 
 void VaultSidebar::addHeaderWidget(QWidget *widget)
@@ -346,16 +372,16 @@ void VaultSidebar::syncTrees()
 {
     const VaultPageView &v = m_view;
     const bool loaded = v.isLoaded();
-    m_model->setNoFolderRow(loaded && (m_features.newFolder || !v.folders.isEmpty()), m_noFolderText);
+    m_model->setNoFolderRow(loaded && (m_features.newFolder || !v.contents.folders.isEmpty()), m_noFolderText);
     bool changed = false;
-    if (m_shownFolders != v.folders) {
-        m_model->setTree(SidebarModel::Folders, buildFolderTree(v.folders));
-        m_shownFolders = v.folders;
+    if (m_shownFolders != v.contents.folders) {
+        m_model->setTree(SidebarModel::Folders, buildFolderTree(v.contents.folders));
+        m_shownFolders = v.contents.folders;
         changed = true;
     }
-    if (m_shownCollections != v.collections) {
-        m_model->setTree(SidebarModel::Collections, buildCollectionTree(v.collections));
-        m_shownCollections = v.collections;
+    if (m_shownCollections != v.contents.collections) {
+        m_model->setTree(SidebarModel::Collections, buildCollectionTree(v.contents.collections));
+        m_shownCollections = v.contents.collections;
         changed = true;
     }
     if (changed)
@@ -399,44 +425,46 @@ void VaultSidebar::showChoices()
 {
     const VaultPageView &v = m_view;
     const bool loaded = v.isLoaded();
-    const bool allSelected = !v.showTrash && !v.typeFilter && !v.selectedFolderId && !v.selectedCollectionId;
+    const bool allSelected = !v.filter.showTrash && !v.filter.typeFilter && !v.filter.selectedFolderId
+                             && !v.filter.selectedCollectionId;
     QModelIndex category;
     for (int i = 0; i < vaultCategories().size(); ++i) {
         const std::optional<CipherType> type = vaultCategories()[i].type;
-        if (type ? v.typeFilter == type : allSelected)
+        if (type ? v.filter.typeFilter == type : allSelected)
             category = m_model->categoryIndex(i);
     }
     m_categories->showChosen(category);
 
     // The folder of the open item shows as well, its ancestors opened to reach it.
-    const std::optional<QString> highlighted = v.selectedFolderId ? v.selectedFolderId
-                                               : loaded           ? v.selectedItemFolderId
-                                                                  : std::nullopt;
+    const std::optional<QString> highlighted = v.filter.selectedFolderId ? v.filter.selectedFolderId
+                                               : loaded                  ? v.selectedItemFolderId
+                                                                         : std::nullopt;
     if (loaded) {
         const qsizetype before = m_expanded.size();
-        expandAncestors(highlighted, v.folders, m_expanded);
+        expandAncestors(highlighted, v.contents.folders, m_expanded);
         if (m_expanded.size() != before)
             applyExpansion();
     }
-    if (v.selectedFolderId == QString())
+    if (v.filter.selectedFolderId == QString())
         m_folders->showChosen(m_model->noFolderIndex());
     else
         m_folders->showChosen(highlighted ? m_model->findId(SidebarModel::Folders, *highlighted) : QModelIndex());
-    m_collections->showChosen(
-        v.selectedCollectionId ? m_model->findId(SidebarModel::Collections, *v.selectedCollectionId) : QModelIndex());
+    m_collections->showChosen(v.filter.selectedCollectionId
+                                  ? m_model->findId(SidebarModel::Collections, *v.filter.selectedCollectionId)
+                                  : QModelIndex());
 }
 
 void VaultSidebar::updateSections()
 {
     const VaultPageView &v = m_view;
     const bool loaded = v.isLoaded();
-    const bool folders = loaded && (m_features.newFolder || !v.folders.isEmpty());
+    const bool folders = loaded && (m_features.newFolder || !v.contents.folders.isEmpty());
     m_foldersDivider->setVisible(folders || m_features.newFolder);
     m_foldersHeading->setVisible(folders || m_features.newFolder);
     if (m_newFolder)
         m_newFolder->setEnabled(loaded);
     m_folders->setVisible(folders);
-    const bool collections = loaded && !v.collections.isEmpty();
+    const bool collections = loaded && !v.contents.collections.isEmpty();
     m_collectionsDivider->setVisible(collections);
     m_collectionsLabel->setVisible(collections);
     m_collections->setVisible(collections);
@@ -445,9 +473,9 @@ void VaultSidebar::updateSections()
 QString VaultSidebar::tailKey() const
 {
     const VaultPageView &v = m_view;
-    QStringList selected(v.selectedTags.begin(), v.selectedTags.end());
+    QStringList selected(v.filter.selectedTags.begin(), v.filter.selectedTags.end());
     selected.sort();
-    return QStringList{QString::number(v.isLoaded()), QString::number(v.showTrash),
+    return QStringList{QString::number(v.isLoaded()), QString::number(v.filter.showTrash),
                        QString::number(v.trashedCount() > 0), selected.join(QLatin1Char('\x02')),
                        v.allTags.join(QLatin1Char('\x02'))}
         .join(QLatin1Char('\x04'));
@@ -567,7 +595,7 @@ void VaultSidebar::rebuildTail()
             auto *chip = new QPushButton(tag, chips);
             chip->setObjectName(QStringLiteral("tag:") + tag);
             chip->setCheckable(true);
-            chip->setChecked(v.selectedTags.contains(tag));
+            chip->setChecked(v.filter.selectedTags.contains(tag));
             chip->setProperty(AppTheme::kVariantProperty,
                               chip->isChecked() ? QStringLiteral("tonal") : QStringLiteral("outlined"));
             // A compact chip of one line, not a button of the full height.
@@ -575,7 +603,7 @@ void VaultSidebar::rebuildTail()
                                                " font-size: 12px; font-weight: normal;"));
             flow->addWidget(chip);
             connect(chip, &QPushButton::clicked, this, [this, tag] {
-                QSet<QString> tags = m_view.selectedTags;
+                QSet<QString> tags = m_view.filter.selectedTags;
                 if (!tags.remove(tag))
                     tags.insert(tag);
                 m_backend.setTagFilter(tags);
@@ -586,8 +614,8 @@ void VaultSidebar::rebuildTail()
     box->addWidget(divider(m_tail));
     if (loaded && m_features.trash) {
         const int trashed = v.trashedCount();
-        auto *trash = new SidebarRow(QStringLiteral("trash"), l.vaultTrash(), std::nullopt, v.showTrash,
-                                     v.showTrash ? s.error : QColor(), m_tail);
+        auto *trash = new SidebarRow(QStringLiteral("trash"), l.vaultTrash(), std::nullopt, v.filter.showTrash,
+                                     v.filter.showTrash ? s.error : QColor(), m_tail);
         if (trashed > 0) {
             auto *badge = new QLabel(QString::number(trashed), trash);
             badge->setObjectName(QStringLiteral("trashBadge"));
@@ -599,7 +627,7 @@ void VaultSidebar::rebuildTail()
                     .arg(s.error.name(), s.onError.name()));
             static_cast<QHBoxLayout *>(trash->layout())->addWidget(badge);
         }
-        addRow(trash, "trashRow", [this] { m_backend.setShowTrash(!m_view.showTrash); });
+        addRow(trash, "trashRow", [this] { m_backend.setShowTrash(!m_view.filter.showTrash); });
         box->addWidget(divider(m_tail));
     }
     if (m_features.lockRow) {

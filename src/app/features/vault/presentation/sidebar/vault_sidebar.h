@@ -20,6 +20,7 @@ class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class SidebarTreeView;
@@ -105,6 +106,12 @@ Q_SIGNALS:
 private:
     // The texts of the scope above `w`; a StateError without one.
     static const AppLocalizations &texts(const QWidget *w);
+    QHBoxLayout *buildHeader();
+    QHBoxLayout *buildProfileSwitcher();
+    QScrollArea *buildSections();
+    SidebarTreeView *buildSectionView(SidebarModel::Section section, const char *name);
+    QWidget *buildFoldersHeading();
+    void renderHeader(const AppLocalizations &l);
     void retranslate(const AppLocalizations &l);
     void syncTrees();
     void updateCounts();
@@ -126,6 +133,7 @@ private:
     QHBoxLayout *m_header;
     VaultPageView m_view;
     QSet<QString> m_expanded;
+    QLabel *m_lock;
     ElidedLabel *m_brand;
     QToolButton *m_newItem;
     QToolButton *m_sync;

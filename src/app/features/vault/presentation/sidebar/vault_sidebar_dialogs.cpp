@@ -139,7 +139,7 @@ void VaultSidebar::showNewItemDialog()
             std::optional<QString> folderId;
             if (view.isLoaded() && view.hasActiveProfile && !view.activeProfileFolderIds.isEmpty()) {
                 QList<VaultFolder> candidates;
-                for (const VaultFolder &f : view.folders) {
+                for (const VaultFolder &f : view.contents.folders) {
                     if (view.activeProfileFolderIds.contains(f.id))
                         candidates.append(f);
                 }

@@ -516,8 +516,8 @@ private Q_SLOTS:
         show(item);
         QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Organization"));
         QVERIFY(!panel->findChild<QLabel *>("folderName"));
-        backend->v.folders = {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}};
-        backend->v.collections = {
+        backend->v.contents.folders = {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}};
+        backend->v.contents.collections = {
             VaultCollection{QStringLiteral("c1"), QStringLiteral("Shared"), QStringLiteral("org")}};
         backend->publish();
         QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Shared"));

@@ -79,13 +79,14 @@ class TestVaultSidebar : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(f->root.get()));
         sidebar = page->sidebar();
         // Two logins (one in Servers), a card, a trashed login; three folders, one nested; a collection.
-        f->backend->v.collections = {{"c1", "Team", "org"}};
+        f->backend->v.contents.collections = {{"c1", "Team", "org"}};
         f->backend->load({F::shell("1", "alpha", QStringLiteral("srv")), F::shell("2", "beta"),
                           F::shell("3", "card", {}, CipherType::Card),
                           F::shell("4", "old", {}, CipherType::Login, true)},
                          {{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Personal"}}, false);
-        f->backend->v.decryptedIds = DecryptedIds();
-        f->backend->v.decryptedIds << QStringLiteral("1") << QStringLiteral("2");
+        f->backend->v.contents.fullItems = {};
+        f->backend->markDecrypted(QStringLiteral("1"));
+        f->backend->markDecrypted(QStringLiteral("2"));
         f->backend->publish();
     }
 
@@ -142,12 +143,14 @@ private Q_SLOTS:
         StructureSpy spy(model);
         QSignalSpy data(model, &QAbstractItemModel::dataChanged);
         switch (change) {
-        case CountChange::Decrypted: f->backend->v.decryptedIds.insert("3"); break;
+        case CountChange::Decrypted: f->backend->markDecrypted("3"); break;
         case CountChange::ItemAdded:
-            f->backend->v.shells.append(F::shell("5", "gamma"));
-            f->backend->v.decryptedIds.insert("5");
+            f->backend->v.contents.shells.append(F::shell("5", "gamma"));
+            f->backend->markDecrypted("5");
             break;
-        case CountChange::ItemTrashed: f->backend->v.shells[1].deletedDate = QDateTime::fromSecsSinceEpoch(0); break;
+        case CountChange::ItemTrashed:
+            f->backend->v.contents.shells[1].deletedDate = QDateTime::fromSecsSinceEpoch(0);
+            break;
         case CountChange::SearchTyped: QTest::keyClicks(page->searchField(), "al"); break;
         case CountChange::ItemOpened: f->backend->selectItem(QStringLiteral("2")); break;
         }
@@ -201,7 +204,7 @@ private Q_SLOTS:
         const QPersistentModelIndex categories(SidebarRows::category(sidebar, 1));
         const QPersistentModelIndex noFolder(model->noFolderIndex());
 
-        f->backend->v.folders = folders;
+        f->backend->v.contents.folders = folders;
         f->backend->publish();
 
         QCOMPARE(treeRows(model, SidebarModel::Folders), rows);
@@ -221,25 +224,25 @@ private Q_SLOTS:
     {
         SidebarModel *model = sidebar->model();
         SidebarRows::click(sidebar, SidebarRows::category(sidebar, 2));
-        QCOMPARE(f->backend->v.typeFilter, std::optional(CipherType::SecureNote));
+        QCOMPARE(f->backend->v.filter.typeFilter, std::optional(CipherType::SecureNote));
         QVERIFY(SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 2)));
         QVERIFY(!SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 0)));
 
         SidebarRows::click(sidebar, model->noFolderIndex());
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional(QString()));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QString()));
         QVERIFY(SidebarRows::isChosen(sidebar, model->noFolderIndex()));
 
-        f->backend->v.folders.append(VaultFolder{"g", "Group/Inner"});
+        f->backend->v.contents.folders.append(VaultFolder{"g", "Group/Inner"});
         f->backend->publish();
         const QModelIndex group = folder("Group");
         SidebarRows::click(sidebar, group);
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional(QString()));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QString()));
         QVERIFY(sidebar->sectionView(SidebarModel::Folders)->isExpanded(group));
         QVERIFY(sidebar->expandedPaths().contains(QStringLiteral("Group")));
         QVERIFY(SidebarRows::isChosen(sidebar, model->noFolderIndex()));
 
         SidebarRows::click(sidebar, model->findPath(SidebarModel::Collections, QStringLiteral("Team")));
-        QCOMPARE(f->backend->v.selectedCollectionId, std::optional(QStringLiteral("c1")));
+        QCOMPARE(f->backend->v.filter.selectedCollectionId, std::optional(QStringLiteral("c1")));
 
         // The menu button at the end of a folder's row opens its menu and chooses nothing.
         SidebarTreeView *view = sidebar->sectionView(SidebarModel::Folders);
@@ -253,7 +256,7 @@ private Q_SLOTS:
         QMenu *menu = sidebar->findChild<QMenu *>();
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 2);
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional(QString()));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QString()));
     }
 
     // The arrows move the keyboard focus without choosing; Space or Enter chooses; Right and
@@ -268,13 +271,13 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex(), folder("Work"));
-        QCOMPARE(f->backend->v.selectedFolderId, std::nullopt);
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::nullopt);
         QTest::keyClick(view, Qt::Key_Right);
         QVERIFY(view->isExpanded(folder("Work")));
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex(), folder("Work/Servers"));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional(QStringLiteral("srv")));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QStringLiteral("srv")));
         QVERIFY(SidebarRows::isChosen(sidebar, folder("Work/Servers")));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Left);
@@ -282,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!sidebar->expandedPaths().contains(QStringLiteral("Work")));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(f->backend->v.selectedFolderId, std::optional(QStringLiteral("p")));
+        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QStringLiteral("p")));
 
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
         QApplication::sendEvent(view, &menuKey);
