@@ -11,6 +11,7 @@
 
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/server_sign_in_fixture.h"
 #include "support/sign_in_fixture.h"
 #include "support/test_http_server.h"
 #include "test_main/olvarin_test.h"
@@ -216,13 +217,8 @@ private Q_SLOTS:
     // The whole way through the real sign-in repository against a server that asks for a code.
     void twoFactorSignInAgainstAServer()
     {
-        TestHttpServer server;
-        QVERIFY(server.listen());
-        int tokenRequests = 0;
-        server.setHandler([&](const TestHttpRequest &request) {
-            if (request.path == QLatin1String("/api/accounts/prelogin"))
-                return TestHttpResponse::json(200, R"({"kdf":0,"kdfIterations":5000})");
-            ++tokenRequests;
+        ServerSignInFixture s;
+        s.answerToken = [](const TestHttpRequest &request) {
             const QString code = request.form().queryItemValue(QStringLiteral("twoFactorToken"));
             if (code.isEmpty())
                 return TestHttpResponse::json(400, R"({"error":"invalid_grant","TwoFactorProviders":["1",0]})");
@@ -230,11 +226,9 @@ private Q_SLOTS:
                 return TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
             return TestHttpResponse::json(
                 200, R"({"access_token":"acc","refresh_token":"ref","token_type":"Bearer","expires_in":3600})");
-        });
-        SignInFixture f(false, SignInFixture::Real);
-        awaitTask(f.storage->saveServerConfig(server.baseUrl(), QString()));
-        awaitTask(f.container->future(serverConfigProvider));
-        awaitTask(f.container->future(authNotifierProvider));
+        };
+        QVERIFY(s.start());
+        SignInFixture &f = s.fixture;
         MiniRouter root(*f.container);
         root.show();
 
@@ -258,8 +252,8 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(f.container->future(authNotifierProvider)), AuthState(AuthStateAuthenticated{}));
         QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
         QCOMPARE(f.session->syncs, 1);
-        QCOMPARE(tokenRequests, 3);
-        QCOMPARE(server.requests().constLast().form().queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded),
+        QCOMPARE(s.tokenRequests, 3);
+        QCOMPARE(s.server.requests().constLast().form().queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded),
                  QString("user@example.com"));
         QCOMPARE(awaitTask(f.storage->getAccessToken()), std::optional<QString>(QStringLiteral("acc")));
     }
@@ -269,22 +263,16 @@ private Q_SLOTS:
     // what timed out without a word of the form; a second press does the same.
     void silentTokenEndpointIsToldOnTheForm()
     {
-        TestHttpServer server;
-        QVERIFY(server.listen());
-        int tokenRequests = 0;
-        server.setHandler([&](const TestHttpRequest &request) {
-            if (request.path == QLatin1String("/api/accounts/prelogin"))
-                return TestHttpResponse::json(200, R"({"kdf":0,"kdfIterations":5000})");
-            ++tokenRequests;
+        ServerSignInFixture s;
+        s.answerToken = [](const TestHttpRequest &) {
             TestHttpResponse silent;
             silent.stall = true;
             return silent;
-        });
-        SignInFixture f(false, SignInFixture::Real);
+        };
+        SignInFixture &f = s.fixture;
         f.prefs->setValue(QStringLiteral("sv_server-receive-timeout"), QStringLiteral("1"));
-        awaitTask(f.storage->saveServerConfig(server.baseUrl(), QString()));
+        QVERIFY(s.start());
         QCOMPARE(awaitTask(f.container->future(serverConfigProvider)).receiveTimeoutSeconds(), 1);
-        awaitTask(f.container->future(authNotifierProvider));
         MiniRouter root(*f.container);
         root.show();
         auto *page = qobject_cast<LoginPage *>(root.screen());
@@ -302,7 +290,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!isSignInRunning(*f.container), 30000);
             QCOMPARE(root.screen(), page);
             QVERIFY(note->isVisible());
-            QCOMPARE(tokenRequests, press);
+            QCOMPARE(s.tokenRequests, press);
         }
         static const QRegularExpression told(
             QStringLiteral("^The server did not answer the sign-in: nothing arrived for \\d+ seconds?\\. .*"

@@ -1,6 +1,8 @@
 #include "edit_page_fixture.h"
 
 #include "core/widgets/snack_bar.h"
+#include "features/vault/domain/item_details_schema.h"
+#include "features/vault/presentation/details_text_rows.h"
 #include "features/vault/presentation/edit/custom_fields_editor.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/folder_picker_field.h"
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void savesThroughTheNotifierOrTheSaveAction_data();
     void savesThroughTheNotifierOrTheSaveAction();
     void textValuesTrimmedButPasswordsKept();
+    void loginTextRowsEditTheirOwnValues();
     void uriRows_data();
     void uriRows();
     void uriRowControls();
@@ -196,6 +199,37 @@ void TestVaultEditPage::textValuesTrimmedButPasswordsKept()
     QCOMPARE(second.items.first().login->username, std::nullopt);
     QCOMPARE(second.items.first().login->password, std::nullopt);
     QCOMPARE(second.items.first().notes, std::optional<QString>("line 1\nline 2"));
+}
+
+// Each plain text of a login has its field, labelled from the catalogue, holding its own value
+// and saving into its own value, trimmed.
+void TestVaultEditPage::loginTextRowsEditTheirOwnValues()
+{
+    // Each row is the value the stored records know under its name.
+    for (const DetailsTextRow<LoginDetails> &row : kLoginTextRows) {
+        const auto known = std::find_if(std::begin(kLoginTextFields), std::end(kLoginTextFields),
+                                        [&](const auto &field) { return std::string_view(field.name) == row.name; });
+        QVERIFY2(known != std::end(kLoginTextFields) && known->member == row.member, row.name);
+    }
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem item = loginItem();
+    for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i)
+        (*item.login).*kLoginTextRows[i].member = QStringLiteral("old %1").arg(i);
+    VaultEditPage *page = f.open(item, recorder.action());
+    const auto l = AppLocalizations::of(page);
+    QVERIFY(l);
+    for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i) {
+        EditField *field = editFieldNamed(page, kLoginTextRows[i].name);
+        QVERIFY2(field, kLoginTextRows[i].name);
+        QCOMPARE(field->label(), ((*l).*kLoginTextRows[i].label)());
+        QCOMPARE(field->text(), QStringLiteral("old %1").arg(i));
+        field->setText(QStringLiteral("  new %1 ").arg(i));
+    }
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.size(), 1);
+    for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i)
+        QCOMPARE((*recorder.items.first().login).*kLoginTextRows[i].member, QStringLiteral("new %1").arg(i));
 }
 
 void TestVaultEditPage::uriRows_data()

@@ -5,6 +5,7 @@
 #include "features/favicon/presentation/favicon_widget.h"
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_widget.h"
+#include "features/vault/presentation/details_text_rows.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "features/vault/presentation/detail/password_expiry.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
@@ -18,6 +19,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <span>
+#include <type_traits>
 
 namespace {
 
@@ -72,22 +76,28 @@ QLabel *keyBox(const QString &text, const QString &name, bool secret, const Colo
     return box;
 }
 
+// The rows of the table whose values are not blank, each with its copy button.
+template<typename Details>
+void addTextRows(QVBoxLayout *l, std::span<const DetailsTextRow<std::type_identity_t<Details>>> rows,
+                 const Details &values, const DetailSectionContext &c, QWidget *w)
+{
+    for (const DetailsTextRow<Details> &row : rows) {
+        if (!present(values.*row.member))
+            continue;
+        const QString key = QString::fromLatin1(row.name);
+        const QString value = *(values.*row.member);
+        l->addWidget(makeFieldRow({key, (c.l.*row.label)(), value, false, {}, [c, value, key] { c.copy(value, key); }},
+                                  c.scheme, c.l, w));
+    }
+}
+
 } // namespace
 
 QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext &c, QWidget *parent)
 {
     QWidget *w = section(QStringLiteral("loginSection"), parent);
     QVBoxLayout *l = column(w);
-    if (present(login.username)) {
-        const QString value = *login.username;
-        l->addWidget(makeFieldRow({QStringLiteral("username"),
-                                   c.l.vaultFieldUsername(),
-                                   value,
-                                   false,
-                                   {},
-                                   [c, value] { c.copy(value, QStringLiteral("username")); }},
-                                  c.scheme, c.l, w));
-    }
+    addTextRows(l, kLoginTextRows, login, c, w);
     if (present(login.password)) {
         const QString value = *login.password;
         l->addWidget(makeFieldRow(

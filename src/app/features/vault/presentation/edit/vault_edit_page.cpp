@@ -227,10 +227,9 @@ QWidget *VaultEditPage::loginFields()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    m_username = field("username", false, 1, int(EditField::Kind::Email));
-    m_username->setText(valueOf(login.username));
+    m_loginTexts.build(kLoginTextRows, login, this, column);
+    m_username = m_loginTexts.field("username");
     m_username->addTrailing(emailAliasButton(m_username));
-    column->addWidget(m_username);
 
     m_password = field("password");
     m_password->setText(valueOf(login.password));
@@ -447,8 +446,8 @@ void VaultEditPage::renderTexts(const AppLocalizations &l)
     m_customFields->setLocalizations(l);
     m_tagsEditor->setTexts(l.tagsLabel(), l.tagsAddPlaceholder());
     renderToolTexts(l);
-    if (m_username) {
-        m_username->setLabel(l.vaultFieldUsername());
+    if (m_password) {
+        m_loginTexts.setLabels(l);
         m_password->setLabel(l.vaultFieldPassword());
         // The field's leading lock is a picture, but assistive tools see a button in it.
         if (!m_password->lineEdit()->actions().isEmpty())
@@ -504,7 +503,7 @@ VaultItem VaultEditPage::buildItem() const
     switch (m_item.type) {
     case CipherType::Login: {
         LoginDetails login;
-        login.username = trimmedOrAbsent(m_username);
+        m_loginTexts.readInto(login);
         // A password is stored exactly as typed: blanks may belong to it.
         const QString password = m_password->text();
         login.password = password.isEmpty() ? std::nullopt : std::optional(password);

@@ -2,6 +2,7 @@
 
 #include "core/widgets/overlay_page.h"
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/presentation/edit/details_text_fields.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -115,7 +116,8 @@ private:
     TagsEditor *m_tagsEditor = nullptr;
 
     // Login
-    EditField *m_username = nullptr;
+    DetailsTextFields<LoginDetails> m_loginTexts;
+    EditField *m_username = nullptr; // of m_loginTexts: the alias generator fills it
     EditField *m_password = nullptr;
     QToolButton *m_passwordEye = nullptr;
     EditField *m_totp = nullptr;

@@ -6,6 +6,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/presentation/detail/attachment_section.h"
+#include "features/vault/presentation/details_text_rows.h"
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
@@ -150,6 +151,30 @@ private Q_SLOTS:
             QCOMPARE(panel->findChild<QLabel *>("publicKey")->text(), QStringLiteral("ssh-ed25519 AAAA"));
             QCOMPARE(value(QStringLiteral("fingerprint")), QStringLiteral("SHA256:xyz"));
         }
+    }
+
+    // Each plain text of a login shows in its row, labelled from the catalogue, and its copy
+    // button copies that text; a blank one has no row.
+    void loginTextRowsShowAndCopyTheirOwnValues()
+    {
+        VaultItem item = login(QStringLiteral("1"));
+        for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i)
+            (*item.login).*kLoginTextRows[i].member = QStringLiteral("value %1").arg(i);
+        show(item);
+        const auto l = AppLocalizations::of(panel);
+        QVERIFY(l);
+        for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i) {
+            const QString key = QString::fromLatin1(kLoginTextRows[i].name);
+            QCOMPARE(value(key), QStringLiteral("value %1").arg(i));
+            QCOMPARE(row(key)->findChild<QLabel *>("label")->text(), ((*l).*kLoginTextRows[i].label)());
+            click(key, "copy");
+            QTRY_COMPARE(backend->clipboard, QStringLiteral("value %1").arg(i));
+        }
+        for (const DetailsTextRow<LoginDetails> &textRow : kLoginTextRows)
+            (*item.login).*textRow.member = QString();
+        show(item);
+        for (const DetailsTextRow<LoginDetails> &textRow : kLoginTextRows)
+            QVERIFY2(!row(QString::fromLatin1(textRow.name)), textRow.name);
     }
 
     void copyGoesToClipboardWithBanner()
