@@ -8,7 +8,6 @@
 #include "features/import/presentation/qt_third_party_prompts.h"
 #include "features/settings/domain/app_reset_steps.h"
 #include "features/standalone/data/standalone_password_check.h"
-#include "features/standalone/domain/active_vault_statistics.h"
 #include "features/standalone/presentation/qt_backup_dialogs.h"
 #include "features/tray/presentation/system_tray_icon.h"
 #include "features/url_safety/presentation/url_safety_marks_adapter.h"
@@ -17,6 +16,7 @@
 #include "features/webauthn/presentation/passkey_pin_dialog.h"
 #include "shell/erase_and_reset_steps.h"
 #include "shell/session_lock.h"
+#include "shell/vault_store_choice.h"
 
 std::vector<Override> featureWiring()
 {
@@ -26,10 +26,11 @@ std::vector<Override> featureWiring()
         remoteWipeGateProvider.overrideWith(
             [](Ref &ref) { return std::make_shared<DevicesRemoteWipeGate>(ref.container()); }),
         vaultSessionProvider.overrideWith(makeVaultNotifierSession),
-        // The re-prompt and the vault's statistics reach the local vault above them.
+        // The re-prompt reaches the local vault above it.
         localVaultPasswordCheckProvider.overrideWith(makeStandalonePasswordCheck),
-        activeVaultStatisticsJobProvider.overrideWith(makeActiveVaultStatisticsJob),
-        activeVaultLoaderProvider.overrideWith(makeActiveVaultLoader),
+        // One vault for the page, the editor, import, export, health and statistics: the local
+        // vault's store in local mode, the server vault's otherwise.
+        vaultStoreProvider.overrideWith(makeVaultStoreForMode),
         // The erasure of a remote wipe or a reset, and the reset around it, reach what the
         // features above them keep.
         deviceEraseStepsProvider.overrideWith(makeDeviceEraseSteps),

@@ -10,11 +10,13 @@
 #include "features/favicon/data/favicon_cache_erasure.h"
 #include "features/reprompt/domain/local_vault_password_check.h"
 #include "features/settings/domain/app_reset_steps.h"
+#include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/data/standalone_backup_dialogs.h"
 #include "features/standalone/data/standalone_vault_erasure.h"
 #include "features/tray/domain/tray_service.h"
-#include "features/vault/domain/vault_statistics_provider.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
+#include "support/await_task.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
 
@@ -44,8 +46,7 @@ const QList<Seam> &seams()
         seam("remoteWipeGateProvider", remoteWipeGateProvider),
         seam("vaultSessionProvider", vaultSessionProvider),
         seam("localVaultPasswordCheckProvider", localVaultPasswordCheckProvider),
-        seam("activeVaultStatisticsJobProvider", activeVaultStatisticsJobProvider),
-        seam("activeVaultLoaderProvider", activeVaultLoaderProvider),
+        seam("vaultStoreProvider", vaultStoreProvider),
         seam("exportSaveDialogProvider", exportSaveDialogProvider),
         seam("csvFileSourceProvider", csvFileSourceProvider),
         seam("thirdPartyPromptsProvider", thirdPartyPromptsProvider),
@@ -128,6 +129,29 @@ private Q_SLOTS:
         // The vault mode, the server configuration, the sign-in, the cloud accounts, the KeePass
         // source and the import sources' connections.
         QCOMPARE(reset.readAgain.size(), size_t(6));
+    }
+
+    // The one vault that the editor, import, export, health and statistics see follows the
+    // stored mode, and a change of mode gives a new store while the old one still works.
+    void vaultStoreFollowsTheMode()
+    {
+        TestStorage store;
+        const auto container = store.container();
+        awaitTask(container->future(vaultModeProvider));
+        QVERIFY(!container->read(vaultStoreProvider).isLocal()); // no mode chosen yet
+        const std::shared_ptr<VaultStore> server = container->read(vaultStoreProvider).shared_from_this();
+
+        awaitTask(store.storage->saveVaultMode(kVaultModeStandalone));
+        container->invalidate(vaultModeProvider);
+        awaitTask(container->future(vaultModeProvider));
+        QVERIFY(container->read(vaultStoreProvider).isLocal());
+        QVERIFY(!server->isLocal());
+        QVERIFY(!server->isLoaded());
+
+        awaitTask(store.storage->saveVaultMode(kVaultModeServer));
+        container->invalidate(vaultModeProvider);
+        awaitTask(container->future(vaultModeProvider));
+        QVERIFY(!container->read(vaultStoreProvider).isLocal());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/features/standalone/standalone_test_env.h"
 #include "features/password_health/domain/password_health_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
+#include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
@@ -28,7 +29,8 @@ struct Fixture
         awaitTask(storage.storage->saveBreachRangeApiUrl(range.baseUrl()));
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             secureStorageProvider.overrideWithValue(storage.storage), workerRunnerProvider.overrideWithValue(workers),
-            clockProvider.overrideWithValue(std::make_shared<FakeClock>()), seededVaultNotifier(std::move(vault))});
+            clockProvider.overrideWithValue(std::make_shared<FakeClock>()), seededVaultNotifier(std::move(vault)),
+            vaultStoreProvider.overrideWith(makeServerVaultStore)});
         progressWatch = container->listen(breachCheckProgressProvider,
                                           [this](const BreachCheckProgress &p) { progress << p; });
     }

@@ -7,6 +7,7 @@
 #include "features/standalone/data/standalone_vault_db.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/standalone/domain/vault_mode_provider.h"
 #include "platform/preferences/preferences_store.h"
 #include "platform/preferences/preferences_store_provider.h"
 #include "support/await_task.h"
@@ -78,6 +79,14 @@ public:
         return std::get<StandaloneVaultLoaded>(state);
     }
     std::optional<QString> setting(const QString &key) { return preferences->value("sv_" + key); }
+    // Stores local mode and reads it, as the app has done before it shows the local vault's page:
+    // the editor and the other users of the vault store then work on the local vault.
+    void chooseLocalMode()
+    {
+        awaitTask(storage->saveVaultMode(kVaultModeStandalone));
+        container->invalidate(vaultModeProvider);
+        awaitTask(container->future(vaultModeProvider));
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<PreferencesStore> preferences;

@@ -58,6 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QString, logged);
         StandaloneTestEnv env;
+        env.chooseLocalMode();
         awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;

@@ -1,6 +1,7 @@
 #include "features/export/domain/vault_export_items.h"
 
-#include "features/active_vault/domain/active_vault.h"
+#include "features/vault/domain/vault_store.h"
+#include "foundation/state/provider_container.h"
 
 #include <algorithm>
 
@@ -8,9 +9,10 @@
 QCoro::Task<VaultExportItems> activeVaultItemsForExport(ProviderContainer &container,
                                                         std::function<void(int done, int total)> progress)
 {
-    ActiveVault vault(container);
-    QCoro::Task<ActiveVault::DecryptedItems> all = vault.decryptAll(std::move(progress));
-    ActiveVault::DecryptedItems decrypted = co_await all;
+    // Kept for the whole export: one export reads one vault.
+    const std::shared_ptr<VaultStore> vault = container.read(vaultStoreProvider).shared_from_this();
+    QCoro::Task<VaultStore::DecryptedItems> all = vault->decryptAll(std::move(progress));
+    VaultStore::DecryptedItems decrypted = co_await all;
     VaultExportItems result;
     result.items = std::move(decrypted.items);
     // Only a list that holds trashed items is changed: a change copies the shared list, which for

@@ -1,13 +1,12 @@
 #include "features/import/domain/csv_vault_import.h"
 
-#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/vault_import_dedup.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 
 #include <QSet>
 
 // `vault` is the caller's, which awaits this task before it lets the vault go: it outlives the task.
-QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<VaultItem> items,
+QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, QList<VaultItem> items,
                                                   std::function<void(int, int)> progress)
 {
     QCoro::Task<QList<VaultItem>> all = vault.allItems();
@@ -25,7 +24,7 @@ QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<Vaul
         if (known.contains(key)) {
             ++counts.duplicates;
         } else {
-            QCoro::Task<VaultItem> adding = vault.addItem(items.at(i));
+            QCoro::Task<VaultItem> adding = vault.create(items.at(i));
             const VaultItem saved = co_await adding;
             known.insert(vaultImportDedupKey(saved));
             ++counts.imported;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class ActiveVault;
+class VaultStore;
 
 struct CsvVaultImportCounts
 {
@@ -20,5 +20,5 @@ struct CsvVaultImportCounts
 // known keys, so a row repeated within the file counts as a duplicate too. `progress` hears
 // (items handled, all items) after each item. Fails with the failure of the first save that
 // fails; the items saved before it stay saved.
-QCoro::Task<CsvVaultImportCounts> importIntoVault(ActiveVault &vault, QList<VaultItem> items,
+QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, QList<VaultItem> items,
                                                   std::function<void(int, int)> progress = {});

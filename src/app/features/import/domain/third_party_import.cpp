@@ -1,8 +1,7 @@
 #include "features/import/domain/third_party_import.h"
 
 #include "core/errors.h"
-#include "features/active_vault/domain/active_vault.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 
 VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now)
 {
@@ -21,7 +20,7 @@ VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now)
 }
 
 // `vault` is the caller's, which awaits this task before it lets the vault go: it outlives the task.
-QCoro::Task<int> importThirdPartyItems(ActiveVault &vault, QList<VaultItem> items, QDateTime now)
+QCoro::Task<int> importThirdPartyItems(VaultStore &vault, QList<VaultItem> items, QDateTime now)
 {
     // Local items reach the list together at the end, as with the CSV import.
     const auto bulk = vault.bulkWrites();
@@ -30,7 +29,7 @@ QCoro::Task<int> importThirdPartyItems(ActiveVault &vault, QList<VaultItem> item
         // The local vault ignores a save while it is locked; a count of such saves would lie.
         if (!vault.isLoaded())
             throw StateError(QStringLiteral("Vault not unlocked"));
-        QCoro::Task<VaultItem> adding = vault.addItem(thirdPartyItemToSave(source, now));
+        QCoro::Task<VaultItem> adding = vault.create(thirdPartyItemToSave(source, now));
         co_await adding;
         ++saved;
     }

@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class ActiveVault;
+class VaultStore;
 
 // The new item saved for an item of another password manager: its kind, name, folder,
 // favourite and re-prompt flags, notes and login, card and identity details; no id, collections,
@@ -18,4 +18,4 @@ VaultItem thirdPartyItemToSave(const VaultItem &source, const QDateTime &now);
 // the next; there is no de-duplication. Gives the number saved. Fails with StateError "Vault not
 // unlocked" when the vault is not loaded before a save, so that a lock in the middle stops the
 // import instead of counting saves that did not happen; items saved before a failure stay saved.
-QCoro::Task<int> importThirdPartyItems(ActiveVault &vault, QList<VaultItem> items, QDateTime now);
+QCoro::Task<int> importThirdPartyItems(VaultStore &vault, QList<VaultItem> items, QDateTime now);

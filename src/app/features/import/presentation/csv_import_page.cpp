@@ -11,12 +11,12 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
-#include "features/active_vault/domain/active_vault.h"
 #include "features/import/data/csv_file_source.h"
 #include "features/import/data/csv_format_error.h"
 #include "features/import/data/vault_csv_importer.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/import/presentation/csv_format_label.h"
+#include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QFrame>
@@ -318,9 +318,10 @@ QCoro::Task<> CsvImportPage::runImport()
 {
     if (m_state.busy || !m_state.result || m_state.result->items.isEmpty())
         co_return;
-    ActiveVault vault(m_container);
+    // Kept for the whole import: one import writes into one vault.
+    const std::shared_ptr<VaultStore> vault = m_container.read(vaultStoreProvider).shared_from_this();
     const auto l = LocalizationScope::localizationsNear(this);
-    if (!vault.isLoaded()) {
+    if (!vault->isLoaded()) {
         if (l)
             SnackBar::show(this, l->csvImportErrorNotLoaded());
         co_return;
@@ -343,7 +344,7 @@ QCoro::Task<> CsvImportPage::runImport()
     std::optional<CsvVaultImportCounts> counts;
     std::exception_ptr failure;
     try {
-        QCoro::Task<CsvVaultImportCounts> importing = importIntoVault(vault, items, progress);
+        QCoro::Task<CsvVaultImportCounts> importing = importIntoVault(*vault, items, progress);
         counts = co_await importing;
     } catch (...) {
         failure = std::current_exception();

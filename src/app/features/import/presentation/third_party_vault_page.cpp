@@ -4,10 +4,10 @@
 #include "core/failure_text.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/localized.h"
-#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/import/presentation/third_party_provider_tile.h"
+#include "features/vault/domain/vault_store.h"
 #include "platform/clock/clock.h"
 
 #include <QPointer>
@@ -125,8 +125,9 @@ QCoro::Task<> ThirdPartyVaultPage::runImport(ThirdPartyProviderType type)
         co_return;
     // A locked or unloaded vault would take no item (the local vault ignores saves then): say so
     // before loading anything.
-    ActiveVault vault(m_container);
-    if (!vault.isLoaded()) {
+    // Kept for the whole import: one import writes into one vault.
+    const std::shared_ptr<VaultStore> vault = m_container.read(vaultStoreProvider).shared_from_this();
+    if (!vault->isLoaded()) {
         showMessage(l->csvImportErrorNotLoaded(), true);
         co_return;
     }
@@ -138,7 +139,7 @@ QCoro::Task<> ThirdPartyVaultPage::runImport(ThirdPartyProviderType type)
         QCoro::Task<QList<VaultItem>> loading = m_container.read(thirdPartyVaultServiceProvider).loadItems(type);
         const QList<VaultItem> items = co_await loading;
         unreadable = m_container.read(thirdPartyVaultServiceProvider).unreadableInLastLoad(type);
-        QCoro::Task<int> importing = importThirdPartyItems(vault, items, m_container.read(clockProvider).now());
+        QCoro::Task<int> importing = importThirdPartyItems(*vault, items, m_container.read(clockProvider).now());
         saved = co_await importing;
     } catch (...) {
         failure = std::current_exception();

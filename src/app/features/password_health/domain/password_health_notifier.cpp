@@ -2,12 +2,12 @@
 
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/active_vault/domain/active_vault.h"
 #include "features/password_health/data/breach_range_client.h"
 #include "features/password_health/domain/password_analysis.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_session_end.h"
+#include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/clock/clock.h"
 
@@ -49,26 +49,19 @@ void PasswordHealthNotifier::endSession()
 
 QCoro::Task<std::optional<QList<VaultItem>>> PasswordHealthNotifier::loginsToJudge()
 {
-    ActiveVault vault(ref().container());
-    if (!vault.isStandalone()) {
-        const VaultState state = ref().read(vaultNotifierProvider);
-        if (!loadedState(state))
-            co_return std::nullopt;
-        co_return analysedLogins(state);
-    }
-    if (!vault.isLoaded())
+    const std::shared_ptr<VaultStore> vault = ref().read(vaultStoreProvider).shared_from_this();
+    if (!vault->isLoaded())
         co_return std::nullopt;
-    // Reading the remaining pages changes the local vault's state, which must not happen from
-    // inside this report's first build: that goes on from the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    QList<VaultItem> items;
-    try {
-        QCoro::Task<QList<VaultItem>> reading = vault.allItems();
-        items = co_await reading;
-    } catch (const StateError &) {
-        co_return std::nullopt; // locked while its remaining pages were read
+    if (vault->isLocal()) {
+        // Reading the remaining pages changes the local vault's state, which must not happen from
+        // inside this report's first build: that goes on from the event loop.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        QCoro::Task<> reading = vault->complete();
+        co_await reading;
+        if (!vault->isLoaded())
+            co_return std::nullopt; // locked while its remaining pages were read
     }
-    co_return analysedLogins(items);
+    co_return analysedLogins(vault->decryptedItems());
 }
 
 QCoro::Task<VaultHealthReport> PasswordHealthNotifier::computeReport()

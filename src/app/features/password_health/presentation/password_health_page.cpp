@@ -10,7 +10,7 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/themed_background.h"
-#include "features/active_vault/domain/active_vault.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/dark_web_monitoring/domain/dark_web_monitoring_notifier.h"
 #include "features/dark_web_monitoring/presentation/dark_web_monitoring_section.h"
 #include "features/password_health/domain/password_health_notifier.h"
@@ -139,7 +139,7 @@ void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLo
     }
     for (const IssueKind &kind : kinds)
         remember(makeIssueSection(kind, l, body));
-    if (ActiveVault(m_container).isStandalone()) {
+    if (m_container.read(vaultStoreProvider).isLocal()) {
         // Both checks ask the server; a local vault has none to ask.
         auto *serverOnly = new QLabel(l.healthServerChecksNeedAccount(), body);
         serverOnly->setObjectName(QStringLiteral("serverChecksNeedAccount"));

@@ -4,7 +4,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
-#include "features/active_vault/domain/active_vault.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/export/data/vault_export_service.h"
 #include "features/export/domain/vault_export_items.h"
 
@@ -40,7 +40,7 @@ QCoro::Task<> ExportSection::exportItems(Format format)
 {
     const auto l = AppLocalizations::of(this);
     // With no vault open there is nothing to write, and nothing to say.
-    if (!l || m_exporting || !ActiveVault(m_container).isLoaded())
+    if (!l || m_exporting || !m_container.read(vaultStoreProvider).isLoaded())
         co_return;
     QPointer<ExportSection> self(this);
     ProviderContainer &container = m_container;

@@ -9,7 +9,7 @@
 
 ActiveVaultStatistics ActiveVaultStatisticsNotifier::build()
 {
-    const std::optional<VaultStatisticsJob> job = ref().watch(activeVaultStatisticsJobProvider);
+    const std::optional<VaultStatisticsJob> job = ref().watch(vaultStatisticsJobProvider);
     if (!job) {
         ++m_generation;
         m_next.reset();

@@ -12,7 +12,7 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
-#include "features/vault/domain/vault_statistics_provider.h"
+#include "features/vault/domain/vault_store.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -414,11 +414,10 @@ VaultStatisticsPage::VaultStatisticsPage(QWidget *host, ProviderContainer &conta
     page->addWidget(new ThemedBackground(m_frame, this), 1);
 
     connect(refresh, &QToolButton::clicked, this, [this] {
-        launchReported(m_container.read(activeVaultLoaderProvider).refresh(), QStringLiteral("statistics refresh"));
+        launchReported(m_container.read(vaultStoreProvider).refresh(), QStringLiteral("statistics refresh"));
     });
     m_watch = m_container.listen(activeVaultStatisticsProvider, [this](const auto &) { render(); });
-    launchReported(m_container.read(activeVaultLoaderProvider).complete(),
-                   QStringLiteral("statistics of the whole vault"));
+    launchReported(m_container.read(vaultStoreProvider).complete(), QStringLiteral("statistics of the whole vault"));
     bindLocalizations(this, [this, refresh](const AppLocalizations &l) {
         m_bar->setTexts(l.statsPageTitle(), l.commonBack());
         PageAppBar::setActionText(refresh, l.statsRefresh());

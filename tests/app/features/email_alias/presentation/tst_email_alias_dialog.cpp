@@ -143,7 +143,7 @@ private Q_SLOTS:
         item.name = QStringLiteral("Shop");
         item.login->username = QStringLiteral("old@mail.example");
         item.login->password = QStringLiteral("secret");
-        VaultEditPage *page = VaultEditPage::open(f.root.get(), *f.container, item, {});
+        VaultEditPage *page = VaultEditPage::open(f.root.get(), *f.container, item);
         auto *button = childNamed<QToolButton>(page, "generateAlias");
         QCOMPARE(button->toolTip(), QStringLiteral("Generate email alias"));
         QCOMPARE(button->accessibleName(), QStringLiteral("Generate email alias"));

@@ -1,9 +1,9 @@
 #include "../import_test_env.h"
 
-#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/csv_vault_import.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/vault_import_dedup.h"
+#include "features/vault/domain/vault_store.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -73,8 +73,8 @@ private Q_SLOTS:
         awaitTask(env.vault().unlock());
         QVERIFY(env.loaded().hasMore);
 
-        ActiveVault vault(*env.container);
-        QVERIFY(vault.isStandalone());
+        VaultStore &vault = env.container->read(vaultStoreProvider);
+        QVERIFY(vault.isLocal());
         QVERIFY(vault.isLoaded());
         QList<VaultItem> items = newLogins({"old 0", "new", "new", "NEW", "old 204"});
         QList<std::pair<int, int>> progress;
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(env.loaded().totalCount, StandaloneVaultNotifier::kPageSize + 7);
 
         // The same file again: nothing new.
-        ActiveVault again(*env.container);
+        VaultStore &again = env.container->read(vaultStoreProvider);
         const CsvVaultImportCounts second = awaitTask(importIntoVault(again, items), 30000);
         QCOMPARE(second.imported, 0);
         QCOMPARE(second.duplicates, 5);
@@ -105,11 +105,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, thirdParty);
         StandaloneImportEnv env;
-        ActiveVault vault(*env.container);
+        VaultStore &vault = env.container->read(vaultStoreProvider);
         QList<VaultItem> items;
         for (int i = 0; i < StandaloneVaultNotifier::kListOnWorkerFrom; ++i)
             items << importTestLogin(QString(), QStringLiteral("item %1").arg(i), "u", "https://x.example");
-        auto importAndCount = [](ActiveVault &vault, QList<VaultItem> items, bool thirdParty,
+        auto importAndCount = [](VaultStore &vault, QList<VaultItem> items, bool thirdParty,
                                  StandaloneImportEnv &env) -> QCoro::Task<qsizetype> {
             if (thirdParty)
                 co_await importThirdPartyItems(vault, items, QDateTime::currentDateTime());
@@ -127,8 +127,8 @@ private Q_SLOTS:
         const VaultItem decrypted = importTestLogin("a", "Alpha", "u", "https://x.example");
         const VaultItem pending = importTestLogin("b", "Beta", "u", "https://x.example");
         ServerImportEnv env({decrypted}, {pending});
-        ActiveVault vault(*env.container);
-        QVERIFY(!vault.isStandalone());
+        VaultStore &vault = env.container->read(vaultStoreProvider);
+        QVERIFY(!vault.isLocal());
         QVERIFY(vault.isLoaded());
         const CsvVaultImportCounts counts = awaitTask(
             importIntoVault(vault, newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
@@ -143,7 +143,7 @@ private Q_SLOTS:
     {
         ServerImportEnv env({}, {});
         env.repo->failWith = QStringLiteral("HTTP 500");
-        ActiveVault vault(*env.container);
+        VaultStore &vault = env.container->read(vaultStoreProvider);
         try {
             awaitTask(importIntoVault(vault, newLogins({"one", "two"})));
             QFAIL("the import succeeded");
@@ -156,14 +156,14 @@ private Q_SLOTS:
     void notLoadedVaults()
     {
         ServerImportEnv server({}, {}, false);
-        ActiveVault serverVault(*server.container);
+        VaultStore &serverVault = server.container->read(vaultStoreProvider);
         QVERIFY(!serverVault.isLoaded());
         QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(importIntoVault(serverVault, newLogins({"x"}))));
         QVERIFY(server.repo->created.isEmpty());
 
         StandaloneImportEnv local(false);
-        ActiveVault localVault(*local.container);
-        QVERIFY(localVault.isStandalone());
+        VaultStore &localVault = local.container->read(vaultStoreProvider);
+        QVERIFY(localVault.isLocal());
         QVERIFY(!localVault.isLoaded());
     }
 };

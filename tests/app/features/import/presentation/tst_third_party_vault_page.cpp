@@ -1,12 +1,12 @@
 #include "../import_test_env.h"
 
 #include "core/widgets/snack_bar.h"
-#include "features/active_vault/domain/active_vault.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/import/presentation/third_party_auth_dialogs.h"
 #include "features/import/presentation/third_party_provider_tile.h"
 #include "features/import/presentation/third_party_vault_page.h"
+#include "features/vault/domain/vault_store.h"
 
 #include "core/widgets/password_field.h"
 #include "platform/keychain/secret_service_keychain.h"
@@ -312,7 +312,7 @@ private Q_SLOTS:
     void lockedVaultStopsTheLoop()
     {
         StandaloneImportEnv env(true);
-        ActiveVault vault(*env.container);
+        VaultStore &vault = env.container->read(vaultStoreProvider);
         env.container->read(standaloneVaultNotifierProvider.notifier).lock();
         const QList<VaultItem> items{sourceItem("a"), sourceItem("b")};
         QVERIFY_THROWS_EXCEPTION(StateError,

@@ -74,6 +74,7 @@ class TestVaultNotifier : public QObject
             clockProvider.overrideWithValue(clock),
             clipboardProvider.overrideWithValue(clipboard),
             seededVaultNotifier(start),
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
     }
 
@@ -108,11 +109,13 @@ private Q_SLOTS:
 
     void statisticsFollowTheVaultState()
     {
-        QVERIFY(!container->read(vaultStatisticsProvider).has_value());
+        QVERIFY(!container->read(vaultStatisticsJobProvider).has_value());
         load();
-        QCOMPARE(container->read(vaultStatisticsProvider)->totalActive, 2);
+        const std::optional<VaultStatisticsJob> job = container->read(vaultStatisticsJobProvider);
+        QVERIFY(job.has_value());
+        QCOMPARE((*job)(clock->now()).totalActive, 2);
         notifier().reset();
-        QVERIFY(!container->read(vaultStatisticsProvider).has_value());
+        QVERIFY(!container->read(vaultStatisticsJobProvider).has_value());
     }
 
     void lockDuringSyncPublishesNothing()

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/fake_vault_repository.h"
+#include "support/fake_vault_store.h"
 #include "support/feature_wiring.h"
 
 #include <QDialog>
@@ -36,9 +37,11 @@ inline QDialog *visibleDialog(QWidget *owner, const QString &name)
 }
 
 // The real vault notifier over a recording repository, started loaded with the given folders
-// (or in its initial state), and an English root widget to open the editor over.
+// (or in its initial state), and an English root widget to open the editor over. The editor's
+// store records what it saves in front of the server vault's store.
 struct EditPageFixture
 {
+    std::shared_ptr<FakeVaultStore> store;
     QTemporaryDir dataHome;
     std::shared_ptr<FakeVaultRepository> repo = std::make_shared<FakeVaultRepository>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 5), QTime(15, 30)));
@@ -64,6 +67,10 @@ struct EditPageFixture
                                                 }),
                                                 seededVaultNotifier(seed),
                                             });
+        overrides.push_back(vaultStoreProvider.overrideWith([this](Ref &ref) {
+            store = std::make_shared<FakeVaultStore>(makeServerVaultStore(ref));
+            return store;
+        }));
         container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(overrides)));
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
@@ -76,9 +83,12 @@ struct EditPageFixture
         container.reset();
     }
 
-    VaultEditPage *open(const VaultItem &item, VaultEditPage::SaveAction onSave = {})
+    // `onStore`, when given, takes the saves in place of the server vault.
+    VaultEditPage *open(const VaultItem &item, FakeVaultStore::StoreHook onStore = {})
     {
-        return VaultEditPage::open(root.get(), *container, item, std::move(onSave));
+        container->read(vaultStoreProvider);
+        store->onStore = std::move(onStore);
+        return VaultEditPage::open(root.get(), *container, item);
     }
     const VaultState state() { return container->read(vaultNotifierProvider); }
 };

@@ -111,7 +111,7 @@ void TestFolderPickerField::choosing()
     QList<VaultItem> saved;
     VaultItem item = VaultEditPage::blankItem(CipherType::SecureNote, QStringLiteral("id0"));
     item.name = QStringLiteral("note");
-    VaultEditPage::SaveAction action = [&saved](VaultItem i) -> QCoro::Task<> {
+    FakeVaultStore::StoreHook action = [&saved](VaultItem i) -> QCoro::Task<> {
         saved.append(i);
         co_return;
     };

@@ -62,6 +62,7 @@ private:
 void TestStandaloneItemEditor::initTestCase()
 {
     m_env = std::make_unique<StandaloneTestEnv>();
+    m_env->chooseLocalMode();
     awaitTask(m_env->auth().createVault(kPassword), 30000);
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(m_env->vaultState()));
 }

@@ -28,13 +28,13 @@
 
 namespace {
 
-// A save action that records what it was given and can fail.
+// A hook of the store that records what it was given and can fail.
 struct SaveRecorder
 {
     QList<VaultItem> items;
     std::optional<QString> failWith;
 
-    VaultEditPage::SaveAction action()
+    FakeVaultStore::StoreHook action()
     {
         return [this](VaultItem item) -> QCoro::Task<> {
             items.append(item);
@@ -78,8 +78,8 @@ class TestVaultEditPage : public QObject
 private Q_SLOTS:
     void nameCheck_data();
     void nameCheck();
-    void savesThroughTheNotifierOrTheSaveAction_data();
-    void savesThroughTheNotifierOrTheSaveAction();
+    void savesThroughTheVaultStore_data();
+    void savesThroughTheVaultStore();
     void textValuesTrimmedButPasswordsKept();
     void loginTextRowsEditTheirOwnValues();
     void uriRows_data();
@@ -132,27 +132,28 @@ void TestVaultEditPage::nameCheck()
     }
 }
 
-void TestVaultEditPage::savesThroughTheNotifierOrTheSaveAction_data()
+void TestVaultEditPage::savesThroughTheVaultStore_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("withAction");
     QTest::addColumn<QString>("route");
     QTest::newRow("new item, server vault") << "" << false << "create";
     QTest::newRow("existing item, server vault") << "item-1" << false << "save";
-    QTest::newRow("new item, own action") << "" << true << "action";
-    QTest::newRow("existing item, own action") << "item-1" << true << "action";
+    QTest::newRow("new item, held by the store") << "" << true << "action";
+    QTest::newRow("existing item, held by the store") << "item-1" << true << "action";
 }
 
-void TestVaultEditPage::savesThroughTheNotifierOrTheSaveAction()
+void TestVaultEditPage::savesThroughTheVaultStore()
 {
     QFETCH(QString, id);
     QFETCH(bool, withAction);
     QFETCH(QString, route);
     EditPageFixture f;
     SaveRecorder recorder;
-    VaultEditPage *page = f.open(loginItem(id), withAction ? recorder.action() : VaultEditPage::SaveAction());
+    VaultEditPage *page = f.open(loginItem(id), withAction ? recorder.action() : FakeVaultStore::StoreHook());
     QPointer<VaultEditPage> alive(page);
     awaitTask(page->save());
+    QCOMPARE(f.store->stored.size(), 1);
     QCOMPARE(recorder.items.size(), route == "action" ? 1 : 0);
     QCOMPARE(f.repo->created.size(), route == "create" ? 1 : 0);
     QCOMPARE(f.repo->saved.size(), route == "save" ? 1 : 0);
@@ -487,7 +488,7 @@ void TestVaultEditPage::closingWhileSavingShowsNothing()
     EditPageFixture f;
     bool release = false;
     bool finished = false;
-    VaultEditPage::SaveAction slow = [&](VaultItem) -> QCoro::Task<> {
+    FakeVaultStore::StoreHook slow = [&](VaultItem) -> QCoro::Task<> {
         while (!release)
             co_await tick();
         finished = true;

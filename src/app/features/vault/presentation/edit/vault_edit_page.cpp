@@ -10,10 +10,9 @@
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
 #include "features/vault/domain/vault_logging.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/edit/custom_fields_editor.h"
 #include "features/vault/presentation/edit/edit_field.h"
-#include "features/vault/presentation/edit/edit_folder_source.h"
 #include "features/vault/presentation/edit/folder_picker_field.h"
 #include "features/vault/presentation/edit/password_expiry_field.h"
 #include "features/vault/presentation/edit/reprompt_toggle.h"
@@ -53,10 +52,9 @@ QHBoxLayout *sideBySide(std::initializer_list<QWidget *> widgets)
 
 } // namespace
 
-VaultEditPage::VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item, SaveAction onSave,
-                             std::shared_ptr<EditFolderSource> folders)
-    : OverlayPage(host), m_container(container), m_item(std::move(item)), m_onSave(std::move(onSave)),
-      m_folderSource(folders ? std::move(folders) : makeServerFolderSource(container))
+VaultEditPage::VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item)
+    : OverlayPage(host), m_container(container), m_item(std::move(item)),
+      m_store(container.read(vaultStoreProvider).shared_from_this())
 {
     setObjectName(QStringLiteral("vaultEditPage"));
     m_folderId = m_item.folderId;
@@ -66,17 +64,15 @@ VaultEditPage::VaultEditPage(QWidget *host, ProviderContainer &container, VaultI
     if (m_item.login)
         m_passwordExpiresAt = m_item.login->passwordExpiresAt;
     buildForm();
-    connect(m_folderSource.get(), &EditFolderSource::changed, this,
-            [this] { m_folder->setFolders(m_folderSource->folders()); });
+    connect(m_store.get(), &VaultStore::changed, this, [this] { m_folder->setFolders(m_store->folders()); });
     bindLocalizations(this, [this](const AppLocalizations &l) { renderTexts(l); });
 }
 
 VaultEditPage::~VaultEditPage() = default;
 
-VaultEditPage *VaultEditPage::open(QWidget *host, ProviderContainer &container, const VaultItem &item,
-                                   SaveAction onSave, std::shared_ptr<EditFolderSource> folders)
+VaultEditPage *VaultEditPage::open(QWidget *host, ProviderContainer &container, const VaultItem &item)
 {
-    auto *page = new VaultEditPage(host, container, item, std::move(onSave), std::move(folders));
+    auto *page = new VaultEditPage(host, container, item);
     page->OverlayPage::open();
     return page;
 }
@@ -153,9 +149,9 @@ void VaultEditPage::buildForm()
     m_form->addWidget(m_name);
 
     m_folder = new FolderPickerField(this);
-    m_folder->setFolders(m_folderSource->folders());
+    m_folder->setFolders(m_store->folders());
     m_folder->setSelectedId(m_folderId);
-    m_folder->setCreateAction([source = m_folderSource](QString name) { return source->createFolder(name); });
+    m_folder->setCreateAction([store = m_store](QString name) { return store->createFolder(name); });
     connect(m_folder, &FolderPickerField::selectionChanged, this, [this](std::optional<QString> id) {
         m_folderId = id;
         m_folder->setSelectedId(id);
@@ -573,20 +569,10 @@ QCoro::Task<> VaultEditPage::save()
     std::exception_ptr failure;
     try {
         const VaultItem item = buildItem();
-        if (m_onSave) {
-            const SaveAction action = m_onSave;
-            auto saving = action(item);
-            co_await saving;
-        } else {
-            VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
-            if (!item.id.isEmpty()) {
-                auto saving = notifier.saveCipher(item);
-                co_await saving;
-            } else {
-                auto creating = notifier.createCipher(item);
-                co_await creating;
-            }
-        }
+        // Held through the wait: the page may be closed meanwhile.
+        const std::shared_ptr<VaultStore> store = m_store;
+        QCoro::Task<> saving = store->store(item);
+        co_await saving;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -14,7 +14,6 @@
 
 class CustomFieldsEditor;
 class EditField;
-class EditFolderSource;
 class FolderPickerField;
 class PasswordExpiryField;
 class ProviderContainer;
@@ -24,31 +23,26 @@ class QToolButton;
 class QVBoxLayout;
 class RepromptToggle;
 class TagsEditor;
+class VaultStore;
 class BusyIndicator;
 enum class SshKeyType;
 
 // The form in which an item of any type is created or changed, opened over the page that asked
 // for it. Saving builds the item from the item it was given with the edited values replaced (so
-// every value the form does not show is kept), hands it to the save action or, without one, to
-// the server vault, and closes once that succeeded. A failure leaves every entry in place and
+// every value the form does not show is kept), hands it to the vault in use (vaultStoreProvider),
+// whose folders the folder field offers, and closes once that succeeded. A failure leaves every entry in place and
 // shows the error's text.
 class VaultEditPage : public OverlayPage
 {
     Q_OBJECT
 public:
-    // Stores the built item; completes when it is stored or fails with the reason.
-    using SaveAction = std::function<QCoro::Task<>(VaultItem)>;
-
     static constexpr int kErrorMessageMs = 10000;
 
-    // folders: where the folder field takes its folders from; the server vault when not given.
-    VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item, SaveAction onSave = {},
-                  std::shared_ptr<EditFolderSource> folders = {});
+    VaultEditPage(QWidget *host, ProviderContainer &container, VaultItem item);
     ~VaultEditPage() override;
 
     // Opens the editor over host for item (an empty id makes a new item).
-    static VaultEditPage *open(QWidget *host, ProviderContainer &container, const VaultItem &item,
-                               SaveAction onSave = {}, std::shared_ptr<EditFolderSource> folders = {});
+    static VaultEditPage *open(QWidget *host, ProviderContainer &container, const VaultItem &item);
     // A blank item of this type, as the new-item choices start it.
     static VaultItem blankItem(CipherType type, std::optional<QString> folderId = std::nullopt,
                                QDateTime revisionDate = QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
@@ -90,8 +84,8 @@ private:
 
     ProviderContainer &m_container;
     const VaultItem m_item;
-    const SaveAction m_onSave;
-    std::shared_ptr<EditFolderSource> m_folderSource;
+    // Kept while the page is open: a change of mode makes a new store.
+    const std::shared_ptr<VaultStore> m_store;
     const AppLocalizations *m_l10n = nullptr;
 
     bool m_saving = false;
