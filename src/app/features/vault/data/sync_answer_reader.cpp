@@ -14,7 +14,8 @@ namespace {
 struct TextSpan
 {
     qsizetype begin = 0;
-    qsizetype end = 0; // one past the last byte
+    qsizetype end = 0;    // one past the last byte
+    bool compact = false; // no space between its tokens
 };
 
 // Where the answer's item list sits in its text: the list from its "[" to its "]", and each item
@@ -109,6 +110,7 @@ private:
             return skipString();
         if (at('{') || at('[')) {
             int depth = 0;
+            m_spaced = false;
             while (m_at < m_size) {
                 const char c = m_text[m_at];
                 if (c == '"') {
@@ -117,7 +119,9 @@ private:
                     continue;
                 }
                 ++m_at;
-                if (c == '{' || c == '[')
+                if (isSpace(c))
+                    m_spaced = true;
+                else if (c == '{' || c == '[')
                     ++depth;
                 else if ((c == '}' || c == ']') && --depth == 0)
                     return true;
@@ -143,7 +147,7 @@ private:
                 const qsizetype begin = m_at;
                 if (!skipValue())
                     return std::nullopt;
-                list.items.append({begin, m_at});
+                list.items.append({begin, m_at, !m_spaced});
                 skipSpace();
                 if (take(','))
                     skipSpace();
@@ -160,7 +164,20 @@ private:
     const char *m_text;
     qsizetype m_size;
     qsizetype m_at = 0;
+    bool m_spaced = false; // the last list or object skipped had space between its tokens
 };
+
+// What a row takes from its object besides the text: its id and revision.
+QJsonObject rowKeysOf(const QJsonObject &object)
+{
+    QJsonObject keys;
+    for (const QLatin1StringView key : {QLatin1StringView("id"), QLatin1StringView("Id"),
+                                        QLatin1StringView("revisionDate"), QLatin1StringView("RevisionDate")}) {
+        if (const auto value = object.constFind(key); value != object.constEnd())
+            keys.insert(key, *value);
+    }
+    return keys;
+}
 
 // A slice that does not decode into as many objects as were found: the whole text names the fault.
 struct UnreadableSlice
@@ -229,8 +246,17 @@ ParsedSyncAnswer SyncAnswerReader::read(const QByteArray &json, bool withRows, q
                 const QJsonObject object = element.toObject();
                 ciphers[i] = CipherItemRaw::fromJson(object);
                 extras[i] = CipherWriteExtras::of(object);
-                if (withRows)
+                if (!withRows)
+                    continue;
+                // The server's own compact text is the row as it is: writing the tree out again
+                // would cost as much as decoding it did.
+                const TextSpan &span = spans.at(i);
+                if (span.compact) {
+                    itemRows[i] = CachedAnswerRows::row(StoredRowKind::Item, rowKeysOf(object));
+                    itemRows[i].json = json.sliced(span.begin, span.end - span.begin);
+                } else {
                     itemRows[i] = CachedAnswerRows::row(StoredRowKind::Item, object);
+                }
             }
         });
     } catch (...) {

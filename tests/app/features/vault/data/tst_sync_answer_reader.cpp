@@ -83,6 +83,11 @@ private Q_SLOTS:
                                         .toJson(QJsonDocument::Compact)
                                  << false;
         QTest::newRow("spaced") << answerWithItems(" \n" + items(3) + " ,\t" + item(3) + " \r\n") << false;
+        QTest::newRow("spaced inside items")
+            << answerWithItems(items(2) + "," + item(2, q(", 'notes' :\n'2.a b|c|d'")) + "," + item(3)) << false;
+        QTest::newRow("escapes and non-ASCII")
+            << answerWithItems(items(2) + "," + item(2, q(",'notes':'2.\\u00e9\\/x|\xc3\xa9|\\n'")) + "," + item(3))
+            << false;
         QTest::newRow("brackets and quotes in texts")
             << answerWithItems(items(3) + "," + item(3, q(",'notes':'2.]}\\'{[\\\\|,|}'")) + "," + item(4)) << false;
         QTest::newRow("nested lists") << answerWithItems(items(2) + "," + item(2, q(",'collectionIds':['a','b']")))
@@ -128,7 +133,18 @@ private Q_SLOTS:
             QVERIFY(sliced.answer->response == whole.answer->response);
             QCOMPARE(sliced.answer->writeExtras, whole.answer->writeExtras);
             QCOMPARE(sliced.answer->rows.rest, whole.answer->rows.rest);
-            QCOMPARE(sliced.answer->rows.rows, whole.answer->rows.rows);
+            // A row holds the item's text as the server sent it, or as the tree writes it out again:
+            // the same object either way.
+            const QList<StoredRow> &slicedRows = sliced.answer->rows.rows;
+            const QList<StoredRow> &wholeRows = whole.answer->rows.rows;
+            QCOMPARE(slicedRows.size(), wholeRows.size());
+            for (qsizetype i = 0; i < wholeRows.size(); ++i) {
+                StoredRow row = slicedRows.at(i);
+                const QJsonDocument text = QJsonDocument::fromJson(row.json);
+                QVERIFY(text.isObject());
+                row.json = text.toJson(QJsonDocument::Compact);
+                QCOMPARE(row, wholeRows.at(i));
+            }
         }
     }
 };
