@@ -11,7 +11,7 @@
 namespace {
 
 // JSON text written with single quotes, to keep the cases readable.
-QByteArray q(const char *text)
+QByteArray singleQuotedJson(const char *text)
 {
     return QByteArray(text).replace('\'', '"');
 }
@@ -27,22 +27,24 @@ QByteArray answerFixtureText(const QString &name)
 // A small answer whose item list is `items`, the text between its brackets.
 QByteArray answerWithItems(const QByteArray &items, const QByteArray &listKey = "ciphers")
 {
-    return q("{'object':'sync','profile':{'key':'2.k|k|k','organizations':[]},'folders':[{'id':'f1','name':'2.f|f|f'}],"
-             "'collections':[],'")
-           + listKey + q("':[") + items + "]}";
+    return singleQuotedJson(
+               "{'object':'sync','profile':{'key':'2.k|k|k','organizations':[]},'folders':[{'id':'f1','name':'2.f|f|f'}],"
+               "'collections':[],'")
+           + listKey + singleQuotedJson("':[") + items + "]}";
 }
 
-QByteArray item(int n, const QByteArray &extra = {})
+QByteArray answerItem(int n, const QByteArray &extra = {})
 {
-    return q("{'id':'item-") + QByteArray::number(n) + q("','type':1,'name':'2.n|n|n','revisionDate':'2024-01-01'")
-           + q(",'login':{'uris':[{'uri':'2.u|u|u','match':2}]}") + extra + "}";
+    return singleQuotedJson("{'id':'item-") + QByteArray::number(n)
+           + singleQuotedJson("','type':1,'name':'2.n|n|n','revisionDate':'2024-01-01'")
+           + singleQuotedJson(",'login':{'uris':[{'uri':'2.u|u|u','match':2}]}") + extra + "}";
 }
 
-QByteArray items(int count)
+QByteArray answerItems(int count)
 {
     QList<QByteArray> list;
     for (int n = 0; n < count; ++n)
-        list.append(item(n));
+        list.append(answerItem(n));
     return list.join(',');
 }
 
@@ -79,45 +81,59 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fails");
         QTest::newRow("camel fixture") << answerFixtureText("sync_camel.json") << false;
         QTest::newRow("pascal fixture") << answerFixtureText("sync_pascal.json") << false;
-        QTest::newRow("compact") << QJsonDocument::fromJson(answerFixtureText("sync_camel.json"))
-                                        .toJson(QJsonDocument::Compact)
-                                 << false;
-        QTest::newRow("spaced") << answerWithItems(" \n" + items(3) + " ,\t" + item(3) + " \r\n") << false;
-        QTest::newRow("spaced inside items")
-            << answerWithItems(items(2) + "," + item(2, q(", 'notes' :\n'2.a b|c|d'")) + "," + item(3)) << false;
-        QTest::newRow("escapes and non-ASCII")
-            << answerWithItems(items(2) + "," + item(2, q(",'notes':'2.\\u00e9\\/x|\xc3\xa9|\\n'")) + "," + item(3))
-            << false;
+        QTest::newRow("compact")
+            << QJsonDocument::fromJson(answerFixtureText("sync_camel.json")).toJson(QJsonDocument::Compact) << false;
+        QTest::newRow("spaced") << answerWithItems(" \n" + answerItems(3) + " ,\t" + answerItem(3) + " \r\n") << false;
+        QTest::newRow("spaced inside items") << answerWithItems(
+            answerItems(2) + "," + answerItem(2, singleQuotedJson(", 'notes' :\n'2.a b|c|d'")) + "," + answerItem(3))
+                                             << false;
+        QTest::newRow("escapes and non-ASCII") << answerWithItems(
+            answerItems(2) + "," + answerItem(2, singleQuotedJson(",'notes':'2.\\u00e9\\/x|\xc3\xa9|\\n'")) + ","
+            + answerItem(3)) << false;
         QTest::newRow("brackets and quotes in texts")
-            << answerWithItems(items(3) + "," + item(3, q(",'notes':'2.]}\\'{[\\\\|,|}'")) + "," + item(4)) << false;
-        QTest::newRow("nested lists") << answerWithItems(items(2) + "," + item(2, q(",'collectionIds':['a','b']")))
+            << answerWithItems(answerItems(3) + "," + answerItem(3, singleQuotedJson(",'notes':'2.]}\\'{[\\\\|,|}'"))
+                               + "," + answerItem(4))
+            << false;
+        QTest::newRow("nested lists") << answerWithItems(
+            answerItems(2) + "," + answerItem(2, singleQuotedJson(",'collectionIds':['a','b']")))
                                       << false;
-        QTest::newRow("pascal list key") << answerWithItems(items(5), "Ciphers") << false;
-        QTest::newRow("items without id") << answerWithItems(items(2) + q(",{'type':1,'name':'2.a|a|a'},") + item(5))
-                                          << false;
-        QTest::newRow("duplicate ids") << answerWithItems(items(3) + "," + item(1)) << false;
+        QTest::newRow("pascal list key") << answerWithItems(answerItems(5), "Ciphers") << false;
+        QTest::newRow("items without id")
+            << answerWithItems(answerItems(2) + singleQuotedJson(",{'type':1,'name':'2.a|a|a'},") + answerItem(5))
+            << false;
+        QTest::newRow("duplicate ids") << answerWithItems(answerItems(3) + "," + answerItem(1)) << false;
         QTest::newRow("empty list") << answerWithItems("") << false;
-        QTest::newRow("both spellings")
-            << QByteArray(q("{'profile':{},'ciphers':[") + items(3) + q("],'Ciphers':[") + items(4) + "]}") << false;
-        QTest::newRow("list named twice")
-            << QByteArray(q("{'profile':{},'ciphers':[") + items(3) + q("],'ciphers':[") + items(4) + "]}") << false;
-        QTest::newRow("escaped list key") << answerWithItems(items(5), q("c\\u0069phers")) << false;
-        QTest::newRow("list first") << QByteArray(q("{'ciphers':[") + items(5) + q("],'profile':{'key':'2.k|k|k'}}"))
+        QTest::newRow("both spellings") << QByteArray(singleQuotedJson("{'profile':{},'ciphers':[") + answerItems(3)
+                                                      + singleQuotedJson("],'Ciphers':[") + answerItems(4) + "]}")
+                                        << false;
+        QTest::newRow("list named twice") << QByteArray(singleQuotedJson("{'profile':{},'ciphers':[") + answerItems(3)
+                                                        + singleQuotedJson("],'ciphers':[") + answerItems(4) + "]}")
+                                          << false;
+        QTest::newRow("escaped list key")
+            << answerWithItems(answerItems(5), singleQuotedJson("c\\u0069phers")) << false;
+        QTest::newRow("list first") << QByteArray(singleQuotedJson("{'ciphers':[") + answerItems(5)
+                                                  + singleQuotedJson("],'profile':{'key':'2.k|k|k'}}"))
                                     << false;
         QTest::newRow("list null") << answerWithItems("").replace("[]}", "null}") << false;
 
-        QTest::newRow("not an object") << QByteArray("[" + items(5) + "]") << true;
-        QTest::newRow("no profile") << QByteArray(q("{'ciphers':[") + items(5) + "]}") << true;
-        QTest::newRow("element not an object") << answerWithItems(items(3) + ",7," + item(3)) << true;
-        QTest::newRow("list not a list") << answerWithItems(items(3)).replace(q("'ciphers':["), q("'ciphers':{'a':["))
+        QTest::newRow("not an object") << QByteArray("[" + answerItems(5) + "]") << true;
+        QTest::newRow("no profile") << QByteArray(singleQuotedJson("{'ciphers':[") + answerItems(5) + "]}") << true;
+        QTest::newRow("element not an object") << answerWithItems(answerItems(3) + ",7," + answerItem(3)) << true;
+        QTest::newRow("list not a list") << answerWithItems(answerItems(3))
+                                                .replace(singleQuotedJson("'ciphers':["),
+                                                         singleQuotedJson("'ciphers':{'a':["))
                                          << true;
-        QTest::newRow("broken item text") << answerWithItems(items(3) + q(",{'id':'x' 'type':1},") + item(4)) << true;
-        QTest::newRow("unbalanced item") << answerWithItems(items(3) + q(",{'id':'x','a':[1}],") + item(4)) << true;
+        QTest::newRow("broken item text")
+            << answerWithItems(answerItems(3) + singleQuotedJson(",{'id':'x' 'type':1},") + answerItem(4)) << true;
+        QTest::newRow("unbalanced item") << answerWithItems(answerItems(3) + singleQuotedJson(",{'id':'x','a':[1}],")
+                                                            + answerItem(4))
+                                         << true;
         QTest::newRow("wrong types in two slices")
-            << answerWithItems(items(2) + q(",{'id':'x','type':'one'},") + item(3) + q(",{'id':'y','name':7}"))
+            << answerWithItems(answerItems(2) + singleQuotedJson(",{'id':'x','type':'one'},") + answerItem(3)
+                               + singleQuotedJson(",{'id':'y','name':7}"))
             << true;
-        QTest::newRow("trailing text") << answerWithItems(items(5)) + "x" << true;
-        QTest::newRow("cut short") << answerWithItems(items(5)).chopped(3) << true;
+        QTest::newRow("trailing text") << answerWithItems(answerItems(5)) + "x" << true;
+        QTest::newRow("cut short") << answerWithItems(answerItems(5)).chopped(3) << true;
     }
     void slicedReadEqualsWholeRead()
     {
