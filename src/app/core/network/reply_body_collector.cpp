@@ -20,7 +20,12 @@ ReplyBodyCollector::ReplyBodyCollector(QNetworkReply *reply, qint64 maxBytes, st
     m_nextSlice.setInterval(0);
     QObject::connect(&m_nextSlice, &QTimer::timeout, reply, [this] { readOn(); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { reserve(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { readOn(); });
+    // The network thread posts a readyRead per chunk, and one turn of the loop delivers all it
+    // queued: with a slice already due, the next turn takes what they announced.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
+        if (!m_nextSlice.isActive())
+            readOn();
+    });
 }
 
 bool ReplyBodyCollector::readSlice()

@@ -21,10 +21,12 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
-    void arrive()
+    // The network thread announces each chunk it hands over; the UI thread gets them all in one turn.
+    void arrive(int announcements)
     {
         Q_EMIT metaDataChanged();
-        Q_EMIT readyRead();
+        for (int i = 0; i < announcements; ++i)
+            Q_EMIT readyRead();
     }
 
     void abort() override {}
@@ -58,8 +60,15 @@ class TestReplyBodyCollector : public QObject
 private Q_SLOTS:
     // The network thread may hand over tens of megabytes at once; the UI thread takes them a
     // little per turn of the event loop, and the body still comes out whole and once.
+    void aBodyQueuedUpWhileTheUiWasBusyIsTakenInSlices_data()
+    {
+        QTest::addColumn<int>("announcements");
+        QTest::newRow("announced once") << 1;
+        QTest::newRow("announced per chunk") << 48;
+    }
     void aBodyQueuedUpWhileTheUiWasBusyIsTakenInSlices()
     {
+        QFETCH(int, announcements);
         QByteArray body(48 << 20, Qt::Uninitialized);
         for (qsizetype i = 0; i < body.size(); ++i)
             body[i] = char(i * 13 % 253);
@@ -72,7 +81,7 @@ private Q_SLOTS:
         ticker.setInterval(0);
         connect(&ticker, &QTimer::timeout, this, [&turn] { ++turn; });
         ticker.start();
-        reply.arrive();
+        reply.arrive(announcements);
         // The ticker keeps the loop turning; a collector that stopped halfway ends it too.
         while (reply.bytesAvailable() > 0 && turn < 100000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -34,24 +34,6 @@ bool keepsQueuedWrite(const HttpException &e)
 
 } // namespace
 
-// The tree goes with this call; the records hold what the rest needs.
-VaultSyncStore::ParsedAnswer VaultSyncStore::readAnswer(QByteArray json, bool withRows)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw JsonFormatError(QStringLiteral("Sync answer is not a JSON object"));
-    ParsedAnswer answer;
-    QList<QJsonObject> cipherObjects;
-    answer.response = SyncResponse::fromJson(doc.object(), cipherObjects);
-    answer.writeExtras.reserve(cipherObjects.size());
-    for (const QJsonObject &cipher : std::as_const(cipherObjects))
-        answer.writeExtras.append(CipherWriteExtras::of(cipher));
-    if (withRows)
-        answer.rows = CachedAnswerRows::split(doc.object());
-    return answer;
-}
-
 VaultSyncStore::VaultSyncStore(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
                                VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor)
     : m_api(api), m_storage(storage), m_crypto(crypto), m_cache(cache), m_answerWorkers(answerWorkers),
@@ -63,8 +45,8 @@ QCoro::Task<VaultSyncStore::ParsedAnswer> VaultSyncStore::parseAnswer(QByteArray
 {
     // A vault is megabytes of JSON: decode and read it on a worker.
     QCoro::Task<ParsedAnswer> parsed = m_answerWorkers.run([json = std::move(json), withRows]() mutable {
-        ParsedAnswer answer = readAnswer(std::exchange(json, QByteArray()), withRows);
-        // The text and its tree, several times the size of the vault's records, are gone now;
+        ParsedAnswer answer = SyncAnswerReader::read(std::exchange(json, QByteArray()), withRows);
+        // The text and its trees, several times the size of the vault's records, are gone now;
         // the heaps would otherwise keep their pages while the items are decrypted on other threads.
         giveFreedMemoryBack();
         return answer;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/sync_response.h"
+#include "features/vault/data/sync_answer_reader.h"
 #include "features/vault/data/sync_result.h"
 #include "features/vault/domain/refused_write.h"
 
@@ -48,14 +48,7 @@ public:
 private:
     // The answer's JSON is not kept once read: the records and, per item, what an update needs
     // beyond them, in the order of `response.ciphers`.
-    struct ParsedAnswer
-    {
-        SyncResponse response;
-        QList<QByteArray> writeExtras;
-        // The answer as the store keeps it (a fetched answer only).
-        CachedAnswerRows rows;
-    };
-    static ParsedAnswer readAnswer(QByteArray json, bool withRows);
+    using ParsedAnswer = ParsedSyncAnswer;
     QCoro::Task<ParsedAnswer> parseAnswer(QByteArray json, bool withRows = false);
     // The rows the store kept instead of the answer's (changed here since the request, or with
     // a change still to deliver) take the answer's place; rows removed here since go.

@@ -171,21 +171,41 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
 {
     if (shells.isEmpty())
         co_return;
+    const auto idsOf = [](const QList<VaultItemShell> &listed) {
+        QStringList ids;
+        ids.reserve(listed.size());
+        // Read through a const list: the shells are shared with the state, and a detach would
+        // copy every one of them here.
+        for (const VaultItemShell &s : listed)
+            ids.append(s.id);
+        return ids;
+    };
+    QPointer<VaultNotifier> self(this);
+    // A big vault's ids, each a touch of its own string, cost the UI thread a frame just as the
+    // first full state reaches the page: they are listed on a worker.
+    const bool big = shells.size() >= kSearchOnWorkerFrom;
     QStringList ids;
-    ids.reserve(shells.size());
-    // Read through a const list: the shells are shared with the state, and a detach would copy
-    // every one of them here.
-    for (const VaultItemShell &s : std::as_const(shells))
-        ids.append(s.id);
+    if (big) {
+        QCoro::Task<QStringList> listing = ref().read(workerRunnerProvider).run([shells, idsOf] {
+            return idsOf(shells);
+        });
+        ids = co_await listing;
+        if (!self || generation != m_generation)
+            co_return;
+    } else {
+        ids = idsOf(shells);
+    }
     // What arrived is published together at most once per interval, and the rest at the end. A
     // state per chunk would have the page apply, filter and count the whole vault once per 50
     // items: the run would grow with the square of the vault.
     auto arrivals = std::make_shared<DecryptArrivals>();
     arrivals->total = ids.size();
     arrivals->interval = decryptPublishInterval(ids.size());
-    QPointer<VaultNotifier> self(this);
-    auto decrypting = repository().backgroundDecryptBatch(
-        ids, [this, arrivals, generation, self](const QString &, const std::shared_ptr<const VaultItem> &item) {
+    {
+        // Ends within this block, and with it the run's share of the ids.
+        auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, generation, self](
+                                                                       const QString &,
+                                                                       const std::shared_ptr<const VaultItem> &item) {
             ++arrivals->done;
             arrivals->items.append(item);
             if (arrivals->publishTimer && arrivals->publishTimer->isActive())
@@ -197,10 +217,19 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
                     self->publishArrivals(a, generation);
             });
         });
-    co_await decrypting;
+        co_await decrypting;
+    }
     arrivals->publishTimer.reset();
-    if (self)
-        publishArrivals(arrivals, generation);
+    if (!self)
+        co_return;
+    publishArrivals(arrivals, generation);
+    if (big) {
+        // Letting go of the ids is as much a pass over the vault as listing them was.
+        launchReported(ref().read(workerRunnerProvider).run([released = std::exchange(ids, {})]() mutable {
+            released = QStringList();
+        }),
+                       QStringLiteral("background decryption"));
+    }
     // The platform's auto-fill, widget and watch caches do nothing on this platform.
 }
 

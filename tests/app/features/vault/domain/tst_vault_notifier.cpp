@@ -192,7 +192,9 @@ private Q_SLOTS:
         }
         for (QCoro::Task<> &running : syncs)
             awaitTask(std::move(running));
-        QCOMPARE(workers->heldCount(), 0);
+        // Left held: the listing of the ids that the shown state's decryption runs over.
+        QCOMPARE(workers->heldCount(), lock && !secondSync ? 0 : 1);
+        workers->runAll();
         if (lock && !secondSync) {
             QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
             return;

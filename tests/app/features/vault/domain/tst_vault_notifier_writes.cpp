@@ -317,9 +317,12 @@ private Q_SLOTS:
         QTRY_COMPARE(workers->heldCount(), 1); // the loaded state
         workers->runHeld();
         awaitTask(std::move(syncing));
+        QTRY_COMPARE(workers->heldCount(), 1); // the ids the decryption runs over
+        QVERIFY(!repo->decryptDone);
+        workers->runHeld();
 
         QTRY_VERIFY(repo->decryptDone);
-        QTRY_COMPARE(workers->heldCount(), 1);
+        QTRY_COMPARE(workers->heldCount(), 2); // the items made ready, then the ids let go
         QVERIFY(state().fullItems().isEmpty());
         std::thread worker([this] { workers->runHeld(); });
         worker.join();
