@@ -975,6 +975,18 @@ private Q_SLOTS:
                                 << 0;
         QTest::newRow("bulk trash") << "bulkSoftDelete" << QByteArray("PUT") << QStringLiteral("/api/ciphers/delete")
                                     << lost << 0;
+        QTest::newRow("folder create") << "createFolder" << QByteArray("POST") << QStringLiteral("/api/folders") << lost
+                                       << 0;
+        QTest::newRow("folder rename") << "renameFolder" << QByteArray("PUT") << "/api/folders/" + kFolder << lost << 0;
+        QTest::newRow("folder delete") << "deleteFolder" << QByteArray("DELETE") << "/api/folders/" + kFolder << lost
+                                       << 0;
+        QTest::newRow("collection delete")
+            << "deleteCollection" << QByteArray("DELETE")
+            << QStringLiteral("/api/organizations/%1/collections/%2").arg(kOrg, kCollection) << lost << 0;
+        QTest::newRow("attachment upload")
+            << "uploadAttachment" << QByteArray("POST") << "/api/ciphers/" + kActiveItem + "/attachment" << lost << 0;
+        QTest::newRow("attachment delete") << "deleteAttachment" << QByteArray("DELETE")
+                                           << "/api/ciphers/" + kActiveItem + "/attachment/att-x" << lost << 0;
     }
     void aChangeAnsweredByAPageIsNotDelivered()
     {
@@ -992,9 +1004,13 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.cache->countPendingWrites()), pending);
         if (op == "saveCipher")
             QCOMPARE(await(m_env.cache->loadWriteQueue()).value(0).cipherId, kActiveItem);
-        // Nothing was taken for done: the offline copy shows the items as they were.
-        if (pending == 0)
-            QCOMPARE(offlineStart().shells, before.shells);
+        // Nothing was taken for done: the offline copy shows the vault as it was.
+        if (pending == 0) {
+            const SyncResult after = offlineStart();
+            QCOMPARE(after.shells, before.shells);
+            QCOMPARE(after.folders, before.folders);
+            QCOMPARE(after.collections, before.collections);
+        }
     }
 
     // A queued update answered by something else stays queued; the server's own answer delivers it.
