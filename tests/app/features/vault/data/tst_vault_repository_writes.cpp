@@ -5,6 +5,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/server_vault_repository.h"
+#include "features/vault/domain/sync_notice.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -951,6 +952,64 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.crypto->decryptString(puts[0].json().object().value("name").toString())),
                  std::optional<QString>("second offline edit"));
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
+    }
+
+    // A change queued offline whose outbox was then deleted or damaged cannot be sent: the next
+    // sync tells the user which item lost it, by the name the vault then shows (the change's own
+    // offline, the server's once online), once; a change delivered is never told as lost.
+    void aLostQueuedChangeIsToldByName_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("outbox deleted, offline") << false << false;
+        QTest::newRow("outbox deleted, online") << false << true;
+        QTest::newRow("outbox damaged, offline") << true << false;
+        QTest::newRow("outbox damaged, online") << true << true;
+    }
+    void aLostQueuedChangeIsToldByName()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, online);
+        await(m_repo->sync());
+        std::optional<VaultItem> lost = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> delivered = await(m_repo->decryptFull(kActiveItem));
+        QVERIFY(lost && delivered);
+        const QString listedName = lost->name;
+        serverDown();
+        delivered->name = QStringLiteral("delivered before the loss");
+        await(m_repo->saveCipher(*delivered));
+        QVERIFY(m_env.server->restart());
+        QVERIFY(!await(m_repo->sync()).isOffline);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        serverDown();
+        lost->name = QStringLiteral("edited on the train");
+        await(m_repo->saveCipher(*lost));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+
+        m_repo.reset();
+        m_env.cache.reset();
+        if (damaged) {
+            QFile file(VaultCacheService::outboxPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(100, '\xA5'));
+        } else {
+            QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
+        }
+        m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+        newRepository();
+        if (online)
+            QVERIFY(m_env.server->restart());
+        const SyncResult told = await(m_repo->sync());
+        QCOMPARE(told.isOffline, !online);
+        const QString shownName = online ? listedName : lost->name;
+        QCOMPARE(told.notices, QStringList{SyncNotice::make(QStringLiteral("outbox_change_lost"), shownName)});
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kLogin), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QVERIFY(await(m_repo->sync()).notices.isEmpty());
+        // Saved again, the change waits in the new outbox.
+        serverDown();
+        await(m_repo->saveCipher(*lost));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
     }
 
     // A 200 that is not the server's answer (a network's sign-in page) delivers nothing: an item's
