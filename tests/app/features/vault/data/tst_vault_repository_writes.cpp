@@ -780,6 +780,65 @@ private Q_SLOTS:
         QCOMPARE(await(m_repo->decryptFull(kActiveItem))->name, QStringLiteral("second saved"));
     }
 
+    // A save that cannot reach the server and is queued, started beside an online save of another
+    // item: each item keeps its own value. The queued one goes out at the next sync as saved, with
+    // the revision the last sync listed; the online one is sent once; neither is ever sent or
+    // queued with the value from before.
+    void aQueuedSaveBesideAnOnlineSaveKeepsBoth()
+    {
+        const QByteArray listed = VaultRepositoryEnv::fixture("sync_camel.json");
+        m_env.server->setSyncAnswer(listed);
+        await(m_repo->sync());
+        std::optional<VaultItem> queued = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> online = await(m_repo->decryptFull(kActiveItem));
+        QVERIFY(queued && online);
+        const QString queuedBefore = queued->name;
+        const QString onlineBefore = online->name;
+        // The first update of the queued item never gets an answer: the server was out of reach.
+        auto putsOfQueued = std::make_shared<int>(0);
+        m_env.server->addRoute("PUT", "/api/ciphers/" + kLogin, [putsOfQueued](const TestHttpRequest &) {
+            TestHttpResponse answer = TestHttpResponse::json(200,
+                                                             R"({"object":"cipherDetails","id":")" + kLogin.toLatin1()
+                                                                 + R"(","revisionDate":"2025-01-01T00:00:00.000Z"})");
+            answer.drop = ++*putsOfQueued == 1;
+            return answer;
+        });
+        queued->name = QStringLiteral("queued on the train");
+        online->name = QStringLiteral("saved online");
+        QCoro::Task<void> queuing = m_repo->saveCipher(*queued);
+        QCoro::Task<void> saving = m_repo->saveCipher(*online);
+        await(std::move(queuing));
+        await(std::move(saving));
+
+        const QList<QueuedWrite> waiting = await(m_env.cache->loadWriteQueue());
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting[0].cipherId, kLogin);
+        QCOMPARE(await(m_env.crypto->decryptString(waiting[0].payload.value("name").toString())),
+                 std::optional<QString>(queued->name));
+
+        await(m_repo->sync());
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        const auto namesSent = [this](const QString &id) {
+            QStringList names;
+            for (const TestHttpRequest &put : m_env.server->matching("PUT", "/api/ciphers/" + id))
+                names.append(
+                    await(m_env.crypto->decryptString(put.json().object().value("name").toString())).value_or("?"));
+            return names;
+        };
+        const QList<TestHttpRequest> putsOfA = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
+        QVERIFY(putsOfA.size() >= 2);
+        QCOMPARE(namesSent(kLogin), QStringList(putsOfA.size(), queued->name));
+        QCOMPARE(putsOfA.last().json().object().value("lastKnownRevisionDate").toString(), revisionIn(listed, kLogin));
+        QCOMPARE(namesSent(kActiveItem), QStringList{online->name});
+        QCOMPARE(m_env.server->matching("PUT", "/api/ciphers/" + kActiveItem)[0].json().object().value(
+                     "lastKnownRevisionDate"),
+                 revisionIn(listed, kActiveItem));
+        const QJsonObject heldOnline = m_env.server->storedCiphers().value(kActiveItem);
+        QCOMPARE(await(m_env.crypto->decryptString(heldOnline.value("name").toString())),
+                 std::optional<QString>(online->name));
+        QVERIFY(!namesSent(kLogin).contains(queuedBefore) && !namesSent(kActiveItem).contains(onlineBefore));
+    }
+
     // A sync whose answer was made before a save and arrives after it does not put the old value
     // back, on screen nor in the offline copy; the next sync takes the server's value.
     void staleSyncAnswerDoesNotUndoASave()
