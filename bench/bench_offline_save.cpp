@@ -6,28 +6,18 @@
 // Run: build/bench/bench_offline_save [--benchmark_filter=...]
 
 #include "core/crypto/crypto_primitives.h"
-#include "core/crypto/vault_crypto_service.h"
-#include "core/storage/db_crypto_service.h"
-#include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
-#include "core/config/server_config.h"
-#include "features/vault/data/server_vault_repository.h"
-#include "foundation/worker/worker_runner.h"
-#include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
-#include "support/fake_vault_server.h"
-#include "support/in_memory_keychain.h"
 
 #include "bench_cipher_strings.h"
+#include "bench_server_services.h"
+#include "core_benchmark_main.h"
 #include "stall_meter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 #include <QCoroTask>
 
@@ -69,41 +59,14 @@ SaveVault makeSaveVault(int items)
     return v;
 }
 
-WorkerRunner &saveAnswerWorkers()
+// A repository over the fake server after one sync.
+struct SaveSetup : BenchServerServices
 {
-    static auto *const runner = new DedicatedThreadWorkerRunner;
-    return *runner;
-}
-
-// A repository over the fake server (answering from a thread of its own) after one sync.
-struct SaveSetup
-{
-    QTemporaryDir home;
-    ThreadedFakeVaultServer server;
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<SecureStorageService> storage;
-    std::shared_ptr<DbCryptoService> dbCrypto;
-    std::unique_ptr<VaultCacheService> cache;
-    VaultCryptoService crypto;
-    ThreadPoolWorkerRunner workers;
-    std::optional<ServerConfig> config;
     std::unique_ptr<ServerVaultRepository> repository;
 
-    explicit SaveSetup(int items)
+    explicit SaveSetup(const SaveVault &vault) : BenchServerServices(vault.answer)
     {
-        const SaveVault vault = makeSaveVault(items);
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        server.start();
-        server.onServer([answer = vault.answer](FakeVaultServer &s) { s.setSyncAnswer(answer); });
-        storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(home.filePath("prefs.ini")),
-                                                         keychain);
-        awaitTask(storage->saveTokens("access-0", "refresh-0"));
-        dbCrypto = awaitTask(buildDbCryptoService(*storage));
-        cache = std::make_unique<VaultCacheService>(*dbCrypto);
-        config = ServerConfig(server.baseUrl(), std::nullopt);
-        crypto.setMasterKey(SecureBytes::fromByteArray(vault.masterKey));
-        repository = std::make_unique<ServerVaultRepository>([this] { return config; }, *storage, crypto, *cache,
-                                                             workers, saveAnswerWorkers());
+        repository = newRepository(vault.masterKey);
         awaitTask(repository->sync(), 600000);
     }
 };
@@ -111,7 +74,7 @@ struct SaveSetup
 void saveOneItem(benchmark::State &state, bool queued)
 {
     const int items = int(state.range(0));
-    SaveSetup setup(items);
+    SaveSetup setup(makeSaveVault(items));
     std::optional<VaultItem> item = awaitTask(setup.repository->decryptFull(QStringLiteral("item-%1").arg(items / 2)));
     if (!item) {
         state.SkipWithError("item not decrypted");
@@ -145,28 +108,15 @@ void BM_SaveOneItemQueued(benchmark::State &state)
     saveOneItem(state, true);
 }
 
+void atEachVaultSize(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 } // namespace
 
-BENCHMARK(BM_SaveOneItemOnline)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_SaveOneItemQueued)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Twenty saves at each size, online and queued.
+BENCHMARK(BM_SaveOneItemOnline)->Apply(atEachVaultSize);
+BENCHMARK(BM_SaveOneItemQueued)->Apply(atEachVaultSize);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+OLVARIN_CORE_BENCHMARK_MAIN()

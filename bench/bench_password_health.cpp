@@ -5,6 +5,7 @@
 #include "support/vault_items.h"
 
 #include "bench_size.h"
+#include "core_benchmark_main.h"
 
 #include <QCoreApplication>
 
@@ -63,11 +64,4 @@ BENCHMARK(breachCheck)->Args({1000, 6})->Args({100, 1})->Iterations(1)->UseRealT
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+OLVARIN_CORE_BENCHMARK_MAIN()

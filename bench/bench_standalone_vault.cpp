@@ -3,6 +3,7 @@
 #include "../tests/support/await_task.h"
 #include "../tests/support/test_storage.h"
 #include "bench_size.h"
+#include "core_benchmark_main.h"
 #include "stall_meter.h"
 
 #include "features/export/data/export_save_dialog.h"
@@ -243,11 +244,4 @@ BENCHMARK(BM_ExportFromUnlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+OLVARIN_CORE_BENCHMARK_MAIN()

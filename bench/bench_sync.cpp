@@ -19,6 +19,7 @@
 #include "support/in_memory_keychain.h"
 
 #include "bench_cipher_strings.h"
+#include "bench_server_services.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,45 +139,11 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// As in the app, one thread reads every answer for the whole process.
-WorkerRunner &answerWorkers()
+// One repository over the fake server and a fresh cache, the vault's answer served.
+struct Setup : BenchServerServices
 {
-    static auto *const runner = new DedicatedThreadWorkerRunner;
-    return *runner;
-}
-
-// One repository over the fake server and a fresh cache. The server answers from a thread of its
-// own, so that only the client's side of the sync is timed.
-struct Setup
-{
-    QTemporaryDir home;
-    ThreadedFakeVaultServer server;
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<SecureStorageService> storage;
-    std::shared_ptr<DbCryptoService> dbCrypto;
-    std::unique_ptr<VaultCacheService> cache;
-    VaultCryptoService crypto;
-    ThreadPoolWorkerRunner workers;
-    std::optional<ServerConfig> config;
-
-    Setup()
-    {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        server.start();
-        server.onServer([](FakeVaultServer &s) { s.setSyncAnswer(vault().answer); });
-        storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(home.filePath("prefs.ini")),
-                                                         keychain);
-        awaitTask(storage->saveTokens("access-0", "refresh-0"));
-        dbCrypto = awaitTask(buildDbCryptoService(*storage));
-        cache = std::make_unique<VaultCacheService>(*dbCrypto);
-        config = ServerConfig(server.baseUrl(), std::nullopt);
-    }
-    std::unique_ptr<ServerVaultRepository> repository()
-    {
-        crypto.setMasterKey(SecureBytes::fromByteArray(vault().masterKey));
-        return std::make_unique<ServerVaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
-                                                       answerWorkers());
-    }
+    Setup() : BenchServerServices(vault().answer) {}
+    std::unique_ptr<ServerVaultRepository> repository() { return newRepository(vault().masterKey); }
 };
 
 void syncToFirstList(benchmark::State &state, bool afterOne)

@@ -2,6 +2,7 @@
 #include "support/vault_items.h"
 
 #include "bench_size.h"
+#include "core_benchmark_main.h"
 
 #include <QCoreApplication>
 
@@ -77,11 +78,4 @@ BENCHMARK(statisticsSnapshot)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+OLVARIN_CORE_BENCHMARK_MAIN()

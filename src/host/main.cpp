@@ -40,7 +40,10 @@ int main(int argc, char *argv[])
         break;
     }
     MainWindow window(runOlvarinApp);
-    QObject::connect(&instance, &InstanceGuard::raiseRequested, &window, [&window] { window.showInFront(); });
+    QObject::connect(&instance, &InstanceGuard::raiseRequested, &window, [&window] {
+        qCInfo(lcOlvarin) << "a later start on this profile asked this copy to show itself";
+        window.showInFront();
+    });
     // A start that failed at once shows only the message saying why.
     if (!olvarinStartFailed())
         window.show();

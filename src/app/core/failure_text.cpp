@@ -138,6 +138,8 @@ const std::map<QString, Message> &messages()
          }},
         {QStringLiteral("sync_answer_unrecognised"), plain(&AppLocalizations::failureSyncAnswerUnrecognised)},
         {QStringLiteral("sync_cache_writes_lost"), plain(&AppLocalizations::failureSyncCacheWritesLost)},
+        {QStringLiteral("outbox_change_lost"), withDetail(&AppLocalizations::failureOutboxChangeLost)},
+        {QStringLiteral("outbox_changes_lost"), plain(&AppLocalizations::failureOutboxChangesLost)},
         // A change answered by something that is not the server
         {QStringLiteral("write_answer_unrecognised_kept"),
          plain(&AppLocalizations::failureWriteAnswerUnrecognisedKept)},

@@ -5,13 +5,16 @@
 
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
+#include "core/storage/database_files.h"
 #include "core/storage/sqlite_statement.h"
 #include "core/storage/vault_cache_sql.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -23,8 +26,8 @@ bool isRefusal(const QString &action)
 }
 
 // A pending change and a refused one of the same item are two rows: the user's refused version
-// waits for a decision while later edits go on.
-void createOutbox(sqlite3 *db)
+// waits for a decision while later edits go on. Gives the file's token, made with it.
+QString createOutbox(sqlite3 *db)
 {
     sqliteExec(db, "BEGIN IMMEDIATE", kCacheStorageFailure);
     try {
@@ -38,11 +41,34 @@ void createOutbox(sqlite3 *db)
                        kCacheStorageFailure);
             sqliteExec(db, "PRAGMA user_version = 1", kCacheStorageFailure);
         }
+        sqliteExec(db, "CREATE TABLE IF NOT EXISTS outbox_file (token TEXT NOT NULL)", kCacheStorageFailure);
+        QString token;
+        {
+            CacheStatement select(db, "SELECT token FROM outbox_file");
+            if (select.step())
+                token = select.text(0);
+        }
+        if (token.isEmpty()) {
+            token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            CacheStatement insert(db, "INSERT INTO outbox_file (token) VALUES (?1)");
+            insert.bind(1, token).run();
+        }
         sqliteExec(db, "COMMIT", kCacheStorageFailure);
+        return token;
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+// Opens the outbox for the changes to come and gives its token.
+QString setUpOutbox(sqlite3 *handle)
+{
+    // A rollback journal and a full flush: every reported change is on disk, and the file
+    // stays small enough that this costs little.
+    sqliteExec(handle, "PRAGMA journal_mode = DELETE", kCacheStorageFailure);
+    sqliteExec(handle, "PRAGMA synchronous = FULL", kCacheStorageFailure);
+    return createOutbox(handle);
 }
 
 // One statement: the item's earlier pending change is replaced, never deleted first.
@@ -85,17 +111,76 @@ sqlite3 *VaultCacheService::outbox()
     QDir().mkpath(QFileInfo(path).absolutePath());
     sqlite3 *handle = openCacheHandle(path);
     try {
-        // A rollback journal and a full flush: every reported change is on disk, and the file
-        // stays small enough that this costs little.
-        sqliteExec(handle, "PRAGMA journal_mode = DELETE", kCacheStorageFailure);
-        sqliteExec(handle, "PRAGMA synchronous = FULL", kCacheStorageFailure);
-        createOutbox(handle);
+        m_outboxToken = setUpOutbox(handle);
+    } catch (const CodedException &e) {
+        sqlite3_close_v2(handle);
+        if (e.code() != QLatin1String("storage_corrupt"))
+            throw;
+        // A damaged outbox would fail every change and every sync from now on. A new one takes
+        // its place; the marks of the changes it held name them to the user.
+        qCWarning(lcVaultCache).noquote() << "outbox damaged, made anew:" << displayTextOf(e);
+        for (const QString &file : sqliteDatabaseFiles(path))
+            QFile::remove(file);
+        handle = openCacheHandle(path);
+        try {
+            m_outboxToken = setUpOutbox(handle);
+        } catch (...) {
+            sqlite3_close_v2(handle);
+            throw;
+        }
     } catch (...) {
         sqlite3_close_v2(handle);
         throw;
     }
     m_outboxDb = handle;
     return m_outboxDb;
+}
+
+void VaultCacheService::markUnsent(const QString &owner, const QString &cipherId)
+{
+    // Open, and its token known.
+    outbox();
+    try {
+        CacheStatement mark(db(), "INSERT OR REPLACE INTO unsent_marks (owner, cipher_id, outbox) VALUES (?1, ?2, ?3)");
+        mark.bind(1, owner).bind(2, cipherId).bind(3, m_outboxToken).run();
+    } catch (const std::exception &e) {
+        // The change itself is safe in the outbox; only its loss would go untold.
+        qCWarning(lcVaultCache).noquote() << "outbox: no mark for the change of" << cipherId << displayTextOf(e);
+    }
+}
+
+QCoro::Task<QStringList> VaultCacheService::takeLostChanges()
+{
+    db();
+    QCoro::Task<QStringList> taken = m_workers.run([this, owner = m_owner] {
+        sqlite3 *box = outbox();
+        sqlite3 *handle = db();
+        struct Mark
+        {
+            QString cipherId, outbox;
+        };
+        QList<Mark> marks;
+        {
+            CacheStatement select(handle, "SELECT cipher_id, outbox FROM unsent_marks WHERE owner = ?1");
+            select.bind(1, owner);
+            while (select.step())
+                marks.append({select.text(0), select.text(1)});
+        }
+        QStringList lost;
+        for (const Mark &mark : std::as_const(marks)) {
+            CacheStatement held(box, "SELECT 1 FROM outbox WHERE owner = ?1 AND cipher_id = ?2");
+            held.bind(1, owner).bind(2, mark.cipherId);
+            if (held.step())
+                continue;
+            // In this outbox and gone from it: delivered or dropped. Gone with another outbox: lost.
+            if (mark.outbox != m_outboxToken)
+                lost.append(mark.cipherId);
+            CacheStatement remove(handle, "DELETE FROM unsent_marks WHERE owner = ?1 AND cipher_id = ?2");
+            remove.bind(1, owner).bind(2, mark.cipherId).run();
+        }
+        return lost;
+    });
+    co_return co_await taken;
 }
 
 VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bool dropAfter)
@@ -172,6 +257,8 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
                                                                    : std::optional(DbCryptoService::encryptWith(
                                                                        key, QString::fromUtf8(sentJson)));
             upsertRow(outbox(), owner, cipherId, action, blob, sent, cacheLocalNow());
+            // After the outbox's commit: a mark never names a change the outbox did not take.
+            markUnsent(owner, cipherId);
         });
     co_await queued;
 }
@@ -191,14 +278,16 @@ QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, Q
 {
     // Opening the cache takes over a queue an older version kept there.
     db();
-    QCoro::Task<void> changed = m_workers.run([this, key = m_crypto.keyCopy(), id, cipherId, payloadJson] {
-        CacheStatement change(outbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
-                                        "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
-        change.bind(1, cipherId)
-            .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
-            .bind(3, id)
-            .run();
-    });
+    QCoro::Task<void> changed = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, id, cipherId, payloadJson] {
+            CacheStatement change(outbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
+                                            "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
+            change.bind(1, cipherId)
+                .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
+                .bind(3, id)
+                .run();
+            markUnsent(owner, cipherId);
+        });
     co_await changed;
 }
 
@@ -209,7 +298,7 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
     QCoro::Task<QList<QueuedWrite>> loaded = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner] {
         sqlite3 *handle = outbox();
         QList<QueuedWrite> result;
-        QList<qint64> unreadable;
+        QList<std::pair<qint64, QString>> unreadable;
         // Creation order: the id grows with every new row, while local clock text can go backwards.
         CacheStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json FROM outbox "
                                       "WHERE owner = ?1 ORDER BY id ASC");
@@ -227,12 +316,20 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
             } catch (const std::exception &e) {
                 qCWarning(lcVaultCache).noquote()
                     << "outbox: the change of" << write.cipherId << "cannot be read:" << displayTextOf(e);
-                unreadable.append(write.id);
+                unreadable.append({write.id, write.cipherId});
                 continue;
             }
             result.append(write);
         }
-        for (const qint64 id : std::as_const(unreadable)) {
+        for (const auto &[id, cipherId] : std::as_const(unreadable)) {
+            // Its mark then names another outbox: the change is told as lost.
+            try {
+                CacheStatement lose(db(), "UPDATE unsent_marks SET outbox = '' WHERE owner = ?1 AND cipher_id = ?2");
+                lose.bind(1, owner).bind(2, cipherId).run();
+            } catch (const std::exception &e) {
+                qCWarning(lcVaultCache).noquote()
+                    << "outbox: the loss of" << cipherId << "goes untold:" << displayTextOf(e);
+            }
             CacheStatement remove(handle, "DELETE FROM outbox WHERE id = ?1");
             remove.bind(1, id).run();
         }

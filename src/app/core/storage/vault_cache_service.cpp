@@ -71,7 +71,8 @@ void VaultCacheService::setOwner(const QString &owner)
         return;
     for (const char *sql :
          {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''", "UPDATE rows SET owner = ?1 WHERE owner = ''",
-          "UPDATE answer_rest SET owner = ?1 WHERE owner = ''"}) {
+          "UPDATE answer_rest SET owner = ?1 WHERE owner = ''",
+          "UPDATE unsent_marks SET owner = ?1 WHERE owner = ''"}) {
         CacheStatement adopt(db(), sql);
         adopt.bind(1, owner).step();
     }
@@ -89,7 +90,8 @@ void VaultCacheService::adoptRowsOf(const QStringList &formerOwners)
         // Where the current owner already holds a row of the same key, its row is the newer one.
         for (const char *sql : {"UPDATE OR IGNORE sync_cache SET owner = ?1 WHERE owner = ?2",
                                 "UPDATE OR IGNORE rows SET owner = ?1 WHERE owner = ?2",
-                                "UPDATE OR IGNORE answer_rest SET owner = ?1 WHERE owner = ?2"}) {
+                                "UPDATE OR IGNORE answer_rest SET owner = ?1 WHERE owner = ?2",
+                                "UPDATE OR IGNORE unsent_marks SET owner = ?1 WHERE owner = ?2"}) {
             CacheStatement adopt(db(), sql);
             adopt.bind(1, m_owner).bind(2, former).step();
         }
@@ -154,6 +156,8 @@ sqlite3 *VaultCacheService::db()
         exec(handle, "PRAGMA synchronous = NORMAL");
         exec(handle, "PRAGMA wal_autocheckpoint = 0");
         createOrUpgrade(handle);
+        exec(handle, "CREATE TABLE IF NOT EXISTS unsent_marks (owner TEXT NOT NULL, cipher_id TEXT NOT NULL, "
+                     "outbox TEXT NOT NULL, PRIMARY KEY (owner, cipher_id))");
         readChangeCount(handle);
         adoptLegacyQueue(handle, true);
     } catch (...) {

@@ -127,6 +127,12 @@ public:
     QCoro::Task<void> setQueuedWriteAction(qint64 id, QString action);
     // The rows still to be sent or settled: "update", "delete" and "create".
     QCoro::Task<int> countPendingWrites();
+    // The items of the owner whose queued change was lost before it was delivered: the outbox
+    // that held it was deleted or damaged, or its row could no longer be read. Each is told
+    // once. Every queued change leaves a mark in the cache file naming the item and the outbox
+    // file it went to; a mark whose outbox still exists and no longer holds the item is simply
+    // that of a change delivered or dropped.
+    QCoro::Task<QStringList> takeLostChanges();
 
     // A database SQLite calls damaged fails every call that reaches the damage, in every run.
     // This wipes it and starts a new one; the outbox, apart, is kept whole. Queued writes of a
@@ -153,6 +159,8 @@ private:
     // what can be read is taken (a damaged file).
     Rebuild adoptLegacyQueue(sqlite3 *file, bool dropAfter);
     void checkpointLater();
+    // On the cache's thread: the item's change now waits in the current outbox.
+    void markUnsent(const QString &owner, const QString &cipherId);
     static void createOrUpgrade(sqlite3 *db);
     static void createRowTables(sqlite3 *db);
     void readChangeCount(sqlite3 *db);
@@ -169,6 +177,8 @@ private:
     QString m_owner;
     sqlite3 *m_db = nullptr;
     sqlite3 *m_outboxDb = nullptr;
+    // Made with the outbox file, and gone with it: what a mark of a queued change names.
+    QString m_outboxToken;
     std::mutex m_outboxOpening;
     bool m_shutDown = false;
     std::atomic<quint64> m_changes{0};

@@ -1,18 +1,43 @@
 #include "features/vault/data/server_vault_repository.h"
 
+#include "core/errors.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/vault/domain/sync_notice.h"
+#include "features/vault/domain/vault_logging.h"
+
+#include <algorithm>
+
 ServerVaultRepository::ServerVaultRepository(std::function<std::optional<ServerConfig>()> config,
                                              SecureStorageService &storage, VaultCryptoService &crypto,
                                              VaultCacheService &cache, WorkerRunner &workers,
                                              WorkerRunner &answerWorkers)
     : m_api(std::move(config), storage, cache), m_decryptor(crypto, workers, answerWorkers),
       m_syncStore(m_api, storage, crypto, cache, answerWorkers, m_decryptor),
-      m_writer(m_api, crypto, cache, workers, m_decryptor)
+      m_writer(m_api, crypto, cache, workers, m_decryptor), m_cache(cache)
 {
 }
 
 QCoro::Task<SyncResult> ServerVaultRepository::sync()
 {
-    co_return co_await m_syncStore.sync();
+    SyncResult result = co_await m_syncStore.sync();
+    QStringList lost;
+    try {
+        QCoro::Task<QStringList> taking = m_cache.takeLostChanges();
+        lost = co_await taking;
+    } catch (const std::exception &e) {
+        qCWarning(lcVaultRepo).noquote() << "lost offline changes not looked for:" << displayTextOf(e);
+    }
+    for (const QString &id : std::as_const(lost)) {
+        // Named as the vault now lists the item; one gone from it is told without a name.
+        const auto shell = std::find_if(result.shells.cbegin(), result.shells.cend(),
+                                        [&id](const VaultItemShell &s) { return s.id == id; });
+        qCWarning(lcVaultRepo).noquote() << "the offline change of" << id << "was lost before it was sent";
+        result.notices.append(shell != result.shells.cend()
+                                  ? SyncNotice::make(QStringLiteral("outbox_change_lost"), shell->name)
+                                  : QStringLiteral("outbox_changes_lost"));
+    }
+    result.notices.removeDuplicates();
+    co_return result;
 }
 
 QCoro::Task<void> ServerVaultRepository::backgroundDecryptBatch(

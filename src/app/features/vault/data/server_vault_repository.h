@@ -68,4 +68,6 @@ private:
     VaultDecryptor m_decryptor;
     VaultSyncStore m_syncStore;
     VaultItemWriter m_writer;
+    // A service of the root container, alive as long as this repository.
+    VaultCacheService &m_cache;
 };

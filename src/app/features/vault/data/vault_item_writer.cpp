@@ -65,6 +65,17 @@ bool requestWentOut(const std::exception_ptr &failure)
     }
 }
 
+// A 2xx that is not the API's own answer (a network's sign-in page) means the server never saw
+// the change: nothing is taken for done, and the user reads that the answer was not recognised.
+void requireServersAnswer(const char *what, const HttpResponse &response, WriteAnswer::Change change,
+                          const QString &id = QString())
+{
+    if (WriteAnswer::isServers(response, change, id))
+        return;
+    qCWarning(lcVaultRepo).noquote() << what << ": the answer is not the server's; nothing changed";
+    throw CodedException(WriteAnswer::kUnrecognisedCode);
+}
+
 } // namespace
 
 VaultItemWriter::VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache,
@@ -222,10 +233,8 @@ QCoro::Task<void> VaultItemWriter::changeItems(const char *method, QString path,
     const HttpResponse response = co_await sent;
     // The routes of one item send no body and may be answered with its record; the bulk routes not.
     const QString answeredId = body.isEmpty() ? ids.value(0) : QString();
-    if (!WriteAnswer::isServers(response, WriteAnswer::Change::Removal, answeredId)) {
-        qCWarning(lcVaultRepo).noquote() << method << path << ": the answer is not the server's; nothing changed";
-        throw CodedException(WriteAnswer::kUnrecognisedCode);
-    }
+    const QString what = QLatin1String(method) + QLatin1Char(' ') + path;
+    requireServersAnswer(qPrintable(what), response, WriteAnswer::Change::Removal, answeredId);
     m_decryptor.dropItems(ids);
     if (change == ItemChange::Remove) {
         QCoro::Task<void> patched = removeFromSyncCache(ids);
@@ -287,10 +296,9 @@ QCoro::Task<VaultFolder> VaultItemWriter::createFolder(QString name)
     const QByteArray body = nameBody(encrypted);
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "POST", path, body);
     const HttpResponse response = co_await sent;
+    requireServersAnswer("createFolder", response, WriteAnswer::Change::Create);
     const QJsonObject answer = response.jsonObject();
     const QJsonValue id = answer.contains("Id") ? answer.value("Id") : answer.value("id");
-    if (!id.isString() || id.toString().isEmpty())
-        throw JsonTypeError(QStringLiteral("folder answer without an id"));
     const QJsonValue revision = answer.contains("RevisionDate") ? answer.value("RevisionDate")
                                                                 : answer.value("revisionDate");
     const VaultFolder folder{id.toString(), name};
@@ -308,6 +316,7 @@ QCoro::Task<void> VaultItemWriter::renameFolder(QString id, QString name)
     const QByteArray body = nameBody(encrypted);
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "PUT", path, body);
     const HttpResponse response = co_await sent;
+    requireServersAnswer("renameFolder", response, WriteAnswer::Change::Update, id);
     m_decryptor.renameFolder(id, name);
     QJsonObject answer = QJsonDocument::fromJson(response.body).object();
     answer.insert(QStringLiteral("id"), id);
@@ -322,7 +331,8 @@ QCoro::Task<void> VaultItemWriter::deleteFolder(QString id)
     const QString path = QStringLiteral("/api/folders/") + id;
     const QByteArray noBody;
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
-    co_await sent;
+    const HttpResponse response = co_await sent;
+    requireServersAnswer("deleteFolder", response, WriteAnswer::Change::Removal, id);
     m_decryptor.dropFolder(id);
     QCoro::Task<void> removed = removeListedFromOfflineCopy(StoredRowKind::Folder, id);
     co_await removed;
@@ -334,7 +344,8 @@ QCoro::Task<void> VaultItemWriter::deleteCollection(QString organizationId, QStr
     const QString path = QStringLiteral("/api/organizations/%1/collections/%2").arg(organizationId, collectionId);
     const QByteArray noBody;
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
-    co_await sent;
+    const HttpResponse response = co_await sent;
+    requireServersAnswer("deleteCollection", response, WriteAnswer::Change::Removal, collectionId);
     m_decryptor.dropCollection(collectionId);
     QCoro::Task<void> removed = removeListedFromOfflineCopy(StoredRowKind::Collection, collectionId);
     co_await removed;
@@ -378,11 +389,10 @@ QCoro::Task<void> VaultItemWriter::uploadAttachment(QString itemId, QByteArray b
     QCoro::Task<HttpResponse> sent = client->postMultipart(path, body, options);
     const HttpResponse response = co_await sent;
     // Standard servers answer with the item, its attachments listed.
+    requireServersAnswer("uploadAttachment", response, WriteAnswer::Change::Update, itemId);
     const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
-    if (idText(answer.contains("Id") ? answer.value("Id") : answer.value("id")) == itemId) {
-        QCoro::Task<void> kept = keepInOfflineCopy(itemId, QByteArray("{}"), answer);
-        co_await kept;
-    }
+    QCoro::Task<void> kept = keepInOfflineCopy(itemId, QByteArray("{}"), answer);
+    co_await kept;
 }
 
 QCoro::Task<QByteArray> VaultItemWriter::downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId)
@@ -425,7 +435,8 @@ QCoro::Task<void> VaultItemWriter::deleteAttachment(QString attachmentId, QStrin
     const QString path = QStringLiteral("/api/ciphers/%1/attachment/%2").arg(itemId, attachmentId);
     const QByteArray noBody;
     QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
-    co_await sent;
+    const HttpResponse response = co_await sent;
+    requireServersAnswer("deleteAttachment", response, WriteAnswer::Change::Removal, itemId);
     m_decryptor.dropItems({itemId});
     QCoro::Task<void> edited = editOfflineRow(
         "deleteAttachment", StoredRowKind::Item, itemId,

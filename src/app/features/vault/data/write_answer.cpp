@@ -9,11 +9,19 @@ namespace WriteAnswer {
 
 namespace {
 
+QJsonValue caseless(const QJsonObject &record, QLatin1String pascal, QLatin1String camel)
+{
+    return record.contains(pascal) ? record.value(pascal) : record.value(camel);
+}
+
 QString answeredRecordId(const QJsonObject &record)
 {
-    const QJsonValue id = record.contains(QLatin1String("Id")) ? record.value(QLatin1String("Id"))
-                                                               : record.value(QLatin1String("id"));
-    return id.isString() ? id.toString() : QString();
+    const QJsonValue id = caseless(record, QLatin1String("Id"), QLatin1String("id"));
+    if (id.isString())
+        return id.toString();
+    // Newer servers answer an attachment's removal with the item it was taken from.
+    const QJsonValue item = caseless(record, QLatin1String("Cipher"), QLatin1String("cipher"));
+    return item.isObject() ? answeredRecordId(item.toObject()) : QString();
 }
 
 } // namespace

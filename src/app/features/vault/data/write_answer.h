@@ -4,9 +4,9 @@
 
 #include <QString>
 
-// How a change to an item reads the 2xx answer it got: a change counts as delivered only when
-// the answer is the vault API's own. Anything else (a network's sign-in page, a proxy's notice)
-// means the server never saw the change.
+// How a change to an item, folder, collection or attachment reads the 2xx answer it got: a change
+// counts as delivered only when the answer is the vault API's own. Anything else (a network's
+// sign-in page, a proxy's notice) means the server never saw the change.
 namespace WriteAnswer {
 
 // Failure codes of a change whose answer was not the server's (texts in the catalogue): the change
@@ -15,9 +15,11 @@ inline const QString kUnrecognisedKeptCode = QStringLiteral("write_answer_unreco
 inline const QString kUnrecognisedCode = QStringLiteral("write_answer_unrecognised");
 
 enum class Change {
-    Update,  // the answer is the item's record, under the item's id
-    Create,  // the answer is the new item's record, under an id the server gave it
-    Removal, // trash, restore, delete: an empty answer, or the item's record
+    Update,  // the answer is the record under the id changed (an item, a folder renamed, the item
+             // an attachment was added to)
+    Create,  // the answer is the new record, under an id the server gave it
+    Removal, // trash, restore, delete: an empty answer, or the record (an attachment's removal: of
+             // its item, or that record under "cipher")
 };
 
 // True when `response` is the server's answer to `change` of the item `id`. An empty `id` (a bulk

@@ -5,6 +5,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/server_vault_repository.h"
+#include "features/vault/domain/sync_notice.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
@@ -779,6 +780,65 @@ private Q_SLOTS:
         QCOMPARE(await(m_repo->decryptFull(kActiveItem))->name, QStringLiteral("second saved"));
     }
 
+    // A save that cannot reach the server and is queued, started beside an online save of another
+    // item: each item keeps its own value. The queued one goes out at the next sync as saved, with
+    // the revision the last sync listed; the online one is sent once; neither is ever sent or
+    // queued with the value from before.
+    void aQueuedSaveBesideAnOnlineSaveKeepsBoth()
+    {
+        const QByteArray listed = VaultRepositoryEnv::fixture("sync_camel.json");
+        m_env.server->setSyncAnswer(listed);
+        await(m_repo->sync());
+        std::optional<VaultItem> queued = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> online = await(m_repo->decryptFull(kActiveItem));
+        QVERIFY(queued && online);
+        const QString queuedBefore = queued->name;
+        const QString onlineBefore = online->name;
+        // The first update of the queued item never gets an answer: the server was out of reach.
+        auto putsOfQueued = std::make_shared<int>(0);
+        m_env.server->addRoute("PUT", "/api/ciphers/" + kLogin, [putsOfQueued](const TestHttpRequest &) {
+            TestHttpResponse answer = TestHttpResponse::json(200,
+                                                             R"({"object":"cipherDetails","id":")" + kLogin.toLatin1()
+                                                                 + R"(","revisionDate":"2025-01-01T00:00:00.000Z"})");
+            answer.drop = ++*putsOfQueued == 1;
+            return answer;
+        });
+        queued->name = QStringLiteral("queued on the train");
+        online->name = QStringLiteral("saved online");
+        QCoro::Task<void> queuing = m_repo->saveCipher(*queued);
+        QCoro::Task<void> saving = m_repo->saveCipher(*online);
+        await(std::move(queuing));
+        await(std::move(saving));
+
+        const QList<QueuedWrite> waiting = await(m_env.cache->loadWriteQueue());
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting[0].cipherId, kLogin);
+        QCOMPARE(await(m_env.crypto->decryptString(waiting[0].payload.value("name").toString())),
+                 std::optional<QString>(queued->name));
+
+        await(m_repo->sync());
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        const auto namesSent = [this](const QString &id) {
+            QStringList names;
+            for (const TestHttpRequest &put : m_env.server->matching("PUT", "/api/ciphers/" + id))
+                names.append(
+                    await(m_env.crypto->decryptString(put.json().object().value("name").toString())).value_or("?"));
+            return names;
+        };
+        const QList<TestHttpRequest> putsOfA = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
+        QVERIFY(putsOfA.size() >= 2);
+        QCOMPARE(namesSent(kLogin), QStringList(putsOfA.size(), queued->name));
+        QCOMPARE(putsOfA.last().json().object().value("lastKnownRevisionDate").toString(), revisionIn(listed, kLogin));
+        QCOMPARE(namesSent(kActiveItem), QStringList{online->name});
+        QCOMPARE(m_env.server->matching("PUT", "/api/ciphers/" + kActiveItem)[0].json().object().value(
+                     "lastKnownRevisionDate"),
+                 revisionIn(listed, kActiveItem));
+        const QJsonObject heldOnline = m_env.server->storedCiphers().value(kActiveItem);
+        QCOMPARE(await(m_env.crypto->decryptString(heldOnline.value("name").toString())),
+                 std::optional<QString>(online->name));
+        QVERIFY(!namesSent(kLogin).contains(queuedBefore) && !namesSent(kActiveItem).contains(onlineBefore));
+    }
+
     // A sync whose answer was made before a save and arrives after it does not put the old value
     // back, on screen nor in the offline copy; the next sync takes the server's value.
     void staleSyncAnswerDoesNotUndoASave()
@@ -953,6 +1013,64 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
     }
 
+    // A change queued offline whose outbox was then deleted or damaged cannot be sent: the next
+    // sync tells the user which item lost it, by the name the vault then shows (the change's own
+    // offline, the server's once online), once; a change delivered is never told as lost.
+    void aLostQueuedChangeIsToldByName_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("outbox deleted, offline") << false << false;
+        QTest::newRow("outbox deleted, online") << false << true;
+        QTest::newRow("outbox damaged, offline") << true << false;
+        QTest::newRow("outbox damaged, online") << true << true;
+    }
+    void aLostQueuedChangeIsToldByName()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, online);
+        await(m_repo->sync());
+        std::optional<VaultItem> lost = await(m_repo->decryptFull(kLogin));
+        std::optional<VaultItem> delivered = await(m_repo->decryptFull(kActiveItem));
+        QVERIFY(lost && delivered);
+        const QString listedName = lost->name;
+        serverDown();
+        delivered->name = QStringLiteral("delivered before the loss");
+        await(m_repo->saveCipher(*delivered));
+        QVERIFY(m_env.server->restart());
+        QVERIFY(!await(m_repo->sync()).isOffline);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        serverDown();
+        lost->name = QStringLiteral("edited on the train");
+        await(m_repo->saveCipher(*lost));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+
+        m_repo.reset();
+        m_env.cache.reset();
+        if (damaged) {
+            QFile file(VaultCacheService::outboxPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(100, '\xA5'));
+        } else {
+            QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
+        }
+        m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+        newRepository();
+        if (online)
+            QVERIFY(m_env.server->restart());
+        const SyncResult told = await(m_repo->sync());
+        QCOMPARE(told.isOffline, !online);
+        const QString shownName = online ? listedName : lost->name;
+        QCOMPARE(told.notices, QStringList{SyncNotice::make(QStringLiteral("outbox_change_lost"), shownName)});
+        QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kLogin), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QVERIFY(await(m_repo->sync()).notices.isEmpty());
+        // Saved again, the change waits in the new outbox.
+        serverDown();
+        await(m_repo->saveCipher(*lost));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+    }
+
     // A 200 that is not the server's answer (a network's sign-in page) delivers nothing: an item's
     // update or creation stays pending for the next sync, and every change fails with the code
     // the user reads.
@@ -975,6 +1093,18 @@ private Q_SLOTS:
                                 << 0;
         QTest::newRow("bulk trash") << "bulkSoftDelete" << QByteArray("PUT") << QStringLiteral("/api/ciphers/delete")
                                     << lost << 0;
+        QTest::newRow("folder create") << "createFolder" << QByteArray("POST") << QStringLiteral("/api/folders") << lost
+                                       << 0;
+        QTest::newRow("folder rename") << "renameFolder" << QByteArray("PUT") << "/api/folders/" + kFolder << lost << 0;
+        QTest::newRow("folder delete") << "deleteFolder" << QByteArray("DELETE") << "/api/folders/" + kFolder << lost
+                                       << 0;
+        QTest::newRow("collection delete")
+            << "deleteCollection" << QByteArray("DELETE")
+            << QStringLiteral("/api/organizations/%1/collections/%2").arg(kOrg, kCollection) << lost << 0;
+        QTest::newRow("attachment upload")
+            << "uploadAttachment" << QByteArray("POST") << "/api/ciphers/" + kActiveItem + "/attachment" << lost << 0;
+        QTest::newRow("attachment delete") << "deleteAttachment" << QByteArray("DELETE")
+                                           << "/api/ciphers/" + kActiveItem + "/attachment/att-x" << lost << 0;
     }
     void aChangeAnsweredByAPageIsNotDelivered()
     {
@@ -992,9 +1122,13 @@ private Q_SLOTS:
         QCOMPARE(await(m_env.cache->countPendingWrites()), pending);
         if (op == "saveCipher")
             QCOMPARE(await(m_env.cache->loadWriteQueue()).value(0).cipherId, kActiveItem);
-        // Nothing was taken for done: the offline copy shows the items as they were.
-        if (pending == 0)
-            QCOMPARE(offlineStart().shells, before.shells);
+        // Nothing was taken for done: the offline copy shows the vault as it was.
+        if (pending == 0) {
+            const SyncResult after = offlineStart();
+            QCOMPARE(after.shells, before.shells);
+            QCOMPARE(after.folders, before.folders);
+            QCOMPARE(after.collections, before.collections);
+        }
     }
 
     // A queued update answered by something else stays queued; the server's own answer delivers it.

@@ -45,6 +45,10 @@ private Q_SLOTS:
         QTest::newRow("removal: empty 200") << C::Removal << QByteArray() << QByteArray() << c1 << true;
         QTest::newRow("removal: empty with JSON type") << C::Removal << json << QByteArray() << c1 << true;
         QTest::newRow("removal: the item's record") << C::Removal << json << QByteArray(R"({"id":"c1"})") << c1 << true;
+        QTest::newRow("removal: the item's record under \"cipher\"")
+            << C::Removal << json << QByteArray(R"({"cipher":{"id":"c1"},"object":"x"})") << c1 << true;
+        QTest::newRow("removal: another item under \"Cipher\"")
+            << C::Removal << json << QByteArray(R"({"Cipher":{"Id":"c2"}})") << c1 << false;
         QTest::newRow("removal: another item's record")
             << C::Removal << json << QByteArray(R"({"id":"c2"})") << c1 << false;
         QTest::newRow("removal: HTML page") << C::Removal << html << page << c1 << false;

@@ -12,6 +12,7 @@
 #include "features/favicon/domain/favicon_url.h"
 #include "features/favicon/presentation/favicon_images.h"
 #include "features/favicon/presentation/list_favicon_feed.h"
+#include "features/vault/domain/sync_notice.h"
 #include "features/vault/presentation/list/item_list_delegate.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_row_actions.h"
@@ -429,8 +430,8 @@ void ListPanel::render(const VaultPageView &view)
     if (l) {
         m_pendingText->setText(l->vaultPendingWrites(view.pendingWriteCount));
         QStringList notices;
-        for (const QString &code : view.syncNotices)
-            notices.append(failureTextOfCode(*l, code));
+        for (const QString &notice : view.syncNotices)
+            notices.append(failureTextOfCode(*l, SyncNotice::codeOf(notice), SyncNotice::detailOf(notice)));
         m_noticeText->setText(notices.join(QLatin1Char('\n')));
         m_selectedCount->setText(l->bulkSelected(int(view.selection.bulkSelectedIds.size())));
         m_compactButton->setToolTip(m_compact ? l->vaultViewExpanded() : l->vaultViewCompact());
