@@ -58,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QString, logged);
         StandaloneTestEnv env;
-        awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+        awaitTask(env.auth().createVault(kLocalVaultPassword));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});

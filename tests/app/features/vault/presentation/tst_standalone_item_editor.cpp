@@ -62,7 +62,7 @@ private:
 void TestStandaloneItemEditor::initTestCase()
 {
     m_env = std::make_unique<StandaloneTestEnv>();
-    awaitTask(m_env->auth().createVault(kPassword), 30000);
+    awaitTask(m_env->auth().createVault(kPassword));
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(m_env->vaultState()));
 }
 
@@ -99,7 +99,7 @@ void TestStandaloneItemEditor::editFromTheDetailSavesLocally()
     QVERIFY(renamed.first().favorite);
     // And in the database: a fresh read gives the same key.
     env.vault().lock();
-    awaitTask(env.auth().login(kPassword), 30000);
+    awaitTask(env.auth().login(kPassword));
     QCOMPARE(itemsNamed(env, QStringLiteral("deploy key")).first().sshKey, stored.sshKey);
 }
 
