@@ -491,7 +491,7 @@ private Q_SLOTS:
         desktop.exportDialog->target = env.dir.filePath(QStringLiteral("export.csv"));
         desktop.backupDialogs->target = env.dir.filePath(QStringLiteral("backup.db"));
         env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
-        awaitTask(env.auth().createVault(QStringLiteral("correct horse")), 30000);
+        awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});

@@ -235,10 +235,10 @@ private:
 
     QString fill(std::optional<QString> username, std::optional<QString> password)
     {
-        return fillOutcomeText(awaitTask(m_plugin->service().fill(FillCredentials{username, password}), 30000));
+        return fillOutcomeText(awaitTask(m_plugin->service().fill(FillCredentials{username, password})));
     }
 
-    bool hasPermission() { return awaitTask(m_plugin->service().hasPermission(), 30000); }
+    bool hasPermission() { return awaitTask(m_plugin->service().hasPermission()); }
 
     qint64 previousPid()
     {
@@ -337,7 +337,7 @@ private Q_SLOTS:
         startTarget(QStringLiteral("both"));
         QVERIFY(!hasPermission());
         QCOMPARE(fill("ann", "pw"), QStringLiteral("noPermission"));
-        awaitTask(m_plugin->service().requestPermission(), 30000);
+        awaitTask(m_plugin->service().requestPermission());
         QVERIFY(hasPermission());
         QCOMPARE(targetFields().value("user").toString(), QString());
     }
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QFETCH(int, tabs);
         QFETCH(QString, focus);
         if (!hasPermission())
-            awaitTask(m_plugin->service().requestPermission(), 30000);
+            awaitTask(m_plugin->service().requestPermission());
         startTarget(variant);
         QCOMPARE(fill(username, password), reply);
         // Asked at once: the reply came only after the last key had reached the X server.

@@ -315,7 +315,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
                            dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
     env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
     env.preferences->setValue("sv_server_internal_url", server.baseUrl());
-    (void)awaitTask(env.auth().createVault(kLocalVaultPassword), 60000);
+    (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
     (void)awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
     QWidget root;
     LocalizationScope scope(&root, shot.language, {shot.language});

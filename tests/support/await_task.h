@@ -11,16 +11,15 @@
 #include <stdexcept>
 #include <type_traits>
 
-// For a task that cannot hang (a computation, a local server whose client has deadlines of its
-// own), whose time depends only on how loaded the machine is: awaitTask then waits as long as it
-// takes, and the test runner's own time limit stays the net for a real fault.
+// How long a task takes depends on how loaded the machine is (a key derivation beside seven other
+// test programs takes many times its quiet figure), so by default awaitTask waits as long as it
+// takes: the test runner's own time limit is the net for a task that really hangs.
 inline constexpr int kNoTimeLimit = -1;
 
 // Runs the event loop until `task` ends and gives its result or rethrows its exception
-// (QCoro::waitFor of QCoro 0.8 hangs on exceptions). Throws after `timeoutMs` (kNoTimeLimit:
-// never).
+// (QCoro::waitFor of QCoro 0.8 hangs on exceptions). Throws after `timeoutMs` when one is given.
 template<typename T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+T awaitTask(QCoro::Task<T> task, int timeoutMs = kNoTimeLimit)
 {
     using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
     std::optional<Stored> result;

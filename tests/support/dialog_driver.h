@@ -8,7 +8,9 @@
 #include <functional>
 
 // Runs `act` on the next visible modal dialog of that object name (any name when empty) once it
-// is shown: the code under test waits in the dialog's own event loop meanwhile.
+// is shown and has become the active window, as a user meets it: the focus its code gives a field
+// only shows once the window is active, which on a busy machine comes some turns after the show.
+// The code under test waits in the dialog's own event loop meanwhile.
 inline void whenDialogShows(const QString &objectName, std::function<void(QDialog *)> act)
 {
     auto *poll = new QTimer;
@@ -16,7 +18,8 @@ inline void whenDialogShows(const QString &objectName, std::function<void(QDialo
     QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, act] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDialog *>(widget);
-            if (dialog && dialog->isVisible() && (objectName.isEmpty() || dialog->objectName() == objectName)) {
+            if (dialog && dialog->isVisible() && dialog->isActiveWindow()
+                && (objectName.isEmpty() || dialog->objectName() == objectName)) {
                 poll->stop();
                 poll->deleteLater();
                 act(dialog);

@@ -37,8 +37,8 @@ bool VaultRepositoryEnv::start(const QString &dataDir)
     auto preferences = std::make_shared<PreferencesStore>(dataDir + "/prefs.ini");
     pointOutsideServicesAtClosedPort(*preferences);
     storage = std::make_shared<SecureStorageService>(preferences, keychain);
-    awaitTask(storage->saveTokens("access-0", "refresh-0"), 60000);
-    dbCrypto = awaitTask(buildDbCryptoService(*storage), 60000);
+    awaitTask(storage->saveTokens("access-0", "refresh-0"));
+    dbCrypto = awaitTask(buildDbCryptoService(*storage));
     cache = std::make_unique<VaultCacheService>(*dbCrypto);
     crypto = std::make_unique<VaultCryptoService>();
     crypto->setMasterKey(SecureBytes::fromByteArray(

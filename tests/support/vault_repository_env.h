@@ -25,7 +25,7 @@ class VaultSyncStore;
 template<typename T>
 T await(QCoro::Task<T> &&task)
 {
-    return awaitTask(std::move(task), 60000);
+    return awaitTask(std::move(task));
 }
 
 // The three parts of a repository over the same services, each to be tested on its own.

@@ -2,6 +2,7 @@
 #include "platform/program/program_runner.h"
 #include "support/await_task.h"
 #include "support/stub_program_runner.h"
+#include "support/patient_program_runner.h"
 #include "test_main/olvarin_test.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ private Q_SLOTS:
         qunsetenv("XDG_SESSION_DESKTOP");
         qunsetenv("GNOME_DESKTOP_SESSION_ID");
 
-        SystemProgramRunner runner;
+        PatientProgramRunner runner;
         XdgUriOpener opener(runner);
         QCOMPARE(awaitTask(opener.defaultHandler(QStringLiteral("anydesk"))), QStringLiteral("anydesk.desktop"));
         QCOMPARE(awaitTask(opener.defaultHandler(QStringLiteral("teamviewer"))), QString());

@@ -14,7 +14,7 @@ namespace {
 QString failureCode(QCoro::Task<ProgramResult> task)
 {
     try {
-        awaitTask(std::move(task), 20000);
+        awaitTask(std::move(task));
     } catch (const PlatformError &error) {
         return error.code();
     }

@@ -14,7 +14,7 @@ template<typename T>
 std::optional<HttpException> httpFailureOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task), 30000);
+        awaitTask(std::move(task));
     } catch (const HttpException &error) {
         return error;
     }

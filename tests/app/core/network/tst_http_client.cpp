@@ -237,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(server.written());
         QThread::msleep(200);
 
-        const QByteArray received = awaitTask(std::move(download), kNoTimeLimit);
+        const QByteArray received = awaitTask(std::move(download));
         QCOMPARE(received.size(), body.size());
         QVERIFY(received == body);
     }

@@ -36,7 +36,7 @@ struct DetectionEnv
                     return std::shared_ptr<AppDetectionService>(&detection, [](AppDetectionService *) {});
                 })};
     }
-    AppInstallStatus detect(const QString &scheme) { return awaitTask(detection.detect(scheme), 20000); }
+    AppInstallStatus detect(const QString &scheme) { return awaitTask(detection.detect(scheme)); }
     QString install(const QString &relative)
     {
         const QString path = installs.filePath(relative);
@@ -97,7 +97,7 @@ private Q_SLOTS:
         ticker.start(100);
         QElapsedTimer clock;
         clock.start();
-        const AppInstallStatuses statuses = awaitTask(container.future(appInstallStatusProvider), 20000);
+        const AppInstallStatuses statuses = awaitTask(container.future(appInstallStatusProvider));
         const qint64 took = clock.elapsed();
         QVERIFY2(took >= 2900 && took < 6000, qPrintable(QString::number(took)));
         QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));

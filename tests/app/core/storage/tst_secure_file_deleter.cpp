@@ -74,8 +74,8 @@ private Q_SLOTS:
         LogCapture capture;
         QCoro::Task<bool> first = SecureFileDeleter::deleteFile(path("copy"), 3);
         QCoro::Task<bool> second = SecureFileDeleter::removeFile(path("copy"), 3);
-        QVERIFY(awaitTask(std::move(second), kNoTimeLimit));
-        QVERIFY(awaitTask(std::move(first), kNoTimeLimit));
+        QVERIFY(awaitTask(std::move(second)));
+        QVERIFY(awaitTask(std::move(first)));
         QCOMPARE(capture.text(), QString());
         QVERIFY(!QFileInfo::exists(path("copy")));
     }

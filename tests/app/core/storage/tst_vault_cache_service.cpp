@@ -24,7 +24,7 @@ namespace {
 template<typename T>
 T await(QCoro::Task<T> &&task)
 {
-    return awaitTask(std::move(task), 60000);
+    return awaitTask(std::move(task));
 }
 
 // Runs the sqlite3 tool on a file (the cache file unless told); its standard output, trimmed.

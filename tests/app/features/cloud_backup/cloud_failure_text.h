@@ -10,7 +10,7 @@ template<typename T>
 QString cloudFailureText(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task), 20000);
+        awaitTask(std::move(task));
     } catch (const std::exception &e) {
         return displayTextOf(e);
     }

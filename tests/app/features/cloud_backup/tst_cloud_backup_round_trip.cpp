@@ -63,7 +63,7 @@ struct RoundTripFixture
                                   })});
         scope = std::make_unique<LocalizationScope>(&root, QStringLiteral("en"), QStringList{QStringLiteral("en")});
         env->preferences->setValue("sv_vault_mode", kVaultModeStandalone);
-        awaitTask(env->auth().createVault(kVaultPassword), 30000);
+        awaitTask(env->auth().createVault(kVaultPassword));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
         auto *vaultPage = new StandaloneVaultPage(*env->container, &root);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(f.snack(QStringLiteral("Vault restored successfully")), QStringLiteral("Vault restored successfully"));
         QVERIFY(std::holds_alternative<StandaloneVaultLocked>(f.env->vaultState()));
         QVERIFY(std::holds_alternative<StandaloneAuthIdle>(f.env->authState()));
-        awaitTask(f.env->auth().login(kVaultPassword), 30000);
+        awaitTask(f.env->auth().login(kVaultPassword));
         QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
     }
 

@@ -200,7 +200,7 @@ void TestOAuthCloudProviders::signInUsesPkceAndNoSecret()
     auto provider = f.provider(type);
     QVERIFY(!awaitTask(provider->isAuthenticated()));
 
-    awaitTask(provider->authenticate(), 20000);
+    awaitTask(provider->authenticate());
 
     QCOMPARE(f.browser.opened.size(), 1);
     const QUrlQuery authorize(f.browser.opened.first());

@@ -185,7 +185,7 @@ private Q_SLOTS:
             awaitTask(other.writeVaultMeta(QStringLiteral("other-salt"), QStringLiteral("other-verifier"), {}));
             awaitTask(other.close());
         }
-        awaitTask(device.env.container->read(standaloneBackupServiceProvider).restoreFromFile(backup), 30000);
+        awaitTask(device.env.container->read(standaloneBackupServiceProvider).restoreFromFile(backup));
         QVERIFY(databaseFiles().contains(QStringLiteral("standalone_vault.db.bak")));
         // Whole copies that an interrupted restore and upload left, and a file that is not one.
         const QString dbPath = StandaloneVaultDb::defaultPath();

@@ -65,7 +65,7 @@ struct StandaloneImportEnv : StandaloneTestEnv
     {
         awaitTask(container->future(vaultModeProvider));
         if (unlock)
-            awaitTask(auth().createVault(QStringLiteral("correct horse")), 30000);
+            awaitTask(auth().createVault(QStringLiteral("correct horse")));
     }
     static std::vector<Override> withMode(std::vector<Override> extra)
     {

@@ -171,7 +171,7 @@ private Q_SLOTS:
         StandaloneTestEnv env;
         env.preferences->setValue(QStringLiteral("sv_vault_mode"), QStringLiteral("standalone"));
         awaitTask(env.storage->saveBreachRangeApiUrl(range.baseUrl()));
-        awaitTask(env.auth().createVault(QStringLiteral("correct horse")), 30000);
+        awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         const auto login = [&](const QString &name, const QString &password,
                                std::optional<QDateTime> expiresAt = std::nullopt) {
             VaultItem item = standaloneTestItem(name);
@@ -193,7 +193,7 @@ private Q_SLOTS:
                     env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::SecureNote)));
         }
         env.vault().lock();
-        awaitTask(env.auth().login(QStringLiteral("correct horse")), 30000);
+        awaitTask(env.auth().login(QStringLiteral("correct horse")));
         QVERIFY(env.loaded().hasMore);
         awaitTask(env.container->future(vaultModeProvider));
 

@@ -78,10 +78,10 @@ private Q_SLOTS:
         awaitTask(env->signIn.storage->saveStandaloneSalt(salt));
         QVERIFY(!awaitTask(env->gate().verifyPassword(QStringLiteral("local secret")))); // verifier still missing
         awaitTask(env->signIn.storage->saveStandaloneVerifier(verifier));
-        QVERIFY(awaitTask(env->gate().verifyPassword(QStringLiteral("local secret")), 30000));
-        QVERIFY(!awaitTask(env->gate().verifyPassword(QStringLiteral("local secret ")), 30000));
+        QVERIFY(awaitTask(env->gate().verifyPassword(QStringLiteral("local secret"))));
+        QVERIFY(!awaitTask(env->gate().verifyPassword(QStringLiteral("local secret "))));
         // The server's password means nothing to the local vault.
-        QVERIFY(!awaitTask(env->gate().verifyPassword(QStringLiteral("correct horse")), 30000));
+        QVERIFY(!awaitTask(env->gate().verifyPassword(QStringLiteral("correct horse"))));
     }
 
     // A vault file made with other key-derivation costs is checked with the file's own costs.

@@ -40,7 +40,7 @@ struct SectionFixture
         env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
         if (!serverUrl.isEmpty())
             env.preferences->setValue("sv_server_internal_url", serverUrl);
-        awaitTask(env.auth().createVault(kPassword), 30000);
+        awaitTask(env.auth().createVault(kPassword));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
         vaultPage = new StandaloneVaultPage(*env.container, &root);
@@ -130,7 +130,7 @@ void TestLocalVaultSection::backupThenRestoreLocksTheVault()
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(f.env.vaultState()));
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(f.env.authState()));
 
-    awaitTask(f.env.auth().login(kPassword), 30000);
+    awaitTask(f.env.auth().login(kPassword));
     QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
 }
 
@@ -160,7 +160,7 @@ void TestLocalVaultSection::restoreOfANonVaultShowsTheErrorAndKeepsTheVault()
     QVERIFY(bar->isError());
     QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
     f.env.vault().lock();
-    awaitTask(f.env.auth().login(kPassword), 30000);
+    awaitTask(f.env.auth().login(kPassword));
     QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
 }
 

@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/fake_which.h"
 #include "support/test_storage.h"
+#include "support/patient_program_runner.h"
 #include "test_main/olvarin_test.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ struct CardEnv
 {
     FakeWhich which;
     TestStorage storage;
-    SystemProgramRunner runner;
+    PatientProgramRunner runner;
     QTemporaryDir installs;
     AppDetectionService detection{
         *storage.storage, runner, {{QStringLiteral("anydesk"), {installs.filePath("anydesk")}}}};
@@ -52,7 +53,7 @@ struct CardEnv
     }
     void settle()
     {
-        awaitTask(container->future(appInstallStatusProvider), 20000);
+        awaitTask(container->future(appInstallStatusProvider));
         QCoreApplication::processEvents();
     }
     QWidget *row(const QString &scheme) const { return card->findChild<QWidget *>(QStringLiteral("appRow_") + scheme); }

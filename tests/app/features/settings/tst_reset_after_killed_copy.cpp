@@ -177,8 +177,7 @@ struct KilledCopy
     {
         const bool backup = operation == QLatin1String("backup");
         QCOMPARE(env->container->read(standaloneVaultDbProvider).dbPath(), dbPath);
-        awaitTask(env->container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"),
-                  kNoTimeLimit);
+        awaitTask(env->container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"));
         env->container->read(standaloneVaultNotifierProvider.notifier).lock();
         awaitTask(env->container->read(standaloneVaultDbProvider).close());
         // A backup copies this vault; a restore reads a large backup of it, while the vault stays
@@ -286,7 +285,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(env.store.preferences->keys().isEmpty(), 60000);
         QTRY_VERIFY2(!guard, "the reset reported a failure");
         if (startUp)
-            awaitTask(std::move(*startUp), kNoTimeLimit);
+            awaitTask(std::move(*startUp));
         QCOMPARE(copiesIn(killed.copyFolder(true)), QStringList());
         QCOMPARE(copiesIn(QFileInfo(killed.dbPath).absolutePath()), QStringList());
         QVERIFY(!QFile::exists(killed.dbPath));
@@ -313,11 +312,11 @@ private Q_SLOTS:
         }
         rememberBackupCopy(*killed.preferences(), notACopy);
 
-        awaitTask(killed.startUpCleanUp(), kNoTimeLimit);
+        awaitTask(killed.startUpCleanUp());
         QCOMPARE(copiesIn(killed.copyFolder(true)), killed.left);
 
         killed.ageCopies();
-        awaitTask(killed.startUpCleanUp(), kNoTimeLimit);
+        awaitTask(killed.startUpCleanUp());
         QCOMPARE(copiesIn(killed.copyFolder(true)), QStringList());
         QVERIFY(QFile::exists(notACopy));
         QVERIFY(QFile::exists(killed.dbPath));

@@ -165,7 +165,7 @@ private Q_SLOTS:
         const QString dbPath = vaultDir.filePath("standalone_vault.db");
         auto db = std::make_shared<StandaloneVaultDb>(dbPath);
         SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {standaloneVaultDbProvider.overrideWithValue(db)});
-        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"), 30000);
+        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"));
         awaitTask(env.container->read(standaloneVaultNotifierProvider.notifier).saveItem(login()));
         QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.container->read(standaloneVaultNotifierProvider)));
         for (const QString &companion : {dbPath + "-journal", dbPath + ".bak"}) {
@@ -215,7 +215,7 @@ private Q_SLOTS:
         const QString dbPath = vaultDir.filePath("standalone_vault.db");
         auto db = std::make_shared<StandaloneVaultDb>(dbPath);
         SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {standaloneVaultDbProvider.overrideWithValue(db)});
-        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"), 30000);
+        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"));
         const QString restoreCopy = standaloneVaultCopyPath(dbPath);
         const QString uploadCopy = standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath));
         const QStringList left{restoreCopy, uploadCopy, uploadCopy + "-journal"};

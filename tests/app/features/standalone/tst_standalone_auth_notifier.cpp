@@ -43,7 +43,7 @@ void TestStandaloneAuthNotifier::loginWithoutVault()
 void TestStandaloneAuthNotifier::createStoresSaltVerifierAndMode()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.vaultState()));
     const QString salt = env.setting("standalone_salt").value_or(QString());
@@ -51,7 +51,7 @@ void TestStandaloneAuthNotifier::createStoresSaltVerifierAndMode()
     const QString verifier = env.setting("standalone_verifier").value_or(QString());
     QCOMPARE(verifier.size(), 44);
     QCOMPARE(env.setting("vault_mode"), QStringLiteral("standalone"));
-    QCOMPARE(awaitTask(StandaloneCrypto::verifyPassword(verifier, kLocalVaultPassword, salt), 30000), true);
+    QCOMPARE(awaitTask(StandaloneCrypto::verifyPassword(verifier, kLocalVaultPassword, salt)), true);
     const StandaloneVaultMeta meta = awaitTask(env.db->readVaultMeta());
     QCOMPARE(meta.salt, salt);
     QCOMPARE(meta.verifier, verifier);
@@ -60,9 +60,9 @@ void TestStandaloneAuthNotifier::createStoresSaltVerifierAndMode()
 void TestStandaloneAuthNotifier::wrongPasswordDropsKeys()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
-    awaitTask(env.auth().login(kLocalVaultPassword + QStringLiteral("!")), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword + QStringLiteral("!")));
     QCOMPARE(authError(env), QStringLiteral("wrong_password"));
     QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.vaultState()));
     try {
@@ -78,11 +78,11 @@ void TestStandaloneAuthNotifier::wrongPasswordDropsKeys()
 void TestStandaloneAuthNotifier::lockThenLoginAgain()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("kept"))));
     env.vault().lock();
     QVERIFY(std::holds_alternative<StandaloneAuthIdle>(env.authState()));
-    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword));
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
     QCOMPARE(env.loaded().items.first().name, QStringLiteral("kept"));
 }
@@ -90,24 +90,24 @@ void TestStandaloneAuthNotifier::lockThenLoginAgain()
 void TestStandaloneAuthNotifier::createOverExistingVault()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("old"))));
     const auto oldSalt = env.setting("standalone_salt");
     env.vault().lock();
-    awaitTask(env.auth().createVault(QStringLiteral("new password")), 30000);
+    awaitTask(env.auth().createVault(QStringLiteral("new password")));
     QVERIFY(env.setting("standalone_salt") != oldSalt);
     const StandaloneVaultLoaded s = env.loaded();
     QCOMPARE(s.totalCount, 1);
     QVERIFY(s.items.isEmpty());
     env.vault().lock();
-    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword));
     QCOMPARE(authError(env), QStringLiteral("wrong_password"));
 }
 
 void TestStandaloneAuthNotifier::restoredFileOpensWithItsPassword()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("from backup"))));
     env.vault().lock();
 
@@ -115,7 +115,7 @@ void TestStandaloneAuthNotifier::restoredFileOpensWithItsPassword()
     StandaloneTestEnv fresh;
     awaitTask(env.db->close());
     QVERIFY(QFile::copy(env.dbPath(), fresh.dbPath()));
-    awaitTask(fresh.auth().login(kLocalVaultPassword), 30000);
+    awaitTask(fresh.auth().login(kLocalVaultPassword));
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(fresh.authState()));
     QCOMPARE(fresh.loaded().items.first().name, QStringLiteral("from backup"));
     QCOMPARE(fresh.setting("standalone_salt"), env.setting("standalone_salt"));
@@ -125,7 +125,7 @@ void TestStandaloneAuthNotifier::restoredFileOpensWithItsPassword()
 void TestStandaloneAuthNotifier::unreadableDatabaseIsAnError()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
     awaitTask(env.db->close());
     {
@@ -133,7 +133,7 @@ void TestStandaloneAuthNotifier::unreadableDatabaseIsAnError()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(4096, 'x'));
     }
-    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword));
     QCOMPARE(authError(env), QStringLiteral("vault_unreadable"));
     QVERIFY(std::holds_alternative<StandaloneVaultError>(env.vaultState()));
     QVERIFY(!env.crypto().isUnlocked());

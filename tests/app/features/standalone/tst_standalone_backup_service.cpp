@@ -57,7 +57,7 @@ void runSql(const QString &path, const char *sql)
 QString failureOf(QCoro::Task<> task)
 {
     try {
-        awaitTask(std::move(task), 30000);
+        awaitTask(std::move(task));
     } catch (const CodedException &e) {
         return e.code();
     }
@@ -67,7 +67,7 @@ QString failureOf(QCoro::Task<> task)
 QString failureOf(QCoro::Task<QString> task)
 {
     try {
-        awaitTask(std::move(task), 30000);
+        awaitTask(std::move(task));
     } catch (const CodedException &e) {
         return e.code();
     }
@@ -189,7 +189,7 @@ private:
     // A vault with "alpha" and "beta", unlocked.
     void createVault(StandaloneTestEnv &env)
     {
-        awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+        awaitTask(env.auth().createVault(kLocalVaultPassword));
         QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
@@ -198,7 +198,7 @@ private:
     QStringList namesAfterSignIn(StandaloneTestEnv &env, const QString &password = kLocalVaultPassword)
     {
         env.vault().lock();
-        awaitTask(env.auth().login(password), 30000);
+        awaitTask(env.auth().login(password));
         if (!std::holds_alternative<StandaloneAuthDone>(env.authState()))
             return {QStringLiteral("<not signed in>")};
         awaitTask(env.vault().ensureAllLoaded());
@@ -226,7 +226,7 @@ void TestStandaloneBackupService::backupThenRestoreGivesBackTheBackedUpItems()
     const QString backupPath = env.dir.filePath("olvarin_backup.db");
     writeFile(backupPath, "an older file that the backup replaces");
     dialogs.target = backupPath;
-    QCOMPARE(awaitTask(service.backup(), 30000), backupPath);
+    QCOMPARE(awaitTask(service.backup()), backupPath);
     QCOMPARE(QFile::permissions(backupPath) & 0x0777, QFile::ReadUser | QFile::WriteUser);
 
     // The vault changes after the backup, and stays open while the file is restored.
@@ -237,7 +237,7 @@ void TestStandaloneBackupService::backupThenRestoreGivesBackTheBackedUpItems()
     const QByteArray changedDigest = fileDigest(env.dbPath());
 
     dialogs.source = backupPath;
-    awaitTask(service.restore(), 30000);
+    awaitTask(service.restore());
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
 
     // The replaced vault is kept beside it, whole; no temporary copy is left.
@@ -279,7 +279,7 @@ void TestStandaloneBackupService::restoreRefusesFilesThatAreNotAVault()
 
     const QString goodCopy = env.dir.filePath("good.db");
     dialogs.target = goodCopy;
-    awaitTask(service.backup(), 30000);
+    awaitTask(service.backup());
     QFile good(goodCopy);
     QVERIFY(good.open(QIODevice::ReadOnly));
     const QByteArray bytes = good.readAll();
@@ -361,14 +361,14 @@ void TestStandaloneBackupService::backupOpensWithItsPasswordAlone()
         createVault(f.env);
         backupPath = keep.filePath("olvarin_backup.db");
         f.dialogs.target = backupPath;
-        awaitTask(f.service.backup(), 30000);
+        awaitTask(f.service.backup());
     }
 
     // Another installation: its own vault with another password, then the backup restored over it.
     BackupFixture other;
-    awaitTask(other.env.auth().createVault(QStringLiteral("another password")), 30000);
+    awaitTask(other.env.auth().createVault(QStringLiteral("another password")));
     other.dialogs.source = backupPath;
-    awaitTask(other.service.restore(), 30000);
+    awaitTask(other.service.restore());
 
     QCOMPARE(namesAfterSignIn(other.env, QStringLiteral("another password")), QStringList{"<not signed in>"});
     QCOMPARE(namesAfterSignIn(other.env), (QStringList{"alpha", "beta"}));
@@ -409,7 +409,7 @@ void TestStandaloneBackupService::backupRecordsItsCopyWhileWritingIt()
     StandaloneBackupService watched(*env.db, dialogs, watching, *env.preferences);
 
     dialogs.target = env.dir.filePath("backup.db");
-    QCOMPARE(awaitTask(watched.backup(), 30000), env.dir.filePath("backup.db"));
+    QCOMPARE(awaitTask(watched.backup()), env.dir.filePath("backup.db"));
     dialogs.target = env.dir.filePath("missing/backup.db");
     QVERIFY(!failureOf(watched.backup()).isEmpty());
 
@@ -431,7 +431,7 @@ void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
     QCOMPARE(failureOf(service.snapshotForUpload()), QStringLiteral("local_vault_not_found"));
     createVault(env);
 
-    const QString snapshot = awaitTask(service.snapshotForUpload(), 30000);
+    const QString snapshot = awaitTask(service.snapshotForUpload());
     QCOMPARE(QFileInfo(snapshot).absolutePath(), QFileInfo(env.dbPath()).absolutePath());
     QVERIFY(snapshot != env.dbPath());
     QCOMPARE(QFile::permissions(snapshot) & 0x0777, QFile::ReadUser | QFile::WriteUser);
@@ -444,7 +444,7 @@ void TestStandaloneBackupService::snapshotForUploadRestoresFromADownloadedFile()
     QVERIFY(downloaded != snapshot);
     QVERIFY(QFile::rename(snapshot, downloaded));
 
-    awaitTask(service.restoreFromFile(downloaded), 30000);
+    awaitTask(service.restoreFromFile(downloaded));
     QCOMPARE(namesAfterSignIn(env), (QStringList{"alpha", "beta"}));
     QVERIFY(QFileInfo::exists(downloaded)); // the caller removes it
 
@@ -481,14 +481,14 @@ void TestStandaloneBackupService::restoreRefusedByTheDiskSaysWhy()
     createVault(env);
     const QString backupPath = env.dir.filePath("olvarin_backup.db");
     dialogs.target = backupPath;
-    awaitTask(service.backup(), 30000);
+    awaitTask(service.backup());
     const QByteArray before = fileDigest(env.dbPath());
 
     RefusingDiskRunner refusing(condition);
     StandaloneBackupService refused{*env.db, dialogs, refusing, *env.preferences};
     std::exception_ptr failure;
     try {
-        awaitTask(refused.restoreFromFile(backupPath), 30000);
+        awaitTask(refused.restoreFromFile(backupPath));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -48,8 +48,7 @@ class TestStandaloneMigrationService : public QObject
             awaitTask(service().migrate(email, password,
                                         [&calls](int done, int total) {
                                             calls.append({done, total});
-                                        }),
-                      60000);
+                                        }));
         } catch (const StandaloneMigrationFailed &e) {
             if (failure)
                 failure->emplace(e);
@@ -106,7 +105,7 @@ private Q_SLOTS:
             std::vector<Override>{dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
         awaitTask(m_env->storage->saveServerConfig(m_server->baseUrl(), QString()));
         awaitTask(m_env->container->future(serverConfigProvider));
-        awaitTask(m_env->auth().createVault(kLocalPassword), 30000);
+        awaitTask(m_env->auth().createVault(kLocalPassword));
         QVERIFY(std::holds_alternative<StandaloneAuthDone>(m_env->authState()));
     }
 

@@ -177,7 +177,7 @@ void TestStandalonePages::setupShowsFailureText()
 void TestStandalonePages::loginWrongPasswordClearedByTyping()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
     Shown<StandaloneLoginPage> ui(env);
     QTest::keyClicks(ui.field("passwordField"), QStringLiteral("wrong password"));
@@ -210,7 +210,7 @@ void TestStandalonePages::loginFieldKeepsEveryKeyAfterError()
     QFETCH(QString, language);
     QFETCH(QString, incorrect);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
     // Through the gate that shows the login page, as the application does.
     Shown<StandaloneAuthGate> ui(env, language);
@@ -273,7 +273,7 @@ void TestStandalonePages::entryPagesSpeakTheLanguage()
         QVERIFY(!ui.field("passwordField")->accessibleName().isEmpty());
         QVERIFY(!ui.field("confirmField")->accessibleName().isEmpty());
     }
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
     {
         Shown<StandaloneLoginPage> ui(env, language);
@@ -288,7 +288,7 @@ void TestStandalonePages::entryPagesSpeakTheLanguage()
 void TestStandalonePages::loginEmptyAndEyeButton()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
     Shown<StandaloneLoginPage> ui(env);
     ui.button("submitButton")->click();
@@ -331,7 +331,7 @@ void TestStandalonePages::formsStandOnTheCardsOfTheOtherScreens()
     };
     QColor fill;
     if (login) {
-        awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+        awaitTask(env.auth().createVault(kLocalVaultPassword));
         env.vault().lock();
         Shown<StandaloneLoginPage> ui(env);
         fill = cardFill(ui.page, ui.root);
@@ -348,7 +348,7 @@ void TestStandalonePages::formsStandOnTheCardsOfTheOtherScreens()
 void TestStandalonePages::loginSwitchToServer()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     env.vault().lock();
     QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), QStringLiteral("standalone"));
     Shown<StandaloneLoginPage> ui(env);

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         StandaloneTestEnv env;
         env.chooseLocalMode();
-        awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+        awaitTask(env.auth().createVault(kLocalVaultPassword));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});

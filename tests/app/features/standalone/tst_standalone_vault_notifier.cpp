@@ -31,7 +31,7 @@ int distinctNames(const QList<VaultItem> &items)
 // Creates a vault and fills its file with `count` logins named "item <n>", n = 0 first written.
 void createFilledVault(StandaloneTestEnv &env, int count)
 {
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     for (int i = 0; i < count; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
         item.id = QStringLiteral("id%1").arg(i);
@@ -84,7 +84,7 @@ void awaitWithHeldJobs(HeldWorkerRunner &runner, QCoro::Task<> task)
     QTimer pump;
     QObject::connect(&pump, &QTimer::timeout, [&runner] { runner.runAll(); });
     pump.start(0);
-    awaitTask(std::move(task), kNoTimeLimit);
+    awaitTask(std::move(task));
 }
 
 // Names of a vault made by createFilledVault, newest write first.
@@ -99,7 +99,7 @@ QStringList filledNames(int count)
 void relock(StandaloneTestEnv &env)
 {
     env.vault().lock();
-    awaitTask(env.auth().login(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().login(kLocalVaultPassword));
     QVERIFY(std::holds_alternative<StandaloneAuthDone>(env.authState()));
 }
 
@@ -174,7 +174,7 @@ void TestStandaloneVaultNotifier::unlockReadsFirstPageThenPages()
 void TestStandaloneVaultNotifier::emptyVault()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     const StandaloneVaultLoaded s = env.loaded();
     QVERIFY(s.items.isEmpty());
     QCOMPARE(s.totalCount, 0);
@@ -187,7 +187,7 @@ void TestStandaloneVaultNotifier::unreadableRowsNeverDuplicate()
     createFilledVault(env, 300);
     // Rows sealed under another key sit between readable ones.
     StandaloneCrypto foreign;
-    awaitTask(foreign.deriveKeys(QStringLiteral("other"), StandaloneCrypto::generateSaltHex()), 30000);
+    awaitTask(foreign.deriveKeys(QStringLiteral("other"), StandaloneCrypto::generateSaltHex()));
     for (int i = 0; i < 50; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("foreign %1").arg(i));
         item.id = QStringLiteral("foreign%1").arg(i);
@@ -269,7 +269,7 @@ void TestStandaloneVaultNotifier::savesAfterTheClockWentBack()
     auto zone = std::make_unique<ScopedTimeZone>(zoneBefore);
     StandaloneTestEnv env;
     env.clock->advance(std::chrono::milliseconds(env.clock->now().msecsTo(QDateTime::currentDateTimeUtc())));
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     const int count = StandaloneVaultNotifier::kPageSize + 50;
     for (int i = 0; i < count; ++i) {
         VaultItem item = standaloneTestItem(QStringLiteral("item %1").arg(i));
@@ -355,7 +355,7 @@ void TestStandaloneVaultNotifier::bulkWriteEndedByLockPublishesNothing()
         BulkWriteScope bulk(env.vault());
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("held"))));
         env.vault().lock();
-        awaitTask(env.auth().login(kLocalVaultPassword), 30000);
+        awaitTask(env.auth().login(kLocalVaultPassword));
         QCOMPARE(env.loaded().items.size(), 1); // written before the lock, read back from the file
     }
     // Nothing of the ended session is published on top of the new one.
@@ -401,7 +401,7 @@ void TestStandaloneVaultNotifier::largeBulkWriteReachesTheListInBatches()
             awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("more %1").arg(i))));
         QCOMPARE(env.loaded().items.size(), StandaloneVaultNotifier::kPageSize + kBatch);
         env.vault().lock();
-        awaitTask(env.auth().login(kLocalVaultPassword), 30000);
+        awaitTask(env.auth().login(kLocalVaultPassword));
         publications = 0;
     }
     QCOMPARE(publications, 0);

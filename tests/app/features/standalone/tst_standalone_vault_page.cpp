@@ -83,7 +83,7 @@ private Q_SLOTS:
 void TestStandaloneVaultPage::rowsReadAsTheyShowAndOpenForAssistiveTools()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     VaultItem mail = standaloneTestItem(QStringLiteral("mail"));
     mail.favorite = true;
     awaitTask(env.vault().saveItem(mail));
@@ -127,7 +127,7 @@ void TestStandaloneVaultPage::layoutByWidth()
     QFETCH(int, width);
     QFETCH(bool, wide);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.vaultState()));
     ShownPage shown(env, width);
     QCOMPARE(shown.page->isWide(), wide);
@@ -173,7 +173,7 @@ void TestStandaloneVaultPage::hiddenPasswordRevealAndCopy()
         clockProvider.overrideWithValue(env.clock),
         clipboardProvider.overrideWithValue(clipboard),
     }));
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     const QString password = QStringLiteral("abcdefghijklmnopqrstuvwxy"); // 25 characters
     VaultItem item = standaloneTestItem(QStringLiteral("mail"));
     item.login->password = password;
@@ -240,7 +240,7 @@ void deleteThroughDialog(QWidget *page)
 void TestStandaloneVaultPage::deleteAsksInTheDestructiveStyle()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
     ShownPage shown(env, 1000);
     QTRY_VERIFY(shown.page->findChild<QWidget *>("vaultDetailPanel")->isVisible());
@@ -252,7 +252,7 @@ void TestStandaloneVaultPage::deleteAsksInTheDestructiveStyle()
 void TestStandaloneVaultPage::narrowDetailFollowsTheItemAndClosesOnDelete()
 {
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
     ShownPage shown(env, 600);
     auto *list = shown.page->findChild<QListView *>("itemList");
@@ -288,7 +288,7 @@ void TestStandaloneVaultPage::idleLockFollowsTheAppSetting()
     StandaloneTestEnv env;
     if (minutes)
         awaitTask(env.storage->saveAutoLockMinutes(minutes));
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     ShownPage shown(env, 1000);
     QTRY_COMPARE(env.vault().hasPendingIdleLock(), minutes > 0);
 
@@ -327,7 +327,7 @@ void TestStandaloneVaultPage::sidebarTitleShowsWhole()
     QFETCH(QString, language);
     QFETCH(QString, title);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     ShownPage shown(env, 1280);
     shown.scope.setPreferredLocale(language);
     shown.root.resize(1280, 800);
@@ -356,7 +356,7 @@ void TestStandaloneVaultPage::searchListsHeadersOnlyForHitsInSeveralGroups()
     QFETCH(QString, query);
     QFETCH(QStringList, rows);
     StandaloneTestEnv env;
-    awaitTask(env.auth().createVault(kLocalVaultPassword), 30000);
+    awaitTask(env.auth().createVault(kLocalVaultPassword));
     std::optional<QString> work;
     if (folders) {
         awaitTask(env.vault().createFolder(QStringLiteral("Work")));

@@ -316,6 +316,10 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
     // One copy of the keys for every chunk; a lock or sign-out meanwhile (another session count)
     // ends the run at its next step, and what it decrypted is neither cached nor reported.
     const quint64 session = m_session;
+    const std::weak_ptr<const bool> alive = m_alive;
+    // Whether the run must stop: the decryptor is gone (checked first: then no member may be read)
+    // or its session ended.
+    const auto ended = [this, &alive, session] { return alive.expired() || session != m_session; };
     const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
     // Grown once here rather than rehashed, with every item moved, between two chunks.
     m_itemCache.reserve(m_itemCache.size() + ids.size());
@@ -389,13 +393,16 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
     std::optional<Plan> early;
     std::optional<QCoro::Task<QList<std::shared_ptr<const VaultItem>>>> earlyRun;
     for (qsizetype offset = 0; offset < ids.size(); offset += kDecryptChunkSize) {
-        if (session != m_session)
+        if (ended())
             co_return;
         const QStringList chunk = ids.mid(offset, kDecryptChunkSize);
         if (keys) {
             const Plan current = plan(chunk);
-            for (const auto &[id, item] : current.cached)
+            for (const auto &[id, item] : current.cached) {
                 onItem(id, item);
+                if (alive.expired())
+                    co_return;
+            }
             std::optional<QCoro::Task<QList<std::shared_ptr<const VaultItem>>>> run;
             if (!current.queued.isEmpty()) {
                 if (earlyRun && sameWork(*early, current))
@@ -413,13 +420,15 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
             }
             if (run) {
                 const QList<std::shared_ptr<const VaultItem>> built = co_await *run;
-                if (session != m_session)
+                if (ended())
                     co_return;
                 for (qsizetype n = 0; n < current.queued.size() && n < built.size(); ++n) {
                     const Queued &q = current.queued.at(n);
                     if (const std::shared_ptr<const VaultItem> &item = built.at(n)) {
                         m_itemCache.insert(q.id, {item, q.revisionDate});
                         onItem(q.id, item);
+                        if (alive.expired())
+                            co_return;
                     }
                 }
             }
@@ -430,12 +439,14 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
                     continue;
                 const CipherItemRaw raw = *found;
                 const std::optional<VaultItem> item = co_await decryptCipher(raw);
-                if (session != m_session)
+                if (ended())
                     co_return;
                 if (item) {
                     auto shared = std::make_shared<const VaultItem>(*item);
                     m_itemCache.insert(id, {shared, raw.revisionDate});
                     onItem(id, shared);
+                    if (alive.expired())
+                        co_return;
                 }
             }
         }

@@ -111,4 +111,7 @@ private:
     RawCipherIndex m_rawCipherCache;
     quint64 m_rawCipherGeneration = 0;
     quint64 m_session = 0;
+    // Expires with this decryptor: a background run resumed after its owner dropped it (a closed
+    // session's repository) ends before it touches a member.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

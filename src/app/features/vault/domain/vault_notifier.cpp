@@ -206,6 +206,8 @@ QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells
         auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, generation, self](
                                                                        const QString &,
                                                                        const std::shared_ptr<const VaultItem> &item) {
+            if (!self)
+                return;
             ++arrivals->done;
             arrivals->items.append(item);
             if (arrivals->publishTimer && arrivals->publishTimer->isActive())

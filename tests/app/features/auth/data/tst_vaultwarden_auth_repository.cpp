@@ -153,10 +153,10 @@ private Q_SLOTS:
 
         const QString email = vector["email"].toString();
         const QString password = vector["password"].toString();
-        QCOMPARE(awaitTask(repository().prelogin(email), kNoTimeLimit), params);
+        QCOMPARE(awaitTask(repository().prelogin(email)), params);
         QCOMPARE(m_server->requests().first().json().object().value("email").toString(),
                  vector["normalizedEmail"].toString());
-        awaitTask(repository().login(email, password, params), kNoTimeLimit);
+        awaitTask(repository().login(email, password, params));
 
         const auto fields = formFields(lastToken().body);
         QCOMPARE(value(fields, "password"), vector["passwordHash"].toString());
@@ -171,18 +171,18 @@ private Q_SLOTS:
             vector["normalizedEmail"].toString().toUtf8(), params, SecureBytes::fromByteArray(password.toUtf8()));
         QCOMPARE(key.toByteArray().toBase64(), vector["masterKey"].toString().toLatin1());
 
-        QVERIFY(awaitTask(repository().verifyMasterPassword(password), kNoTimeLimit));
-        QVERIFY(!awaitTask(repository().verifyMasterPassword(password + "x"), kNoTimeLimit));
+        QVERIFY(awaitTask(repository().verifyMasterPassword(password)));
+        QVERIFY(!awaitTask(repository().verifyMasterPassword(password + "x")));
         QVERIFY(!crypto().isUnlocked()); // verifying touches no key
-        QVERIFY(awaitTask(repository().rederiveMasterKey(password), kNoTimeLimit));
+        QVERIFY(awaitTask(repository().rederiveMasterKey(password)));
         QVERIFY(crypto().isUnlocked());
-        QVERIFY(!awaitTask(repository().rederiveMasterKey(password + "x"), kNoTimeLimit));
+        QVERIFY(!awaitTask(repository().rederiveMasterKey(password + "x")));
         QVERIFY(!crypto().isUnlocked());
 
         // A lock while the key is derived wins: the unlock installs nothing.
         QCoro::Task<bool> unlocking = repository().rederiveMasterKey(password);
         crypto().clearKeys();
-        QVERIFY(!awaitTask(std::move(unlocking), kNoTimeLimit));
+        QVERIFY(!awaitTask(std::move(unlocking)));
         QVERIFY(!crypto().hasMasterKey());
     }
 

@@ -30,7 +30,7 @@ template<typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task), 30000);
+        awaitTask(std::move(task));
     } catch (const std::exception &error) {
         return displayTextOf(error);
     }
@@ -70,7 +70,7 @@ class TestMegaProvider : public QObject
 
     void signIn()
     {
-        awaitTask(m_provider->login(m_mega->email(), m_mega->password()), 30000);
+        awaitTask(m_provider->login(m_mega->email(), m_mega->password()));
         m_mega->commands.clear();
     }
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
     void signInSendsTheTypedEmailAndStoresTheSession()
     {
         QVERIFY(!awaitTask(m_provider->isAuthenticated()));
-        awaitTask(m_provider->login(m_mega->email(), m_mega->password()), 30000);
+        awaitTask(m_provider->login(m_mega->email(), m_mega->password()));
         QCOMPARE(m_mega->commands.size(), 2);
         const auto &us = m_mega->commands.first();
         QCOMPARE(us.command.value("user").toString(), QStringLiteral("User.Name@Example.COM"));
@@ -302,7 +302,7 @@ private Q_SLOTS:
         }
         signIn();
         writeFile(path("vault.db"), "SQLite format 3");
-        awaitTask(m_provider->uploadBackup(path("vault.db")), 30000);
+        awaitTask(m_provider->uploadBackup(path("vault.db")));
         awaitTask(m_provider->listBackups());
 
         const auto puts = commandsNamed("p");
@@ -333,7 +333,7 @@ private Q_SLOTS:
         signIn();
         const QByteArray original = randomBytes(200 * 1024 + 7);
         writeFile(path("vault.db"), original);
-        const QString id = awaitTask(m_provider->uploadBackup(path("vault.db")), 30000);
+        const QString id = awaitTask(m_provider->uploadBackup(path("vault.db")));
 
         QCOMPARE(m_mega->uploads.size(), 1);
         const QByteArray stored = m_mega->uploads.first();
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(listed.first().name, QStringLiteral("olvarin_backup_2025-03-01_09-05.db"));
 
         writeFile(path("restored.db"), "old content");
-        awaitTask(m_provider->downloadBackup(id, path("restored.db")), 30000);
+        awaitTask(m_provider->downloadBackup(id, path("restored.db")));
         QCOMPARE(fileBytes(path("restored.db")), original);
     }
 

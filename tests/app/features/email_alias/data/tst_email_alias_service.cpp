@@ -16,7 +16,7 @@ namespace {
 QString outcomeOf(QCoro::Task<GeneratedAlias> task)
 {
     try {
-        return QStringLiteral("alias ") + awaitTask(std::move(task), 20000).email;
+        return QStringLiteral("alias ") + awaitTask(std::move(task)).email;
     } catch (const HttpException &e) {
         return QStringLiteral("http ") + HttpException::kindName(e.kind())
                + (e.status() ? QStringLiteral(" %1").arg(e.status()) : QString());

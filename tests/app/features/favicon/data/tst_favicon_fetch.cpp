@@ -228,7 +228,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         const QString url = stalling.baseUrl() + "/ip3/example.com.ico";
-        QCOMPARE(awaitTask(service.getOrFetch(url), 15000), std::nullopt);
+        QCOMPARE(awaitTask(service.getOrFetch(url)), std::nullopt);
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!QFile::exists(QDir(m_root.filePath("favicons_v3")).filePath(FaviconCacheService::keyFor(url))));
     }

@@ -43,7 +43,7 @@ struct KeePassFixture
     {
         prompts.files = {path};
         prompts.passwords = {password};
-        awaitTask(provider.connect(&page), 30000);
+        awaitTask(provider.connect(&page));
     }
     bool stored() const
     {
@@ -55,7 +55,7 @@ template<typename T>
 QString providerFailureOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task), 30000);
+        awaitTask(std::move(task));
     } catch (const PlatformError &error) {
         return error.code();
     } catch (...) {
@@ -134,7 +134,7 @@ private Q_SLOTS:
     {
         KeePassFixture f;
         f.connect(f.copy(QStringLiteral("kdbx3_aeskdf_aes.kdbx")), kPassword);
-        const QList<VaultItem> items = awaitTask(f.provider.loadItems(), 30000);
+        const QList<VaultItem> items = awaitTask(f.provider.loadItems());
         QStringList names;
         for (const VaultItem &item : items)
             names << item.name;
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(providerFailureOf(f.provider.loadItems()), QStringLiteral("Exception: import_not_connected"));
         const QString first = f.copy(QStringLiteral("kdbx3_aeskdf_aes_plain.kdbx"), QStringLiteral("first.kdbx"));
         f.connect(first, kPassword);
-        QCOMPARE(awaitTask(f.provider.loadItems(), 30000).size(), 6);
+        QCOMPARE(awaitTask(f.provider.loadItems()).size(), 6);
         QFile::remove(first);
         QCOMPARE(awaitTask(f.provider.loadItems()).size(), 6);
         QCOMPARE(awaitTask(f.provider.loadItems()).size(), 6);

@@ -35,7 +35,7 @@ struct OpFixture
         d.listLimit = limit;
         provider = std::make_unique<OnePasswordProvider>(d);
     }
-    void connect() { awaitTask(provider->connect(&page), 20000); }
+    void connect() { awaitTask(provider->connect(&page)); }
     void storeToken(const QString &token) { awaitTask(keychain.write(kOpSessionTokenKey, token)); }
 };
 
@@ -51,7 +51,7 @@ template<typename T>
 QString failureCodeOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task), 20000);
+        awaitTask(std::move(task));
     } catch (const ServiceAnswerException &error) {
         return error.code() + QStringLiteral(": ") + error.message(); // the tool's own words
     } catch (const CodedException &error) {

@@ -90,7 +90,7 @@ struct ProtonFixture
     void signIn()
     {
         prompts.protonAccounts = {std::pair(kEmail, fixtureAccount().password)};
-        awaitTask(provider->connect(&page), 30000);
+        awaitTask(provider->connect(&page));
     }
 
     QMap<QString, QString> stored() const { return keychain.entries(); }
@@ -100,7 +100,7 @@ template<typename T>
 QString failureTextOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task), 30000);
+        awaitTask(std::move(task));
     } catch (...) {
         return displayTextOf(std::current_exception());
     }
@@ -289,7 +289,7 @@ private Q_SLOTS:
         f.signIn();
         f.api.clearRequests();
 
-        const QList<VaultItem> items = awaitTask(f.provider->loadItems(), 30000);
+        const QList<VaultItem> items = awaitTask(f.provider->loadItems());
         QCOMPARE(f.api.trail(),
                  QStringList({"GET /pass/v1/share", "GET /pass/v1/share/s1/keys", "GET /pass/v1/share/s2/keys",
                               "GET /pass/v1/share/s1/item", "GET /pass/v1/share/s2/item"}));

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QList<VaultItem> items = newLogins({"old 0", "new", "new", "NEW", "old 204"});
         QList<std::pair<int, int>> progress;
         const CsvVaultImportCounts counts = awaitTask(
-            importIntoVault(vault, items, [&](int done, int total) { progress << std::pair(done, total); }), 30000);
+            importIntoVault(vault, items, [&](int done, int total) { progress << std::pair(done, total); }));
         QCOMPARE(counts.imported, 2); // "new" and "NEW": letter case matters
         QCOMPARE(counts.duplicates, 3);
         QCOMPARE(progress.size(), 5);
@@ -88,7 +88,7 @@ private Q_SLOTS:
 
         // The same file again: nothing new.
         VaultStore &again = env.container->read(vaultStoreProvider);
-        const CsvVaultImportCounts second = awaitTask(importIntoVault(again, items), 30000);
+        const CsvVaultImportCounts second = awaitTask(importIntoVault(again, items));
         QCOMPARE(second.imported, 0);
         QCOMPARE(second.duplicates, 5);
     }
@@ -117,7 +117,7 @@ private Q_SLOTS:
                 co_await importIntoVault(vault, items);
             co_return env.loaded().items.size();
         };
-        const qsizetype listedWhenDone = awaitTask(importAndCount(vault, items, thirdParty, env), kNoTimeLimit);
+        const qsizetype listedWhenDone = awaitTask(importAndCount(vault, items, thirdParty, env));
         QCOMPARE(listedWhenDone, items.size());
         QCOMPARE(env.loaded().totalCount, items.size());
     }

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(page, "preview"), QStringLiteral("2 items ready to import. Skipped invalid rows: 0."));
         QVERIFY(button(page, "import")->isEnabled());
         QPointer<CsvImportPage> first(page);
-        awaitTask(page->runImport(), 30000);
+        awaitTask(page->runImport());
         QCOMPARE(f.snack(), QStringLiteral("Imported 2 items. Skipped duplicates: 0, invalid rows: 0."));
         QTRY_VERIFY(!first);
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
         page = CsvImportPage::open(f.root.get(), *env.container);
         f.pickNext(kChromeFile);
         pick(page);
-        awaitTask(page->runImport(), 30000);
+        awaitTask(page->runImport());
         QCOMPARE(f.snack(), QStringLiteral("Imported 0 items. Skipped duplicates: 2, invalid rows: 0."));
         QCOMPARE(env.loaded().totalCount, 2);
     }

@@ -29,7 +29,7 @@ private Q_SLOTS:
 
         std::optional<HttpException> failure;
         try {
-            awaitTask(client.isCompromised(QStringLiteral("password")), 120000);
+            awaitTask(client.isCompromised(QStringLiteral("password")));
         } catch (const HttpException &e) {
             failure = e;
         }
@@ -41,7 +41,7 @@ private Q_SLOTS:
         QVERIFY2(range.floodedBytes() < kFlood / 4, qPrintable(QString::number(range.floodedBytes())));
 
         // In a whole check it counts as a failed look-up, never as a finding.
-        const BreachFindings findings = awaitTask(client.check({QStringLiteral("password")}), 120000);
+        const BreachFindings findings = awaitTask(client.check({QStringLiteral("password")}));
         QCOMPARE(findings.failedLookups, 1);
         QVERIFY(findings.compromised.isEmpty());
     }

@@ -45,9 +45,9 @@ bool startSharingTheStore(VaultRepositoryEnv &env, const QString &dataDir)
 {
     if (!env.start(dataDir))
         return false;
-    awaitTask(env.storage->saveDbKey(kStoreKey), 60000);
+    awaitTask(env.storage->saveDbKey(kStoreKey));
     env.cache.reset();
-    env.dbCrypto = awaitTask(buildDbCryptoService(*env.storage), 60000);
+    env.dbCrypto = awaitTask(buildDbCryptoService(*env.storage));
     env.cache = std::make_unique<VaultCacheService>(*env.dbCrypto);
     return true;
 }

@@ -866,6 +866,25 @@ private Q_SLOTS:
         for (const QString &id : std::as_const(ids))
             QCOMPARE(await(m_repo->decryptFull(id)), std::nullopt);
     }
+
+    // A session's repository dropped (sign-out, account switch) while its background run waits
+    // between chunks: the run ends without touching what is gone and reports nothing more.
+    void backgroundDecryptionEndsWithItsRepository()
+    {
+        const SyncResult synced = await(sync());
+        QStringList ids;
+        for (qsizetype i = 0; i < 100; ++i)
+            ids << synced.shells.at(i).id;
+        int reported = 0;
+        QCoro::Task<void> running = m_repo->backgroundDecryptBatch(
+            ids, [&](const QString &, const std::shared_ptr<const VaultItem> &) {
+                // Queued before the run's own turn of the event loop: the repository goes first.
+                if (++reported == ServerVaultRepository::kDecryptChunkSize)
+                    QTimer::singleShot(0, this, [this] { m_repo.reset(); });
+            });
+        await(std::move(running));
+        QCOMPARE(reported, ServerVaultRepository::kDecryptChunkSize);
+    }
 };
 
 OLVARIN_TEST_GUILESS(TestVaultRepository)

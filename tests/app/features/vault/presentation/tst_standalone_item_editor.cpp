@@ -63,7 +63,7 @@ void TestStandaloneItemEditor::initTestCase()
 {
     m_env = std::make_unique<StandaloneTestEnv>();
     m_env->chooseLocalMode();
-    awaitTask(m_env->auth().createVault(kPassword), 30000);
+    awaitTask(m_env->auth().createVault(kPassword));
     QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(m_env->vaultState()));
 }
 
@@ -100,7 +100,7 @@ void TestStandaloneItemEditor::editFromTheDetailSavesLocally()
     QVERIFY(renamed.first().favorite);
     // And in the database: a fresh read gives the same key.
     env.vault().lock();
-    awaitTask(env.auth().login(kPassword), 30000);
+    awaitTask(env.auth().login(kPassword));
     QCOMPARE(itemsNamed(env, QStringLiteral("deploy key")).first().sshKey, stored.sshKey);
 }
 

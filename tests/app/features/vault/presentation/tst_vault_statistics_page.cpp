@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         StandaloneTestEnv env({dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
         env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
-        awaitTask(env.auth().createVault(QStringLiteral("correct horse")), 30000);
+        awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         awaitTask(env.vault().createFolder(QStringLiteral("Work")));
         const QString work = env.loaded().folders.first().id;
         VaultItem mail = standaloneTestItem(QStringLiteral("mail"), CipherType::Login, work);

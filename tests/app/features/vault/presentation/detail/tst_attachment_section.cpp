@@ -116,7 +116,7 @@ private Q_SLOTS:
         m_picker = std::make_shared<ScriptedPicker>();
         std::shared_ptr<VaultRepository> repository = m_env.newRepository();
         // The sync unlocks the user key that the uploads encrypt under.
-        awaitTask(repository->sync(), 60000);
+        awaitTask(repository->sync());
         m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(repository),
             secureStorageProvider.overrideWithValue(m_env.storage),
