@@ -282,7 +282,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
             const QString typed = app.page->searchField()->text();
             const auto shown = [&] {
                 const VaultStateLoaded *s = loadedState(app.notifier().state());
-                return s && s->searchQuery() == typed;
+                return s && s->filter().searchQuery == typed;
             };
             do {
                 const double sliceStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);

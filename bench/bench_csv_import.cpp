@@ -7,7 +7,7 @@
 #include "stall_meter.h"
 
 #include "core/l10n/localization_scope.h"
-#include "features/active_vault/domain/active_vault.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_service.h"
 #include "features/import/data/vault_csv_importer.h"
@@ -114,7 +114,7 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
             root->show();
             QCoreApplication::processEvents();
         }
-        ActiveVault target(*vault.env.container);
+        VaultStore &target = vault.env.container->read(vaultStoreProvider);
         StallMeter meter;
         state.ResumeTiming();
         const CsvVaultImportCounts counts = awaitTask(importIntoVault(target, file), 3600000);

@@ -78,10 +78,10 @@ public:
     // that the vault state keeps of its items.
     void searchElsewhere()
     {
-        v.searchQuery = asked;
+        v.filter.searchQuery = asked;
         refilter();
-        v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(v.shells));
-        v.filteredGroups = v.searchQuery.isEmpty()
+        v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(v.contents.shells));
+        v.filteredGroups = v.filter.searchQuery.isEmpty()
                                ? nullptr
                                : std::make_shared<const FolderGroups>(folderGroupsOf(v.filteredShells));
     }
@@ -219,7 +219,7 @@ void BM_DecryptionChunks(benchmark::State &state)
         for (int chunk = 0; chunk < kItems; chunk += 500) {
             worst = std::max(worst, p.timed([&] {
                 for (int i = chunk; i < chunk + 500; ++i)
-                    p.backend->v.decryptedIds.insert(QString::number(i));
+                    p.backend->markDecrypted(QString::number(i));
                 p.backend->publish();
             }));
         }
@@ -294,10 +294,10 @@ void BM_FirstListRender(benchmark::State &state)
         {
             Page p(true, items, false);
             p.backend->v.status = VaultPageView::Status::Loaded;
-            p.backend->v.shells = shells;
-            p.backend->v.folders = folders;
+            p.backend->v.contents.shells = shells;
+            p.backend->v.contents.folders = folders;
             for (const VaultItemShell &s : shells)
-                p.backend->v.decryptedIds.insert(s.id);
+                p.backend->markDecrypted(s.id);
             p.backend->refilter();
             p.backend->v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(shells));
             state.ResumeTiming();
