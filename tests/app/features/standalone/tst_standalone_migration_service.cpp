@@ -45,10 +45,9 @@ class TestStandaloneMigrationService : public QObject
         Calls calls;
         const QString email = QStringLiteral("  Migrate@Example.com ");
         try {
-            awaitTask(service().migrate(email, password,
-                                        [&calls](int done, int total) {
-                                            calls.append({done, total});
-                                        }));
+            awaitTask(service().migrate(email, password, [&calls](int done, int total) {
+                calls.append({done, total});
+            }));
         } catch (const StandaloneMigrationFailed &e) {
             if (failure)
                 failure->emplace(e);
