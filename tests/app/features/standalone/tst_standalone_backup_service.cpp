@@ -139,9 +139,15 @@ protected:
     {
         auto done = std::make_shared<QPromise<void>>();
         done->start();
+        // The job runs on a thread of its own under the refusal; the future is finished from this
+        // one, which the refusal does not hold: finishing it wakes the UI thread's event loop by a
+        // write to a descriptor, which a "full disk" would refuse and leave the loop asleep.
         m_threads.emplace_back([job = std::move(job), done, condition = m_condition] {
-            refuseOnThisThread(condition);
-            job();
+            std::thread refused([&job, condition] {
+                refuseOnThisThread(condition);
+                job();
+            });
+            refused.join();
             done->finish();
         });
         return done->future();
