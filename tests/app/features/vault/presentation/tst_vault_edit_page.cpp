@@ -221,9 +221,11 @@ void TestVaultEditPage::loginTextRowsEditTheirOwnValues()
     const auto l = AppLocalizations::of(page);
     QVERIFY(l);
     for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i) {
-        EditField *field = editFieldNamed(page, kLoginTextRows[i].name);
-        QVERIFY2(field, kLoginTextRows[i].name);
-        QCOMPARE(field->label(), ((*l).*kLoginTextRows[i].label)());
+        const DetailsTextRow<LoginDetails> &textRow = kLoginTextRows[i];
+        EditField *field = editFieldNamed(page, textRow.name);
+        QVERIFY2(field, textRow.name);
+        const QString label = ((*l).*textRow.label)();
+        QCOMPARE(field->label(), label);
         QCOMPARE(field->text(), QStringLiteral("old %1").arg(i));
         field->setText(QStringLiteral("  new %1 ").arg(i));
     }

@@ -164,9 +164,11 @@ private Q_SLOTS:
         const auto l = AppLocalizations::of(panel);
         QVERIFY(l);
         for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i) {
-            const QString key = QString::fromLatin1(kLoginTextRows[i].name);
+            const DetailsTextRow<LoginDetails> &textRow = kLoginTextRows[i];
+            const QString key = QString::fromLatin1(textRow.name);
+            const QString label = ((*l).*textRow.label)();
             QCOMPARE(value(key), QStringLiteral("value %1").arg(i));
-            QCOMPARE(row(key)->findChild<QLabel *>("label")->text(), ((*l).*kLoginTextRows[i].label)());
+            QCOMPARE(row(key)->findChild<QLabel *>("label")->text(), label);
             click(key, "copy");
             QTRY_COMPARE(backend->clipboard, QStringLiteral("value %1").arg(i));
         }
