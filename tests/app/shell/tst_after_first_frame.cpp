@@ -121,6 +121,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dataHome;
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        // The clean-up reads the preferences for backup copies; they must not be the user's.
+        QTemporaryDir configHome;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
         const QString dbPath = StandaloneVaultDb::defaultPath();
         QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
         const QString restoreCopy = standaloneVaultCopyPath(dbPath);
