@@ -6,6 +6,7 @@
 #include "features/auth/data/auth_repository_provider.h"
 #include "features/auth/data/vaultwarden_auth_repository.h"
 #include "foundation/worker/worker_runner.h"
+#include "support/held_worker_runner.h"
 #include "support/test_http_server.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
@@ -17,6 +18,14 @@
 #include <QtTest>
 
 namespace {
+
+// Turns the event loop until the code under test hands a job to `runner` (it reads its stored
+// values first).
+void waitForHeldJob(const HeldWorkerRunner &runner)
+{
+    while (runner.heldCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 const QRegularExpression kUuidV4(
     QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
@@ -178,10 +187,25 @@ private Q_SLOTS:
         QVERIFY(crypto().isUnlocked());
         QVERIFY(!awaitTask(repository().rederiveMasterKey(password + "x")));
         QVERIFY(!crypto().isUnlocked());
+    }
 
-        // A lock while the key is derived wins: the unlock installs nothing.
-        QCoro::Task<bool> unlocking = repository().rederiveMasterKey(password);
+    // The derivation is held until the lock has come, so that the test does not depend on a
+    // worker thread finishing a fast derivation before the lock.
+    void aLockWhileTheKeyIsDerivedWins()
+    {
+        auto runner = std::make_shared<HeldWorkerRunner>();
+        start(m_server->baseUrl(), {}, {workerRunnerProvider.overrideWithValue(runner)});
+        QTimer release; // the sign-in's jobs run as they come
+        connect(&release, &QTimer::timeout, this, [runner] { runner->runAll(); });
+        release.start(0);
+        awaitTask(repository().login("a@b.c", "pw", PreloginResponse{0, 5000}));
+        release.stop();
         crypto().clearKeys();
+
+        QCoro::Task<bool> unlocking = repository().rederiveMasterKey("pw");
+        waitForHeldJob(*runner);
+        crypto().clearKeys();
+        runner->runAll();
         QVERIFY(!awaitTask(std::move(unlocking)));
         QVERIFY(!crypto().hasMasterKey());
     }
