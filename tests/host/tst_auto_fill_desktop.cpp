@@ -285,6 +285,15 @@ private:
         activateOwnWindow();
     }
 
+    bool activateWithoutTurningTheLoop(quint64 window)
+    {
+        for (QDeadlineTimer deadline(60000); !deadline.hasExpired(); QThread::msleep(20)) {
+            if (m_windows->activate(window) && m_windows->isActive(window))
+                return true;
+        }
+        return false;
+    }
+
     void activateOwnWindow()
     {
         const quint64 own = m_ownWindow->winId();
@@ -406,6 +415,37 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!seen.isEmpty());
+    }
+
+    // When a program ends, the X server may hand its ids to the next program that connects, so a
+    // new login window can have the id of the one before it; when the window manager's changes
+    // (another window, then the new one) are read together, the active id looks unchanged.
+    void anIdTakenOverByAnotherProgramIsANewActivation()
+    {
+        Display *other = XOpenDisplay(nullptr);
+        QVERIFY(other);
+        const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+        const Atom pidAtom = XInternAtom(other, "_NET_WM_PID", False);
+        auto setOwner = [&](unsigned long pid) {
+            XChangeProperty(other, window, pidAtom, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(&pid), 1);
+            XSync(other, False);
+        };
+        const qint64 firstOwner = 999991, nextOwner = 999992; // no such processes
+        setOwner(firstOwner);
+        XMapWindow(other, window);
+        XSync(other, False);
+        QTRY_VERIFY_WITH_TIMEOUT(m_windows->activate(window) && m_windows->isActive(window), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(previousPid(), firstOwner, 60000);
+
+        // The fill service shares this thread: it reads both changes at the next turn of the loop.
+        setOwner(nextOwner);
+        QVERIFY(activateWithoutTurningTheLoop(m_ownWindow->winId()));
+        QVERIFY(activateWithoutTurningTheLoop(window));
+        QTRY_COMPARE_WITH_TIMEOUT(previousPid(), nextOwner, 60000);
+
+        XDestroyWindow(other, window);
+        XCloseDisplay(other);
     }
 };
 

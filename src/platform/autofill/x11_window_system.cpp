@@ -44,6 +44,7 @@ X11WindowSystem::X11WindowSystem() : m_display(X11Display::open())
     XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
     // The window active before we started is no activation of its own.
     m_seen = activeWindow();
+    m_seenPid = ownerOf(m_seen).pid;
     XFlush(display);
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
@@ -69,12 +70,15 @@ void X11WindowSystem::readEvents()
     if (!activeChanged)
         return;
     const quint64 active = activeWindow();
-    // The manager also sets the property again to the same window.
-    if (active == m_seen)
-        return;
-    m_seen = active;
     const WindowOwner owner = ownerOf(active);
     readEventsLater();
+    // The manager also sets the property again to the same window. The same id may belong to
+    // another program by now, though: when a program ends, the server hands its id range to the
+    // next one to connect, and changes that came in one batch are read as one.
+    if (active == m_seen && owner.pid == m_seenPid)
+        return;
+    m_seen = active;
+    m_seenPid = owner.pid;
     if (m_listener)
         m_listener(owner);
 }

@@ -32,6 +32,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::function<void(const WindowOwner &)> m_listener;
     quint64 m_seen = 0;
+    qint64 m_seenPid = 0;
     unsigned long m_activeAtom = 0;
     unsigned long m_pidAtom = 0;
 };
