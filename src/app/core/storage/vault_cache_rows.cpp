@@ -89,11 +89,11 @@ public:
 
     bool exists(int kind, const QString &id)
     {
-        return prepared(m_exists, "SELECT 1 FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3")
-            .bind(1, m_owner)
-            .bind(2, qint64(kind))
-            .bind(3, id)
-            .step();
+        CacheStatement &select = prepared(m_exists, "SELECT 1 FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+        const bool found = select.bind(1, m_owner).bind(2, qint64(kind)).bind(3, id).step();
+        // Not left in the middle of its rows: that would hold a read of the file open until the next row.
+        select.reset();
+        return found;
     }
 
 private:
