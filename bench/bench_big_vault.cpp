@@ -8,23 +8,14 @@
 //   build/bench/bench_big_vault --benchmark_filter='/100000'
 
 #include "core/crypto/crypto_primitives.h"
-#include "core/crypto/vault_crypto_service.h"
 #include "core/l10n/localization_scope.h"
-#include "core/storage/db_crypto_service.h"
-#include "core/storage/secure_storage_service.h"
-#include "core/storage/vault_cache_service.h"
-#include "features/vault/data/server_vault_repository.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/vault_page.h"
-#include "foundation/worker/worker_runner.h"
 #include "platform/memory/allocator_tuning.h"
-#include "platform/preferences/preferences_store.h"
-#include "support/await_task.h"
-#include "support/fake_vault_server.h"
-#include "support/in_memory_keychain.h"
 
 #include "bench_cipher_strings.h"
+#include "bench_server_services.h"
 #include "process_measures.h"
 
 #include <QApplication>
@@ -35,11 +26,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -118,45 +110,17 @@ public:
     }
 };
 
-WorkerRunner &answerWorkers()
-{
-    static auto *const runner = new DedicatedThreadWorkerRunner;
-    return *runner;
-}
-
 // The repository over the fake server, the notifier over it, and the vault page over the notifier.
-struct App
+struct App : BenchServerServices
 {
-    const Vault &vault;
-    QTemporaryDir home;
-    ThreadedFakeVaultServer server;
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<SecureStorageService> storage;
-    std::shared_ptr<DbCryptoService> dbCrypto;
-    std::shared_ptr<VaultCacheService> cache;
-    VaultCryptoService crypto;
-    ThreadPoolWorkerRunner workers;
-    std::optional<ServerConfig> config;
     std::shared_ptr<CountingRepository> repository;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
     VaultPage *page = nullptr;
 
-    explicit App(const Vault &v) : vault(v)
+    explicit App(const Vault &v) : BenchServerServices(v.answer)
     {
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        server.start();
-        server.onServer([answer = v.answer](FakeVaultServer &s) { s.setSyncAnswer(answer); });
-        storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(home.filePath("prefs.ini")),
-                                                         keychain);
-        awaitTask(storage->saveTokens("access-0", "refresh-0"));
-        dbCrypto = awaitTask(buildDbCryptoService(*storage));
-        cache = std::make_shared<VaultCacheService>(*dbCrypto);
-        config = ServerConfig(server.baseUrl(), std::nullopt);
-        crypto.setMasterKey(SecureBytes::fromByteArray(v.masterKey));
-        repository = std::make_shared<CountingRepository>([this] { return config; }, *storage, crypto, *cache, workers,
-                                                          answerWorkers());
+        repository = newRepository<CountingRepository>(v.masterKey);
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<VaultRepository>(repository)),
             vaultCacheServiceProvider.overrideWithValue(cache),
@@ -215,7 +179,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
     const double oldFloorMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - oldFloorStart;
 
     double processCpu = 0, serverCpu = 0, uiCpu = 0, wall = 0, searchCpu = 0, searchWall = 0, searchSlice = 0, rss = 0,
-           copies = 0;
+           copies = 0, appRss = 0;
     qint64 longestGap = 0;
     double longestBusy = 0; // UI-thread CPU time between two ticks: the gap without the waits of a loaded machine
     int busiestAfter = 0;   // states published before the longest busy stretch ended
@@ -224,6 +188,11 @@ void BM_SyncToDecrypted(benchmark::State &state)
     int publishes = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The app's own memory: its peak over what the benchmark's copies of the vault hold, the
+        // memory the floor's runs freed given back first.
+        malloc_trim(0);
+        const double benchRss = processStatusMb("VmRSS");
+        const bool appPeakKnown = restartPeakRss();
         App app(vault);
         const ProviderSubscription counting = app.container->listen(vaultNotifierProvider,
                                                                     [&](const VaultState &) { ++publishes; });
@@ -267,6 +236,8 @@ void BM_SyncToDecrypted(benchmark::State &state)
         uiCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
         wall += double(timer.nsecsElapsed()) / 1e6;
         rss = std::max(rss, peakRssMb());
+        if (appPeakKnown)
+            appRss = std::max(appRss, processStatusMb("VmHWM") - benchRss);
         copies = double(app.repository->itemObjects(loadedState(app.notifier().state())->fullItems())) / items;
 
         // One key, then a second that narrows the first: each from the key press until the list
@@ -315,6 +286,7 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["search_key_wall_ms"] = searchWall;
     state.counters["search_key_longest_ui_slice_ms"] = searchSlice;
     state.counters["peak_rss_mb"] = rss;
+    state.counters["app_peak_rss_mb"] = appRss; // zero where the peak could not be restarted
     state.counters["item_copies"] = copies;
 }
 BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,8 +2,8 @@
 
 // What a benchmark of the server mode's vault repository works with: the fake server answering
 // from a thread of its own (so that only the client's side is timed) with a given sync answer, a
-// settings store with the tokens it accepts, and a fresh offline store in a throwaway data
-// directory. Header only: each benchmark is one source file.
+// settings store with the tokens it accepts, and a fresh offline store in throwaway data and
+// settings directories. Header only: each benchmark is one source file.
 
 #include "core/config/server_config.h"
 #include "core/crypto/vault_crypto_service.h"
@@ -36,29 +36,32 @@ struct BenchServerServices
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     std::shared_ptr<SecureStorageService> storage;
     std::shared_ptr<DbCryptoService> dbCrypto;
-    std::unique_ptr<VaultCacheService> cache;
+    std::shared_ptr<VaultCacheService> cache;
     VaultCryptoService crypto;
     ThreadPoolWorkerRunner workers;
     std::optional<ServerConfig> config;
 
     explicit BenchServerServices(const QByteArray &syncAnswer)
     {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
         server.start();
         server.onServer([syncAnswer](FakeVaultServer &s) { s.setSyncAnswer(syncAnswer); });
         storage = std::make_shared<SecureStorageService>(std::make_shared<PreferencesStore>(home.filePath("prefs.ini")),
                                                          keychain);
         awaitTask(storage->saveTokens("access-0", "refresh-0"));
         dbCrypto = awaitTask(buildDbCryptoService(*storage));
-        cache = std::make_unique<VaultCacheService>(*dbCrypto);
+        cache = std::make_shared<VaultCacheService>(*dbCrypto);
         config = ServerConfig(server.baseUrl(), std::nullopt);
     }
 
-    // A new repository over these services, its caches empty, with the vault's master key.
-    std::unique_ptr<ServerVaultRepository> newRepository(const QByteArray &masterKey)
+    // A new repository over these services, its caches empty, with the vault's master key;
+    // `Repository` may be one that lets the benchmark look inside.
+    template<typename Repository = ServerVaultRepository>
+    std::unique_ptr<Repository> newRepository(const QByteArray &masterKey)
     {
         crypto.setMasterKey(SecureBytes::fromByteArray(masterKey));
-        return std::make_unique<ServerVaultRepository>([this] { return config; }, *storage, crypto, *cache, workers,
-                                                       benchAnswerWorkers());
+        return std::make_unique<Repository>([this] { return config; }, *storage, crypto, *cache, workers,
+                                            benchAnswerWorkers());
     }
 };

@@ -50,31 +50,69 @@ private:
     bool m_done = false;
 };
 
-// `position`: the row's place in the answer; none for a change of this device, which keeps the
-// row's place, or puts a new row last.
-void putRow(sqlite3 *db, const QString &owner, const StoredRow &row, quint64 changed, const QString &blob,
-            std::optional<qint64> position = std::nullopt)
+// The writes of rows, each statement prepared at its first use and run again for every row after:
+// a sync writes a whole vault's rows, and preparing is most of a row's cost there.
+class RowWrites
 {
-    CacheStatement insert(db, "INSERT INTO rows (owner, kind, id, revision, changed, blob, position) "
-                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, COALESCE(?7, (SELECT COALESCE(MAX(position), 0) + 1 "
-                              "FROM rows WHERE owner = ?1 AND kind = ?2))) "
-                              "ON CONFLICT (owner, kind, id) DO UPDATE SET revision = excluded.revision, "
-                              "changed = excluded.changed, blob = excluded.blob, "
-                              "position = COALESCE(?7, rows.position)");
-    insert.bind(1, owner).bind(2, qint64(row.kind)).bind(3, row.id).bind(4, row.revision).bind(5, qint64(changed));
-    insert.bind(6, blob);
-    if (position)
-        insert.bind(7, *position);
-    else
-        insert.bindNull(7);
-    insert.run();
-}
+public:
+    RowWrites(sqlite3 *db, QString owner) : m_db(db), m_owner(std::move(owner)) {}
 
-void deleteRow(sqlite3 *db, const QString &owner, int kind, const QString &id)
-{
-    CacheStatement remove(db, "DELETE FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
-    remove.bind(1, owner).bind(2, qint64(kind)).bind(3, id).run();
-}
+    // `position`: the row's place in the answer; none for a change of this device, which keeps
+    // the row's place, or puts a new row last. `sealed`: the row's sealed value, its text ASCII.
+    void put(const StoredRow &row, quint64 changed, const QByteArray &sealed,
+             std::optional<qint64> position = std::nullopt)
+    {
+        CacheStatement &insert = prepared(
+            m_put, "INSERT INTO rows (owner, kind, id, revision, changed, blob, position) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, COALESCE(?7, (SELECT COALESCE(MAX(position), 0) + 1 "
+                   "FROM rows WHERE owner = ?1 AND kind = ?2))) "
+                   "ON CONFLICT (owner, kind, id) DO UPDATE SET revision = excluded.revision, "
+                   "changed = excluded.changed, blob = excluded.blob, "
+                   "position = COALESCE(?7, rows.position)");
+        insert.bind(1, m_owner).bind(2, qint64(row.kind)).bind(3, row.id).bind(4, row.revision);
+        insert.bind(5, qint64(changed)).bindUtf8(6, sealed);
+        if (position)
+            insert.bind(7, *position);
+        else
+            insert.bindNull(7);
+        insert.run();
+    }
+
+    void remove(int kind, const QString &id)
+    {
+        prepared(m_remove, "DELETE FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3")
+            .bind(1, m_owner)
+            .bind(2, qint64(kind))
+            .bind(3, id)
+            .run();
+    }
+
+    bool exists(int kind, const QString &id)
+    {
+        CacheStatement &select = prepared(m_exists, "SELECT 1 FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
+        const bool found = select.bind(1, m_owner).bind(2, qint64(kind)).bind(3, id).step();
+        // Not left in the middle of its rows: that would hold a read of the file open until the next row.
+        select.reset();
+        return found;
+    }
+
+private:
+    // Ready for new values: left by its last run as it was, even by a failed one.
+    CacheStatement &prepared(std::optional<CacheStatement> &statement, const char *sql)
+    {
+        if (statement)
+            statement->reset();
+        else
+            statement.emplace(m_db, sql);
+        return *statement;
+    }
+
+    sqlite3 *m_db;
+    QString m_owner;
+    std::optional<CacheStatement> m_put;
+    std::optional<CacheStatement> m_remove;
+    std::optional<CacheStatement> m_exists;
+};
 
 std::optional<QByteArray> readRowJson(sqlite3 *db, const SecureBytes &key, const QString &owner, int kind,
                                       const QString &id)
@@ -205,6 +243,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         CacheStatement legacy(handle, "DELETE FROM sync_cache");
         legacy.run();
     }
+    RowWrites writes(handle, owner);
     QByteArray buffer;
     qint64 position = 0;
     for (const StoredRow &row : answer.rows) {
@@ -215,15 +254,11 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
             merged.removed.append(row);
             continue;
         }
-        if (keeps(rowKey)) {
-            // Stored as the server has it only where this device holds no value of its own.
-            CacheStatement exists(handle, "SELECT 1 FROM rows WHERE owner = ?1 AND kind = ?2 AND id = ?3");
-            exists.bind(1, owner).bind(2, qint64(row.kind)).bind(3, row.id);
-            if (exists.step())
-                continue;
-        }
+        // Stored as the server has it only where this device holds no value of its own.
+        if (keeps(rowKey) && writes.exists(rowKey.kind, rowKey.id))
+            continue;
         buffer = DbCryptoService::sealUtf8With(key, row.json, std::move(buffer));
-        putRow(handle, owner, row, 0, QString::fromLatin1(buffer), position);
+        writes.put(row, 0, buffer, position);
     }
     // Rows the answer no longer lists go, unless changed here since the request.
     QList<RowKey> gone;
@@ -237,7 +272,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         }
     }
     for (const RowKey &rowKey : std::as_const(gone))
-        deleteRow(handle, owner, rowKey.kind, rowKey.id);
+        writes.remove(rowKey.kind, rowKey.id);
     writeRest(handle, key, owner, answer.rest);
     transaction.commit();
 
@@ -366,8 +401,9 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
                 }
                 rows.append(std::move(row));
             }
+            RowWrites writes(handle, owner);
             for (const RowKey &rowKey : std::as_const(unreadable))
-                deleteRow(handle, owner, rowKey.kind, rowKey.id);
+                writes.remove(rowKey.kind, rowKey.id);
             // The outbox is laid over the rows at every start.
             if (layOver) {
                 QHash<QString, QJsonObject> records = pendingRecords(key, owner);
@@ -413,7 +449,7 @@ QCoro::Task<void> VaultCacheService::editRow(StoredRowKind kind, QString id, Row
                 after->insert(QStringLiteral("id"), id);
             StoredRow row = CachedAnswerRows::row(kind, *after);
             row.id = id;
-            putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
+            RowWrites(handle, owner).put(row, change, DbCryptoService::sealUtf8With(key, row.json));
         });
     co_await editing;
 }
@@ -445,8 +481,9 @@ QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
             }
         }
         Transaction transaction(handle);
+        RowWrites writes(handle, owner);
         for (const StoredRow &row : std::as_const(changedRows))
-            putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
+            writes.put(row, change, DbCryptoService::sealUtf8With(key, row.json));
         transaction.commit();
     });
     co_await editing;
@@ -464,8 +501,9 @@ QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList 
     QCoro::Task<void> removing = m_workers.run([this, owner = m_owner, kind, ids] {
         sqlite3 *handle = db();
         Transaction transaction(handle);
+        RowWrites writes(handle, owner);
         for (const QString &id : ids)
-            deleteRow(handle, owner, int(kind), id);
+            writes.remove(int(kind), id);
         transaction.commit();
     });
     co_await removing;
@@ -475,28 +513,29 @@ QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRo
 {
     db();
     const quint64 change = nextChange();
-    QCoro::Task<void> settling = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, kind, id,
-                                                edit, change] {
-        sqlite3 *handle = db();
-        if (edit) {
-            std::optional<QJsonObject> before;
-            if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
-                before = QJsonDocument::fromJson(*json).object();
-            if (const std::optional<QJsonObject> after = edit(before)) {
-                StoredRow row = CachedAnswerRows::row(kind, *after);
-                if (row.id.isEmpty())
-                    row.id = id;
-                putRow(handle, owner, row, change, QString::fromLatin1(DbCryptoService::sealUtf8With(key, row.json)));
-                noteDelivered(row);
-                // Kept under the server's id: the one this client made up goes.
-                if (row.id != id)
-                    deleteRow(handle, owner, int(kind), id);
+    QCoro::Task<void> settling = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, kind, id, edit, change] {
+            sqlite3 *handle = db();
+            if (edit) {
+                std::optional<QJsonObject> before;
+                if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
+                    before = QJsonDocument::fromJson(*json).object();
+                if (const std::optional<QJsonObject> after = edit(before)) {
+                    StoredRow row = CachedAnswerRows::row(kind, *after);
+                    if (row.id.isEmpty())
+                        row.id = id;
+                    RowWrites writes(handle, owner);
+                    writes.put(row, change, DbCryptoService::sealUtf8With(key, row.json));
+                    noteDelivered(row);
+                    // Kept under the server's id: the one this client made up goes.
+                    if (row.id != id)
+                        writes.remove(int(kind), id);
+                }
             }
-        }
-        // After the row: a crash in between leaves the change marked sent, which the next sync
-        // settles by comparing.
-        CacheStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
-        remove.bind(1, outboxId).run();
-    });
+            // After the row: a crash in between leaves the change marked sent, which the next sync
+            // settles by comparing.
+            CacheStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
+            remove.bind(1, outboxId).run();
+        });
     co_await settling;
 }

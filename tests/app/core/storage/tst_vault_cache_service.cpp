@@ -41,6 +41,32 @@ QString outboxSql(const QString &sql)
     return sqlite(sql, VaultCacheService::outboxPath());
 }
 
+// "item-<from>" … "item-<to>" (to included), every `step`-th; counting down where `to` < `from`.
+QStringList itemIds(int from, int to, int step = 1)
+{
+    QStringList ids;
+    for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? step : -step)
+        ids.append(QStringLiteral("item-%1").arg(i));
+    return ids;
+}
+
+// "<id>=<value>" of every id.
+QStringList valued(const QStringList &ids, const QString &value)
+{
+    QStringList shown;
+    for (const QString &id : ids)
+        shown.append(id + u'=' + value);
+    return shown;
+}
+
+QJsonObject answerOf(const QStringList &ids, const QString &value)
+{
+    QJsonArray ciphers;
+    for (const QString &id : ids)
+        ciphers.append(QJsonObject{{"id", id}, {"v", value}});
+    return QJsonObject{{"ciphers", ciphers}, {"folders", QJsonArray{QJsonObject{{"id", value + "-folder"}}}}};
+}
+
 } // namespace
 
 class TestVaultCacheService : public QObject
@@ -385,6 +411,76 @@ private Q_SLOTS:
              QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object().value("ciphers").toArray())
             stored.insert(item["id"].toString(), item["v"].toString());
         QCOMPARE(stored, (QMap<QString, QString>{{"a", "server"}, {"b", "server"}, {"c", "server"}}));
+    }
+
+    // A merge of a whole vault, many rows written, kept, dropped and moved in one go, leaves the
+    // store as the answer and this device's later changes say, in the answer's order.
+    void mergeOfManyRows_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("savedSince");
+        QTest::addColumn<QStringList>("removedSince");
+        QTest::addColumn<QStringList>("queued");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("into an empty store") << QStringList() << QStringList() << QStringList() << QStringList()
+                                             << itemIds(0, 299) << valued(itemIds(0, 299), "second");
+        QTest::newRow("every row again, reversed") << itemIds(0, 299) << QStringList() << QStringList() << QStringList()
+                                                   << itemIds(299, 0) << valued(itemIds(299, 0), "second");
+        QTest::newRow("half dropped, half new") << itemIds(0, 299) << QStringList() << QStringList() << QStringList()
+                                                << itemIds(150, 449) << valued(itemIds(150, 449), "second");
+        QStringList interleaved;
+        for (int i = 0; i < 300; ++i)
+            interleaved.append(QStringLiteral("item-%1=%2")
+                                   .arg(i)
+                                   .arg(i % 3 == 0   ? "here"
+                                        : i % 3 == 1 ? "first"
+                                                     : "second"));
+        QTest::newRow("saved and queued here between the server's")
+            << itemIds(0, 299) << itemIds(0, 299, 3) << QStringList() << itemIds(1, 299, 3) << itemIds(0, 299)
+            << interleaved;
+        QTest::newRow("removed and made here since")
+            << itemIds(0, 299) << itemIds(300, 319) << itemIds(0, 99) << QStringList() << itemIds(0, 299)
+            << valued(itemIds(100, 299), "second") + valued(itemIds(300, 319), "here");
+    }
+
+    void mergeOfManyRows()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, savedSince);
+        QFETCH(QStringList, removedSince);
+        QFETCH(QStringList, queued);
+        QFETCH(QStringList, second);
+        QFETCH(QStringList, expected);
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        await(cache.saveRawSync(QString::fromUtf8(QJsonDocument(answerOf(first, "first")).toJson())));
+        const quint64 mark = cache.changeMark();
+        for (const QString &id : std::as_const(savedSince))
+            await(cache.editRow(StoredRowKind::Item, id, [](const std::optional<QJsonObject> &before) {
+                QJsonObject item = before.value_or(QJsonObject());
+                item.insert("v", "here");
+                return std::optional(item);
+            }));
+        if (!removedSince.isEmpty())
+            await(cache.removeRows(StoredRowKind::Item, removedSince));
+        for (const QString &id : std::as_const(queued))
+            await(cache.enqueueWrite(id, QJsonObject{{"v", "queued"}}));
+
+        const VaultCacheService::Merged merged = await(
+            cache.mergeAnswer(CachedAnswerRows::split(answerOf(second, "second")), mark, {}));
+        QCOMPARE(merged.removed.size(), removedSince.size());
+        QCOMPARE(merged.kept.size(), savedSince.size() + queued.size());
+
+        const QJsonObject loaded = QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object();
+        QStringList stored;
+        for (const QJsonValue &item : loaded.value("ciphers").toArray())
+            stored.append(item["id"].toString() + u'=' + item["v"].toString());
+        for (const QJsonValue &folder : loaded.value("folders").toArray())
+            stored.append(folder["id"].toString());
+        QCOMPARE(stored, expected + QStringList{"second-folder"});
+        QCOMPARE(sqlite("SELECT COUNT(*) FROM rows"), QString::number(expected.size() + 1));
     }
 
     // A cache of the form before rows is read once and converted; its queue moves into the outbox.

@@ -460,6 +460,32 @@ private Q_SLOTS:
         f->backend->v.pendingWriteCount = 0;
         f->backend->publish();
         QVERIFY(!panel->findChild<QWidget *>("pendingBanner")->isVisible());
+        f->backend->v.pendingWriteCount = 3;
+        f->backend->publish();
+        QVERIFY(panel->findChild<QWidget *>("pendingBanner")->isVisible());
+        QCOMPARE(panel->findChild<QWidget *>("pendingBanner")->findChildren<QLabel *>().last()->text(),
+                 QStringLiteral("3 changes pending sync"));
+    }
+
+    // The list's form button shows the form it switches from, drawn anew at each switch and kept
+    // while other states come in.
+    void formButtonFollowsTheListForm()
+    {
+        makePage(1000);
+        f->backend->load({});
+        auto *toggle = page->listPanel()->findChild<QToolButton *>("compactToggle");
+        const auto drawn = [toggle] { return toggle->icon().pixmap(QSize(18, 18), 2.0).toImage(); };
+        const QImage regular = drawn();
+        const QString regularTip = toggle->toolTip();
+        toggle->click();
+        QTRY_VERIFY(toggle->toolTip() != regularTip);
+        const QImage compact = drawn();
+        QVERIFY(compact != regular);
+        f->backend->publish();
+        QCOMPARE(drawn(), compact);
+        toggle->click();
+        QTRY_COMPARE(toggle->toolTip(), regularTip);
+        QCOMPARE(drawn(), regular);
     }
 
     // A sync that failed over a loaded vault: the rows and the sidebar stay, a banner says why and

@@ -428,7 +428,9 @@ void ListPanel::render(const VaultPageView &view)
     m_clearSearch->setVisible(!m_search->text().isEmpty());
     m_loadingMore->setVisible(loaded && (view.hasMore || view.isLoadingMore));
     if (l) {
-        m_pendingText->setText(l->vaultPendingWrites(view.pendingWriteCount));
+        // Worded only while shown: every decrypted chunk renders, and the wording is slow to make.
+        if (view.pendingWriteCount > 0)
+            m_pendingText->setText(l->vaultPendingWrites(view.pendingWriteCount));
         QStringList notices;
         for (const QString &notice : view.syncNotices)
             notices.append(failureTextOfCode(*l, SyncNotice::codeOf(notice), SyncNotice::detailOf(notice)));
@@ -438,7 +440,11 @@ void ListPanel::render(const VaultPageView &view)
         m_compactButton->setAccessibleName(m_compactButton->toolTip());
     }
     const ColorScheme s = AppTheme::scheme(this);
-    m_compactButton->setIcon(listFormIcon(m_compact, m_compact ? s.primary : s.onSurfaceVariant));
+    const FormIcon formIcon{m_compact, (m_compact ? s.primary : s.onSurfaceVariant).rgba()};
+    if (formIcon != m_shownFormIcon) {
+        m_compactButton->setIcon(listFormIcon(formIcon.compact, QColor::fromRgba(formIcon.color)));
+        m_shownFormIcon = formIcon;
+    }
 
     switch (view.status) {
     case VaultPageView::Status::NoValue:

@@ -2,7 +2,10 @@
 
 #include "features/vault/presentation/vault_page_backend.h"
 
+#include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 class ItemListDelegate;
 class ItemListModel;
@@ -90,6 +93,14 @@ private:
     QString m_sentSearch; // the last query this panel asked for
     bool m_compact = false;
     bool m_narrow = false;
+    // What the form button's icon was drawn for: drawn again only when that changes.
+    struct FormIcon
+    {
+        bool compact = false;
+        QRgb color = 0;
+        bool operator==(const FormIcon &) const = default;
+    };
+    std::optional<FormIcon> m_shownFormIcon;
 
     QLineEdit *m_search;
     QAction *m_searchIcon;
