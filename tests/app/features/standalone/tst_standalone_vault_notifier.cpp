@@ -121,6 +121,8 @@ private Q_SLOTS:
     void bulkWriteEndedByLockPublishesNothing();
     void largeBulkWriteReachesTheListInBatches();
     void bigVaultListsBulkWritesFromAWorker();
+    void bigVaultFreesTheReplacedListOnAWorker_data();
+    void bigVaultFreesTheReplacedListOnAWorker();
     void everythingTheEditorKeepsSurvivesUnlock();
     void deleteItems();
     void foldersAndFilters();
@@ -468,6 +470,49 @@ void TestStandaloneVaultNotifier::bigVaultListsBulkWritesFromAWorker()
     QCOMPARE(byId->size(), later.items.size());
     QCOMPARE(byId->value(later.items.constFirst().id), later.items.constFirst());
     QCOMPARE(byId->value(later.items.constLast().id), later.items.constLast());
+}
+
+void TestStandaloneVaultNotifier::bigVaultFreesTheReplacedListOnAWorker_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::newRow("single save") << false;
+    QTest::newRow("batch of a bulk write") << true;
+}
+
+// The last reference to a big vault's list, let go of on the UI thread, freed every item there
+// and froze the window during a large import: the list a write replaces is let go of on a worker.
+void TestStandaloneVaultNotifier::bigVaultFreesTheReplacedListOnAWorker()
+{
+    QFETCH(bool, bulk);
+    constexpr int kCount = StandaloneVaultNotifier::kListOnWorkerFrom;
+    auto runner = std::make_shared<HeldWorkerRunner>();
+    StandaloneTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
+    createFilledVault(env, kCount);
+    relock(env);
+    awaitWithHeldJobs(*runner, env.vault().ensureAllLoaded());
+    QCOMPARE(runner->heldCount(), 0);
+    QList<VaultItem> replaced = env.loaded().items;
+    QCOMPARE(replaced.size(), kCount);
+
+    if (bulk) {
+        {
+            BulkWriteScope scope(env.vault());
+            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
+        }
+        QCOMPARE(runner->heldCount(), 1); // the joining of the list
+        runner->runHeld();
+        QTRY_COMPARE(env.loaded().items.size(), kCount + 1);
+    } else {
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
+        QCOMPARE(env.loaded().items.size(), kCount + 1);
+    }
+    QStringList expected = filledNames(kCount);
+    expected.prepend(QStringLiteral("new"));
+    QCOMPARE(names(env.loaded().items), expected);
+
+    QVERIFY2(!replaced.isDetached(), "the replaced list was let go of on the UI thread");
+    runner->runAll();
+    QVERIFY2(replaced.isDetached(), "the worker did not let go of the replaced list");
 }
 
 void TestStandaloneVaultNotifier::saveRequiresLoadedVault()
