@@ -475,15 +475,19 @@ void TestStandaloneVaultNotifier::bigVaultListsBulkWritesFromAWorker()
 void TestStandaloneVaultNotifier::bigVaultFreesTheReplacedListOnAWorker_data()
 {
     QTest::addColumn<bool>("bulk");
-    QTest::newRow("single save") << false;
-    QTest::newRow("batch of a bulk write") << true;
+    QTest::addColumn<bool>("sessionEnds"); // while the batch is joined to the list
+    QTest::newRow("single save") << false << false;
+    QTest::newRow("batch of a bulk write") << true << false;
+    QTest::newRow("batch joined after the session ended") << true << true;
 }
 
 // The last reference to a big vault's list, let go of on the UI thread, freed every item there
-// and froze the window during a large import: the list a write replaces is let go of on a worker.
+// and froze the window during a large import: the list a write replaces, and a list joined for a
+// session that ended, are let go of on a worker.
 void TestStandaloneVaultNotifier::bigVaultFreesTheReplacedListOnAWorker()
 {
     QFETCH(bool, bulk);
+    QFETCH(bool, sessionEnds);
     constexpr int kCount = StandaloneVaultNotifier::kListOnWorkerFrom;
     auto runner = std::make_shared<HeldWorkerRunner>();
     StandaloneTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
@@ -494,19 +498,26 @@ void TestStandaloneVaultNotifier::bigVaultFreesTheReplacedListOnAWorker()
     QList<VaultItem> replaced = env.loaded().items;
     QCOMPARE(replaced.size(), kCount);
 
+    QStringList expected = filledNames(kCount);
     if (bulk) {
         {
             BulkWriteScope scope(env.vault());
             awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
         }
         QCOMPARE(runner->heldCount(), 1); // the joining of the list
+        if (sessionEnds)
+            relock(env);
         runner->runHeld();
-        QTRY_COMPARE(env.loaded().items.size(), kCount + 1);
+        if (!sessionEnds)
+            QTRY_COMPARE(env.loaded().items.size(), kCount + 1);
     } else {
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
-        QCOMPARE(env.loaded().items.size(), kCount + 1);
     }
-    QStringList expected = filledNames(kCount);
+    if (sessionEnds) {
+        // The new session lists the first page, the new item in front.
+        expected = expected.mid(0, StandaloneVaultNotifier::kPageSize - 1);
+        QTRY_COMPARE(runner->heldCount(), 1);
+    }
     expected.prepend(QStringLiteral("new"));
     QCOMPARE(names(env.loaded().items), expected);
 

@@ -405,10 +405,16 @@ QCoro::Task<> StandaloneVaultNotifier::listBulkWrittenRounds(quint64 generation)
                     QCoro::Task<std::pair<StandaloneWrittenList, VaultItemMap>> joining = workers.run(
                         std::move(joinWithMap));
                     std::pair<StandaloneWrittenList, VaultItemMap> made = co_await joining;
-                    if (!self || !stillLoaded(generation))
+                    if (!self)
                         co_return;
-                    if (!loadedState()->items.isSharedWith(now.items))
+                    if (!stillLoaded(generation)) {
+                        dropReplaced(std::move(now), std::move(made));
+                        co_return;
+                    }
+                    if (!loadedState()->items.isSharedWith(now.items)) {
+                        dropReplaced(std::move(now), std::move(made));
                         continue;
+                    }
                     joined = std::move(made.first);
                     itemsById = std::move(made.second);
                 } else {
