@@ -117,7 +117,8 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         VaultStore &target = vault.env.container->read(vaultStoreProvider);
         StallMeter meter;
         state.ResumeTiming();
-        const CsvVaultImportCounts counts = awaitTask(importIntoVault(target, file), 3600000);
+        const CsvVaultImportCounts counts = awaitTask(
+            importIntoVault(target, vault.env.container->read(workerRunnerProvider), file), 3600000);
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
         if (counts.imported != rows - rows / 4 || counts.duplicates != rows / 4)

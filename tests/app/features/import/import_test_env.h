@@ -3,6 +3,7 @@
 #include "app/features/standalone/standalone_test_env.h"
 #include "app/features/vault/presentation/edit_page_fixture.h"
 #include "features/standalone/domain/vault_mode_provider.h"
+#include "foundation/worker/worker_runner.h"
 #include "support/feature_wiring.h"
 
 // The server vault over a recording repository that can also decrypt items on demand.
@@ -55,6 +56,7 @@ struct ServerImportEnv
         awaitTask(container->future(vaultModeProvider));
     }
     ~ServerImportEnv() { container.reset(); }
+    WorkerRunner &workers() { return container->read(workerRunnerProvider); }
 };
 
 // A local vault in local mode, created and loaded.
@@ -67,6 +69,7 @@ struct StandaloneImportEnv : StandaloneTestEnv
         if (unlock)
             awaitTask(auth().createVault(QStringLiteral("correct horse")));
     }
+    WorkerRunner &workers() { return container->read(workerRunnerProvider); }
     static std::vector<Override> withMode(std::vector<Override> extra)
     {
         extra.push_back(vaultModeProvider.overrideWithValue(kVaultModeStandalone));

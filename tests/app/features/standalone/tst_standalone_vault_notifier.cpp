@@ -121,6 +121,8 @@ private Q_SLOTS:
     void bulkWriteEndedByLockPublishesNothing();
     void largeBulkWriteReachesTheListInBatches();
     void bigVaultListsBulkWritesFromAWorker();
+    void bigVaultFreesTheReplacedListOnAWorker_data();
+    void bigVaultFreesTheReplacedListOnAWorker();
     void everythingTheEditorKeepsSurvivesUnlock();
     void deleteItems();
     void foldersAndFilters();
@@ -468,6 +470,60 @@ void TestStandaloneVaultNotifier::bigVaultListsBulkWritesFromAWorker()
     QCOMPARE(byId->size(), later.items.size());
     QCOMPARE(byId->value(later.items.constFirst().id), later.items.constFirst());
     QCOMPARE(byId->value(later.items.constLast().id), later.items.constLast());
+}
+
+void TestStandaloneVaultNotifier::bigVaultFreesTheReplacedListOnAWorker_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<bool>("sessionEnds"); // while the batch is joined to the list
+    QTest::newRow("single save") << false << false;
+    QTest::newRow("batch of a bulk write") << true << false;
+    QTest::newRow("batch joined after the session ended") << true << true;
+}
+
+// The last reference to a big vault's list, let go of on the UI thread, freed every item there
+// and froze the window during a large import: the list a write replaces, and a list joined for a
+// session that ended, are let go of on a worker.
+void TestStandaloneVaultNotifier::bigVaultFreesTheReplacedListOnAWorker()
+{
+    QFETCH(bool, bulk);
+    QFETCH(bool, sessionEnds);
+    constexpr int kCount = StandaloneVaultNotifier::kListOnWorkerFrom;
+    auto runner = std::make_shared<HeldWorkerRunner>();
+    StandaloneTestEnv env({workerRunnerProvider.overrideWithValue(std::shared_ptr<WorkerRunner>(runner))});
+    createFilledVault(env, kCount);
+    relock(env);
+    awaitWithHeldJobs(*runner, env.vault().ensureAllLoaded());
+    QCOMPARE(runner->heldCount(), 0);
+    QList<VaultItem> replaced = env.loaded().items;
+    QCOMPARE(replaced.size(), kCount);
+
+    QStringList expected = filledNames(kCount);
+    if (bulk) {
+        {
+            BulkWriteScope scope(env.vault());
+            awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
+        }
+        QCOMPARE(runner->heldCount(), 1); // the joining of the list
+        if (sessionEnds)
+            relock(env);
+        runner->runHeld();
+        if (!sessionEnds)
+            QTRY_COMPARE(env.loaded().items.size(), kCount + 1);
+    } else {
+        awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("new"))));
+    }
+    if (sessionEnds) {
+        // The new session lists the first page, the new item in front.
+        expected = expected.mid(0, StandaloneVaultNotifier::kPageSize - 1);
+        QTRY_COMPARE(runner->heldCount(), 1);
+    }
+    expected.prepend(QStringLiteral("new"));
+    QCOMPARE(names(env.loaded().items), expected);
+
+    QVERIFY2(!replaced.isDetached(), "the replaced list was let go of on the UI thread");
+    runner->runAll();
+    QVERIFY2(replaced.isDetached(), "the worker did not let go of the replaced list");
 }
 
 void TestStandaloneVaultNotifier::saveRequiresLoadedVault()

@@ -1,27 +1,58 @@
 #include "features/import/domain/csv_vault_import.h"
 
+#include "core/error_reporter.h"
 #include "features/import/domain/vault_import_dedup.h"
 #include "features/vault/domain/vault_store.h"
+#include "foundation/worker/worker_runner.h"
 
 #include <QSet>
+#include <QStringList>
 
-// `vault` is the caller's, which awaits this task before it lets the vault go: it outlives the task.
-QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, QList<VaultItem> items,
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct ImportKeys
+{
+    QSet<QString> known; // the keys the vault holds, and then those the import saves
+    QStringList ofFile;  // one per item of the file
+};
+
+// A vault and a file of a hundred thousand items each: working out their keys, and freeing them,
+// held the UI thread for up to a hundred milliseconds.
+ImportKeys importKeys(const QList<VaultItem> &present, const QList<VaultItem> &file)
+{
+    ImportKeys keys;
+    keys.known.reserve(present.size() + file.size());
+    for (const VaultItem &item : present)
+        keys.known.insert(vaultImportDedupKey(item));
+    keys.ofFile.reserve(file.size());
+    for (const VaultItem &item : file)
+        keys.ofFile.append(vaultImportDedupKey(item));
+    return keys;
+}
+
+} // namespace
+
+// `vault` and `workers` are the caller's, which awaits this task before it lets them go: they
+// outlive the task.
+QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, WorkerRunner &workers, QList<VaultItem> items,
                                                   std::function<void(int, int)> progress)
 {
     QCoro::Task<QList<VaultItem>> all = vault.allItems();
-    const QList<VaultItem> present = co_await all;
-    QSet<QString> known;
-    known.reserve(present.size() + items.size());
-    for (const VaultItem &item : present)
-        known.insert(vaultImportDedupKey(item));
+    QList<VaultItem> present = co_await all;
+    QCoro::Task<ImportKeys> keying = workers.run(
+        [present = std::exchange(present, {}), items] { return importKeys(present, items); });
+    auto keys = std::make_shared<std::optional<ImportKeys>>(co_await keying);
+    QSet<QString> &known = (*keys)->known;
+    const QStringList &fileKeys = (*keys)->ofFile;
 
     const auto bulk = vault.bulkWrites();
     CsvVaultImportCounts counts;
     const int total = int(items.size());
     for (int i = 0; i < total; ++i) {
-        const QString key = vaultImportDedupKey(items.at(i));
-        if (known.contains(key)) {
+        if (known.contains(fileKeys.at(i))) {
             ++counts.duplicates;
         } else {
             QCoro::Task<VaultItem> adding = vault.create(items.at(i));
@@ -35,5 +66,6 @@ QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, QList<Vault
     // Done means every imported item is in the list.
     if (bulk)
         co_await bulk->end();
+    launchReported(workers.run([keys] { keys->reset(); }), QStringLiteral("freeing the keys of an import"));
     co_return counts;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class VaultStore;
+class WorkerRunner;
 
 struct CsvVaultImportCounts
 {
@@ -19,6 +20,7 @@ struct CsvVaultImportCounts
 // every item whose duplicate key the vault already holds; items saved by this run join the
 // known keys, so a row repeated within the file counts as a duplicate too. `progress` hears
 // (items handled, all items) after each item. Fails with the failure of the first save that
-// fails; the items saved before it stay saved.
-QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, QList<VaultItem> items,
+// fails; the items saved before it stay saved. The keys of a large vault and file are worked out,
+// and let go of, on `workers`.
+QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, WorkerRunner &workers, QList<VaultItem> items,
                                                   std::function<void(int, int)> progress = {});

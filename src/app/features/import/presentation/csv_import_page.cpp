@@ -344,7 +344,8 @@ QCoro::Task<> CsvImportPage::runImport()
     std::optional<CsvVaultImportCounts> counts;
     std::exception_ptr failure;
     try {
-        QCoro::Task<CsvVaultImportCounts> importing = importIntoVault(*vault, items, progress);
+        QCoro::Task<CsvVaultImportCounts> importing = importIntoVault(*vault, m_container.read(workerRunnerProvider),
+                                                                      items, progress);
         counts = co_await importing;
     } catch (...) {
         failure = std::current_exception();

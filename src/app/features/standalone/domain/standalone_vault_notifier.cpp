@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -43,6 +45,17 @@ std::optional<VaultItemMap> readyItemsById(const StandaloneVaultLoaded &state)
 }
 
 } // namespace
+
+template<typename... Held>
+void StandaloneVaultNotifier::dropReplaced(StandaloneVaultLoaded replaced, Held... held)
+{
+    if (replaced.items.size() < kListOnWorkerFrom)
+        return;
+    auto box = std::make_shared<std::optional<std::tuple<StandaloneVaultLoaded, Held...>>>(
+        std::in_place, std::move(replaced), std::move(held)...);
+    QCoro::Task<> dropping = ref().read(workerRunnerProvider).run([box] { box->reset(); });
+    launchReported(std::move(dropping), QStringLiteral("freeing a replaced local vault list"));
+}
 
 StandaloneCrypto &StandaloneVaultNotifier::vaultCrypto()
 {
@@ -221,8 +234,9 @@ QCoro::Task<> StandaloneVaultNotifier::ensureAllLoaded()
 
 QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
 {
-    const auto current = loadedState();
-    if (!current)
+    // No copy of the state is kept across the write: a batch listed meanwhile would leave this
+    // frame the last holder of the list it replaced.
+    if (!loadedState())
         throw CodedException(QStringLiteral("vault_not_loaded"));
     const bool isNew = given.id.isEmpty();
     VaultItem item = given;
@@ -248,7 +262,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
             launchReported(publishBulkWritten(), QStringLiteral("bulk write"));
         co_return;
     }
-    setState(current->copyWith({.isSaving = true}));
+    setState(loadedState()->copyWith({.isSaving = true}));
     try {
         co_await vaultDb().upsertItem(item, vaultCrypto(), writtenAt);
     } catch (...) {
@@ -258,7 +272,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
     }
     if (!self || !stillLoaded(generation))
         co_return;
-    const StandaloneVaultLoaded now = *loadedState();
+    StandaloneVaultLoaded now = *loadedState();
     QList<VaultItem> items;
     // The other items' texts are kept as they are.
     const QStringList *readyTexts = now.readySearchTexts();
@@ -304,6 +318,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
                            .isSaving = false,
                            .rowOffset = rowOffset,
                            .searchTexts = readyTexts ? std::optional(texts) : std::nullopt}));
+    dropReplaced(std::move(now));
 }
 
 void StandaloneVaultNotifier::beginBulkWrite()
@@ -363,49 +378,60 @@ QCoro::Task<> StandaloneVaultNotifier::listBulkWrittenRounds(quint64 generation)
     QPointer<StandaloneVaultNotifier> self(this);
     WorkerRunner &workers = ref().read(workerRunnerProvider);
     while (stillLoaded(generation) && bulkWrittenDue()) {
-        const auto written = std::make_shared<const std::deque<VaultItem>>(std::exchange(m_bulkWritten, {}));
+        auto written = std::make_shared<const std::deque<VaultItem>>(std::exchange(m_bulkWritten, {}));
         const QStringList writtenTexts = std::exchange(m_bulkWrittenTexts, {});
         // A write that lands while the list is put together on a worker changes the list it
         // started from: it starts again from the new one, and the last attempt runs here.
         for (int attempt = 0;; ++attempt) {
-            const StandaloneVaultLoaded now = *loadedState();
-            const QStringList *texts = now.readySearchTexts();
-            const QList<VaultItemShell> *shells = now.readyShells();
-            auto join = [written, writtenTexts, items = now.items, texts = texts ? std::optional(*texts) : std::nullopt,
-                         shells = shells ? std::optional(*shells) : std::nullopt] {
-                return joinWrittenItems(QList<VaultItem>(written->cbegin(), written->cend()), writtenTexts, items,
-                                        texts ? &*texts : nullptr, shells ? &*shells : nullptr);
-            };
+            StandaloneVaultLoaded now = *loadedState();
             StandaloneWrittenList joined;
             std::optional<VaultItemMap> itemsById;
-            if (now.items.size() + qsizetype(written->size()) >= kListOnWorkerFrom && attempt < kMergeAttempts) {
-                auto joinWithMap = [join, items = now.items, before = readyItemsById(now)] {
-                    StandaloneWrittenList list = join();
-                    VaultItemMap byId = itemsByIdAfter(before, items, list.items);
-                    return std::pair(std::move(list), std::move(byId));
+            {
+                // Scoped, so that the joining holds none of the old list once it is replaced.
+                const QStringList *texts = now.readySearchTexts();
+                const QList<VaultItemShell> *shells = now.readyShells();
+                auto join = [written, writtenTexts, items = now.items,
+                             texts = texts ? std::optional(*texts) : std::nullopt,
+                             shells = shells ? std::optional(*shells) : std::nullopt] {
+                    return joinWrittenItems(QList<VaultItem>(written->cbegin(), written->cend()), writtenTexts, items,
+                                            texts ? &*texts : nullptr, shells ? &*shells : nullptr);
                 };
-                QCoro::Task<std::pair<StandaloneWrittenList, VaultItemMap>> joining = workers.run(
-                    std::move(joinWithMap));
-                std::pair<StandaloneWrittenList, VaultItemMap> made = co_await joining;
-                if (!self || !stillLoaded(generation))
-                    co_return;
-                if (!loadedState()->items.isSharedWith(now.items))
-                    continue;
-                joined = std::move(made.first);
-                itemsById = std::move(made.second);
-            } else {
-                joined = join();
+                if (now.items.size() + qsizetype(written->size()) >= kListOnWorkerFrom && attempt < kMergeAttempts) {
+                    auto joinWithMap = [join, items = now.items, before = readyItemsById(now)] {
+                        StandaloneWrittenList list = join();
+                        VaultItemMap byId = itemsByIdAfter(before, items, list.items);
+                        return std::pair(std::move(list), std::move(byId));
+                    };
+                    QCoro::Task<std::pair<StandaloneWrittenList, VaultItemMap>> joining = workers.run(
+                        std::move(joinWithMap));
+                    std::pair<StandaloneWrittenList, VaultItemMap> made = co_await joining;
+                    if (!self)
+                        co_return;
+                    if (!stillLoaded(generation)) {
+                        dropReplaced(std::move(now), std::move(made));
+                        co_return;
+                    }
+                    if (!loadedState()->items.isSharedWith(now.items)) {
+                        dropReplaced(std::move(now), std::move(made));
+                        continue;
+                    }
+                    joined = std::move(made.first);
+                    itemsById = std::move(made.second);
+                } else {
+                    joined = join();
+                }
             }
             // Newest first, as single saves put each new item in front; the view (selection,
             // search, filter) is the one found now.
-            const StandaloneVaultLoaded latest = *loadedState();
+            StandaloneVaultLoaded latest = *loadedState();
             const int added = int(written->size());
-            setState(latest.copyWith({.items = joined.items,
+            setState(latest.copyWith({.items = std::move(joined.items),
                                       .totalCount = latest.totalCount + added,
                                       .rowOffset = latest.rowOffset + added,
-                                      .searchTexts = joined.searchTexts,
-                                      .shells = joined.shells,
+                                      .searchTexts = std::move(joined.searchTexts),
+                                      .shells = std::move(joined.shells),
                                       .itemsById = std::move(itemsById)}));
+            dropReplaced(std::move(latest), std::move(now), std::move(written));
             break;
         }
     }

@@ -89,6 +89,12 @@ private:
     // For a write to an item that is not listed: records it when the item is in the page being
     // merged, which is then listed with the write applied. True when recorded.
     bool editPageInMerge(const QString &id, const std::optional<VaultItem> &item);
+    // Lets go of what a replaced state held, and of what was made from it and is not wanted
+    // (`held`). The last reference to a large list frees every item in it, which held the UI
+    // thread for up to a hundred milliseconds per batch of a large import: from kListOnWorkerFrom
+    // items in `replaced` on, that happens on a worker.
+    template<typename... Held>
+    void dropReplaced(StandaloneVaultLoaded replaced, Held... held);
     StandaloneCrypto &vaultCrypto();
     StandaloneVaultDb &vaultDb();
 

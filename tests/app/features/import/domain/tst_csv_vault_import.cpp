@@ -4,6 +4,7 @@
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/vault_import_dedup.h"
 #include "features/vault/domain/vault_store.h"
+#include "support/held_worker_runner.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -78,8 +79,8 @@ private Q_SLOTS:
         QVERIFY(vault.isLoaded());
         QList<VaultItem> items = newLogins({"old 0", "new", "new", "NEW", "old 204"});
         QList<std::pair<int, int>> progress;
-        const CsvVaultImportCounts counts = awaitTask(
-            importIntoVault(vault, items, [&](int done, int total) { progress << std::pair(done, total); }));
+        const CsvVaultImportCounts counts = awaitTask(importIntoVault(
+            vault, env.workers(), items, [&](int done, int total) { progress << std::pair(done, total); }));
         QCOMPARE(counts.imported, 2); // "new" and "NEW": letter case matters
         QCOMPARE(counts.duplicates, 3);
         QCOMPARE(progress.size(), 5);
@@ -88,7 +89,7 @@ private Q_SLOTS:
 
         // The same file again: nothing new.
         VaultStore &again = env.container->read(vaultStoreProvider);
-        const CsvVaultImportCounts second = awaitTask(importIntoVault(again, items));
+        const CsvVaultImportCounts second = awaitTask(importIntoVault(again, env.workers(), items));
         QCOMPARE(second.imported, 0);
         QCOMPARE(second.duplicates, 5);
     }
@@ -114,12 +115,42 @@ private Q_SLOTS:
             if (thirdParty)
                 co_await importThirdPartyItems(vault, items, QDateTime::currentDateTime());
             else
-                co_await importIntoVault(vault, items);
+                co_await importIntoVault(vault, env.workers(), items);
             co_return env.loaded().items.size();
         };
         const qsizetype listedWhenDone = awaitTask(importAndCount(vault, items, thirdParty, env));
         QCOMPARE(listedWhenDone, items.size());
         QCOMPARE(env.loaded().totalCount, items.size());
+    }
+
+    // Working out the keys of a large vault and file held the UI thread: they come from the
+    // workers, the import writes nothing before they are known, and lets go of them there.
+    void localImportWorksOutItsKeysOnTheWorkers()
+    {
+        StandaloneImportEnv env;
+        awaitTask(env.vault().saveItem(importTestLogin(QString(), "held", "u", "https://x.example")));
+        VaultStore &vault = env.container->read(vaultStoreProvider);
+        HeldWorkerRunner workers;
+        std::optional<CsvVaultImportCounts> counts;
+        const QList<VaultItem> file = newLogins({"one", "held", "two", "one", "three"});
+        auto importing = [&vault, &workers, &counts, &file]() -> QCoro::Task<> {
+            counts = co_await importIntoVault(vault, workers, file);
+        };
+        QCoro::Task<> running = importing();
+        QTRY_COMPARE(workers.heldCount(), 1);
+        QCOMPARE(env.loaded().totalCount, 1);
+        workers.runHeld();
+        awaitTask(std::move(running));
+
+        QVERIFY(counts);
+        QCOMPARE(counts->imported, 3);
+        QCOMPARE(counts->duplicates, 2);
+        QStringList names;
+        for (const VaultItem &item : env.loaded().items)
+            names << item.name;
+        QCOMPARE(names, QStringList({"three", "two", "one", "held"}));
+        QCOMPARE(workers.heldCount(), 1); // letting go of the keys
+        workers.runAll();
     }
 
     void serverImportDecryptsTheRestFirst()
@@ -131,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(!vault.isLocal());
         QVERIFY(vault.isLoaded());
         const CsvVaultImportCounts counts = awaitTask(
-            importIntoVault(vault, newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
+            importIntoVault(vault, env.workers(), newLogins({"Alpha", "Beta", "Gamma", "Gamma"})));
         QCOMPARE(counts.imported, 1);
         QCOMPARE(counts.duplicates, 3);
         QCOMPARE(env.repo->decryptCalls, 1);
@@ -145,7 +176,7 @@ private Q_SLOTS:
         env.repo->failWith = QStringLiteral("HTTP 500");
         VaultStore &vault = env.container->read(vaultStoreProvider);
         try {
-            awaitTask(importIntoVault(vault, newLogins({"one", "two"})));
+            awaitTask(importIntoVault(vault, env.workers(), newLogins({"one", "two"})));
             QFAIL("the import succeeded");
         } catch (const CodedException &error) {
             QCOMPARE(error.code(), QStringLiteral("HTTP 500"));
@@ -158,7 +189,8 @@ private Q_SLOTS:
         ServerImportEnv server({}, {}, false);
         VaultStore &serverVault = server.container->read(vaultStoreProvider);
         QVERIFY(!serverVault.isLoaded());
-        QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(importIntoVault(serverVault, newLogins({"x"}))));
+        QVERIFY_THROWS_EXCEPTION(StateError,
+                                 awaitTask(importIntoVault(serverVault, server.workers(), newLogins({"x"}))));
         QVERIFY(server.repo->created.isEmpty());
 
         StandaloneImportEnv local(false);
