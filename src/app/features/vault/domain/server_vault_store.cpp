@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_store.h"
 
+#include "features/vault/domain/server_vault_browsing.h"
+
 #include "core/errors.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "foundation/state/provider_container.h"
@@ -15,10 +17,11 @@ StateError notUnlocked()
 
 // The server vault as the vault notifier holds it; writes go through the notifier, which keeps
 // the offline store and the outbox.
-class ServerVaultStore : public VaultStore
+class ServerVaultStore : public VaultStore, private ServerVaultActions
 {
 public:
-    explicit ServerVaultStore(ProviderContainer &container) : m_container(&container)
+    explicit ServerVaultStore(ProviderContainer &container)
+        : m_container(&container), m_browsing(makeServerVaultBrowsing(container))
     {
         m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
     }
@@ -83,6 +86,24 @@ public:
         return now ? now->items() : QList<VaultItem>();
     }
 
+    std::optional<VaultItem> decryptedItem(const QString &id) const override
+    {
+        if (!m_container)
+            return std::nullopt;
+        const auto *now = std::get_if<VaultStateLoaded>(&m_container->read(vaultNotifierProvider.notifier).state());
+        if (!now)
+            return std::nullopt;
+        const auto it = now->fullItems().constFind(id);
+        return it == now->fullItems().cend() ? std::nullopt : std::optional<VaultItem>(*it);
+    }
+    QCoro::Task<std::optional<VaultItem>> ensureDecrypted(QString id) override
+    {
+        if (!m_container)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<VaultItem>> decrypting = notifier().ensureFullyDecrypted(std::move(id));
+        co_return co_await decrypting;
+    }
+
     QCoro::Task<VaultItem> create(VaultItem item) override
     {
         QCoro::Task<VaultItem> created = notifier().createCipher(std::move(item));
@@ -92,6 +113,12 @@ public:
     {
         QCoro::Task<> saving = notifier().saveCipher(std::move(item));
         co_await saving;
+    }
+    // Shows at once, and is taken back when the server refuses it.
+    QCoro::Task<> toggleFavorite(QString id) override
+    {
+        QCoro::Task<> toggling = notifier().toggleFavorite(std::move(id));
+        co_await toggling;
     }
     // Each created item is listed as the server answers it.
     std::unique_ptr<BulkScope> bulkWrites() override { return nullptr; }
@@ -142,7 +169,57 @@ public:
         };
     }
 
+    VaultBrowsing &browsing() override { return *m_browsing; }
+    ServerVaultActions *serverActions() override { return this; }
+
 private:
+    // Neither touches this object after its wait: the container may end, and this with it.
+    QCoro::Task<> sync() override
+    {
+        if (m_container)
+            co_await m_container->read(vaultNotifierProvider.notifier).sync();
+    }
+    QCoro::Task<> logout() override
+    {
+        if (m_container)
+            co_await m_container->read(vaultNotifierProvider.notifier).logout();
+    }
+    QCoro::Task<> bulkMoveToTrash() override
+    {
+        QCoro::Task<> moving = notifier().bulkSoftDelete();
+        co_await moving;
+    }
+    QCoro::Task<> bulkDeleteForever() override
+    {
+        QCoro::Task<> deleting = notifier().bulkPermanentDelete();
+        co_await deleting;
+    }
+    QCoro::Task<> renameFolder(QString id, QString name) override
+    {
+        QCoro::Task<> renaming = notifier().renameFolder(std::move(id), std::move(name));
+        co_await renaming;
+    }
+    QCoro::Task<> deleteFolder(QString id) override
+    {
+        QCoro::Task<> deleting = notifier().deleteFolder(std::move(id));
+        co_await deleting;
+    }
+    QCoro::Task<> deleteCollection(QString organizationId, QString id) override
+    {
+        QCoro::Task<> deleting = notifier().deleteCollection(std::move(organizationId), std::move(id));
+        co_await deleting;
+    }
+    QCoro::Task<> keepRefusedAsNew(qint64 id) override
+    {
+        QCoro::Task<> keeping = notifier().keepRefusedAsNew(id);
+        co_await keeping;
+    }
+    QCoro::Task<> discardRefused(qint64 id) override
+    {
+        QCoro::Task<> discarding = notifier().discardRefused(id);
+        co_await discarding;
+    }
+
     std::optional<VaultStateLoaded> loaded() const
     {
         const VaultState state = m_container->read(vaultNotifierProvider);
@@ -159,6 +236,7 @@ private:
     }
 
     QPointer<ProviderContainer> m_container;
+    std::unique_ptr<VaultBrowsing> m_browsing;
     ProviderSubscription m_subscription;
 };
 
