@@ -17,7 +17,7 @@ StateError notUnlocked()
 
 // The server vault as the vault notifier holds it; writes go through the notifier, which keeps
 // the offline store and the outbox.
-class ServerVaultStore : public VaultStore, private ServerVaultActions
+class ServerVaultStore : public VaultStore
 {
 public:
     explicit ServerVaultStore(ProviderContainer &container)
@@ -170,56 +170,12 @@ public:
     }
 
     VaultBrowsing &browsing() override { return *m_browsing; }
-    ServerVaultActions *serverActions() override { return this; }
+    ServerVaultActions *serverActions() override
+    {
+        return m_container ? &m_container->read(vaultNotifierProvider.notifier) : nullptr;
+    }
 
 private:
-    // Neither touches this object after its wait: the container may end, and this with it.
-    QCoro::Task<> sync() override
-    {
-        if (m_container)
-            co_await m_container->read(vaultNotifierProvider.notifier).sync();
-    }
-    QCoro::Task<> logout() override
-    {
-        if (m_container)
-            co_await m_container->read(vaultNotifierProvider.notifier).logout();
-    }
-    QCoro::Task<> bulkMoveToTrash() override
-    {
-        QCoro::Task<> moving = notifier().bulkSoftDelete();
-        co_await moving;
-    }
-    QCoro::Task<> bulkDeleteForever() override
-    {
-        QCoro::Task<> deleting = notifier().bulkPermanentDelete();
-        co_await deleting;
-    }
-    QCoro::Task<> renameFolder(QString id, QString name) override
-    {
-        QCoro::Task<> renaming = notifier().renameFolder(std::move(id), std::move(name));
-        co_await renaming;
-    }
-    QCoro::Task<> deleteFolder(QString id) override
-    {
-        QCoro::Task<> deleting = notifier().deleteFolder(std::move(id));
-        co_await deleting;
-    }
-    QCoro::Task<> deleteCollection(QString organizationId, QString id) override
-    {
-        QCoro::Task<> deleting = notifier().deleteCollection(std::move(organizationId), std::move(id));
-        co_await deleting;
-    }
-    QCoro::Task<> keepRefusedAsNew(qint64 id) override
-    {
-        QCoro::Task<> keeping = notifier().keepRefusedAsNew(id);
-        co_await keeping;
-    }
-    QCoro::Task<> discardRefused(qint64 id) override
-    {
-        QCoro::Task<> discarding = notifier().discardRefused(id);
-        co_await discarding;
-    }
-
     std::optional<VaultStateLoaded> loaded() const
     {
         const VaultState state = m_container->read(vaultNotifierProvider);

@@ -42,8 +42,8 @@ public:
     virtual QCoro::Task<> sync() = 0;
     virtual QCoro::Task<> logout() = 0;
     // The items selected together: to the trash, or deleted for good.
-    virtual QCoro::Task<> bulkMoveToTrash() = 0;
-    virtual QCoro::Task<> bulkDeleteForever() = 0;
+    virtual QCoro::Task<> bulkSoftDelete() = 0;
+    virtual QCoro::Task<> bulkPermanentDelete() = 0;
     virtual QCoro::Task<> renameFolder(QString id, QString name) = 0;
     virtual QCoro::Task<> deleteFolder(QString id) = 0;
     virtual QCoro::Task<> deleteCollection(QString organizationId, QString id) = 0;

@@ -119,12 +119,12 @@ public:
     QCoro::Task<> bulkSoftDelete() override
     {
         if (const std::shared_ptr<VaultStore> store = current(); store && store->serverActions())
-            co_await store->serverActions()->bulkMoveToTrash();
+            co_await store->serverActions()->bulkSoftDelete();
     }
     QCoro::Task<> bulkPermanentDelete() override
     {
         if (const std::shared_ptr<VaultStore> store = current(); store && store->serverActions())
-            co_await store->serverActions()->bulkDeleteForever();
+            co_await store->serverActions()->bulkPermanentDelete();
     }
     QCoro::Task<> renameFolder(QString id, QString name) override
     {
