@@ -19,6 +19,32 @@ QCoro::Task<VaultStore::DecryptedItems> FakeVaultStore::decryptAll(Progress prog
     co_return DecryptedItems{items, {}};
 }
 
+std::optional<VaultItem> FakeVaultStore::decryptedItem(const QString &id) const
+{
+    if (m_behind)
+        return m_behind->decryptedItem(id);
+    for (const VaultItem &item : items) {
+        if (item.id == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<VaultItem>> FakeVaultStore::ensureDecrypted(QString id)
+{
+    if (m_behind)
+        co_return co_await m_behind->ensureDecrypted(std::move(id));
+    co_return decryptedItem(id);
+}
+
+QCoro::Task<> FakeVaultStore::toggleFavorite(QString id)
+{
+    if (m_behind)
+        co_await m_behind->toggleFavorite(std::move(id));
+    else
+        co_await VaultStore::toggleFavorite(std::move(id));
+}
+
 QCoro::Task<VaultItem> FakeVaultStore::create(VaultItem item)
 {
     stored.append(item);

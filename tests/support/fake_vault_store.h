@@ -32,6 +32,9 @@ public:
     bool isLoaded() const override { return m_behind ? m_behind->isLoaded() : loaded; }
     QCoro::Task<DecryptedItems> decryptAll(Progress progress = {}) override;
     QList<VaultItem> decryptedItems() const override { return m_behind ? m_behind->decryptedItems() : items; }
+    std::optional<VaultItem> decryptedItem(const QString &id) const override;
+    QCoro::Task<std::optional<VaultItem>> ensureDecrypted(QString id) override;
+    QCoro::Task<> toggleFavorite(QString id) override;
     QCoro::Task<VaultItem> create(VaultItem item) override;
     QCoro::Task<> save(VaultItem item) override;
     std::unique_ptr<BulkScope> bulkWrites() override { return m_behind ? m_behind->bulkWrites() : nullptr; }
@@ -43,7 +46,17 @@ public:
     QCoro::Task<> complete() override;
     QCoro::Task<> refresh() override;
     std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override;
+    // On its own the page sees no vault through it.
+    VaultBrowsing &browsing() override { return m_behind ? m_behind->browsing() : m_noBrowsing; }
+    ServerVaultActions *serverActions() override { return m_behind ? m_behind->serverActions() : nullptr; }
+    VaultPaging *paging() override { return m_behind ? m_behind->paging() : nullptr; }
 
 private:
+    struct NoBrowsing : VaultBrowsing
+    {
+        VaultPageView view() const override { return {}; }
+    };
+
     std::shared_ptr<VaultStore> m_behind;
+    NoBrowsing m_noBrowsing;
 };

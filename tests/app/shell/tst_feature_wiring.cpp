@@ -15,11 +15,13 @@
 #include "features/standalone/data/standalone_vault_erasure.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/vault/domain/vault_store.h"
+#include "features/vault/presentation/vault_page_backend.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <functional>
@@ -152,6 +154,37 @@ private Q_SLOTS:
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
         QVERIFY(!container->read(vaultStoreProvider).isLocal());
+    }
+
+    // The page keeps the one backend it was given, which moves to the vault of the new mode and
+    // tells the page: the server vault before it is unlocked is "initial", the locked local
+    // vault has no value.
+    void pageBackendFollowsTheMode()
+    {
+        TestStorage store;
+        const auto container = store.container();
+        awaitTask(container->future(vaultModeProvider));
+        VaultPageBackend &backend = container->read(vaultPageBackendProvider);
+        QSignalSpy changes(&backend, &VaultPageBackend::changed);
+        QCOMPARE(backend.view().status, VaultPageView::Status::Initial);
+        QVERIFY(container->read(vaultStoreProvider).serverActions());
+        QVERIFY(!container->read(vaultStoreProvider).paging());
+
+        awaitTask(store.storage->saveVaultMode(kVaultModeStandalone));
+        container->invalidate(vaultModeProvider);
+        awaitTask(container->future(vaultModeProvider));
+        QCOMPARE(&container->read(vaultPageBackendProvider), &backend);
+        QVERIFY(changes.count() > 0);
+        QCOMPARE(backend.view().status, VaultPageView::Status::NoValue);
+        QVERIFY(!container->read(vaultStoreProvider).serverActions());
+        QVERIFY(container->read(vaultStoreProvider).paging());
+
+        changes.clear();
+        awaitTask(store.storage->saveVaultMode(kVaultModeServer));
+        container->invalidate(vaultModeProvider);
+        awaitTask(container->future(vaultModeProvider));
+        QVERIFY(changes.count() > 0);
+        QCOMPARE(backend.view().status, VaultPageView::Status::Initial);
     }
 };
 

@@ -3,7 +3,7 @@
 #include "core/l10n/localization_scope.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/standalone/domain/standalone_items_by_id.h"
-#include "features/standalone/presentation/standalone_vault_page_backend.h"
+#include "features/vault/presentation/vault_page_backend.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
 #include "support/fake_clipboard.h"
@@ -28,6 +28,7 @@ struct ShownPage
 {
     ShownPage(StandaloneTestEnv &env, int width) : scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
+        env.chooseLocalMode();
         page = new StandaloneVaultPage(*env.container, &root);
         root.resize(width, 700);
         page->resize(width, 700);

@@ -1,6 +1,7 @@
 #include "features/standalone/domain/local_vault_store.h"
 
 #include "core/errors.h"
+#include "features/standalone/domain/local_vault_browsing.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "foundation/state/provider_container.h"
 
@@ -45,13 +46,17 @@ private:
 
 // The local vault keeps every item readable once it is open: only its pages remain to be read.
 // It has no trash and no server to ask.
-class LocalVaultStore : public VaultStore
+class LocalVaultStore : public VaultStore, private VaultPaging
 {
 public:
-    explicit LocalVaultStore(ProviderContainer &container) : m_container(&container)
+    explicit LocalVaultStore(ProviderContainer &container)
+        : m_container(&container), m_browsing(container.read(standaloneVaultNotifierProvider.notifier))
     {
-        m_subscription = container.listen(standaloneVaultNotifierProvider,
-                                          [this](const StandaloneVaultState &) { Q_EMIT changed(); });
+        // The page's view follows each state before anyone hears of it.
+        m_subscription = container.listen(standaloneVaultNotifierProvider, [this](const StandaloneVaultState &state) {
+            m_browsing.publish(state);
+            Q_EMIT changed();
+        });
     }
 
     bool isLocal() const override { return true; }
@@ -83,6 +88,12 @@ public:
     {
         const std::optional<StandaloneVaultLoaded> now = loaded();
         return now ? now->items : QList<VaultItem>();
+    }
+
+    std::optional<VaultItem> decryptedItem(const QString &id) const override
+    {
+        const auto it = m_browsing.itemsById().constFind(id);
+        return it == m_browsing.itemsById().cend() ? std::nullopt : std::optional<VaultItem>(*it);
     }
 
     QCoro::Task<VaultItem> create(VaultItem item) override
@@ -165,7 +176,17 @@ public:
         };
     }
 
+    VaultBrowsing &browsing() override { return m_browsing; }
+    VaultPaging *paging() override { return this; }
+
 private:
+    // Does not touch this object after its wait: the container may end, and this with it.
+    QCoro::Task<> loadMore() override
+    {
+        if (m_container)
+            co_await m_container->read(standaloneVaultNotifierProvider.notifier).loadMore();
+    }
+
     std::optional<StandaloneVaultLoaded> loaded() const
     {
         if (!m_container)
@@ -183,6 +204,7 @@ private:
     }
 
     QPointer<ProviderContainer> m_container;
+    LocalVaultBrowsing m_browsing;
     ProviderSubscription m_subscription;
 };
 

@@ -9,11 +9,12 @@
 #include "core/widgets/themed_background.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/presentation/standalone_item_editor.h"
-#include "features/standalone/presentation/standalone_vault_page_backend.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
+#include "features/vault/presentation/vault_page_backend.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -65,6 +66,13 @@ void nameButton(QToolButton *button, const QString &name)
     button->setAccessibleName(name);
 }
 
+// Keeps the store it started with, which a change of mode meanwhile does not end.
+QCoro::Task<> createFolderIn(std::shared_ptr<VaultStore> store, QString name)
+{
+    QCoro::Task<VaultFolder> creating = store->createFolder(std::move(name));
+    co_await creating;
+}
+
 } // namespace
 
 QString standaloneMaskedValue(const QString &value)
@@ -73,7 +81,7 @@ QString standaloneMaskedValue(const QString &value)
 }
 
 StandaloneVaultPage::StandaloneVaultPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(container.read(standaloneVaultPageBackendProvider))
+    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider))
 {
     setObjectName(QStringLiteral("standaloneVaultPage"));
     m_stack = new QStackedLayout(this);
@@ -330,7 +338,7 @@ void StandaloneVaultPage::createFolder()
         this, l->vaultNewFolder(), l->vaultFieldName(), QString(), l->commonCancel(), l->vaultSave(),
         [self](const QString &name) {
             if (self)
-                launchReported(self->m_container.read(standaloneVaultNotifierProvider.notifier).createFolder(name),
+                launchReported(createFolderIn(self->m_container.read(vaultStoreProvider).shared_from_this(), name),
                                QStringLiteral("new folder"));
         });
 }

@@ -19,7 +19,7 @@ class VaultPageBackend;
 class VaultSidebar;
 
 // The working screen of the open local vault, made of the vault page's sidebar, list and
-// detail over the local vault's page backend. From 800 px on it lays them side by side;
+// detail over the page backend of the vault in use. From 800 px on it lays them side by side;
 // narrower windows get an app bar with the sidebar as a drawer, and an item's detail as a
 // page of its own. Each change of layout builds the panes anew.
 class StandaloneVaultPage : public QWidget

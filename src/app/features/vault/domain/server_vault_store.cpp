@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_store.h"
 
+#include "features/vault/domain/server_vault_browsing.h"
+
 #include "core/errors.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "foundation/state/provider_container.h"
@@ -18,7 +20,8 @@ StateError notUnlocked()
 class ServerVaultStore : public VaultStore
 {
 public:
-    explicit ServerVaultStore(ProviderContainer &container) : m_container(&container)
+    explicit ServerVaultStore(ProviderContainer &container)
+        : m_container(&container), m_browsing(makeServerVaultBrowsing(container))
     {
         m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
     }
@@ -83,6 +86,24 @@ public:
         return now ? now->items() : QList<VaultItem>();
     }
 
+    std::optional<VaultItem> decryptedItem(const QString &id) const override
+    {
+        if (!m_container)
+            return std::nullopt;
+        const auto *now = std::get_if<VaultStateLoaded>(&m_container->read(vaultNotifierProvider.notifier).state());
+        if (!now)
+            return std::nullopt;
+        const auto it = now->fullItems().constFind(id);
+        return it == now->fullItems().cend() ? std::nullopt : std::optional<VaultItem>(*it);
+    }
+    QCoro::Task<std::optional<VaultItem>> ensureDecrypted(QString id) override
+    {
+        if (!m_container)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<VaultItem>> decrypting = notifier().ensureFullyDecrypted(std::move(id));
+        co_return co_await decrypting;
+    }
+
     QCoro::Task<VaultItem> create(VaultItem item) override
     {
         QCoro::Task<VaultItem> created = notifier().createCipher(std::move(item));
@@ -92,6 +113,12 @@ public:
     {
         QCoro::Task<> saving = notifier().saveCipher(std::move(item));
         co_await saving;
+    }
+    // Shows at once, and is taken back when the server refuses it.
+    QCoro::Task<> toggleFavorite(QString id) override
+    {
+        QCoro::Task<> toggling = notifier().toggleFavorite(std::move(id));
+        co_await toggling;
     }
     // Each created item is listed as the server answers it.
     std::unique_ptr<BulkScope> bulkWrites() override { return nullptr; }
@@ -142,6 +169,12 @@ public:
         };
     }
 
+    VaultBrowsing &browsing() override { return *m_browsing; }
+    ServerVaultActions *serverActions() override
+    {
+        return m_container ? &m_container->read(vaultNotifierProvider.notifier) : nullptr;
+    }
+
 private:
     std::optional<VaultStateLoaded> loaded() const
     {
@@ -159,6 +192,7 @@ private:
     }
 
     QPointer<ProviderContainer> m_container;
+    std::unique_ptr<VaultBrowsing> m_browsing;
     ProviderSubscription m_subscription;
 };
 

@@ -3,6 +3,7 @@
 #include "core/services/secret_clipboard.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/vault/data/sync_result.h"
+#include "features/vault/domain/vault_browsing.h"
 #include "features/vault/domain/vault_state.h"
 #include "foundation/state/state.h"
 #include "platform/clock/clock.h"
@@ -20,13 +21,14 @@ class QPromise;
 // Owns the server-mode vault state: sync, background decryption, selection, filters, the
 // clipboard, and the writes. Every change after a wait is applied to the state found then, and
 // only within the session (generation) in which it started: a lock or sign-out ends a session,
-// so nothing decrypted or saved before it is published after it.
-class VaultNotifier : public Notifier<VaultState>
+// so nothing decrypted or saved before it is published after it. What only the server vault
+// offers the page (ServerVaultActions) it offers itself.
+class VaultNotifier : public Notifier<VaultState>, public ServerVaultActions
 {
 public:
     // One sync at a time: asked for while one runs, it joins that one (one request to the server)
     // and completes when it has published.
-    QCoro::Task<> sync();
+    QCoro::Task<> sync() override;
     QCoro::Task<> selectItem(std::optional<QString> id);
     QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
 
@@ -46,7 +48,7 @@ public:
     QCoro::Task<> copyToClipboard(QString text);
 
     void reset();
-    QCoro::Task<> logout();
+    QCoro::Task<> logout() override;
     // What a sign-out would leave unsent, read from the offline store (also while locked); none
     // when it cannot be read.
     QCoro::Task<UnsentChanges> unsentChanges();
@@ -56,20 +58,20 @@ public:
     QCoro::Task<> softDeleteCipher(QString id);
     QCoro::Task<> restoreCipher(QString id);
     QCoro::Task<> permanentDeleteCipher(QString id);
-    QCoro::Task<> bulkSoftDelete();
-    QCoro::Task<> bulkPermanentDelete();
+    QCoro::Task<> bulkSoftDelete() override;
+    QCoro::Task<> bulkPermanentDelete() override;
     QCoro::Task<> toggleFavorite(QString id);
     QCoro::Task<VaultFolder> createFolder(QString name);
-    QCoro::Task<> renameFolder(QString id, QString name);
-    QCoro::Task<> deleteFolder(QString id);
-    QCoro::Task<> deleteCollection(QString organizationId, QString collectionId);
+    QCoro::Task<> renameFolder(QString id, QString name) override;
+    QCoro::Task<> deleteFolder(QString id) override;
+    QCoro::Task<> deleteCollection(QString organizationId, QString collectionId) override;
     QCoro::Task<> uploadAttachment(QString id, QString fileName, QByteArray bytes);
     QCoro::Task<QByteArray> downloadAttachment(QString id, AttachmentItem attachment);
     QCoro::Task<> deleteAttachment(QString id, QString attachmentId);
     // An offline change the server refused: created as a new item (then the vault is synced),
     // or dropped. A failure passes to the caller; the change stays then.
-    QCoro::Task<> keepRefusedAsNew(qint64 id);
-    QCoro::Task<> discardRefused(qint64 id);
+    QCoro::Task<> keepRefusedAsNew(qint64 id) override;
+    QCoro::Task<> discardRefused(qint64 id) override;
 
     static constexpr std::chrono::seconds kClipboardClearDelay = SecretClipboard::kClearDelay;
     // The background decryption publishes what arrived at most this often: once a frame, and

@@ -17,3 +17,18 @@ QCoro::Task<> VaultStore::store(VaultItem item)
         co_await saving;
     }
 }
+
+QCoro::Task<std::optional<VaultItem>> VaultStore::ensureDecrypted(QString id)
+{
+    co_return decryptedItem(id);
+}
+
+QCoro::Task<> VaultStore::toggleFavorite(QString id)
+{
+    std::optional<VaultItem> item = decryptedItem(id);
+    if (!item)
+        co_return;
+    item->favorite = !item->favorite;
+    QCoro::Task<> saving = save(std::move(*item));
+    co_await saving;
+}

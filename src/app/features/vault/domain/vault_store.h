@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/vault/domain/vault_browsing.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_shell.h"
@@ -62,6 +63,10 @@ public:
     QCoro::Task<QList<VaultItem>> allItems();
     // The items decrypted (or read) so far; none while not loaded.
     virtual QList<VaultItem> decryptedItems() const = 0;
+    // The decrypted item with this id; none while it is not decrypted (or not loaded).
+    virtual std::optional<VaultItem> decryptedItem(const QString &id) const = 0;
+    // The item decrypted now if it was not yet; none when it cannot be.
+    virtual QCoro::Task<std::optional<VaultItem>> ensureDecrypted(QString id);
 
     // Saves a new item (empty id): yields the item as stored (the local vault keeps the one
     // given, values unchanged).
@@ -70,6 +75,8 @@ public:
     virtual QCoro::Task<> save(VaultItem item) = 0;
     // Creates a new item (empty id) or saves a changed one.
     QCoro::Task<> store(VaultItem item);
+    // Marks a decrypted item as a favourite, or no longer; does nothing for an item not decrypted.
+    virtual QCoro::Task<> toggleFavorite(QString id);
     // While the returned scope lives, created items reach the list together at its end; null
     // where the store lists each item as it is created anyway.
     virtual std::unique_ptr<BulkScope> bulkWrites() = 0;
@@ -93,6 +100,13 @@ public:
     // How to count the figures of the vault as it is now (absent while not loaded); `ref` watches
     // the vault's state, so that the provider building it is built again when the vault changes.
     virtual std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const = 0;
+
+    // The page's filter, selection and search over this vault.
+    virtual VaultBrowsing &browsing() = 0;
+    // What only a vault kept by a server offers; null for the others.
+    virtual ServerVaultActions *serverActions() { return nullptr; }
+    // Reading the vault in pages; null for a vault read whole.
+    virtual VaultPaging *paging() { return nullptr; }
 
 Q_SIGNALS:
     // The vault's state changed (items, folders, loading).

@@ -1,0 +1,85 @@
+#include "features/standalone/domain/local_vault_browsing.h"
+
+#include "core/error_reporter.h"
+#include "features/standalone/domain/standalone_items_by_id.h"
+#include "features/standalone/domain/standalone_vault_notifier.h"
+
+LocalVaultBrowsing::LocalVaultBrowsing(StandaloneVaultNotifier &notifier) : m_notifier(&notifier)
+{
+    publish(notifier.state());
+}
+
+void LocalVaultBrowsing::setSearchQuery(const QString &query)
+{
+    if (m_notifier)
+        launchReported(m_notifier->setSearch(query), QStringLiteral("search"));
+}
+
+void LocalVaultBrowsing::setTypeFilter(std::optional<CipherType> type)
+{
+    if (m_notifier)
+        m_notifier->setFilterType(type);
+}
+
+void LocalVaultBrowsing::setFolderFilter(std::optional<QString> id)
+{
+    // The page's "no folder" is the empty id; the local vault has a marker of its own.
+    if (m_notifier)
+        m_notifier->setFilterFolder(id && id->isEmpty() ? std::optional(kStandaloneNoFolder) : id);
+}
+
+void LocalVaultBrowsing::selectItem(std::optional<QString> id)
+{
+    if (m_notifier)
+        m_notifier->selectItem(id);
+}
+
+void LocalVaultBrowsing::publish(const StandaloneVaultState &state)
+{
+    VaultPageView v;
+    const auto *loaded = std::get_if<StandaloneVaultLoaded>(&state);
+    if (!loaded) {
+        v.status = std::holds_alternative<StandaloneVaultLoading>(state) ? VaultPageView::Status::Loading
+                                                                         : VaultPageView::Status::NoValue;
+        m_view = v;
+        m_items = {};
+        m_itemsFrom.clear();
+        m_filteredFrom.clear();
+        return;
+    }
+    v.status = VaultPageView::Status::Loaded;
+    if (loaded->items == m_itemsFrom) {
+        v.contents.shells = m_view.contents.shells;
+    } else {
+        // A large vault's writes bring the map with them, made on a worker.
+        const VaultItemMap *ready = loaded->readyItemsById();
+        m_items = ready ? *ready : standaloneItemsById(m_items, m_itemsFrom, loaded->items);
+        m_itemsFrom = loaded->items;
+        v.contents.shells = loaded->shells();
+    }
+    // The shells stand where their items stand: the filtered list is picked from them.
+    std::vector<qsizetype> filtered = loaded->filteredIndexes();
+    if (filtered == m_filteredFrom && v.contents.shells.isSharedWith(m_view.contents.shells) && m_view.isLoaded()) {
+        v.filteredShells = m_view.filteredShells;
+    } else if (qsizetype(filtered.size()) == v.contents.shells.size()) {
+        v.filteredShells = v.contents.shells; // nothing filtered out
+        m_filteredFrom = std::move(filtered);
+    } else {
+        v.filteredShells.reserve(qsizetype(filtered.size()));
+        for (qsizetype i : filtered)
+            v.filteredShells.append(v.contents.shells.at(i));
+        m_filteredFrom = std::move(filtered);
+    }
+    v.contents.fullItems = m_items;
+    v.contents.folders = loaded->folders == m_view.contents.folders ? m_view.contents.folders : loaded->folders;
+    v.filter.searchQuery = loaded->searchQuery;
+    v.filter.typeFilter = loaded->filterType;
+    v.filter.selectedFolderId = loaded->filterFolderId == kStandaloneNoFolder ? std::optional(QString())
+                                                                              : loaded->filterFolderId;
+    v.selection.selectedItemId = loaded->selectedItemId;
+    if (const std::optional<VaultItem> item = loaded->selectedItem())
+        v.selectedItemFolderId = item->folderId;
+    v.hasMore = loaded->hasMore;
+    v.isLoadingMore = loaded->isLoadingMore;
+    m_view = v;
+}
