@@ -7,7 +7,7 @@
 #include "widget_benchmark_main.h"
 
 #include "core/crypto/vault_crypto_service.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"

@@ -8,7 +8,7 @@
 //   build/bench/bench_big_vault --benchmark_filter='/100000'
 
 #include "core/crypto/crypto_primitives.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/presentation/vault_page.h"

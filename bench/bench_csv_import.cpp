@@ -6,7 +6,7 @@
 #include "bench_size.h"
 #include "stall_meter.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_service.h"

@@ -5,7 +5,7 @@
 // The repository is a stand-in that hands over prebuilt items the way the real one does: a
 // chunk of 50 after a wait that leaves the UI thread free (the worker's time), then a yield.
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/data/server_vault_repository.h"

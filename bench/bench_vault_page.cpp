@@ -4,7 +4,7 @@
 // worker, and the first list after sign-in, from the published state until the list is laid out
 // and drawn.
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/vault/domain/folder_groups.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"

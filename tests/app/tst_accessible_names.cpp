@@ -5,7 +5,7 @@
 #include "app/features/vault/presentation/vault_page_fixture.h"
 #include "app/sign_in_pages.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/tooltip_names.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/auth/presentation/two_factor_page.h"

@@ -6,7 +6,7 @@
 #include "app/features/standalone/standalone_test_env.h"
 #include "shell/default_settings_page_links.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/overlay_page.h"
 #include "core/widgets/pressable_row.h"
 #include "features/import/data/csv_file_source.h"

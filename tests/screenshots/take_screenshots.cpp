@@ -13,7 +13,7 @@
 #include "app/features/vault/presentation/vault_page_fixture.h"
 
 #include "core/config/server_config_notifier.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_file_dialog.h"

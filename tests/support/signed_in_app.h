@@ -5,7 +5,7 @@
 // throwaway file and an in-memory keychain, and its own data and runtime directories.
 // The account is the one of tests/data/standalone/server_account.json (cheap PBKDF2).
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/auth/presentation/login_page.h"
 #include "foundation/worker/worker_runner.h"

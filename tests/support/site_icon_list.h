@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/favicon/data/favicon_cache_service.h"
 #include "features/favicon/presentation/favicon_images.h"
 #include "features/vault/presentation/list/item_list_model.h"

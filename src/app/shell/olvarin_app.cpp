@@ -2,7 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/preferences/locale_notifier.h"
 #include "core/preferences/theme_notifier.h"
 #include "core/theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "core/l10n/locale_resolution.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/l10n/unsupported_locale_error.h"
 #include "l10n/app_localizations.h"
 #include "test_main/olvarin_test.h"

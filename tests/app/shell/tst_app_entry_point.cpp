@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/lock/presentation/lock_screen.h"

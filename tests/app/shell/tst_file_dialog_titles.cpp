@@ -1,7 +1,7 @@
 // Every file dialog of the application carries the catalogue's title and buttons, found through
 // the real lookup from the main window, where the root view holds the language below the
 // window's central widget, as in the running application.
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/export/presentation/qt_export_save_dialog.h"
 #include "features/import/presentation/qt_csv_file_source.h"
 #include "features/import/presentation/qt_third_party_prompts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/app_theme.h"
+#include "core/preferences/theme_mode.h"
 #include "foundation/state/state.h"
 
 // The theme mode setting: "dark" and "light" exactly, anything else follows the system.

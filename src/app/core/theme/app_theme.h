@@ -1,13 +1,12 @@
 #pragma once
 
+#include "core/preferences/theme_mode.h"
 #include "core/theme/color_scheme.h"
 
 #include <QFont>
 
 class QApplication;
 class QWidget;
-
-enum class ThemeMode { System, Light, Dark };
 
 // The application's look for one brightness: a palette and a style sheet derived from the seed
 // colour, shared by every screen. Widgets read their colours through scheme().

@@ -1,6 +1,6 @@
 #include "core/widgets/localized.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/theme_binding.h"
 
 #include <QEvent>

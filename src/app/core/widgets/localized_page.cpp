@@ -1,6 +1,6 @@
 #include "core/widgets/localized_page.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/localized.h"
 
 const AppLocalizations *LocalizedPage::localizations() const

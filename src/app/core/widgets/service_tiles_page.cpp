@@ -1,6 +1,6 @@
 #include "core/widgets/service_tiles_page.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/busy_indicator.h"

@@ -1,7 +1,7 @@
 // Small dialogs are exactly as large as their content. A window that can be resized gets a
 // resize handle from the window manager, drawn as an empty strip under the buttons; and space
 // the content does not fill shows as a gap under them.
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/password_generator_dialog.h"
 #include "core/widgets/choice_dialog.h"
 #include "core/widgets/confirm_dialog.h"

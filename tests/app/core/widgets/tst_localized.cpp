@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/localized_page.h"
 #include "test_main/olvarin_test.h"

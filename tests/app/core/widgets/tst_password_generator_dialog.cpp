@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/password_generator_dialog.h"
 #include "support/child_named.h"
 #include "test_main/olvarin_test.h"

@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/audit_log/data/audit_log_answer.h"
 #include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/audit_log/presentation/audit_action_style.h"

@@ -3,7 +3,7 @@
 // restored, and a cut-off download refused.
 #include "../standalone/standalone_test_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/widgets/password_field.h"
 #include "core/widgets/snack_bar.h"

@@ -1,7 +1,7 @@
 #include "devices_env.h"
 
 #include "core/l10n/locale_format.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/devices/domain/devices_notifier.h"
 #include "features/devices/domain/remote_wipe_service.h"

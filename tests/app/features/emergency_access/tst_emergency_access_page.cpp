@@ -1,6 +1,6 @@
 #include "emergency_access_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/emergency_access/domain/emergency_access_notifier.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"

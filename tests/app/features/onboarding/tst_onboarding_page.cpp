@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "support/await_task.h"

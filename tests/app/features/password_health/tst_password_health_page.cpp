@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/expandable_card.h"
 #include "features/dark_web_monitoring/domain/dark_web_monitoring_notifier.h"
 #include "features/password_health/domain/password_health_notifier.h"

@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_editor_page.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/reprompt/presentation/reprompt_dialog.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
 #include "features/standalone/data/standalone_vault_db.h"

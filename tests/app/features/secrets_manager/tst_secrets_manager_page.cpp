@@ -1,7 +1,7 @@
 #include "secrets_env.h"
 
 #include "core/l10n/locale_format.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/lock/domain/lock_notifier.h"

@@ -2,7 +2,7 @@
 
 #include "app/features/import/import_test_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/server_config/data/connectivity_repository.h"
 #include "features/settings/presentation/settings_page.h"

@@ -3,7 +3,7 @@
 #include "../standalone/standalone_test_env.h"
 
 #include "core/config/server_config_notifier.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/widgets/snack_bar.h"
 #include "features/settings/presentation/local_vault_section.h"

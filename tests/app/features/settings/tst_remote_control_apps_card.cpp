@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/services/app_detection_service.h"
 #include "core/services/app_install_notifier.h"
 #include "core/widgets/elided_label.h"

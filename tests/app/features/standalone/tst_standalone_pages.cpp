@@ -1,6 +1,6 @@
 #include "standalone_test_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/mode_picker_page.h"

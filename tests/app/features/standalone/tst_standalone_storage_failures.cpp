@@ -1,6 +1,6 @@
 #include "standalone_test_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/standalone/presentation/standalone_item_editor.h"
 #include "features/standalone/presentation/standalone_vault_page.h"

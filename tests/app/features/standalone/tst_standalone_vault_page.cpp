@@ -1,6 +1,6 @@
 #include "standalone_test_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/standalone/domain/standalone_items_by_id.h"
 #include "features/vault/presentation/vault_page_backend.h"

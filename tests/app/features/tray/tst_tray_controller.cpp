@@ -1,5 +1,5 @@
 #include "core/crypto/vault_crypto_service.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/tray/presentation/system_tray_icon.h"

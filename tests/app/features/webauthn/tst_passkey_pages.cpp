@@ -1,6 +1,6 @@
 #include "support/passkey_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/auth_notifier.h"

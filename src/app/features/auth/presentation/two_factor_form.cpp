@@ -1,6 +1,6 @@
 #include "features/auth/presentation/two_factor_form.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/flow_layout.h"

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/failure_text.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"

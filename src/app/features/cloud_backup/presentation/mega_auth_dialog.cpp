@@ -1,7 +1,7 @@
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 
 #include "core/failure_text.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/form_dialog_parts.h"

@@ -1,6 +1,6 @@
 #include "features/export/presentation/qt_export_save_dialog.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
 QCoro::Task<std::optional<QString>> QtExportSaveDialog::chooseTarget(QString proposedFileName)

@@ -1,6 +1,6 @@
 #include "features/import/presentation/qt_csv_file_source.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/awaited_file_dialog.h"
 #include "features/import/presentation/qt_third_party_prompts.h"

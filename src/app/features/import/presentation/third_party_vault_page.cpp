@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/failure_text.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/localized.h"
 #include "features/import/domain/third_party_import.h"
 #include "features/import/domain/third_party_vault_service.h"

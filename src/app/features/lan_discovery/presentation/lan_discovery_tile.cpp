@@ -1,7 +1,7 @@
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 
 #include "core/failure_text.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/button_icon.h"
 #include "core/widgets/elided_label.h"

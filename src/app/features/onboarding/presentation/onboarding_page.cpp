@@ -1,7 +1,7 @@
 #include "features/onboarding/presentation/onboarding_page.h"
 
 #include "core/errors.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_logo.h"
 #include "core/widgets/localized.h"

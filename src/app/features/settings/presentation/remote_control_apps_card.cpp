@@ -3,7 +3,7 @@
 #include "core/error_reporter.h"
 #include "core/errors.h"
 #include "core/failure_text.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/services/app_install_notifier.h"
 #include "core/services/uri_scheme_info.h"
 #include "core/theme/app_theme.h"

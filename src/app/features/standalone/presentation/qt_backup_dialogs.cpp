@@ -1,6 +1,6 @@
 #include "features/standalone/presentation/qt_backup_dialogs.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
 QCoro::Task<std::optional<QString>> QtBackupDialogs::chooseBackupTarget()

@@ -6,7 +6,7 @@
 
 #include "core/widgets/app_logo.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"

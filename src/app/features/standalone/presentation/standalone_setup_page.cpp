@@ -1,7 +1,7 @@
 #include "features/standalone/presentation/standalone_setup_page.h"
 
 #include "core/failure_text.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/app_logo.h"
 #include "features/standalone/domain/standalone_auth_notifier.h"
 

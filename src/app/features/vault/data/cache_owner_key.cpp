@@ -1,6 +1,7 @@
 #include "features/vault/data/cache_owner_key.h"
 
 #include "core/crypto/crypto_primitives.h"
+#include "core/network/trailing_slashes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,13 +12,6 @@
 namespace {
 
 const QStringList kLoopbackHosts{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
-
-QString stripTrailingSlashes(QString text)
-{
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return text;
-}
 
 int defaultPortOf(const QString &scheme)
 {
@@ -41,7 +35,7 @@ QString spelledWith(const QString &scheme, const QString &host, int port, const 
 {
     const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     const QString shownPort = port < 0 ? QString() : QLatin1Char(':') + QString::number(port);
-    return scheme + QStringLiteral("://") + shownHost + shownPort + stripTrailingSlashes(path);
+    return scheme + QStringLiteral("://") + shownHost + shownPort + withoutTrailingSlashes(path);
 }
 
 QString hashOf(const QString &identity)
@@ -54,7 +48,7 @@ QString hashOf(const QString &identity)
 // port (a trailing slash was never part of a tag).
 QStringList spellingsOf(const QString &address)
 {
-    QStringList spellings{stripTrailingSlashes(address.trimmed())};
+    QStringList spellings{withoutTrailingSlashes(address.trimmed())};
     const std::optional<QUrl> url = absoluteUrl(address);
     if (!url)
         return spellings;
@@ -84,7 +78,7 @@ QString normalisedServerAddress(const QString &address)
 {
     const std::optional<QUrl> url = absoluteUrl(address);
     if (!url)
-        return stripTrailingSlashes(address.trimmed());
+        return withoutTrailingSlashes(address.trimmed());
     const QString scheme = url->scheme().toLower();
     QString host = url->host().toLower();
     if (kLoopbackHosts.contains(host))

@@ -3,6 +3,7 @@
 #include "core/crypto/crypto_primitives.h"
 #include "core/errors.h"
 #include "core/network/server_http_client.h"
+#include "core/network/trailing_slashes.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/cache_owner_key.h"
@@ -16,13 +17,6 @@ constexpr int kDefaultReceiveTimeoutSeconds = 60;
 // The refresh request's own client; its time-outs are ours to choose.
 constexpr int kRefreshConnectTimeoutMs = 10000;
 constexpr int kRefreshReceiveTimeoutMs = 30000;
-
-QString stripTrailingSlashes(QString url)
-{
-    while (url.endsWith(QLatin1Char('/')))
-        url.chop(1);
-    return url;
-}
 
 } // namespace
 
@@ -52,7 +46,7 @@ std::shared_ptr<HttpClient> VaultApiClient::buildHttpClient()
 {
     const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
     HttpClientOptions options;
-    options.baseUrl = stripTrailingSlashes(config ? config->baseUrl() : QString());
+    options.baseUrl = withoutTrailingSlashes(config ? config->baseUrl() : QString());
     options.connectTimeoutMs = 1000 * (config ? config->connectTimeoutSeconds() : kDefaultConnectTimeoutSeconds);
     options.receiveTimeoutMs = 1000 * (config ? config->receiveTimeoutSeconds() : kDefaultReceiveTimeoutSeconds);
     auto client = createServerHttpClient(config, options);

@@ -1,6 +1,6 @@
 #include "features/webauthn/presentation/passkey_pin_dialog.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/dialog_buttons.h"
 #include "core/widgets/form_dialog_parts.h"

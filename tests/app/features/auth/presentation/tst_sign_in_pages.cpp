@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/presentation/login_page.h"

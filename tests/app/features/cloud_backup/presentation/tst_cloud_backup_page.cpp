@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/l10n/locale_format.h"
 #include "core/widgets/password_field.h"
 #include "core/widgets/snack_bar.h"

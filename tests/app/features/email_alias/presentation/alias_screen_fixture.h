@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/email_alias/domain/email_alias_notifier.h"
 
 #include "support/await_task.h"

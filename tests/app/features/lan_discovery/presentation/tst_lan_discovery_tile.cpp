@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/lan_discovery/domain/lan_discovery_notifier.h"
 #include "features/lan_discovery/presentation/lan_discovery_tile.h"
 #include "support/fake_lan_discovery.h"

@@ -1,5 +1,5 @@
 #include "core/config/server_config_notifier.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/server_config/data/connectivity_repository.h"
 #include "features/server_config/presentation/server_address_form.h"

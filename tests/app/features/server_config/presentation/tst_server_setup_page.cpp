@@ -1,5 +1,5 @@
 #include "core/config/server_config_notifier.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/server_config/presentation/server_setup_page.h"
 #include "support/in_memory_keychain.h"

@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "features/totp/presentation/totp_ring.h"
 #include "features/totp/presentation/totp_widget.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository_provider.h"

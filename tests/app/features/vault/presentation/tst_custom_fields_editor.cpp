@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/vault/presentation/edit/custom_fields_editor.h"
 #include "test_main/olvarin_test.h"
 

@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/services/app_detection_service.h"
 #include "core/services/platform_auto_fill_service.h"
 #include "core/services/previous_application_tracker.h"

@@ -1,6 +1,6 @@
 #include "app/features/standalone/standalone_test_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/standalone/presentation/standalone_item_editor.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/vault/presentation/edit/edit_field.h"

@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_help_dialog.h"
 #include "features/vault/presentation/edit/uri_template_dialog.h"

@@ -1,6 +1,6 @@
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 #include "features/vault/presentation/vault_page.h"

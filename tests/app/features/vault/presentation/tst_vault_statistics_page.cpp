@@ -1,6 +1,6 @@
 #include "app/features/standalone/standalone_test_env.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "fake_vault_page_backend.h"
 

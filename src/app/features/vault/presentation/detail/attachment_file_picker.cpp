@@ -1,6 +1,6 @@
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/awaited_file_dialog.h"
 
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/confirm_dialog.h"

@@ -1,5 +1,5 @@
 #include "core/crypto/attachment_crypto.h"
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 #include "core/widgets/snack_bar.h"
 #include "features/vault/data/server_vault_repository.h"
 #include "features/vault/data/vault_repository_provider.h"

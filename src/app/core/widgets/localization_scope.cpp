@@ -1,4 +1,4 @@
-#include "core/l10n/localization_scope.h"
+#include "core/widgets/localization_scope.h"
 
 #include "core/errors.h"
 #include "core/l10n/locale_resolution.h"
