@@ -326,6 +326,8 @@ void settingsAndMigration(const Shot &shot, bool dark)
     (void)QTest::qWaitForWindowExposed(&root);
     (void)awaitTask(env.container->future(vaultModeProvider));
     (void)awaitTask(env.container->future(serverConfigProvider));
+    QTest::qWait(500);
+    save(shot, QStringLiteral("local_vault_page"), &root);
     SettingsPage *settings = SettingsPage::open(vaultPage, *env.container, SettingsPageLinks{});
     // As the application does on a choice: the choice is stored and the theme applies at once.
     const auto choose = [&](bool toDark) {
