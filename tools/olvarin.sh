@@ -92,8 +92,10 @@ install_test_peers() {
 
 run_tests() {
     export QT_QPA_PLATFORM=offscreen
+    # Twice the cores: many tests spend much of their time waiting (for a child process, a
+    # display, a server's answer), and every test holds under load.
     local jobs
-    jobs=$(nproc)
+    jobs=$(($(nproc) * 2))
     with_keyring ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$jobs" --timeout 600
 }
 
