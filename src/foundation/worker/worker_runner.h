@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 
 class QThreadPool;
@@ -55,6 +56,17 @@ public:
                 std::rethrow_exception(*error);
             co_return std::move(**result);
         }
+    }
+
+    // Lets go of the values on a worker, unawaited: taking tens of thousands of entries apart
+    // holds up the thread that does it for longer than a frame. Whether they are large enough
+    // to pay for the hand-over is the caller's call. The values must be safe to free on another
+    // thread (nothing else may still change them).
+    template<typename... Values>
+    void release(Values... values)
+    {
+        auto box = std::make_shared<std::optional<std::tuple<Values...>>>(std::in_place, std::move(values)...);
+        start([box] { box->reset(); });
     }
 
 protected:

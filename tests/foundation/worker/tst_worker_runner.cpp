@@ -68,6 +68,25 @@ private Q_SLOTS:
                                  awaitTask(failing.run([]() -> int { throw std::invalid_argument("bad"); })));
     }
 
+    void releaseFreesWhatItIsGivenOnTheWorker()
+    {
+        struct Recorder
+        {
+            QThread **freedOn;
+            ~Recorder() { *freedOn = QThread::currentThread(); }
+        };
+        QThread *firstFreedOn = nullptr;
+        QThread *secondFreedOn = nullptr;
+        DedicatedThreadWorkerRunner runner;
+        QThread *worker = awaitTask(runner.run([] { return QThread::currentThread(); }));
+        auto first = std::make_shared<Recorder>(&firstFreedOn);
+        QList<std::shared_ptr<Recorder>> second{std::make_shared<Recorder>(&secondFreedOn)};
+        runner.release(std::move(first), std::move(second));
+        runner.waitForDone();
+        QCOMPARE(firstFreedOn, worker);
+        QCOMPARE(secondFreedOn, worker);
+    }
+
     void countingRunnerRunsInlineAndCounts()
     {
         CountingWorkerRunner runner;

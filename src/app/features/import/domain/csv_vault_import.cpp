@@ -1,15 +1,11 @@
 #include "features/import/domain/csv_vault_import.h"
 
-#include "core/error_reporter.h"
 #include "features/import/domain/vault_import_dedup.h"
 #include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QSet>
 #include <QStringList>
-
-#include <memory>
-#include <optional>
 
 namespace {
 
@@ -44,9 +40,9 @@ QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, WorkerRunne
     QList<VaultItem> present = co_await all;
     QCoro::Task<ImportKeys> keying = workers.run(
         [present = std::exchange(present, {}), items] { return importKeys(present, items); });
-    auto keys = std::make_shared<std::optional<ImportKeys>>(co_await keying);
-    QSet<QString> &known = (*keys)->known;
-    const QStringList &fileKeys = (*keys)->ofFile;
+    ImportKeys keys = co_await keying;
+    QSet<QString> &known = keys.known;
+    const QStringList &fileKeys = keys.ofFile;
 
     const auto bulk = vault.bulkWrites();
     CsvVaultImportCounts counts;
@@ -66,6 +62,6 @@ QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, WorkerRunne
     // Done means every imported item is in the list.
     if (bulk)
         co_await bulk->end();
-    launchReported(workers.run([keys] { keys->reset(); }), QStringLiteral("freeing the keys of an import"));
+    workers.release(std::move(keys));
     co_return counts;
 }

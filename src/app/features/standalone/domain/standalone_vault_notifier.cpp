@@ -49,12 +49,8 @@ std::optional<VaultItemMap> readyItemsById(const StandaloneVaultLoaded &state)
 template<typename... Held>
 void StandaloneVaultNotifier::dropReplaced(StandaloneVaultLoaded replaced, Held... held)
 {
-    if (replaced.items.size() < kListOnWorkerFrom)
-        return;
-    auto box = std::make_shared<std::optional<std::tuple<StandaloneVaultLoaded, Held...>>>(
-        std::in_place, std::move(replaced), std::move(held)...);
-    QCoro::Task<> dropping = ref().read(workerRunnerProvider).run([box] { box->reset(); });
-    launchReported(std::move(dropping), QStringLiteral("freeing a replaced local vault list"));
+    if (replaced.items.size() >= kListOnWorkerFrom)
+        ref().read(workerRunnerProvider).release(std::move(replaced), std::move(held)...);
 }
 
 StandaloneCrypto &StandaloneVaultNotifier::vaultCrypto()

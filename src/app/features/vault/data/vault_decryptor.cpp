@@ -2,7 +2,6 @@
 
 #include "core/crypto/batch_decrypt.h"
 #include "core/crypto/vault_crypto_service.h"
-#include "core/error_reporter.h"
 #include "core/errors.h"
 #include "features/vault/data/cipher_item_decryption.h"
 #include "features/vault/data/parallel_slices.h"
@@ -193,19 +192,11 @@ QCoro::Task<QList<VaultItemShell>> VaultDecryptor::decryptShells(QList<CipherIte
 
     // The last answer's caches are freed on the worker: taking a vault's worth of entries apart
     // would hold up the UI thread for longer than a frame.
-    struct Retired
-    {
-        QHash<QString, CachedShell> shells;
-        RawCipherIndex rawCiphers;
-    };
-    auto retired = std::make_shared<Retired>();
-    retired->rawCiphers = std::exchange(m_rawCipherCache, std::move(built.rawCiphers));
+    RawCipherIndex oldRawCiphers = std::exchange(m_rawCipherCache, std::move(built.rawCiphers));
     ++m_rawCipherGeneration;
-    retired->shells = std::exchange(m_shellCache, std::move(built.shellCache));
-    if (retired->shells.size() >= kFreeOnWorkerFrom) {
-        launchReported(m_answerWorkers.run([retired] { *retired = Retired(); }),
-                       QStringLiteral("freeing the last sync answer"));
-    }
+    QHash<QString, CachedShell> oldShells = std::exchange(m_shellCache, std::move(built.shellCache));
+    if (oldShells.size() >= kFreeOnWorkerFrom)
+        m_answerWorkers.release(std::move(oldShells), std::move(oldRawCiphers));
     for (auto it = m_itemCache.begin(); it != m_itemCache.end();)
         it = m_rawCipherCache.contains(it.key()) ? std::next(it) : m_itemCache.erase(it);
     if (!m_itemCache.isEmpty()) {

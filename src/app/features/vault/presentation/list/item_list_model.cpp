@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -184,8 +183,9 @@ void ItemListModel::releaseElsewhere(ItemListRows old)
     // The list is often the last holder of the items it showed: tens of thousands of them are
     // let go on a worker rather than in the frame that shows the new list. The items' texts are
     // shared with the vault's lists through counters that any thread may drop.
+    static ThreadPoolWorkerRunner pool;
     if (old.size() >= kReleaseElsewhereFrom)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = ItemListRows(); });
+        pool.release(std::move(old));
 }
 
 void ItemListModel::setPresentation(bool compact, bool multiSelect, const std::optional<QString> &selectedId,
