@@ -39,6 +39,7 @@ QCoro::Task<std::optional<VaultItem>> FakeVaultStore::ensureDecrypted(QString id
 
 QCoro::Task<> FakeVaultStore::toggleFavorite(QString id)
 {
+    favoriteToggled.append(id);
     if (m_behind)
         co_await m_behind->toggleFavorite(std::move(id));
     else
@@ -85,6 +86,7 @@ QCoro::Task<> FakeVaultStore::save(VaultItem item)
 QCoro::Task<> FakeVaultStore::moveToTrash(QString id)
 {
     trashed.append(id);
+    failIfFailing(id);
     if (m_behind)
         co_await m_behind->moveToTrash(std::move(id));
 }
@@ -92,6 +94,7 @@ QCoro::Task<> FakeVaultStore::moveToTrash(QString id)
 QCoro::Task<> FakeVaultStore::restore(QString id)
 {
     restored.append(id);
+    failIfFailing(id);
     if (m_behind)
         co_await m_behind->restore(std::move(id));
 }
@@ -99,6 +102,7 @@ QCoro::Task<> FakeVaultStore::restore(QString id)
 QCoro::Task<> FakeVaultStore::deleteForever(QString id)
 {
     deletedForever.append(id);
+    failIfFailing(id);
     if (m_behind)
         co_await m_behind->deleteForever(std::move(id));
 }
@@ -131,4 +135,10 @@ QCoro::Task<> FakeVaultStore::refresh()
 std::optional<VaultStatisticsJob> FakeVaultStore::watchStatistics(Ref &ref) const
 {
     return m_behind ? m_behind->watchStatistics(ref) : std::nullopt;
+}
+
+void FakeVaultStore::failIfFailing(const QString &id) const
+{
+    if (!failingId.isEmpty() && id == failingId)
+        throw StateError(QStringLiteral("failed: ") + id);
 }

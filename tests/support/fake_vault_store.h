@@ -24,6 +24,9 @@ public:
     QStringList trashed;
     QStringList restored;
     QStringList deletedForever;
+    QStringList favoriteToggled;
+    // Moving this id to the trash, restoring it or deleting it fails (once recorded).
+    QString failingId;
     int refreshes = 0;
     // When set, create() and save() run this instead of storing the item (to fail, or to wait).
     StoreHook onStore;
@@ -52,6 +55,8 @@ public:
     VaultPaging *paging() override { return m_behind ? m_behind->paging() : nullptr; }
 
 private:
+    void failIfFailing(const QString &id) const;
+
     struct NoBrowsing : VaultBrowsing
     {
         VaultPageView view() const override { return {}; }

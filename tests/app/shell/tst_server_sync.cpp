@@ -4,6 +4,7 @@
 #include "core/crypto/vault_crypto_service.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/vault_page.h"
 #include "support/await_task.h"
 #include "support/signed_in_app.h"
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(server.count("GET", kSync), 2);
 
         // After a save, the next sync asks the server again.
-        awaitTask(vault.createCipher(VaultItem{.name = QStringLiteral("Bank")}));
+        awaitTask(app.container->read(vaultStoreProvider).create(VaultItem{.name = QStringLiteral("Bank")}));
         QCOMPARE(server.count("POST", QStringLiteral("/api/ciphers")), 1);
         awaitTask(vault.sync());
         QCOMPARE(server.count("GET", kSync), 3);

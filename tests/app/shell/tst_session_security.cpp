@@ -10,6 +10,7 @@
 #include "features/lock/domain/lock_notifier.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "support/await_task.h"
@@ -135,7 +136,8 @@ private Q_SLOTS:
         app.start();
         QVERIFY(signInToTheVault(app));
         VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
-        const VaultItem created = awaitTask(vault.createCipher(
+        VaultStore &store = app.container->read(vaultStoreProvider);
+        const VaultItem created = awaitTask(store.create(
             VaultItem{.name = QStringLiteral("Bank"), .login = LoginDetails{.password = QStringLiteral("hunter2")}}));
         // The next sync lists it, as a real server would.
         QJsonObject record = server.storedCiphers().value(created.id);
@@ -300,8 +302,8 @@ private Q_SLOTS:
         app.setServer(serverA.baseUrl());
         app.start();
         QVERIFY(signInToTheVault(app));
-        VaultNotifier &vault = app.container->read(vaultNotifierProvider.notifier);
-        const VaultItem created = awaitTask(vault.createCipher(VaultItem{.name = QStringLiteral("A's bank")}));
+        VaultStore &store = app.container->read(vaultStoreProvider);
+        const VaultItem created = awaitTask(store.create(VaultItem{.name = QStringLiteral("A's bank")}));
         serverA.goDown();
         VaultItem edited = created;
         edited.name = QStringLiteral("A's bank, edited offline");

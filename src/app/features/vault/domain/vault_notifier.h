@@ -5,6 +5,7 @@
 #include "features/vault/data/sync_result.h"
 #include "features/vault/domain/vault_browsing.h"
 #include "features/vault/domain/vault_state.h"
+#include "features/vault/domain/vault_write_session.h"
 #include "foundation/state/state.h"
 #include "platform/clock/clock.h"
 
@@ -18,12 +19,13 @@ class VaultRepository;
 template<typename T>
 class QPromise;
 
-// Owns the server-mode vault state: sync, background decryption, selection, filters, the
-// clipboard, and the writes. Every change after a wait is applied to the state found then, and
-// only within the session (generation) in which it started: a lock or sign-out ends a session,
-// so nothing decrypted or saved before it is published after it. What only the server vault
-// offers the page (ServerVaultActions) it offers itself.
-class VaultNotifier : public Notifier<VaultState>, public ServerVaultActions
+// Owns the server-mode vault state: sync, background decryption, selection, filters and the
+// clipboard. Every change after a wait is applied to the state found then, and only within the
+// session (generation) in which it started: a lock or sign-out ends a session, so nothing
+// decrypted or saved before it is published after it. What only the server vault offers the page
+// (ServerVaultActions) it offers itself; the item writes are the server store's, which publishes
+// them through VaultWriteSession.
+class VaultNotifier : public Notifier<VaultState>, public ServerVaultActions, public VaultWriteSession
 {
 public:
     // One sync at a time: asked for while one runs, it joins that one (one request to the server)
@@ -53,15 +55,8 @@ public:
     // when it cannot be read.
     QCoro::Task<UnsentChanges> unsentChanges();
 
-    QCoro::Task<VaultItem> createCipher(VaultItem item);
-    QCoro::Task<> saveCipher(VaultItem item);
-    QCoro::Task<> softDeleteCipher(QString id);
-    QCoro::Task<> restoreCipher(QString id);
-    QCoro::Task<> permanentDeleteCipher(QString id);
     QCoro::Task<> bulkSoftDelete() override;
     QCoro::Task<> bulkPermanentDelete() override;
-    QCoro::Task<> toggleFavorite(QString id);
-    QCoro::Task<VaultFolder> createFolder(QString name);
     QCoro::Task<> renameFolder(QString id, QString name) override;
     QCoro::Task<> deleteFolder(QString id) override;
     QCoro::Task<> deleteCollection(QString organizationId, QString collectionId) override;
@@ -115,9 +110,10 @@ private:
     QCoro::Task<> searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled);
     // Stops the search still running, if any; its list is never published.
     void cancelSearch();
-    // createCipher and saveCipher: isSaving while the repository works, then the item published.
-    QCoro::Task<VaultItem> saveItem(VaultItem item, bool create);
     VaultRepository &repository();
+    quint64 writeSession() const override { return m_generation; }
+    VaultRepository &writeRepository() override { return repository(); }
+    void publishWrite(quint64 session, const Change &change) override { update(session, change); }
 
     quint64 m_generation = 0;
     quint64 m_syncRun = 0; // counts the syncs started: only the latest one publishes

@@ -96,26 +96,6 @@ public:
     }
 
     // Each operation keeps the store it started with: a change of mode meanwhile makes a new one.
-    QCoro::Task<> restoreCipher(QString id) override
-    {
-        if (const std::shared_ptr<VaultStore> store = current())
-            co_await store->restore(std::move(id));
-    }
-    QCoro::Task<> softDeleteCipher(QString id) override
-    {
-        if (const std::shared_ptr<VaultStore> store = current())
-            co_await store->moveToTrash(std::move(id));
-    }
-    QCoro::Task<> permanentDeleteCipher(QString id) override
-    {
-        if (const std::shared_ptr<VaultStore> store = current())
-            co_await store->deleteForever(std::move(id));
-    }
-    QCoro::Task<> toggleFavorite(QString id) override
-    {
-        if (const std::shared_ptr<VaultStore> store = current())
-            co_await store->toggleFavorite(std::move(id));
-    }
     QCoro::Task<> bulkSoftDelete() override
     {
         if (const std::shared_ptr<VaultStore> store = current(); store && store->serverActions())

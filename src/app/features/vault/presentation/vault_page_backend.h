@@ -26,6 +26,7 @@
 // The vault operations the page starts. The page reads the vault through this one interface so
 // that it stays independent of which vault is in use and how it publishes its state; the
 // application binds it to the vault store of the mode (vaultStoreProvider), tests bind a fake.
+// An item's own changes (favourite, the trash, deletion) go to that store directly.
 // What a vault does not have (sync, trash, collections, tags, several selected items, sign-out
 // for the local vault; pages for the server vault) does nothing, and the page's widgets of that
 // mode do not offer it.
@@ -49,7 +50,6 @@ public:
     virtual void toggleBulkSelection(const QString &id) = 0;
     virtual void clearBulkSelection() = 0;
     virtual void selectAllVisible() = 0;
-    virtual QCoro::Task<> restoreCipher(QString id) = 0;
     virtual QCoro::Task<> bulkSoftDelete() = 0;
     virtual QCoro::Task<> bulkPermanentDelete() = 0;
     virtual QCoro::Task<> renameFolder(QString id, QString name) = 0;
@@ -69,9 +69,6 @@ public:
     virtual QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id) { co_return decryptedItem(id); }
     // Emptied from the clipboard 30 s later if the clipboard still holds it.
     virtual QCoro::Task<> copyToClipboard(QString text) = 0;
-    virtual QCoro::Task<> toggleFavorite(QString id) = 0;
-    virtual QCoro::Task<> softDeleteCipher(QString id) = 0;
-    virtual QCoro::Task<> permanentDeleteCipher(QString id) = 0;
 
 Q_SIGNALS:
     // A new vault state was published.

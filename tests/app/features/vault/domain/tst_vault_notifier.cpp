@@ -290,7 +290,7 @@ private Q_SLOTS:
     {
         bool failed = false;
         try {
-            awaitTask(notifier().saveCipher(VaultItem{}));
+            awaitTask(container->read(vaultStoreProvider).save(VaultItem{}));
         } catch (const CodedException &e) {
             failed = e.code() == "vault_not_loaded";
         }

@@ -1,4 +1,5 @@
 #include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 
 #include "core/errors.h"
 #include "core/storage/db_crypto_service.h"
@@ -151,6 +152,8 @@ class TestVaultNotifierWrites : public QObject
     std::unique_ptr<ProviderContainer> container;
 
     VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    // The item and folder writes are the store's; the rest are the notifier's.
+    VaultStore &store() { return container->read(vaultStoreProvider); }
     const VaultStateLoaded &state()
     {
         const auto *loaded = std::get_if<VaultStateLoaded>(&notifier().state());
@@ -180,26 +183,26 @@ class TestVaultNotifierWrites : public QObject
         static const QByteArray bytes("data");
         static const AttachmentItem attachment{"att", "a.txt"};
         if (op == "createCipher")
-            return discard(notifier().createCipher(fresh));
+            return discard(store().create(fresh));
         if (op == "saveCipher") {
             VaultItem changed = item("A");
             changed.name = "A renamed";
-            return notifier().saveCipher(changed);
+            return store().save(changed);
         }
         if (op == "softDeleteCipher")
-            return notifier().softDeleteCipher(a);
+            return store().moveToTrash(a);
         if (op == "restoreCipher")
-            return notifier().restoreCipher(a);
+            return store().restore(a);
         if (op == "permanentDeleteCipher")
-            return notifier().permanentDeleteCipher(a);
+            return store().deleteForever(a);
         if (op == "bulkSoftDelete")
             return notifier().bulkSoftDelete();
         if (op == "bulkPermanentDelete")
             return notifier().bulkPermanentDelete();
         if (op == "toggleFavorite")
-            return notifier().toggleFavorite(a);
+            return store().toggleFavorite(a);
         if (op == "createFolder")
-            return discard(notifier().createFolder(renamed));
+            return discard(store().createFolder(renamed));
         if (op == "renameFolder")
             return notifier().renameFolder(f, renamed);
         if (op == "deleteFolder")
@@ -245,6 +248,7 @@ private Q_SLOTS:
             dbCryptoServiceProvider.overrideWithValue(dbCrypto),
             vaultCacheServiceProvider.overrideWithValue(cache),
             vaultRepositoryProvider.overrideWithValue(repo),
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
     }
 
@@ -416,7 +420,7 @@ private Q_SLOTS:
         load();
         repo->failing = {"saveCipher"};
         repo->hold = true;
-        auto running = notifier().toggleFavorite(a);
+        auto running = store().toggleFavorite(a);
         QVERIFY(state().shells().first().favorite);
         QVERIFY(state().fullItems().value("A").favorite);
         repo->hold = false;
@@ -427,7 +431,7 @@ private Q_SLOTS:
 
         // B is not decrypted: nothing is sent, nothing changes.
         repo->calls.clear();
-        awaitTask(notifier().toggleFavorite(b));
+        awaitTask(store().toggleFavorite(b));
         QVERIFY(repo->calls.isEmpty());
         QVERIFY(!state().shells().last().favorite);
     }
@@ -515,6 +519,44 @@ private Q_SLOTS:
         } catch (const CodedException &) {
         }
         QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+    }
+
+    // A write that ends after a lock and the next sign-in's sync: the next session's vault stays
+    // as that sync listed it, whether the write succeeded or was taken back.
+    void writeEndingInTheNextSessionPublishesNothing_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const char *op : {"createCipher", "saveCipher", "softDeleteCipher", "restoreCipher",
+                               "permanentDeleteCipher", "toggleFavorite", "createFolder"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void writeEndingInTheNextSessionPublishesNothing()
+    {
+        QFETCH(QString, op);
+        load();
+        repo->hold = true;
+        if (op == "toggleFavorite")
+            repo->failing = {"saveCipher"}; // what is published after the wait is the revert
+        auto running = run(op);
+        notifier().reset();
+        // The next session lists A in the trash and as a favourite, so that any of the writes
+        // published into it would show.
+        VaultItemShell trashedFavourite = itemShell("A", "F");
+        trashedFavourite.deletedDate = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+        trashedFavourite.favorite = true;
+        repo->result.shells = {trashedFavourite, itemShell("B")};
+        awaitTask(notifier().sync());
+        awaitTask(notifier().ensureFullyDecrypted(a));
+        const VaultStateLoaded listed = state();
+        repo->hold = false;
+        awaitTask(std::move(running));
+
+        QCOMPARE(state().shells(), listed.shells());
+        QCOMPARE(state().fullItems().value("A"), listed.fullItems().value("A"));
+        QCOMPARE(state().fullItems().size(), listed.fullItems().size());
+        QCOMPARE(state().folders(), listed.folders());
+        QCOMPARE(state().selection().selectedItemId, std::optional<QString>());
+        QVERIFY(!state().isSaving());
     }
 
     // Without a loaded vault: creation fails, the rest either does nothing or only calls the server.

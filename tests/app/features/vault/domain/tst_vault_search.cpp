@@ -1,4 +1,5 @@
 #include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/presentation/list/item_list_model.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
             workerRunnerProvider.overrideWithValue(workers),
             seededVaultNotifier(
                 VaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr).withFullItem(searchedItem())),
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
     }
 
@@ -196,7 +198,7 @@ private Q_SLOTS:
     void itemRemovedWhileSearchingIsNotListed()
     {
         notifier().setSearchQuery(QStringLiteral("item 10"));
-        awaitTask(notifier().permanentDeleteCipher(QStringLiteral("item-10")));
+        awaitTask(container->read(vaultStoreProvider).deleteForever(QStringLiteral("item-10")));
         workers->runHeld();
         QTRY_COMPARE(workers->heldCount(), 1);
         QCOMPARE(state()->filter().searchQuery, QString());

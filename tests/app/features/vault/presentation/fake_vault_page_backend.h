@@ -15,7 +15,6 @@ public:
     QStringList calls;
     QString clipboard;
     bool failRestoreOf = false;
-    QString failingId;
 
     VaultPageView view() const override { return v; }
     // The id reads as decrypted; decryptedItem then gives its entry in `items`, else its shell.
@@ -156,13 +155,6 @@ public:
             v.selection.bulkSelectedIds.append(s.id);
         publish();
     }
-    QCoro::Task<> restoreCipher(QString id) override
-    {
-        calls << QStringLiteral("restore:") + id;
-        if (id == failingId)
-            throw StateError(QStringLiteral("restore failed"));
-        co_return;
-    }
     std::optional<VaultItem> decryptedItem(const QString &id) const override
     {
         if (!v.isDecrypted(id))
@@ -184,23 +176,6 @@ public:
     {
         calls << QStringLiteral("copy:") + text;
         clipboard = text;
-        co_return;
-    }
-    QCoro::Task<> toggleFavorite(QString id) override
-    {
-        calls << QStringLiteral("favorite:") + id;
-        co_return;
-    }
-    QCoro::Task<> softDeleteCipher(QString id) override
-    {
-        calls << QStringLiteral("softDelete:") + id;
-        if (id == failingId)
-            throw StateError(QStringLiteral("delete failed"));
-        co_return;
-    }
-    QCoro::Task<> permanentDeleteCipher(QString id) override
-    {
-        calls << QStringLiteral("permanentDelete:") + id;
         co_return;
     }
     QCoro::Task<> bulkSoftDelete() override

@@ -9,6 +9,7 @@
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "support/await_task.h"
+#include "support/fake_vault_store.h"
 #include "support/held_worker_runner.h"
 #include "sidebar/sidebar_rows.h"
 #include "vault_page_fixture.h"
@@ -852,6 +853,8 @@ private Q_SLOTS:
 
     void trashBulkActions()
     {
+        const auto store = std::make_shared<FakeVaultStore>(); // restores go to the store
+        f = std::make_unique<VaultPageFixture>(std::vector<Override>{vaultStoreProvider.overrideWithValue(store)});
         makePage(1000);
         f->backend->load({F::shell("1", "a", {}, CipherType::Login, true),
                           F::shell("2", "b", {}, CipherType::Login, true),
@@ -878,13 +881,13 @@ private Q_SLOTS:
         QTRY_VERIFY(f->backend->calls.contains("bulkPermanentDelete"));
 
         // Restores go one by one in selection order; a failure keeps the selection.
-        f->backend->failingId = "1";
+        store->failingId = "1";
         f->backend->calls.clear();
         restore->click();
-        QTRY_VERIFY(f->backend->calls.contains("restore:1"));
-        QCOMPARE(f->backend->calls.filter("restore:"), (QStringList{"restore:2", "restore:1"}));
+        QTRY_VERIFY(store->restored.contains("1"));
+        QCOMPARE(store->restored, (QStringList{"2", "1"}));
         QVERIFY(!f->backend->calls.contains("clearBulk"));
-        f->backend->failingId.clear();
+        store->failingId.clear();
         restore->click();
         QTRY_VERIFY(f->backend->calls.contains("clearBulk"));
     }

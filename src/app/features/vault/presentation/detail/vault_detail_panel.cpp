@@ -9,6 +9,7 @@
 #include "features/reprompt/presentation/reprompt_gate.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/domain/vault_logging.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/detail/attachment_section.h"
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/detail_sections.h"
@@ -26,6 +27,19 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The store in use, kept by the operation that waits on it: a change of mode makes a new one.
+std::shared_ptr<VaultStore> storeIn(ProviderContainer &container)
+{
+    return container.read(vaultStoreProvider).shared_from_this();
+}
+
+// Reads the container only before the first wait; the store found then is kept through it.
+QCoro::Task<> toggleFavoriteIn(ProviderContainer &container, QString id)
+{
+    const std::shared_ptr<VaultStore> store = storeIn(container);
+    co_await store->toggleFavorite(std::move(id));
+}
 
 QWidget *copiedBanner(const QString &text, QWidget *parent)
 {
@@ -211,7 +225,8 @@ QCoro::Task<> VaultDetailPanel::trashAction(bool restore)
     QPointer<VaultDetailPanel> self(this);
     const QString id = m_item.id;
     try {
-        auto task = restore ? m_backend.restoreCipher(id) : m_backend.softDeleteCipher(id);
+        const std::shared_ptr<VaultStore> store = storeIn(m_container);
+        auto task = restore ? store->restore(id) : store->moveToTrash(id);
         co_await task;
     } catch (...) {
         // The vault state stays as it was; the panel reports nothing.
@@ -251,7 +266,8 @@ QCoro::Task<> VaultDetailPanel::permanentDelete(QString id)
 {
     QPointer<VaultDetailPanel> self(this);
     try {
-        auto task = m_backend.permanentDeleteCipher(id);
+        const std::shared_ptr<VaultStore> store = storeIn(m_container);
+        auto task = store->deleteForever(id);
         co_await task;
     } catch (...) {
         qCWarning(lcVaultDetail).noquote() << "delete forever failed:" << displayTextOf(std::current_exception());
@@ -337,7 +353,7 @@ QWidget *VaultDetailPanel::buildContent()
             [this] { runGuarded([this] { Q_EMIT quickFillRequested(m_item); }); });
     connect(header, &DetailHeader::favoriteClicked, this, [this] {
         const QString id = m_item.id;
-        launchReported(m_backend.toggleFavorite(id), QStringLiteral("favourite"));
+        launchReported(toggleFavoriteIn(m_container, id), QStringLiteral("favourite"));
     });
     connect(header, &DetailHeader::moveToTrashClicked, this, [this, launch] { launch(trashAction(false)); });
     connect(header, &DetailHeader::editClicked, this, [this] { runGuarded([this] { Q_EMIT editRequested(m_item); }); });

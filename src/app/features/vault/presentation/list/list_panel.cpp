@@ -13,6 +13,7 @@
 #include "features/favicon/presentation/favicon_images.h"
 #include "features/favicon/presentation/list_favicon_feed.h"
 #include "features/vault/domain/sync_notice.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/list/item_list_delegate.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_row_actions.h"
@@ -602,10 +603,12 @@ void ListPanel::confirmDeleteForever()
 QCoro::Task<> ListPanel::restoreSelected(QStringList ids)
 {
     // One request after the other; the first failure stops the rest and keeps the selection.
+    // All go to the store found now: a change of mode meanwhile makes a new one.
+    const std::shared_ptr<VaultStore> store = m_container.read(vaultStoreProvider).shared_from_this();
     VaultPageBackend *backend = &m_backend;
     QPointer<ListPanel> self(this);
     for (const QString &id : ids) {
-        co_await backend->restoreCipher(id);
+        co_await store->restore(id);
         if (!self)
             co_return;
     }

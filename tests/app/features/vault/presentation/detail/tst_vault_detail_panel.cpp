@@ -10,6 +10,7 @@
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "support/fake_vault_store.h"
 #include "test_main/olvarin_test.h"
 
 #include <QAccessible>
@@ -59,6 +60,7 @@ class TestVaultDetailPanel : public QObject
     Q_OBJECT
 
     std::shared_ptr<FakeVaultPageBackend> backend;
+    std::shared_ptr<FakeVaultStore> store; // the item's own changes go here
     std::shared_ptr<ScriptedUrlSafety> safety;
     std::unique_ptr<RepromptTestEnv> env;
     VaultDetailPanel *panel = nullptr;
@@ -104,9 +106,11 @@ private Q_SLOTS:
     void init()
     {
         backend = std::make_shared<FakeVaultPageBackend>();
+        store = std::make_shared<FakeVaultStore>();
         safety = std::make_shared<ScriptedUrlSafety>();
         env = std::make_unique<RepromptTestEnv>(std::vector<Override>{
             vaultPageBackendProvider.overrideWithValue(backend),
+            vaultStoreProvider.overrideWithValue(store),
             urlSafetyMarksProvider.overrideWithValue(safety),
         });
         backend->load({});
@@ -394,9 +398,9 @@ private Q_SLOTS:
     {
         show(login(QStringLiteral("1"), 1));
         headerButton("favorite")->click();
-        QTRY_VERIFY(backend->calls.contains("favorite:1"));
+        QTRY_COMPARE(store->favoriteToggled, QStringList{"1"});
         headerButton("moveToTrash")->click();
-        QTRY_VERIFY(backend->calls.contains("softDelete:1"));
+        QTRY_COMPARE(store->trashed, QStringList{"1"});
         QVERIFY(!RepromptTestEnv::findDialog());
     }
 
@@ -419,10 +423,10 @@ private Q_SLOTS:
         if (trashed)
             item.deletedDate = QDateTime::currentDateTimeUtc();
         if (fails)
-            backend->failingId = item.id;
+            store->failingId = item.id;
         show(item);
         headerButton(trashed ? "restore" : "moveToTrash")->click();
-        QTRY_VERIFY(backend->calls.contains(QStringLiteral("%1:1").arg(trashed ? "restore" : "softDelete")));
+        QTRY_COMPARE(trashed ? store->restored : store->trashed, QStringList{"1"});
         QTest::qWait(20);
         SnackBar *snack = env->root->window()->findChild<SnackBar *>();
         if (message.isEmpty()) {
@@ -526,13 +530,13 @@ private Q_SLOTS:
                  QStringLiteral("This will permanently delete \"Item 1\". This action cannot be undone."));
         dialog->reject();
         QTest::qWait(20);
-        QVERIFY(backend->calls.filter("permanentDelete").isEmpty());
+        QVERIFY(store->deletedForever.isEmpty());
         headerButton("deleteForever")->click();
         QTRY_VERIFY(dialog = panel->findChild<QDialog *>());
         dialog->findChild<QPushButton *>("confirm")->click();
-        QTRY_VERIFY(backend->calls.contains("permanentDelete:1"));
+        QTRY_COMPARE(store->deletedForever, QStringList{"1"});
         headerButton("restore")->click();
-        QTRY_VERIFY(backend->calls.contains("restore:1"));
+        QTRY_COMPARE(store->restored, QStringList{"1"});
     }
 
     void organisationBadgeAndFolder()
