@@ -10,6 +10,9 @@ Rules:
   - settings opens no other feature's page or settings tile: the application links them
     (shell/default_settings_page_links.cpp), so that settings does not depend on every feature
     it leads to;
+  - a feature's wiring piece (features/<name>/.../<piece>_wiring.h) is included only by the shell
+    and by its own .cpp: the application installs every piece once, in shell/feature_wiring.cpp,
+    so that one list shows every seam and no seam is filled twice;
   - nothing under platform/ is named after a file format: reading a file format is no binding
     to the operating system, and belongs in core;
   - core/widgets holds shared widgets only: a vault_ one belongs to features/vault/presentation;
@@ -324,6 +327,9 @@ def main():
                         and is_linked_screen(target)):
                     breaches.append(f'{where}: settings opens another feature\'s screen; '
                                     'link it in shell/default_settings_page_links.cpp')
+                if (t_layer == 'features' and target.endswith('_wiring.h') and layer != 'shell'
+                        and rel != target[:-len('.h')] + '.cpp'):
+                    breaches.append(f'{where}: a wiring piece installed outside shell/feature_wiring.cpp')
                 if layer == 'features' and t_layer == 'features' and t_feature != feature:
                     feature_edges.setdefault(feature, {}).setdefault(t_feature, where)
 

@@ -32,6 +32,13 @@ CASES = [
                                   '#include "features/server_config/presentation/server_url_field.h"\n'}, False),
     ("the application links pages", {"app/shell/default_settings_page_links.cpp":
                                      '#include "features/audit_log/presentation/audit_log_page.h"\n'}, False),
+    ("a feature installs another's wiring", {"app/features/b/presentation/b_wiring.cpp":
+                                            '#include "features/a/domain/a_wiring.h"\n'}, True),
+    ("a feature installs its own wiring elsewhere", {"app/features/a/presentation/a_page.cpp":
+                                                     '#include "features/a/domain/a_wiring.h"\n'}, True),
+    ("the application installs a feature's wiring",
+     {"app/features/a/domain/a_wiring.cpp": '#include "features/a/domain/a_wiring.h"\n',
+      "app/shell/feature_wiring.cpp": '#include "features/a/domain/a_wiring.h"\n'}, False),
     ("a file format under platform", {"platform/keepass/keepass_database_reader.h": "#pragma once\n"}, True),
     ("a format's reader file under platform", {"platform/files/kdbx_reader.cpp": "\n"}, True),
     ("a file format in core", {"app/core/keepass/keepass_database_reader.h": "#pragma once\n"}, False),

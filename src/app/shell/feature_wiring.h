@@ -6,6 +6,6 @@
 
 // What the features declare and a higher layer supplies: a feature's service whose
 // implementation lives in a feature above it, and a data/ or domain/ service that needs widgets.
-// The root container of the application starts from these; a test container that wants the
-// application's wiring starts from them too and adds its own overrides after them.
+// Each piece lives in the lowest library that sees both sides of its seam; this is the one list
+// of them that the root container of the application starts from.
 std::vector<Override> featureWiring();

@@ -1,6 +1,19 @@
 #include "shell/feature_wiring.h"
 
 #include "features/auth/domain/remote_wipe_gate.h"
+#include "features/devices/domain/devices_wiring.h"
+#include "features/export/presentation/export_dialogs_wiring.h"
+#include "features/import/presentation/import_dialogs_wiring.h"
+#include "features/lock/domain/lock_wiring.h"
+#include "features/settings/presentation/erase_steps_wiring.h"
+#include "features/standalone/data/standalone_wiring.h"
+#include "features/standalone/presentation/standalone_dialogs_wiring.h"
+#include "features/tray/presentation/tray_wiring.h"
+#include "features/url_safety/presentation/url_safety_wiring.h"
+#include "features/vault/domain/vault_wiring.h"
+#include "features/vault/presentation/detail/url_safety_marks.h"
+#include "features/webauthn/presentation/passkey_dialogs_wiring.h"
+#include "shell/app_reset_wiring.h"
 #include "features/auth/domain/session_lock.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/devices/domain/device_erase_steps.h"
@@ -24,6 +37,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -69,6 +83,26 @@ bool isFunction(const std::function<Signature> &step, Function *function)
     return held && *held == function;
 }
 
+// Every piece of the wiring that the features and the shell keep, by name.
+const QList<std::pair<const char *, std::vector<Override> (*)()>> &wiringPieces()
+{
+    static const QList<std::pair<const char *, std::vector<Override> (*)()>> all{
+        {"lockWiring", &lockWiring},
+        {"devicesWiring", &devicesWiring},
+        {"vaultWiring", &vaultWiring},
+        {"standaloneWiring", &standaloneWiring},
+        {"eraseStepsWiring", &eraseStepsWiring},
+        {"appResetWiring", &appResetWiring},
+        {"urlSafetyWiring", &urlSafetyWiring},
+        {"exportDialogsWiring", &exportDialogsWiring},
+        {"importDialogsWiring", &importDialogsWiring},
+        {"standaloneDialogsWiring", &standaloneDialogsWiring},
+        {"passkeyDialogsWiring", &passkeyDialogsWiring},
+        {"trayWiring", &trayWiring},
+    };
+    return all;
+}
+
 void addSeamRows()
 {
     QTest::addColumn<int>("index");
@@ -110,6 +144,46 @@ private Q_SLOTS:
         TestStorage store;
         const auto container = store.container();
         seams()[index].read(*container);
+    }
+
+    // The application's list holds every piece, and fills each seam once: a piece left out
+    // would leave its seams failing as unwired, and a seam filled twice would make the order
+    // of the list decide which implementation the application gets.
+    void applicationListHoldsEveryPieceOnce_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < wiringPieces().size(); ++i)
+            QTest::newRow(wiringPieces()[i].first) << i;
+    }
+    void applicationListHoldsEveryPieceOnce()
+    {
+        QFETCH(int, index);
+        const std::vector<Override> piece = wiringPieces()[index].second();
+        QVERIFY(!piece.empty());
+        const std::vector<Override> all = featureWiring();
+        for (const Override &override : piece) {
+            const auto filled = std::count_if(all.begin(), all.end(),
+                                              [&](const Override &o) { return o.provider == override.provider; });
+            QCOMPARE(filled, 1);
+        }
+    }
+
+    // Nothing but the pieces: a seam wired in the list itself would be missed by the programs
+    // that take the pieces they need.
+    void applicationListIsThePieces()
+    {
+        size_t inPieces = 0;
+        for (const auto &[name, piece] : wiringPieces())
+            inPieces += piece().size();
+        QCOMPARE(featureWiring().size(), inPieces);
+    }
+
+    // The URL-safety marks have a default that marks nothing; the application's list replaces it.
+    void urlSafetyMarksComeFromTheReport()
+    {
+        TestStorage store;
+        const auto container = store.container();
+        QVERIFY(!dynamic_cast<const NoUrlSafetyMarks *>(&container->read(urlSafetyMarksProvider)));
     }
 
     // The erasure reaches every feature above it that keeps something on the device, in the

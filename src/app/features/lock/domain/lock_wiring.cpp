@@ -1,5 +1,6 @@
-#include "shell/session_lock.h"
+#include "features/lock/domain/lock_wiring.h"
 
+#include "features/auth/domain/session_lock.h"
 #include "features/lock/domain/lock_notifier.h"
 
 #include <QPointer>
@@ -29,7 +30,11 @@ private:
 
 } // namespace
 
-std::shared_ptr<SessionLock> makeLockNotifierSessionLock(Ref &ref)
+std::vector<Override> lockWiring()
 {
-    return std::make_shared<LockNotifierSessionLock>(ref.container());
+    return {
+        sessionLockProvider.overrideWith([](Ref &ref) -> std::shared_ptr<SessionLock> {
+            return std::make_shared<LockNotifierSessionLock>(ref.container());
+        }),
+    };
 }

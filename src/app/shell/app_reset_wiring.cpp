@@ -1,27 +1,17 @@
-#include "shell/erase_and_reset_steps.h"
+#include "shell/app_reset_wiring.h"
 
 #include "core/config/server_config_notifier.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/cloud_backup/data/cloud_backup_providers.h"
-#include "features/devices/domain/device_erase_steps.h"
-#include "features/favicon/data/favicon_cache_erasure.h"
 #include "features/import/domain/third_party_vault_service.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/settings/domain/app_reset_steps.h"
-#include "features/standalone/data/standalone_vault_erasure.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/tray/domain/tray_service.h"
 #include "foundation/state/provider_container.h"
 
-std::shared_ptr<DeviceEraseSteps> makeDeviceEraseSteps(Ref &)
-{
-    auto steps = std::make_shared<DeviceEraseSteps>();
-    steps->dropKeys = {lockLocalVaultForErasure};
-    steps->deleteDatabases = {deleteLocalVaultFiles};
-    steps->deleteCaches = {deleteFaviconCache};
-    return steps;
-}
+namespace {
 
 std::shared_ptr<AppResetSteps> makeAppResetSteps(Ref &)
 {
@@ -52,4 +42,13 @@ std::shared_ptr<AppResetSteps> makeAppResetSteps(Ref &)
         [](ProviderContainer &container, bool) { container.invalidate(thirdPartyConnectionStatusProvider); },
     };
     return steps;
+}
+
+} // namespace
+
+std::vector<Override> appResetWiring()
+{
+    return {
+        appResetStepsProvider.overrideWith(makeAppResetSteps),
+    };
 }

@@ -1,0 +1,25 @@
+#include "features/settings/presentation/erase_steps_wiring.h"
+
+#include "features/devices/domain/device_erase_steps.h"
+#include "features/favicon/data/favicon_cache_erasure.h"
+#include "features/standalone/data/standalone_vault_erasure.h"
+
+namespace {
+
+std::shared_ptr<DeviceEraseSteps> makeDeviceEraseSteps(Ref &)
+{
+    auto steps = std::make_shared<DeviceEraseSteps>();
+    steps->dropKeys = {lockLocalVaultForErasure};
+    steps->deleteDatabases = {deleteLocalVaultFiles};
+    steps->deleteCaches = {deleteFaviconCache};
+    return steps;
+}
+
+} // namespace
+
+std::vector<Override> eraseStepsWiring()
+{
+    return {
+        deviceEraseStepsProvider.overrideWith(makeDeviceEraseSteps),
+    };
+}

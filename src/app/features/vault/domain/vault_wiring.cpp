@@ -1,0 +1,10 @@
+#include "features/vault/domain/vault_wiring.h"
+
+#include "features/vault/domain/vault_notifier_session.h"
+
+std::vector<Override> vaultWiring()
+{
+    return {
+        vaultSessionProvider.overrideWith(makeVaultNotifierSession),
+    };
+}
