@@ -281,7 +281,7 @@ QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, Q
     QCoro::Task<void> changed = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, id, cipherId, payloadJson] {
             CacheStatement change(openedOutbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
-                                            "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
+                                                  "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
             change.bind(1, cipherId)
                 .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
                 .bind(3, id)
@@ -359,7 +359,7 @@ QCoro::Task<int> VaultCacheService::countPendingWrites()
 {
     QCoro::Task<int> counted = m_workers.run([this, owner = m_owner] {
         CacheStatement count(openedOutbox(), "SELECT COUNT(*) FROM outbox WHERE owner = ?1 "
-                                       "AND action IN ('update', 'delete', 'create')");
+                                             "AND action IN ('update', 'delete', 'create')");
         count.bind(1, owner);
         return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
     });

@@ -536,7 +536,8 @@ private Q_SLOTS:
         QCoro::Task<void> queued = cache.enqueueWrite("mine", QJsonObject{{"name", "queued now"}});
         await(std::move(claimed));
         QCOMPARE(await(std::move(counted)), 2);
-        QCOMPARE(await(std::move(loaded)), std::optional<QString>(QStringLiteral(R"({"ciphers":[{"id":"ownerless"}]})")));
+        QCOMPARE(await(std::move(loaded)),
+                 std::optional<QString>(QStringLiteral(R"({"ciphers":[{"id":"ownerless"}]})")));
         await(std::move(queued));
         QCOMPARE(outboxSql("SELECT owner || ':' || cipher_id FROM outbox ORDER BY id"),
                  QStringLiteral("me:former\nme:ownerless\nme:mine"));
