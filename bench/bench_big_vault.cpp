@@ -11,6 +11,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/vault_page.h"
 #include "platform/memory/allocator_tuning.h"
 
@@ -124,6 +125,8 @@ struct App : BenchServerServices
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<VaultRepository>(repository)),
             vaultCacheServiceProvider.overrideWithValue(cache),
+            // The page reads the vault through the store of the mode, the server's here.
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));

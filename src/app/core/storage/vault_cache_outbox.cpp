@@ -136,6 +136,13 @@ sqlite3 *VaultCacheService::outbox()
     return m_outboxDb;
 }
 
+sqlite3 *VaultCacheService::openedOutbox()
+{
+    // Opening the cache takes over a queue an older version kept there.
+    db();
+    return outbox();
+}
+
 void VaultCacheService::markUnsent(const QString &owner, const QString &cipherId)
 {
     // Open, and its token known.
@@ -151,10 +158,9 @@ void VaultCacheService::markUnsent(const QString &owner, const QString &cipherId
 
 QCoro::Task<QStringList> VaultCacheService::takeLostChanges()
 {
-    db();
     QCoro::Task<QStringList> taken = m_workers.run([this, owner = m_owner] {
-        sqlite3 *box = outbox();
         sqlite3 *handle = db();
+        sqlite3 *box = outbox();
         struct Mark
         {
             QString cipherId, outbox;
@@ -248,15 +254,13 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
 QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson, QString action,
                                                   QByteArray sentJson)
 {
-    // Opening the cache takes over a queue an older version kept there.
-    db();
     QCoro::Task<void> queued = m_workers.run(
         [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, owner = m_owner] {
             const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson));
             const std::optional<QString> sent = sentJson.isEmpty() ? std::nullopt
                                                                    : std::optional(DbCryptoService::encryptWith(
                                                                        key, QString::fromUtf8(sentJson)));
-            upsertRow(outbox(), owner, cipherId, action, blob, sent, cacheLocalNow());
+            upsertRow(openedOutbox(), owner, cipherId, action, blob, sent, cacheLocalNow());
             // After the outbox's commit: a mark never names a change the outbox did not take.
             markUnsent(owner, cipherId);
         });
@@ -265,10 +269,8 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
 
 QCoro::Task<void> VaultCacheService::markQueuedWriteSent(qint64 id, QByteArray sentJson)
 {
-    // Opening the cache takes over a queue an older version kept there.
-    db();
     QCoro::Task<void> marked = m_workers.run([this, key = m_crypto.keyCopy(), id, sentJson] {
-        CacheStatement mark(outbox(), "UPDATE outbox SET sent_json = ?1 WHERE id = ?2");
+        CacheStatement mark(openedOutbox(), "UPDATE outbox SET sent_json = ?1 WHERE id = ?2");
         mark.bind(1, DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson))).bind(2, id).run();
     });
     co_await marked;
@@ -276,12 +278,10 @@ QCoro::Task<void> VaultCacheService::markQueuedWriteSent(qint64 id, QByteArray s
 
 QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, QByteArray payloadJson)
 {
-    // Opening the cache takes over a queue an older version kept there.
-    db();
     QCoro::Task<void> changed = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, id, cipherId, payloadJson] {
-            CacheStatement change(outbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
-                                            "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
+            CacheStatement change(openedOutbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
+                                                  "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
             change.bind(1, cipherId)
                 .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
                 .bind(3, id)
@@ -293,10 +293,8 @@ QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, Q
 
 QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
 {
-    // Opening the cache takes over a queue an older version kept there.
-    db();
     QCoro::Task<QList<QueuedWrite>> loaded = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner] {
-        sqlite3 *handle = outbox();
+        sqlite3 *handle = openedOutbox();
         QList<QueuedWrite> result;
         QList<std::pair<qint64, QString>> unreadable;
         // Creation order: the id grows with every new row, while local clock text can go backwards.
@@ -340,10 +338,8 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
 
 QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
 {
-    // Opening the cache takes over a queue an older version kept there.
-    db();
     QCoro::Task<void> removed = m_workers.run([this, id] {
-        CacheStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
+        CacheStatement remove(openedOutbox(), "DELETE FROM outbox WHERE id = ?1");
         remove.bind(1, id).run();
     });
     co_await removed;
@@ -351,11 +347,9 @@ QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
 
 QCoro::Task<void> VaultCacheService::setQueuedWriteAction(qint64 id, QString action)
 {
-    // Opening the cache takes over a queue an older version kept there.
-    db();
     QCoro::Task<void> changed = m_workers.run([this, id, action] {
         // A refused change takes the place of an earlier refused one of the same item.
-        CacheStatement change(outbox(), "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3");
+        CacheStatement change(openedOutbox(), "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3");
         change.bind(1, action).bind(2, qint64(isRefusal(action) ? 1 : 0)).bind(3, id).run();
     });
     co_await changed;
@@ -363,11 +357,9 @@ QCoro::Task<void> VaultCacheService::setQueuedWriteAction(qint64 id, QString act
 
 QCoro::Task<int> VaultCacheService::countPendingWrites()
 {
-    // Opening the cache takes over a queue an older version kept there.
-    db();
     QCoro::Task<int> counted = m_workers.run([this, owner = m_owner] {
-        CacheStatement count(outbox(), "SELECT COUNT(*) FROM outbox WHERE owner = ?1 "
-                                       "AND action IN ('update', 'delete', 'create')");
+        CacheStatement count(openedOutbox(), "SELECT COUNT(*) FROM outbox WHERE owner = ?1 "
+                                             "AND action IN ('update', 'delete', 'create')");
         count.bind(1, owner);
         return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
     });

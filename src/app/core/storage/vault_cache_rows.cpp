@@ -158,9 +158,8 @@ void VaultCacheService::readChangeCount(sqlite3 *db)
 {
     CacheStatement select(db, "SELECT COALESCE(MAX(changed), 0) FROM rows");
     const quint64 stored = select.step() ? quint64(select.integer(0)) : 0;
-    // Never back: a sync's mark of this run must stay below every later change.
-    quint64 current = m_changes.load();
-    while (stored > current && !m_changes.compare_exchange_weak(current, stored)) {}
+    // Never back: a change of this run, and a sync's mark, must count above every earlier run's.
+    m_changeBase = std::max(m_changeBase, stored);
 }
 
 QHash<QString, QJsonObject> VaultCacheService::pendingRecords(const SecureBytes &key, const QString &owner)
@@ -213,7 +212,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
     QHash<RowKey, quint64> changed;
     {
         CacheStatement select(handle, "SELECT kind, id, changed FROM rows WHERE owner = ?1 AND changed > ?2");
-        select.bind(1, owner).bind(2, qint64(requestMark));
+        select.bind(1, owner).bind(2, qint64(storedChange(requestMark)));
         while (select.step())
             changed.insert({int(select.integer(0)), select.text(1)}, quint64(select.integer(2)));
     }
@@ -283,7 +282,7 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
     for (const QString &id : std::as_const(pending))
         pendingIds.append(id);
     const QByteArray pendingJson = QJsonDocument(pendingIds).toJson(QJsonDocument::Compact);
-    select.bind(1, owner).bind(2, qint64(requestMark)).bindUtf8(3, pendingJson);
+    select.bind(1, owner).bind(2, qint64(storedChange(requestMark))).bindUtf8(3, pendingJson);
     while (select.step()) {
         StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
         try {
@@ -308,7 +307,6 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
 QCoro::Task<VaultCacheService::Merged> VaultCacheService::mergeAnswer(CachedAnswerRows answer, quint64 requestMark,
                                                                       LayOver layOver)
 {
-    db();
     QCoro::Task<Merged> merging = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, answer = std::move(answer), requestMark, layOver] {
             return mergeRows(key, owner, answer, requestMark, layOver);
@@ -359,7 +357,6 @@ std::optional<QByteArray> VaultCacheService::convertLegacyAnswer(const SecureByt
 
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOver)
 {
-    db();
     QCoro::Task<std::optional<QByteArray>> loading = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, layOver]() -> std::optional<QByteArray> {
             sqlite3 *handle = db();
@@ -424,7 +421,6 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
 
 QCoro::Task<std::optional<QByteArray>> VaultCacheService::readRow(StoredRowKind kind, QString id)
 {
-    db();
     QCoro::Task<std::optional<QByteArray>> reading = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, kind, id] {
             return readRowJson(db(), key, owner, int(kind), id);
@@ -434,7 +430,6 @@ QCoro::Task<std::optional<QByteArray>> VaultCacheService::readRow(StoredRowKind 
 
 QCoro::Task<void> VaultCacheService::editRow(StoredRowKind kind, QString id, RowEdit edit)
 {
-    db();
     const quint64 change = nextChange();
     QCoro::Task<void> editing = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, kind, id, edit = std::move(edit), change] {
@@ -449,14 +444,13 @@ QCoro::Task<void> VaultCacheService::editRow(StoredRowKind kind, QString id, Row
                 after->insert(QStringLiteral("id"), id);
             StoredRow row = CachedAnswerRows::row(kind, *after);
             row.id = id;
-            RowWrites(handle, owner).put(row, change, DbCryptoService::sealUtf8With(key, row.json));
+            RowWrites(handle, owner).put(row, storedChange(change), DbCryptoService::sealUtf8With(key, row.json));
         });
     co_await editing;
 }
 
 QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
 {
-    db();
     const quint64 change = nextChange();
     QCoro::Task<void> editing = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind,
                                                edit = std::move(edit), change] {
@@ -483,7 +477,7 @@ QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
         Transaction transaction(handle);
         RowWrites writes(handle, owner);
         for (const StoredRow &row : std::as_const(changedRows))
-            writes.put(row, change, DbCryptoService::sealUtf8With(key, row.json));
+            writes.put(row, storedChange(change), DbCryptoService::sealUtf8With(key, row.json));
         transaction.commit();
     });
     co_await editing;
@@ -491,7 +485,6 @@ QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
 
 QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList ids)
 {
-    db();
     const quint64 change = nextChange();
     {
         const std::lock_guard lock(m_notesLock);
@@ -511,7 +504,6 @@ QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList 
 
 QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRowKind kind, QString id, RowEdit edit)
 {
-    db();
     const quint64 change = nextChange();
     QCoro::Task<void> settling = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, kind, id, edit, change] {
@@ -525,7 +517,7 @@ QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRo
                     if (row.id.isEmpty())
                         row.id = id;
                     RowWrites writes(handle, owner);
-                    writes.put(row, change, DbCryptoService::sealUtf8With(key, row.json));
+                    writes.put(row, storedChange(change), DbCryptoService::sealUtf8With(key, row.json));
                     noteDelivered(row);
                     // Kept under the server's id: the one this client made up goes.
                     if (row.id != id)

@@ -62,42 +62,40 @@ void VaultCacheService::createOrUpgrade(sqlite3 *db)
 
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
 
-void VaultCacheService::setOwner(const QString &owner)
+QCoro::Task<void> VaultCacheService::setOwner(QString owner, QStringList formerOwners)
 {
     if (owner == m_owner)
-        return;
+        co_return;
     m_owner = owner;
     if (owner.isEmpty())
-        return;
-    for (const char *sql :
-         {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''", "UPDATE rows SET owner = ?1 WHERE owner = ''",
-          "UPDATE answer_rest SET owner = ?1 WHERE owner = ''",
-          "UPDATE unsent_marks SET owner = ?1 WHERE owner = ''"}) {
-        CacheStatement adopt(db(), sql);
-        adopt.bind(1, owner).step();
-    }
-    CacheStatement adoptQueued(outbox(), "UPDATE outbox SET owner = ?1 WHERE owner = ''");
-    adoptQueued.bind(1, owner).step();
-}
-
-void VaultCacheService::adoptRowsOf(const QStringList &formerOwners)
-{
-    if (m_owner.isEmpty())
-        return;
-    for (const QString &former : formerOwners) {
-        if (former.isEmpty() || former == m_owner)
-            continue;
-        // Where the current owner already holds a row of the same key, its row is the newer one.
-        for (const char *sql : {"UPDATE OR IGNORE sync_cache SET owner = ?1 WHERE owner = ?2",
-                                "UPDATE OR IGNORE rows SET owner = ?1 WHERE owner = ?2",
-                                "UPDATE OR IGNORE answer_rest SET owner = ?1 WHERE owner = ?2",
-                                "UPDATE OR IGNORE unsent_marks SET owner = ?1 WHERE owner = ?2"}) {
+        co_return;
+    // Opening the store is a database's start and may wait for the disk: not on the caller's thread.
+    QCoro::Task<void> claimed = m_workers.run([this, owner, formerOwners] {
+        for (const char *sql :
+             {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''", "UPDATE rows SET owner = ?1 WHERE owner = ''",
+              "UPDATE answer_rest SET owner = ?1 WHERE owner = ''",
+              "UPDATE unsent_marks SET owner = ?1 WHERE owner = ''"}) {
             CacheStatement adopt(db(), sql);
-            adopt.bind(1, m_owner).bind(2, former).step();
+            adopt.bind(1, owner).step();
         }
-        CacheStatement adoptQueued(outbox(), "UPDATE OR IGNORE outbox SET owner = ?1 WHERE owner = ?2");
-        adoptQueued.bind(1, m_owner).bind(2, former).step();
-    }
+        CacheStatement adoptQueued(outbox(), "UPDATE outbox SET owner = ?1 WHERE owner = ''");
+        adoptQueued.bind(1, owner).step();
+        for (const QString &former : formerOwners) {
+            if (former.isEmpty() || former == owner)
+                continue;
+            // Where the owner already holds a row of the same key, its row is the newer one.
+            for (const char *sql : {"UPDATE OR IGNORE sync_cache SET owner = ?1 WHERE owner = ?2",
+                                    "UPDATE OR IGNORE rows SET owner = ?1 WHERE owner = ?2",
+                                    "UPDATE OR IGNORE answer_rest SET owner = ?1 WHERE owner = ?2",
+                                    "UPDATE OR IGNORE unsent_marks SET owner = ?1 WHERE owner = ?2"}) {
+                CacheStatement adopt(db(), sql);
+                adopt.bind(1, owner).bind(2, former).step();
+            }
+            CacheStatement adoptFormer(outbox(), "UPDATE OR IGNORE outbox SET owner = ?1 WHERE owner = ?2");
+            adoptFormer.bind(1, owner).bind(2, former).step();
+        }
+    });
+    co_await claimed;
 }
 
 VaultCacheService::~VaultCacheService()
@@ -129,9 +127,10 @@ QCoro::Task<void> VaultCacheService::wipeDamagedCopy()
 
 QCoro::Task<void> VaultCacheService::shutDown()
 {
-    m_shutDown = true;
-    // Queued jobs use the handles: they are closed after them, on the same thread.
+    // Queued jobs use the handles: they are closed after them, on the same thread, and the jobs
+    // asked for later find them closed.
     QCoro::Task<void> closing = m_workers.run([this] {
+        m_shutDown = true;
         sqlite3_close_v2(std::exchange(m_db, nullptr));
         sqlite3_close_v2(std::exchange(m_outboxDb, nullptr));
     });
@@ -171,21 +170,24 @@ sqlite3 *VaultCacheService::db()
 QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
 {
     // Jobs already queued use the handles: they end first, and the handles with them.
-    QCoro::Task<void> closing = m_workers.run([this] { sqlite3_close_v2(std::exchange(m_db, nullptr)); });
-    co_await closing;
-    if (m_shutDown)
-        throw StateError(QStringLiteral("Vault cache closed"));
-    // A file from before the outbox may still hold queued changes: what can be read is kept.
-    Rebuild rebuilt;
-    sqlite3 *damaged = nullptr;
-    try {
-        damaged = openCacheHandle(databasePath());
-        rebuilt = adoptLegacyQueue(damaged, false);
-    } catch (const std::exception &e) {
-        qCWarning(lcVaultCache).noquote() << "damaged sync cache: no queue read:" << displayTextOf(e);
-        rebuilt = adoptLegacyQueue(nullptr, false);
-    }
-    sqlite3_close_v2(damaged);
+    QCoro::Task<Rebuild> closing = m_workers.run([this] {
+        sqlite3_close_v2(std::exchange(m_db, nullptr));
+        if (m_shutDown)
+            throw StateError(QStringLiteral("Vault cache closed"));
+        // A file from before the outbox may still hold queued changes: what can be read is kept.
+        Rebuild kept;
+        sqlite3 *damaged = nullptr;
+        try {
+            damaged = openCacheHandle(databasePath());
+            kept = adoptLegacyQueue(damaged, false);
+        } catch (const std::exception &e) {
+            qCWarning(lcVaultCache).noquote() << "damaged sync cache: no queue read:" << displayTextOf(e);
+            kept = adoptLegacyQueue(nullptr, false);
+        }
+        sqlite3_close_v2(damaged);
+        return kept;
+    });
+    const Rebuild rebuilt = co_await closing;
     // It holds the cached vault of whoever used it: wiped, not kept aside.
     co_await wipeDamagedCopy();
     for (const QString &file : sqliteDatabaseFiles(databasePath())) {
@@ -195,7 +197,8 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
         if (QFile::exists(file))
             throw DetailedException(kCacheStorageFailure, QStringLiteral("cannot remove the damaged %1").arg(file));
     }
-    db();
+    QCoro::Task<void> reopening = m_workers.run([this] { db(); });
+    co_await reopening;
     qCWarning(lcVaultCache).noquote()
         << "damaged sync cache wiped and made anew; the outbox is kept"
         << (rebuilt.writesKept ? QStringLiteral("(%1 older queued writes taken over)").arg(rebuilt.writesKept)
@@ -207,6 +210,8 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
 // them; the log then starts over instead of growing by an answer per sync.
 void VaultCacheService::checkpointLater()
 {
-    m_workers.runDetached(
-        [handle = m_db] { sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); });
+    m_workers.runDetached([this] {
+        if (m_db)
+            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    });
 }

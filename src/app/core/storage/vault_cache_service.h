@@ -59,11 +59,12 @@ public:
     // Whose rows every call below reads and writes: an opaque tag of the signed-in account and its
     // server. Rows of another owner are neither read, counted nor sent, so one account's queued
     // writes and cached vault never reach another. Rows from before owners were recorded go to
-    // the first owner set.
-    void setOwner(const QString &owner);
-    // Gives the current owner the rows filed under `formerOwners`: tags the same account had
+    // the first owner set; so do the rows filed under `formerOwners`, tags the same account had
     // before, whose queued and refused changes would otherwise never be seen or sent.
-    void adoptRowsOf(const QStringList &formerOwners);
+    // The owner holds for every call made after this one at once; the store is opened and the
+    // rows change hands in a job of the cache's thread, ahead of those calls' jobs. A store that
+    // cannot be opened fails the task.
+    QCoro::Task<void> setOwner(QString owner, QStringList formerOwners = {});
     const QString &owner() const { return m_owner; }
 
     // The store of rows, shaped so that any vault could stand behind it: rows by kind and id,
@@ -151,9 +152,11 @@ public:
     QCoro::Task<void> shutDown();
 
 private:
+    // On the cache's thread only, both: the files are opened there, never half-open for a reader.
     sqlite3 *db();
-    // On the cache's thread only.
     sqlite3 *outbox();
+    // The outbox, the cache file opened before it.
+    sqlite3 *openedOutbox();
     // Moves the queue kept in the cache file by versions before the outbox into it, once; with
     // `dropAfter` the file's queue then goes (a failure to read it fails the call), without it
     // what can be read is taken (a damaged file).
@@ -164,6 +167,8 @@ private:
     static void createOrUpgrade(sqlite3 *db);
     static void createRowTables(sqlite3 *db);
     void readChangeCount(sqlite3 *db);
+    // The change count as the file stores it: this run's counts follow every earlier run's.
+    quint64 storedChange(quint64 change) const { return m_changeBase + change; }
     quint64 nextChange();
     // On the cache's thread.
     Merged mergeRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer, quint64 requestMark,
@@ -180,8 +185,11 @@ private:
     // Made with the outbox file, and gone with it: what a mark of a queued change names.
     QString m_outboxToken;
     std::mutex m_outboxOpening;
-    bool m_shutDown = false;
+    std::atomic<bool> m_shutDown{false};
+    // This run's changes, counted on the calling thread from zero, before the file is open.
     std::atomic<quint64> m_changes{0};
+    // The highest change count the file held when it was opened; on the cache's thread only.
+    quint64 m_changeBase = 0;
     // Rows removed on this device in this run, with the change count of their removal, and the
     // revisions of changes delivered since the last sync.
     mutable std::mutex m_notesLock;

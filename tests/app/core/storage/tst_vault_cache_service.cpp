@@ -1,3 +1,4 @@
+#include "core/coded_failures.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
@@ -483,6 +484,85 @@ private Q_SLOTS:
         QCOMPARE(sqlite("SELECT COUNT(*) FROM rows"), QString::number(expected.size() + 1));
     }
 
+    // A change saved in an earlier run is older than any sync request of this one, however early
+    // in the run the request takes its mark: before the file is even open.
+    void changeOfAnEarlierRunIsOlderThanThisRunsRequest()
+    {
+        auto c = crypto();
+        const auto set = [](QString v) {
+            return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+                QJsonObject item = before.value_or(QJsonObject());
+                item.insert("v", v);
+                return item;
+            };
+        };
+        {
+            VaultCacheService before(*c);
+            await(before.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"}]})")));
+            await(before.editRow(StoredRowKind::Item, QStringLiteral("a"), set("saved then")));
+        }
+        VaultCacheService cache(*c);
+        const quint64 mark = cache.changeMark();
+        await(cache.editRow(StoredRowKind::Item, QStringLiteral("b"), set("saved now")));
+        const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}},
+                                                        QJsonObject{{"id", "b"}, {"v", "server"}}}}};
+        await(cache.mergeAnswer(CachedAnswerRows::split(answer), mark, {}));
+        QMap<QString, QString> stored;
+        for (const QJsonValue &item :
+             QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object().value("ciphers").toArray())
+            stored.insert(item["id"].toString(), item["v"].toString());
+        QCOMPARE(stored, (QMap<QString, QString>{{"a", "server"}, {"b", "saved now"}}));
+    }
+
+    // The owner holds for every call made after it, awaited or not: the rows without an owner and
+    // those of the account's former tag are its own before any later call reads them.
+    void ownerChangeComesBeforeLaterCalls()
+    {
+        auto c = crypto();
+        {
+            VaultCacheService former(*c);
+            await(former.setOwner(QStringLiteral("former tag")));
+            await(former.enqueueWrite("former", QJsonObject{{"name", "queued under the former tag"}}));
+        }
+        {
+            VaultCacheService beforeOwners(*c);
+            await(beforeOwners.enqueueWrite("ownerless", QJsonObject{{"name", "queued before owners"}}));
+            await(beforeOwners.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"ownerless"}]})")));
+        }
+        VaultCacheService cache(*c);
+        QCoro::Task<void> claimed = cache.setOwner(QStringLiteral("me"), {QStringLiteral("former tag")});
+        QCoro::Task<int> counted = cache.countPendingWrites();
+        QCoro::Task<std::optional<QString>> loaded = cache.loadRawSync();
+        QCoro::Task<void> queued = cache.enqueueWrite("mine", QJsonObject{{"name", "queued now"}});
+        await(std::move(claimed));
+        QCOMPARE(await(std::move(counted)), 2);
+        QCOMPARE(await(std::move(loaded)),
+                 std::optional<QString>(QStringLiteral(R"({"ciphers":[{"id":"ownerless"}]})")));
+        await(std::move(queued));
+        QCOMPARE(outboxSql("SELECT owner || ':' || cipher_id FROM outbox ORDER BY id"),
+                 QStringLiteral("me:former\nme:ownerless\nme:mine"));
+    }
+
+    // A store that cannot be opened fails the owner's claim, and every later call, instead of
+    // letting a caller go on as if its rows were there.
+    void storeThatCannotBeOpenedFailsItsCalls()
+    {
+        auto c = crypto();
+        // A directory where the file would be: the database cannot be made.
+        QVERIFY(QDir().mkpath(VaultCacheService::databasePath()));
+        VaultCacheService cache(*c);
+        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.setOwner(QStringLiteral("me"))));
+        QCOMPARE(cache.owner(), QStringLiteral("me"));
+        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.countPendingWrites()));
+        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.enqueueWrite("a", QJsonObject{{"name", "lost"}})));
+        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.loadRawSync()));
+
+        // Once the way is clear, the same service opens it.
+        QVERIFY(QDir(VaultCacheService::databasePath()).removeRecursively());
+        await(cache.enqueueWrite("b", QJsonObject{{"name", "kept"}}));
+        QCOMPARE(await(cache.countPendingWrites()), 1);
+    }
+
     // A cache of the form before rows is read once and converted; its queue moves into the outbox.
     void answerOfTheOlderFormBecomesRows()
     {
@@ -505,7 +585,7 @@ private Q_SLOTS:
                + "', 't', 'me');"
                  "PRAGMA user_version = 3;");
         VaultCacheService cache(*c);
-        cache.setOwner(QStringLiteral("me"));
+        await(cache.setOwner(QStringLiteral("me")));
         const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
         QCOMPARE(queue.size(), 1);
         QCOMPARE(queue.first().cipherId, QStringLiteral("a"));
@@ -619,12 +699,12 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
 
         VaultCacheService cache(*c);
-        cache.setOwner(QStringLiteral("alice@server-a"));
+        await(cache.setOwner(QStringLiteral("alice@server-a")));
         QCOMPARE(await(cache.countPendingWrites()), 1);
         QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QStringLiteral(R"({"legacy":true})")));
         await(cache.enqueueWrite("a-item", QJsonObject{{"name", "alice's"}}));
 
-        cache.setOwner(QStringLiteral("bob@server-b"));
+        await(cache.setOwner(QStringLiteral("bob@server-b")));
         QCOMPARE(await(cache.countPendingWrites()), 0);
         QVERIFY(await(cache.loadWriteQueue()).isEmpty());
         QCOMPARE(await(cache.loadRawSync()), std::nullopt);
@@ -634,7 +714,7 @@ private Q_SLOTS:
         QCOMPARE(bobs.size(), 1);
         QCOMPARE(bobs.first().cipherId, QStringLiteral("b-item"));
 
-        cache.setOwner(QStringLiteral("alice@server-a"));
+        await(cache.setOwner(QStringLiteral("alice@server-a")));
         const QList<QueuedWrite> alices = await(cache.loadWriteQueue());
         QCOMPARE(alices.size(), 2);
         QCOMPARE(alices.at(0).cipherId, QStringLiteral("legacy"));

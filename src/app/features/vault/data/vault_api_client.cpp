@@ -116,8 +116,8 @@ QCoro::Task<void> VaultApiClient::claimCacheOwner()
     const QString owner = cacheOwnerKey(account);
     if (owner == m_cache.owner())
         co_return;
-    m_cache.setOwner(owner);
-    m_cache.adoptRowsOf(formerCacheOwnerKeys(account));
+    QCoro::Task<void> claimed = m_cache.setOwner(owner, formerCacheOwnerKeys(account));
+    co_await claimed;
 }
 
 bool VaultApiClient::isUnreachable(const std::exception_ptr &error)

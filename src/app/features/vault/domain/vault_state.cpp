@@ -109,9 +109,7 @@ VaultStateLoaded::PreparedItems VaultStateLoaded::prepareFullItems(QList<std::sh
     if (p.m_shellTexts)
         p.m_shellTexts->indexesById(); // made here: the worker only reads it
     p.m_baseOrder = m_derived->fullItemOrder;
-    p.m_known.reserve(items.size());
-    for (const std::shared_ptr<const VaultItem> &item : items)
-        p.m_known.append(m_textCache->itemTextById.value(item->id));
+    p.m_baseTextById = m_textCache->itemTextById;
     p.m_items = std::move(items);
     return p;
 }
@@ -120,13 +118,18 @@ void VaultStateLoaded::PreparedItems::run()
 {
     m_map = m_base;
     m_texts.reserve(m_items.size());
+    m_known.reserve(m_items.size());
+    m_textById = m_baseTextById;
+    m_textById.reserve(std::max(m_baseTextById.capacity(), m_baseTextById.size() + m_items.size()));
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const VaultItem &item = *m_items.at(i);
         if (!m_map.contains(item.id))
             m_added.append(item.id);
         m_map.insert(item.id, m_items.at(i));
-        const std::shared_ptr<const ItemText> &known = m_known.at(i);
+        m_known.append(m_baseTextById.value(item.id));
+        const std::shared_ptr<const ItemText> &known = m_known.last();
         m_texts.append(known && isTextOf(*known, item) ? known : makeItemText(item));
+        m_textById.insert(item.id, m_texts.last());
     }
     // An order already asked for (the tray reads it after every change) grows by the new ids
     // instead of being sorted again.
@@ -163,8 +166,14 @@ std::optional<VaultStateLoaded> VaultStateLoaded::withPreparedItems(const Prepar
     if (p.m_itemTexts)
         m_textCache->items = p.m_itemTexts;
     QHash<QString, std::shared_ptr<const ItemText>> &byId = m_textCache->itemTextById;
-    for (qsizetype i = 0; i < p.m_items.size(); ++i)
-        byId.insert(p.m_items.at(i)->id, p.m_texts.at(i));
+    if (byId.isSharedWith(p.m_baseTextById)) {
+        // Taken, not shared: a later change of it here would copy the whole table.
+        byId = std::exchange(p.m_textById, {});
+    } else {
+        // Changed here since the items were prepared: what changed stays.
+        for (qsizetype i = 0; i < p.m_items.size(); ++i)
+            byId.insert(p.m_items.at(i)->id, p.m_texts.at(i));
+    }
     return next;
 }
 

@@ -100,6 +100,10 @@ public:
         QStringList m_added;                            // ids m_base did not hold, in order
         std::shared_ptr<const ItemTexts> m_itemTexts;   // of m_map, when m_shellTexts was given
         std::optional<QStringList> m_order;
+        // The texts by item id as they were, and with the items' texts in: the UI thread takes
+        // the whole table instead of adding to it item by item.
+        QHash<QString, std::shared_ptr<const ItemText>> m_baseTextById;
+        mutable QHash<QString, std::shared_ptr<const ItemText>> m_textById;
     };
     PreparedItems prepareFullItems(QList<std::shared_ptr<const VaultItem>> items) const;
     std::optional<VaultStateLoaded> withPreparedItems(const PreparedItems &prepared) const;

@@ -740,11 +740,11 @@ private Q_SLOTS:
         const QString formerTag = QString::fromLatin1(
             sha256((email + QLatin1Char('\n') + typed + QLatin1Char('\n')).toUtf8()).toHex());
         const QString ownTag = m_env.cache->owner();
-        m_env.cache->setOwner(formerTag);
+        await(m_env.cache->setOwner(formerTag));
         await(m_env.cache->enqueueWrite(kTrashedItem, QJsonObject{{"name", "queued by an earlier version"}}));
-        m_env.cache->setOwner(ownTag);
+        await(m_env.cache->setOwner(ownTag));
         QCOMPARE(await(m_env.cache->countPendingWrites()), 3);
-        m_env.cache->setOwner(QStringLiteral("another account"));
+        await(m_env.cache->setOwner(QStringLiteral("another account")));
         m_repo = m_env.newRepository(address);
         QVERIFY(await(m_repo->sync()).isOffline);
         QCOMPARE(m_env.cache->owner(), ownTag);
