@@ -52,11 +52,6 @@ public:
     VaultPaging *paging() override { return m_behind ? m_behind->paging() : nullptr; }
 
 private:
-    struct NoBrowsing : VaultBrowsing
-    {
-        VaultPageView view() const override { return {}; }
-    };
-
     std::shared_ptr<VaultStore> m_behind;
-    NoBrowsing m_noBrowsing;
+    VaultBrowsing m_noBrowsing{nullptr};
 };

@@ -1,7 +1,5 @@
 #include "features/vault/domain/vault_store.h"
 
-#include "features/vault/domain/server_vault_browsing.h"
-
 #include "core/errors.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "foundation/state/provider_container.h"
@@ -21,7 +19,9 @@ class ServerVaultStore : public VaultStore
 {
 public:
     explicit ServerVaultStore(ProviderContainer &container)
-        : m_container(&container), m_browsing(makeServerVaultBrowsing(container))
+        : m_container(&container), m_browsing([container = QPointer(&container)]() -> BrowsableVault * {
+              return container ? &container->read(vaultNotifierProvider.notifier) : nullptr;
+          })
     {
         m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
     }
@@ -169,7 +169,7 @@ public:
         };
     }
 
-    VaultBrowsing &browsing() override { return *m_browsing; }
+    VaultBrowsing &browsing() override { return m_browsing; }
     ServerVaultActions *serverActions() override
     {
         return m_container ? &m_container->read(vaultNotifierProvider.notifier) : nullptr;
@@ -192,7 +192,7 @@ private:
     }
 
     QPointer<ProviderContainer> m_container;
-    std::unique_ptr<VaultBrowsing> m_browsing;
+    VaultBrowsing m_browsing;
     ProviderSubscription m_subscription;
 };
 

@@ -32,6 +32,8 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
     }
     if (c.decryptProgress)
         copy.m_decryptProgress = *c.decryptProgress;
+    if (c.filter)
+        copy.m_filter = *c.filter;
     if (c.searchQuery)
         copy.m_filter.searchQuery = *c.searchQuery;
     if (c.typeFilter)
@@ -58,7 +60,8 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
         copy.m_activeProfile = c.activeProfile();
     // The derived views follow these fields alone; a copy that changes none of them (progress,
     // selection, saving) keeps what was computed, the filtered list above all.
-    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections || c.searchQuery
+    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections
+                                      || (c.filter && *c.filter != m_filter) || c.searchQuery
                                       || c.typeFilter || c.selectedFolderId || c.selectedCollectionId || c.selectedTags
                                       || c.showTrash || c.activeProfile;
     if (derivedInputsChanged)

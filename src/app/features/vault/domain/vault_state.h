@@ -51,6 +51,8 @@ public:
         std::optional<double> decryptProgress;
         std::optional<QList<VaultFolder>> folders;
         std::optional<QList<VaultCollection>> collections;
+        // The whole filter; the single fields below, when given too, change it further.
+        std::optional<VaultFilter> filter;
         std::optional<QString> searchQuery;
         Producer<CipherType> typeFilter;
         Producer<QString> selectedFolderId;

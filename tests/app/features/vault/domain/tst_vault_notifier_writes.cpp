@@ -446,7 +446,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, op);
         load();
-        notifier().toggleBulkSelection("A");
+        notifier().selectTogether({"A"});
         repo->hold = true;
         if (op == "toggleFavorite")
             repo->failing = {"saveCipher"};
@@ -458,7 +458,7 @@ private Q_SLOTS:
         awaitTask(notifier().ensureFullyDecrypted(a));
         notifier().setSearchQuery("c");
         awaitTask(notifier().selectItem(selectB));
-        notifier().toggleBulkSelection("A");
+        notifier().selectTogether({});
         repo->hold = false;
         awaitTask(std::move(running));
 
@@ -504,7 +504,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, op);
         load();
-        notifier().toggleBulkSelection("A");
+        notifier().selectTogether({"A"});
         repo->hold = true;
         repo->failing = {"saveCipher"}; // the favourite's revert must not publish either
         auto running = run(op);
