@@ -127,38 +127,38 @@ private Q_SLOTS:
                 return QTest::addRow("%s %s", local ? "local" : "server", name) << local;
             };
             row("a type") << QStringList{"type:card"} << card << QStringList{"b2"} << QString() << QStringList{};
-            row("a folder drops the type")
-                << QStringList{"type:card", "folder:f1"} << QStringLiteral("folder:f1") << QStringList{"a1", "c3"} << QString()
-                << QStringList{};
+            row("a folder drops the type") << QStringList{"type:card", "folder:f1"} << QStringLiteral("folder:f1")
+                                           << QStringList{"a1", "c3"} << QString() << QStringList{};
             row("a type drops the folder")
                 << QStringList{"folder:f1", "type:login"} << login << QStringList{"a1"} << QString() << QStringList{};
-            row("no folder") << QStringList{"folder:"} << QStringLiteral("folder:") << QStringList{"b2"} << QString() << QStringList{};
-            row("a search") << QStringList{"search:CHAR"} << QStringLiteral("search:CHAR") << QStringList{"c3"} << QString()
-                            << QStringList{};
-            row("a search finds a folder name")
-                << QStringList{"search:work"} << QStringLiteral("search:work") << QStringList{"a1", "c3"} << QString() << QStringList{};
+            row("no folder") << QStringList{"folder:"} << QStringLiteral("folder:") << QStringList{"b2"} << QString()
+                             << QStringList{};
+            row("a search") << QStringList{"search:CHAR"} << QStringLiteral("search:CHAR") << QStringList{"c3"}
+                            << QString() << QStringList{};
+            row("a search finds a folder name") << QStringList{"search:work"} << QStringLiteral("search:work")
+                                                << QStringList{"a1", "c3"} << QString() << QStringList{};
             row("a selection") << QStringList{"select:c3"} << QString() << all << QStringLiteral("c3") << QStringList{};
-            row("a choice drops the selection")
-                << QStringList{"select:c3", "folder:f1"} << QStringLiteral("folder:f1") << QStringList{"a1", "c3"} << QString()
-                << QStringList{};
+            row("a choice drops the selection") << QStringList{"select:c3", "folder:f1"} << QStringLiteral("folder:f1")
+                                                << QStringList{"a1", "c3"} << QString() << QStringList{};
             row("a search drops the selection")
-                << QStringList{"select:a1", "search:bra"} << QStringLiteral("search:bra") << QStringList{"b2"} << QString()
-                << QStringList{};
-            row("the selection ends") << QStringList{"select:a1", "select:"} << QString() << all << QString() << QStringList{};
+                << QStringList{"select:a1", "search:bra"} << QStringLiteral("search:bra") << QStringList{"b2"}
+                << QString() << QStringList{};
+            row("the selection ends") << QStringList{"select:a1", "select:"} << QString() << all << QString()
+                                      << QStringList{};
             row("a collection") << QStringList{"type:card", "collection:c1"}
-                                << (local ? card : QStringLiteral("collection:c1")) << (local ? QStringList{"b2"} : QStringList{"a1"})
-                                << QString() << QStringList{};
+                                << (local ? card : QStringLiteral("collection:c1"))
+                                << (local ? QStringList{"b2"} : QStringList{"a1"}) << QString() << QStringList{};
             row("a tag") << QStringList{"folder:", "tag:t"} << QString(local ? "folder:" : "folder: tags:t")
                          << QStringList{"b2"} << QString() << QStringList{};
             row("the trash drops every choice")
                 << QStringList{"search:a", "type:card", "tag:t", "select:b2", "trash:1"}
-                << (local ? "search:a " + card : QStringLiteral("trash")) << (local ? QStringList{"b2"} : QStringList{"d4"})
-                << QString(local ? "b2" : "") << QStringList{};
-            row("items ticked together") << QStringList{"tick:a1", "tick:c3", "tick:b2", "tick:a1"} << QString() << all << QString()
-                                         << (local ? QStringList{} : QStringList{"c3", "b2"});
+                << (local ? "search:a " + card : QStringLiteral("trash"))
+                << (local ? QStringList{"b2"} : QStringList{"d4"}) << QString(local ? "b2" : "") << QStringList{};
+            row("items ticked together") << QStringList{"tick:a1", "tick:c3", "tick:b2", "tick:a1"} << QString() << all
+                                         << QString() << (local ? QStringList{} : QStringList{"c3", "b2"});
             row("every item listed ticked")
-                << QStringList{"folder:f1", "tick:b2", "tick-visible"} << QStringLiteral("folder:f1") << QStringList{"a1", "c3"} << QString()
-                << (local ? QStringList{} : QStringList{"a1", "c3"});
+                << QStringList{"folder:f1", "tick:b2", "tick-visible"} << QStringLiteral("folder:f1")
+                << QStringList{"a1", "c3"} << QString() << (local ? QStringList{} : QStringList{"a1", "c3"});
             row("no item ticked any more")
                 << QStringList{"tick:a1", "untick-all"} << QString() << all << QString() << QStringList{};
         }
@@ -172,13 +172,13 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(QStringList, ticked);
 
-        StandaloneTestEnv env(local ? std::vector<Override>{}
-                                    : std::vector<Override>{
-                                        vaultRepositoryProvider.overrideWithValue(
-                                            std::make_shared<FakeVaultRepository>()),
-                                        seededVaultNotifier(serverBrowsedState()),
-                                        vaultStoreProvider.overrideWith(makeServerVaultStore),
-                                    });
+        StandaloneTestEnv env(
+            local ? std::vector<Override>{}
+                  : std::vector<Override>{
+                      vaultRepositoryProvider.overrideWithValue(std::make_shared<FakeVaultRepository>()),
+                      seededVaultNotifier(serverBrowsedState()),
+                      vaultStoreProvider.overrideWith(makeServerVaultStore),
+                  });
         if (local) {
             awaitTask(env.auth().createVault(kLocalVaultPassword));
             awaitTask(env.db->upsertFolder(kWork, env.crypto()));
@@ -201,7 +201,11 @@ private Q_SLOTS:
         QCOMPARE(view.selection.selectedItemId.value_or(QString()), selected);
         QCOMPARE(view.selection.bulkSelectedIds, ticked);
         if (!selected.isEmpty())
-            QCOMPARE(view.selectedItemFolderId, browsedItems().at(selected == "a1" ? 0 : selected == "b2" ? 1 : 2).folderId);
+            QCOMPARE(view.selectedItemFolderId(), browsedItems()
+                                                      .at(selected == "a1"   ? 0
+                                                          : selected == "b2" ? 1
+                                                                             : 2)
+                                                      .folderId);
     }
 };
 

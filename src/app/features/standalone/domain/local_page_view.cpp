@@ -42,8 +42,6 @@ void LocalPageView::publish(const StandaloneVaultState &state)
     v.contents.folders = loaded->folders == m_view.contents.folders ? m_view.contents.folders : loaded->folders;
     v.filter = loaded->filter;
     v.selection = loaded->selection;
-    if (const std::optional<VaultItem> item = loaded->selectedItem())
-        v.selectedItemFolderId = item->folderId;
     v.hasMore = loaded->hasMore;
     v.isLoadingMore = loaded->isLoadingMore;
     m_view = v;

@@ -40,17 +40,13 @@ VaultPageView VaultNotifier::pageView() const
         v.shellCounts = loaded->shellCounts();
         v.filter = loaded->filter();
         v.selection = loaded->selection();
-        if (const std::optional<VaultItem> item = loaded->selectedItem())
-            v.selectedItemFolderId = item->folderId;
         v.isOffline = loaded->isOffline();
         v.syncNotices = loaded->syncNotices();
         v.syncFailure = loaded->syncFailure();
         v.pendingWriteCount = loaded->pendingWriteCount();
         v.refusedWrites = loaded->refusedWrites();
-        if (const auto &profile = loaded->activeProfile()) {
-            v.hasActiveProfile = true;
+        if (const auto &profile = loaded->activeProfile())
             v.activeProfileFolderIds = profile->folderIds;
-        }
     }
     return v;
 }
@@ -152,4 +148,3 @@ QCoro::Task<> VaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::a
         return state.copyWith({.searchQuery = text, .selectedItemId = noSelection()});
     });
 }
-

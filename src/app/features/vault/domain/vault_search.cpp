@@ -24,11 +24,10 @@ QStringList lowered(const QStringList &texts)
 
 } // namespace
 
-VaultSearch::VaultSearch(std::shared_ptr<const VaultContents> contents, VaultFilter filter,
-                         ActiveVaultProfile profile, const VaultSearch *from)
+VaultSearch::VaultSearch(std::shared_ptr<const VaultContents> contents, VaultFilter filter, ActiveVaultProfile profile,
+                         const VaultSearch *from)
     : m_contents(std::move(contents)), m_filter(std::move(filter)), m_activeProfile(std::move(profile)),
-      m_derived(std::make_shared<Derived>()),
-      m_textCache(from ? from->m_textCache : std::make_shared<TextCache>())
+      m_derived(std::make_shared<Derived>()), m_textCache(from ? from->m_textCache : std::make_shared<TextCache>())
 {
 }
 
@@ -394,7 +393,7 @@ void VaultSearch::rememberSearch(const FilterInputs &in, const std::vector<qsize
 }
 
 const QList<VaultItemShell> &VaultSearch::listOf(const FilterInputs &in, std::vector<qsizetype> picks,
-                                                      std::optional<QList<VaultItemShell>> made) const
+                                                 std::optional<QList<VaultItemShell>> made) const
 {
     TextCache &cache = *m_textCache;
     if (cache.filteredFrom != in.shells || cache.filteredPicks != picks) {
@@ -468,7 +467,7 @@ bool VaultSearch::takeResult(const SearchJob &job) const
 }
 
 std::optional<std::vector<qsizetype>> VaultSearch::pickFilteredShells(const FilterInputs &in,
-                                                                           const std::atomic<bool> *cancelled)
+                                                                      const std::atomic<bool> *cancelled)
 {
     // Walking the shells in name order gives the sorted list without sorting per keystroke.
     const ShellTexts &texts = *in.shells;

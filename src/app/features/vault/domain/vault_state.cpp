@@ -56,12 +56,12 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
     // The search reads these fields alone; a copy that changes none of them (progress,
     // selection, saving) keeps what it worked out, the filtered list above all.
     const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections
-                                      || (c.filter && *c.filter != m_filter) || c.searchQuery
-                                      || c.typeFilter || c.selectedFolderId || c.selectedCollectionId || c.selectedTags
-                                      || c.showTrash || c.activeProfile;
+                                      || (c.filter && *c.filter != m_filter) || c.searchQuery || c.typeFilter
+                                      || c.selectedFolderId || c.selectedCollectionId || c.selectedTags || c.showTrash
+                                      || c.activeProfile;
     if (derivedInputsChanged)
-        copy.m_search =
-            std::make_shared<const VaultSearch>(copy.m_contents, copy.m_filter, copy.m_activeProfile, m_search.get());
+        copy.m_search = std::make_shared<const VaultSearch>(copy.m_contents, copy.m_filter, copy.m_activeProfile,
+                                                            m_search.get());
     return copy;
 }
 
