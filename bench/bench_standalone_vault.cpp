@@ -191,7 +191,7 @@ void BM_FirstSearchAllItems(benchmark::State &state)
         f.drain();
         awaitTask(f.vault().ensureAllLoaded(), 60000);
         StandaloneVaultLoaded fresh = std::get<StandaloneVaultLoaded>(f.vault().state());
-        fresh.searchQuery = QStringLiteral("site42");
+        fresh.filter.searchQuery = QStringLiteral("site42");
         state.ResumeTiming();
         benchmark::DoNotOptimize(fresh.filteredIndexes());
     }

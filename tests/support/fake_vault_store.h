@@ -57,11 +57,6 @@ public:
 private:
     void failIfFailing(const QString &id) const;
 
-    struct NoBrowsing : VaultBrowsing
-    {
-        VaultPageView view() const override { return {}; }
-    };
-
     std::shared_ptr<VaultStore> m_behind;
-    NoBrowsing m_noBrowsing;
+    VaultBrowsing m_noBrowsing{nullptr};
 };

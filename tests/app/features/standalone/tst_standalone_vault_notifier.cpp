@@ -224,7 +224,7 @@ void TestStandaloneVaultNotifier::saveNewAndChangedItems()
     const VaultItem created = s.items.first();
     QCOMPARE(created.name, QStringLiteral("fresh"));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(created.id).hasMatch());
-    QCOMPARE(s.selectedItemId, created.id);
+    QCOMPARE(s.selection.selectedItemId, created.id);
     QCOMPARE(s.selectedItem(), created);
     QVERIFY(!s.isSaving);
 
@@ -340,8 +340,8 @@ void TestStandaloneVaultNotifier::bulkWritePublishesOnceAtTheEnd()
     QCOMPARE(names(s.items).mid(0, 2), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     QCOMPARE(s.items.size(), 4);
     QCOMPARE(s.totalCount, 4);
-    QVERIFY(s.selectedItemId.has_value()); // the last single save selected its item; bulk saves select none
-    QVERIFY(s.selectedItemId != s.items.first().id);
+    QVERIFY(s.selection.selectedItemId.has_value()); // the last single save selected its item; bulk saves select none
+    QVERIFY(s.selection.selectedItemId != s.items.first().id);
 
     // The page boundary moved with the rows written in front of it: reading on finds no repeat.
     relock(env);
@@ -573,7 +573,7 @@ void TestStandaloneVaultNotifier::deleteItems()
     env.vault().selectItem(selected);
     awaitTask(env.vault().deleteItem(selected));
     StandaloneVaultLoaded s = env.loaded();
-    QVERIFY(!s.selectedItemId);
+    QVERIFY(!s.selection.selectedItemId);
     QCOMPARE(s.items.size(), 199);
     QCOMPARE(s.totalCount, 249);
 
@@ -598,14 +598,11 @@ void TestStandaloneVaultNotifier::foldersAndFilters()
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("acct"), CipherType::Card, banking.id)));
     awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("memo"), CipherType::SecureNote)));
 
-    env.vault().setFilterType(CipherType::Card);
+    awaitTask(env.vault().applyFilter({.typeFilter = CipherType::Card}));
     QCOMPARE(names(env.loaded().filteredItems()), QStringList{"acct"});
-    env.vault().setFilterFolder(kStandaloneNoFolder);
-    QVERIFY(!env.loaded().filterType);
+    awaitTask(env.vault().applyFilter({.selectedFolderId = QString()}));
     QCOMPARE(names(env.loaded().filteredItems()), (QStringList{"memo", "plain"}));
-    env.vault().setFilterType(CipherType::Login);
-    QVERIFY(!env.loaded().filterFolderId);
-    env.vault().setFilterType(std::nullopt);
+    awaitTask(env.vault().applyFilter({}));
     awaitTask(env.vault().setSearch(QStringLiteral("BANK")));
     QCOMPARE(names(env.loaded().filteredItems()), QStringList{"acct"});
     awaitTask(env.vault().setSearch(QStringLiteral("plain.example")));

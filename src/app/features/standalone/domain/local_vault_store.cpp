@@ -1,7 +1,8 @@
 #include "features/standalone/domain/local_vault_store.h"
 
+#include "core/error_reporter.h"
 #include "core/errors.h"
-#include "features/standalone/domain/local_vault_browsing.h"
+#include "features/standalone/domain/local_page_view.h"
 #include "features/standalone/domain/standalone_vault_notifier.h"
 #include "foundation/state/provider_container.h"
 
@@ -46,15 +47,16 @@ private:
 
 // The local vault keeps every item readable once it is open: only its pages remain to be read.
 // It has no trash and no server to ask.
-class LocalVaultStore : public VaultStore, private VaultPaging
+class LocalVaultStore : public VaultStore, private VaultPaging, private BrowsableVault
 {
 public:
     explicit LocalVaultStore(ProviderContainer &container)
-        : m_container(&container), m_browsing(container.read(standaloneVaultNotifierProvider.notifier))
+        : m_container(&container), m_browsing([this]() -> BrowsableVault * { return this; })
     {
         // The page's view follows each state before anyone hears of it.
+        m_pageView.publish(container.read(standaloneVaultNotifierProvider));
         m_subscription = container.listen(standaloneVaultNotifierProvider, [this](const StandaloneVaultState &state) {
-            m_browsing.publish(state);
+            m_pageView.publish(state);
             Q_EMIT changed();
         });
     }
@@ -92,8 +94,8 @@ public:
 
     std::optional<VaultItem> decryptedItem(const QString &id) const override
     {
-        const auto it = m_browsing.itemsById().constFind(id);
-        return it == m_browsing.itemsById().cend() ? std::nullopt : std::optional<VaultItem>(*it);
+        const auto it = m_pageView.itemsById().constFind(id);
+        return it == m_pageView.itemsById().cend() ? std::nullopt : std::optional<VaultItem>(*it);
     }
 
     QCoro::Task<VaultItem> create(VaultItem item) override
@@ -180,6 +182,24 @@ public:
     VaultPaging *paging() override { return this; }
 
 private:
+    Features browsingFeatures() const override { return {}; }
+    VaultPageView pageView() const override { return m_pageView.view(); }
+    void search(const QString &query) override
+    {
+        if (m_container)
+            launchReported(notifier().setSearch(query), QStringLiteral("search"));
+    }
+    void applyFilter(const VaultFilter &filter) override
+    {
+        if (m_container)
+            launchReported(notifier().applyFilter(filter), QStringLiteral("filter"));
+    }
+    void select(std::optional<QString> id) override
+    {
+        if (m_container)
+            notifier().selectItem(id);
+    }
+
     // Does not touch this object after its wait: the container may end, and this with it.
     QCoro::Task<> loadMore() override
     {
@@ -204,7 +224,8 @@ private:
     }
 
     QPointer<ProviderContainer> m_container;
-    LocalVaultBrowsing m_browsing;
+    LocalPageView m_pageView;
+    VaultBrowsing m_browsing;
     ProviderSubscription m_subscription;
 };
 

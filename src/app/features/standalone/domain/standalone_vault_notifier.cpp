@@ -310,7 +310,7 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
     }
     setState(now.copyWith({.items = items,
                            .totalCount = totalCount,
-                           .selectedItemId = item.id,
+                           .selection = VaultSelection{.selectedItemId = item.id},
                            .isSaving = false,
                            .rowOffset = rowOffset,
                            .searchTexts = readyTexts ? std::optional(texts) : std::nullopt}));
@@ -471,8 +471,8 @@ QCoro::Task<> StandaloneVaultNotifier::deleteItem(QString id)
         changes.totalCount = now.totalCount - 1;
         changes.rowOffset = std::max(0, now.rowOffset - 1);
     }
-    if (now.selectedItemId == itemId)
-        changes.selectedItemId = std::nullopt;
+    if (now.selection.selectedItemId == itemId)
+        changes.selection = VaultSelection();
     setState(now.copyWith(changes));
 }
 
@@ -493,7 +493,7 @@ QCoro::Task<> StandaloneVaultNotifier::createFolder(QString name)
 void StandaloneVaultNotifier::selectItem(const std::optional<QString> &id)
 {
     if (const auto current = loadedState())
-        setState(current->copyWith({.selectedItemId = id}));
+        setState(current->copyWith({.selection = VaultSelection{.selectedItemId = id}}));
 }
 
 QCoro::Task<> StandaloneVaultNotifier::setSearch(QString text)
@@ -501,24 +501,24 @@ QCoro::Task<> StandaloneVaultNotifier::setSearch(QString text)
     const auto current = loadedState();
     if (!current)
         co_return;
-    const QString query = text;
-    setState(current->copyWith({.selectedItemId = std::nullopt, .searchQuery = query}));
-    if (!query.isEmpty() && current->hasMore)
+    VaultFilter filter = current->filter;
+    filter.searchQuery = text;
+    co_await applyFilter(filter);
+}
+
+QCoro::Task<> StandaloneVaultNotifier::applyFilter(VaultFilter filter)
+{
+    const auto current = loadedState();
+    if (!current)
+        co_return;
+    // Only what the local vault filters by is kept.
+    filter = VaultFilter{.searchQuery = filter.searchQuery,
+                         .typeFilter = filter.typeFilter,
+                         .selectedFolderId = filter.selectedFolderId};
+    setState(current->copyWith({.filter = filter, .selection = VaultSelection()}));
+    // A search finds what the pages not read yet hold, too.
+    if (!filter.searchQuery.isEmpty() && current->hasMore)
         co_await ensureAllLoaded();
-}
-
-void StandaloneVaultNotifier::setFilterType(const std::optional<CipherType> &type)
-{
-    if (const auto current = loadedState())
-        setState(
-            current->copyWith({.selectedItemId = std::nullopt, .filterType = type, .filterFolderId = std::nullopt}));
-}
-
-void StandaloneVaultNotifier::setFilterFolder(const std::optional<QString> &folderId)
-{
-    if (const auto current = loadedState())
-        setState(current->copyWith(
-            {.selectedItemId = std::nullopt, .filterType = std::nullopt, .filterFolderId = folderId}));
 }
 
 void StandaloneVaultNotifier::lock()

@@ -53,9 +53,12 @@ public:
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<> createFolder(QString name);
     void selectItem(const std::optional<QString> &id);
+    // The filter with this query; see applyFilter.
     QCoro::Task<> setSearch(QString text);
-    void setFilterType(const std::optional<CipherType> &type);
-    void setFilterFolder(const std::optional<QString> &folderId);
+    // The list shows what the filter lets through (its search, type and folder: the local vault
+    // has no trash, collections or tags), with no item selected. A query is searched for
+    // over the whole vault: the pages not read yet are read first.
+    QCoro::Task<> applyFilter(VaultFilter filter);
     void lock();
     // Starts the idle count again on user activity; does nothing unless the vault is open.
     void resetIdleTimer();

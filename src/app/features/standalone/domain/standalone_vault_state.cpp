@@ -31,10 +31,8 @@ StandaloneVaultLoaded StandaloneVaultLoaded::copyWith(const Changes &c) const
     copy.totalCount = keepOr(c.totalCount, totalCount);
     copy.hasMore = keepOr(c.hasMore, hasMore);
     copy.isLoadingMore = keepOr(c.isLoadingMore, isLoadingMore);
-    copy.selectedItemId = c.selectedItemId.applyTo(selectedItemId);
-    copy.searchQuery = keepOr(c.searchQuery, searchQuery);
-    copy.filterType = c.filterType.applyTo(filterType);
-    copy.filterFolderId = c.filterFolderId.applyTo(filterFolderId);
+    copy.filter = keepOr(c.filter, filter);
+    copy.selection = keepOr(c.selection, selection);
     copy.isSaving = keepOr(c.isSaving, isSaving);
     copy.rowOffset = keepOr(c.rowOffset, rowOffset);
     if (c.items && !c.items->isSharedWith(items)) {
@@ -107,7 +105,7 @@ QList<VaultItem> StandaloneVaultLoaded::filteredItems() const
 
 std::vector<qsizetype> StandaloneVaultLoaded::filteredIndexes() const
 {
-    const QString query = searchQuery.toLower();
+    const QString query = filter.searchQuery.toLower();
     // A folder id names the first folder listed with it; an item whose folder is unknown
     // matches no folder name.
     QSet<QString> foundFolders;
@@ -143,11 +141,11 @@ std::vector<qsizetype> StandaloneVaultLoaded::filteredIndexes() const
     std::vector<qsizetype> out;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const VaultItem &item = items.at(i);
-        if (filterFolderId) {
-            if (*filterFolderId == kStandaloneNoFolder ? item.folderId.has_value() : item.folderId != filterFolderId)
+        if (const std::optional<QString> &folderId = filter.selectedFolderId) {
+            if (folderId->isEmpty() ? item.folderId && !item.folderId->isEmpty() : item.folderId != folderId)
                 continue;
         }
-        if (filterType && item.type != *filterType)
+        if (filter.typeFilter && item.type != *filter.typeFilter)
             continue;
         if (!query.isEmpty()) {
             const bool found = haystacks ? matcher.indexIn(haystacks->at(i)) >= 0 : fieldByField(item);
@@ -161,10 +159,10 @@ std::vector<qsizetype> StandaloneVaultLoaded::filteredIndexes() const
 
 std::optional<VaultItem> StandaloneVaultLoaded::selectedItem() const
 {
-    if (!selectedItemId)
+    if (!selection.selectedItemId)
         return std::nullopt;
     for (const VaultItem &item : items) {
-        if (item.id == *selectedItemId)
+        if (item.id == *selection.selectedItemId)
             return item;
     }
     return std::nullopt;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/vault/domain/clearable.h"
+#include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item.h"
 #include "features/vault/domain/vault_item_map.h"
 #include "features/vault/domain/vault_item_shell.h"
+#include "features/vault/domain/vault_selection.h"
 
 #include <QList>
 #include <QStringList>
@@ -14,9 +16,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-// Folder filter value that shows the items without a folder.
-inline const QString kStandaloneNoFolder = QStringLiteral("__none__");
 
 struct StandaloneVaultLocked
 {
@@ -33,7 +32,8 @@ struct StandaloneVaultError
 };
 
 // The open local vault: the pages read so far (newest write first, items saved since at the
-// front) with the list's view settings.
+// front) with the page's filter and selection. The local vault filters by search, type and
+// folder alone, and selects one item at a time.
 struct StandaloneVaultLoaded
 {
     QList<VaultItem> items;
@@ -41,17 +41,14 @@ struct StandaloneVaultLoaded
     int totalCount = 0;
     bool hasMore = false;
     bool isLoadingMore = false;
-    std::optional<QString> selectedItemId;
-    QString searchQuery;
-    std::optional<CipherType> filterType;
-    std::optional<QString> filterFolderId;
+    VaultFilter filter;
+    VaultSelection selection;
     bool isSaving = false;
     // Database rows covered by the pages read: larger than the item count when rows could
     // not be opened, so the next page starts at the right row.
     int rowOffset = 0;
 
-    // selectedItemId, filterType and filterFolderId are cleared by an explicit absent value;
-    // any other argument left out (or absent) keeps the field.
+    // An argument left out (or absent) keeps the field.
     struct Changes
     {
         std::optional<QList<VaultItem>> items;
@@ -59,10 +56,8 @@ struct StandaloneVaultLoaded
         std::optional<int> totalCount;
         std::optional<bool> hasMore;
         std::optional<bool> isLoadingMore;
-        Clearable<QString> selectedItemId;
-        std::optional<QString> searchQuery;
-        Clearable<CipherType> filterType;
-        Clearable<QString> filterFolderId;
+        std::optional<VaultFilter> filter;
+        std::optional<VaultSelection> selection;
         std::optional<bool> isSaving;
         std::optional<int> rowOffset;
         // With `items`: each item's standaloneSearchText, in the same order, so that a search

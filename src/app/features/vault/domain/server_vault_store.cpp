@@ -1,7 +1,6 @@
 #include "features/vault/domain/server_vault_store.h"
 
 #include "core/errors.h"
-#include "features/vault/domain/server_vault_browsing.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "foundation/state/provider_container.h"
 
@@ -15,7 +14,9 @@ StateError notUnlocked()
 } // namespace
 
 ServerVaultStore::ServerVaultStore(ProviderContainer &container)
-    : m_container(&container), m_browsing(makeServerVaultBrowsing(container))
+    : m_container(&container), m_browsing([container = QPointer(&container)]() -> BrowsableVault * {
+          return container ? &container->read(vaultNotifierProvider.notifier) : nullptr;
+      })
 {
     m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
 }

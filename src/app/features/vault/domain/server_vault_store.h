@@ -45,7 +45,7 @@ public:
     QCoro::Task<> refresh() override;
     std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override;
 
-    VaultBrowsing &browsing() override { return *m_browsing; }
+    VaultBrowsing &browsing() override { return m_browsing; }
     ServerVaultActions *serverActions() override;
 
 private:
@@ -58,6 +58,6 @@ private:
     QCoro::Task<> sendToFate(QString id, ItemFate fate);
 
     QPointer<ProviderContainer> m_container;
-    std::unique_ptr<VaultBrowsing> m_browsing;
+    VaultBrowsing m_browsing;
     ProviderSubscription m_subscription;
 };

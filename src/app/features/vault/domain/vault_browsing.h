@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/vault/domain/browsable_vault.h"
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/vault_page_view.h"
 
@@ -7,29 +8,43 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-// The page's filter, selection and search over the vault in use, and the view they give. A
-// vault without a trash, collections, tags or several selected items ignores what asks for them.
-class VaultBrowsing
+// The page's filter, selection and search over the vault in use, and the view they give: each
+// call of the page becomes the vault's next filter or selection. What the vault has not (a
+// trash, collections, tags or several selected items) is ignored.
+class VaultBrowsing final
 {
 public:
-    virtual ~VaultBrowsing() = default;
+    // `vault` gives the vault in use, or null once it is gone.
+    explicit VaultBrowsing(std::function<BrowsableVault *()> vault) : m_vault(std::move(vault)) {}
 
-    virtual VaultPageView view() const = 0;
+    VaultPageView view() const;
 
-    virtual void setSearchQuery(const QString &) {}
-    virtual void setTypeFilter(std::optional<CipherType>) {}
+    void setSearchQuery(const QString &query);
+    void setTypeFilter(std::optional<CipherType> type);
     // The empty id stands for the items without a folder.
-    virtual void setFolderFilter(std::optional<QString>) {}
-    virtual void setCollectionFilter(std::optional<QString>) {}
-    virtual void setTagFilter(QSet<QString>) {}
-    virtual void setShowTrash(bool) {}
+    void setFolderFilter(std::optional<QString> id);
+    void setCollectionFilter(std::optional<QString> id);
+    void setTagFilter(QSet<QString> tags);
+    void setShowTrash(bool show);
     // No item selected with none; nothing happens unless the vault is loaded.
-    virtual void selectItem(std::optional<QString>) {}
-    virtual void toggleBulkSelection(const QString &) {}
-    virtual void clearBulkSelection() {}
-    virtual void selectAllVisible() {}
+    void selectItem(std::optional<QString> id);
+    void toggleBulkSelection(const QString &id);
+    void clearBulkSelection();
+    void selectAllVisible();
+
+private:
+    // The vault when it is there and loaded, with the filter and selection it shows.
+    struct Loaded
+    {
+        BrowsableVault &vault;
+        VaultPageView view;
+    };
+    std::optional<Loaded> loaded() const;
+
+    std::function<BrowsableVault *()> m_vault;
 };
 
 // What only a vault kept by a server offers: its sync and sign-out, the items selected together,

@@ -23,27 +23,29 @@ class QPromise;
 // clipboard. Every change after a wait is applied to the state found then, and only within the
 // session (generation) in which it started: a lock or sign-out ends a session, so nothing
 // decrypted or saved before it is published after it. What only the server vault offers the page
-// (ServerVaultActions) it offers itself; the item writes are the server store's, which publishes
-// them through VaultWriteSession.
-class VaultNotifier : public Notifier<VaultState>, public ServerVaultActions, public VaultWriteSession
+// (ServerVaultActions), and the page's filter and selection (BrowsableVault), it offers itself;
+// the item writes are the server store's, which publishes them through VaultWriteSession.
+class VaultNotifier : public Notifier<VaultState>,
+                      public ServerVaultActions,
+                      public BrowsableVault,
+                      public VaultWriteSession
 {
 public:
     // One sync at a time: asked for while one runs, it joins that one (one request to the server)
     // and completes when it has published.
     QCoro::Task<> sync() override;
+    // The selection shows at once; the item is decrypted when it was not yet.
     QCoro::Task<> selectItem(std::optional<QString> id);
     QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
 
-    void toggleBulkSelection(const QString &id);
-    void selectAllVisible();
-    void clearBulkSelection();
-
+    // The page's filter and selection (vault_notifier_browsing.cpp).
+    Features browsingFeatures() const override;
+    VaultPageView pageView() const override;
     void setSearchQuery(const QString &text);
-    void setTypeFilter(std::optional<CipherType> type);
-    void setFolderFilter(std::optional<QString> id);
-    void setCollectionFilter(std::optional<QString> id);
-    void setTagFilter(const QSet<QString> &tags);
-    void setShowTrash(bool show);
+    void search(const QString &query) override { setSearchQuery(query); }
+    void applyFilter(const VaultFilter &filter) override;
+    void select(std::optional<QString> id) override;
+    void selectTogether(QStringList ids) override;
 
     // Copies a secret through the app's one secret clipboard (emptied 30 s later, and on lock,
     // sign-out and quit, unless it holds something else then).

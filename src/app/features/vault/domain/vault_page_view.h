@@ -34,15 +34,13 @@ struct VaultPageView
     std::shared_ptr<const VaultShellCounts> shellCounts;
     VaultFilter filter;
     VaultSelection selection;
-    // Of the selected item once decrypted; the detail pane and the folder highlight need them.
-    std::optional<QString> selectedItemFolderId;
     bool isOffline = false;
     QStringList syncNotices;        // codes
     std::exception_ptr syncFailure; // of the last sync, when the vault shown is from an earlier one
     int pendingWriteCount = 0;
     QList<RefusedWrite> refusedWrites;
-    bool hasActiveProfile = false;
-    QStringList activeProfileFolderIds;
+    // The folders of the active profile, when one is active.
+    std::optional<QStringList> activeProfileFolderIds;
     // For a vault read in pages: more pages wait, or one is on its way.
     bool hasMore = false;
     bool isLoadingMore = false;
@@ -52,6 +50,14 @@ struct VaultPageView
     bool isDecrypted(const QString &id) const { return contents.fullItems.contains(id); }
     int decryptedCount() const { return int(contents.fullItems.size()); }
     bool isDecryptingSelected() const { return selection.selectedItemId && !isDecrypted(*selection.selectedItemId); }
+    // Of the selected item once decrypted; the folder highlight needs it.
+    std::optional<QString> selectedItemFolderId() const
+    {
+        if (!selection.selectedItemId)
+            return std::nullopt;
+        const auto it = contents.fullItems.constFind(*selection.selectedItemId);
+        return it == contents.fullItems.cend() ? std::nullopt : it->folderId;
+    }
     const VaultItemShell *shell(const QString &id) const
     {
         for (const VaultItemShell &s : contents.shells) {

@@ -1,17 +1,12 @@
 #include "features/vault/domain/vault_state.h"
 
-#include "features/vault/domain/vault_state_search.h"
-
-#include <algorithm>
-#include <array>
-
 VaultStateLoaded::VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
                                    QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
                                    ActiveVaultProfile activeProfile)
     : m_contents(std::make_shared<const VaultContents>(
         VaultContents{std::move(shells), {}, std::move(folders), std::move(collections)})),
       m_isOffline(isOffline), m_pendingWriteCount(pendingWriteCount), m_activeProfile(std::move(activeProfile)),
-      m_derived(std::make_shared<Derived>()), m_textCache(std::make_shared<TextCache>())
+      m_search(std::make_shared<const VaultSearch>(m_contents, m_filter, m_activeProfile, nullptr))
 {
 }
 
@@ -32,6 +27,8 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
     }
     if (c.decryptProgress)
         copy.m_decryptProgress = *c.decryptProgress;
+    if (c.filter)
+        copy.m_filter = *c.filter;
     if (c.searchQuery)
         copy.m_filter.searchQuery = *c.searchQuery;
     if (c.typeFilter)
@@ -56,13 +53,15 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
         copy.m_refusedWrites = *c.refusedWrites;
     if (c.activeProfile)
         copy.m_activeProfile = c.activeProfile();
-    // The derived views follow these fields alone; a copy that changes none of them (progress,
-    // selection, saving) keeps what was computed, the filtered list above all.
-    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections || c.searchQuery
-                                      || c.typeFilter || c.selectedFolderId || c.selectedCollectionId || c.selectedTags
-                                      || c.showTrash || c.activeProfile;
+    // The search reads these fields alone; a copy that changes none of them (progress,
+    // selection, saving) keeps what it worked out, the filtered list above all.
+    const bool derivedInputsChanged = c.shells || c.fullItems || c.folders || c.collections
+                                      || (c.filter && *c.filter != m_filter) || c.searchQuery || c.typeFilter
+                                      || c.selectedFolderId || c.selectedCollectionId || c.selectedTags || c.showTrash
+                                      || c.activeProfile;
     if (derivedInputsChanged)
-        copy.m_derived = std::make_shared<Derived>();
+        copy.m_search = std::make_shared<const VaultSearch>(copy.m_contents, copy.m_filter, copy.m_activeProfile,
+                                                            m_search.get());
     return copy;
 }
 
@@ -89,91 +88,29 @@ VaultStateLoaded VaultStateLoaded::withFullItems(const QList<std::shared_ptr<con
 
 VaultStateLoaded::PreparedItems VaultStateLoaded::prepareFullItems(QList<std::shared_ptr<const VaultItem>> items) const
 {
-    PreparedItems p;
-    p.m_shells = m_contents->shells;
-    p.m_base = m_contents->fullItems;
-    // Search texts that were current for this state stay current for the next one with only
-    // the new items' entries replaced, rather than being looked up again for every shell.
-    // Without decrypted items, they are the new items' alone. Made on the worker, they are
-    // ready when the first search comes.
-    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
-    if (cached && cached->fullItems.isSharedWith(m_contents->fullItems)
-        && cached->shellTexts->shells.isSharedWith(m_contents->shells))
-        p.m_baseTexts = cached;
-    if (p.m_baseTexts) {
-        p.m_shellTexts = p.m_baseTexts->shellTexts;
-    } else if (m_contents->fullItems.isEmpty()) {
-        shellTexts();
-        p.m_shellTexts = m_derived->shellTexts;
-    }
-    if (p.m_shellTexts)
-        p.m_shellTexts->indexesById(); // made here: the worker only reads it
-    p.m_baseOrder = m_derived->fullItemOrder;
-    p.m_baseTextById = m_textCache->itemTextById;
-    p.m_items = std::move(items);
-    return p;
+    return m_search->prepare(std::move(items));
 }
 
-void VaultStateLoaded::PreparedItems::run()
+std::optional<VaultStateLoaded> VaultStateLoaded::withPreparedItems(const PreparedItems &prepared) const
 {
-    m_map = m_base;
-    m_texts.reserve(m_items.size());
-    m_known.reserve(m_items.size());
-    m_textById = m_baseTextById;
-    m_textById.reserve(std::max(m_baseTextById.capacity(), m_baseTextById.size() + m_items.size()));
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const VaultItem &item = *m_items.at(i);
-        if (!m_map.contains(item.id))
-            m_added.append(item.id);
-        m_map.insert(item.id, m_items.at(i));
-        m_known.append(m_baseTextById.value(item.id));
-        const std::shared_ptr<const ItemText> &known = m_known.last();
-        m_texts.append(known && isTextOf(*known, item) ? known : makeItemText(item));
-        m_textById.insert(item.id, m_texts.last());
-    }
-    // An order already asked for (the tray reads it after every change) grows by the new ids
-    // instead of being sorted again.
-    if (m_baseOrder)
-        m_order = *m_baseOrder + m_added;
-    if (m_shellTexts) {
-        auto t = m_baseTexts ? std::make_shared<ItemTexts>(*m_baseTexts) : std::make_shared<ItemTexts>();
-        if (!m_baseTexts) {
-            t->shellTexts = m_shellTexts;
-            t->entries.resize(size_t(m_shellTexts->shells.size()));
-        }
-        t->fullItems = m_map;
-        const QMultiHash<QString, qsizetype> &indexes = m_shellTexts->indexesById();
-        for (qsizetype i = 0; i < m_items.size(); ++i) {
-            const QString &id = m_items.at(i)->id;
-            for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
-                t->entries.set(size_t(*it), m_texts.at(i));
-        }
-        m_itemTexts = t;
-    }
-    m_done = true;
-}
-
-std::optional<VaultStateLoaded> VaultStateLoaded::withPreparedItems(const PreparedItems &p) const
-{
-    if (!p.m_done || !m_contents->fullItems.isSharedWith(p.m_base) || !m_contents->shells.isSharedWith(p.m_shells))
+    const std::optional<VaultItemMap> map = m_search->preparedMap(prepared);
+    if (!map)
         return std::nullopt;
-    VaultStateLoaded next = copyWith({.fullItems = p.m_map});
-    if (m_derived->fullItemOrder)
-        next.m_derived->fullItemOrder = p.m_order ? *p.m_order : *m_derived->fullItemOrder + p.m_added;
-    // Without a search, decrypted items change nothing the list filters on: the list stays.
-    if (m_filter.searchQuery.isEmpty() && m_derived->filtered)
-        next.m_derived->filtered = m_derived->filtered;
-    if (p.m_itemTexts)
-        m_textCache->items = p.m_itemTexts;
-    QHash<QString, std::shared_ptr<const ItemText>> &byId = m_textCache->itemTextById;
-    if (byId.isSharedWith(p.m_baseTextById)) {
-        // Taken, not shared: a later change of it here would copy the whole table.
-        byId = std::exchange(p.m_textById, {});
-    } else {
-        // Changed here since the items were prepared: what changed stays.
-        for (qsizetype i = 0; i < p.m_items.size(); ++i)
-            byId.insert(p.m_items.at(i)->id, p.m_texts.at(i));
-    }
+    VaultStateLoaded next = copyWith({.fullItems = *map});
+    m_search->handOver(prepared, *next.m_search);
+    return next;
+}
+
+VaultStateLoaded::SearchJob VaultStateLoaded::searchJob(const QString &query) const
+{
+    return copyWith({.searchQuery = query}).m_search->job(query);
+}
+
+std::optional<VaultStateLoaded> VaultStateLoaded::withSearchResult(const SearchJob &job) const
+{
+    VaultStateLoaded next = copyWith({.searchQuery = job.query()});
+    if (!next.m_search->takeResult(job))
+        return std::nullopt;
     return next;
 }
 
@@ -204,57 +141,6 @@ VaultStateLoaded VaultStateLoaded::withItemsChanged(
     return copyWith(more);
 }
 
-const QList<VaultItemShell> &VaultStateLoaded::activeShells() const
-{
-    return shellTexts().active;
-}
-
-const QList<VaultItemShell> &VaultStateLoaded::trashedShells() const
-{
-    return shellTexts().trashed;
-}
-
-void VaultStateLoaded::prepareViews() const
-{
-    filteredShells();
-    allTags();
-    m_derived->shellTexts->indexesById();
-    // Grown once here: growing it while the items are decrypted rehashes it on the UI thread.
-    m_textCache->itemTextById.reserve(m_contents->shells.size());
-}
-
-bool VaultStateLoaded::listsRevision(const QString &id, const QDateTime &revisionDate) const
-{
-    shellTexts();
-    const QMultiHash<QString, qsizetype> &indexes = m_derived->shellTexts->indexesById();
-    for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
-        if (m_derived->shellTexts->shells.at(*it).revisionDate == revisionDate)
-            return true;
-    return false;
-}
-
-const QStringList &VaultStateLoaded::allTags() const
-{
-    const ShellTexts &texts = shellTexts();
-    if (!texts.tags) {
-        QSet<QString> tags;
-        for (const VaultItemShell &s : texts.active)
-            for (const QString &tag : s.tags)
-                tags.insert(tag);
-        QStringList list(tags.cbegin(), tags.cend());
-        std::sort(list.begin(), list.end());
-        m_derived->shellTexts->tags = list;
-    }
-    return *texts.tags;
-}
-
-const QStringList &VaultStateLoaded::fullItemOrder() const
-{
-    if (!m_derived->fullItemOrder)
-        m_derived->fullItemOrder = m_contents->fullItems.idsInOrder();
-    return *m_derived->fullItemOrder;
-}
-
 QList<VaultItem> VaultStateLoaded::items() const
 {
     const QStringList &order = fullItemOrder();
@@ -282,10 +168,5 @@ bool VaultStateLoaded::isDecryptingSelected() const
 
 int VaultStateLoaded::countByType(CipherType type) const
 {
-    return shellTexts().counts->active(type);
-}
-
-std::shared_ptr<const VaultShellCounts> VaultStateLoaded::shellCounts() const
-{
-    return shellTexts().counts;
+    return m_search->shellCounts()->active(type);
 }

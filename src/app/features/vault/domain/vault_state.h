@@ -7,6 +7,7 @@
 #include "features/vault/domain/vault_contents.h"
 #include "features/vault/domain/vault_filter.h"
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_search.h"
 #include "features/vault/domain/vault_selection.h"
 #include "features/vault/domain/vault_shell_counts.h"
 
@@ -25,16 +26,12 @@
 #include <vector>
 
 // The server-mode vault as the screens see it. Immutable: every change makes a new object with
-// copyWith, and the derived views are computed once per object, when first read. Three parts make
-// it: the contents (shared by every state until what the vault holds changes), the page's filter
-// and selection (small values), and the search over the contents with its caches.
+// copyWith. Three parts make it: the contents (shared by every state until what the vault holds
+// changes), the page's filter and selection (small values), with the status of the sync and the
+// writes, and the search over the contents (VaultSearch), which works out the filtered list and
+// the other derived views once per state, when first read, and is shared by plain copies.
 class VaultStateLoaded
 {
-    struct FilterInputs;
-    struct ShellTexts;
-    struct ItemText;
-    struct ItemTexts;
-
 public:
     VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders, QList<VaultCollection> collections,
                      bool isOffline, int pendingWriteCount, ActiveVaultProfile activeProfile);
@@ -51,6 +48,8 @@ public:
         std::optional<double> decryptProgress;
         std::optional<QList<VaultFolder>> folders;
         std::optional<QList<VaultCollection>> collections;
+        // The whole filter; the single fields below, when given too, change it further.
+        std::optional<VaultFilter> filter;
         std::optional<QString> searchQuery;
         Producer<CipherType> typeFilter;
         Producer<QString> selectedFolderId;
@@ -75,41 +74,14 @@ public:
     VaultStateLoaded withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const;
 
     // Decrypted items made ready away from the UI thread: prepareFullItems (UI thread) freezes
-    // what adding them reads, run goes on any thread and makes the next map of items with the
-    // items' search texts, and withPreparedItems (UI thread) swaps them in, or gives none when
-    // the shells or the decrypted items changed meanwhile.
-    class PreparedItems
-    {
-    public:
-        void run();
-
-    private:
-        friend class VaultStateLoaded;
-        QList<std::shared_ptr<const VaultItem>> m_items;
-        QList<VaultItemShell> m_shells;
-        VaultItemMap m_base;
-        // The search texts of every shell when they were current for m_base, else none.
-        std::shared_ptr<const ItemTexts> m_baseTexts;
-        // The shells' texts the next items' texts are laid out by, when they are made.
-        std::shared_ptr<ShellTexts> m_shellTexts;
-        std::optional<QStringList> m_baseOrder;
-        QList<std::shared_ptr<const ItemText>> m_known; // per item: its texts made earlier, or none
-        bool m_done = false;
-        VaultItemMap m_map;
-        QList<std::shared_ptr<const ItemText>> m_texts; // per item
-        QStringList m_added;                            // ids m_base did not hold, in order
-        std::shared_ptr<const ItemTexts> m_itemTexts;   // of m_map, when m_shellTexts was given
-        std::optional<QStringList> m_order;
-        // The texts by item id as they were, and with the items' texts in: the UI thread takes
-        // the whole table instead of adding to it item by item.
-        QHash<QString, std::shared_ptr<const ItemText>> m_baseTextById;
-        mutable QHash<QString, std::shared_ptr<const ItemText>> m_textById;
-    };
+    // what adding them reads, run goes on any thread, and withPreparedItems (UI thread) swaps
+    // them in, or gives none when the shells or the decrypted items changed meanwhile.
+    using PreparedItems = VaultSearch::PreparedItems;
     PreparedItems prepareFullItems(QList<std::shared_ptr<const VaultItem>> items) const;
     std::optional<VaultStateLoaded> withPreparedItems(const PreparedItems &prepared) const;
     // True when the decrypted items' search texts are made for this state's items: a search
     // then only compares.
-    bool itemTextsReady() const;
+    bool itemTextsReady() const { return m_search->itemTextsReady(); }
     // The same state with every shell and decrypted item of these ids rewritten (or removed when
     // the function gives none).
     VaultStateLoaded withItemsChanged(const QSet<QString> &ids,
@@ -121,21 +93,7 @@ public:
     // reads, run goes on any thread and gives up once `cancelled` is set, and withSearchResult
     // (UI thread) gives the state with the query and the list found, or none when the vault
     // changed meanwhile, so that the list would not be that state's.
-    class SearchJob
-    {
-    public:
-        void run(const std::atomic<bool> &cancelled);
-        const QString &query() const { return m_query; }
-
-    private:
-        friend class VaultStateLoaded;
-        QString m_query;
-        std::shared_ptr<const FilterInputs> m_inputs;
-        std::shared_ptr<const FilterInputs> m_used; // the inputs with every text put together
-        std::optional<std::vector<qsizetype>> m_picks;
-        QList<VaultItemShell> m_list;
-        std::shared_ptr<const FolderGroups> m_groups; // of m_list
-    };
+    using SearchJob = VaultSearch::SearchJob;
     SearchJob searchJob(const QString &query) const;
     std::optional<VaultStateLoaded> withSearchResult(const SearchJob &job) const;
 
@@ -171,50 +129,31 @@ public:
     const QList<RefusedWrite> &refusedWrites() const { return m_refusedWrites; }
     const ActiveVaultProfile &activeProfile() const { return m_activeProfile; }
 
-    const QList<VaultItemShell> &activeShells() const;
-    const QList<VaultItemShell> &trashedShells() const;
-    const QList<VaultItemShell> &filteredShells() const;
+    const QList<VaultItemShell> &activeShells() const { return m_search->activeShells(); }
+    const QList<VaultItemShell> &trashedShells() const { return m_search->trashedShells(); }
+    const QList<VaultItemShell> &filteredShells() const { return m_search->filteredShells(); }
     // Works out the views a screen reads first (the filtered list, the counts, the tags), so that
     // a state made on a worker reaches the UI thread with them done.
-    void prepareViews() const;
+    void prepareViews() const { m_search->prepareViews(); }
     // True when a shell of this id has this revision: an item decrypted for another one is not
     // this state's.
-    bool listsRevision(const QString &id, const QDateTime &revisionDate) const;
+    bool listsRevision(const QString &id, const QDateTime &revisionDate) const
+    {
+        return m_search->listsRevision(id, revisionDate);
+    }
     // The folder groups of filteredShells when a search on a worker worked them out, else null.
-    std::shared_ptr<const FolderGroups> filteredFolderGroups() const;
-    const QStringList &allTags() const;
+    std::shared_ptr<const FolderGroups> filteredFolderGroups() const { return m_search->filteredFolderGroups(); }
+    const QStringList &allTags() const { return m_search->allTags(); }
 
     QList<VaultItem> items() const; // in the order they were added
-    const QStringList &fullItemOrder() const;
+    const QStringList &fullItemOrder() const { return m_search->fullItemOrder(); }
     std::optional<VaultItem> selectedItem() const;
     bool isDecryptingSelected() const;
     int countByType(CipherType type) const;
     // Shared by every state with the same shell list.
-    std::shared_ptr<const VaultShellCounts> shellCounts() const;
+    std::shared_ptr<const VaultShellCounts> shellCounts() const { return m_search->shellCounts(); }
 
 private:
-    struct TextCache;
-
-    QList<VaultItemShell> computeFilteredShells() const;
-    // Without itemsHere, decrypted items' texts not put together yet are left to the pass.
-    FilterInputs filterInputs(bool itemsHere = true) const;
-    // Indexes into the shells, in list order; none once cancelled.
-    static std::optional<std::vector<qsizetype>> pickFilteredShells(const FilterInputs &in,
-                                                                    const std::atomic<bool> *cancelled);
-    void rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const;
-    const QList<VaultItemShell> &listOf(const FilterInputs &in, std::vector<qsizetype> picks,
-                                        std::optional<QList<VaultItemShell>> made = std::nullopt) const;
-    const ShellTexts &shellTexts() const;
-    const ItemTexts &itemTexts() const;
-    std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;
-    static bool isTextOf(const ItemText &text, const VaultItem &item);
-    static std::shared_ptr<const ItemText> makeItemText(const VaultItem &item);
-    // The texts of the decrypted items among the shells: those in `known` when still the
-    // item's, the others made anew. Reads only what it is given.
-    static std::shared_ptr<const ItemTexts> assembleItemTexts(
-        const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
-        const QHash<QString, std::shared_ptr<const ItemText>> &known);
-
     std::shared_ptr<const VaultContents> m_contents;
     VaultFilter m_filter;
     VaultSelection m_selection;
@@ -227,13 +166,9 @@ private:
     QList<RefusedWrite> m_refusedWrites;
     ActiveVaultProfile m_activeProfile;
 
-    // Shared by plain copies (same fields), replaced by every copyWith.
-    struct Derived;
-    std::shared_ptr<Derived> m_derived;
-    // The lower-cased search texts last computed for this state or the states it was made from;
-    // a keystroke only changes the query, so its state reuses them as they are. Filled in when
-    // first read, without locks: the states of one vault are read on the UI thread.
-    std::shared_ptr<TextCache> m_textCache;
+    // Shared by plain copies (same fields); a copyWith that changes what it reads makes the
+    // next one, which shares the caches of this one.
+    std::shared_ptr<const VaultSearch> m_search;
 };
 
 struct VaultStateInitial

@@ -52,6 +52,10 @@ class TestVaultNotifier : public QObject
     std::unique_ptr<ProviderContainer> container;
 
     VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    VaultBrowsing browsing()
+    {
+        return VaultBrowsing([this]() -> BrowsableVault * { return &notifier(); });
+    }
     const VaultStateLoaded *state() { return std::get_if<VaultStateLoaded>(&notifier().state()); }
 
     // Loads a vault of items A and B without going through the cache service.
@@ -301,9 +305,9 @@ private Q_SLOTS:
     void bulkSoftDeleteUsesTheSelectionAndClearsIt()
     {
         load();
-        notifier().toggleBulkSelection("A");
-        notifier().toggleBulkSelection("B");
-        notifier().toggleBulkSelection("A");
+        browsing().toggleBulkSelection("A");
+        browsing().toggleBulkSelection("B");
+        browsing().toggleBulkSelection("A");
         awaitTask(notifier().bulkSoftDelete());
         QCOMPARE(repo->bulkSoftDeleted, QStringList{"B"});
         QVERIFY(state()->selection().bulkSelectedIds.isEmpty());
@@ -314,10 +318,10 @@ private Q_SLOTS:
     {
         load();
         notifier().setSearchQuery("x");
-        notifier().setFolderFilter(QString("f"));
-        notifier().setTagFilter({"t"});
-        notifier().toggleBulkSelection("A");
-        notifier().setShowTrash(true);
+        browsing().setFolderFilter(QString("f"));
+        browsing().setTagFilter({"t"});
+        browsing().toggleBulkSelection("A");
+        browsing().setShowTrash(true);
         QVERIFY(state()->filter().searchQuery.isEmpty());
         QVERIFY(!state()->filter().selectedFolderId);
         QVERIFY(state()->filter().selectedTags.isEmpty());

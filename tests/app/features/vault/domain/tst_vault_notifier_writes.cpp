@@ -450,7 +450,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, op);
         load();
-        notifier().toggleBulkSelection("A");
+        notifier().selectTogether({"A"});
         repo->hold = true;
         if (op == "toggleFavorite")
             repo->failing = {"saveCipher"};
@@ -462,7 +462,7 @@ private Q_SLOTS:
         awaitTask(notifier().ensureFullyDecrypted(a));
         notifier().setSearchQuery("c");
         awaitTask(notifier().selectItem(selectB));
-        notifier().toggleBulkSelection("A");
+        notifier().selectTogether({});
         repo->hold = false;
         awaitTask(std::move(running));
 
@@ -508,7 +508,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, op);
         load();
-        notifier().toggleBulkSelection("A");
+        notifier().selectTogether({"A"});
         repo->hold = true;
         repo->failing = {"saveCipher"}; // the favourite's revert must not publish either
         auto running = run(op);

@@ -145,7 +145,7 @@ void TestStandaloneItemEditor::newItemWithALocalFolder()
     QVERIFY(!saved.id.isEmpty());
     QCOMPARE(saved.folderId, std::optional(folderId));
     QCOMPARE(saved.identity->firstName, std::optional<QString>("Ann"));
-    QCOMPARE(env.loaded().selectedItemId, std::optional(saved.id));
+    QCOMPARE(env.loaded().selection.selectedItemId, std::optional(saved.id));
 }
 
 OLVARIN_TEST(TestStandaloneItemEditor)

@@ -809,8 +809,7 @@ private Q_SLOTS:
         openDialog(page)->findChild<QPushButton *>("confirm")->click();
         QVERIFY(f->backend->calls.contains("logout"));
 
-        f->backend->v.hasActiveProfile = true;
-        f->backend->v.activeProfileFolderIds = {"z", "a", "gone"};
+        f->backend->v.activeProfileFolderIds = QStringList{"z", "a", "gone"};
         f->backend->publish();
         QSignalSpy requested(page, &VaultPage::newItemRequested);
         page->sidebar()->showNewItemDialog();

@@ -41,8 +41,7 @@ void TestVaultPageNewItem::newItemOpensTheEditorOverThePage()
     VaultPageFixture f;
     f.backend->v.status = VaultPageView::Status::Loaded;
     f.backend->v.contents.folders = {VaultFolder{"z", "Zeta"}, VaultFolder{"a", "Alpha"}};
-    f.backend->v.hasActiveProfile = true;
-    f.backend->v.activeProfileFolderIds = {"z", "a"};
+    f.backend->v.activeProfileFolderIds = QStringList{"z", "a"};
     auto *page = new VaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->addWidget(page);

@@ -112,9 +112,8 @@ private Q_SLOTS:
 
     void newItemPickerOffersFourTypes()
     {
-        f->backend->v.hasActiveProfile = true;
         f->backend->v.contents.folders = {VaultFolder{"a", "Alpha"}};
-        f->backend->v.activeProfileFolderIds = {"a"};
+        f->backend->v.activeProfileFolderIds = QStringList{"a"};
         QWidget *focus = focusedPage();
         QVERIFY(focus);
         QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);

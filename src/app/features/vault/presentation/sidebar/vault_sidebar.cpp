@@ -437,7 +437,7 @@ void VaultSidebar::showChoices()
 
     // The folder of the open item shows as well, its ancestors opened to reach it.
     const std::optional<QString> highlighted = v.filter.selectedFolderId ? v.filter.selectedFolderId
-                                               : loaded                  ? v.selectedItemFolderId
+                                               : loaded                  ? v.selectedItemFolderId()
                                                                          : std::nullopt;
     if (loaded) {
         const qsizetype before = m_expanded.size();

@@ -137,10 +137,10 @@ void VaultSidebar::showNewItemDialog()
                 return;
             // A profile that lists folders starts the item in the first of them by name.
             std::optional<QString> folderId;
-            if (view.isLoaded() && view.hasActiveProfile && !view.activeProfileFolderIds.isEmpty()) {
+            if (view.isLoaded() && view.activeProfileFolderIds && !view.activeProfileFolderIds->isEmpty()) {
                 QList<VaultFolder> candidates;
                 for (const VaultFolder &f : view.contents.folders) {
-                    if (view.activeProfileFolderIds.contains(f.id))
+                    if (view.activeProfileFolderIds->contains(f.id))
                         candidates.append(f);
                 }
                 std::stable_sort(candidates.begin(), candidates.end(),

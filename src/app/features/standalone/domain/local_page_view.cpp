@@ -1,40 +1,8 @@
-#include "features/standalone/domain/local_vault_browsing.h"
+#include "features/standalone/domain/local_page_view.h"
 
-#include "core/error_reporter.h"
 #include "features/standalone/domain/standalone_items_by_id.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
 
-LocalVaultBrowsing::LocalVaultBrowsing(StandaloneVaultNotifier &notifier) : m_notifier(&notifier)
-{
-    publish(notifier.state());
-}
-
-void LocalVaultBrowsing::setSearchQuery(const QString &query)
-{
-    if (m_notifier)
-        launchReported(m_notifier->setSearch(query), QStringLiteral("search"));
-}
-
-void LocalVaultBrowsing::setTypeFilter(std::optional<CipherType> type)
-{
-    if (m_notifier)
-        m_notifier->setFilterType(type);
-}
-
-void LocalVaultBrowsing::setFolderFilter(std::optional<QString> id)
-{
-    // The page's "no folder" is the empty id; the local vault has a marker of its own.
-    if (m_notifier)
-        m_notifier->setFilterFolder(id && id->isEmpty() ? std::optional(kStandaloneNoFolder) : id);
-}
-
-void LocalVaultBrowsing::selectItem(std::optional<QString> id)
-{
-    if (m_notifier)
-        m_notifier->selectItem(id);
-}
-
-void LocalVaultBrowsing::publish(const StandaloneVaultState &state)
+void LocalPageView::publish(const StandaloneVaultState &state)
 {
     VaultPageView v;
     const auto *loaded = std::get_if<StandaloneVaultLoaded>(&state);
@@ -72,13 +40,8 @@ void LocalVaultBrowsing::publish(const StandaloneVaultState &state)
     }
     v.contents.fullItems = m_items;
     v.contents.folders = loaded->folders == m_view.contents.folders ? m_view.contents.folders : loaded->folders;
-    v.filter.searchQuery = loaded->searchQuery;
-    v.filter.typeFilter = loaded->filterType;
-    v.filter.selectedFolderId = loaded->filterFolderId == kStandaloneNoFolder ? std::optional(QString())
-                                                                              : loaded->filterFolderId;
-    v.selection.selectedItemId = loaded->selectedItemId;
-    if (const std::optional<VaultItem> item = loaded->selectedItem())
-        v.selectedItemFolderId = item->folderId;
+    v.filter = loaded->filter;
+    v.selection = loaded->selection;
     v.hasMore = loaded->hasMore;
     v.isLoadingMore = loaded->isLoadingMore;
     m_view = v;

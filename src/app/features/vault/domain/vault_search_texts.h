@@ -1,9 +1,9 @@
 #pragma once
 
-// The search over a vault state's contents: what a search compares against and the caches kept
-// between states. Read by vault_state.cpp and vault_state_search.cpp alone.
+// What the vault search compares against and the caches it keeps between states. Read by
+// vault_search.cpp alone.
 
-#include "features/vault/domain/vault_state.h"
+#include "features/vault/domain/vault_search.h"
 
 #include <QMultiHash>
 
@@ -15,7 +15,7 @@
 // What a search compares against, lower-cased once per shell list rather than once per keystroke,
 // together with the views that depend on the shells alone. Shared by every state whose shell
 // list is the same list.
-struct VaultStateLoaded::ShellTexts
+struct VaultSearch::ShellTexts
 {
     QList<VaultItemShell> shells; // the list these texts belong to
     QStringList lowerNames;
@@ -47,7 +47,7 @@ private:
 
 // What a search sees of one decrypted item, lower-cased, with the texts it was made from so
 // that a later version of the item is told apart.
-struct VaultStateLoaded::ItemText
+struct VaultSearch::ItemText
 {
     bool login = false; // a login with login details: its username and URIs are searched
     std::optional<QString> username;
@@ -99,14 +99,14 @@ private:
 
 // The decrypted items' texts in the order of a ShellTexts' shells (none where an item is not
 // decrypted yet). Shared by every state with the same shells and the same decrypted items.
-struct VaultStateLoaded::ItemTexts
+struct VaultSearch::ItemTexts
 {
     std::shared_ptr<ShellTexts> shellTexts;
     VaultItemMap fullItems; // the map these texts belong to
     SharedBlocks<std::shared_ptr<const ItemText>> entries;
 };
 
-struct VaultStateLoaded::TextCache
+struct VaultSearch::TextCache
 {
     std::shared_ptr<ShellTexts> shells;
     std::shared_ptr<const ItemTexts> items;
@@ -135,7 +135,7 @@ struct VaultStateLoaded::TextCache
 
 // Everything a filter pass reads, frozen: the texts are never changed once made, so a pass may
 // run on another thread while the states go on.
-struct VaultStateLoaded::FilterInputs
+struct VaultSearch::FilterInputs
 {
     std::shared_ptr<ShellTexts> shells;
     std::shared_ptr<const ItemTexts> items; // for a search over the active items
@@ -168,7 +168,7 @@ struct VaultStateLoaded::FilterInputs
     bool searchesActive() const { return !needle.isEmpty() && !showTrash; }
 };
 
-struct VaultStateLoaded::Derived
+struct VaultSearch::Derived
 {
     std::optional<QList<VaultItemShell>> filtered;
     std::optional<QStringList> fullItemOrder;

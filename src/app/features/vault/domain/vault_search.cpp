@@ -1,4 +1,6 @@
-#include "features/vault/domain/vault_state_search.h"
+#include "features/vault/domain/vault_search.h"
+
+#include "features/vault/domain/vault_search_texts.h"
 
 #include <QStringMatcher>
 
@@ -22,7 +24,163 @@ QStringList lowered(const QStringList &texts)
 
 } // namespace
 
-const VaultStateLoaded::ShellTexts &VaultStateLoaded::shellTexts() const
+VaultSearch::VaultSearch(std::shared_ptr<const VaultContents> contents, VaultFilter filter, ActiveVaultProfile profile,
+                         const VaultSearch *from)
+    : m_contents(std::move(contents)), m_filter(std::move(filter)), m_activeProfile(std::move(profile)),
+      m_derived(std::make_shared<Derived>()), m_textCache(from ? from->m_textCache : std::make_shared<TextCache>())
+{
+}
+
+VaultSearch::PreparedItems VaultSearch::prepare(QList<std::shared_ptr<const VaultItem>> items) const
+{
+    PreparedItems p;
+    p.m_shells = m_contents->shells;
+    p.m_base = m_contents->fullItems;
+    // Search texts that were current for this state stay current for the next one with only
+    // the new items' entries replaced, rather than being looked up again for every shell.
+    // Without decrypted items, they are the new items' alone. Made on the worker, they are
+    // ready when the first search comes.
+    const std::shared_ptr<const ItemTexts> &cached = m_textCache->items;
+    if (cached && cached->fullItems.isSharedWith(m_contents->fullItems)
+        && cached->shellTexts->shells.isSharedWith(m_contents->shells))
+        p.m_baseTexts = cached;
+    if (p.m_baseTexts) {
+        p.m_shellTexts = p.m_baseTexts->shellTexts;
+    } else if (m_contents->fullItems.isEmpty()) {
+        shellTexts();
+        p.m_shellTexts = m_derived->shellTexts;
+    }
+    if (p.m_shellTexts)
+        p.m_shellTexts->indexesById(); // made here: the worker only reads it
+    p.m_baseOrder = m_derived->fullItemOrder;
+    p.m_baseTextById = m_textCache->itemTextById;
+    p.m_items = std::move(items);
+    return p;
+}
+
+void VaultSearch::PreparedItems::run()
+{
+    m_map = m_base;
+    m_texts.reserve(m_items.size());
+    m_known.reserve(m_items.size());
+    m_textById = m_baseTextById;
+    m_textById.reserve(std::max(m_baseTextById.capacity(), m_baseTextById.size() + m_items.size()));
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const VaultItem &item = *m_items.at(i);
+        if (!m_map.contains(item.id))
+            m_added.append(item.id);
+        m_map.insert(item.id, m_items.at(i));
+        m_known.append(m_baseTextById.value(item.id));
+        const std::shared_ptr<const ItemText> &known = m_known.last();
+        m_texts.append(known && isTextOf(*known, item) ? known : makeItemText(item));
+        m_textById.insert(item.id, m_texts.last());
+    }
+    // An order already asked for (the tray reads it after every change) grows by the new ids
+    // instead of being sorted again.
+    if (m_baseOrder)
+        m_order = *m_baseOrder + m_added;
+    if (m_shellTexts) {
+        auto t = m_baseTexts ? std::make_shared<ItemTexts>(*m_baseTexts) : std::make_shared<ItemTexts>();
+        if (!m_baseTexts) {
+            t->shellTexts = m_shellTexts;
+            t->entries.resize(size_t(m_shellTexts->shells.size()));
+        }
+        t->fullItems = m_map;
+        const QMultiHash<QString, qsizetype> &indexes = m_shellTexts->indexesById();
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            const QString &id = m_items.at(i)->id;
+            for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
+                t->entries.set(size_t(*it), m_texts.at(i));
+        }
+        m_itemTexts = t;
+    }
+    m_done = true;
+}
+
+std::optional<VaultItemMap> VaultSearch::preparedMap(const PreparedItems &p) const
+{
+    if (!p.m_done || !m_contents->fullItems.isSharedWith(p.m_base) || !m_contents->shells.isSharedWith(p.m_shells))
+        return std::nullopt;
+    return p.m_map;
+}
+
+void VaultSearch::handOver(const PreparedItems &p, const VaultSearch &next) const
+{
+    if (m_derived->fullItemOrder)
+        next.m_derived->fullItemOrder = p.m_order ? *p.m_order : *m_derived->fullItemOrder + p.m_added;
+    // Without a search, decrypted items change nothing the list filters on: the list stays.
+    if (m_filter.searchQuery.isEmpty() && m_derived->filtered)
+        next.m_derived->filtered = m_derived->filtered;
+    if (p.m_itemTexts)
+        m_textCache->items = p.m_itemTexts;
+    QHash<QString, std::shared_ptr<const ItemText>> &byId = m_textCache->itemTextById;
+    if (byId.isSharedWith(p.m_baseTextById)) {
+        // Taken, not shared: a later change of it here would copy the whole table.
+        byId = std::exchange(p.m_textById, {});
+    } else {
+        // Changed here since the items were prepared: what changed stays.
+        for (qsizetype i = 0; i < p.m_items.size(); ++i)
+            byId.insert(p.m_items.at(i)->id, p.m_texts.at(i));
+    }
+}
+
+const QList<VaultItemShell> &VaultSearch::activeShells() const
+{
+    return shellTexts().active;
+}
+
+const QList<VaultItemShell> &VaultSearch::trashedShells() const
+{
+    return shellTexts().trashed;
+}
+
+void VaultSearch::prepareViews() const
+{
+    filteredShells();
+    allTags();
+    m_derived->shellTexts->indexesById();
+    // Grown once here: growing it while the items are decrypted rehashes it on the UI thread.
+    m_textCache->itemTextById.reserve(m_contents->shells.size());
+}
+
+bool VaultSearch::listsRevision(const QString &id, const QDateTime &revisionDate) const
+{
+    shellTexts();
+    const QMultiHash<QString, qsizetype> &indexes = m_derived->shellTexts->indexesById();
+    for (auto it = indexes.constFind(id); it != indexes.cend() && it.key() == id; ++it)
+        if (m_derived->shellTexts->shells.at(*it).revisionDate == revisionDate)
+            return true;
+    return false;
+}
+
+const QStringList &VaultSearch::allTags() const
+{
+    const ShellTexts &texts = shellTexts();
+    if (!texts.tags) {
+        QSet<QString> tags;
+        for (const VaultItemShell &s : texts.active)
+            for (const QString &tag : s.tags)
+                tags.insert(tag);
+        QStringList list(tags.cbegin(), tags.cend());
+        std::sort(list.begin(), list.end());
+        m_derived->shellTexts->tags = list;
+    }
+    return *texts.tags;
+}
+
+const QStringList &VaultSearch::fullItemOrder() const
+{
+    if (!m_derived->fullItemOrder)
+        m_derived->fullItemOrder = m_contents->fullItems.idsInOrder();
+    return *m_derived->fullItemOrder;
+}
+
+std::shared_ptr<const VaultShellCounts> VaultSearch::shellCounts() const
+{
+    return shellTexts().counts;
+}
+
+const VaultSearch::ShellTexts &VaultSearch::shellTexts() const
 {
     if (m_derived->shellTexts)
         return *m_derived->shellTexts;
@@ -79,7 +237,7 @@ LoginTexts loginTextsOf(const VaultItem &item)
 
 } // namespace
 
-bool VaultStateLoaded::isTextOf(const ItemText &text, const VaultItem &item)
+bool VaultSearch::isTextOf(const ItemText &text, const VaultItem &item)
 {
     const LoginTexts l = loginTextsOf(item);
     return text.login == l.login && sameText(text.sourceUsername, l.username)
@@ -87,7 +245,7 @@ bool VaultStateLoaded::isTextOf(const ItemText &text, const VaultItem &item)
            && sameText(text.sourceNotes, item.notes);
 }
 
-std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::makeItemText(const VaultItem &item)
+std::shared_ptr<const VaultSearch::ItemText> VaultSearch::makeItemText(const VaultItem &item)
 {
     const LoginTexts l = loginTextsOf(item);
     auto t = std::make_shared<ItemText>();
@@ -109,7 +267,7 @@ std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::makeItemText
     return t;
 }
 
-std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(const VaultItem &item) const
+std::shared_ptr<const VaultSearch::ItemText> VaultSearch::itemText(const VaultItem &item) const
 {
     std::shared_ptr<const ItemText> &slot = m_textCache->itemTextById[item.id];
     if (!slot || !isTextOf(*slot, item))
@@ -117,7 +275,7 @@ std::shared_ptr<const VaultStateLoaded::ItemText> VaultStateLoaded::itemText(con
     return slot;
 }
 
-std::shared_ptr<const VaultStateLoaded::ItemTexts> VaultStateLoaded::assembleItemTexts(
+std::shared_ptr<const VaultSearch::ItemTexts> VaultSearch::assembleItemTexts(
     const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
     const QHash<QString, std::shared_ptr<const ItemText>> &known)
 {
@@ -136,7 +294,7 @@ std::shared_ptr<const VaultStateLoaded::ItemTexts> VaultStateLoaded::assembleIte
     return t;
 }
 
-const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
+const VaultSearch::ItemTexts &VaultSearch::itemTexts() const
 {
     if (m_derived->itemTexts)
         return *m_derived->itemTexts;
@@ -168,14 +326,14 @@ const VaultStateLoaded::ItemTexts &VaultStateLoaded::itemTexts() const
     return *cached;
 }
 
-const QList<VaultItemShell> &VaultStateLoaded::filteredShells() const
+const QList<VaultItemShell> &VaultSearch::filteredShells() const
 {
     if (!m_derived->filtered)
         m_derived->filtered = computeFilteredShells();
     return *m_derived->filtered;
 }
 
-std::shared_ptr<const FolderGroups> VaultStateLoaded::filteredFolderGroups() const
+std::shared_ptr<const FolderGroups> VaultSearch::filteredFolderGroups() const
 {
     const std::shared_ptr<const FolderGroups> &groups = m_textCache->filteredGroups;
     return groups && groups->shells.isSharedWith(filteredShells()) ? groups : nullptr;
@@ -199,7 +357,7 @@ constexpr qsizetype kCancelCheckEvery = 4096;
 
 } // namespace
 
-bool VaultStateLoaded::itemTextsReady() const
+bool VaultSearch::itemTextsReady() const
 {
     if (m_derived->itemTexts)
         return true;
@@ -209,7 +367,7 @@ bool VaultStateLoaded::itemTextsReady() const
            && cached->fullItems.isSharedWith(m_contents->fullItems);
 }
 
-VaultStateLoaded::FilterInputs VaultStateLoaded::filterInputs(bool itemsHere) const
+VaultSearch::FilterInputs VaultSearch::filterInputs(bool itemsHere) const
 {
     FilterInputs in;
     shellTexts();
@@ -235,7 +393,7 @@ VaultStateLoaded::FilterInputs VaultStateLoaded::filterInputs(bool itemsHere) co
     return in;
 }
 
-void VaultStateLoaded::rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const
+void VaultSearch::rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const
 {
     if (in.searchesActive())
         m_textCache->lastSearch = TextCache::Search{in.shells,  in.items,
@@ -243,8 +401,8 @@ void VaultStateLoaded::rememberSearch(const FilterInputs &in, const std::vector<
                                                     in.needle,  std::make_shared<const std::vector<qsizetype>>(picks)};
 }
 
-const QList<VaultItemShell> &VaultStateLoaded::listOf(const FilterInputs &in, std::vector<qsizetype> picks,
-                                                      std::optional<QList<VaultItemShell>> made) const
+const QList<VaultItemShell> &VaultSearch::listOf(const FilterInputs &in, std::vector<qsizetype> picks,
+                                                 std::optional<QList<VaultItemShell>> made) const
 {
     TextCache &cache = *m_textCache;
     if (cache.filteredFrom != in.shells || cache.filteredPicks != picks) {
@@ -262,7 +420,7 @@ const QList<VaultItemShell> &VaultStateLoaded::listOf(const FilterInputs &in, st
     return *m_derived->filtered;
 }
 
-QList<VaultItemShell> VaultStateLoaded::computeFilteredShells() const
+QList<VaultItemShell> VaultSearch::computeFilteredShells() const
 {
     const FilterInputs in = filterInputs();
     std::vector<qsizetype> picks = *pickFilteredShells(in, nullptr);
@@ -270,15 +428,15 @@ QList<VaultItemShell> VaultStateLoaded::computeFilteredShells() const
     return listOf(in, std::move(picks));
 }
 
-VaultStateLoaded::SearchJob VaultStateLoaded::searchJob(const QString &query) const
+VaultSearch::SearchJob VaultSearch::job(const QString &query) const
 {
     SearchJob job;
     job.m_query = query;
-    job.m_inputs = std::make_shared<const FilterInputs>(copyWith({.searchQuery = query}).filterInputs(false));
+    job.m_inputs = std::make_shared<const FilterInputs>(filterInputs(false));
     return job;
 }
 
-void VaultStateLoaded::SearchJob::run(const std::atomic<bool> &cancelled)
+void VaultSearch::SearchJob::run(const std::atomic<bool> &cancelled)
 {
     m_used = m_inputs;
     if (m_inputs->assemble) {
@@ -297,29 +455,28 @@ void VaultStateLoaded::SearchJob::run(const std::atomic<bool> &cancelled)
     m_groups = std::make_shared<const FolderGroups>(folderGroupsOf(m_list));
 }
 
-std::optional<VaultStateLoaded> VaultStateLoaded::withSearchResult(const SearchJob &job) const
+bool VaultSearch::takeResult(const SearchJob &job) const
 {
     if (!job.m_picks)
-        return std::nullopt;
-    VaultStateLoaded next = copyWith({.searchQuery = job.m_query});
+        return false;
     const FilterInputs &used = *job.m_used;
-    // Texts the pass put together serve every later state with the same shells and items.
-    next.shellTexts();
-    if (used.items && !next.itemTextsReady() && used.items->shellTexts == next.m_derived->shellTexts
-        && used.items->fullItems.isSharedWith(next.m_contents->fullItems))
+    // Texts the pass put together serve every later search with the same shells and items.
+    shellTexts();
+    if (used.items && !itemTextsReady() && used.items->shellTexts == m_derived->shellTexts
+        && used.items->fullItems.isSharedWith(m_contents->fullItems))
         m_textCache->items = used.items;
-    const FilterInputs in = next.filterInputs(false);
+    const FilterInputs in = filterInputs(false);
     if (!in.sameFilterAs(used))
-        return std::nullopt;
-    next.rememberSearch(in, *job.m_picks);
-    const QList<VaultItemShell> &list = next.listOf(in, *job.m_picks, job.m_list);
+        return false;
+    rememberSearch(in, *job.m_picks);
+    const QList<VaultItemShell> &list = listOf(in, *job.m_picks, job.m_list);
     if (job.m_groups && job.m_groups->shells.isSharedWith(list))
         m_textCache->filteredGroups = job.m_groups;
-    return next;
+    return true;
 }
 
-std::optional<std::vector<qsizetype>> VaultStateLoaded::pickFilteredShells(const FilterInputs &in,
-                                                                           const std::atomic<bool> *cancelled)
+std::optional<std::vector<qsizetype>> VaultSearch::pickFilteredShells(const FilterInputs &in,
+                                                                      const std::atomic<bool> *cancelled)
 {
     // Walking the shells in name order gives the sorted list without sorting per keystroke.
     const ShellTexts &texts = *in.shells;

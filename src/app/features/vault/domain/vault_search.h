@@ -1,0 +1,145 @@
+#pragma once
+
+#include "features/profiles/domain/vault_profile.h"
+#include "features/vault/domain/folder_groups.h"
+#include "features/vault/domain/vault_contents.h"
+#include "features/vault/domain/vault_filter.h"
+#include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_shell_counts.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The search over one vault state's contents with its filter: the filtered list and the views
+// that depend on the shells alone (active and trashed items, counts, tags), worked out when
+// first read. The lower-cased texts a search compares against are kept in caches shared by the
+// searches of the states made from one another: a keystroke only changes the query, so its
+// search reuses them as they are. Filled in without locks: the states of one vault are read on
+// the UI thread; the work meant for a worker (PreparedItems, SearchJob) reads frozen inputs.
+class VaultSearch
+{
+    // What a search compares against (vault_search_texts.h).
+    struct ShellTexts;
+    struct ItemText;
+    struct ItemTexts;
+    struct FilterInputs;
+    struct TextCache;
+
+public:
+    // A search over these contents with this filter; with `from`, it shares that search's caches.
+    VaultSearch(std::shared_ptr<const VaultContents> contents, VaultFilter filter, ActiveVaultProfile profile,
+                const VaultSearch *from);
+
+    // Decrypted items made ready away from the UI thread: prepare (UI thread) freezes what
+    // adding them reads, run goes on any thread and makes the next map of items with the items'
+    // search texts, and the state swaps them in (withPreparedItems, UI thread), or takes none
+    // when the shells or the decrypted items changed meanwhile.
+    class PreparedItems
+    {
+    public:
+        void run();
+
+    private:
+        friend class VaultSearch;
+        QList<std::shared_ptr<const VaultItem>> m_items;
+        QList<VaultItemShell> m_shells;
+        VaultItemMap m_base;
+        // The search texts of every shell when they were current for m_base, else none.
+        std::shared_ptr<const ItemTexts> m_baseTexts;
+        // The shells' texts the next items' texts are laid out by, when they are made.
+        std::shared_ptr<ShellTexts> m_shellTexts;
+        std::optional<QStringList> m_baseOrder;
+        QList<std::shared_ptr<const ItemText>> m_known; // per item: its texts made earlier, or none
+        bool m_done = false;
+        VaultItemMap m_map;
+        QList<std::shared_ptr<const ItemText>> m_texts; // per item
+        QStringList m_added;                            // ids m_base did not hold, in order
+        std::shared_ptr<const ItemTexts> m_itemTexts;   // of m_map, when m_shellTexts was given
+        std::optional<QStringList> m_order;
+        // The texts by item id as they were, and with the items' texts in: the UI thread takes
+        // the whole table instead of adding to it item by item.
+        QHash<QString, std::shared_ptr<const ItemText>> m_baseTextById;
+        mutable QHash<QString, std::shared_ptr<const ItemText>> m_textById;
+    };
+    PreparedItems prepare(QList<std::shared_ptr<const VaultItem>> items) const;
+    // The decrypted items the prepared ones make, when they were made for this search's contents.
+    std::optional<VaultItemMap> preparedMap(const PreparedItems &prepared) const;
+    // Hands what the prepared items carry to `next`, the search over the contents they make.
+    void handOver(const PreparedItems &prepared, const VaultSearch &next) const;
+    // True when the decrypted items' search texts are made for these contents: a search then
+    // only compares.
+    bool itemTextsReady() const;
+
+    // A search worked out away from the UI thread: job (UI thread) freezes what the filter reads,
+    // run goes on any thread and gives up once `cancelled` is set, and takeResult (UI thread,
+    // on the search with the job's query) takes the list found, unless the vault changed
+    // meanwhile, so that the list would not be that search's.
+    class SearchJob
+    {
+    public:
+        void run(const std::atomic<bool> &cancelled);
+        const QString &query() const { return m_query; }
+
+    private:
+        friend class VaultSearch;
+        QString m_query;
+        std::shared_ptr<const FilterInputs> m_inputs;
+        std::shared_ptr<const FilterInputs> m_used; // the inputs with every text put together
+        std::optional<std::vector<qsizetype>> m_picks;
+        QList<VaultItemShell> m_list;
+        std::shared_ptr<const FolderGroups> m_groups; // of m_list
+    };
+    SearchJob job(const QString &query) const;
+    bool takeResult(const SearchJob &job) const;
+
+    const QList<VaultItemShell> &activeShells() const;
+    const QList<VaultItemShell> &trashedShells() const;
+    const QList<VaultItemShell> &filteredShells() const;
+    // The folder groups of filteredShells when a search on a worker worked them out, else null.
+    std::shared_ptr<const FolderGroups> filteredFolderGroups() const;
+    const QStringList &allTags() const;
+    // Shared by every search over the same shell list.
+    std::shared_ptr<const VaultShellCounts> shellCounts() const;
+    const QStringList &fullItemOrder() const;
+    // True when a shell of this id has this revision.
+    bool listsRevision(const QString &id, const QDateTime &revisionDate) const;
+    // Works out the views a screen reads first (the filtered list, the counts, the tags).
+    void prepareViews() const;
+
+private:
+    // What this search worked out so far.
+    struct Derived;
+
+    QList<VaultItemShell> computeFilteredShells() const;
+    // Without itemsHere, decrypted items' texts not put together yet are left to the pass.
+    FilterInputs filterInputs(bool itemsHere = true) const;
+    // Indexes into the shells, in list order; none once cancelled.
+    static std::optional<std::vector<qsizetype>> pickFilteredShells(const FilterInputs &in,
+                                                                    const std::atomic<bool> *cancelled);
+    void rememberSearch(const FilterInputs &in, const std::vector<qsizetype> &picks) const;
+    const QList<VaultItemShell> &listOf(const FilterInputs &in, std::vector<qsizetype> picks,
+                                        std::optional<QList<VaultItemShell>> made = std::nullopt) const;
+    const ShellTexts &shellTexts() const;
+    const ItemTexts &itemTexts() const;
+    std::shared_ptr<const ItemText> itemText(const VaultItem &item) const;
+    static bool isTextOf(const ItemText &text, const VaultItem &item);
+    static std::shared_ptr<const ItemText> makeItemText(const VaultItem &item);
+    // The texts of the decrypted items among the shells: those in `known` when still the
+    // item's, the others made anew. Reads only what it is given.
+    static std::shared_ptr<const ItemTexts> assembleItemTexts(
+        const std::shared_ptr<ShellTexts> &shells, const VaultItemMap &fullItems,
+        const QHash<QString, std::shared_ptr<const ItemText>> &known);
+
+    std::shared_ptr<const VaultContents> m_contents;
+    VaultFilter m_filter;
+    ActiveVaultProfile m_activeProfile;
+    std::shared_ptr<Derived> m_derived;
+    std::shared_ptr<TextCache> m_textCache;
+};

@@ -1,0 +1,213 @@
+#include "features/vault/domain/vault_browsing.h"
+
+#include "features/vault/data/vault_repository_provider.h"
+#include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
+#include "standalone_test_env.h"
+#include "support/fake_vault_repository.h"
+#include "support/seeded_vault_notifier.h"
+#include "test_main/olvarin_test.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// The same three items in either vault: a login and a note in the folder "Work", a card in
+// none. The server vault also has a collection, a tag and an item in its trash.
+QList<VaultItem> browsedItems()
+{
+    VaultItem alpha = standaloneTestItem(QStringLiteral("Alpha"), CipherType::Login, QStringLiteral("f1"));
+    alpha.id = QStringLiteral("a1");
+    alpha.collectionIds = {QStringLiteral("c1")};
+    VaultItem bravo = standaloneTestItem(QStringLiteral("Bravo"), CipherType::Card);
+    bravo.id = QStringLiteral("b2");
+    bravo.tags = {QStringLiteral("t")};
+    VaultItem charlie = standaloneTestItem(QStringLiteral("Charlie"), CipherType::SecureNote, QStringLiteral("f1"));
+    charlie.id = QStringLiteral("c3");
+    return {alpha, bravo, charlie};
+}
+
+const VaultFolder kWork{QStringLiteral("f1"), QStringLiteral("Work")};
+
+VaultStateLoaded serverBrowsedState()
+{
+    QList<VaultItemShell> shells;
+    for (const VaultItem &item : browsedItems())
+        shells.append(VaultItemShell::fromItem(item));
+    VaultItemShell trashed = VaultItemShell::fromItem(standaloneTestItem(QStringLiteral("Delta")));
+    trashed.id = QStringLiteral("d4");
+    trashed.deletedDate = QDateTime::currentDateTime();
+    shells.append(trashed);
+    return VaultStateLoaded(shells, {kWork}, {}, false, 0, nullptr).withFullItems(browsedItems());
+}
+
+// One page call per word: "type:card", "folder:f1" ("folder:" for no folder), "search:al",
+// "collection:c1", "tag:t", "trash:1", "select:a1", "tick:a1", "untick-all", "tick-visible".
+void callPage(VaultBrowsing &browsing, const QString &call)
+{
+    const QString verb = call.section(u':', 0, 0);
+    const QString arg = call.section(u':', 1);
+    if (verb == "type")
+        browsing.setTypeFilter(arg == "card" ? CipherType::Card : CipherType::Login);
+    else if (verb == "folder")
+        browsing.setFolderFilter(arg);
+    else if (verb == "search")
+        browsing.setSearchQuery(arg);
+    else if (verb == "collection")
+        browsing.setCollectionFilter(arg);
+    else if (verb == "tag")
+        browsing.setTagFilter({arg});
+    else if (verb == "trash")
+        browsing.setShowTrash(arg == "1");
+    else if (verb == "select")
+        browsing.selectItem(arg.isEmpty() ? std::nullopt : std::optional(arg));
+    else if (verb == "tick")
+        browsing.toggleBulkSelection(arg);
+    else if (verb == "untick-all")
+        browsing.clearBulkSelection();
+    else if (verb == "tick-visible")
+        browsing.selectAllVisible();
+    else
+        qFatal("unknown page call %s", qPrintable(call));
+}
+
+// The filter as the table writes it: only what is set, in a fixed order.
+QString describedFilter(const VaultFilter &f)
+{
+    QStringList parts;
+    if (!f.searchQuery.isEmpty())
+        parts << QStringLiteral("search:") + f.searchQuery;
+    if (f.typeFilter)
+        parts << QStringLiteral("type:%1").arg(int(*f.typeFilter));
+    if (f.selectedFolderId)
+        parts << QStringLiteral("folder:") + *f.selectedFolderId;
+    if (f.selectedCollectionId)
+        parts << QStringLiteral("collection:") + *f.selectedCollectionId;
+    if (!f.selectedTags.isEmpty())
+        parts << QStringLiteral("tags:") + QStringList(f.selectedTags.cbegin(), f.selectedTags.cend()).join(u',');
+    if (f.showTrash)
+        parts << QStringLiteral("trash");
+    return parts.join(u' ');
+}
+
+QStringList sortedIds(const QList<VaultItemShell> &shells)
+{
+    QStringList ids;
+    for (const VaultItemShell &s : shells)
+        ids << s.id;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+class TestVaultBrowsing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The page's calls, one after the other, and what the view of either vault shows then. The
+    // local vault has no trash, collections, tags or items ticked together: it ignores them.
+    void pageCallsGiveTheView_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("ticked");
+
+        const QString card = QStringLiteral("type:%1").arg(int(CipherType::Card));
+        const QString login = QStringLiteral("type:%1").arg(int(CipherType::Login));
+        const QStringList all{"a1", "b2", "c3"};
+        for (const bool local : {false, true}) {
+            const auto row = [local](const char *name) -> QTestData & {
+                return QTest::addRow("%s %s", local ? "local" : "server", name) << local;
+            };
+            row("a type") << QStringList{"type:card"} << card << QStringList{"b2"} << QString() << QStringList{};
+            row("a folder drops the type") << QStringList{"type:card", "folder:f1"} << QStringLiteral("folder:f1")
+                                           << QStringList{"a1", "c3"} << QString() << QStringList{};
+            row("a type drops the folder")
+                << QStringList{"folder:f1", "type:login"} << login << QStringList{"a1"} << QString() << QStringList{};
+            row("no folder") << QStringList{"folder:"} << QStringLiteral("folder:") << QStringList{"b2"} << QString()
+                             << QStringList{};
+            row("a search") << QStringList{"search:CHAR"} << QStringLiteral("search:CHAR") << QStringList{"c3"}
+                            << QString() << QStringList{};
+            row("a search finds a folder name") << QStringList{"search:work"} << QStringLiteral("search:work")
+                                                << QStringList{"a1", "c3"} << QString() << QStringList{};
+            row("a selection") << QStringList{"select:c3"} << QString() << all << QStringLiteral("c3") << QStringList{};
+            row("a choice drops the selection") << QStringList{"select:c3", "folder:f1"} << QStringLiteral("folder:f1")
+                                                << QStringList{"a1", "c3"} << QString() << QStringList{};
+            row("a search drops the selection")
+                << QStringList{"select:a1", "search:bra"} << QStringLiteral("search:bra") << QStringList{"b2"}
+                << QString() << QStringList{};
+            row("the selection ends") << QStringList{"select:a1", "select:"} << QString() << all << QString()
+                                      << QStringList{};
+            row("a collection") << QStringList{"type:card", "collection:c1"}
+                                << (local ? card : QStringLiteral("collection:c1"))
+                                << (local ? QStringList{"b2"} : QStringList{"a1"}) << QString() << QStringList{};
+            row("a tag") << QStringList{"folder:", "tag:t"} << QString(local ? "folder:" : "folder: tags:t")
+                         << QStringList{"b2"} << QString() << QStringList{};
+            row("the trash drops every choice")
+                << QStringList{"search:a", "type:card", "tag:t", "select:b2", "trash:1"}
+                << (local ? "search:a " + card : QStringLiteral("trash"))
+                << (local ? QStringList{"b2"} : QStringList{"d4"}) << QString(local ? "b2" : "") << QStringList{};
+            row("items ticked together") << QStringList{"tick:a1", "tick:c3", "tick:b2", "tick:a1"} << QString() << all
+                                         << QString() << (local ? QStringList{} : QStringList{"c3", "b2"});
+            row("every item listed ticked")
+                << QStringList{"folder:f1", "tick:b2", "tick-visible"} << QStringLiteral("folder:f1")
+                << QStringList{"a1", "c3"} << QString() << (local ? QStringList{} : QStringList{"a1", "c3"});
+            row("no item ticked any more")
+                << QStringList{"tick:a1", "untick-all"} << QString() << all << QString() << QStringList{};
+        }
+    }
+    void pageCallsGiveTheView()
+    {
+        QFETCH(bool, local);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, ticked);
+
+        StandaloneTestEnv env(
+            local ? std::vector<Override>{}
+                  : std::vector<Override>{
+                      vaultRepositoryProvider.overrideWithValue(std::make_shared<FakeVaultRepository>()),
+                      seededVaultNotifier(serverBrowsedState()),
+                      vaultStoreProvider.overrideWith(makeServerVaultStore),
+                  });
+        if (local) {
+            awaitTask(env.auth().createVault(kLocalVaultPassword));
+            awaitTask(env.db->upsertFolder(kWork, env.crypto()));
+            for (const VaultItem &item : browsedItems())
+                awaitTask(env.db->upsertItem(item, env.crypto()));
+            env.vault().lock();
+            awaitTask(env.auth().login(kLocalVaultPassword));
+            env.chooseLocalMode();
+        }
+        VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
+        QVERIFY(browsing.view().isLoaded());
+        QCOMPARE(sortedIds(browsing.view().filteredShells), (QStringList{"a1", "b2", "c3"}));
+
+        for (const QString &call : calls)
+            callPage(browsing, call);
+
+        const VaultPageView view = browsing.view();
+        QCOMPARE(describedFilter(view.filter), filter);
+        QCOMPARE(sortedIds(view.filteredShells), listed);
+        QCOMPARE(view.selection.selectedItemId.value_or(QString()), selected);
+        QCOMPARE(view.selection.bulkSelectedIds, ticked);
+        if (!selected.isEmpty())
+            QCOMPARE(view.selectedItemFolderId(), browsedItems()
+                                                      .at(selected == "a1"   ? 0
+                                                          : selected == "b2" ? 1
+                                                                             : 2)
+                                                      .folderId);
+    }
+};
+
+OLVARIN_TEST(TestVaultBrowsing)
+#include "tst_vault_browsing.moc"
