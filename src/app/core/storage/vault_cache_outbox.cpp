@@ -256,11 +256,13 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
 {
     QCoro::Task<void> queued = m_workers.run(
         [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, owner = m_owner] {
+            // A closed cache says so before the key is asked for: after a wipe there is none.
+            sqlite3 *outbox = openedOutbox();
             const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson));
             const std::optional<QString> sent = sentJson.isEmpty() ? std::nullopt
                                                                    : std::optional(DbCryptoService::encryptWith(
                                                                        key, QString::fromUtf8(sentJson)));
-            upsertRow(openedOutbox(), owner, cipherId, action, blob, sent, cacheLocalNow());
+            upsertRow(outbox, owner, cipherId, action, blob, sent, cacheLocalNow());
             // After the outbox's commit: a mark never names a change the outbox did not take.
             markUnsent(owner, cipherId);
         });
