@@ -7,7 +7,7 @@ VaultWriteSession::Change itemFateChange(const QStringList &ids, ItemFate fate, 
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QDateTime> deleted = fate == ItemFate::Trashed ? std::optional(now) : std::nullopt;
     return [ids, fate, deleted, clearBulk](const VaultStateLoaded &state) {
-        VaultStateLoaded::Changes more{.selectedItemId = [] { return std::optional<QString>(); }};
+        VaultStateLoaded::Changes more{.selectedItemId = &VaultStateLoaded::noId};
         if (clearBulk)
             more.bulkSelectedIds = QStringList();
         return state.withItemsChanged(

@@ -6,15 +6,6 @@
 
 #include <QPointer>
 
-namespace {
-
-auto noSelection()
-{
-    return [] { return std::optional<QString>(); };
-}
-
-} // namespace
-
 BrowsableVault::Features VaultNotifier::browsingFeatures() const
 {
     return {.trash = true, .collections = true, .tags = true, .bulkSelection = true};
@@ -86,7 +77,7 @@ void VaultNotifier::applyFilter(const VaultFilter &filter)
     if (!state || filter.showTrash != state->filter().showTrash || filter.searchQuery != state->filter().searchQuery)
         cancelSearch();
     if (state)
-        setState(state->copyWith({.filter = filter, .selectedItemId = noSelection()}));
+        setState(state->copyWith({.filter = filter, .selectedItemId = &VaultStateLoaded::noId}));
 }
 
 void VaultNotifier::setSearchQuery(const QString &text)
@@ -97,11 +88,11 @@ void VaultNotifier::setSearchQuery(const QString &text)
     if (!state)
         return;
     if (state->filter().searchQuery == text) {
-        setState(state->copyWith({.selectedItemId = noSelection()}));
+        setState(state->copyWith({.selectedItemId = &VaultStateLoaded::noId}));
         return;
     }
     if (state->shells().size() < kSearchOnWorkerFrom) {
-        setState(state->copyWith({.searchQuery = text, .selectedItemId = noSelection()}));
+        setState(state->copyWith({.searchQuery = text, .selectedItemId = &VaultStateLoaded::noId}));
         return;
     }
     m_searchCancelled = std::make_shared<std::atomic<bool>>(false);
@@ -137,7 +128,7 @@ QCoro::Task<> VaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::a
             co_return;
         if (const std::optional<VaultStateLoaded> next = now->withSearchResult(*job)) {
             m_searchCancelled.reset();
-            setState(next->copyWith({.selectedItemId = noSelection()}));
+            setState(next->copyWith({.selectedItemId = &VaultStateLoaded::noId}));
             co_return;
         }
     }
@@ -145,6 +136,6 @@ QCoro::Task<> VaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::a
     // list is then worked out here, with the state, once.
     m_searchCancelled.reset();
     update(generation, [&](const VaultStateLoaded &state) {
-        return state.copyWith({.searchQuery = text, .selectedItemId = noSelection()});
+        return state.copyWith({.searchQuery = text, .selectedItemId = &VaultStateLoaded::noId});
     });
 }

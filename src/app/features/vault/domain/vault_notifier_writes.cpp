@@ -3,15 +3,6 @@
 #include "features/vault/data/vault_repository.h"
 #include "features/vault/domain/item_fate_change.h"
 
-namespace {
-
-auto noSelection()
-{
-    return [] { return std::optional<QString>(); };
-}
-
-} // namespace
-
 QCoro::Task<> VaultNotifier::bulkSoftDelete()
 {
     const auto state = loaded();
@@ -62,7 +53,7 @@ QCoro::Task<> VaultNotifier::deleteFolder(QString id)
         folders.removeIf([&](const VaultFolder &f) { return f.id == id; });
         VaultStateLoaded::Changes changes{.folders = folders};
         if (now.filter().selectedFolderId == id)
-            changes.selectedFolderId = noSelection();
+            changes.selectedFolderId = &VaultStateLoaded::noId;
         return now.copyWith(changes);
     });
 }
@@ -78,7 +69,7 @@ QCoro::Task<> VaultNotifier::deleteCollection(QString organizationId, QString co
         collections.removeIf([&](const VaultCollection &c) { return c.id == collectionId; });
         VaultStateLoaded::Changes changes{.collections = collections};
         if (now.filter().selectedCollectionId == collectionId)
-            changes.selectedCollectionId = noSelection();
+            changes.selectedCollectionId = &VaultStateLoaded::noId;
         return now.copyWith(changes);
     });
 }

@@ -38,6 +38,8 @@ public:
 
     template<typename T>
     using Producer = std::function<std::optional<T>()>;
+    // The producer that clears a nullable id (a selection, a folder or collection filter).
+    static std::optional<QString> noId() { return std::nullopt; }
 
     // A field left out keeps its value. The nullable fields take a producer so that none can be
     // set. isOffline cannot change.
