@@ -10,16 +10,23 @@ set(OLVARIN_PCH_CORE <QByteArray> <QHash> <QList> <QObject> <QPointer> <QString>
 set(OLVARIN_PCH_WIDGETS <QWidget> <QLabel> <QHBoxLayout> <QVBoxLayout> <QPushButton> <QLineEdit>
     <QToolButton> <QPainter>)
 
-function(olvarin_library_settings target)
-    if(OLVARIN_PCH)
-        target_precompile_headers(${target} PRIVATE ${ARGN})
-    endif()
+# A build made once compiles a target's sources in batches of `size`: most of a file's compile
+# goes to the headers and templates the files share. Names local to a file must then differ
+# between the files of one target.
+function(olvarin_batch_sources target size)
     if(OLVARIN_ONE_OFF_BUILD)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
         # A batch includes the sources as if they were headers: GCC then warns of every
         # anonymous-namespace type used by a template, which is the files' normal way.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
+endfunction()
+
+function(olvarin_library_settings target)
+    if(OLVARIN_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+    endif()
+    olvarin_batch_sources(${target} 16)
 endfunction()
 
 # olvarin_add_library(<target> <source>...): one shared library of the application, installed

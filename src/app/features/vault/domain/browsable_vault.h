@@ -9,7 +9,7 @@
 #include <optional>
 
 // What a vault offers the page's browsing: its state as the page sees it, and its filter and
-// selection changed. Every change leaves nothing happen unless the vault is loaded.
+// selection changed. A change does nothing unless the vault is loaded.
 class BrowsableVault
 {
 public:
