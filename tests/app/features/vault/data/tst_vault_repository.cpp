@@ -8,8 +8,10 @@
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/fake_vault_server.h"
+#include "support/held_keychain.h"
 #include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
+#include "support/offline_services.h"
 #include "support/vault_repository_env.h"
 
 #include <QFile>
@@ -571,6 +573,32 @@ private Q_SLOTS:
         QCOMPARE(m_env.server->count("GET", "/api/sync"), 1);
         QCOMPARE(await(m_env.storage->getAccessToken()), std::nullopt);
         QCOMPARE(await(m_env.storage->getRefreshToken()), std::nullopt);
+    }
+
+    // The user signs out while the keychain writes the tokens a refresh brought: the sign-out's
+    // removal may land first, and the tokens written after it must not sign the user back in.
+    void signOutDuringTheRefreshsWriteLeavesNoTokens()
+    {
+        auto preferences = std::make_shared<PreferencesStore>(m_home.filePath(QStringLiteral("held/prefs.ini")));
+        pointOutsideServicesAtClosedPort(*preferences);
+        auto keychain = std::make_shared<HeldKeychain>();
+        SecureStorageService storage(preferences, keychain);
+        await(storage.saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
+        ServerVaultRepository repository([this] { return m_config; }, storage, *m_env.crypto, *m_env.cache,
+                                         *m_env.workers, *m_env.workers);
+        m_env.server->setValidAccessTokens({});
+
+        keychain->hold();
+        QCoro::Task<SyncResult> syncing = repository.sync();
+        QTRY_COMPARE_WITH_TIMEOUT(keychain->waitingWrites(), 2, 600000);
+        QCoro::Task<> signingOut = storage.deleteTokens();
+        keychain->release();
+        QCOMPARE(httpStatusOf(std::move(syncing)), 401);
+        await(std::move(signingOut));
+
+        QCOMPARE(m_env.server->count("POST", "/identity/connect/token"), 1);
+        QCOMPARE(await(storage.getAccessToken()), std::nullopt);
+        QCOMPARE(await(storage.getRefreshToken()), std::nullopt);
     }
 
     void queueStopsWhenTheServerGoes()

@@ -1131,6 +1131,43 @@ private Q_SLOTS:
         }
     }
 
+    // An empty 2xx is the API's answer to a removal, also when a proxy on the way labels it as a
+    // page: the change is done, and the offline copy shows it.
+    void aRemovalAnsweredEmptyUnderAnyTypeIsDone_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("contentType");
+        const QList<std::tuple<const char *, QString, QByteArray, QString>> removals = {
+            {"trash", QStringLiteral("softDelete"), "PUT", "/api/ciphers/" + kActiveItem + "/delete"},
+            {"restore", QStringLiteral("restore"), "PUT", "/api/ciphers/" + kTrashedItem + "/restore"},
+            {"delete", QStringLiteral("permanentDelete"), "DELETE", "/api/ciphers/" + kActiveItem},
+            {"bulk trash", QStringLiteral("bulkSoftDelete"), "PUT", QStringLiteral("/api/ciphers/delete")},
+            {"folder delete", QStringLiteral("deleteFolder"), "DELETE", "/api/folders/" + kFolder},
+        };
+        for (const auto &[name, op, method, path] : removals) {
+            for (const QByteArray &type : {QByteArray("text/html"), QByteArray("text/html; charset=utf-8")})
+                QTest::addRow("%s, %s", name, type.constData()) << op << method << path << type;
+        }
+    }
+    void aRemovalAnsweredEmptyUnderAnyTypeIsDone()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, contentType);
+        const SyncResult before = await(m_repo->sync());
+        TestHttpResponse empty = TestHttpResponse::empty(200);
+        empty.headers.append({"Content-Type", contentType});
+        m_env.server->addRoute(method, path, [empty](const TestHttpRequest &) { return empty; });
+
+        QCOMPARE(writeFailureOf(run(op)), QStringLiteral("(no failure)"));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        const SyncResult after = offlineStart();
+        QVERIFY(after.shells != before.shells || after.folders != before.folders);
+    }
+
     // A queued update answered by something else stays queued; the server's own answer delivers it.
     void aQueuedUpdateAnsweredByAPageStaysQueued()
     {
