@@ -67,6 +67,11 @@ public:
     };
     VaultStateLoaded copyWith(const Changes &changes) const;
 
+    // The same contents browsed as the page left them in another state (a sync's new state takes
+    // the shown one's): the filter and the selection, less the folder, collection and items this
+    // state no longer holds. The state itself when nothing differs.
+    VaultStateLoaded browsedAs(const VaultFilter &filter, const VaultSelection &selection) const;
+
     // The same state with one decrypted item added (or replaced under its id).
     VaultStateLoaded withFullItem(const VaultItem &item) const;
     // The same with several, in order; the search texts of the new items are made at once, so
