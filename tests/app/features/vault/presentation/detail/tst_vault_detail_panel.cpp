@@ -1,6 +1,7 @@
 #include "app/features/reprompt/reprompt_test_env.h"
 #include "app/features/vault/presentation/fake_vault_page_backend.h"
 
+#include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
@@ -426,35 +427,43 @@ private Q_SLOTS:
 
     void trashMessages_data()
     {
-        QTest::addColumn<bool>("trashed");
+        QTest::addColumn<QString>("action"); // the header button, in a trashed item's header but for moveToTrash
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("message");
-        QTest::newRow("move to trash") << false << false << QStringLiteral("Moved to Trash");
-        QTest::newRow("restore") << true << false << QStringLiteral("Item restored");
-        QTest::newRow("move to trash fails") << false << true << QString();
-        QTest::newRow("restore fails") << true << true << QString();
+        QTest::newRow("move to trash") << QStringLiteral("moveToTrash") << false << QStringLiteral("Moved to Trash");
+        QTest::newRow("restore") << QStringLiteral("restore") << false << QStringLiteral("Item restored");
+        // The item stays where it was, and the person reads why in their language.
+        const QString failure = failureTextOfCode(*lookupAppLocalizations(QStringLiteral("en")),
+                                                  FakeVaultStore::kFailingCode);
+        QTest::newRow("move to trash fails") << QStringLiteral("moveToTrash") << true << failure;
+        QTest::newRow("restore fails") << QStringLiteral("restore") << true << failure;
+        QTest::newRow("delete forever fails") << QStringLiteral("deleteForever") << true << failure;
     }
     void trashMessages()
     {
-        QFETCH(bool, trashed);
+        QFETCH(QString, action);
         QFETCH(bool, fails);
         QFETCH(QString, message);
         VaultItem item = login(QStringLiteral("1"));
-        if (trashed)
+        if (action != QLatin1String("moveToTrash"))
             item.deletedDate = QDateTime::currentDateTimeUtc();
         if (fails)
             store->failingId = item.id;
         show(item);
-        headerButton(trashed ? "restore" : "moveToTrash")->click();
-        QTRY_COMPARE(trashed ? store->restored : store->trashed, QStringList{"1"});
-        QTest::qWait(20);
-        SnackBar *snack = env->root->window()->findChild<SnackBar *>();
-        if (message.isEmpty()) {
-            QVERIFY(!snack || !snack->isVisible());
-        } else {
-            QVERIFY(snack);
-            QCOMPARE(snack->text(), message);
+        headerButton(action.toLatin1().constData())->click();
+        if (action == QLatin1String("deleteForever")) {
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY(dialog = panel->findChild<QDialog *>());
+            dialog->findChild<QPushButton *>("confirm")->click();
         }
+        const QStringList &asked = action == QLatin1String("moveToTrash") ? store->trashed
+                                   : action == QLatin1String("restore")   ? store->restored
+                                                                          : store->deletedForever;
+        QTRY_COMPARE(asked, QStringList{"1"});
+        SnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = env->root->window()->findChild<SnackBar *>()) && snack->isVisible());
+        QCOMPARE(snack->text(), message);
+        QCOMPARE(snack->isError(), fails);
     }
 
     void expiry_data()
