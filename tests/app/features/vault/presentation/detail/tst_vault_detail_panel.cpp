@@ -9,6 +9,7 @@
 #include "features/vault/presentation/detail/attachment_section.h"
 #include "features/vault/presentation/details_text_rows.h"
 #include "features/vault/presentation/detail/detail_header.h"
+#include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "support/fake_vault_store.h"
@@ -466,6 +467,64 @@ private Q_SLOTS:
         QCOMPARE(snack->isError(), fails);
     }
 
+    // A card's expiry as the language writes a month and year, whether the item holds "7" or
+    // "07", "2030" or "30"; what reads as no month and year shows as stored.
+    void cardExpiry_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en") << "en"
+                            << "7"
+                            << "2030"
+                            << "07/2030";
+        QTest::newRow("de") << "de"
+                            << "7"
+                            << "2030"
+                            << "07.2030";
+        QTest::newRow("fr") << "fr"
+                            << "7"
+                            << "2030"
+                            << "07/2030";
+        QTest::newRow("es") << "es"
+                            << "7"
+                            << "2030"
+                            << "7/2030";
+        QTest::newRow("it") << "it"
+                            << "12"
+                            << "2030"
+                            << "12/2030";
+        QTest::newRow("pt") << "pt"
+                            << "7"
+                            << "2030"
+                            << "07/2030";
+        QTest::newRow("two-digit year") << "de"
+                                        << "07"
+                                        << "30"
+                                        << "07.2030";
+        QTest::newRow("no such month") << "en"
+                                       << "13"
+                                       << "2030"
+                                       << "13 / 2030";
+        QTest::newRow("only a year") << "en"
+                                     << ""
+                                     << "2030"
+                                     << "2030";
+    }
+    void cardExpiry()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, month);
+        QFETCH(QString, year);
+        const auto l = lookupAppLocalizations(language);
+        const auto stored = [](const QString &v) { return v.isEmpty() ? std::nullopt : std::optional(v); };
+        CardDetails card;
+        card.expMonth = stored(month);
+        card.expYear = stored(year);
+        QTEST(cardExpiryText(*l, card), "shown");
+    }
+
     void expiry_data()
     {
         QTest::addColumn<qint64>("offsetSeconds");
@@ -603,7 +662,7 @@ private Q_SLOTS:
         item.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
                                 QStringLiteral("07"),        std::nullopt,           QStringLiteral("123")};
         show(item);
-        QCOMPARE(value(QStringLiteral("expiry")), QStringLiteral("07 / "));
+        QCOMPARE(value(QStringLiteral("expiry")), QStringLiteral("07"));
         QCOMPARE(value(QStringLiteral("cardNumber")), kMask12);
         QCOMPARE(value(QStringLiteral("cvv")), kMask12);
         QCOMPARE(value(QStringLiteral("brand")), QStringLiteral("Visa"));
