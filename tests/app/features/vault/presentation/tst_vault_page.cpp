@@ -764,13 +764,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("waiting");
         QTest::addColumn<int>("refused");
         QTest::addColumn<QString>("warning");
-        const QString note = QStringLiteral(
-            "They stay on this device and show again only when you sign in to this account.");
-        QTest::newRow("one waiting") << 1 << 0 << "1 change has not reached the server yet.\n\n" + note;
-        QTest::newRow("refused") << 0 << 3 << "3 changes were refused by the server.\n\n" + note;
+        // The last paragraph counts every change left behind, the refused ones with the waiting ones.
+        const auto note = [](int count) {
+            return count == 1 ? QStringLiteral("This change stays on this device and shows again only when you sign in "
+                                               "to this account.")
+                              : QStringLiteral("These %1 changes stay on this device and show again only when you "
+                                               "sign in to this account.")
+                                    .arg(count);
+        };
+        // One change left behind is spoken of as one.
+        QTest::newRow("one waiting") << 1 << 0 << "1 change has not reached the server yet.\n\n" + note(1);
+        QTest::newRow("refused") << 0 << 3 << "3 changes were refused by the server.\n\n" + note(3);
         QTest::newRow("both") << 2 << 1
                               << "2 changes have not reached the server yet.\n\n1 change was refused by the server.\n\n"
-                                     + note;
+                                     + note(3);
     }
     void logoutWarnsOfUnsentChanges()
     {
