@@ -191,13 +191,15 @@ private Q_SLOTS:
         QCOMPARE(page->selectedProvider(), TwoFactorProvider::Authenticator);
         QCOMPARE(page->findChildren<QPushButton *>(QStringLiteral("providerChip")).size(), 2);
 
-        // Wrong code: the page stays, with the code field emptied and the page's own message.
+        // Wrong code: the page stays, with the code field emptied and the page's own message under it.
         auto *code = child<QLineEdit>(page, "codeField");
         QTest::keyClicks(code, QStringLiteral("12ab3456789"));
         QCOMPARE(code->text(), QString("123456"));
         code->setText(QStringLiteral("000000"));
         child<QPushButton>(page, "verifyButton")->click();
-        QTRY_COMPARE(snackText(&root), QString("Invalid code. Please try again."));
+        auto *error = child<QLabel>(page, "codeError");
+        QTRY_VERIFY(error->isVisibleTo(page));
+        QCOMPARE(error->text(), QString("Invalid code. Please try again."));
         QCOMPARE(root.screen(), page);
         QVERIFY(code->text().isEmpty());
         QVERIFY(code->isEnabled());
@@ -241,12 +243,19 @@ private Q_SLOTS:
 
         child<QLineEdit>(page, "codeField")->setText(QStringLiteral("111111"));
         child<QPushButton>(page, "verifyButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(snackText(&root), QString("Invalid code. Please try again."), 10000);
+        // Why the field was emptied stays under it, not in a message that goes away by itself.
+        auto *error = child<QLabel>(page, "codeError");
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisibleTo(page), 10000);
+        QCOMPARE(error->text(), QString("Invalid code. Please try again."));
+        QVERIFY(snackText(&root).isEmpty());
         QCOMPARE(root.screen(), page);
-        QVERIFY(child<QLineEdit>(page, "codeField")->text().isEmpty());
+        auto *code = child<QLineEdit>(page, "codeField");
+        QVERIFY(code->text().isEmpty());
+        QCOMPARE(code->accessibleDescription(), error->text());
 
-        // The pending second step is still there: the right code on the same page signs in.
-        child<QLineEdit>(page, "codeField")->setText(QStringLiteral("424242"));
+        // The pending second step is still there: the right code, typed on the same page, signs in.
+        QTest::keyClicks(code, QStringLiteral("424242"));
+        QVERIFY(!error->isVisibleTo(page));
         child<QPushButton>(page, "verifyButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLabel *>(root.screen()), 10000);
         QCOMPARE(awaitTask(f.container->future(authNotifierProvider)), AuthState(AuthStateAuthenticated{}));
