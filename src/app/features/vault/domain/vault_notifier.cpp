@@ -168,6 +168,7 @@ QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, in
         VaultStateLoaded state = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
                                                   pendingWrites, profile)
                                      .withSyncNotices(result.notices)
+                                     .withOfflineReason(result.offlineReason)
                                      .browsedAs(browsed.filter, browsed.selection);
         state.prepareViews();
         return state;

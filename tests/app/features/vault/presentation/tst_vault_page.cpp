@@ -1,5 +1,7 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "core/coded_failures.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_management_page.h"
 #include "features/profiles/presentation/profile_switcher.h"
@@ -454,6 +456,24 @@ private Q_SLOTS:
         f->backend->v.pendingWriteCount = 1;
         f->backend->load({});
         QVERIFY(panel->findChild<QWidget *>("offlineBanner")->isVisible());
+        // Why is not known: the banner's sentence alone, with a retry.
+        auto *reason = panel->findChild<QLabel *>("offlineReason");
+        QVERIFY(!reason->isVisible());
+        f->backend->calls.clear();
+        auto *retry = panel->findChild<QPushButton *>("offlineRetry");
+        QVERIFY(retry->isVisible());
+        QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
+        retry->click();
+        QVERIFY(f->backend->calls.contains("sync"));
+        // The server timed out: the banner says so under its sentence.
+        f->backend->v.offlineReason = std::make_exception_ptr(
+            DetailedException(QStringLiteral("sync_timed_out"), QStringLiteral("30")));
+        f->backend->publish();
+        QVERIFY(reason->isVisible());
+        const QString timedOut = failureTextOfCode(*lookupAppLocalizations(QStringLiteral("en")),
+                                                   QStringLiteral("sync_timed_out"), QStringLiteral("30"));
+        QCOMPARE(reason->text(), timedOut);
+        QCOMPARE(retry->accessibleDescription(), timedOut);
         QCOMPARE(panel->findChild<QWidget *>("pendingBanner")->findChildren<QLabel *>().last()->text(),
                  QStringLiteral("1 change pending sync"));
         QCOMPARE(panel->findChild<QLabel *>("emptyText")->text(), QStringLiteral("Vault is empty"));
