@@ -112,6 +112,8 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
             if (offline) {
                 if (foreign)
                     offline->notices.append(SyncFetch::kUnrecognisedCode);
+                else
+                    offline->offlineReason = SyncFetch::named(fetchError, client->options().maxBodyBytes);
                 co_return std::move(*offline);
             }
         }

@@ -97,7 +97,16 @@ private:
     // After a write of this notifier: a sync that began before it may have missed it, so this
     // one waits for it to end and then asks anew.
     QCoro::Task<> syncAfterWrite();
-    QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile);
+    // The page's filter and selection in the state on screen; none while nothing is loaded.
+    struct Browsed
+    {
+        VaultFilter filter;
+        VaultSelection selection;
+    };
+    Browsed browsed() const;
+    // The new state keeps `browsed`, as far as its contents allow.
+    QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile,
+                                                Browsed browsed);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     struct DecryptArrivals;
     // Publishes what the background decryption handed over and is not published yet, until

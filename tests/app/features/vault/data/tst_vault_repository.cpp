@@ -320,6 +320,14 @@ private Q_SLOTS:
         newRepository(); // a fresh process: nothing decrypted in memory
         const SyncResult offline = await(sync());
         QVERIFY(offline.isOffline);
+        // Why the server was out of reach goes with the copy, for the offline banner to tell.
+        try {
+            if (offline.offlineReason)
+                std::rethrow_exception(offline.offlineReason);
+            QFAIL("the offline copy says nothing of why");
+        } catch (const HttpException &e) {
+            QCOMPARE(e.kind(), HttpException::Kind::ConnectionError);
+        }
         QCOMPARE(offline.shells, online.shells);
         QCOMPARE(offline.folders, online.folders);
         QCOMPARE(offline.collections, online.collections);
@@ -446,6 +454,8 @@ private Q_SLOTS:
             QVERIFY(result.isOffline);
             QCOMPARE(result.shells, online.shells);
             QCOMPARE(result.notices, QStringList{QStringLiteral("sync_answer_unrecognised")});
+            // The notice says why, the server having answered.
+            QVERIFY(!result.offlineReason);
         }
     }
 
