@@ -15,7 +15,10 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <vector>
+
+#include <unistd.h>
 
 #include "support/await_task.h"
 #include "test_main/olvarin_test.h"
@@ -614,6 +617,81 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath() + "-wal"));
         QCOMPARE(await(cache.countPendingWrites()), 1);
+    }
+
+    // A damaged outbox is found as it opens, wherever the damage lies: what still reads is carried
+    // into a new file, the rest is named as lost, once, and the item store stays. The damaged file
+    // is overwritten before it goes: this test keeps a second name for it and finds it empty.
+    void damagedOutboxIsMended_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("foundByRebuild");
+        QTest::newRow("header overwritten") << QStringLiteral("header") << false;
+        QTest::newRow("a page of entries overwritten") << QStringLiteral("entries") << false;
+        QTest::newRow("cut to half") << QStringLiteral("half") << false;
+        // A sync that met the damage asks for a rebuild: the item store, sound, is not wiped.
+        QTest::newRow("a page of entries overwritten, rebuild asked for") << QStringLiteral("entries") << true;
+    }
+    void damagedOutboxIsMended()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, foundByRebuild);
+        auto c = crypto();
+        const QString answer = QStringLiteral(R"({"ciphers":[{"id":"item-1"}]})");
+        const QStringList queued = itemIds(1, 60);
+        {
+            VaultCacheService cache(*c);
+            await(cache.setOwner(QStringLiteral("me")));
+            await(cache.saveRawSync(answer));
+            for (const QString &id : queued)
+                await(cache.enqueueWrite(id, QJsonObject{{"name", QString(300, u'x') + id}}));
+        }
+        const QString path = VaultCacheService::outboxPath();
+        const QString secondName = path + QStringLiteral(".test-link");
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(secondName).constData()), 0);
+        const qint64 pageSize = outboxSql("PRAGMA page_size").toLongLong();
+        const QStringList leaves = outboxSql("SELECT pageno FROM dbstat WHERE name = 'outbox' AND pagetype = 'leaf' "
+                                             "ORDER BY path")
+                                       .split(u'\n');
+        QVERIFY(leaves.size() > 2);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("header")) {
+            file.write(QByteArray(100, '\xA5'));
+        } else if (damage == QLatin1String("half")) {
+            QVERIFY(file.resize(file.size() / 2));
+        } else {
+            QVERIFY(file.seek((leaves.at(leaves.size() / 2).toLongLong() - 1) * pageSize));
+            file.write(QByteArray(pageSize, '\xA5'));
+        }
+        file.close();
+
+        VaultCacheService cache(*c);
+        await(cache.setOwner(QStringLiteral("me")));
+        if (foundByRebuild)
+            QCOMPARE(await(cache.rebuildDamaged()).writesLost, false);
+        QStringList carried;
+        for (const QueuedWrite &write : await(cache.loadWriteQueue()))
+            carried.append(write.cipherId);
+        const QStringList lost = await(cache.takeLostChanges());
+        QStringList told = carried + lost;
+        std::sort(told.begin(), told.end());
+        QStringList all = queued;
+        std::sort(all.begin(), all.end());
+        QCOMPARE(told, all);
+        if (damage == QLatin1String("entries")) {
+            // Read from both ends up to the damaged page.
+            QVERIFY(!lost.isEmpty());
+            QVERIFY(carried.contains(queued.first()));
+            QVERIFY(carried.contains(queued.last()));
+        }
+        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(answer));
+        QVERIFY(await(cache.takeLostChanges()).isEmpty());
+        QCOMPARE(QFileInfo(secondName).size(), 0);
+        for (const char *left : {".new", ".damaged", "-journal"})
+            QVERIFY2(!QFile::exists(path + QLatin1String(left)), left);
+        await(cache.enqueueWrite("after", QJsonObject{{"name", "queued in the new file"}}));
+        QCOMPARE(await(cache.countPendingWrites()), carried.size() + 1);
     }
 
     // Queued writes and the answer outlive the service, also across the change of a file kept
