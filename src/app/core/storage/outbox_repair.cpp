@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <optional>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -101,7 +101,7 @@ qint64 userVersion(sqlite3 *handle, const char *schema)
 // then from the end back down to it.
 QList<qint64> readableRowIds(sqlite3 *handle, const QString &table)
 {
-    std::map<qint64, bool> ids;
+    std::set<qint64> ids;
     const QByteArray name = table.toUtf8();
     const auto collect = [&](const QByteArray &sql, std::optional<qint64> after) {
         try {
@@ -109,19 +109,16 @@ QList<qint64> readableRowIds(sqlite3 *handle, const QString &table)
             if (after)
                 select.bind(1, *after);
             while (select.step())
-                ids[select.integer(0)] = true;
+                ids.insert(select.integer(0));
         } catch (const std::exception &e) {
             qCWarning(lcVaultCache).noquote() << "damaged outbox: reading" << table << "stopped:" << displayTextOf(e);
         }
     };
     // Every column asked for: the rows come from the table itself, not from an index beside it.
     collect("SELECT rowid, * FROM damaged.\"" + name + "\" ORDER BY rowid ASC", std::nullopt);
-    const qint64 last = ids.empty() ? std::numeric_limits<qint64>::min() : ids.rbegin()->first;
+    const qint64 last = ids.empty() ? std::numeric_limits<qint64>::min() : *ids.rbegin();
     collect("SELECT rowid, * FROM damaged.\"" + name + "\" WHERE rowid > ?1 ORDER BY rowid DESC", last);
-    QList<qint64> result;
-    for (const auto &[id, readable] : ids)
-        result.append(id);
-    return result;
+    return QList<qint64>(ids.cbegin(), ids.cend());
 }
 
 } // namespace

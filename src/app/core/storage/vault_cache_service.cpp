@@ -164,11 +164,11 @@ sqlite3 *VaultCacheService::db()
     sqlite3 *handle = openCacheHandle(path);
     try {
         // Write-ahead logging: a row's change is written once, and readers never wait for it.
-        // Its commits are not flushed one by one: after a power loss the latest may be missing,
-        // never the file damaged, and the outbox, apart and flushed, lays every change not yet
-        // delivered over it again.
+        // Every commit is flushed: a delivered change leaves the outbox once its row is written,
+        // so a row lost to a power cut would take a change the window showed as saved with it.
+        // One flush of the log per change; the log moves into the file after a sync's merge.
         exec(handle, "PRAGMA journal_mode = WAL");
-        exec(handle, "PRAGMA synchronous = NORMAL");
+        exec(handle, "PRAGMA synchronous = FULL");
         exec(handle, "PRAGMA wal_autocheckpoint = 0");
         createOrUpgrade(handle);
         exec(handle, "CREATE TABLE IF NOT EXISTS unsent_marks (owner TEXT NOT NULL, cipher_id TEXT NOT NULL, "

@@ -1,8 +1,10 @@
 #include "core/coded_failures.h"
+#include "core/storage/database_files.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "support/in_memory_keychain.h"
+#include "support/power_cut_disk.h"
 #include "platform/preferences/preferences_store.h"
 
 #include <QJsonArray>
@@ -692,6 +694,59 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(path + QLatin1String(left)), left);
         await(cache.enqueueWrite("after", QJsonObject{{"name", "queued in the new file"}}));
         QCOMPARE(await(cache.countPendingWrites()), carried.size() + 1);
+    }
+
+    // What the offline copy showed as saved outlives a power cut, though the item store's log was
+    // last moved into its file at the sync before: an online save (the item's row written, its
+    // outbox entry then removed) and a row's edit after the server's answer.
+    void savedChangesOutliveAPowerCut_data()
+    {
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("online save delivered") << true;
+        QTest::newRow("row edited") << false;
+    }
+    void savedChangesOutliveAPowerCut()
+    {
+        QFETCH(bool, delivered);
+        auto c = crypto();
+        const QStringList files = sqliteDatabaseFiles(VaultCacheService::databasePath())
+                                  + sqliteDatabaseFiles(VaultCacheService::outboxPath());
+        const auto saved = [](const std::optional<QJsonObject> &row) -> std::optional<QJsonObject> {
+            QJsonObject now = row.value_or(QJsonObject());
+            now.insert("v", "saved");
+            return now;
+        };
+        PowerCutDisk disk;
+        PowerCutDisk::Image afterCut;
+        {
+            VaultCacheService cache(*c);
+            await(cache.setOwner(QStringLiteral("me")));
+            await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","v":"synced"}],)"
+                                                   R"("folders":[{"id":"f","v":"synced"}]})")));
+            if (delivered) {
+                await(cache.enqueueWrite("a", QJsonObject{{"v", "saved"}}));
+                const qint64 entry = await(cache.loadWriteQueue()).first().id;
+                await(cache.settleQueuedWrite(entry, StoredRowKind::Item, QStringLiteral("a"), saved));
+            } else {
+                await(cache.editRow(StoredRowKind::Folder, QStringLiteral("f"), saved));
+            }
+            afterCut = disk.cut(files);
+        }
+        PowerCutDisk::restore(afterCut);
+
+        VaultCacheService reopened(*c);
+        await(reopened.setOwner(QStringLiteral("me")));
+        const auto layOver = [](const QJsonObject &item, const QJsonObject &record) {
+            QJsonObject shown = item;
+            for (auto it = record.begin(); it != record.end(); ++it)
+                shown.insert(it.key(), it.value());
+            return shown;
+        };
+        const std::optional<QString> shown = await(reopened.loadRawSync(layOver));
+        QVERIFY(shown);
+        const QJsonObject answer = QJsonDocument::fromJson(shown->toUtf8()).object();
+        const QString list = delivered ? QStringLiteral("ciphers") : QStringLiteral("folders");
+        QCOMPARE(answer.value(list).toArray().first().toObject().value("v").toString(), QStringLiteral("saved"));
     }
 
     // Queued writes and the answer outlive the service, also across the change of a file kept
