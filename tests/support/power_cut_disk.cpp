@@ -45,27 +45,75 @@ int cutSync(sqlite3_file *file, int flags)
 }
 
 // Everything else goes to the real layer as it is.
-int cutRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return cutFile(f)->real()->pMethods->xRead(cutFile(f)->real(), b, n, o); }
-int cutWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o) { return cutFile(f)->real()->pMethods->xWrite(cutFile(f)->real(), b, n, o); }
-int cutTruncate(sqlite3_file *f, sqlite3_int64 s) { return cutFile(f)->real()->pMethods->xTruncate(cutFile(f)->real(), s); }
-int cutFileSize(sqlite3_file *f, sqlite3_int64 *s) { return cutFile(f)->real()->pMethods->xFileSize(cutFile(f)->real(), s); }
-int cutLock(sqlite3_file *f, int l) { return cutFile(f)->real()->pMethods->xLock(cutFile(f)->real(), l); }
-int cutUnlock(sqlite3_file *f, int l) { return cutFile(f)->real()->pMethods->xUnlock(cutFile(f)->real(), l); }
-int cutCheckReserved(sqlite3_file *f, int *r) { return cutFile(f)->real()->pMethods->xCheckReservedLock(cutFile(f)->real(), r); }
-int cutFileControl(sqlite3_file *f, int op, void *a) { return cutFile(f)->real()->pMethods->xFileControl(cutFile(f)->real(), op, a); }
-int cutSectorSize(sqlite3_file *f) { return cutFile(f)->real()->pMethods->xSectorSize(cutFile(f)->real()); }
-int cutDevice(sqlite3_file *f) { return cutFile(f)->real()->pMethods->xDeviceCharacteristics(cutFile(f)->real()); }
-int cutShmMap(sqlite3_file *f, int p, int s, int e, void volatile **m) { return cutFile(f)->real()->pMethods->xShmMap(cutFile(f)->real(), p, s, e, m); }
-int cutShmLock(sqlite3_file *f, int o, int n, int fl) { return cutFile(f)->real()->pMethods->xShmLock(cutFile(f)->real(), o, n, fl); }
-void cutShmBarrier(sqlite3_file *f) { cutFile(f)->real()->pMethods->xShmBarrier(cutFile(f)->real()); }
-int cutShmUnmap(sqlite3_file *f, int d) { return cutFile(f)->real()->pMethods->xShmUnmap(cutFile(f)->real(), d); }
-int cutFetch(sqlite3_file *f, sqlite3_int64 o, int n, void **p) { return cutFile(f)->real()->pMethods->xFetch(cutFile(f)->real(), o, n, p); }
-int cutUnfetch(sqlite3_file *f, sqlite3_int64 o, void *p) { return cutFile(f)->real()->pMethods->xUnfetch(cutFile(f)->real(), o, p); }
+int cutRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o)
+{
+    return cutFile(f)->real()->pMethods->xRead(cutFile(f)->real(), b, n, o);
+}
+int cutWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
+{
+    return cutFile(f)->real()->pMethods->xWrite(cutFile(f)->real(), b, n, o);
+}
+int cutTruncate(sqlite3_file *f, sqlite3_int64 s)
+{
+    return cutFile(f)->real()->pMethods->xTruncate(cutFile(f)->real(), s);
+}
+int cutFileSize(sqlite3_file *f, sqlite3_int64 *s)
+{
+    return cutFile(f)->real()->pMethods->xFileSize(cutFile(f)->real(), s);
+}
+int cutLock(sqlite3_file *f, int l)
+{
+    return cutFile(f)->real()->pMethods->xLock(cutFile(f)->real(), l);
+}
+int cutUnlock(sqlite3_file *f, int l)
+{
+    return cutFile(f)->real()->pMethods->xUnlock(cutFile(f)->real(), l);
+}
+int cutCheckReserved(sqlite3_file *f, int *r)
+{
+    return cutFile(f)->real()->pMethods->xCheckReservedLock(cutFile(f)->real(), r);
+}
+int cutFileControl(sqlite3_file *f, int op, void *a)
+{
+    return cutFile(f)->real()->pMethods->xFileControl(cutFile(f)->real(), op, a);
+}
+int cutSectorSize(sqlite3_file *f)
+{
+    return cutFile(f)->real()->pMethods->xSectorSize(cutFile(f)->real());
+}
+int cutDevice(sqlite3_file *f)
+{
+    return cutFile(f)->real()->pMethods->xDeviceCharacteristics(cutFile(f)->real());
+}
+int cutShmMap(sqlite3_file *f, int p, int s, int e, void volatile **m)
+{
+    return cutFile(f)->real()->pMethods->xShmMap(cutFile(f)->real(), p, s, e, m);
+}
+int cutShmLock(sqlite3_file *f, int o, int n, int fl)
+{
+    return cutFile(f)->real()->pMethods->xShmLock(cutFile(f)->real(), o, n, fl);
+}
+void cutShmBarrier(sqlite3_file *f)
+{
+    cutFile(f)->real()->pMethods->xShmBarrier(cutFile(f)->real());
+}
+int cutShmUnmap(sqlite3_file *f, int d)
+{
+    return cutFile(f)->real()->pMethods->xShmUnmap(cutFile(f)->real(), d);
+}
+int cutFetch(sqlite3_file *f, sqlite3_int64 o, int n, void **p)
+{
+    return cutFile(f)->real()->pMethods->xFetch(cutFile(f)->real(), o, n, p);
+}
+int cutUnfetch(sqlite3_file *f, sqlite3_int64 o, void *p)
+{
+    return cutFile(f)->real()->pMethods->xUnfetch(cutFile(f)->real(), o, p);
+}
 
-const sqlite3_io_methods cutMethods = {3,           cutClose,     cutRead,          cutWrite,       cutTruncate,
-                                       cutSync,     cutFileSize,  cutLock,          cutUnlock,      cutCheckReserved,
-                                       cutFileControl, cutSectorSize, cutDevice,     cutShmMap,      cutShmLock,
-                                       cutShmBarrier, cutShmUnmap, cutFetch,        cutUnfetch};
+const sqlite3_io_methods cutMethods = {
+    3,          cutClose,      cutRead,          cutWrite,       cutTruncate,   cutSync,   cutFileSize,
+    cutLock,    cutUnlock,     cutCheckReserved, cutFileControl, cutSectorSize, cutDevice, cutShmMap,
+    cutShmLock, cutShmBarrier, cutShmUnmap,      cutFetch,       cutUnfetch};
 
 int cutOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {
@@ -88,8 +136,14 @@ int cutDelete(sqlite3_vfs *, const char *name, int syncDir)
     return rc;
 }
 
-int cutAccess(sqlite3_vfs *, const char *n, int f, int *r) { return realVfs->xAccess(realVfs, n, f, r); }
-int cutFullPathname(sqlite3_vfs *, const char *n, int s, char *o) { return realVfs->xFullPathname(realVfs, n, s, o); }
+int cutAccess(sqlite3_vfs *, const char *n, int f, int *r)
+{
+    return realVfs->xAccess(realVfs, n, f, r);
+}
+int cutFullPathname(sqlite3_vfs *, const char *n, int s, char *o)
+{
+    return realVfs->xFullPathname(realVfs, n, s, o);
+}
 
 } // namespace
 

@@ -123,8 +123,8 @@ sqlite3 *VaultCacheService::outbox()
         sqlite3_close_v2(handle);
         if (e.code() != QLatin1String("storage_corrupt"))
             throw;
-        qCWarning(lcVaultCache).noquote() << "outbox damaged, its readable changes carried into a new one:"
-                                          << displayTextOf(e);
+        qCWarning(lcVaultCache).noquote()
+            << "outbox damaged, its readable changes carried into a new one:" << displayTextOf(e);
         handle = replaceDamagedOutbox(path);
     } catch (...) {
         sqlite3_close_v2(handle);
@@ -137,9 +137,8 @@ sqlite3 *VaultCacheService::outbox()
 sqlite3 *VaultCacheService::replaceDamagedOutbox(const QString &path)
 {
     QString token;
-    const OutboxReplacement replacement = carryReadableEntries(path, [&token](sqlite3 *fresh) {
-        token = setUpOutbox(fresh);
-    });
+    const OutboxReplacement replacement = carryReadableEntries(
+        path, [&token](sqlite3 *fresh) { token = setUpOutbox(fresh); });
     // The carried changes' marks name the new file before it takes the damaged one's place: the
     // marks still naming the damaged file are the changes it lost, told to the user. The cache
     // file may be opening on this thread right now, so a connection of its own does it.

@@ -1096,9 +1096,10 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
         } else {
             const QString outbox = VaultCacheService::outboxPath();
-            const qint64 page = loss == QLatin1String("header")
-                                    ? 1
-                                    : sqlite("SELECT rootpage FROM sqlite_master WHERE name = 'outbox'", outbox).toLongLong();
+            const qint64 page =
+                loss == QLatin1String("header")
+                    ? 1
+                    : sqlite("SELECT rootpage FROM sqlite_master WHERE name = 'outbox'", outbox).toLongLong();
             QVERIFY(page > 1 || loss == QLatin1String("header"));
             const qint64 pageSize = sqlite("PRAGMA page_size", outbox).toLongLong();
             QFile file(outbox);
