@@ -5,7 +5,7 @@
 
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
-#include "core/storage/database_files.h"
+#include "core/storage/outbox_repair.h"
 #include "core/storage/sqlite_statement.h"
 #include "core/storage/vault_cache_sql.h"
 
@@ -42,6 +42,9 @@ QString createOutbox(sqlite3 *db)
             sqliteExec(db, "PRAGMA user_version = 1", kCacheStorageFailure);
         }
         sqliteExec(db, "CREATE TABLE IF NOT EXISTS outbox_file (token TEXT NOT NULL)", kCacheStorageFailure);
+        // What the user is still to be told of the store's damage: kept here, where a rebuild of
+        // the cache file cannot take it, until a sync that can show it has ended.
+        sqliteExec(db, "CREATE TABLE IF NOT EXISTS outbox_notices (code TEXT PRIMARY KEY)", kCacheStorageFailure);
         QString token;
         {
             CacheStatement select(db, "SELECT token FROM outbox_file");
@@ -109,31 +112,58 @@ sqlite3 *VaultCacheService::outbox()
         return m_outboxDb;
     const QString path = outboxPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    wipeOutboxLeftovers(path);
     sqlite3 *handle = openCacheHandle(path);
     try {
+        // Before anything is written into it: damage found only later would fail every change
+        // and every sync from then on.
+        checkOutboxFile(handle);
         m_outboxToken = setUpOutbox(handle);
     } catch (const CodedException &e) {
         sqlite3_close_v2(handle);
         if (e.code() != QLatin1String("storage_corrupt"))
             throw;
-        // A damaged outbox would fail every change and every sync from now on. A new one takes
-        // its place; the marks of the changes it held name them to the user.
-        qCWarning(lcVaultCache).noquote() << "outbox damaged, made anew:" << displayTextOf(e);
-        for (const QString &file : sqliteDatabaseFiles(path))
-            QFile::remove(file);
-        handle = openCacheHandle(path);
-        try {
-            m_outboxToken = setUpOutbox(handle);
-        } catch (...) {
-            sqlite3_close_v2(handle);
-            throw;
-        }
+        qCWarning(lcVaultCache).noquote()
+            << "outbox damaged, its readable changes carried into a new one:" << displayTextOf(e);
+        handle = replaceDamagedOutbox(path);
     } catch (...) {
         sqlite3_close_v2(handle);
         throw;
     }
     m_outboxDb = handle;
     return m_outboxDb;
+}
+
+sqlite3 *VaultCacheService::replaceDamagedOutbox(const QString &path)
+{
+    QString token;
+    const OutboxReplacement replacement = carryReadableEntries(
+        path, [&token](sqlite3 *fresh) { token = setUpOutbox(fresh); });
+    // The carried changes' marks name the new file before it takes the damaged one's place: the
+    // marks still naming the damaged file are the changes it lost, told to the user. The cache
+    // file may be opening on this thread right now, so a connection of its own does it.
+    if (!replacement.carried.isEmpty()) {
+        sqlite3 *cache = nullptr;
+        try {
+            cache = openCacheHandle(databasePath());
+            for (const auto &[owner, cipherId] : replacement.carried) {
+                CacheStatement mark(cache, "UPDATE unsent_marks SET outbox = ?3 WHERE owner = ?1 AND cipher_id = ?2");
+                mark.bind(1, owner).bind(2, cipherId).bind(3, token).run();
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcVaultCache).noquote() << "outbox: carried changes not marked:" << displayTextOf(e);
+        }
+        sqlite3_close_v2(cache);
+    }
+    putInPlace(replacement, path);
+    sqlite3 *handle = openCacheHandle(path);
+    try {
+        m_outboxToken = setUpOutbox(handle);
+    } catch (...) {
+        sqlite3_close_v2(handle);
+        throw;
+    }
+    return handle;
 }
 
 sqlite3 *VaultCacheService::openedOutbox()
@@ -189,6 +219,22 @@ QCoro::Task<QStringList> VaultCacheService::takeLostChanges()
     co_return co_await taken;
 }
 
+QCoro::Task<QStringList> VaultCacheService::takeNotices()
+{
+    QCoro::Task<QStringList> taken = m_workers.run([this] {
+        sqlite3 *box = openedOutbox();
+        QStringList codes;
+        {
+            CacheStatement select(box, "SELECT code FROM outbox_notices ORDER BY code");
+            while (select.step())
+                codes.append(select.text(0));
+        }
+        sqliteExec(box, "DELETE FROM outbox_notices", kCacheStorageFailure);
+        return codes;
+    });
+    co_return co_await taken;
+}
+
 VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bool dropAfter)
 {
     sqlite3 *box = outbox();
@@ -227,6 +273,9 @@ VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bo
     try {
         for (const Row &row : std::as_const(rows))
             upsertRow(box, row.owner, row.cipherId, row.action, row.payloadBlob, std::nullopt, row.createdAt);
+        if (!complete)
+            sqliteExec(box, "INSERT OR IGNORE INTO outbox_notices (code) VALUES ('sync_cache_writes_lost')",
+                       kCacheStorageFailure);
         sqliteExec(box, "PRAGMA user_version = 2", kCacheStorageFailure);
         sqliteExec(box, "COMMIT", kCacheStorageFailure);
     } catch (...) {

@@ -134,9 +134,13 @@ public:
     // file it went to; a mark whose outbox still exists and no longer holds the item is simply
     // that of a change delivered or dropped.
     QCoro::Task<QStringList> takeLostChanges();
+    // The codes of what the user is to hear of damage to the store (catalogue texts), such as
+    // changes queued in a damaged file that could not be read; kept until taken, each told once.
+    QCoro::Task<QStringList> takeNotices();
 
     // A database SQLite calls damaged fails every call that reaches the damage, in every run.
-    // This wipes it and starts a new one; the outbox, apart, is kept whole. Queued writes of a
+    // This wipes the cache file and starts a new one when the file itself is damaged; the outbox,
+    // apart, is kept whole. Damage in the outbox is mended as it opens again, the cache file kept. Queued writes of a
     // file from before the outbox that were not moved into it yet are taken over as far as they
     // can be read. writesLost: such a queue could not be read to its end.
     struct Rebuild
@@ -157,6 +161,8 @@ private:
     sqlite3 *outbox();
     // The outbox, the cache file opened before it.
     sqlite3 *openedOutbox();
+    // Carries what can be read of the damaged outbox into a new file in its place; opens that.
+    sqlite3 *replaceDamagedOutbox(const QString &path);
     // Moves the queue kept in the cache file by versions before the outbox into it, once; with
     // `dropAfter` the file's queue then goes (a failure to read it fails the call), without it
     // what can be read is taken (a damaged file).

@@ -24,6 +24,9 @@ QCoro::Task<SyncResult> ServerVaultRepository::sync()
     try {
         QCoro::Task<QStringList> taking = m_cache.takeLostChanges();
         lost = co_await taking;
+        // Damage found at an earlier start that showed nothing is told now, at the first that can.
+        QCoro::Task<QStringList> notices = m_cache.takeNotices();
+        result.notices.append(co_await notices);
     } catch (const std::exception &e) {
         qCWarning(lcVaultRepo).noquote() << "lost offline changes not looked for:" << displayTextOf(e);
     }

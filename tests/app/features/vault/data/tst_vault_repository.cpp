@@ -512,6 +512,36 @@ private Q_SLOTS:
         QCOMPARE(await(sync()).shells, online.shells);
     }
 
+    // A cache of the form before the outbox, its header damaged, first started offline: the
+    // changes it kept queued cannot be read, and that start fails with no offline copy to show.
+    // The next start that shows the vault says that changes may have been lost, once.
+    void unreadableEarlierQueueIsToldAtTheFirstStartThatShows()
+    {
+        await(sync());
+        m_repo.reset();
+        m_env.cache.reset();
+        sqlite("CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
+               "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
+               "owner TEXT NOT NULL DEFAULT '');"
+               "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) "
+               "VALUES ('c1', 'update', 'queued offline', 't');");
+        QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
+        QFile file(VaultCacheService::databasePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\xA5'));
+        file.close();
+
+        m_env.server->goDown();
+        QTest::qWait(100);
+        m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+        newRepository();
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(sync()));
+        QVERIFY(m_env.server->restart());
+        newRepository();
+        QCOMPARE(await(sync()).notices, QStringList{QStringLiteral("sync_cache_writes_lost")});
+        QVERIFY(await(sync()).notices.isEmpty());
+    }
+
     void unauthorisedFetchRefreshesOnce_data()
     {
         QTest::addColumn<bool>("issueRefreshToken");
