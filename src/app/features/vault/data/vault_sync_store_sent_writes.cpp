@@ -160,7 +160,8 @@ QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
                 QCoro::Task<void> unlisted = m_cache.removeRows(StoredRowKind::Item, {write.cipherId});
                 co_await unlisted;
             }
-            co_await m_cache.removeQueuedWrite(write.id);
+            // A change written over it since it was read stays, to go out next.
+            co_await m_cache.removeQueuedWrite(write.id, write.seq);
             break;
         case Outcome::DeliveredThenEdited: {
             const QByteArray record = updateRecord(write.payloadJson, settlement.item.revision);
@@ -179,8 +180,8 @@ QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
                 const QString action = refusedWriteAction(RefusedWrite::Reason::NotSaved, 0);
                 co_await m_cache.setQueuedWriteAction(write.id, action);
             } else {
-                // Never reached the server: it goes out as it was.
-                QCoro::Task<void> requeued = m_cache.requeueWrite(write.id, write.cipherId, write.payloadJson);
+                // Never reached the server: it goes out as it was, or as written over since.
+                QCoro::Task<void> requeued = m_cache.unmarkQueuedWriteSent(write.id);
                 co_await requeued;
                 toSend = true;
             }
