@@ -725,8 +725,8 @@ private Q_SLOTS:
                                                    R"("folders":[{"id":"f","v":"synced"}]})")));
             if (delivered) {
                 await(cache.enqueueWrite("a", QJsonObject{{"v", "saved"}}));
-                const qint64 entry = await(cache.loadWriteQueue()).first().id;
-                await(cache.settleQueuedWrite(entry, StoredRowKind::Item, QStringLiteral("a"), saved));
+                const QueuedWrite entry = await(cache.loadWriteQueue()).first();
+                await(cache.settleQueuedWrite(entry.id, entry.seq, StoredRowKind::Item, QStringLiteral("a"), saved));
             } else {
                 await(cache.editRow(StoredRowKind::Folder, QStringLiteral("f"), saved));
             }
