@@ -36,8 +36,8 @@ struct VaultPageView
     VaultSelection selection;
     bool isOffline = false;
     std::exception_ptr offlineReason; // why the server was out of reach, while offline
-    QStringList syncNotices;        // codes
-    std::exception_ptr syncFailure; // of the last sync, when the vault shown is from an earlier one
+    QStringList syncNotices;          // codes
+    std::exception_ptr syncFailure;   // of the last sync, when the vault shown is from an earlier one
     int pendingWriteCount = 0;
     QList<RefusedWrite> refusedWrites;
     // The folders of the active profile, when one is active.

@@ -614,8 +614,8 @@ private Q_SLOTS:
         QCOMPARE(failureOf(run(op)), fails ? "HTTP 500: " + op : QStringLiteral("(no failure)"));
         const QStringList expected = fails ? QStringList{op + " A"} : QStringList{op + " A", "sync"};
         QCOMPARE(repo->calls, expected);
-        // A new sync starts a new state: the search is gone.
-        QCOMPARE(state().filter().searchQuery, fails ? QStringLiteral("x") : QString());
+        // The sync that follows keeps what the person was searching for.
+        QCOMPARE(state().filter().searchQuery, QStringLiteral("x"));
     }
 
     void downloadGivesTheRepositorysResult()
