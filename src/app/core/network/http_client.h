@@ -68,7 +68,9 @@ public:
 private:
     explicit HttpClient(HttpClientOptions options);
     HttpRequest prepared(HttpRequest request) const;
-    QCoro::Task<HttpResponse> perform(HttpRequest request);
+    // Runs on the thread of `network`.
+    QCoro::Task<HttpResponse> perform(HttpRequest request, QNetworkAccessManager &network);
+    QCoro::Task<HttpResponse> performOnNetworkThread(HttpRequest request);
     QCoro::Task<HttpResponse> sendWith(QByteArray method, QString path, QByteArray body, QByteArray contentType,
                                        HttpRequestOptions options);
 
