@@ -19,7 +19,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MetaCall)
+        // Queued signals and slots, and the news of a future another thread finished.
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::FutureCallOut)
             ++m_count;
         return false;
     }

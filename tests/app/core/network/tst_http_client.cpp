@@ -247,7 +247,7 @@ private Q_SLOTS:
     // once: read on the calling thread, every piece of it was a turn of that thread's loop.
     void aBodyReceivedOnTheNetworkThreadCostsTheCallerNoTurnPerPiece()
     {
-        QByteArray body(16 << 20, Qt::Uninitialized);
+        QByteArray body(48 << 20, Qt::Uninitialized);
         for (qsizetype i = 0; i < body.size(); ++i)
             body[i] = char(i * 11 % 241);
         BodyWriterThread server(body);
@@ -258,7 +258,8 @@ private Q_SLOTS:
         const QByteArray received = awaitTask(client->download("/big", options));
         QCOMPARE(received.size(), body.size());
         QVERIFY(received == body);
-        QVERIFY2(counter.count() < 20, qPrintable(QStringLiteral("%1 queued calls").arg(counter.count())));
+        // The answer's own news (a handful, whatever the body) against tens of pieces read here.
+        QVERIFY2(counter.count() < 10, qPrintable(QStringLiteral("%1 queued calls").arg(counter.count())));
     }
 
     void reportsFailureKinds_data()
