@@ -4,6 +4,8 @@
 // of the same items (keys set up once, on one core), and against the floor as it was measured
 // before (keys set up for every value).
 //
+// Also an offline start of the same vaults from what a sync left in the offline store.
+//
 // Run one size at a time, on a machine as idle as it gets:
 //   build/bench/bench_big_vault --benchmark_filter='/100000'
 
@@ -119,9 +121,30 @@ struct App : BenchServerServices
     std::unique_ptr<QWidget> root;
     VaultPage *page = nullptr;
 
-    explicit App(const Vault &v) : BenchServerServices(v.answer)
+    explicit App(const Vault &v) : BenchServerServices(v.answer), masterKey(v.masterKey) { open(); }
+    ~App()
     {
-        repository = newRepository<CountingRepository>(v.masterKey);
+        root.reset();
+        container.reset();
+    }
+
+    // A fresh repository, notifier and page over the same offline store, as a new start of the
+    // app on this profile finds them.
+    void reopen()
+    {
+        root.reset();
+        container.reset();
+        repository.reset();
+        open();
+    }
+
+    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    QByteArray masterKey;
+
+private:
+    void open()
+    {
+        repository = newRepository<CountingRepository>(masterKey);
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             vaultRepositoryProvider.overrideWithValue(std::static_pointer_cast<VaultRepository>(repository)),
             vaultCacheServiceProvider.overrideWithValue(cache),
@@ -135,13 +158,8 @@ struct App : BenchServerServices
         layout->addWidget(page);
         root->resize(1200, 800);
     }
-    ~App()
-    {
-        root.reset();
-        container.reset();
-    }
 
-    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+public:
     // The fake server's own CPU time so far: it runs in this process, but it is no work of the app.
     double serverCpuMs()
     {
@@ -293,6 +311,72 @@ void BM_SyncToDecrypted(benchmark::State &state)
     state.counters["item_copies"] = copies;
 }
 BENCHMARK(BM_SyncToDecrypted)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An offline start: the vault one sync left in the offline store, read again by a fresh
+// repository, notifier and page while the server cannot be reached, until every item is decrypted.
+void BM_OfflineStartToDecrypted(benchmark::State &state)
+{
+    const int items = int(state.range(0));
+    const Vault &vault = vaultOf(items);
+    double processCpu = 0, uiCpu = 0, wall = 0, appRss = 0, longestBusy = 0;
+    bool offline = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double benchRss = processStatusMb("VmRSS");
+        App app(vault);
+        app.root->show();
+        while (!app.fullyDecrypted(items))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        app.server.onServer([](FakeVaultServer &s) { s.goDown(); });
+        app.reopen();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const bool appPeakKnown = restartPeakRss();
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(16);
+        double tickCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const double now = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            longestBusy = std::max(longestBusy, now - tickCpu);
+            tickCpu = now;
+        });
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double uiStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        tickCpu = uiStart;
+        ticker.start();
+        app.root->show();
+        while (!app.fullyDecrypted(items))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        ticker.stop();
+        processCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        uiCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
+        wall += double(timer.nsecsElapsed()) / 1e6;
+        if (appPeakKnown)
+            appRss = std::max(appRss, processStatusMb("VmHWM") - benchRss);
+        offline = offline && loadedState(app.notifier().state())->isOffline();
+    }
+    if (!offline)
+        state.SkipWithError("the start reached the server");
+    const double n = double(state.iterations());
+    state.counters["process_cpu_ms"] = processCpu / n;
+    state.counters["ui_cpu_ms"] = uiCpu / n;
+    state.counters["wall_ms"] = wall / n;
+    state.counters["longest_ui_busy_ms"] = longestBusy;
+    state.counters["app_peak_rss_mb"] = appRss; // zero where the peak could not be restarted
+}
+BENCHMARK(BM_OfflineStartToDecrypted)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

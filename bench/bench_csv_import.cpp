@@ -4,6 +4,7 @@
 #include "../tests/app/features/standalone/standalone_test_env.h"
 #include "widget_benchmark_main.h"
 #include "bench_size.h"
+#include "process_measures.h"
 #include "stall_meter.h"
 
 #include "core/widgets/localization_scope.h"
@@ -93,7 +94,7 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
     const int rows = int(state.range(0));
     const bool withPage = state.range(1) != 0;
     const QList<VaultItem> file = parsedItems().mid(0, rows);
-    double stall = 0;
+    double stall = 0, uiCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LocalVault vault;
@@ -117,8 +118,10 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         VaultStore &target = vault.env.container->read(vaultStoreProvider);
         StallMeter meter;
         state.ResumeTiming();
+        const double uiStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const CsvVaultImportCounts counts = awaitTask(
             importIntoVault(target, vault.env.container->read(workerRunnerProvider), file), 3600000);
+        uiCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - uiStart;
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
         if (counts.imported != rows - rows / 4 || counts.duplicates != rows / 4)
@@ -127,6 +130,7 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = stall;
+    state.counters["ui_cpu_ms"] = uiCpu / double(state.iterations());
 }
 BENCHMARK(BM_ImportIntoLocalVault)
     ->Args({1000, 0})

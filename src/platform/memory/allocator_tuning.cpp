@@ -15,6 +15,11 @@ void keepFreedMemoryForReuse()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     // Free memory at the top of a heap is given back only beyond 256 MiB.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // Each thread that allocates gets a heap of its own, up to eight per core, and a sync runs on
+    // the whole pool: every heap then holds its share of the answer's records, and with the limits
+    // above keeps it. Two heaps (measured: a 100,000-item sign-in peaked at 404-438 MB instead of
+    // 715-721 MB) cost the threads no measurable CPU time in waiting for one another.
+    mallopt(M_ARENA_MAX, 2);
 }
 
 void giveFreedMemoryBack()

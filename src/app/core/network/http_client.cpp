@@ -3,16 +3,19 @@
 #include "core/network/certificate_pin.h"
 #include "core/network/reply_body_collector.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -284,16 +287,36 @@ std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options)
     return std::shared_ptr<HttpClient>(new HttpClient(std::move(options)));
 }
 
-HttpClient::HttpClient(HttpClientOptions options)
-    : m_options(std::move(options)), m_network(std::make_unique<QNetworkAccessManager>())
+namespace {
+
+std::unique_ptr<QNetworkAccessManager> newNetwork()
 {
-    // Own connections per client: a certificate accepted under one client's policy must not
-    // be reused by a client with a stricter one.
+    auto network = std::make_unique<QNetworkAccessManager>();
     // A redirect is never followed: it would carry the bearer token or the sign-in form to
     // wherever the answer points. A 3xx answer fails with its status like any other.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setProxy(QNetworkProxy::NoProxy);
+    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    network->setProxy(QNetworkProxy::NoProxy);
+    return network;
 }
+
+// One thread for the process's requests that receive on a thread of their own; it runs until the
+// process ends.
+QThread &networkThread()
+{
+    static QThread *const thread = [] {
+        auto *t = new QThread;
+        t->setObjectName(QStringLiteral("http receive"));
+        t->start();
+        return t;
+    }();
+    return *thread;
+}
+
+} // namespace
+
+// Own connections per client: a certificate accepted under one client's policy must not be reused
+// by a client with a stricter one.
+HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)), m_network(newNetwork()) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -326,7 +349,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     std::optional<HttpException> failure;
     try {
-        co_return co_await perform(request);
+        if (request.receiveOnNetworkThread && !request.cancelToken)
+            co_return co_await performOnNetworkThread(request);
+        co_return co_await perform(request, *m_network);
     } catch (const HttpException &error) {
         failure = error;
     }
@@ -339,7 +364,45 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     throw *failure;
 }
 
-QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
+QCoro::Task<HttpResponse> HttpClient::performOnNetworkThread(HttpRequest request)
+{
+    // The caller's task holds the client until the answer is back, and the answer is handed back
+    // only once the request's whole run on the other thread, reply and timers included, is over:
+    // nothing there outlives the client.
+    auto answer = std::make_shared<QPromise<HttpResponse>>();
+    QFuture<HttpResponse> answered = answer->future();
+    answer->start();
+    auto *context = new QObject;
+    context->moveToThread(&networkThread());
+    QMetaObject::invokeMethod(context, [this, request, answer, context] {
+        // Started on the network thread: the connection, the reply and its timers live there.
+        const auto run = [](HttpClient *client, HttpRequest request, std::shared_ptr<QPromise<HttpResponse>> answer,
+                            QObject *context) -> QCoro::Task<> {
+            {
+                const std::unique_ptr<QNetworkAccessManager> network = newNetwork();
+                std::optional<HttpResponse> response;
+                std::exception_ptr failure;
+                try {
+                    QCoro::Task<HttpResponse> performing = client->perform(std::move(request), *network);
+                    response = co_await performing;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure)
+                    answer->setException(failure);
+                else
+                    answer->addResult(std::move(*response));
+            }
+            context->deleteLater();
+            answer->finish();
+        };
+        // Runs on to its end by itself, which the caller learns from the promise.
+        run(this, request, answer, context);
+    });
+    co_return co_await answered;
+}
+
+QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request, QNetworkAccessManager &network)
 {
     const QUrl url = request.url();
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
@@ -362,10 +425,10 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request)
         networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
         // Buffered, the body could be read again, and the write would be sent twice.
         networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        sent = m_network->sendCustomRequest(networkRequest, request.method, body);
+        sent = network.sendCustomRequest(networkRequest, request.method, body);
         body->setParent(sent);
     } else {
-        sent = m_network->sendCustomRequest(networkRequest, request.method, request.body);
+        sent = network.sendCustomRequest(networkRequest, request.method, request.body);
     }
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
     QNetworkReply *r = reply.get();

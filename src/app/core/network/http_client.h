@@ -68,7 +68,10 @@ public:
 private:
     explicit HttpClient(HttpClientOptions options);
     HttpRequest prepared(HttpRequest request) const;
-    QCoro::Task<HttpResponse> perform(HttpRequest request);
+    // Runs on the thread of `network`, which the caller keeps until the task ends: `network`
+    // outlives the task.
+    QCoro::Task<HttpResponse> perform(HttpRequest request, QNetworkAccessManager &network);
+    QCoro::Task<HttpResponse> performOnNetworkThread(HttpRequest request);
     QCoro::Task<HttpResponse> sendWith(QByteArray method, QString path, QByteArray body, QByteArray contentType,
                                        HttpRequestOptions options);
 

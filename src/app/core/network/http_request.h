@@ -28,6 +28,11 @@ struct HttpRequestOptions
     // assembles for long (a big vault's sync) is silent for longer than between its body's bytes.
     std::optional<int> firstByteTimeoutMs;
     std::shared_ptr<HttpCancelToken> cancelToken;
+    // The answer is received and its body read on a thread of the process's own rather than the
+    // calling thread, which only gets the finished answer: a body of a hundred megabytes arrives
+    // in thousands of pieces, each a turn of the caller's event loop. Ignored with a cancelToken,
+    // which belongs to the calling thread. A connection of its own, not the client's.
+    bool receiveOnNetworkThread = false;
 };
 
 // A request as sent. Once a client has sent it, base URL, default headers and time-outs are

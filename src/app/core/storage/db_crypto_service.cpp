@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <pthread.h>
+
 namespace {
 
 constexpr std::size_t kKeySize = 32;
@@ -17,6 +19,45 @@ QByteArray base64UrlDecode(const QString &text)
     if (!result)
         throw DetailedException(QStringLiteral("cache_unreadable"), QStringLiteral("invalid base64url text"));
     return *result;
+}
+
+// A sync seals a row per item, and every call of the random generator costs a system call of its
+// own (the generator checks whether the process forked): each thread takes the nonces of many
+// rows from one call. A forked child starts with a spent pool, so it never reuses its parent's.
+class NoncePool
+{
+public:
+    NoncePool()
+    {
+        pthread_atfork(nullptr, nullptr, [] { spend(); });
+    }
+
+    QByteArray next()
+    {
+        if (t_used + kGcmNonceSize > t_pool.size()) {
+            t_pool = randomBytes(kGcmNonceSize * kNoncesPerDraw);
+            t_used = 0;
+        }
+        const QByteArray nonce = t_pool.sliced(t_used, kGcmNonceSize);
+        t_used += kGcmNonceSize;
+        return nonce;
+    }
+
+private:
+    static constexpr qsizetype kNoncesPerDraw = 256;
+    static void spend() { t_used = t_pool.size(); }
+
+    static thread_local QByteArray t_pool;
+    static thread_local qsizetype t_used;
+};
+
+thread_local QByteArray NoncePool::t_pool;
+thread_local qsizetype NoncePool::t_used = 0;
+
+QByteArray nextNonce()
+{
+    static NoncePool pool;
+    return pool.next();
 }
 
 QByteArrayView view(const SecureBytes &key)
@@ -60,7 +101,7 @@ QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView 
     constexpr qsizetype kSlice = 3 * 16 * 1024;
     static_assert(kGcmNonceSize % 3 == 0 && kSlice % 3 == 0);
     constexpr auto kEncoding = QByteArray::Base64UrlEncoding;
-    const QByteArray nonce = randomBytes(kGcmNonceSize);
+    const QByteArray nonce = nextNonce();
     Aes256GcmSealer sealer(view(key), nonce);
     QByteArray out = std::move(buffer);
     out.resize(0);

@@ -1,5 +1,6 @@
 #include "core/network/http_client.h"
 #include "http_test_helpers.h"
+#include "support/queued_call_counter.h"
 #include "support/test_http_server.h"
 #include "test_main/olvarin_test.h"
 
@@ -242,20 +243,48 @@ private Q_SLOTS:
         QVERIFY(received == body);
     }
 
+    // A body received on the network thread arrives whole, and the calling thread hears of it
+    // once: read on the calling thread, every piece of it was a turn of that thread's loop.
+    void aBodyReceivedOnTheNetworkThreadCostsTheCallerNoTurnPerPiece()
+    {
+        QByteArray body(48 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 11 % 241);
+        BodyWriterThread server(body);
+        auto client = HttpClient::create({.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.port())});
+        HttpRequestOptions options;
+        options.receiveOnNetworkThread = true;
+        QueuedCallCounter counter;
+        const QByteArray received = awaitTask(client->download("/big", options));
+        QCOMPARE(received.size(), body.size());
+        QVERIFY(received == body);
+        // The answer's own news (a handful, whatever the body) against tens of pieces read here.
+        QVERIFY2(counter.count() < 10, qPrintable(QStringLiteral("%1 queued calls").arg(counter.count())));
+    }
+
     void reportsFailureKinds_data()
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("status");
-        QTest::newRow("error status keeps body") << "status500" << int(Kind::BadResponse) << 500;
-        QTest::newRow("404 without body") << "status404" << int(Kind::BadResponse) << 404;
-        QTest::newRow("refused connection") << "refused" << int(Kind::ConnectionError) << 0;
-        QTest::newRow("connection dropped") << "drop" << int(Kind::ConnectionError) << 0;
-        QTest::newRow("no first byte") << "stall" << int(Kind::ReceiveTimeout) << 0;
-        QTest::newRow("body stalls after headers") << "bodyStall" << int(Kind::ReceiveTimeout) << 200;
-        QTest::newRow("TLS handshake never completes") << "handshakeStall" << int(Kind::ConnectTimeout) << 0;
-        QTest::newRow("no base URL") << "noBase" << int(Kind::Unknown) << 0;
-        QTest::newRow("cancelled") << "cancel" << int(Kind::Cancel) << 0;
+        QTest::addColumn<bool>("onNetworkThread");
+        // Received on the network thread, a request fails alike (a cancellable one stays here).
+        for (const bool onNetworkThread : {false, true}) {
+            const auto row = [onNetworkThread](const char *name) -> QTestData & {
+                return QTest::newRow(onNetworkThread ? qPrintable(QStringLiteral("%1, network thread").arg(name))
+                                                     : name);
+            };
+            row("error status keeps body") << "status500" << int(Kind::BadResponse) << 500 << onNetworkThread;
+            row("404 without body") << "status404" << int(Kind::BadResponse) << 404 << onNetworkThread;
+            row("refused connection") << "refused" << int(Kind::ConnectionError) << 0 << onNetworkThread;
+            row("connection dropped") << "drop" << int(Kind::ConnectionError) << 0 << onNetworkThread;
+            row("no first byte") << "stall" << int(Kind::ReceiveTimeout) << 0 << onNetworkThread;
+            row("body stalls after headers") << "bodyStall" << int(Kind::ReceiveTimeout) << 200 << onNetworkThread;
+            row("TLS handshake never completes")
+                << "handshakeStall" << int(Kind::ConnectTimeout) << 0 << onNetworkThread;
+            row("no base URL") << "noBase" << int(Kind::Unknown) << 0 << onNetworkThread;
+            row("cancelled") << "cancel" << int(Kind::Cancel) << 0 << onNetworkThread;
+        }
     }
 
     void reportsFailureKinds()
@@ -263,6 +292,7 @@ private Q_SLOTS:
         QFETCH(QString, scenario);
         QFETCH(int, kind);
         QFETCH(int, status);
+        QFETCH(bool, onNetworkThread);
 
         TestHttpServer server;
         QVERIFY(server.listen());
@@ -300,6 +330,7 @@ private Q_SLOTS:
         auto client = HttpClient::create(
             {.baseUrl = base, .connectTimeoutMs = 400, .sendTimeoutMs = 400, .receiveTimeoutMs = 400});
         HttpRequestOptions options;
+        options.receiveOnNetworkThread = onNetworkThread;
         if (scenario == "cancel") {
             options.cancelToken = HttpCancelToken::create();
             QTimer::singleShot(100, options.cancelToken.get(), &HttpCancelToken::cancel);

@@ -9,6 +9,11 @@
 
 namespace {
 
+// Rows of the file handled per batch, the new ones handed to the vault at once: the local vault
+// stores them in one write and lists them in one turn of the UI thread, where one row at a time
+// cost a turn per row.
+constexpr int kImportBatch = 500;
+
 struct ImportKeys
 {
     QSet<QString> known; // the keys the vault holds, and then those the import saves
@@ -47,14 +52,23 @@ QCoro::Task<CsvVaultImportCounts> importIntoVault(VaultStore &vault, WorkerRunne
     const auto bulk = vault.bulkWrites();
     CsvVaultImportCounts counts;
     const int total = int(items.size());
+    QList<VaultItem> batch;
     for (int i = 0; i < total; ++i) {
         if (known.contains(fileKeys.at(i))) {
             ++counts.duplicates;
         } else {
-            QCoro::Task<VaultItem> adding = vault.create(items.at(i));
-            const VaultItem saved = co_await adding;
-            known.insert(vaultImportDedupKey(saved));
-            ++counts.imported;
+            // Known before it is stored: a repeat later in the same batch is a duplicate too.
+            known.insert(fileKeys.at(i));
+            batch.append(items.at(i));
+        }
+        if ((i + 1) % kImportBatch != 0 && i + 1 < total)
+            continue;
+        if (!batch.isEmpty()) {
+            QCoro::Task<QList<VaultItem>> adding = vault.createAll(std::exchange(batch, {}));
+            const QList<VaultItem> saved = co_await adding;
+            for (const VaultItem &item : saved)
+                known.insert(vaultImportDedupKey(item));
+            counts.imported += int(saved.size());
         }
         if (progress)
             progress(i + 1, total);

@@ -405,6 +405,37 @@ QCoro::Task<> StandaloneVaultDb::upsertItem(VaultItem item, const StandaloneCryp
     co_await m_worker->run(write);
 }
 
+QCoro::Task<QStringList> StandaloneVaultDb::insertItems(QList<VaultItem> items, const StandaloneCrypto &crypto,
+                                                        QDateTime writtenAt)
+{
+    auto keys = requireKeys(crypto);
+    if (!writtenAt.isValid())
+        writtenAt = QDateTime::currentDateTimeUtc();
+    auto write = [this, keys = std::move(keys), items = std::move(items), writtenAt] {
+        QStringList records;
+        QStringList texts;
+        records.reserve(items.size());
+        texts.reserve(items.size());
+        for (const VaultItem &item : items) {
+            records.append(StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))));
+            texts.append(standaloneSearchText(item));
+        }
+        sqlite3 *db = openedHandle();
+        inTransaction(db, [&] {
+            Statement upsert(db, "INSERT OR REPLACE INTO items (id, enc_json, updated_at, type, folder_id, "
+                                 "favorite, name_lower, meta_ready) VALUES (?, ?, ?, ?, ?, ?, NULL, 1)");
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const VaultItem &item = items.at(i);
+                upsert.bind(1, item.id).bind(2, records.at(i)).bind(3, nextWriteText(db, writtenAt));
+                upsert.bind(4, qint64(item.type)).bind(5, item.folderId).bind(6, qint64(item.favorite ? 1 : 0)).run();
+                upsert.reset();
+            }
+        });
+        return texts;
+    };
+    co_return co_await m_worker->run(write);
+}
+
 QCoro::Task<> StandaloneVaultDb::deleteItem(QString id)
 {
     auto remove = [this, id] { Statement(openedHandle(), "DELETE FROM items WHERE id = ?").bind(1, id).run(); };

@@ -85,6 +85,11 @@ public:
     // The row sorts in front of every other, also when `writtenAt` (the current time when left
     // out) is behind the newest row's.
     QCoro::Task<> upsertItem(VaultItem item, const StandaloneCrypto &crypto, QDateTime writtenAt = {});
+    // New rows in one transaction, each in front of the one before, as upsertItem one after
+    // another would place them; yields their search texts (standaloneSearchText) in the same
+    // order. Nothing of them is written when one fails.
+    QCoro::Task<QStringList> insertItems(QList<VaultItem> items, const StandaloneCrypto &crypto,
+                                         QDateTime writtenAt = {});
     QCoro::Task<> deleteItem(QString id);
     QCoro::Task<QList<VaultFolder>> loadFolders(const StandaloneCrypto &crypto);
     QCoro::Task<> upsertFolder(VaultFolder folder, const StandaloneCrypto &crypto);

@@ -104,6 +104,11 @@ public:
         co_await saving;
         co_return item;
     }
+    QCoro::Task<QList<VaultItem>> createAll(QList<VaultItem> items) override
+    {
+        QCoro::Task<QList<VaultItem>> saving = notifier().saveNewItems(std::move(items));
+        co_return co_await saving;
+    }
     QCoro::Task<> save(VaultItem item) override
     {
         QCoro::Task<> saving = notifier().saveItem(std::move(item));

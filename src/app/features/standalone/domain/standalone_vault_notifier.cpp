@@ -317,6 +317,40 @@ QCoro::Task<> StandaloneVaultNotifier::saveItem(VaultItem given)
     dropReplaced(std::move(now));
 }
 
+QCoro::Task<QList<VaultItem>> StandaloneVaultNotifier::saveNewItems(QList<VaultItem> items)
+{
+    if (!loadedState())
+        throw CodedException(QStringLiteral("vault_not_loaded"));
+    // Ends the bulk write this call began, whichever way it ends.
+    std::optional<BulkWriteScope> bulk;
+    if (m_bulkDepth == 0)
+        bulk.emplace(*this);
+    const QDateTime revisionDate = QDateTime::currentDateTime();
+    for (VaultItem &item : items) {
+        item.id = newId();
+        item.organizationId.reset();
+        item.collectionIds.clear();
+        item.attachments.clear();
+        item.deletedDate.reset();
+        item.revisionDate = revisionDate;
+    }
+    const QDateTime writtenAt = ref().read(clockProvider).now();
+    QPointer<StandaloneVaultNotifier> self(this);
+    const quint64 generation = m_generation;
+    QStringList texts = co_await vaultDb().insertItems(items, vaultCrypto(), writtenAt);
+    if (!self || !stillLoaded(generation))
+        co_return items;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        m_bulkWritten.push_back(items.at(i));
+        m_bulkWrittenTexts.append(std::move(texts[i]));
+    }
+    if (bulkWrittenDue())
+        launchReported(publishBulkWritten(), QStringLiteral("bulk write"));
+    if (bulk)
+        co_await bulk->end();
+    co_return items;
+}
+
 void StandaloneVaultNotifier::beginBulkWrite()
 {
     ++m_bulkDepth;

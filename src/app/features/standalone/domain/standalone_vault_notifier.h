@@ -42,6 +42,11 @@ public:
     // Stores a new item (empty id) or a changed one. Fails with "vault_not_loaded" while the
     // vault is not loaded, and with the error of the write.
     QCoro::Task<> saveItem(VaultItem item);
+    // Stores new items (their ids are made here) as one write, during a bulk write (one is held
+    // for the call when none is): an import's rows cost the UI thread one turn per batch instead
+    // of one per row. Yields the items as stored, in the order given; fails as saveItem does, and
+    // then none of them is stored.
+    QCoro::Task<QList<VaultItem>> saveNewItems(QList<VaultItem> items);
     // Between these calls (nested calls count), new items are still written one per transaction,
     // but reach the list together when the last end comes: a republished list is a copy of every
     // loaded item and a redraw of the page, which per item made a large import quadratic. An item

@@ -80,6 +80,8 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
         options.query.addQueryItem(QStringLiteral("excludeDomains"), QStringLiteral("true"));
         // A server assembles a big vault's answer before it sends a byte of it.
         options.firstByteTimeoutMs = std::max(client->options().receiveTimeoutMs, m_syncFirstByteFloorMs);
+        // A big vault's answer is a hundred megabytes: the UI thread only gets it whole.
+        options.receiveOnNetworkThread = true;
         const HttpResponse response = co_await client->get(QStringLiteral("/api/sync"), options);
         foreign = SyncFetch::isForeignAnswer(response);
         if (foreign)

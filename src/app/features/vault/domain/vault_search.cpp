@@ -188,15 +188,25 @@ const VaultSearch::ShellTexts &VaultSearch::shellTexts() const
     if (!cached || !cached->shells.isSharedWith(m_contents->shells)) {
         auto t = std::make_shared<ShellTexts>();
         t->shells = m_contents->shells;
+        t->haystacks.reserve(m_contents->shells.size());
         t->lowerNames.reserve(m_contents->shells.size());
         t->lowerFirstUris.reserve(m_contents->shells.size());
         t->byName.reserve(m_contents->shells.size());
         for (qsizetype i = 0; i < m_contents->shells.size(); ++i) {
             const VaultItemShell &s = m_contents->shells[i];
-            t->lowerNames.append(s.name.toLower());
-            t->lowerFirstUris.append(lowered(s.firstUri));
-            t->haystacks.append(t->lowerNames.last() + QChar(0) + t->lowerFirstUris.last().value_or(QString())
-                                + QChar(0));
+            // Lower-cased apart: a text may change its length when lowered.
+            const QString name = s.name.toLower();
+            const QString uri = s.firstUri ? s.firstUri->toLower() : QString();
+            QString haystack;
+            haystack.reserve(name.size() + uri.size() + 2);
+            haystack.append(name).append(QChar(0)).append(uri).append(QChar(0));
+            t->haystacks.append(std::move(haystack));
+            const QStringView whole(t->haystacks.last());
+            t->lowerNames.append(whole.first(name.size()));
+            if (s.firstUri)
+                t->lowerFirstUris.append(whole.sliced(name.size() + 1, uri.size()));
+            else
+                t->lowerFirstUris.append(std::nullopt);
             t->byName.push_back(i);
             (s.deletedDate ? t->trashed : t->active).append(s);
         }
@@ -508,10 +518,10 @@ std::optional<std::vector<qsizetype>> VaultSearch::pickFilteredShells(const Filt
         for (auto it = folderNames.cbegin(); it != folderNames.cend(); ++it)
             if (it->toLower().contains(needle))
                 foundFolders.insert(it.key());
-        const auto has = [&](const std::optional<QString> &text) { return text && text->contains(needle); };
+        const auto has = [&](const auto &text) { return text && text->contains(needle); };
         const bool plainNeedle = !needle.contains(QChar(0));
         const QStringMatcher matcher(needle);
-        const auto contains = [&](const QString &haystack) { return matcher.indexIn(haystack) >= 0; };
+        const auto contains = [&](QStringView haystack) { return matcher.indexIn(haystack) >= 0; };
         const auto found = [&](qsizetype i) {
             const ItemText *e = items.entries[size_t(i)].get();
             const std::optional<QString> &folderId = texts.shells.at(i).folderId;

@@ -18,11 +18,13 @@
 struct VaultSearch::ShellTexts
 {
     QList<VaultItemShell> shells; // the list these texts belong to
-    QStringList lowerNames;
-    QList<std::optional<QString>> lowerFirstUris;
     // What a search sees of an item not decrypted yet: name and first URI, lower-cased, each
     // followed by a zero character, which no typed query holds, so no match spans two texts.
     QStringList haystacks;
+    // The two parts of each haystack: one lower-cased text per shell, not a second copy of them.
+    // Views into `haystacks`, whose texts are never changed, so they stay valid as long as it.
+    QList<QStringView> lowerNames;
+    QList<std::optional<QStringView>> lowerFirstUris;
     std::vector<qsizetype> byName; // indexes into shells, ordered by lower-cased name
     QList<VaultItemShell> active;
     QList<VaultItemShell> trashed;

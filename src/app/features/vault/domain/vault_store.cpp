@@ -18,6 +18,17 @@ QCoro::Task<> VaultStore::store(VaultItem item)
     }
 }
 
+QCoro::Task<QList<VaultItem>> VaultStore::createAll(QList<VaultItem> items)
+{
+    QList<VaultItem> stored;
+    stored.reserve(items.size());
+    for (VaultItem &item : items) {
+        QCoro::Task<VaultItem> creating = create(std::move(item));
+        stored.append(co_await creating);
+    }
+    co_return stored;
+}
+
 QCoro::Task<std::optional<VaultItem>> VaultStore::ensureDecrypted(QString id)
 {
     co_return decryptedItem(id);

@@ -71,6 +71,10 @@ public:
     // Saves a new item (empty id): yields the item as stored (the local vault keeps the one
     // given, values unchanged).
     virtual QCoro::Task<VaultItem> create(VaultItem item) = 0;
+    // Saves new items, in one write where the store can (the local vault), else one after
+    // another: yields them as stored, in the order given. On a failure the items before the one
+    // that failed may be stored, or none of them (one write).
+    virtual QCoro::Task<QList<VaultItem>> createAll(QList<VaultItem> items);
     // Saves a changed item.
     virtual QCoro::Task<> save(VaultItem item) = 0;
     // Creates a new item (empty id) or saves a changed one.

@@ -5,6 +5,7 @@
 #include "features/import/domain/vault_import_dedup.h"
 #include "features/vault/domain/vault_store.h"
 #include "support/held_worker_runner.h"
+#include "support/queued_call_counter.h"
 #include "test_main/olvarin_test.h"
 
 #include <QtTest>
@@ -83,8 +84,7 @@ private Q_SLOTS:
             vault, env.workers(), items, [&](int done, int total) { progress << std::pair(done, total); }));
         QCOMPARE(counts.imported, 2); // "new" and "NEW": letter case matters
         QCOMPARE(counts.duplicates, 3);
-        QCOMPARE(progress.size(), 5);
-        QCOMPARE(progress.last(), std::pair(5, 5));
+        QCOMPARE(progress, (QList<std::pair<int, int>>{{5, 5}}));
         QCOMPARE(env.loaded().totalCount, StandaloneVaultNotifier::kPageSize + 7);
 
         // The same file again: nothing new.
@@ -121,6 +121,43 @@ private Q_SLOTS:
         const qsizetype listedWhenDone = awaitTask(importAndCount(vault, items, thirdParty, env));
         QCOMPARE(listedWhenDone, items.size());
         QCOMPARE(env.loaded().totalCount, items.size());
+    }
+
+    // Each row saved on its own came back to the UI thread from the database's thread, a turn of
+    // the event loop per row; rows stored together cost a turn per batch.
+    void localImportCostsTheUiThreadATurnPerBatchNotPerRow()
+    {
+        StandaloneImportEnv env;
+        VaultStore &vault = env.container->read(vaultStoreProvider);
+        QStringList names;
+        for (int i = 0; i < 1200; ++i)
+            names << QStringLiteral("item %1").arg(i);
+        QueuedCallCounter counter;
+        const CsvVaultImportCounts counts = awaitTask(importIntoVault(vault, env.workers(), newLogins(names)));
+        const int turns = counter.count();
+        QCOMPARE(counts.imported, 1200);
+        QCOMPARE(env.loaded().totalCount, 1200);
+        QCOMPARE(env.loaded().items.size(), 1200);
+        QVERIFY2(turns < 100, qPrintable(QStringLiteral("%1 queued calls").arg(turns)));
+    }
+
+    // Progress comes once per batch of rows handled, duplicates included, and last for the whole file.
+    void progressIsHeardPerBatch()
+    {
+        StandaloneImportEnv env;
+        VaultStore &vault = env.container->read(vaultStoreProvider);
+        QStringList names;
+        for (int i = 0; i < 1100; ++i)
+            names << QStringLiteral("item %1").arg(i % 700); // the last 400 rows repeat earlier ones
+        QList<std::pair<int, int>> progress;
+        const CsvVaultImportCounts counts = awaitTask(importIntoVault(
+            vault, env.workers(), newLogins(names), [&](int done, int total) { progress << std::pair(done, total); }));
+        QCOMPARE(counts.imported, 700);
+        QCOMPARE(counts.duplicates, 400);
+        QCOMPARE(progress, (QList<std::pair<int, int>>{{500, 1100}, {1000, 1100}, {1100, 1100}}));
+        // Newest first, in the file's order.
+        QCOMPARE(env.loaded().items.first().name, QStringLiteral("item 699"));
+        QCOMPARE(env.loaded().items.last().name, QStringLiteral("item 0"));
     }
 
     // Working out the keys of a large vault and file held the UI thread: they come from the

@@ -100,6 +100,40 @@ private Q_SLOTS:
         QCOMPARE(ids(state.filteredShells()), expected);
     }
 
+    // Names and addresses whose lower case is longer than they are ("İ" lowers to two
+    // characters): every part of them is searched, whichever texts the search reads.
+    void searchReadsWholeLoweredTexts_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("trash");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("end of a name") << "bul" << false << QStringList{"1", "2"};
+        QTest::newRow("address after such a name") << "st.example" << false << QStringList{"1"};
+        QTest::newRow("end of a trashed name") << "bul" << true << QStringList{"3"};
+    }
+    void searchReadsWholeLoweredTexts()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, trash);
+        QFETCH(QStringList, expected);
+        VaultItemShell listed = shellNamed("1", QStringLiteral("İSTANBUL"));
+        listed.firstUri = QStringLiteral("https://İST.example");
+        // Decrypted: its name is compared apart from the item's other texts.
+        const VaultItemShell decrypted = shellNamed("2", QStringLiteral("İİSTANBUL"));
+        VaultItemShell trashed = shellNamed("3", QStringLiteral("İSTANBUL"));
+        trashed.deletedDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC);
+        VaultItem decryptedItem;
+        decryptedItem.id = "2";
+        decryptedItem.name = decrypted.name;
+        decryptedItem.revisionDate = decrypted.revisionDate;
+        const VaultStateLoaded state = VaultStateLoaded({listed, decrypted, trashed}, {}, {}, false, 0, nullptr)
+                                           .withFullItem(decryptedItem)
+                                           .copyWith({.searchQuery = search, .showTrash = trash});
+        QStringList found = ids(state.filteredShells());
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+
     // A search worked out away from the state finds what the state finds itself.
     void searchJobFindsWhatTheStateFinds_data() { filters_data(); }
     void searchJobFindsWhatTheStateFinds()
