@@ -293,7 +293,7 @@ private Q_SLOTS:
             {"profileNameLabel", "vaultFieldName"},
             {"profileCreatePageTitle", "profileNew"},
             {"cloudBackupNotConnected", "thirdPartyNotConnected"},
-            {"statsTypeNote", "vaultFieldNotes"},
+            {"statsTypeNote", "vaultNotes"},
             {"statsOrgsLabel", "statsOrgsTitle"},
             {"healthPageTitle", "healthSettingsTitle"},
             {"privacyPolicySettingsTileTitle", "privacyPolicyTitle"},
