@@ -53,17 +53,22 @@ function(olvarin_feature_target feature result)
     endif()
 endfunction()
 
-# olvarin_add_feature(<name> [DEPENDS <feature>...] [SCREENS_DEPEND <feature>...]
+# olvarin_add_feature(<name> [DEPENDS <feature>...] [PUBLIC_DEPENDS <feature>...]
+#                     [SCREENS_DEPEND <feature>...] [SCREENS_PUBLIC_DEPEND <feature>...]
 #                     [LIBRARIES <target>...])
 # Called from src/app/features/<name>/CMakeLists.txt. Makes two libraries from the folder's files
 # (new files are picked up by the globs):
-#   feature_<name>          domain/ and data/: core and the logic of the DEPENDS features, no Widgets;
+#   feature_<name>          domain/ and data/: core and the logic of the DEPENDS and PUBLIC_DEPENDS
+#                           features, no Widgets;
 #   feature_<name>_screens  presentation/, when the feature has screens: its own logic, the shared
-#                           widgets (CoreWidgets) and the SCREENS_DEPEND features (their screens
-#                           when they have any, else their logic).
+#                           widgets (CoreWidgets) and the SCREENS_DEPEND and SCREENS_PUBLIC_DEPEND
+#                           features (their screens when they have any, else their logic).
+# The plain lists link privately: a user of this feature that calls into one of them must declare
+# it itself, or its link fails. The PUBLIC_ lists are for features whose types this feature's own
+# headers hand on; tools/check_deps.py holds the lists to the include lines.
 # LIBRARIES are outside libraries the logic uses itself (SQLite, Qt modules beyond the core's).
 function(olvarin_add_feature name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;SCREENS_DEPEND;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;PUBLIC_DEPENDS;SCREENS_DEPEND;SCREENS_PUBLIC_DEPEND;LIBRARIES" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "olvarin_add_feature(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
@@ -76,6 +81,9 @@ function(olvarin_add_feature name)
     olvarin_add_library(${logic} ${logic_sources})
     target_link_libraries(${logic} PUBLIC Core ${ARG_LIBRARIES})
     foreach(feature ${ARG_DEPENDS})
+        target_link_libraries(${logic} PRIVATE feature_${feature})
+    endforeach()
+    foreach(feature ${ARG_PUBLIC_DEPENDS})
         target_link_libraries(${logic} PUBLIC feature_${feature})
     endforeach()
     olvarin_library_settings(${logic} ${OLVARIN_PCH_CORE})
@@ -87,11 +95,25 @@ function(olvarin_add_feature name)
         target_link_libraries(${top} PUBLIC ${logic} CoreWidgets)
         foreach(feature ${ARG_SCREENS_DEPEND})
             olvarin_feature_target(${feature} used)
+            target_link_libraries(${top} PRIVATE ${used})
+        endforeach()
+        foreach(feature ${ARG_SCREENS_PUBLIC_DEPEND})
+            olvarin_feature_target(${feature} used)
             target_link_libraries(${top} PUBLIC ${used})
         endforeach()
         olvarin_library_settings(${top} ${OLVARIN_PCH_CORE} ${OLVARIN_PCH_WIDGETS})
-    elseif(ARG_SCREENS_DEPEND)
+    elseif(ARG_SCREENS_DEPEND OR ARG_SCREENS_PUBLIC_DEPEND)
         message(FATAL_ERROR "olvarin_add_feature(${name}): SCREENS_DEPEND without presentation/ files")
     endif()
     set_property(GLOBAL APPEND PROPERTY OLVARIN_FEATURE_TARGETS ${top})
+    # A feature's own tests reach what it uses privately too (fakes and fixtures of those features).
+    set(private_uses)
+    foreach(feature ${ARG_DEPENDS})
+        list(APPEND private_uses feature_${feature})
+    endforeach()
+    foreach(feature ${ARG_SCREENS_DEPEND})
+        olvarin_feature_target(${feature} used)
+        list(APPEND private_uses ${used})
+    endforeach()
+    set_property(GLOBAL PROPERTY OLVARIN_FEATURE_PRIVATE_USES_${name} ${private_uses})
 endfunction()

@@ -59,7 +59,7 @@ def layer_of(path):
             return 'shell', None, None
         if parts[1] == 'core' or parts[1] == 'l10n':
             return 'core', None, 'widgets' if parts[1:3] == ['core', 'widgets'] else None
-        return 'shell', None, None   # the library's entry point beside the folders
+        return 'shell', None, None   # anything else under app/ belongs to the application
     return None, None, None
 
 

@@ -1,5 +1,5 @@
 #include "host/main_window.h"
-#include "olvarin_app_main.h"
+#include "shell/olvarin_app_main.h"
 #include "platform/debug_log.h"
 #include "platform/instance/local_instance_guard.h"
 #include "platform/memory/allocator_tuning.h"

@@ -3,7 +3,7 @@
 // Diagnostic lines go through Qt's logging categories, one per subsystem. A category's name is
 // "olvarin." and the tag its lines show on stderr ("olvarin.Crypto" shows as "[Crypto]"); the
 // prefix tells ours from Qt's and the libraries' categories and lets one rule select them all. A
-// layer or feature declares its own in a small *_logging.h header (platform/platform_logging.h,
+// layer or feature declares its own in a small *_logging.h header (foundation/foundation_logging.h,
 // core/core_logging.h, features/<name>/domain/<name>_logging.h) and logs with qCDebug for
 // tracing, qCInfo for notable events and qCWarning for failures; a message is built only when
 // its category is on. Warnings and worse are on by default, info and debug off

@@ -1,5 +1,5 @@
 #include "platform/debug_log.h"
-#include "platform/platform_logging.h"
+#include "foundation/foundation_logging.h"
 #include "test_main/olvarin_test.h"
 
 #include <QLoggingCategory>

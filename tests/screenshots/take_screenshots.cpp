@@ -33,7 +33,7 @@
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "l10n/app_localizations.h"
-#include "olvarin_app_main.h"
+#include "shell/olvarin_app_main.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/account_check_fixture.h"
 #include "support/fake_lan_discovery.h"

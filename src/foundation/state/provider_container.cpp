@@ -1,6 +1,6 @@
 #include "foundation/state/provider_container.h"
 
-#include "platform/platform_logging.h"
+#include "foundation/foundation_logging.h"
 
 #include <algorithm>
 

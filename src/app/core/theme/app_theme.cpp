@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <optional>
+
 namespace {
 
 QString rgba(const QColor &c, int alpha = 255)
@@ -75,7 +77,7 @@ QPushButton:pressed { background: %primaryPressed; }
 QPushButton:disabled { background: %disabledFill; color: %disabledText; }
 QPushButton[variant="outlined"] { background: transparent; color: %primary; border: 1px solid %outline; }
 QPushButton[variant="outlined"]:hover { background: %primaryHoverTint; }
-QPushButton[variant="text"] { background: transparent; color: %primary; min-height: 32px; padding: 0 12px; }
+QPushButton[variant="text"] { background: transparent; color: %primary; min-height: 32px; padding: 0 %textButtonPaddingpx; }
 QPushButton[variant="text"]:hover { background: %primaryHoverTint; }
 QPushButton[variant="tonal"] { background: %secondaryContainer; color: %onSecondaryContainer; }
 QPushButton[variant="danger"] { background: %error; color: %onError; }
@@ -162,6 +164,7 @@ QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; }
         {"%hoverTint", rgba(s.onSurface, 20)},
         {"%disabledFill", rgba(s.onSurface, 31)},
         {"%disabledText", rgba(s.onSurface, 97)},
+        {"%textButtonPadding", QString::number(kTextButtonPadding)},
     };
     for (const auto &[key, value] : values)
         css.replace(key, value);
@@ -173,6 +176,24 @@ bool &systemPrefersDark()
 {
     static bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
     return dark;
+}
+
+namespace {
+
+std::optional<ColorScheme> &applied()
+{
+    static std::optional<ColorScheme> scheme;
+    return scheme;
+}
+
+} // namespace
+
+const ColorScheme &current()
+{
+    std::optional<ColorScheme> &scheme = applied();
+    if (!scheme)
+        scheme = schemeFor(QGuiApplication::palette().color(QPalette::Window).lightness() < 128);
+    return *scheme;
 }
 
 ColorScheme schemeFor(bool dark)
@@ -188,6 +209,8 @@ void apply(QApplication *app, bool dark)
 void applyScheme(QApplication *app, const ColorScheme &s)
 {
     systemPrefersDark();
+    // First, so that the widgets re-rendered on the palette's change read the new colours.
+    applied() = s;
     // Before the palette: a new style resets it.
     static QPointer<ControlStyle> controls;
     if (!controls) {
@@ -213,21 +236,14 @@ bool resolvesToDark(ThemeMode mode)
     return systemPrefersDark();
 }
 
-bool isDark(const QWidget *widget)
+bool isDark(const QWidget *)
 {
-    // A widget whose style sheet makes it transparent reports a transparent or empty (black)
-    // window brush; it shows what lies under it, so the first opaque ancestor decides.
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QBrush window = w->palette().brush(QPalette::Window);
-        if (window.style() == Qt::SolidPattern && window.color().alpha() == 255)
-            return window.color().lightness() < 128;
-    }
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return current().dark;
 }
 
-ColorScheme scheme(const QWidget *widget)
+ColorScheme scheme(const QWidget *)
 {
-    return ColorScheme::fromSeed(QColor::fromRgba(kSeedColor), isDark(widget));
+    return current();
 }
 
 QColor backdropVeil(const ColorScheme &scheme)

@@ -19,7 +19,11 @@ void applyScheme(QApplication *app, const ColorScheme &scheme);
 ColorScheme schemeFor(bool dark);
 // The brightness that the mode resolves to on this system.
 bool resolvesToDark(ThemeMode mode);
-// The colour scheme currently in effect for the widget (follows the applied palette).
+// The scheme last applied to the application; before any, the one of the platform's brightness.
+const ColorScheme &current();
+// The colour scheme in effect where the widget is shown: the application's current one. It is
+// never read back from the widget's palette, which a style sheet of its own (a banner's fill)
+// colours, and which lags behind a theme switch until the widget is polished again.
 ColorScheme scheme(const QWidget *widget);
 bool isDark(const QWidget *widget);
 QString styleSheet(const ColorScheme &scheme);
@@ -42,6 +46,9 @@ inline constexpr char kVariantProperty[] =
     "variant"; // "filled" (default), "outlined", "text", "tonal", "danger" (destructive)
 inline constexpr char kErrorProperty[] = "error"; // bool, on text fields
 inline constexpr char kRoleProperty[] = "role";   // "card", "muted", "appbar", "error-text"
+
+// The inset of a text button's label from its edges, for texts that line up with the labels.
+inline constexpr int kTextButtonPadding = 12;
 
 // Re-evaluates the style of a widget after one of the properties above changed.
 void repolish(QWidget *widget);

@@ -17,11 +17,7 @@ struct ColorScheme
     QColor inverseSurface, onInverseSurface;
 
     static ColorScheme fromSeed(QColor seed, bool dark);
-    // Every role a fraction t (0 … 1) of the way from `from` to `to`; the brightness flag
-    // switches half way.
     bool operator==(const ColorScheme &) const = default;
-
-    static ColorScheme interpolate(const ColorScheme &from, const ColorScheme &to, double t);
 };
 
 inline constexpr QRgb kSeedColor = 0xFF6C63FF;

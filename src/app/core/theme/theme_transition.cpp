@@ -3,17 +3,70 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
-#include <cmath>
+namespace {
+
+// A window's old look over its new one, fading out; clicks go through to the window.
+class FadingCover : public QWidget
+{
+public:
+    FadingCover(QWidget *window, QPixmap picture) : QWidget(window), m_picture(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(window->rect());
+        show();
+        raise();
+    }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1;
+};
+
+bool isCoverable(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isVisible() && (type == Qt::Window || type == Qt::Dialog) && !w->size().isEmpty();
+}
+
+} // namespace
 
 ThemeTransition::ThemeTransition(QApplication *app, QObject *parent) : QObject(parent), m_app(app)
 {
     m_animation.setDuration(kDurationMs);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
+    m_animation.setStartValue(1.0);
+    m_animation.setEndValue(0.0);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { applyAt(value.toDouble()); });
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        for (const QPointer<QWidget> &cover : std::as_const(m_covers)) {
+            if (cover)
+                static_cast<FadingCover *>(cover.data())->setOpacity(value.toDouble());
+        }
+    });
+    connect(&m_animation, &QVariantAnimation::finished, this, &ThemeTransition::uncoverWindows);
+}
+
+ThemeTransition::~ThemeTransition()
+{
+    uncoverWindows();
 }
 
 void ThemeTransition::transitionTo(bool dark)
@@ -21,26 +74,37 @@ void ThemeTransition::transitionTo(bool dark)
     if (m_applied && dark == m_targetDark)
         return;
     m_targetDark = dark;
-    m_to = AppTheme::schemeFor(dark);
+    m_current = AppTheme::schemeFor(dark);
     if (!m_applied) {
         m_applied = true;
-        m_current = m_to;
         AppTheme::applyScheme(m_app, m_current);
         return;
     }
-    // A change during a transition starts from the colours on screen now.
+    // A change during a fade starts from what is on screen now, the fade's own cover included.
     m_animation.stop();
-    m_from = m_current;
-    m_step = 0; // the first step is the colours already applied
+    coverWindows();
+    AppTheme::applyScheme(m_app, m_current);
     m_animation.start();
 }
 
-void ThemeTransition::applyAt(double progress)
+void ThemeTransition::coverWindows()
 {
-    const int step = progress >= 1.0 ? steps : int(std::floor(progress * steps));
-    if (step == m_step)
-        return;
-    m_step = step;
-    m_current = step == steps ? m_to : ColorScheme::interpolate(m_from, m_to, progress);
-    AppTheme::applyScheme(m_app, m_current);
+    QList<QPointer<QWidget>> covers;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (isCoverable(window))
+            covers.append(new FadingCover(window, window->grab()));
+    }
+    uncoverWindows();
+    m_covers = covers;
+}
+
+void ThemeTransition::uncoverWindows()
+{
+    for (const QPointer<QWidget> &cover : std::as_const(m_covers)) {
+        if (cover) {
+            cover->hide();
+            cover->deleteLater();
+        }
+    }
+    m_covers.clear();
 }

@@ -2,23 +2,27 @@
 
 #include "core/theme/color_scheme.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariantAnimation>
 
 class QApplication;
+class QWidget;
 
-// Moves the application's colours to a new brightness over 200 ms. The scheme is re-applied in
-// a few steps only, since each one restyles every widget.
+// Moves the application to a new brightness. The new scheme is applied in one step, since each
+// application of it restyles every widget; what the windows showed before fades out over them
+// in 200 ms, which also hides the widgets that re-render their own colours just after.
 class ThemeTransition : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 200;
-    static constexpr int steps = 5;
 
     explicit ThemeTransition(QApplication *app, QObject *parent = nullptr);
+    ~ThemeTransition() override;
 
-    // The first call applies at once; later changes of brightness are animated.
+    // The first call applies at once, without a fade.
     void transitionTo(bool dark);
 
     bool isDark() const { return m_targetDark; }
@@ -26,14 +30,14 @@ public:
     QVariantAnimation *animation() { return &m_animation; }
 
 private:
-    void applyAt(double progress);
+    // Lays a picture of each shown window, as it looks now, over that window.
+    void coverWindows();
+    void uncoverWindows();
 
     QApplication *m_app;
     QVariantAnimation m_animation;
-    ColorScheme m_from;
-    ColorScheme m_to;
     ColorScheme m_current;
+    QList<QPointer<QWidget>> m_covers;
     bool m_targetDark = false;
     bool m_applied = false;
-    int m_step = 0;
 };

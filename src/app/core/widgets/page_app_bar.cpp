@@ -10,7 +10,12 @@
 #include <QShortcut>
 #include <QToolButton>
 
-PageAppBar::PageAppBar(OverlayPage *page) : QWidget(page)
+PageAppBar::PageAppBar(OverlayPage *page) : PageAppBar(static_cast<QWidget *>(page))
+{
+    connect(this, &PageAppBar::backRequested, page, &OverlayPage::dismiss);
+}
+
+PageAppBar::PageAppBar(QWidget *page) : QWidget(page)
 {
     setObjectName(QStringLiteral("appBar"));
     setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
@@ -27,10 +32,10 @@ PageAppBar::PageAppBar(OverlayPage *page) : QWidget(page)
     m_title->setFont(AppTheme::titleFont(18));
     m_row->addWidget(m_title, 1);
     bindTheme(this, [this](const ColorScheme &) { tintActions(); });
-    connect(m_back, &QToolButton::clicked, page, &OverlayPage::dismiss);
+    connect(m_back, &QToolButton::clicked, this, &PageAppBar::backRequested);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, page, &OverlayPage::dismiss);
+    connect(escape, &QShortcut::activated, this, &PageAppBar::backRequested);
 }
 
 void PageAppBar::setTexts(const QString &title, const QString &backName)

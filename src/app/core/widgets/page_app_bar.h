@@ -14,12 +14,17 @@ class PageAppBar : public QWidget
     Q_OBJECT
 public:
     explicit PageAppBar(OverlayPage *page);
+    // For a page that another one shows and closes: the back arrow and Escape only ask for it.
+    explicit PageAppBar(QWidget *page);
 
     // The texts of the current language: the title and the back arrow's name.
     void setTexts(const QString &title, const QString &backName);
     // An icon button at the end; its tooltip and accessible name are set with setActionText.
     QToolButton *addAction(const QString &icon, const QString &objectName);
     static void setActionText(QToolButton *action, const QString &text);
+
+Q_SIGNALS:
+    void backRequested();
 
 private:
     // The actions' glyphs in the text colour of the theme in force.

@@ -5,6 +5,7 @@
 #include "app/features/settings/settings_test_env.h"
 #include "app/features/vault/presentation/vault_page_fixture.h"
 
+#include "core/errors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/themed_background.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QListView>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -298,6 +300,71 @@ private Q_SLOTS:
             settle(theme);
             const QStringList failures = lowContrast(window);
             QVERIFY2(failures.isEmpty(), qPrintable((dark ? QStringLiteral("dark: ") : QStringLiteral("light: "))
+                                                    + failures.join(QStringLiteral("; "))));
+        }
+    }
+
+    // The banners over the vault's list once the user has switched the theme with the window
+    // open, whether raised before the switch or after it, at the window's regular and its
+    // smallest size: they kept the first theme's fill under the new theme's button colour.
+    void bannersAfterALiveSwitchKeepContrast_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("toDark");
+        QTest::addColumn<bool>("raisedBefore");
+        for (const bool refused : {true, false}) {
+            for (const bool toDark : {true, false}) {
+                for (const bool before : {true, false})
+                    QTest::addRow("%s, %s, raised %s", refused ? "refused change" : "sync failure",
+                                  toDark ? "light to dark" : "dark to light", before ? "before" : "after")
+                        << refused << toDark << before;
+            }
+        }
+    }
+    void bannersAfterALiveSwitchKeepContrast()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, toDark);
+        QFETCH(bool, raisedBefore);
+        ThemeTransition theme(qApp);
+        theme.transitionTo(!toDark);
+        VaultPageFixture vault;
+        QWidget *window = vault.root.get();
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new VaultPage(*vault.container, window));
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        vault.backend->load({FakeVaultPageBackend::shell("1", "Forge"), FakeVaultPageBackend::shell("2", "Bank")});
+        // An item open: the empty pane's placeholder picture is faint by design.
+        vault.backend->selectItem(QStringLiteral("1"));
+        settle(theme);
+        const auto raise = [&] {
+            if (refused)
+                vault.backend->v.refusedWrites = {RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Forge"),
+                                                               RefusedWrite::Reason::OutOfDate, 409}};
+            else
+                vault.backend->v.syncFailure = std::make_exception_ptr(
+                    CodedException(QStringLiteral("sync_answer_unrecognised")));
+            vault.backend->publish();
+        };
+        if (raisedBefore)
+            raise();
+        settle(theme);
+        theme.transitionTo(toDark);
+        settle(theme);
+        if (!raisedBefore)
+            raise();
+        settle(theme);
+        auto *banner = window->findChild<QWidget *>(refused ? "refusedWritesBanner" : "syncFailureBanner");
+        QVERIFY(banner && banner->isVisible());
+        QVERIFY(!banner->findChildren<QPushButton *>().isEmpty());
+        for (const QSize size : {QSize(1280, 800), window->minimumSizeHint()}) {
+            window->resize(size);
+            settle(theme);
+            const QStringList failures = lowContrast(window);
+            QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1×%2: ").arg(size.width()).arg(size.height())
                                                     + failures.join(QStringLiteral("; "))));
         }
     }

@@ -3,7 +3,8 @@
 #include "test_main/olvarin_test.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -13,10 +14,37 @@ QColor window()
     return QApplication::palette().color(QPalette::Window);
 }
 
-bool between(int value, int a, int b)
+// Counts the restyles a widget goes through: each application of a scheme restyles every widget.
+class RestyleCounter : public QObject
 {
-    return value >= std::min(a, b) && value <= std::max(a, b);
-}
+public:
+    explicit RestyleCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int restyles = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++restyles;
+        return false;
+    }
+};
+
+// A shown window with a few styled children, as the screens have.
+struct ShownWindow
+{
+    QWidget widget;
+    QLabel *label;
+    ShownWindow()
+    {
+        auto *layout = new QVBoxLayout(&widget);
+        label = new QLabel(QStringLiteral("Text"));
+        layout->addWidget(label);
+        widget.resize(320, 200);
+        widget.show();
+    }
+    int children() const { return widget.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(); }
+};
 
 } // namespace
 
@@ -24,18 +52,6 @@ class TestThemeTransition : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void interpolationEndsOnBothSchemes()
-    {
-        const ColorScheme light = AppTheme::schemeFor(false);
-        const ColorScheme dark = AppTheme::schemeFor(true);
-        QVERIFY(ColorScheme::interpolate(light, dark, 0.0) == light);
-        QVERIFY(ColorScheme::interpolate(light, dark, 1.0) == dark);
-        const ColorScheme half = ColorScheme::interpolate(light, dark, 0.5);
-        QVERIFY(between(half.surface.red(), light.surface.red(), dark.surface.red()));
-        QVERIFY(half.surface != light.surface && half.surface != dark.surface);
-        QVERIFY(half.onInverseSurface != light.onInverseSurface);
-    }
-
     void firstThemeIsAppliedAtOnce()
     {
         ThemeTransition transition(qApp);
@@ -43,44 +59,60 @@ private Q_SLOTS:
         QCOMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
         QCOMPARE(window(), AppTheme::schemeFor(true).surface);
         QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet(AppTheme::schemeFor(true)));
+        QVERIFY(AppTheme::current() == AppTheme::schemeFor(true));
     }
 
-    void changeIsAnimatedAndEndsOnTheTargetAfter200ms()
+    // The new scheme is in force as soon as the switch is asked for, after one restyle of the
+    // widgets; for 200 ms a picture of the old look fades out over each shown window. Stepping
+    // through colours in between restyled every widget at each step.
+    void changeAppliesInOneRestyleAndFadesTheOldLookOut()
     {
         ThemeTransition transition(qApp);
         transition.transitionTo(true);
-        const ColorScheme dark = AppTheme::schemeFor(true);
+        ShownWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.widget));
+        const int children = shown.children();
+        RestyleCounter counter(shown.label);
+        // What one application of a scheme costs the label.
+        AppTheme::applyScheme(qApp, AppTheme::schemeFor(true));
+        const int oneApplication = counter.restyles;
+        QVERIFY(oneApplication > 0);
+        counter.restyles = 0;
         const ColorScheme light = AppTheme::schemeFor(false);
-        QElapsedTimer clock;
-        clock.start();
+
         transition.transitionTo(false);
-        QCOMPARE(transition.animation()->state(), QAbstractAnimation::Running);
-        QCOMPARE(transition.animation()->duration(), 200);
-
-        // Half way the window colour lies strictly between the two.
-        transition.animation()->setCurrentTime(100);
-        QVERIFY(window() != dark.surface && window() != light.surface);
-        QVERIFY(between(window().red(), dark.surface.red(), light.surface.red()));
-
-        transition.animation()->setCurrentTime(0);
-        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
-        QVERIFY(clock.elapsed() >= 190);
         QCOMPARE(window(), light.surface);
+        QVERIFY(AppTheme::current() == light);
         QCOMPARE(qApp->styleSheet(), AppTheme::styleSheet(light));
-        QVERIFY(transition.current() == light);
+        QCOMPARE(transition.animation()->state(), QAbstractAnimation::Running);
+        QCOMPARE(transition.animation()->duration(), ThemeTransition::kDurationMs);
+        QCOMPARE(shown.children(), children + 1);
+        // At its start the cover shows the dark window.
+        const QImage start = shown.widget.grab().toImage();
+        QCOMPARE(start.pixelColor(2, 2).rgb(), AppTheme::schemeFor(true).surface.rgb());
+
+        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(shown.children(), children);
+        QCOMPARE(shown.widget.grab().toImage().pixelColor(2, 2).rgb(), light.surface.rgb());
+        QCOMPARE(counter.restyles, oneApplication);
     }
 
-    void reversalMidwayStartsFromTheColoursOnScreen()
+    void reversalMidwayAppliesTheOtherSchemeAtOnce()
     {
         ThemeTransition transition(qApp);
         transition.transitionTo(true);
+        ShownWindow shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.widget));
+        const int children = shown.children();
         transition.transitionTo(false);
         transition.animation()->setCurrentTime(100);
-        const QColor midway = window();
         transition.transitionTo(true);
-        QCOMPARE(window(), midway); // no jump back to either end
-        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
         QCOMPARE(window(), AppTheme::schemeFor(true).surface);
+        QCOMPARE(transition.animation()->state(), QAbstractAnimation::Running);
+        QCOMPARE(transition.animation()->currentTime(), 0);
+        QTRY_COMPARE(transition.animation()->state(), QAbstractAnimation::Stopped);
+        QTRY_COMPARE(shown.children(), children);
+        QVERIFY(transition.isDark());
     }
 
     void sameBrightnessAgainDoesNothing()

@@ -3,6 +3,7 @@
 #include "../standalone/standalone_test_env.h"
 
 #include "core/config/server_config_notifier.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/widgets/snack_bar.h"
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void migrationOutcome_data();
     void migrationOutcome();
     void migrationAsksForTheSecondFactor();
+    void migrationFormLabelsAboveFieldsAndErrorsInTheErrorColour_data();
+    void migrationFormLabelsAboveFieldsAndErrorsInTheErrorColour();
     void switchToServerModeClosesThePageAndKeepsTheVault();
 };
 
@@ -392,6 +395,46 @@ void TestLocalVaultSection::migrationAsksForTheSecondFactor()
     // The second step answers the first: the password was derived once, and no second
     // password grant without a code went out (a new e-mailed code would void the typed one).
     QCOMPARE(tokens.last().form().queryItemValue("twoFactorProvider"), QStringLiteral("0"));
+}
+
+void TestLocalVaultSection::migrationFormLabelsAboveFieldsAndErrorsInTheErrorColour_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// As in the other form dialogs, each label stands above its field and the line that says what
+// went wrong (the address, the account, a wrong code) is in the error colour: the labels stood
+// left of the fields and the line in the body's grey.
+void TestLocalVaultSection::migrationFormLabelsAboveFieldsAndErrorsInTheErrorColour()
+{
+    QFETCH(bool, dark);
+    AppTheme::apply(qApp, dark);
+    SectionFixture f(QStringLiteral("https://vault.example"));
+    f.press("migrateRow");
+    StandaloneMigrationDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = f.root.findChild<StandaloneMigrationDialog *>()) != nullptr);
+    QTRY_VERIFY(dialog->isVisible());
+    for (const char *name : {"serverUrlField", "emailField", "passwordField"}) {
+        auto *field = dialog->findChild<QLineEdit *>(QLatin1String(name));
+        QLabel *label = nullptr;
+        for (QLabel *candidate : dialog->findChildren<QLabel *>()) {
+            if (candidate->buddy() == field)
+                label = candidate;
+        }
+        QVERIFY2(label && label->isVisible() && !label->text().isEmpty(), name);
+        const QRect labelBox(label->mapTo(dialog, QPoint()), label->size());
+        const QRect fieldBox(field->mapTo(dialog, QPoint()), field->size());
+        QVERIFY2(labelBox.bottom() < fieldBox.top(), name);
+        QCOMPARE(labelBox.left(), fieldBox.left());
+    }
+    dialog->findChild<QLineEdit *>("emailField")->clear();
+    dialog->findChild<QPushButton *>("migrateButton")->click();
+    auto *error = dialog->findChild<QLabel *>("errorText");
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->palette().color(error->foregroundRole()).rgb(), AppTheme::schemeFor(dark).error.rgb());
+    dialog->reject();
 }
 
 void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()

@@ -8,6 +8,7 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
@@ -33,18 +34,10 @@ EmergencyAccessPage::EmergencyAccessPage(ProviderContainer &container, QWidget *
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *appBar = new QWidget;
-    appBar->setProperty(AppTheme::kRoleProperty, "appbar");
-    auto *barRow = new QHBoxLayout(appBar);
-    m_back = new QPushButton;
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setProperty(AppTheme::kVariantProperty, "text");
-    m_title = new QLabel;
-    m_title->setFont(AppTheme::titleFont());
-    barRow->addWidget(m_back);
-    barRow->addWidget(m_title, 1);
-    outer->addWidget(appBar);
-    connect(m_back, &QPushButton::clicked, this, &EmergencyAccessPage::closeRequested);
+    // The same bar as the pages opened over the settings page, so that its title sits where theirs do.
+    m_bar = new PageAppBar(static_cast<QWidget *>(this));
+    outer->addWidget(m_bar);
+    connect(m_bar, &PageAppBar::backRequested, this, &EmergencyAccessPage::closeRequested);
 
     m_body = new QStackedWidget;
     m_loading = BusyIndicator::centredPage();
@@ -71,10 +64,7 @@ EmergencyAccessPage::EmergencyAccessPage(ProviderContainer &container, QWidget *
     m_subscription = m_container.listen(emergencyAccessProvider, [this](const auto &) { render(); });
 
     bindLocalizations(this, [this](const AppLocalizations &l10n) {
-        m_title->setText(l10n.emergencyPageTitle());
-        m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), AppTheme::scheme(this).onSurface));
-        m_back->setAccessibleName(l10n.commonBack());
-        m_back->setToolTip(l10n.commonBack());
+        m_bar->setTexts(l10n.emergencyPageTitle(), l10n.commonBack());
         m_add->setText(l10n.emergencyAddContact());
         m_add->setAccessibleName(l10n.emergencyAddContact());
         m_add->setIcon(SvgIcon::icon(QStringLiteral("person"), AppTheme::scheme(this).onPrimary));

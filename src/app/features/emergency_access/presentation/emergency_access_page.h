@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class PageAppBar;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -40,8 +41,7 @@ private:
 
     ProviderContainer &m_container;
     ProviderSubscription m_subscription;
-    QLabel *m_title;
-    QPushButton *m_back;
+    PageAppBar *m_bar;
     QPushButton *m_add;
     QStackedWidget *m_body;
     QWidget *m_loading;

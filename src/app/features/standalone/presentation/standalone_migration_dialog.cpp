@@ -14,7 +14,6 @@
 #include "features/server_config/presentation/connectivity_panel.h"
 #include "features/standalone/data/standalone_migration_service.h"
 
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -62,12 +61,12 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     m_account = new QWidget;
     auto *accountColumn = new QVBoxLayout(m_account);
     accountColumn->setContentsMargins(0, 0, 0, 0);
+    accountColumn->setSpacing(column->spacing());
     auto *message = new QLabel;
     message->setObjectName(QStringLiteral("migrationMessage"));
     message->setWordWrap(true);
     accountColumn->addWidget(message);
 
-    auto *form = new QFormLayout;
     m_url = new QLineEdit(configuredUrl(configOf(container)));
     m_url->setObjectName(QStringLiteral("serverUrlField"));
     m_email = new QLineEdit;
@@ -75,12 +74,10 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     m_password = new QLineEdit;
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
-    auto *urlLabel = new QLabel;
-    auto *emailLabel = new QLabel;
-    auto *passwordLabel = new QLabel;
-    urlLabel->setBuddy(m_url);
-    emailLabel->setBuddy(m_email);
-    passwordLabel->setBuddy(m_password);
+    // Each label above its field, as in the other form dialogs.
+    QLabel *urlLabel = FormDialogParts::fieldLabel(m_account, QString(), m_url);
+    QLabel *emailLabel = FormDialogParts::fieldLabel(m_account, QString(), m_email);
+    QLabel *passwordLabel = FormDialogParts::fieldLabel(m_account, QString(), m_password);
     // The server need not be configured yet: the address typed here is checked and becomes the
     // configured one when the migration starts.
     m_check = new QPushButton;
@@ -89,14 +86,14 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     m_check->setAutoDefault(false);
     m_connectivity = new ConnectivityPanel;
     m_connectivity->setObjectName(QStringLiteral("connectivityPanel"));
-    auto *urlColumn = new QVBoxLayout;
-    urlColumn->addWidget(m_url);
-    urlColumn->addWidget(m_check, 0, Qt::AlignLeft);
-    urlColumn->addWidget(m_connectivity);
-    form->addRow(urlLabel, urlColumn);
-    form->addRow(emailLabel, m_email);
-    form->addRow(passwordLabel, m_password);
-    accountColumn->addLayout(form);
+    accountColumn->addWidget(urlLabel);
+    accountColumn->addWidget(m_url);
+    accountColumn->addWidget(m_check, 0, Qt::AlignLeft);
+    accountColumn->addWidget(m_connectivity);
+    accountColumn->addWidget(emailLabel);
+    accountColumn->addWidget(m_email);
+    accountColumn->addWidget(passwordLabel);
+    accountColumn->addWidget(m_password);
     column->addWidget(m_account);
 
     m_progressText = new QLabel;
@@ -108,11 +105,8 @@ StandaloneMigrationDialog::StandaloneMigrationDialog(ProviderContainer &containe
     m_progress->hide();
     column->addWidget(m_progressText);
     column->addWidget(m_progress);
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("errorText"));
-    m_error->setProperty(AppTheme::kRoleProperty, "error");
+    m_error = FormDialogParts::errorLine(this, "errorText");
     m_error->setWordWrap(true);
-    m_error->hide();
     column->addWidget(m_error);
 
     // The shared foot: a text-style Cancel, then the one default button, which starts the

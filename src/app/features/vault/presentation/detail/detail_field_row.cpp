@@ -32,6 +32,13 @@ QToolButton *makeIconButton(const QString &objectName, const QString &icon, cons
                             QWidget *parent, int size)
 {
     auto *b = new QToolButton(parent);
+    styleIconButton(b, objectName, icon, color, tooltip, size);
+    return b;
+}
+
+void styleIconButton(QToolButton *b, const QString &objectName, const QString &icon, const QColor &color,
+                     const QString &tooltip, int size)
+{
     b->setObjectName(objectName);
     b->setAutoRaise(true);
     b->setIcon(SvgIcon::icon(icon, color, size));
@@ -39,7 +46,6 @@ QToolButton *makeIconButton(const QString &objectName, const QString &icon, cons
     b->setToolTip(tooltip);
     b->setAccessibleName(tooltip);
     b->setProperty("glyph", icon);
-    return b;
 }
 
 QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidget *parent)

@@ -36,6 +36,9 @@ QWidget *makeSectionTitle(const QString &text, const ColorScheme &scheme, QWidge
 class QToolButton;
 QToolButton *makeIconButton(const QString &objectName, const QString &icon, const QColor &color, const QString &tooltip,
                             QWidget *parent, int size = 18);
+// The same look for a button made elsewhere (one that toggles).
+void styleIconButton(QToolButton *button, const QString &objectName, const QString &icon, const QColor &color,
+                     const QString &tooltip, int size);
 QFont monospaceFont(int pixelSize = 0);
 // Plain text of the given size and colour on the label; gives the label.
 class QLabel;

@@ -1,7 +1,9 @@
 #include "features/vault/presentation/detail/detail_header.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/signal_colors.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/toggle_tool_button.h"
 #include "features/favicon/presentation/favicon_widget.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "features/vault/presentation/vault_categories.h"
@@ -161,18 +163,17 @@ DetailHeader::DetailHeader(ProviderContainer &container, const VaultItem &item, 
     if (context.offersFill && isLogin && (nonEmpty(item.login->username) || nonEmpty(item.login->password)))
         add(QStringLiteral("quickFill"), QStringLiteral("input"), s.onSurfaceVariant, l.vaultQuickFill(),
             &DetailHeader::quickFillClicked);
-    add(QStringLiteral("favorite"), QStringLiteral("star"),
-        item.favorite ? QColor(0xFF, 0xB3, 0x00) : s.onSurfaceVariant, l.vaultFavorite(),
-        &DetailHeader::favoriteClicked);
-    // A toggle whose state a screen reader announces; a favourite's star is filled.
-    auto *favorite = m_buttons->findChild<QToolButton *>(QStringLiteral("favorite"));
+    // A toggle whose state a screen reader announces and can change; a favourite's star is filled.
+    auto *favorite = new ToggleToolButton(m_buttons);
+    const QColor starColor = item.favorite ? SignalColors::favorite(s) : s.onSurfaceVariant;
+    styleIconButton(favorite, QStringLiteral("favorite"), QStringLiteral("star"), starColor, l.vaultFavorite(), 20);
     favorite->setProperty("filled", item.favorite);
-    favorite->setCheckable(true);
     favorite->setChecked(item.favorite);
     favorite->setStyleSheet(QStringLiteral("QToolButton:checked { background: transparent; }"));
     if (item.favorite)
-        favorite->setIcon(
-            QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), QColor(0xFF, 0xB3, 0x00), 20, devicePixelRatioF())));
+        favorite->setIcon(QIcon(SvgIcon::filledPixmap(QStringLiteral("star"), starColor, 20, devicePixelRatioF())));
+    connect(favorite, &QToolButton::clicked, this, &DetailHeader::favoriteClicked);
+    bl->addWidget(favorite);
     if (!context.offersTrash) {
         add(QStringLiteral("edit"), QStringLiteral("pencil"), s.onSurfaceVariant, l.vaultEdit(),
             &DetailHeader::editClicked);

@@ -33,7 +33,10 @@ RefusedWritesBanner::RefusedWritesBanner(VaultPageBackend &backend, QWidget *par
 {
     setObjectName(QStringLiteral("refusedWritesBanner"));
     setAttribute(Qt::WA_StyledBackground);
-    m_rows->setContentsMargins(12, 10, 12, 10);
+    // The choices are text buttons, whose labels sit their padding in from their edges: the
+    // banner starts them at its own edge and the sentences at that padding, so that both line
+    // up at the inset of the other banners' texts, and as near the top as theirs.
+    m_rows->setContentsMargins(0, 6, 12, 6);
     m_rows->setSpacing(8);
     setVisible(false);
     bindLocalizations(this, [this](const AppLocalizations &) { rebuild(); });
@@ -75,6 +78,7 @@ void RefusedWritesBanner::rebuild()
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.onErrorContainer.name()));
+        text->setContentsMargins(AppTheme::kTextButtonPadding, 0, 0, 0);
         auto *choices = new QWidget(row);
         auto *choiceFlow = new FlowLayout(choices, 4);
         auto *keep = new QPushButton(l->vaultRefusedKeepAsNew(), choices);

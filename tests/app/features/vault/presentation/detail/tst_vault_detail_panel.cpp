@@ -394,6 +394,26 @@ private Q_SLOTS:
         QCOMPARE(covered > star.width() * star.height() / 4, favorite);
     }
 
+    // A screen reader presses (or toggles) the star through its accessible actions, as a mouse
+    // click does; the star offered them and did nothing.
+    void favouriteAnswersTheAccessibleActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+        QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+    }
+    void favouriteAnswersTheAccessibleActions()
+    {
+        QFETCH(QString, action);
+        show(login(QStringLiteral("1")));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(headerButton("favorite"));
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(u',')));
+        actions->doAction(action);
+        QTRY_COMPARE(store->favoriteToggled, QStringList{"1"});
+    }
+
     void favouriteAndTrashNeverAsk()
     {
         show(login(QStringLiteral("1"), 1));

@@ -1,4 +1,4 @@
-#include "olvarin_app_main.h"
+#include "shell/olvarin_app_main.h"
 #include "foundation/state/provider_container.h"
 #include "platform/preferences/preferences_store.h"
 

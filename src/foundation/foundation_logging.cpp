@@ -1,3 +1,3 @@
-#include "platform/platform_logging.h"
+#include "foundation/foundation_logging.h"
 
 Q_LOGGING_CATEGORY(lcState, "olvarin.State", QtWarningMsg)

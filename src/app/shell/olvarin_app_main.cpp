@@ -1,4 +1,4 @@
-#include "olvarin_app_main.h"
+#include "shell/olvarin_app_main.h"
 
 #include "core/failure_text.h"
 #include "core/l10n/localizations_without_scope.h"

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Runs check_deps.py on small source trees: each planted breach is refused, the allowed forms pass."""
+
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+TOOLS = Path(__file__).resolve().parent
+
+
+def feature(name, declared=""):
+    return {f"app/features/{name}/CMakeLists.txt": f"olvarin_add_feature({name}{declared})\n"}
+
+
+B_HEADER = {"app/features/b/domain/b.h": "#pragma once\n"}
+
+# (name, {path under src/: text}, True when the checker must refuse the tree)
+CASES = [
+    ("a call into an undeclared feature",
+     {**feature("a"), **feature("b"), **B_HEADER,
+      "app/features/a/data/a.cpp": '#include "features/b/domain/b.h"\n'}, True),
+    ("a declared private use",
+     {**feature("a", "\n    DEPENDS b"), **feature("b"), **B_HEADER,
+      "app/features/a/data/a.cpp": '#include "features/b/domain/b.h"\n'}, False),
+    ("a header hands on a private dependency",
+     {**feature("a", "\n    DEPENDS b"), **feature("b"), **B_HEADER,
+      "app/features/a/domain/a.h": '#include "features/b/domain/b.h"\n'}, True),
+    ("a header hands on a public dependency",
+     {**feature("a", "\n    PUBLIC_DEPENDS b"), **feature("b"), **B_HEADER,
+      "app/features/a/domain/a.h": '#include "features/b/domain/b.h"\n'}, False),
+    ("screens use what only the logic declares privately",
+     {**feature("a", "\n    DEPENDS b"), **feature("b"), **B_HEADER,
+      "app/features/a/data/a.cpp": '#include "features/b/domain/b.h"\n',
+      "app/features/a/presentation/a_page.cpp": '#include "features/b/domain/b.h"\n'}, True),
+    ("screens use what the logic hands on",
+     {**feature("a", "\n    PUBLIC_DEPENDS b"), **feature("b"), **B_HEADER,
+      "app/features/a/domain/a.h": '#include "features/b/domain/b.h"\n',
+      "app/features/a/presentation/a_page.h": '#include "features/b/domain/b.h"\n'}, False),
+    ("a screens header hands on a private screens dependency",
+     {**feature("a", "\n    SCREENS_DEPEND b"), **feature("b"), **B_HEADER,
+      "app/features/a/presentation/a_page.h": '#include "features/b/domain/b.h"\n'}, True),
+    ("a screens header hands on a public screens dependency",
+     {**feature("a", "\n    SCREENS_PUBLIC_DEPEND b"), **feature("b"), **B_HEADER,
+      "app/features/a/presentation/a_page.h": '#include "features/b/domain/b.h"\n'}, False),
+    ("a declaration nothing includes",
+     {**feature("a", "\n    DEPENDS b"), **feature("b"), **B_HEADER,
+      "app/features/a/data/a.cpp": "\n"}, True),
+    ("a screens declaration the logic already hands on",
+     {**feature("a", "\n    PUBLIC_DEPENDS b\n    SCREENS_DEPEND b"), **feature("b"), **B_HEADER,
+      "app/features/a/domain/a.h": '#include "features/b/domain/b.h"\n',
+      "app/features/a/presentation/a_page.cpp": '#include "features/b/domain/b.h"\n'}, True),
+    ("a feature folder without its declarations", {"app/features/a/domain/a.h": "#pragma once\n"}, True),
+    ("Qt Widgets in the core", {"app/core/network/probe.cpp": "#include <QtWidgets/QWidget>\n"}, True),
+    ("Qt Widgets in the foundation", {"foundation/state/probe.cpp": "#include <QtWidgets/QWidget>\n"}, True),
+    ("Qt Widgets below a feature's screens",
+     {**feature("a"), "app/features/a/domain/a.cpp": "#include <QtWidgets/QLabel>\n"}, True),
+    ("Qt Widgets in the shared widgets", {"app/core/widgets/field.cpp": "#include <QtWidgets/QWidget>\n"}, False),
+    ("Qt Widgets in a feature's screens",
+     {**feature("a"), "app/features/a/presentation/a_page.cpp": "#include <QtWidgets/QWidget>\n"}, False),
+]
+
+
+def main():
+    failures = 0
+    for name, files, refused in CASES:
+        with tempfile.TemporaryDirectory() as tmp:
+            for path, text in files.items():
+                full = Path(tmp) / path
+                full.parent.mkdir(parents=True, exist_ok=True)
+                full.write_text(text, encoding="utf-8")
+            result = subprocess.run([sys.executable, str(TOOLS / "check_deps.py"), "--src", tmp],
+                                    capture_output=True, text=True)
+        ok = result.returncode == (1 if refused else 0)
+        print(("PASS " if ok else "FAIL ") + ("refused: " if refused else "accepted: ") + name)
+        if not ok:
+            print("    " + (result.stdout.strip() or "(no breach listed)"))
+        failures += 0 if ok else 1
+    print(f"{len(CASES) - failures} passed, {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
