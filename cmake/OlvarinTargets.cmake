@@ -106,14 +106,8 @@ function(olvarin_add_feature name)
         message(FATAL_ERROR "olvarin_add_feature(${name}): SCREENS_DEPEND without presentation/ files")
     endif()
     set_property(GLOBAL APPEND PROPERTY OLVARIN_FEATURE_TARGETS ${top})
-    # A feature's own tests reach what it uses privately too (fakes and fixtures of those features).
-    set(private_uses)
-    foreach(feature ${ARG_DEPENDS})
-        list(APPEND private_uses feature_${feature})
-    endforeach()
-    foreach(feature ${ARG_SCREENS_DEPEND})
-        olvarin_feature_target(${feature} used)
-        list(APPEND private_uses ${used})
-    endforeach()
-    set_property(GLOBAL PROPERTY OLVARIN_FEATURE_PRIVATE_USES_${name} ${private_uses})
+    # Every feature it names, for the programs that test it (tests/CMakeLists.txt): a feature's
+    # tests reach its fixtures and fakes through what it uses privately as well.
+    set_property(GLOBAL PROPERTY OLVARIN_FEATURE_USES_${name} ${ARG_DEPENDS} ${ARG_PUBLIC_DEPENDS}
+        ${ARG_SCREENS_DEPEND} ${ARG_SCREENS_PUBLIC_DEPEND})
 endfunction()

@@ -8,11 +8,13 @@ a constant, a type), and it cannot tell a private use from one a header hands on
 
   - a file under a feature's domain/ or data/ that includes another feature's header needs that
     feature in DEPENDS or PUBLIC_DEPENDS; a header there needs it in PUBLIC_DEPENDS;
-  - a file under presentation/ needs the feature in SCREENS_DEPEND, SCREENS_PUBLIC_DEPEND or the
-    logic's PUBLIC_DEPENDS (the screens link their own logic publicly); a header there needs
-    SCREENS_PUBLIC_DEPEND or PUBLIC_DEPENDS;
+  - a file under presentation/ needs the feature in SCREENS_DEPEND or SCREENS_PUBLIC_DEPEND, or,
+    for a header of the feature's logic, in the logic's PUBLIC_DEPENDS (the screens link their own
+    logic publicly, which brings the other feature's logic but not its screens); a header there
+    needs the public form;
   - a declared feature that no file of that library includes is a stale declaration, and so is a
-    screens declaration of what the logic already hands on;
+    screens declaration of what the logic already hands on, unless the screens use that feature's
+    screens;
   - nothing below the screens (foundation, platform, core outside widgets/ and theme/, a
     feature's domain/ and data/) includes a QtWidgets/ header: those libraries do not link
     Widgets, but Qt's include folder would still let such a header compile.
@@ -79,7 +81,8 @@ def check_feature(src, name, declared, breaches):
     folder = os.path.join(src, 'app', 'features', name)
     logic_may = declared['DEPENDS'] | declared['PUBLIC_DEPENDS']
     screens_may = declared['SCREENS_DEPEND'] | declared['SCREENS_PUBLIC_DEPEND'] | declared['PUBLIC_DEPENDS']
-    used = {'logic': set(), 'screens': set()}
+    screens_declared = declared['SCREENS_DEPEND'] | declared['SCREENS_PUBLIC_DEPEND']
+    used = {'logic': set(), 'screens': set(), 'shown': set()}
     for path in source_files(folder):
         rel = os.path.relpath(path, src)
         part = rel.split('/')[3] if len(rel.split('/')) > 4 else None
@@ -99,14 +102,21 @@ def check_feature(src, name, declared, breaches):
                     breaches.append(f'{where}: a header hands feature {other} on, but {name} declares it '
                                     f'privately (PUBLIC_DEPENDS)')
             else:
-                if other not in screens_may:
+                # Another feature's screens come only with a screens declaration; its logic also
+                # with what this feature's logic hands on.
+                shown = target.split('/')[2:3] == ['presentation']
+                if shown:
+                    used['shown'].add(other)
+                may = screens_declared if shown else screens_may
+                public = declared['SCREENS_PUBLIC_DEPEND'] | (set() if shown else declared['PUBLIC_DEPENDS'])
+                if other not in may:
                     breaches.append(f'{where}: uses feature {other}, which {name} does not declare in '
                                     f'SCREENS_DEPEND')
-                elif header and other not in declared['SCREENS_PUBLIC_DEPEND'] | declared['PUBLIC_DEPENDS']:
+                elif header and other not in public:
                     breaches.append(f'{where}: a header hands feature {other} on, but {name} declares it '
                                     f'privately (SCREENS_PUBLIC_DEPEND)')
     for keyword in ('SCREENS_DEPEND', 'SCREENS_PUBLIC_DEPEND'):
-        for other in sorted(declared[keyword] & declared['PUBLIC_DEPENDS']):
+        for other in sorted((declared[keyword] & declared['PUBLIC_DEPENDS']) - used['shown']):
             breaches.append(f'app/features/{name}/CMakeLists.txt: {keyword} names {other}, which the '
                             f'logic already hands on (PUBLIC_DEPENDS)')
     for keyword, side in (('DEPENDS', 'logic'), ('PUBLIC_DEPENDS', 'logic'),

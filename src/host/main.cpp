@@ -27,9 +27,13 @@ int main(int argc, char *argv[])
     LocalInstanceGuard instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     switch (instance.claim()) {
     case InstanceGuard::Claim::HandedOver:
-        qCInfo(lcOlvarin).noquote() << "this profile is open in a running copy, which was asked to show itself"
-                                    << instance.errorText();
+        qCInfo(lcOlvarin).noquote() << "this profile is open in a running copy, which was asked to show itself";
         return 0;
+    case InstanceGuard::Claim::Unreachable:
+        qCWarning(lcOlvarin).noquote() << "this profile is open in a running copy that could not be reached:"
+                                       << instance.errorText();
+        showRunningCopyUnreachable();
+        return app.exec();
     case InstanceGuard::Claim::Failed:
         qCWarning(lcOlvarin).noquote() << "could not make sure no other copy runs on this profile:"
                                        << instance.errorText();

@@ -140,5 +140,5 @@ std::optional<VaultStatisticsJob> FakeVaultStore::watchStatistics(Ref &ref) cons
 void FakeVaultStore::failIfFailing(const QString &id) const
 {
     if (!failingId.isEmpty() && id == failingId)
-        throw StateError(QStringLiteral("failed: ") + id);
+        throw CodedException(kFailingCode);
 }

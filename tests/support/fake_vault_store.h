@@ -25,8 +25,10 @@ public:
     QStringList restored;
     QStringList deletedForever;
     QStringList favoriteToggled;
-    // Moving this id to the trash, restoring it or deleting it fails (once recorded).
+    // Moving this id to the trash, restoring it or deleting it fails (once recorded), as a
+    // server's answer that was not the API's fails.
     QString failingId;
+    static inline const QString kFailingCode = QStringLiteral("write_answer_unrecognised");
     int refreshes = 0;
     // When set, create() and save() run this instead of storing the item (to fail, or to wait).
     StoreHook onStore;

@@ -133,7 +133,7 @@ void TestHttpServer::processBuffer(QTcpSocket *socket)
         const TestHttpResponse response = m_handler ? m_handler(request) : TestHttpResponse::empty(404);
         if (response.stall)
             continue;
-        if (response.drop) {
+        if (response.drop && !response.hold) {
             socket->abort();
             return;
         }
@@ -141,17 +141,20 @@ void TestHttpServer::processBuffer(QTcpSocket *socket)
         const auto answerWhenReleased = [this, guarded, response] {
             if (!guarded)
                 return;
+            // Held and dropped: the connection closes without an answer once released.
+            const auto answerNow = [this, guarded, response] {
+                if (!guarded)
+                    return;
+                if (response.drop)
+                    guarded->abort();
+                else
+                    answer(guarded, response);
+            };
             if (!response.hold || response.hold->isReleased()) {
-                answer(guarded, response);
+                answerNow();
                 return;
             }
-            connect(
-                response.hold.get(), &TestHttpHold::released, this,
-                [this, guarded, response] {
-                    if (guarded)
-                        answer(guarded, response);
-                },
-                Qt::SingleShotConnection);
+            connect(response.hold.get(), &TestHttpHold::released, this, answerNow, Qt::SingleShotConnection);
         };
         if (response.delayMs > 0)
             QTimer::singleShot(response.delayMs, this, answerWhenReleased);

@@ -58,7 +58,7 @@ struct TestHttpResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;                    // wait before answering
     bool stall = false;                 // accept the request and never answer
-    bool drop = false;                  // close the connection without an answer
+    bool drop = false;                  // close the connection without an answer (once released, when held)
     int trickleMs = 0;                  // send the head at once, then the body one byte per this many ms
     int trickleBytes = 1;               // bytes per trickle step
     qint64 stallAfterBytes = -1;        // a trickled body stops after this many bytes, the connection kept open

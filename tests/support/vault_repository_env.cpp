@@ -72,9 +72,12 @@ VaultRepositoryParts VaultRepositoryEnv::newParts() const
     const ServerConfig config(server->baseUrl(), std::nullopt);
     VaultRepositoryParts parts;
     parts.api = std::make_unique<VaultApiClient>([config] { return config; }, *storage, *cache);
+    parts.delivery = std::make_unique<OutboxDelivery>(*parts.api, *cache);
     parts.decryptor = std::make_unique<VaultDecryptor>(*crypto, *workers, *workers);
-    parts.store = std::make_unique<VaultSyncStore>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor);
-    parts.writer = std::make_unique<VaultItemWriter>(*parts.api, *crypto, *cache, *workers, *parts.decryptor);
+    parts.store = std::make_unique<VaultSyncStore>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor,
+                                                   *parts.delivery);
+    parts.writer = std::make_unique<VaultItemWriter>(*parts.api, *crypto, *cache, *workers, *parts.decryptor,
+                                                     *parts.delivery);
     return parts;
 }
 

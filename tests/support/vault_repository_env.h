@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class OutboxDelivery;
 class VaultApiClient;
 class VaultDecryptor;
 class VaultItemWriter;
@@ -28,10 +29,11 @@ T await(QCoro::Task<T> &&task)
     return awaitTask(std::move(task));
 }
 
-// The three parts of a repository over the same services, each to be tested on its own.
+// The parts of a repository over the same services, each to be tested on its own.
 struct VaultRepositoryParts
 {
     std::unique_ptr<VaultApiClient> api;
+    std::unique_ptr<OutboxDelivery> delivery;
     std::unique_ptr<VaultDecryptor> decryptor;
     std::unique_ptr<VaultSyncStore> store;
     std::unique_ptr<VaultItemWriter> writer;

@@ -104,3 +104,16 @@ bool olvarinStartFailed()
 {
     return startFailed;
 }
+
+void showRunningCopyUnreachable()
+{
+    const auto l = localizationsWithoutScope(storedLanguage());
+    installStartupToolkitTranslator(l->catalogueLocale());
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Olvarin"), l->appRunningCopyUnreachable(),
+                                QMessageBox::Close);
+    box->button(QMessageBox::Close)->setText(l->appStartClose());
+    box->button(QMessageBox::Close)->setIcon(QIcon());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::exit(1); });
+    box->show();
+}

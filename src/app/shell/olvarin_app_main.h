@@ -10,3 +10,7 @@ void runOlvarinApp(QMainWindow *window);
 
 // Whether a start-up step failed; the host then does not show its (empty) window.
 bool olvarinStartFailed();
+
+// Tells the person, in a box of its own, that Olvarin already runs on this profile but could not
+// be brought to the front; the application ends with status 1 once the box is closed.
+void showRunningCopyUnreachable();

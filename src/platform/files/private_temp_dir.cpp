@@ -1,16 +1,10 @@
 #include "platform/files/private_temp_dir.h"
 
+#include "platform/files/private_directory.h"
 #include "platform/platform_error.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,17 +21,8 @@ QString baseDirectory()
 QString privateTempDirPath()
 {
     const QString dir = baseDirectory();
-    const QByteArray path = QFile::encodeName(dir);
-    QDir().mkpath(QFileInfo(dir).absolutePath());
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        throw PlatformError(QStringLiteral("temp_dir_unavailable"), QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat info
-    {
-    };
-    // lstat: a link planted in place of the directory is refused, not followed.
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        throw PlatformError(QStringLiteral("temp_dir_unavailable"), dir);
-    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
-        throw PlatformError(QStringLiteral("temp_dir_unavailable"), dir);
+    const QString problem = ensurePrivateDirectory(dir);
+    if (!problem.isEmpty())
+        throw PlatformError(QStringLiteral("temp_dir_unavailable"), problem);
     return dir;
 }

@@ -11,15 +11,16 @@ class InstanceGuard : public QObject
     Q_OBJECT
 public:
     enum class Claim {
-        First,      // this process is the profile's one copy; it hears later starts
-        HandedOver, // another copy runs and was asked to show itself: this one ends
-        Failed,     // neither could be settled (see errorText)
+        First,       // this process is the profile's one copy; it hears later starts
+        HandedOver,  // another copy runs and has shown itself: this one ends
+        Unreachable, // another copy holds the profile but did not answer: this one ends and says so
+        Failed,      // neither could be settled (see errorText)
     };
 
     using QObject::QObject;
 
     virtual Claim claim() = 0;
-    // Why the last claim failed, for the log.
+    // Why the last claim failed or the copy could not be reached, for the log.
     virtual QString errorText() const = 0;
 
 Q_SIGNALS:

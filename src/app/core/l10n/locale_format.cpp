@@ -6,10 +6,14 @@
 #include <QKeySequence>
 #include <QLocale>
 
+#include <unicode/calendar.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -56,6 +60,31 @@ QString dateTime(const AppLocalizations &l, const QDateTime &time)
 QString dateTimeWithSeconds(const AppLocalizations &l, const QDateTime &time)
 {
     return dateAndTime(l, time, true);
+}
+
+QString monthYear(const AppLocalizations &l, int month, int year)
+{
+    if (month < 1 || month > 12)
+        return {};
+    // Qt has no month-and-year format of a language; ICU's pattern generator picks the one the
+    // language's own data gives for a numeric month and year.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(l.catalogueLocale().toLatin1().constData());
+    const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(locale, status));
+    if (U_FAILURE(status))
+        return QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(u"yyyyMM"),
+                                                                UDATPG_MATCH_ALL_FIELDS_LENGTH, status);
+    const icu::SimpleDateFormat format(pattern, locale, status);
+    calendar->clear();
+    calendar->set(year, month - 1, 1);
+    icu::UnicodeString text;
+    format.format(*calendar, text, nullptr, status);
+    if (U_FAILURE(status))
+        return QStringLiteral("%1/%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 
 QString number(const AppLocalizations &l, qint64 value)

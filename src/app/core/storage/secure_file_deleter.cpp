@@ -187,6 +187,11 @@ QCoro::Task<bool> SecureFileDeleter::removeFile(QString path, int passes)
     co_return co_await done != WipeOutcome::Failed;
 }
 
+bool SecureFileDeleter::removeFileNow(const QString &path, int passes)
+{
+    return wipeOnce(path, passes).result() != WipeOutcome::Failed;
+}
+
 QCoro::Task<int> SecureFileDeleter::cleanTempDir()
 {
     int wiped = 0;

@@ -18,6 +18,8 @@ public:
     // The same for a clean-up that wants the file gone: true also when it was not there or was
     // removed meanwhile by someone else; false only when a step failed.
     static QCoro::Task<bool> removeFile(QString path, int passes = 1);
+    // removeFile for code already on a worker thread of its own, which may wait: blocks until done.
+    static bool removeFileNow(const QString &path, int passes = 1);
 
     // Wipes every plain file directly inside the private temporary directory; directories,
     // links and other entries stay. Gives the number of files wiped.

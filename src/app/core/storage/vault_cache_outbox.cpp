@@ -5,7 +5,7 @@
 
 #include "core/coded_failures.h"
 #include "core/core_logging.h"
-#include "core/storage/database_files.h"
+#include "core/storage/outbox_repair.h"
 #include "core/storage/sqlite_statement.h"
 #include "core/storage/vault_cache_sql.h"
 
@@ -17,6 +17,8 @@
 #include <QUuid>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +44,9 @@ QString createOutbox(sqlite3 *db)
             sqliteExec(db, "PRAGMA user_version = 1", kCacheStorageFailure);
         }
         sqliteExec(db, "CREATE TABLE IF NOT EXISTS outbox_file (token TEXT NOT NULL)", kCacheStorageFailure);
+        // What the user is still to be told of the store's damage: kept here, where a rebuild of
+        // the cache file cannot take it, until a sync that can show it has ended.
+        sqliteExec(db, "CREATE TABLE IF NOT EXISTS outbox_notices (code TEXT PRIMARY KEY)", kCacheStorageFailure);
         QString token;
         {
             CacheStatement select(db, "SELECT token FROM outbox_file");
@@ -61,6 +66,22 @@ QString createOutbox(sqlite3 *db)
     }
 }
 
+// Every write of an entry gives it the next sequence number, so that a delivery can tell the
+// entry it read from one written over it since, and one item's entries go out in the order
+// they were made. Outboxes made before the number have it added, all at zero.
+void addSequenceColumn(sqlite3 *db)
+{
+    CacheStatement columns(db, "SELECT 1 FROM pragma_table_info('outbox') WHERE name = 'seq'");
+    if (!columns.step())
+        sqliteExec(db, "ALTER TABLE outbox ADD COLUMN seq INTEGER NOT NULL DEFAULT 0", kCacheStorageFailure);
+}
+
+quint64 highestSequence(sqlite3 *db)
+{
+    CacheStatement highest(db, "SELECT COALESCE(MAX(seq), 0) FROM outbox");
+    return highest.step() ? quint64(highest.integer(0)) : 0;
+}
+
 // Opens the outbox for the changes to come and gives its token.
 QString setUpOutbox(sqlite3 *handle)
 {
@@ -68,20 +89,23 @@ QString setUpOutbox(sqlite3 *handle)
     // stays small enough that this costs little.
     sqliteExec(handle, "PRAGMA journal_mode = DELETE", kCacheStorageFailure);
     sqliteExec(handle, "PRAGMA synchronous = FULL", kCacheStorageFailure);
-    return createOutbox(handle);
+    QString token = createOutbox(handle);
+    addSequenceColumn(handle);
+    return token;
 }
 
 // One statement: the item's earlier pending change is replaced, never deleted first.
 void upsertRow(sqlite3 *db, const QString &owner, const QString &cipherId, const QString &action,
-               const QString &payloadBlob, const std::optional<QString> &sentBlob, const QString &createdAt)
+               const QString &payloadBlob, const std::optional<QString> &sentBlob, const QString &createdAt,
+               quint64 seq)
 {
     CacheStatement upsert(db, "INSERT INTO outbox (owner, cipher_id, refused, action, payload_json, sent_json, "
-                              "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                              "created_at, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
                               "ON CONFLICT (owner, cipher_id, refused) DO UPDATE SET "
                               "action = CASE WHEN outbox.action = 'create' THEN 'create' ELSE excluded.action END, "
                               "payload_json = excluded.payload_json, "
                               "sent_json = COALESCE(excluded.sent_json, outbox.sent_json), "
-                              "created_at = excluded.created_at");
+                              "created_at = excluded.created_at, seq = excluded.seq");
     upsert.bind(1, owner)
         .bind(2, cipherId)
         .bind(3, qint64(isRefusal(action) ? 1 : 0))
@@ -89,6 +113,7 @@ void upsertRow(sqlite3 *db, const QString &owner, const QString &cipherId, const
         .bind(5, payloadBlob)
         .bind(6, sentBlob)
         .bind(7, createdAt)
+        .bind(8, qint64(seq))
         .run();
 }
 
@@ -109,31 +134,64 @@ sqlite3 *VaultCacheService::outbox()
         return m_outboxDb;
     const QString path = outboxPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    wipeOutboxLeftovers(path);
     sqlite3 *handle = openCacheHandle(path);
     try {
+        // Before anything is written into it: damage found only later would fail every change
+        // and every sync from then on.
+        checkOutboxFile(handle);
         m_outboxToken = setUpOutbox(handle);
     } catch (const CodedException &e) {
         sqlite3_close_v2(handle);
         if (e.code() != QLatin1String("storage_corrupt"))
             throw;
-        // A damaged outbox would fail every change and every sync from now on. A new one takes
-        // its place; the marks of the changes it held name them to the user.
-        qCWarning(lcVaultCache).noquote() << "outbox damaged, made anew:" << displayTextOf(e);
-        for (const QString &file : sqliteDatabaseFiles(path))
-            QFile::remove(file);
-        handle = openCacheHandle(path);
-        try {
-            m_outboxToken = setUpOutbox(handle);
-        } catch (...) {
-            sqlite3_close_v2(handle);
-            throw;
-        }
+        qCWarning(lcVaultCache).noquote()
+            << "outbox damaged, its readable changes carried into a new one:" << displayTextOf(e);
+        handle = replaceDamagedOutbox(path);
+    } catch (...) {
+        sqlite3_close_v2(handle);
+        throw;
+    }
+    try {
+        m_outboxSeq = std::max(m_outboxSeq, highestSequence(handle));
     } catch (...) {
         sqlite3_close_v2(handle);
         throw;
     }
     m_outboxDb = handle;
     return m_outboxDb;
+}
+
+sqlite3 *VaultCacheService::replaceDamagedOutbox(const QString &path)
+{
+    QString token;
+    const OutboxReplacement replacement = carryReadableEntries(
+        path, [&token](sqlite3 *fresh) { token = setUpOutbox(fresh); });
+    // The carried changes' marks name the new file before it takes the damaged one's place: the
+    // marks still naming the damaged file are the changes it lost, told to the user. The cache
+    // file may be opening on this thread right now, so a connection of its own does it.
+    if (!replacement.carried.isEmpty()) {
+        sqlite3 *cache = nullptr;
+        try {
+            cache = openCacheHandle(databasePath());
+            for (const auto &[owner, cipherId] : replacement.carried) {
+                CacheStatement mark(cache, "UPDATE unsent_marks SET outbox = ?3 WHERE owner = ?1 AND cipher_id = ?2");
+                mark.bind(1, owner).bind(2, cipherId).bind(3, token).run();
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcVaultCache).noquote() << "outbox: carried changes not marked:" << displayTextOf(e);
+        }
+        sqlite3_close_v2(cache);
+    }
+    putInPlace(replacement, path);
+    sqlite3 *handle = openCacheHandle(path);
+    try {
+        m_outboxToken = setUpOutbox(handle);
+    } catch (...) {
+        sqlite3_close_v2(handle);
+        throw;
+    }
+    return handle;
 }
 
 sqlite3 *VaultCacheService::openedOutbox()
@@ -189,6 +247,22 @@ QCoro::Task<QStringList> VaultCacheService::takeLostChanges()
     co_return co_await taken;
 }
 
+QCoro::Task<QStringList> VaultCacheService::takeNotices()
+{
+    QCoro::Task<QStringList> taken = m_workers.run([this] {
+        sqlite3 *box = openedOutbox();
+        QStringList codes;
+        {
+            CacheStatement select(box, "SELECT code FROM outbox_notices ORDER BY code");
+            while (select.step())
+                codes.append(select.text(0));
+        }
+        sqliteExec(box, "DELETE FROM outbox_notices", kCacheStorageFailure);
+        return codes;
+    });
+    co_return co_await taken;
+}
+
 VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bool dropAfter)
 {
     sqlite3 *box = outbox();
@@ -226,7 +300,11 @@ VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bo
     sqliteExec(box, "BEGIN IMMEDIATE", kCacheStorageFailure);
     try {
         for (const Row &row : std::as_const(rows))
-            upsertRow(box, row.owner, row.cipherId, row.action, row.payloadBlob, std::nullopt, row.createdAt);
+            upsertRow(box, row.owner, row.cipherId, row.action, row.payloadBlob, std::nullopt, row.createdAt,
+                      ++m_outboxSeq);
+        if (!complete)
+            sqliteExec(box, "INSERT OR IGNORE INTO outbox_notices (code) VALUES ('sync_cache_writes_lost')",
+                       kCacheStorageFailure);
         sqliteExec(box, "PRAGMA user_version = 2", kCacheStorageFailure);
         sqliteExec(box, "COMMIT", kCacheStorageFailure);
     } catch (...) {
@@ -254,7 +332,15 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
 QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson, QString action,
                                                   QByteArray sentJson)
 {
-    QCoro::Task<void> queued = m_workers.run(
+    QCoro::Task<quint64> queued = queueChange(std::move(cipherId), std::move(payloadJson), std::move(action),
+                                              std::move(sentJson));
+    co_await queued;
+}
+
+QCoro::Task<quint64> VaultCacheService::queueChange(QString cipherId, QByteArray payloadJson, QString action,
+                                                    QByteArray sentJson)
+{
+    QCoro::Task<quint64> queued = m_workers.run(
         [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, owner = m_owner] {
             // A closed cache says so before the key is asked for: after a wipe there is none.
             sqlite3 *outbox = openedOutbox();
@@ -262,20 +348,35 @@ QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray p
             const std::optional<QString> sent = sentJson.isEmpty() ? std::nullopt
                                                                    : std::optional(DbCryptoService::encryptWith(
                                                                        key, QString::fromUtf8(sentJson)));
-            upsertRow(outbox, owner, cipherId, action, blob, sent, cacheLocalNow());
+            const quint64 seq = ++m_outboxSeq;
+            upsertRow(outbox, owner, cipherId, action, blob, sent, cacheLocalNow(), seq);
             // After the outbox's commit: a mark never names a change the outbox did not take.
             markUnsent(owner, cipherId);
+            return seq;
         });
-    co_await queued;
+    co_return co_await queued;
 }
 
-QCoro::Task<void> VaultCacheService::markQueuedWriteSent(qint64 id, QByteArray sentJson)
+QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(qint64 id, quint64 seq, QByteArray sentJson)
 {
-    QCoro::Task<void> marked = m_workers.run([this, key = m_crypto.keyCopy(), id, sentJson] {
-        CacheStatement mark(openedOutbox(), "UPDATE outbox SET sent_json = ?1 WHERE id = ?2");
-        mark.bind(1, DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson))).bind(2, id).run();
+    QCoro::Task<bool> marked = m_workers.run([this, key = m_crypto.keyCopy(), id, seq, sentJson] {
+        sqlite3 *handle = openedOutbox();
+        // What goes out is what waits: a revision named anew stays with the change if it comes back.
+        const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson));
+        CacheStatement mark(handle, "UPDATE outbox SET sent_json = ?1, payload_json = ?1 WHERE id = ?2 AND seq = ?3");
+        mark.bind(1, blob).bind(2, id).bind(3, qint64(seq)).run();
+        return sqlite3_changes(handle) > 0;
     });
-    co_await marked;
+    co_return co_await marked;
+}
+
+QCoro::Task<void> VaultCacheService::unmarkQueuedWriteSent(qint64 id)
+{
+    QCoro::Task<void> unmarked = m_workers.run([this, id] {
+        CacheStatement unmark(openedOutbox(), "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
+        unmark.bind(1, id).run();
+    });
+    co_await unmarked;
 }
 
 QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, QByteArray payloadJson)
@@ -300,11 +401,12 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
         QList<QueuedWrite> result;
         QList<std::pair<qint64, QString>> unreadable;
         // Creation order: the id grows with every new row, while local clock text can go backwards.
-        CacheStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json FROM outbox "
+        CacheStatement select(handle, "SELECT id, cipher_id, action, payload_json, sent_json, seq FROM outbox "
                                       "WHERE owner = ?1 ORDER BY id ASC");
         select.bind(1, owner);
         while (select.step()) {
-            QueuedWrite write{select.integer(0), select.text(1), select.text(2), {}, {}, {}};
+            QueuedWrite write{select.integer(0),         select.text(1), select.text(2), {}, {}, {},
+                              quint64(select.integer(5))};
             try {
                 write.payloadJson = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
                 const QJsonDocument doc = QJsonDocument::fromJson(write.payloadJson);
@@ -345,6 +447,38 @@ QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
         remove.bind(1, id).run();
     });
     co_await removed;
+}
+
+QCoro::Task<bool> VaultCacheService::removeQueuedWrite(qint64 id, quint64 seq)
+{
+    QCoro::Task<bool> removed = m_workers.run([this, id, seq] {
+        sqlite3 *handle = openedOutbox();
+        CacheStatement remove(handle, "DELETE FROM outbox WHERE id = ?1 AND seq = ?2");
+        remove.bind(1, id).bind(2, qint64(seq)).run();
+        if (sqlite3_changes(handle) > 0)
+            return true;
+        // Written over since it was read: the newer change waits, and none of it went out yet.
+        CacheStatement unmark(handle, "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
+        unmark.bind(1, id).run();
+        return false;
+    });
+    co_return co_await removed;
+}
+
+QCoro::Task<bool> VaultCacheService::setQueuedWriteAction(qint64 id, quint64 seq, QString action)
+{
+    QCoro::Task<bool> changed = m_workers.run([this, id, seq, action] {
+        sqlite3 *handle = openedOutbox();
+        CacheStatement change(handle,
+                              "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3 AND seq = ?4");
+        change.bind(1, action).bind(2, qint64(isRefusal(action) ? 1 : 0)).bind(3, id).bind(4, qint64(seq)).run();
+        if (sqlite3_changes(handle) > 0)
+            return true;
+        CacheStatement unmark(handle, "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
+        unmark.bind(1, id).run();
+        return false;
+    });
+    co_return co_await changed;
 }
 
 QCoro::Task<void> VaultCacheService::setQueuedWriteAction(qint64 id, QString action)

@@ -502,11 +502,12 @@ QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList 
     co_await removing;
 }
 
-QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRowKind kind, QString id, RowEdit edit)
+QCoro::Task<bool> VaultCacheService::settleQueuedWrite(qint64 outboxId, quint64 seq, StoredRowKind kind, QString id,
+                                                       RowEdit edit)
 {
     const quint64 change = nextChange();
-    QCoro::Task<void> settling = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, kind, id, edit, change] {
+    QCoro::Task<bool> settling = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, seq, kind, id, edit, change] {
             sqlite3 *handle = db();
             if (edit) {
                 std::optional<QJsonObject> before;
@@ -525,9 +526,16 @@ QCoro::Task<void> VaultCacheService::settleQueuedWrite(qint64 outboxId, StoredRo
                 }
             }
             // After the row: a crash in between leaves the change marked sent, which the next sync
-            // settles by comparing.
-            CacheStatement remove(outbox(), "DELETE FROM outbox WHERE id = ?1");
-            remove.bind(1, outboxId).run();
+            // settles by comparing. An entry written over since it was read holds a newer change,
+            // not sent yet: it stays.
+            sqlite3 *box = outbox();
+            CacheStatement remove(box, "DELETE FROM outbox WHERE id = ?1 AND seq = ?2");
+            remove.bind(1, outboxId).bind(2, qint64(seq)).run();
+            if (sqlite3_changes(box) > 0)
+                return true;
+            CacheStatement unmark(box, "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
+            unmark.bind(1, outboxId).run();
+            return false;
         });
-    co_await settling;
+    co_return co_await settling;
 }

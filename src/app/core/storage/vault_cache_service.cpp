@@ -25,6 +25,22 @@ void exec(sqlite3 *db, const char *sql)
     sqliteExec(db, sql, kCacheStorageFailure);
 }
 
+bool passesQuickCheck(const QString &path)
+{
+    sqlite3 *handle = nullptr;
+    bool sound = true;
+    try {
+        handle = openCacheHandle(path);
+        CacheStatement check(handle, "PRAGMA quick_check");
+        while (check.step())
+            sound = sound && check.text(0) == QLatin1String("ok");
+    } catch (const std::exception &) {
+        sound = false;
+    }
+    sqlite3_close_v2(handle);
+    return sound;
+}
+
 } // namespace
 
 void VaultCacheService::createOrUpgrade(sqlite3 *db)
@@ -148,11 +164,11 @@ sqlite3 *VaultCacheService::db()
     sqlite3 *handle = openCacheHandle(path);
     try {
         // Write-ahead logging: a row's change is written once, and readers never wait for it.
-        // Its commits are not flushed one by one: after a power loss the latest may be missing,
-        // never the file damaged, and the outbox, apart and flushed, lays every change not yet
-        // delivered over it again.
+        // Every commit is flushed: a delivered change leaves the outbox once its row is written,
+        // so a row lost to a power cut would take a change the window showed as saved with it.
+        // One flush of the log per change; the log moves into the file after a sync's merge.
         exec(handle, "PRAGMA journal_mode = WAL");
-        exec(handle, "PRAGMA synchronous = NORMAL");
+        exec(handle, "PRAGMA synchronous = FULL");
         exec(handle, "PRAGMA wal_autocheckpoint = 0");
         createOrUpgrade(handle);
         exec(handle, "CREATE TABLE IF NOT EXISTS unsent_marks (owner TEXT NOT NULL, cipher_id TEXT NOT NULL, "
@@ -170,10 +186,21 @@ sqlite3 *VaultCacheService::db()
 QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
 {
     // Jobs already queued use the handles: they end first, and the handles with them.
-    QCoro::Task<Rebuild> closing = m_workers.run([this] {
+    QCoro::Task<std::optional<Rebuild>> closing = m_workers.run([this]() -> std::optional<Rebuild> {
         sqlite3_close_v2(std::exchange(m_db, nullptr));
+        {
+            const std::lock_guard lock(m_outboxOpening);
+            sqlite3_close_v2(std::exchange(m_outboxDb, nullptr));
+        }
         if (m_shutDown)
             throw StateError(QStringLiteral("Vault cache closed"));
+        // The damage may lie in the outbox, which is checked and mended as it opens again: the
+        // item store goes only when it is damaged itself.
+        if (passesQuickCheck(databasePath())) {
+            db();
+            outbox();
+            return std::nullopt;
+        }
         // A file from before the outbox may still hold queued changes: what can be read is kept.
         Rebuild kept;
         sqlite3 *damaged = nullptr;
@@ -187,7 +214,12 @@ QCoro::Task<VaultCacheService::Rebuild> VaultCacheService::rebuildDamaged()
         sqlite3_close_v2(damaged);
         return kept;
     });
-    const Rebuild rebuilt = co_await closing;
+    const std::optional<Rebuild> damaged = co_await closing;
+    if (!damaged) {
+        qCWarning(lcVaultCache) << "sync cache sound, kept; the outbox was opened again";
+        co_return Rebuild{};
+    }
+    const Rebuild rebuilt = *damaged;
     // It holds the cached vault of whoever used it: wiped, not kept aside.
     co_await wipeDamagedCopy();
     for (const QString &file : sqliteDatabaseFiles(databasePath())) {

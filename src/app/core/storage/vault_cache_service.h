@@ -32,6 +32,9 @@ struct QueuedWrite
     // sent before a crash or a lost connection): what the next sync compares the server's item
     // with. Empty while the change was never sent.
     QByteArray sentJson;
+    // Given anew each time the row is written: a delivery removes or changes the row only while it
+    // still holds the number it read, and an item's entries go out in its order.
+    quint64 seq = 0;
 };
 
 // The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer,
@@ -100,8 +103,9 @@ public:
     QCoro::Task<void> removeRows(StoredRowKind kind, QStringList ids);
     // A delivered change: the item's row takes the server's answer through `edit` (stored under
     // the id the answer gives; the row under `id` goes when that differs) and the outbox row
-    // goes, in one job, the row first.
-    QCoro::Task<void> settleQueuedWrite(qint64 outboxId, StoredRowKind kind, QString id, RowEdit edit);
+    // goes, in one job, the row first; the outbox row only while it still holds `seq`, else its
+    // newer change stays, unsent. True when it went.
+    QCoro::Task<bool> settleQueuedWrite(qint64 outboxId, quint64 seq, StoredRowKind kind, QString id, RowEdit edit);
     // The revision date the server gave a change of this device delivered since the last sync.
     std::optional<QString> deliveredRevision(const QString &id) const;
 
@@ -114,18 +118,30 @@ public:
     // The same under another action than "update"; `sentJson`, when given, is the record as it
     // went out with no answer back.
     QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson, QString action, QByteArray sentJson = {});
-    // Records that the row's change is going out now as `sentJson`: should its answer be lost,
-    // the next sync settles it by comparing instead of sending it again.
-    QCoro::Task<void> markQueuedWriteSent(qint64 id, QByteArray sentJson);
+    // The same, giving the entry's sequence number.
+    QCoro::Task<quint64> queueChange(QString cipherId, QByteArray payloadJson,
+                                     QString action = QStringLiteral("update"), QByteArray sentJson = {});
+    // Records that the row's change is going out now as `sentJson` (its record, perhaps naming a
+    // newer revision, which the row keeps): should its answer be lost, the next sync settles it by
+    // comparing instead of sending it again. False, and nothing marked, when the row no longer
+    // holds `seq`.
+    QCoro::Task<bool> markQueuedWriteSent(qint64 id, quint64 seq, QByteArray sentJson);
+    // What went out was answered without being carried out: nothing to compare at the next sync.
+    QCoro::Task<void> unmarkQueuedWriteSent(qint64 id);
     // The row becomes a pending update of `cipherId` with `payloadJson`, sent or not (a create
     // found on the server under its id, with edits made after it).
     QCoro::Task<void> requeueWrite(qint64 id, QString cipherId, QByteArray payloadJson);
     // Oldest first, in the order the rows were queued.
     QCoro::Task<QList<QueuedWrite>> loadWriteQueue();
     QCoro::Task<void> removeQueuedWrite(qint64 id);
+    // The same while the row still holds `seq`; otherwise its newer change stays, unsent. True
+    // when it went.
+    QCoro::Task<bool> removeQueuedWrite(qint64 id, quint64 seq);
     // Gives a queued row another action, e.g. one the server refused that is kept, and no longer
     // sent, until the user decides about it.
     QCoro::Task<void> setQueuedWriteAction(qint64 id, QString action);
+    // The same while the row still holds `seq`; otherwise its newer change stays, unsent.
+    QCoro::Task<bool> setQueuedWriteAction(qint64 id, quint64 seq, QString action);
     // The rows still to be sent or settled: "update", "delete" and "create".
     QCoro::Task<int> countPendingWrites();
     // The items of the owner whose queued change was lost before it was delivered: the outbox
@@ -134,9 +150,13 @@ public:
     // file it went to; a mark whose outbox still exists and no longer holds the item is simply
     // that of a change delivered or dropped.
     QCoro::Task<QStringList> takeLostChanges();
+    // The codes of what the user is to hear of damage to the store (catalogue texts), such as
+    // changes queued in a damaged file that could not be read; kept until taken, each told once.
+    QCoro::Task<QStringList> takeNotices();
 
     // A database SQLite calls damaged fails every call that reaches the damage, in every run.
-    // This wipes it and starts a new one; the outbox, apart, is kept whole. Queued writes of a
+    // This wipes the cache file and starts a new one when the file itself is damaged; the outbox,
+    // apart, is kept whole. Damage in the outbox is mended as it opens again, the cache file kept. Queued writes of a
     // file from before the outbox that were not moved into it yet are taken over as far as they
     // can be read. writesLost: such a queue could not be read to its end.
     struct Rebuild
@@ -157,6 +177,8 @@ private:
     sqlite3 *outbox();
     // The outbox, the cache file opened before it.
     sqlite3 *openedOutbox();
+    // Carries what can be read of the damaged outbox into a new file in its place; opens that.
+    sqlite3 *replaceDamagedOutbox(const QString &path);
     // Moves the queue kept in the cache file by versions before the outbox into it, once; with
     // `dropAfter` the file's queue then goes (a failure to read it fails the call), without it
     // what can be read is taken (a damaged file).
@@ -184,6 +206,8 @@ private:
     sqlite3 *m_outboxDb = nullptr;
     // Made with the outbox file, and gone with it: what a mark of a queued change names.
     QString m_outboxToken;
+    // The last sequence number given to an entry; on the cache's thread only.
+    quint64 m_outboxSeq = 0;
     std::mutex m_outboxOpening;
     std::atomic<bool> m_shutDown{false};
     // This run's changes, counted on the calling thread from zero, before the file is open.

@@ -1,8 +1,10 @@
 #include "core/coded_failures.h"
+#include "core/storage/database_files.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "support/in_memory_keychain.h"
+#include "support/power_cut_disk.h"
 #include "platform/preferences/preferences_store.h"
 
 #include <QJsonArray>
@@ -15,7 +17,10 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <vector>
+
+#include <unistd.h>
 
 #include "support/await_task.h"
 #include "test_main/olvarin_test.h"
@@ -614,6 +619,134 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath() + "-wal"));
         QCOMPARE(await(cache.countPendingWrites()), 1);
+    }
+
+    // A damaged outbox is found as it opens, wherever the damage lies: what still reads is carried
+    // into a new file, the rest is named as lost, once, and the item store stays. The damaged file
+    // is overwritten before it goes: this test keeps a second name for it and finds it empty.
+    void damagedOutboxIsMended_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("foundByRebuild");
+        QTest::newRow("header overwritten") << QStringLiteral("header") << false;
+        QTest::newRow("a page of entries overwritten") << QStringLiteral("entries") << false;
+        QTest::newRow("cut to half") << QStringLiteral("half") << false;
+        // A sync that met the damage asks for a rebuild: the item store, sound, is not wiped.
+        QTest::newRow("a page of entries overwritten, rebuild asked for") << QStringLiteral("entries") << true;
+    }
+    void damagedOutboxIsMended()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, foundByRebuild);
+        auto c = crypto();
+        const QString answer = QStringLiteral(R"({"ciphers":[{"id":"item-1"}]})");
+        const QStringList queued = itemIds(1, 60);
+        {
+            VaultCacheService cache(*c);
+            await(cache.setOwner(QStringLiteral("me")));
+            await(cache.saveRawSync(answer));
+            for (const QString &id : queued)
+                await(cache.enqueueWrite(id, QJsonObject{{"name", QString(300, u'x') + id}}));
+        }
+        const QString path = VaultCacheService::outboxPath();
+        const QString secondName = path + QStringLiteral(".test-link");
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(secondName).constData()), 0);
+        const qint64 pageSize = outboxSql("PRAGMA page_size").toLongLong();
+        const QStringList leaves = outboxSql("SELECT pageno FROM dbstat WHERE name = 'outbox' AND pagetype = 'leaf' "
+                                             "ORDER BY path")
+                                       .split(u'\n');
+        QVERIFY(leaves.size() > 2);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("header")) {
+            file.write(QByteArray(100, '\xA5'));
+        } else if (damage == QLatin1String("half")) {
+            QVERIFY(file.resize(file.size() / 2));
+        } else {
+            QVERIFY(file.seek((leaves.at(leaves.size() / 2).toLongLong() - 1) * pageSize));
+            file.write(QByteArray(pageSize, '\xA5'));
+        }
+        file.close();
+
+        VaultCacheService cache(*c);
+        await(cache.setOwner(QStringLiteral("me")));
+        if (foundByRebuild)
+            QCOMPARE(await(cache.rebuildDamaged()).writesLost, false);
+        QStringList carried;
+        for (const QueuedWrite &write : await(cache.loadWriteQueue()))
+            carried.append(write.cipherId);
+        const QStringList lost = await(cache.takeLostChanges());
+        QStringList told = carried + lost;
+        std::sort(told.begin(), told.end());
+        QStringList all = queued;
+        std::sort(all.begin(), all.end());
+        QCOMPARE(told, all);
+        if (damage == QLatin1String("entries")) {
+            // Read from both ends up to the damaged page.
+            QVERIFY(!lost.isEmpty());
+            QVERIFY(carried.contains(queued.first()));
+            QVERIFY(carried.contains(queued.last()));
+        }
+        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(answer));
+        QVERIFY(await(cache.takeLostChanges()).isEmpty());
+        QCOMPARE(QFileInfo(secondName).size(), 0);
+        for (const char *left : {".new", ".damaged", "-journal"})
+            QVERIFY2(!QFile::exists(path + QLatin1String(left)), left);
+        await(cache.enqueueWrite("after", QJsonObject{{"name", "queued in the new file"}}));
+        QCOMPARE(await(cache.countPendingWrites()), carried.size() + 1);
+    }
+
+    // What the offline copy showed as saved outlives a power cut, though the item store's log was
+    // last moved into its file at the sync before: an online save (the item's row written, its
+    // outbox entry then removed) and a row's edit after the server's answer.
+    void savedChangesOutliveAPowerCut_data()
+    {
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("online save delivered") << true;
+        QTest::newRow("row edited") << false;
+    }
+    void savedChangesOutliveAPowerCut()
+    {
+        QFETCH(bool, delivered);
+        auto c = crypto();
+        const QStringList files = sqliteDatabaseFiles(VaultCacheService::databasePath())
+                                  + sqliteDatabaseFiles(VaultCacheService::outboxPath());
+        const auto saved = [](const std::optional<QJsonObject> &row) -> std::optional<QJsonObject> {
+            QJsonObject now = row.value_or(QJsonObject());
+            now.insert("v", "saved");
+            return now;
+        };
+        PowerCutDisk disk;
+        PowerCutDisk::Image afterCut;
+        {
+            VaultCacheService cache(*c);
+            await(cache.setOwner(QStringLiteral("me")));
+            await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","v":"synced"}],)"
+                                                   R"("folders":[{"id":"f","v":"synced"}]})")));
+            if (delivered) {
+                await(cache.enqueueWrite("a", QJsonObject{{"v", "saved"}}));
+                const qint64 entry = await(cache.loadWriteQueue()).first().id;
+                await(cache.settleQueuedWrite(entry, StoredRowKind::Item, QStringLiteral("a"), saved));
+            } else {
+                await(cache.editRow(StoredRowKind::Folder, QStringLiteral("f"), saved));
+            }
+            afterCut = disk.cut(files);
+        }
+        PowerCutDisk::restore(afterCut);
+
+        VaultCacheService reopened(*c);
+        await(reopened.setOwner(QStringLiteral("me")));
+        const auto layOver = [](const QJsonObject &item, const QJsonObject &record) {
+            QJsonObject shown = item;
+            for (auto it = record.begin(); it != record.end(); ++it)
+                shown.insert(it.key(), it.value());
+            return shown;
+        };
+        const std::optional<QString> shown = await(reopened.loadRawSync(layOver));
+        QVERIFY(shown);
+        const QJsonObject answer = QJsonDocument::fromJson(shown->toUtf8()).object();
+        const QString list = delivered ? QStringLiteral("ciphers") : QStringLiteral("folders");
+        QCOMPARE(answer.value(list).toArray().first().toObject().value("v").toString(), QStringLiteral("saved"));
     }
 
     // Queued writes and the answer outlive the service, also across the change of a file kept

@@ -1,5 +1,6 @@
 #include "features/vault/domain/vault_browsing.h"
 
+#include "core/storage/db_crypto_service.h"
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
@@ -41,6 +42,19 @@ VaultStateLoaded serverBrowsedState()
     trashed.deletedDate = QDateTime::currentDateTime();
     shells.append(trashed);
     return VaultStateLoaded(shells, {kWork}, {}, false, 0, nullptr).withFullItems(browsedItems());
+}
+
+// What the server answers a sync with: the vault above, less the item or folder of id `dropped`.
+SyncResult serverSyncAnswer(const QString &dropped)
+{
+    SyncResult result;
+    const VaultStateLoaded vault = serverBrowsedState();
+    for (const VaultItemShell &s : vault.shells())
+        if (s.id != dropped)
+            result.shells.append(s);
+    if (kWork.id != dropped)
+        result.folders = {kWork};
+    return result;
 }
 
 // One page call per word: "type:card", "folder:f1" ("folder:" for no folder), "search:al",
@@ -206,6 +220,72 @@ private Q_SLOTS:
                                                           : selected == "b2" ? 1
                                                                              : 2)
                                                       .folderId);
+    }
+
+    // A sync publishes a new state of the server vault; the page's search, filter and selection
+    // carry over to it, as far as what the server answered still holds them.
+    void aSyncKeepsTheView_data()
+    {
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("dropped"); // by the sync: an item or folder id
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("ticked");
+
+        const QString card = QStringLiteral("type:%1").arg(int(CipherType::Card));
+        QTest::newRow("a search and the item found")
+            << QStringList{"search:CHAR", "select:c3"} << QString() << QStringLiteral("search:CHAR")
+            << QStringList{"c3"} << QStringLiteral("c3") << QStringList{};
+        QTest::newRow("a type") << QStringList{"type:card", "select:b2"} << QString() << card << QStringList{"b2"}
+                                << QStringLiteral("b2") << QStringList{};
+        QTest::newRow("a folder and a tag")
+            << QStringList{"folder:", "tag:t"} << QString() << QStringLiteral("folder: tags:t") << QStringList{"b2"}
+            << QString() << QStringList{};
+        QTest::newRow("the trash") << QStringList{"trash:1", "tick:d4"} << QString() << QStringLiteral("trash")
+                                   << QStringList{"d4"} << QString() << QStringList{"d4"};
+        QTest::newRow("the selected item is gone")
+            << QStringList{"search:a", "select:c3"} << QStringLiteral("c3") << QStringLiteral("search:a")
+            << QStringList{"a1", "b2"} << QString() << QStringList{};
+        QTest::newRow("a ticked item is gone")
+            << QStringList{"tick:c3", "tick:a1", "tick:b2"} << QStringLiteral("a1") << QString()
+            << QStringList{"b2", "c3"} << QString() << QStringList{"c3", "b2"};
+        QTest::newRow("the folder is gone") << QStringList{"folder:f1", "select:a1"} << kWork.id << QString()
+                                            << QStringList{"a1", "b2", "c3"} << QStringLiteral("a1") << QStringList{};
+    }
+    void aSyncKeepsTheView()
+    {
+        QFETCH(QStringList, calls);
+        QFETCH(QString, dropped);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, ticked);
+
+        auto repository = std::make_shared<FakeVaultRepository>();
+        repository->result = serverSyncAnswer(dropped);
+        StandaloneTestEnv env({
+            dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
+            vaultRepositoryProvider.overrideWithValue(repository),
+            seededVaultNotifier(serverBrowsedState()),
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
+        });
+        VaultBrowsing &browsing = env.container->read(vaultStoreProvider).browsing();
+        for (const QString &call : calls)
+            callPage(browsing, call);
+
+        awaitTask(env.container->read(vaultNotifierProvider.notifier).sync());
+
+        QCOMPARE(repository->syncCalls, 1);
+        const VaultPageView view = browsing.view();
+        QVERIFY(!view.syncFailure);
+        QCOMPARE(describedFilter(view.filter), filter);
+        QCOMPARE(sortedIds(view.filteredShells), listed);
+        QCOMPARE(view.selection.selectedItemId.value_or(QString()), selected);
+        QCOMPARE(view.selection.bulkSelectedIds, ticked);
+        // The detail pane shows the item kept, not a wait for its decryption.
+        if (!selected.isEmpty())
+            QVERIFY(view.contents.fullItems.contains(selected));
     }
 };
 

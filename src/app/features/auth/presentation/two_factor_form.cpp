@@ -91,13 +91,21 @@ TwoFactorForm::TwoFactorForm(QList<TwoFactorProvider> providers, TwoFactorProvid
     m_codeField = new QLineEdit;
     m_codeField->setObjectName(QStringLiteral("codeField"));
     m_codeLabel->setBuddy(m_codeField);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("codeError"));
+    m_error->setProperty(AppTheme::kRoleProperty, "error");
+    m_error->setWordWrap(true);
+    m_error->hide();
     m_rememberDevice = new QCheckBox;
     m_rememberDevice->setObjectName(QStringLiteral("rememberDeviceBox"));
     codeLayout->addWidget(m_codeLabel);
     codeLayout->addWidget(m_codeField);
+    codeLayout->addWidget(m_error);
     codeLayout->addWidget(m_rememberDevice);
     column->addWidget(m_codeSection);
 
+    // What the person types next is a new try: the refusal of the last one has been read.
+    connect(m_codeField, &QLineEdit::textEdited, this, [this] { showError(QString()); });
     connect(m_codeField, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy)
             Q_EMIT submitRequested();
@@ -146,6 +154,20 @@ void TwoFactorForm::clearCode()
         m_codeField->setFocus();
 }
 
+void TwoFactorForm::showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setAccessibleName(text);
+    m_error->setVisible(!text.isEmpty());
+    // A screen reader on the field hears why it was emptied.
+    m_codeField->setAccessibleDescription(text);
+}
+
+QString TwoFactorForm::error() const
+{
+    return m_error->text();
+}
+
 void TwoFactorForm::setBusy(bool busy)
 {
     m_busy = busy;
@@ -172,6 +194,7 @@ void TwoFactorForm::selectProvider(TwoFactorProvider provider)
 {
     m_selected = provider;
     m_codeField->clear();
+    showError(QString());
     const bool yubiKey = provider == TwoFactorProvider::YubiKey;
     if (yubiKey) {
         m_codeField->setValidator(nullptr);

@@ -35,6 +35,10 @@ public:
 
     // The code was refused: it is typed again from the start.
     void clearCode();
+    // Why the last code was refused, under the field until the next input or another factor;
+    // nothing with an empty text.
+    void showError(const QString &text);
+    QString error() const;
     void setBusy(bool busy);
     void retranslate(const AppLocalizations &l);
 
@@ -57,5 +61,6 @@ private:
     QWidget *m_codeSection;
     QLabel *m_codeLabel;
     QLineEdit *m_codeField;
+    QLabel *m_error;
     QCheckBox *m_rememberDevice;
 };

@@ -5,7 +5,6 @@
 #include "core/widgets/app_logo.h"
 #include "core/widgets/auth_page_frame.h"
 #include "core/widgets/initial_focus.h"
-#include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "features/auth/domain/auth_notifier.h"
 #include "features/auth/presentation/two_factor_form.h"
@@ -79,6 +78,8 @@ void TwoFactorPage::retranslate(const AppLocalizations &l)
     m_backButton->setToolTip(l.commonBack());
     m_backButton->setAccessibleName(l.commonBack());
     m_form->retranslate(l);
+    if (!m_form->error().isEmpty())
+        m_form->showError(failureText(l));
     m_verifyButton->setText(isSignInRunning(m_container) ? l.twoFactorSubmitting() : l.twoFactorSubmit());
 }
 
@@ -104,10 +105,15 @@ void TwoFactorPage::onAuthState(const AsyncValue<AuthState> &state)
     const AppLocalizations *l = localizations();
     if (!l)
         return;
-    // A refused code is typed again from the start, in the same field.
+    // A refused code is typed again from the start, in the same field, with the reason under it.
     m_form->clearCode();
-    const bool badCode = twoFactor->failure == QLatin1String("invalid_2fa_code");
-    SnackBar::show(this, badCode ? l->twoFactorInvalidCode() : l->loginErrorGeneric(), true);
+    m_failure = twoFactor->failure;
+    m_form->showError(failureText(*l));
+}
+
+QString TwoFactorPage::failureText(const AppLocalizations &l) const
+{
+    return m_failure == QLatin1String("invalid_2fa_code") ? l.twoFactorInvalidCode() : l.loginErrorGeneric();
 }
 
 void TwoFactorPage::submit()

@@ -27,6 +27,8 @@ private:
     void submit();
     void render();
     void onAuthState(const AsyncValue<AuthState> &state);
+    // Why the server refused the last code, in the page's language.
+    QString failureText(const AppLocalizations &l) const;
 
     ProviderContainer &m_container;
     ProviderSubscription m_authSubscription;
@@ -36,4 +38,5 @@ private:
     TwoFactorForm *m_form;
     QPushButton *m_verifyButton;
     QProgressBar *m_progress;
+    QString m_failure; // the code of the last refusal
 };

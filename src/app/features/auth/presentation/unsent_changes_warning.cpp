@@ -12,6 +12,6 @@ QString unsentChangesWarning(const AppLocalizations &l, const UnsentChanges &cha
         paragraphs << l.vaultLogoutUnsentWaiting(changes.waiting);
     if (changes.refused > 0)
         paragraphs << l.vaultLogoutUnsentRefused(changes.refused);
-    paragraphs << l.vaultLogoutUnsentNote();
+    paragraphs << l.vaultLogoutUnsentNote(changes.waiting + changes.refused);
     return paragraphs.join(QStringLiteral("\n\n"));
 }

@@ -1,6 +1,7 @@
 #include "features/devices/data/devices_repository.h"
 
 #include "core/network/account_auth.h"
+#include "core/network/api_answer.h"
 #include "core/network/json_read.h"
 #include "features/devices/domain/devices_logging.h"
 
@@ -77,7 +78,8 @@ QCoro::Task<> DevicesRepository::revoke(QString id)
 {
     auto client = m_client;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
-    co_await client->deleteJson(devicePath(id), {}, options);
+    const HttpResponse response = co_await client->deleteJson(devicePath(id), {}, options);
+    ApiAnswer::required(response, "revoking a device");
 }
 
 QCoro::Task<std::optional<DeviceInfo>> DevicesRepository::deviceAnswer(QByteArray method, QString id)
@@ -90,7 +92,7 @@ QCoro::Task<std::optional<DeviceInfo>> DevicesRepository::deviceAnswer(QByteArra
         response = co_await client->postJson(path, QJsonDocument(), options);
     else
         response = co_await client->deleteJson(path, {}, options);
-    const std::optional<QJsonObject> answer = answerObject(response);
+    const std::optional<QJsonObject> answer = answerObject(ApiAnswer::required(response, "a device's wipe"));
     if (!answer)
         co_return std::nullopt;
     co_return DeviceInfo::fromJson(*answer);
@@ -129,7 +131,9 @@ QCoro::Task<bool> DevicesRepository::acknowledgeWipe()
     auto client = m_client;
     try {
         const HttpRequestOptions options = co_await deviceOptions();
-        co_await client->postJson(kDevices + QStringLiteral("/me/wipe-ack"), QJsonDocument(), options);
+        const HttpResponse response = co_await client->postJson(kDevices + QStringLiteral("/me/wipe-ack"),
+                                                                QJsonDocument(), options);
+        ApiAnswer::required(response, "a wipe's acknowledgement");
         co_return true;
     } catch (...) {
         qCWarning(lcDevicesRepository).noquote() << "wipe-ack failed:" << displayTextOf(std::current_exception());

@@ -1,6 +1,7 @@
 #include "features/emergency_access/data/emergency_access_repository.h"
 
 #include "core/network/account_auth.h"
+#include "core/network/api_answer.h"
 #include "core/network/json_read.h"
 
 #include <QJsonArray>
@@ -55,7 +56,7 @@ QCoro::Task<EmergencyInvitationResult> EmergencyAccessRepository::invite(Emergen
                            {QStringLiteral("AccessType"), emergencyAccessTypeWireText(type)},
                            {QStringLiteral("WaitTimeDays"), waitDays}};
     const HttpResponse response = co_await client->postJson(kBase, QJsonDocument(body), options);
-    const QJsonObject answer = response.jsonObject();
+    const QJsonObject answer = ApiAnswer::required(response, "an emergency contact's invitation").jsonObject();
     const QJsonValue token = JsonRead::pascalOrCamel(answer, QStringLiteral("Token"));
     if (!token.isString())
         throw JsonTypeError(QStringLiteral("Token is not a text"));
@@ -71,7 +72,7 @@ QCoro::Task<EmergencyContact> EmergencyAccessRepository::postForContact(QString 
     auto client = m_client;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
     const HttpResponse response = co_await client->postJson(path, body, options);
-    co_return EmergencyContact::fromJson(response.jsonObject());
+    co_return EmergencyContact::fromJson(ApiAnswer::required(response, "an emergency contact's change").jsonObject());
 }
 
 QCoro::Task<EmergencyContact> EmergencyAccessRepository::confirm(QString id, QString keyEnvelope)
@@ -94,5 +95,6 @@ QCoro::Task<> EmergencyAccessRepository::remove(QString id)
 {
     auto client = m_client;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
-    co_await client->deleteJson(kBase + QLatin1Char('/') + encodedId(id), {}, options);
+    const HttpResponse response = co_await client->deleteJson(kBase + QLatin1Char('/') + encodedId(id), {}, options);
+    ApiAnswer::required(response, "removing an emergency contact");
 }

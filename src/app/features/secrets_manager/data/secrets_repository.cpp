@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/network/account_auth.h"
+#include "core/network/api_answer.h"
 
 #include <QJsonArray>
 
@@ -59,7 +60,7 @@ QCoro::Task<QJsonObject> SecretsRepository::send(QByteArray method, QString path
     else
         response = co_await client->putJson(path, document, options);
     requireAlive(lifetime);
-    co_return response.jsonObject(); // an empty answer is a failure
+    co_return ApiAnswer::required(response, "a secrets manager change").jsonObject(); // an empty answer is a failure
 }
 
 QCoro::Task<QJsonArray> SecretsRepository::fetchList(QString path, QUrlQuery query)
@@ -167,7 +168,8 @@ QCoro::Task<> SecretsRepository::deleteSecret(QString id)
     const std::weak_ptr<char> lifetime = m_lifetime;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
     requireAlive(lifetime);
-    co_await client->deleteJson(itemPath(kSecrets, id), {}, options);
+    const HttpResponse response = co_await client->deleteJson(itemPath(kSecrets, id), {}, options);
+    ApiAnswer::required(response, "deleting a secret");
 }
 
 QCoro::Task<QList<SecretsProject>> SecretsRepository::listProjects()
@@ -203,7 +205,8 @@ QCoro::Task<> SecretsRepository::deleteProject(QString id)
 {
     auto client = m_client;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
-    co_await client->deleteJson(itemPath(kProjects, id), {}, options);
+    const HttpResponse response = co_await client->deleteJson(itemPath(kProjects, id), {}, options);
+    ApiAnswer::required(response, "deleting a project");
 }
 
 QCoro::Task<QList<MachineAccount>> SecretsRepository::listMachineAccounts()
@@ -246,5 +249,6 @@ QCoro::Task<> SecretsRepository::deleteMachineAccount(QString id)
 {
     auto client = m_client;
     const HttpRequestOptions options = co_await accountRequestOptions(m_storage);
-    co_await client->deleteJson(itemPath(kAccounts, id), {}, options);
+    const HttpResponse response = co_await client->deleteJson(itemPath(kAccounts, id), {}, options);
+    ApiAnswer::required(response, "deleting a machine account");
 }

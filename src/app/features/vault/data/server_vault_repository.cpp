@@ -11,9 +11,9 @@ ServerVaultRepository::ServerVaultRepository(std::function<std::optional<ServerC
                                              SecureStorageService &storage, VaultCryptoService &crypto,
                                              VaultCacheService &cache, WorkerRunner &workers,
                                              WorkerRunner &answerWorkers)
-    : m_api(std::move(config), storage, cache), m_decryptor(crypto, workers, answerWorkers),
-      m_syncStore(m_api, storage, crypto, cache, answerWorkers, m_decryptor),
-      m_writer(m_api, crypto, cache, workers, m_decryptor), m_cache(cache)
+    : m_api(std::move(config), storage, cache), m_delivery(m_api, cache), m_decryptor(crypto, workers, answerWorkers),
+      m_syncStore(m_api, storage, crypto, cache, answerWorkers, m_decryptor, m_delivery),
+      m_writer(m_api, crypto, cache, workers, m_decryptor, m_delivery), m_cache(cache)
 {
 }
 
@@ -24,6 +24,9 @@ QCoro::Task<SyncResult> ServerVaultRepository::sync()
     try {
         QCoro::Task<QStringList> taking = m_cache.takeLostChanges();
         lost = co_await taking;
+        // Damage found at an earlier start that showed nothing is told now, at the first that can.
+        QCoro::Task<QStringList> notices = m_cache.takeNotices();
+        result.notices.append(co_await notices);
     } catch (const std::exception &e) {
         qCWarning(lcVaultRepo).noquote() << "lost offline changes not looked for:" << displayTextOf(e);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/config/server_config.h"
+#include "features/vault/data/outbox_delivery.h"
 #include "features/vault/data/vault_repository.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
@@ -65,6 +66,8 @@ protected:
 
 private:
     VaultApiClient m_api;
+    // The one way the account's changes go to the server, for the writer and the sync alike.
+    OutboxDelivery m_delivery;
     VaultDecryptor m_decryptor;
     VaultSyncStore m_syncStore;
     VaultItemWriter m_writer;

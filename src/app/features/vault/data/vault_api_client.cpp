@@ -93,6 +93,14 @@ QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString base
         }
         QCoro::Task<void> saved = m_storage.saveTokens(newAccess, newRefresh);
         co_await saved;
+        if (m_storage.tokenRemovals() != session) {
+            // Signed out while the keychain wrote them: the removal may have gone first, and the
+            // tokens just written would sign the user back in.
+            qCInfo(lcVaultRepo).noquote() << "signed out while a token refresh was stored; its tokens are removed";
+            QCoro::Task<void> removed = m_storage.deleteTokens();
+            co_await removed;
+            co_return std::nullopt;
+        }
         accessToken = newAccess;
     } catch (const std::exception &e) {
         failure = displayTextOf(e);

@@ -8,6 +8,7 @@
 #include "features/vault/data/item_value_writer.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/ordered_json.h"
+#include "features/vault/data/outbox_delivery.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
 #include "features/vault/data/write_answer.h"
@@ -53,18 +54,6 @@ QByteArray nameBody(const QString &encryptedName)
     return OrderedJson::object().insert("name", encryptedName).toJson();
 }
 
-// Whether a failed request may have reached the server: its answer, not the request, was lost.
-bool requestWentOut(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const HttpException &e) {
-        return e.requestSent();
-    } catch (...) {
-        return false;
-    }
-}
-
 // A 2xx that is not the API's own answer (a network's sign-in page) means the server never saw
 // the change: nothing is taken for done, and the user reads that the answer was not recognised.
 void requireServersAnswer(const char *what, const HttpResponse &response, WriteAnswer::Change change,
@@ -79,45 +68,19 @@ void requireServersAnswer(const char *what, const HttpResponse &response, WriteA
 } // namespace
 
 VaultItemWriter::VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache,
-                                 WorkerRunner &workers, VaultDecryptor &decryptor)
-    : m_api(api), m_crypto(crypto), m_cache(cache), m_workers(workers), m_decryptor(decryptor)
+                                 WorkerRunner &workers, VaultDecryptor &decryptor, OutboxDelivery &delivery)
+    : m_api(api), m_crypto(crypto), m_cache(cache), m_workers(workers), m_decryptor(decryptor), m_delivery(delivery)
 {
 }
 
-QCoro::Task<std::optional<HttpResponse>> VaultItemWriter::sendItemRecord(const char *tag, QString token,
-                                                                         const char *method, QString path,
-                                                                         QByteArray record,
-                                                                         std::optional<QString> queueAs)
+QCoro::Task<HttpResponse> VaultItemWriter::sendCreate(QString token, QByteArray record)
 {
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
     try {
-        QCoro::Task<HttpResponse> sent = m_api.callApi(token, method, path, record);
-        response = co_await sent;
+        QCoro::Task<HttpResponse> sent = m_api.callApi(token, "POST", QStringLiteral("/api/ciphers"), record);
+        co_return co_await sent;
     } catch (const HttpException &) {
-        failure = std::current_exception();
+        rethrowHttp("createCipher", std::current_exception());
     }
-    if (!failure)
-        co_return response;
-    if (queueAs && VaultApiClient::isUnreachable(failure)) {
-        // Counted as saved: the next sync sends it, byte for byte as it would have gone now. It
-        // takes the place of the item's earlier queued change in one step. One that went out
-        // and whose answer was lost is settled by comparing it with the server's item instead:
-        // sent again with its old revision, the server would refuse it as out of date.
-        const QByteArray sent = requestWentOut(failure) ? record : QByteArray();
-        QCoro::Task<void> queued = m_cache.enqueueWrite(*queueAs, record, QStringLiteral("update"), sent);
-        co_await queued;
-        co_return std::nullopt;
-    }
-    rethrowHttp(tag, failure);
-}
-
-QCoro::Task<void> VaultItemWriter::queueUpdate(QString id, QByteArray record)
-{
-    // It went out, and something answered: the next sync compares it with the server's item
-    // before it is sent again.
-    QCoro::Task<void> queued = m_cache.enqueueWrite(id, record, QStringLiteral("update"), record);
-    co_await queued;
 }
 
 QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
@@ -125,14 +88,11 @@ QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
     const QString token = co_await m_api.requireToken();
     QCoro::Task<OrderedJson> built = buildCipherPayload(item);
     const OrderedJson record = co_await built;
-    const QString path = QStringLiteral("/api/ciphers");
     const QByteArray body = record.toJson();
-    const std::optional<QString> noQueue;
     std::optional<HttpResponse> response;
     bool answerLost = false;
     try {
-        QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("createCipher", token, "POST", path, body,
-                                                                       noQueue);
+        QCoro::Task<HttpResponse> sent = sendCreate(token, body);
         response = co_await sent;
     } catch (const HttpException &e) {
         // Not sent at all: the create failed and may simply be tried again.
@@ -169,7 +129,6 @@ QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
     OrderedJson record = co_await built;
     if (const std::optional<QString> seen = lastSeenRevision(item.id); seen && !isUnconfirmed(item.id))
         record.insert("lastKnownRevisionDate", *seen);
-    const QString path = QStringLiteral("/api/ciphers/") + item.id;
     const QByteArray body = record.toJson();
     if (isUnconfirmed(item.id)) {
         QCoro::Task<void> replaced = replaceUnconfirmedCreate(item.id, body);
@@ -179,29 +138,25 @@ QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
         co_await kept;
         co_return;
     }
-    const std::optional<QString> queueAs = item.id;
-    QCoro::Task<std::optional<HttpResponse>> sent = sendItemRecord("saveCipher", token, "PUT", path, body, queueAs);
-    std::optional<HttpResponse> response = co_await sent;
-    const bool foreign = response && !WriteAnswer::isServers(*response, WriteAnswer::Change::Update, item.id);
-    if (foreign) {
+    QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.queueAndDeliver(item.id, body);
+    const OutboxDelivery::Outcome outcome = co_await delivering;
+    if (outcome.result == OutboxDelivery::Result::Failed)
+        rethrowHttp("saveCipher", outcome.failure);
+    // Kept too: an offline sync in this session must not show the item as it was.
+    m_decryptor.dropItems({item.id});
+    if (outcome.result == OutboxDelivery::Result::Delivered) {
+        // The delivery wrote the answer into the item's row, with what it sent: this record, or
+        // a later one that took its place.
+        rememberRevision(item.id, outcome.answer);
+        co_return;
+    }
+    QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, QJsonObject());
+    co_await kept;
+    if (outcome.foreign) {
         // Not delivered: pending as if the server had been out of reach, and the user is told.
         qCWarning(lcVaultRepo).noquote() << "saveCipher: the answer is not the server's; the update stays queued";
-        QCoro::Task<void> queued = queueUpdate(item.id, body);
-        co_await queued;
-        response.reset();
-    }
-    // Queued too: an offline sync in this session must not show the item as it was.
-    m_decryptor.dropItems({item.id});
-    QJsonObject answer;
-    if (response) {
-        // Some servers answer an update with an empty body.
-        answer = QJsonDocument::fromJson(response->body).object();
-        rememberRevision(item.id, answer);
-    }
-    QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, answer);
-    co_await kept;
-    if (foreign)
         throw CodedException(WriteAnswer::kUnrecognisedKeptCode);
+    }
 }
 
 std::optional<QString> VaultItemWriter::lastSeenRevision(const QString &id) const

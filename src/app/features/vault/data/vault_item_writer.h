@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class OutboxDelivery;
 class QJsonArray;
 class VaultApiClient;
 class VaultCryptoService;
@@ -25,14 +26,15 @@ class VaultDecryptor;
 class WorkerRunner;
 
 // The server mode's changes to the vault: items created, updated, moved to the trash, restored
-// and deleted, folders, collections and attachments. It builds the records sent, queues an update
-// that cannot reach the server, keeps the offline copy showing what was last saved, and has the
-// decryptor drop what a change made stale. UI thread only.
+// and deleted, folders, collections and attachments. It builds the records sent; an update is put
+// in the outbox first and sent from there by the delivery, which keeps it when the server cannot
+// be reached. It keeps the offline copy showing what was last saved, and has the decryptor drop
+// what a change made stale. UI thread only.
 class VaultItemWriter
 {
 public:
     VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
-                    VaultDecryptor &decryptor);
+                    VaultDecryptor &decryptor, OutboxDelivery &delivery);
 
     // See VaultRepository.
     QCoro::Task<VaultItem> createCipher(VaultItem item);
@@ -55,13 +57,8 @@ private:
     // item did not change and what this application does not edit (the item's own key, password
     // history, stored passkeys, URI match rules).
     QCoro::Task<OrderedJson> buildCipherPayload(VaultItem item);
-    // Sends an item record; fails with "HTTP <status>: <message>". With `queueAs`, an unreachable
-    // server queues the record under that id instead, and the result is none.
-    QCoro::Task<std::optional<HttpResponse>> sendItemRecord(const char *tag, QString token, const char *method,
-                                                            QString path, QByteArray record,
-                                                            std::optional<QString> queueAs);
-    // Queues the record of an update that did not reach the server, in place of its earlier ones.
-    QCoro::Task<void> queueUpdate(QString id, QByteArray record);
+    // Sends a new item's record; fails with "HTTP <status>: <message>".
+    QCoro::Task<HttpResponse> sendCreate(QString token, QByteArray record);
     // The revision date of the item as this client last saw it: from its last accepted save, or
     // from the answer the item was last listed in. Sent with an update so that a server refuses
     // it when another device changed the item meanwhile.
@@ -95,6 +92,7 @@ private:
     VaultCacheService &m_cache;
     WorkerRunner &m_workers;
     VaultDecryptor &m_decryptor;
+    OutboxDelivery &m_delivery;
     struct SeenRevision
     {
         quint64 rawGeneration; // valid while the decryptor's records are those of this count

@@ -6,12 +6,11 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/cipher_write_extras.h"
 #include "features/vault/data/json_fields.h"
-#include "features/vault/data/refused_writes.h"
+#include "features/vault/data/outbox_delivery.h"
 #include "features/vault/data/saved_cipher_copy.h"
 #include "features/vault/data/sync_fetch_failure.h"
 #include "features/vault/data/vault_api_client.h"
 #include "features/vault/data/vault_decryptor.h"
-#include "features/vault/data/write_answer.h"
 #include "features/vault/domain/vault_logging.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/memory/allocator_tuning.h"
@@ -20,24 +19,11 @@
 #include <QJsonDocument>
 #include <QSet>
 
-namespace {
-
-// A queued write whose failure may pass with time stays queued, and so do the writes after it:
-// an edit reported saved must not be lost because the server was briefly unwell.
-bool keepsQueuedWrite(const HttpException &e)
-{
-    if (e.kind() != HttpException::Kind::BadResponse)
-        return true;
-    const int status = e.status();
-    return status < 400 || status >= 500 || status == 401 || status == 408 || status == 429;
-}
-
-} // namespace
-
 VaultSyncStore::VaultSyncStore(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
-                               VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor)
+                               VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor,
+                               OutboxDelivery &delivery)
     : m_api(api), m_storage(storage), m_crypto(crypto), m_cache(cache), m_answerWorkers(answerWorkers),
-      m_decryptor(decryptor)
+      m_decryptor(decryptor), m_delivery(delivery)
 {
 }
 
@@ -112,6 +98,8 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
             if (offline) {
                 if (foreign)
                     offline->notices.append(SyncFetch::kUnrecognisedCode);
+                else
+                    offline->offlineReason = SyncFetch::named(fetchError, client->options().maxBodyBytes);
                 co_return std::move(*offline);
             }
         }
@@ -268,77 +256,6 @@ void VaultSyncStore::applyStoredRows(ParsedAnswer &answer, const VaultCacheServi
 // The sync holds `client` while it awaits this task: the client outlives it.
 QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString accessToken)
 {
-    const QList<QueuedWrite> writes = co_await m_cache.loadWriteQueue();
-    for (const QueuedWrite &write : writes) {
-        // Rows the server refused wait for the user's decision and are not sent again; a create
-        // whose answer was lost waits for the sync's answer, which tells whether it was stored.
-        if (refusalOf(write.action) || write.action == QLatin1String("create") || !write.sentJson.isEmpty())
-            continue;
-        const bool update = write.action == QLatin1String("update");
-        const QString path = QStringLiteral("/api/ciphers/") + write.cipherId;
-        HttpRequestOptions options;
-        options.headers = VaultApiClient::authHeaders(accessToken);
-        std::optional<QString> refusal;
-        bool stop = false;
-        bool answered = false;
-        QJsonObject answer;
-        if (update) {
-            // Should its answer be lost, the next sync compares instead of sending it again.
-            QCoro::Task<void> marked = m_cache.markQueuedWriteSent(write.id, write.payloadJson);
-            co_await marked;
-        }
-        try {
-            // The record goes out as it was queued, keys in their order.
-            HttpResponse response;
-            if (update) {
-                response = co_await client.send(
-                    VaultApiClient::jsonRequest(accessToken, "PUT", path, write.payloadJson));
-                answer = QJsonDocument::fromJson(response.body).object();
-            } else if (write.action == QLatin1String("delete")) {
-                response = co_await client.deleteJson(path, {}, options);
-            }
-            // Not the server's answer: this change and the ones after it wait for the next sync.
-            stop = !WriteAnswer::isServers(
-                response, update ? WriteAnswer::Change::Update : WriteAnswer::Change::Removal, write.cipherId);
-            if (stop)
-                qCWarning(lcVaultRepo).noquote() << "write queue: the answer for" << write.cipherId
-                                                 << "is not the server's; the change stays queued";
-        } catch (const HttpException &e) {
-            if (keepsQueuedWrite(e))
-                stop = true;
-            else
-                refusal = refusedWriteAction(e);
-            // Answered without being carried out: nothing to compare, it goes out again as it is.
-            answered = stop && e.response();
-        }
-        if (answered) {
-            QCoro::Task<void> unmarked = m_cache.requeueWrite(write.id, write.cipherId, write.payloadJson);
-            co_await unmarked;
-        }
-        if (stop)
-            break;
-        if (refusal && update) {
-            // The user's version stays, to be kept as a new item or dropped.
-            qCWarning(lcVaultRepo).noquote()
-                << "write queue: the server refused the update of" << write.cipherId << "(" << *refusal << ")";
-            co_await m_cache.setQueuedWriteAction(write.id, *refusal);
-            continue;
-        }
-        if (refusal)
-            qCWarning(lcVaultRepo).noquote()
-                << "write queue: the server refused the deletion of" << write.cipherId << "(" << *refusal << ")";
-        if (update && !refusal) {
-            // The server's answer (its revision above all) goes into the item's row with the
-            // change's settling, so that the next save builds on it.
-            const QJsonObject sent = write.payload;
-            QCoro::Task<void> settled = m_cache.settleQueuedWrite(
-                write.id, StoredRowKind::Item, write.cipherId,
-                [sent, answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
-                    return savedCipherCopy(before.value_or(QJsonObject()), sent, answer);
-                });
-            co_await settled;
-            continue;
-        }
-        co_await m_cache.removeQueuedWrite(write.id);
-    }
+    QCoro::Task<void> delivering = m_delivery.deliverAll(client, std::move(accessToken));
+    co_await delivering;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 class HttpClient;
+class OutboxDelivery;
 class SecureStorageService;
 class VaultApiClient;
 class VaultCryptoService;
@@ -28,7 +29,8 @@ class VaultSyncStore
 {
 public:
     VaultSyncStore(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
-                   VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor);
+                   VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor,
+                   OutboxDelivery &delivery);
 
     // Sends the write queue, fetches and caches the answer, unlocks the keys and has the names
     // decrypted; an unreachable server gives the cached answer's, marked offline. A damaged cache
@@ -76,5 +78,6 @@ private:
     VaultCacheService &m_cache;
     WorkerRunner &m_answerWorkers;
     VaultDecryptor &m_decryptor;
+    OutboxDelivery &m_delivery;
     int m_syncFirstByteFloorMs = kSyncFirstByteFloorMs;
 };

@@ -58,8 +58,12 @@ struct Settlement
     ServerItem item;
 };
 
-// On a worker: the server's item that each sent record made, if any.
-QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows &answer)
+// On a worker: the server's item that each sent record made, if any. `editedInPlace`: creates
+// kept in the form before the outbox, whose row holds the last edit in place of the record that
+// was sent. Their item on the server still holds the values the edits left as they were, cipher
+// string for cipher string, and no other item holds any of them.
+QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows &answer,
+                         const QSet<qint64> &editedInPlace)
 {
     QList<Settlement> result;
     QHash<QString, const StoredRow *> byId;
@@ -87,14 +91,24 @@ QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows 
                     break;
                 }
             }
+            if (!found && editedInPlace.contains(write.id)) {
+                for (const auto &[row, strings] : std::as_const(everyItem)) {
+                    if (strings.intersects(record)) {
+                        found = row;
+                        settlement.outcome = Outcome::DeliveredThenEdited;
+                        break;
+                    }
+                }
+            }
         } else if (const StoredRow *row = byId.value(write.cipherId);
                    row && holds(cipherStringsOf(row->json), record)) {
             found = row;
         }
         if (found) {
             settlement.item = {found->id, found->revision};
-            settlement.outcome = write.payloadJson == write.sentJson ? Outcome::Delivered
-                                                                     : Outcome::DeliveredThenEdited;
+            if (settlement.outcome != Outcome::DeliveredThenEdited)
+                settlement.outcome = write.payloadJson == write.sentJson ? Outcome::Delivered
+                                                                         : Outcome::DeliveredThenEdited;
         }
         result.append(settlement);
     }
@@ -118,18 +132,21 @@ QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
     const QList<QueuedWrite> queued = co_await loading;
     QList<QueuedWrite> sent;
+    QSet<qint64> editedInPlace;
     for (QueuedWrite write : queued) {
         const bool create = write.action == QLatin1String("create");
         // Creates kept before the first record was stored apart look for their record as it is.
-        if (create && write.sentJson.isEmpty())
+        if (create && write.sentJson.isEmpty()) {
             write.sentJson = write.payloadJson;
+            editedInPlace.insert(write.id);
+        }
         if ((create || write.action == QLatin1String("update")) && !write.sentJson.isEmpty())
             sent.append(write);
     }
     if (sent.isEmpty())
         co_return false;
     QCoro::Task<QList<Settlement>> settling = m_answerWorkers.run(
-        [sent, answer = std::move(answer)] { return settle(sent, answer); });
+        [sent, answer = std::move(answer), editedInPlace] { return settle(sent, answer, editedInPlace); });
     const QList<Settlement> settlements = co_await settling;
     bool toSend = false;
     for (qsizetype i = 0; i < sent.size(); ++i) {
@@ -143,7 +160,8 @@ QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
                 QCoro::Task<void> unlisted = m_cache.removeRows(StoredRowKind::Item, {write.cipherId});
                 co_await unlisted;
             }
-            co_await m_cache.removeQueuedWrite(write.id);
+            // A change written over it since it was read stays, to go out next.
+            co_await m_cache.removeQueuedWrite(write.id, write.seq);
             break;
         case Outcome::DeliveredThenEdited: {
             const QByteArray record = updateRecord(write.payloadJson, settlement.item.revision);
@@ -162,8 +180,8 @@ QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
                 const QString action = refusedWriteAction(RefusedWrite::Reason::NotSaved, 0);
                 co_await m_cache.setQueuedWriteAction(write.id, action);
             } else {
-                // Never reached the server: it goes out as it was.
-                QCoro::Task<void> requeued = m_cache.requeueWrite(write.id, write.cipherId, write.payloadJson);
+                // Never reached the server: it goes out as it was, or as written over since.
+                QCoro::Task<void> requeued = m_cache.unmarkQueuedWriteSent(write.id);
                 co_await requeued;
                 toSend = true;
             }

@@ -1,6 +1,6 @@
 #include "features/vault/data/write_answer.h"
 
-#include "features/vault/data/sync_fetch_failure.h"
+#include "core/network/api_answer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +28,10 @@ QString answeredRecordId(const QJsonObject &record)
 
 bool isServers(const HttpResponse &response, Change change, const QString &id)
 {
-    if (SyncFetch::isForeignAnswer(response))
+    if (!ApiAnswer::isApis(response))
         return false;
-    // Standard servers answer a trash, restore or delete with an empty 200.
+    // Standard servers answer a trash, restore or delete with an empty 200, which a proxy may
+    // label as a page.
     if (response.body.trimmed().isEmpty())
         return change == Change::Removal;
     QJsonParseError error{};

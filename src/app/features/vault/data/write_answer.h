@@ -1,18 +1,19 @@
 #pragma once
 
+#include "core/network/api_answer.h"
 #include "core/network/http_response.h"
 
 #include <QString>
 
-// How a change to an item, folder, collection or attachment reads the 2xx answer it got: a change
-// counts as delivered only when the answer is the vault API's own. Anything else (a network's
-// sign-in page, a proxy's notice) means the server never saw the change.
+// How a change to an item, folder, collection or attachment reads the 2xx answer it got: besides
+// being the API's own (ApiAnswer, the rule of every change), it has to answer for the record
+// changed.
 namespace WriteAnswer {
 
 // Failure codes of a change whose answer was not the server's (texts in the catalogue): the change
 // was kept on this device for the next sync, or nothing was changed.
 inline const QString kUnrecognisedKeptCode = QStringLiteral("write_answer_unrecognised_kept");
-inline const QString kUnrecognisedCode = QStringLiteral("write_answer_unrecognised");
+inline const QString kUnrecognisedCode = ApiAnswer::kUnrecognisedCode;
 
 enum class Change {
     Update,  // the answer is the record under the id changed (an item, a folder renamed, the item

@@ -125,7 +125,28 @@ std::optional<VaultStatisticsJob> ServerVaultStore::watchStatistics(Ref &ref) co
 
 ServerVaultActions *ServerVaultStore::serverActions()
 {
-    return m_container ? &m_container->read(vaultNotifierProvider.notifier) : nullptr;
+    return m_container ? this : nullptr;
+}
+
+// These touch nothing of this object after their waits: the container may end, and this with it.
+QCoro::Task<> ServerVaultStore::sync()
+{
+    co_await notifier().sync();
+}
+
+QCoro::Task<> ServerVaultStore::logout()
+{
+    co_await notifier().logout();
+}
+
+QCoro::Task<> ServerVaultStore::keepRefusedAsNew(qint64 id)
+{
+    co_await notifier().keepRefusedAsNew(id);
+}
+
+QCoro::Task<> ServerVaultStore::discardRefused(qint64 id)
+{
+    co_await notifier().discardRefused(id);
 }
 
 std::optional<VaultStateLoaded> ServerVaultStore::loaded() const

@@ -7,10 +7,11 @@
 
 class VaultNotifier;
 
-// The server vault: its state is the vault notifier's, its writes are this store's. They go
-// through the repository (the offline store and the outbox behind it) and are published into
-// the notifier's state of the session they began in.
-class ServerVaultStore : public VaultStore
+// The server vault: its state is the vault notifier's, every write of it is this store's. They
+// go through the repository (the offline store and the outbox behind it) and are published into
+// the notifier's state of the session they began in. What only a server vault offers, it offers
+// itself; its sync, sign-out and refused changes are the notifier's.
+class ServerVaultStore : public VaultStore, public ServerVaultActions
 {
 public:
     explicit ServerVaultStore(ProviderContainer &container);
@@ -48,6 +49,22 @@ public:
     VaultBrowsing &browsing() override { return m_browsing; }
     ServerVaultActions *serverActions() override;
 
+    QCoro::Task<> sync() override;
+    QCoro::Task<> logout() override;
+    // Nothing is sent while the vault is not loaded (or, for the bulk writes, nothing is
+    // selected together).
+    QCoro::Task<> bulkSoftDelete() override;
+    QCoro::Task<> bulkPermanentDelete() override;
+    QCoro::Task<> renameFolder(QString id, QString name) override;
+    QCoro::Task<> deleteFolder(QString id) override;
+    QCoro::Task<> deleteCollection(QString organizationId, QString collectionId) override;
+    QCoro::Task<> keepRefusedAsNew(qint64 id) override;
+    QCoro::Task<> discardRefused(qint64 id) override;
+    // Sent whether or not the vault is loaded.
+    QCoro::Task<> uploadAttachment(QString itemId, QString fileName, QByteArray bytes) override;
+    QCoro::Task<QByteArray> downloadAttachment(QString itemId, AttachmentItem attachment) override;
+    QCoro::Task<> deleteAttachment(QString itemId, QString attachmentId) override;
+
 private:
     std::optional<VaultStateLoaded> loaded() const;
     // Fails with "vault_not_loaded" once the container has ended.
@@ -56,6 +73,8 @@ private:
     QCoro::Task<VaultItem> saveItem(VaultItem item, bool create);
     // moveToTrash, restore and deleteForever.
     QCoro::Task<> sendToFate(QString id, ItemFate fate);
+    // The bulk writes, of the items selected together.
+    QCoro::Task<> sendSelectedToFate(ItemFate fate);
 
     QPointer<ProviderContainer> m_container;
     VaultBrowsing m_browsing;

@@ -1,50 +1,13 @@
 #include "features/vault/domain/server_vault_store.h"
 
 #include "core/errors.h"
-#include "core/storage/vault_cache_service.h"
 #include "features/vault/data/vault_repository.h"
-#include "features/vault/domain/vault_notifier.h"
-#include "foundation/state/provider_container.h"
+#include "features/vault/domain/server_vault_write_scope.h"
 
 // The writes touch nothing of the store after their waits: the container may end meanwhile, and
 // the store with it. What they publish goes to the notifier of the session they began in.
 
 namespace {
-
-// One write's way to the vault state, kept through its waits: the session it began in, and the
-// notifier and container as long as they live.
-class WriteScope
-{
-public:
-    WriteScope(VaultNotifier &notifier, ProviderContainer *container)
-        : m_notifier(&notifier), m_container(container), m_session(session().writeSession())
-    {
-    }
-
-    // The loaded state now; none while the vault is not loaded.
-    const VaultStateLoaded *loaded() const { return m_notifier ? loadedState(m_notifier->state()) : nullptr; }
-    VaultRepository &repository() { return session().writeRepository(); }
-    void publish(const VaultWriteSession::Change &change)
-    {
-        if (m_notifier)
-            session().publishWrite(m_session, change);
-    }
-    // The changes the offline store still has to deliver; none once the container has ended.
-    QCoro::Task<int> pendingWrites()
-    {
-        if (!m_container)
-            co_return 0;
-        QCoro::Task<int> counting = m_container->read(vaultCacheServiceProvider).countPendingWrites();
-        co_return co_await counting;
-    }
-
-private:
-    VaultWriteSession &session() const { return *m_notifier; }
-
-    QPointer<VaultNotifier> m_notifier;
-    QPointer<ProviderContainer> m_container;
-    quint64 m_session;
-};
 
 VaultStateLoaded withSavedItem(const VaultStateLoaded &state, const VaultItem &item, int pending, bool append)
 {
@@ -80,7 +43,7 @@ QCoro::Task<> ServerVaultStore::save(VaultItem item)
 
 QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
 {
-    WriteScope write(notifier(), m_container);
+    ServerVaultWriteScope write(notifier(), m_container);
     // Failing keeps the editor open with its message instead of pretending the item was saved.
     if (!write.loaded())
         throw CodedException(QStringLiteral("vault_not_loaded"));
@@ -112,7 +75,7 @@ QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
 
 QCoro::Task<> ServerVaultStore::toggleFavorite(QString id)
 {
-    WriteScope write(notifier(), m_container);
+    ServerVaultWriteScope write(notifier(), m_container);
     const VaultStateLoaded *found = write.loaded();
     if (!found || !found->fullItems().contains(id))
         co_return;
@@ -160,7 +123,7 @@ QCoro::Task<> ServerVaultStore::deleteForever(QString id)
 
 QCoro::Task<> ServerVaultStore::sendToFate(QString id, ItemFate fate)
 {
-    WriteScope write(notifier(), m_container);
+    ServerVaultWriteScope write(notifier(), m_container);
     VaultRepository &repository = write.repository();
     QCoro::Task<void> sent = fate == ItemFate::Trashed    ? repository.softDeleteCipher(id)
                              : fate == ItemFate::Restored ? repository.restoreCipher(id)
@@ -171,7 +134,7 @@ QCoro::Task<> ServerVaultStore::sendToFate(QString id, ItemFate fate)
 
 QCoro::Task<VaultFolder> ServerVaultStore::createFolder(QString name)
 {
-    WriteScope write(notifier(), m_container);
+    ServerVaultWriteScope write(notifier(), m_container);
     if (!write.loaded())
         throw CodedException(QStringLiteral("vault_not_loaded"));
     QCoro::Task<VaultFolder> creating = write.repository().createFolder(name);

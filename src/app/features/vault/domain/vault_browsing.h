@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/vault/domain/attachment_item.h"
 #include "features/vault/domain/browsable_vault.h"
 #include "features/vault/domain/cipher_type.h"
 #include "features/vault/domain/vault_page_view.h"
@@ -48,7 +49,8 @@ private:
 };
 
 // What only a vault kept by a server offers: its sync and sign-out, the items selected together,
-// folders renamed or deleted, collections, and the offline changes the server refused.
+// folders renamed or deleted, collections, the offline changes the server refused, and items'
+// files.
 class ServerVaultActions
 {
 public:
@@ -65,6 +67,11 @@ public:
     // An offline change the server refused: created as a new item, or dropped.
     virtual QCoro::Task<> keepRefusedAsNew(qint64 id) = 0;
     virtual QCoro::Task<> discardRefused(qint64 id) = 0;
+    // An item's files: an upload or deletion is followed by a sync; a download gives the file's
+    // bytes in clear.
+    virtual QCoro::Task<> uploadAttachment(QString itemId, QString fileName, QByteArray bytes) = 0;
+    virtual QCoro::Task<QByteArray> downloadAttachment(QString itemId, AttachmentItem attachment) = 0;
+    virtual QCoro::Task<> deleteAttachment(QString itemId, QString attachmentId) = 0;
 };
 
 // A vault read in pages: the next one, while more wait.

@@ -22,6 +22,18 @@ auto none()
     return [] { return std::optional<T>(); };
 }
 
+// `next` with the selected item's decrypted copy of `shown` while that is still its revision: the
+// detail pane goes on showing it without waiting for its decryption.
+VaultStateLoaded keepSelectedItem(const VaultStateLoaded &next, const VaultStateLoaded &shown)
+{
+    if (!next.isDecryptingSelected())
+        return next;
+    const auto it = shown.fullItems().constFind(*next.selection().selectedItemId);
+    if (it == shown.fullItems().cend() || !next.listsRevision(it->id, it->revisionDate))
+        return next;
+    return next.withFullItem(*it);
+}
+
 } // namespace
 
 VaultState VaultNotifier::build()
@@ -111,7 +123,7 @@ QCoro::Task<> VaultNotifier::runSync()
         SyncResult result = co_await repository().sync();
         const int pending = co_await pendingWrites();
         QCoro::Task<VaultStateLoaded> preparing = prepareLoaded(std::move(result), pending,
-                                                                ref().read(activeVaultProfileProvider));
+                                                                ref().read(activeVaultProfileProvider), browsed());
         next = co_await preparing;
     } catch (...) {
         failure = std::current_exception();
@@ -119,27 +131,45 @@ QCoro::Task<> VaultNotifier::runSync()
     // A lock, a sign-out or a later sync meanwhile: what this one found is not the vault now.
     if (generation != m_generation || run != m_syncRun)
         co_return;
+    const std::optional<VaultStateLoaded> shown = loaded();
     if (failure) {
         // A failed sync hides nothing: the vault shown stays, with the failure beside it.
-        if (const auto shown = loaded())
+        if (shown)
             setState(shown->withSyncFailure(failure));
         else
             setState(VaultStateError{displayTextOf(failure), failure});
         co_return;
     }
+    // The person may have searched, filtered or picked another item while the sync ran.
+    if (shown)
+        next = keepSelectedItem(next->browsedAs(shown->filter(), shown->selection()), *shown);
     setState(*next);
     startBackgroundDecrypt(next->shells(), generation);
     showRefusedWrites(generation);
+    if (next->isDecryptingSelected())
+        launchReported(selectItem(next->selection().selectedItemId), QStringLiteral("item selection"));
+}
+
+VaultNotifier::Browsed VaultNotifier::browsed() const
+{
+    if (const auto shown = loaded())
+        return {shown->filter(), shown->selection()};
+    return {};
 }
 
 QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,
-                                                           ActiveVaultProfile profile)
+                                                           ActiveVaultProfile profile, Browsed browsed)
 {
     const bool big = result.shells.size() >= kSearchOnWorkerFrom;
-    const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile)] {
+    // The list is worked out for the search and filter on screen, not for an empty one the page
+    // would then have to filter again.
+    const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile),
+                       browsed = std::move(browsed)] {
         VaultStateLoaded state = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
                                                   pendingWrites, profile)
-                                     .withSyncNotices(result.notices);
+                                     .withSyncNotices(result.notices)
+                                     .withOfflineReason(result.offlineReason)
+                                     .browsedAs(browsed.filter, browsed.selection);
         state.prepareViews();
         return state;
     };

@@ -22,18 +22,15 @@ class QPromise;
 // Owns the server-mode vault state: sync, background decryption, selection, filters and the
 // clipboard. Every change after a wait is applied to the state found then, and only within the
 // session (generation) in which it started: a lock or sign-out ends a session, so nothing
-// decrypted or saved before it is published after it. What only the server vault offers the page
-// (ServerVaultActions), and the page's filter and selection (BrowsableVault), it offers itself;
-// the item writes are the server store's, which publishes them through VaultWriteSession.
-class VaultNotifier : public Notifier<VaultState>,
-                      public ServerVaultActions,
-                      public BrowsableVault,
-                      public VaultWriteSession
+// decrypted or saved before it is published after it. The page's filter and selection
+// (BrowsableVault) it offers itself; every write is the server store's, which publishes it
+// through VaultWriteSession.
+class VaultNotifier : public Notifier<VaultState>, public BrowsableVault, public VaultWriteSession
 {
 public:
     // One sync at a time: asked for while one runs, it joins that one (one request to the server)
     // and completes when it has published.
-    QCoro::Task<> sync() override;
+    QCoro::Task<> sync();
     // The selection shows at once; the item is decrypted when it was not yet.
     QCoro::Task<> selectItem(std::optional<QString> id);
     QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
@@ -52,23 +49,15 @@ public:
     QCoro::Task<> copyToClipboard(QString text);
 
     void reset();
-    QCoro::Task<> logout() override;
+    QCoro::Task<> logout();
     // What a sign-out would leave unsent, read from the offline store (also while locked); none
     // when it cannot be read.
     QCoro::Task<UnsentChanges> unsentChanges();
 
-    QCoro::Task<> bulkSoftDelete() override;
-    QCoro::Task<> bulkPermanentDelete() override;
-    QCoro::Task<> renameFolder(QString id, QString name) override;
-    QCoro::Task<> deleteFolder(QString id) override;
-    QCoro::Task<> deleteCollection(QString organizationId, QString collectionId) override;
-    QCoro::Task<> uploadAttachment(QString id, QString fileName, QByteArray bytes);
-    QCoro::Task<QByteArray> downloadAttachment(QString id, AttachmentItem attachment);
-    QCoro::Task<> deleteAttachment(QString id, QString attachmentId);
     // An offline change the server refused: created as a new item (then the vault is synced),
     // or dropped. A failure passes to the caller; the change stays then.
-    QCoro::Task<> keepRefusedAsNew(qint64 id) override;
-    QCoro::Task<> discardRefused(qint64 id) override;
+    QCoro::Task<> keepRefusedAsNew(qint64 id);
+    QCoro::Task<> discardRefused(qint64 id);
 
     static constexpr std::chrono::seconds kClipboardClearDelay = SecretClipboard::kClearDelay;
     // The background decryption publishes what arrived at most this often: once a frame, and
@@ -94,10 +83,19 @@ private:
     // The loaded state of a sync's result with the views a screen reads first worked out, on a
     // worker for a big vault.
     QCoro::Task<> runSync();
-    // After a write of this notifier: a sync that began before it may have missed it, so this
-    // one waits for it to end and then asks anew.
-    QCoro::Task<> syncAfterWrite();
-    QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile);
+    // After a write: a sync that began before it may have missed it, so this one waits for it to
+    // end and then asks anew.
+    QCoro::Task<> syncAfterWrite() override;
+    // The page's filter and selection in the state on screen; none while nothing is loaded.
+    struct Browsed
+    {
+        VaultFilter filter;
+        VaultSelection selection;
+    };
+    Browsed browsed() const;
+    // The new state keeps `browsed`, as far as its contents allow.
+    QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile,
+                                                Browsed browsed);
     QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
     struct DecryptArrivals;
     // Publishes what the background decryption handed over and is not published yet, until

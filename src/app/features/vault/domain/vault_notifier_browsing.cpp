@@ -32,6 +32,7 @@ VaultPageView VaultNotifier::pageView() const
         v.filter = loaded->filter();
         v.selection = loaded->selection();
         v.isOffline = loaded->isOffline();
+        v.offlineReason = loaded->offlineReason();
         v.syncNotices = loaded->syncNotices();
         v.syncFailure = loaded->syncFailure();
         v.pendingWriteCount = loaded->pendingWriteCount();

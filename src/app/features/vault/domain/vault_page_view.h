@@ -35,6 +35,7 @@ struct VaultPageView
     VaultFilter filter;
     VaultSelection selection;
     bool isOffline = false;
+    std::exception_ptr offlineReason; // why the server was out of reach, while offline
     QStringList syncNotices;        // codes
     std::exception_ptr syncFailure; // of the last sync, when the vault shown is from an earlier one
     int pendingWriteCount = 0;

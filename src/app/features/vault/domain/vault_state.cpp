@@ -1,5 +1,7 @@
 #include "features/vault/domain/vault_state.h"
 
+#include <algorithm>
+
 VaultStateLoaded::VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders,
                                    QList<VaultCollection> collections, bool isOffline, int pendingWriteCount,
                                    ActiveVaultProfile activeProfile)
@@ -63,6 +65,40 @@ VaultStateLoaded VaultStateLoaded::copyWith(const Changes &c) const
         copy.m_search = std::make_shared<const VaultSearch>(copy.m_contents, copy.m_filter, copy.m_activeProfile,
                                                             m_search.get());
     return copy;
+}
+
+VaultStateLoaded VaultStateLoaded::browsedAs(const VaultFilter &filter, const VaultSelection &selection) const
+{
+    // One pass over the list for every id asked for, however many items are ticked.
+    QSet<QString> found;
+    if (selection.selectedItemId || !selection.bulkSelectedIds.isEmpty()) {
+        QSet<QString> asked(selection.bulkSelectedIds.cbegin(), selection.bulkSelectedIds.cend());
+        if (selection.selectedItemId)
+            asked.insert(*selection.selectedItemId);
+        for (const VaultItemShell &s : m_contents->shells)
+            if (asked.contains(s.id))
+                found.insert(s.id);
+    }
+    const auto listsItem = [&found](const QString &id) { return found.contains(id); };
+    VaultFilter kept = filter;
+    // "" is the items without a folder, which always exist.
+    if (kept.selectedFolderId && !kept.selectedFolderId->isEmpty()
+        && std::none_of(m_contents->folders.cbegin(), m_contents->folders.cend(),
+                        [&kept](const VaultFolder &f) { return f.id == *kept.selectedFolderId; }))
+        kept.selectedFolderId.reset();
+    if (kept.selectedCollectionId
+        && std::none_of(m_contents->collections.cbegin(), m_contents->collections.cend(),
+                        [&kept](const VaultCollection &c) { return c.id == *kept.selectedCollectionId; }))
+        kept.selectedCollectionId.reset();
+    VaultSelection chosen = selection;
+    if (chosen.selectedItemId && !listsItem(*chosen.selectedItemId))
+        chosen.selectedItemId.reset();
+    chosen.bulkSelectedIds.removeIf([&listsItem](const QString &id) { return !listsItem(id); });
+    if (kept == m_filter && chosen == m_selection)
+        return *this;
+    return copyWith({.filter = kept,
+                     .selectedItemId = [id = chosen.selectedItemId] { return id; },
+                     .bulkSelectedIds = chosen.bulkSelectedIds});
 }
 
 VaultStateLoaded VaultStateLoaded::withFullItem(const VaultItem &item) const

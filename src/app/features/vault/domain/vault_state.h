@@ -67,6 +67,11 @@ public:
     };
     VaultStateLoaded copyWith(const Changes &changes) const;
 
+    // The same contents browsed as the page left them in another state (a sync's new state takes
+    // the shown one's): the filter and the selection, less the folder, collection and items this
+    // state no longer holds. The state itself when nothing differs.
+    VaultStateLoaded browsedAs(const VaultFilter &filter, const VaultSelection &selection) const;
+
     // The same state with one decrypted item added (or replaced under its id).
     VaultStateLoaded withFullItem(const VaultItem &item) const;
     // The same with several, in order; the search texts of the new items are made at once, so
@@ -110,6 +115,14 @@ public:
     double decryptProgress() const { return m_decryptProgress; }
     bool isSaving() const { return m_isSaving; }
     bool isOffline() const { return m_isOffline; }
+    // Why the server could not be reached, when the state is the offline copy.
+    const std::exception_ptr &offlineReason() const { return m_offlineReason; }
+    VaultStateLoaded withOfflineReason(std::exception_ptr reason) const
+    {
+        VaultStateLoaded copy = *this;
+        copy.m_offlineReason = std::move(reason);
+        return copy;
+    }
     // Codes of what the user should hear of the sync that made this state (catalogue texts).
     const QStringList &syncNotices() const { return m_syncNotices; }
     VaultStateLoaded withSyncNotices(QStringList notices) const
@@ -162,6 +175,7 @@ private:
     double m_decryptProgress = 0;
     bool m_isSaving = false;
     bool m_isOffline = false;
+    std::exception_ptr m_offlineReason;
     QStringList m_syncNotices;
     std::exception_ptr m_syncFailure;
     int m_pendingWriteCount = 0;

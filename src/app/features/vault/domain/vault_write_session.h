@@ -2,6 +2,8 @@
 
 #include "features/vault/domain/vault_state.h"
 
+#include <QCoroTask>
+
 #include <functional>
 
 class VaultRepository;
@@ -22,4 +24,7 @@ public:
     virtual VaultRepository &writeRepository() = 0;
     // Applies the change to the state found now, when that is loaded and still of `session`.
     virtual void publishWrite(quint64 session, const Change &change) = 0;
+    // A sync after a write that the vault's state cannot show by itself (an attachment's), which
+    // waits for a sync begun before the write instead of joining it.
+    virtual QCoro::Task<> syncAfterWrite() = 0;
 };

@@ -206,6 +206,7 @@ struct BodyContext
     ColorScheme s;
     bool dark;
     const QWidget *on;
+    bool sshKeys; // the vault in use holds SSH keys (the local vault does not)
 
     QColor tone(Tone t) const { return toneColor(t, dark); }
 };
@@ -259,6 +260,9 @@ QFrame *typeCard(const BodyContext &c, const VaultStatistics &st)
                                     c.tone(Tone::Purple), c.on));
     types.column->addWidget(typeRow(QStringLiteral("badge"), l.statsTypeIdentity(), countOf(CipherType::Identity),
                                     total, c.tone(Tone::Teal), c.on));
+    if (c.sshKeys)
+        types.column->addWidget(typeRow(QStringLiteral("terminal"), l.statsTypeSshKey(), countOf(CipherType::SshKey),
+                                        total, c.tone(Tone::Indigo), c.on));
     alignTypeNames(types.frame);
     return types.frame;
 }
@@ -464,7 +468,8 @@ void VaultStatisticsPage::render()
 QWidget *VaultStatisticsPage::statsBody(const VaultStatistics &st)
 {
     const auto l = AppLocalizations::of(this);
-    const BodyContext c{*l, AppTheme::scheme(this), AppTheme::isDark(this), this};
+    const BodyContext c{*l, AppTheme::scheme(this), AppTheme::isDark(this), this,
+                        !m_container.read(vaultStoreProvider).isLocal()};
     const bool pending = isDecryptionPending(st);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

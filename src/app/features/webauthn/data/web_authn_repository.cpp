@@ -1,5 +1,6 @@
 #include "features/webauthn/data/web_authn_repository.h"
 
+#include "core/network/api_answer.h"
 #include "core/network/http_client_provider.h"
 #include "core/network/json_read.h"
 #include "core/storage/secure_storage_service.h"
@@ -103,7 +104,7 @@ QCoro::Task<QString> WebAuthnRepository::completeRegistration(QString attestatio
                            {QStringLiteral("attestationResponse"), attestationJson}};
     const HttpResponse response = co_await http->postJson(kWebAuthnBase + QStringLiteral("/register/complete"),
                                                           QJsonDocument(body), options);
-    const QJsonObject answer = response.jsonObject();
+    const QJsonObject answer = ApiAnswer::required(response, "a passkey's registration").jsonObject();
     if (answer.value(QLatin1String("success")) != QJsonValue(true))
         throw PasskeyServerException(messageText(answer));
     const QJsonValue data = answer.value(QLatin1String("data"));
@@ -138,7 +139,8 @@ QCoro::Task<> WebAuthnRepository::deleteCredential(QString credentialId)
     const HttpRequestOptions options = co_await accountOptions();
     const QString path = kWebAuthnBase + QStringLiteral("/credentials/")
                          + QString::fromLatin1(QUrl::toPercentEncoding(credentialId));
-    co_await http->deleteJson(path, {}, options);
+    const HttpResponse response = co_await http->deleteJson(path, {}, options);
+    ApiAnswer::required(response, "deleting a passkey");
 }
 
 QCoro::Task<PasskeyBeginResult> WebAuthnRepository::beginLogin(std::optional<QString> email)

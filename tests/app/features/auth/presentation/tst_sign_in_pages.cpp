@@ -191,13 +191,15 @@ private Q_SLOTS:
         QCOMPARE(page->selectedProvider(), TwoFactorProvider::Authenticator);
         QCOMPARE(page->findChildren<QPushButton *>(QStringLiteral("providerChip")).size(), 2);
 
-        // Wrong code: the page stays, with the code field emptied and the page's own message.
+        // Wrong code: the page stays, with the code field emptied and the page's own message under it.
         auto *code = child<QLineEdit>(page, "codeField");
         QTest::keyClicks(code, QStringLiteral("12ab3456789"));
         QCOMPARE(code->text(), QString("123456"));
         code->setText(QStringLiteral("000000"));
         child<QPushButton>(page, "verifyButton")->click();
-        QTRY_COMPARE(snackText(&root), QString("Invalid code. Please try again."));
+        auto *error = child<QLabel>(page, "codeError");
+        QTRY_VERIFY(error->isVisibleTo(page));
+        QCOMPARE(error->text(), QString("Invalid code. Please try again."));
         QCOMPARE(root.screen(), page);
         QVERIFY(code->text().isEmpty());
         QVERIFY(code->isEnabled());
@@ -241,12 +243,19 @@ private Q_SLOTS:
 
         child<QLineEdit>(page, "codeField")->setText(QStringLiteral("111111"));
         child<QPushButton>(page, "verifyButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(snackText(&root), QString("Invalid code. Please try again."), 10000);
+        // Why the field was emptied stays under it, not in a message that goes away by itself.
+        auto *error = child<QLabel>(page, "codeError");
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisibleTo(page), 10000);
+        QCOMPARE(error->text(), QString("Invalid code. Please try again."));
+        QVERIFY(snackText(&root).isEmpty());
         QCOMPARE(root.screen(), page);
-        QVERIFY(child<QLineEdit>(page, "codeField")->text().isEmpty());
+        auto *code = child<QLineEdit>(page, "codeField");
+        QVERIFY(code->text().isEmpty());
+        QCOMPARE(code->accessibleDescription(), error->text());
 
-        // The pending second step is still there: the right code on the same page signs in.
-        child<QLineEdit>(page, "codeField")->setText(QStringLiteral("424242"));
+        // The pending second step is still there: the right code, typed on the same page, signs in.
+        QTest::keyClicks(code, QStringLiteral("424242"));
+        QVERIFY(!error->isVisibleTo(page));
         child<QPushButton>(page, "verifyButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLabel *>(root.screen()), 10000);
         QCOMPARE(awaitTask(f.container->future(authNotifierProvider)), AuthState(AuthStateAuthenticated{}));
@@ -402,13 +411,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("waiting");
         QTest::addColumn<int>("refused");
         QTest::addColumn<QString>("warning");
-        const QString note = QStringLiteral(
-            "They stay on this device and show again only when you sign in to this account.");
-        QTest::newRow("waiting") << 3 << 0 << "3 changes have not reached the server yet.\n\n" + note;
-        QTest::newRow("refused") << 0 << 1 << "1 change was refused by the server.\n\n" + note;
+        // The last paragraph counts every change left behind, the refused ones with the waiting ones.
+        const auto note = [](int count) {
+            return count == 1 ? QStringLiteral("This change stays on this device and shows again only when you sign in "
+                                               "to this account.")
+                              : QStringLiteral("These %1 changes stay on this device and show again only when you "
+                                               "sign in to this account.")
+                                    .arg(count);
+        };
+        QTest::newRow("waiting") << 3 << 0 << "3 changes have not reached the server yet.\n\n" + note(3);
+        // One change left behind is spoken of as one.
+        QTest::newRow("refused") << 0 << 1 << "1 change was refused by the server.\n\n" + note(1);
         QTest::newRow("both") << 1 << 2
                               << "1 change has not reached the server yet.\n\n2 changes were refused by the server.\n\n"
-                                     + note;
+                                     + note(3);
     }
     void signOutFromTheLockScreenWarnsOfUnsentChanges()
     {

@@ -8,8 +8,10 @@
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/fake_vault_server.h"
+#include "support/held_keychain.h"
 #include "support/held_worker_runner.h"
 #include "support/in_memory_keychain.h"
+#include "support/offline_services.h"
 #include "support/vault_repository_env.h"
 
 #include <QFile>
@@ -318,6 +320,14 @@ private Q_SLOTS:
         newRepository(); // a fresh process: nothing decrypted in memory
         const SyncResult offline = await(sync());
         QVERIFY(offline.isOffline);
+        // Why the server was out of reach goes with the copy, for the offline banner to tell.
+        try {
+            if (offline.offlineReason)
+                std::rethrow_exception(offline.offlineReason);
+            QFAIL("the offline copy says nothing of why");
+        } catch (const HttpException &e) {
+            QCOMPARE(e.kind(), HttpException::Kind::ConnectionError);
+        }
         QCOMPARE(offline.shells, online.shells);
         QCOMPARE(offline.folders, online.folders);
         QCOMPARE(offline.collections, online.collections);
@@ -444,6 +454,8 @@ private Q_SLOTS:
             QVERIFY(result.isOffline);
             QCOMPARE(result.shells, online.shells);
             QCOMPARE(result.notices, QStringList{QStringLiteral("sync_answer_unrecognised")});
+            // The notice says why, the server having answered.
+            QVERIFY(!result.offlineReason);
         }
     }
 
@@ -498,6 +510,36 @@ private Q_SLOTS:
         QTest::qWait(100);
         newRepository();
         QCOMPARE(await(sync()).shells, online.shells);
+    }
+
+    // A cache of the form before the outbox, its header damaged, first started offline: the
+    // changes it kept queued cannot be read, and that start fails with no offline copy to show.
+    // The next start that shows the vault says that changes may have been lost, once.
+    void unreadableEarlierQueueIsToldAtTheFirstStartThatShows()
+    {
+        await(sync());
+        m_repo.reset();
+        m_env.cache.reset();
+        sqlite("CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
+               "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
+               "owner TEXT NOT NULL DEFAULT '');"
+               "INSERT INTO write_queue (cipher_id, action, payload_json, created_at) "
+               "VALUES ('c1', 'update', 'queued offline', 't');");
+        QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
+        QFile file(VaultCacheService::databasePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\xA5'));
+        file.close();
+
+        m_env.server->goDown();
+        QTest::qWait(100);
+        m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+        newRepository();
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(sync()));
+        QVERIFY(m_env.server->restart());
+        newRepository();
+        QCOMPARE(await(sync()).notices, QStringList{QStringLiteral("sync_cache_writes_lost")});
+        QVERIFY(await(sync()).notices.isEmpty());
     }
 
     void unauthorisedFetchRefreshesOnce_data()
@@ -571,6 +613,32 @@ private Q_SLOTS:
         QCOMPARE(m_env.server->count("GET", "/api/sync"), 1);
         QCOMPARE(await(m_env.storage->getAccessToken()), std::nullopt);
         QCOMPARE(await(m_env.storage->getRefreshToken()), std::nullopt);
+    }
+
+    // The user signs out while the keychain writes the tokens a refresh brought: the sign-out's
+    // removal may land first, and the tokens written after it must not sign the user back in.
+    void signOutDuringTheRefreshsWriteLeavesNoTokens()
+    {
+        auto preferences = std::make_shared<PreferencesStore>(m_home.filePath(QStringLiteral("held/prefs.ini")));
+        pointOutsideServicesAtClosedPort(*preferences);
+        auto keychain = std::make_shared<HeldKeychain>();
+        SecureStorageService storage(preferences, keychain);
+        await(storage.saveTokens(QStringLiteral("access-0"), QStringLiteral("refresh-0")));
+        ServerVaultRepository repository([this] { return m_config; }, storage, *m_env.crypto, *m_env.cache,
+                                         *m_env.workers, *m_env.workers);
+        m_env.server->setValidAccessTokens({});
+
+        keychain->hold();
+        QCoro::Task<SyncResult> syncing = repository.sync();
+        QTRY_COMPARE_WITH_TIMEOUT(keychain->waitingWrites(), 2, 600000);
+        QCoro::Task<> signingOut = storage.deleteTokens();
+        keychain->release();
+        QCOMPARE(httpStatusOf(std::move(syncing)), 401);
+        await(std::move(signingOut));
+
+        QCOMPARE(m_env.server->count("POST", "/identity/connect/token"), 1);
+        QCOMPARE(await(storage.getAccessToken()), std::nullopt);
+        QCOMPARE(await(storage.getRefreshToken()), std::nullopt);
     }
 
     void queueStopsWhenTheServerGoes()

@@ -109,6 +109,14 @@ class TestVaultRepositoryWrites : public QObject
 
     void newRepository() { m_repo = m_env.newRepository(); }
 
+    QString sqlite(const QString &sql, const QString &path)
+    {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {path, sql});
+        p.waitForFinished(120000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
     // The user's and the organisation's keys, for the Python side.
     QJsonObject keyInput() const
     {
@@ -943,17 +951,50 @@ private Q_SLOTS:
 
     // A new item whose create answer was lost and which was edited afterwards: the next sync
     // finds it by the record first sent, and the edit goes out as an update of the server's id;
-    // no duplicate, no refused write.
+    // no duplicate, no refused write. The form before the outbox kept only the edit, in the
+    // create's row, in the cache file: found by the values the edit left as they were.
+    void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate_data()
+    {
+        QTest::addColumn<bool>("earlierForm");
+        QTest::newRow("kept in the outbox") << false;
+        QTest::newRow("kept in the cache file's queue") << true;
+    }
     void anEditedCreateWhoseAnswerIsLostBecomesAnUpdate()
     {
+        QFETCH(bool, earlierForm);
         await(m_repo->sync());
         m_env.server->dropAnswerOf("POST", "/api/ciphers");
         VaultItem fresh = baseItem(CipherType::SecureNote, "First version");
         fresh.id.clear();
+        fresh.notes = QStringLiteral("Left as it was");
         VaultItem kept = await(m_repo->createCipher(fresh));
+        if (earlierForm) {
+            // The values an edit leaves keep their cipher strings once a start has listed the item.
+            QVERIFY(offlineStart().shells.size() > 0);
+            QVERIFY(m_env.server->restart());
+        }
         kept.name = QStringLiteral("Edited version");
         await(m_repo->saveCipher(kept));
         const QString storedId = m_env.server->storedCiphers().keys().first();
+        if (earlierForm) {
+            m_repo.reset();
+            m_env.cache.reset();
+            const QString outbox = VaultCacheService::outboxPath();
+            const QString row = sqlite("SELECT quote(cipher_id) || ', ' || quote(payload_json) || ', ' || "
+                                       "quote(created_at) || ', ' || quote(owner) FROM outbox WHERE action = 'create'",
+                                       outbox);
+            QVERIFY(!row.isEmpty());
+            sqlite("DROP TABLE unsent_marks;"
+                   "CREATE TABLE write_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, cipher_id TEXT NOT NULL, "
+                   "action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL, "
+                   "owner TEXT NOT NULL DEFAULT '');"
+                   "INSERT INTO write_queue (cipher_id, payload_json, created_at, owner, action) VALUES ("
+                       + row + ", 'create');",
+                   VaultCacheService::databasePath());
+            QVERIFY(QFile::remove(outbox));
+            m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
+            newRepository();
+        }
 
         QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
         QJsonArray ciphers = answer.value("ciphers").toArray();
@@ -1016,18 +1057,22 @@ private Q_SLOTS:
     // A change queued offline whose outbox was then deleted or damaged cannot be sent: the next
     // sync tells the user which item lost it, by the name the vault then shows (the change's own
     // offline, the server's once online), once; a change delivered is never told as lost.
+    // Damage past the outbox's first page is found as it opens too, and neither blocks the start
+    // nor takes the item store with it.
     void aLostQueuedChangeIsToldByName_data()
     {
-        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("loss");
         QTest::addColumn<bool>("online");
-        QTest::newRow("outbox deleted, offline") << false << false;
-        QTest::newRow("outbox deleted, online") << false << true;
-        QTest::newRow("outbox damaged, offline") << true << false;
-        QTest::newRow("outbox damaged, online") << true << true;
+        QTest::newRow("outbox deleted, offline") << "deleted" << false;
+        QTest::newRow("outbox deleted, online") << "deleted" << true;
+        QTest::newRow("outbox damaged, offline") << "header" << false;
+        QTest::newRow("outbox damaged, online") << "header" << true;
+        QTest::newRow("outbox's entries damaged, offline") << "entries" << false;
+        QTest::newRow("outbox's entries damaged, online") << "entries" << true;
     }
     void aLostQueuedChangeIsToldByName()
     {
-        QFETCH(bool, damaged);
+        QFETCH(QString, loss);
         QFETCH(bool, online);
         await(m_repo->sync());
         std::optional<VaultItem> lost = await(m_repo->decryptFull(kLogin));
@@ -1047,12 +1092,20 @@ private Q_SLOTS:
 
         m_repo.reset();
         m_env.cache.reset();
-        if (damaged) {
-            QFile file(VaultCacheService::outboxPath());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            file.write(QByteArray(100, '\xA5'));
-        } else {
+        if (loss == QLatin1String("deleted")) {
             QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
+        } else {
+            const QString outbox = VaultCacheService::outboxPath();
+            const qint64 page =
+                loss == QLatin1String("header")
+                    ? 1
+                    : sqlite("SELECT rootpage FROM sqlite_master WHERE name = 'outbox'", outbox).toLongLong();
+            QVERIFY(page > 1 || loss == QLatin1String("header"));
+            const qint64 pageSize = sqlite("PRAGMA page_size", outbox).toLongLong();
+            QFile file(outbox);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((page - 1) * pageSize));
+            file.write(QByteArray(100, '\xA5'));
         }
         m_env.cache = std::make_unique<VaultCacheService>(*m_env.dbCrypto);
         newRepository();
@@ -1129,6 +1182,43 @@ private Q_SLOTS:
             QCOMPARE(after.folders, before.folders);
             QCOMPARE(after.collections, before.collections);
         }
+    }
+
+    // An empty 2xx is the API's answer to a removal, also when a proxy on the way labels it as a
+    // page: the change is done, and the offline copy shows it.
+    void aRemovalAnsweredEmptyUnderAnyTypeIsDone_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("contentType");
+        const QList<std::tuple<const char *, QString, QByteArray, QString>> removals = {
+            {"trash", QStringLiteral("softDelete"), "PUT", "/api/ciphers/" + kActiveItem + "/delete"},
+            {"restore", QStringLiteral("restore"), "PUT", "/api/ciphers/" + kTrashedItem + "/restore"},
+            {"delete", QStringLiteral("permanentDelete"), "DELETE", "/api/ciphers/" + kActiveItem},
+            {"bulk trash", QStringLiteral("bulkSoftDelete"), "PUT", QStringLiteral("/api/ciphers/delete")},
+            {"folder delete", QStringLiteral("deleteFolder"), "DELETE", "/api/folders/" + kFolder},
+        };
+        for (const auto &[name, op, method, path] : removals) {
+            for (const QByteArray &type : {QByteArray("text/html"), QByteArray("text/html; charset=utf-8")})
+                QTest::addRow("%s, %s", name, type.constData()) << op << method << path << type;
+        }
+    }
+    void aRemovalAnsweredEmptyUnderAnyTypeIsDone()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, contentType);
+        const SyncResult before = await(m_repo->sync());
+        TestHttpResponse empty = TestHttpResponse::empty(200);
+        empty.headers.append({"Content-Type", contentType});
+        m_env.server->addRoute(method, path, [empty](const TestHttpRequest &) { return empty; });
+
+        QCOMPARE(writeFailureOf(run(op)), QStringLiteral("(no failure)"));
+        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        const SyncResult after = offlineStart();
+        QVERIFY(after.shells != before.shells || after.folders != before.folders);
     }
 
     // A queued update answered by something else stays queued; the server's own answer delivers it.

@@ -52,7 +52,9 @@ private Q_SLOTS:
         QTest::newRow("removal: another item's record")
             << C::Removal << json << QByteArray(R"({"id":"c2"})") << c1 << false;
         QTest::newRow("removal: HTML page") << C::Removal << html << page << c1 << false;
-        QTest::newRow("removal: empty HTML answer") << C::Removal << html << QByteArray() << c1 << false;
+        // A proxy may label the API's empty answer as a page.
+        QTest::newRow("removal: empty HTML answer") << C::Removal << html << QByteArray() << c1 << true;
+        QTest::newRow("update: empty HTML answer") << C::Update << html << QByteArray() << c1 << false;
         QTest::newRow("bulk removal: empty 200") << C::Removal << QByteArray() << QByteArray() << QString() << true;
         QTest::newRow("bulk removal: HTML page") << C::Removal << html << page << QString() << false;
     }

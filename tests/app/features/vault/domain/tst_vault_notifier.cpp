@@ -308,7 +308,7 @@ private Q_SLOTS:
         browsing().toggleBulkSelection("A");
         browsing().toggleBulkSelection("B");
         browsing().toggleBulkSelection("A");
-        awaitTask(notifier().bulkSoftDelete());
+        awaitTask(container->read(vaultStoreProvider).serverActions()->bulkSoftDelete());
         QCOMPARE(repo->bulkSoftDeleted, QStringList{"B"});
         QVERIFY(state()->selection().bulkSelectedIds.isEmpty());
         QCOMPARE(state()->trashedShells().size(), 1);

@@ -152,8 +152,9 @@ class TestVaultNotifierWrites : public QObject
     std::unique_ptr<ProviderContainer> container;
 
     VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
-    // The item and folder writes are the store's; the rest are the notifier's.
+    // Every write is the store's.
     VaultStore &store() { return container->read(vaultStoreProvider); }
+    ServerVaultActions &server() { return *store().serverActions(); }
     const VaultStateLoaded &state()
     {
         const auto *loaded = std::get_if<VaultStateLoaded>(&notifier().state());
@@ -196,25 +197,25 @@ class TestVaultNotifierWrites : public QObject
         if (op == "permanentDeleteCipher")
             return store().deleteForever(a);
         if (op == "bulkSoftDelete")
-            return notifier().bulkSoftDelete();
+            return server().bulkSoftDelete();
         if (op == "bulkPermanentDelete")
-            return notifier().bulkPermanentDelete();
+            return server().bulkPermanentDelete();
         if (op == "toggleFavorite")
             return store().toggleFavorite(a);
         if (op == "createFolder")
             return discard(store().createFolder(renamed));
         if (op == "renameFolder")
-            return notifier().renameFolder(f, renamed);
+            return server().renameFolder(f, renamed);
         if (op == "deleteFolder")
-            return notifier().deleteFolder(f);
+            return server().deleteFolder(f);
         if (op == "deleteCollection")
-            return notifier().deleteCollection(org, collection);
+            return server().deleteCollection(org, collection);
         if (op == "uploadAttachment")
-            return notifier().uploadAttachment(a, fileName, bytes);
+            return server().uploadAttachment(a, fileName, bytes);
         if (op == "downloadAttachment")
-            return discard(notifier().downloadAttachment(a, attachment));
+            return discard(server().downloadAttachment(a, attachment));
         if (op == "deleteAttachment")
-            return notifier().deleteAttachment(a, attachmentId);
+            return server().deleteAttachment(a, attachmentId);
         qFatal("unknown operation %s", qPrintable(op));
     }
 
@@ -620,7 +621,7 @@ private Q_SLOTS:
     void downloadGivesTheRepositorysResult()
     {
         const AttachmentItem attachment{"att", "a.txt"};
-        QCOMPARE(awaitTask(notifier().downloadAttachment(a, attachment)), QByteArray("plain"));
+        QCOMPARE(awaitTask(server().downloadAttachment(a, attachment)), QByteArray("plain"));
         repo->failing = {"downloadAttachment"};
         QCOMPARE(failureOf(run("downloadAttachment")), QStringLiteral("HTTP 500: downloadAttachment"));
         QCOMPARE(repo->calls.size(), 2);

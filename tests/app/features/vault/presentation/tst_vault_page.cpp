@@ -1,5 +1,7 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "core/coded_failures.h"
 #include "core/errors.h"
+#include "core/failure_text.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_management_page.h"
 #include "features/profiles/presentation/profile_switcher.h"
@@ -454,6 +456,24 @@ private Q_SLOTS:
         f->backend->v.pendingWriteCount = 1;
         f->backend->load({});
         QVERIFY(panel->findChild<QWidget *>("offlineBanner")->isVisible());
+        // Why is not known: the banner's sentence alone, with a retry.
+        auto *reason = panel->findChild<QLabel *>("offlineReason");
+        QVERIFY(!reason->isVisible());
+        f->backend->calls.clear();
+        auto *retry = panel->findChild<QPushButton *>("offlineRetry");
+        QVERIFY(retry->isVisible());
+        QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
+        retry->click();
+        QVERIFY(f->backend->calls.contains("sync"));
+        // The server timed out: the banner says so under its sentence.
+        f->backend->v.offlineReason = std::make_exception_ptr(
+            DetailedException(QStringLiteral("sync_timed_out"), QStringLiteral("30")));
+        f->backend->publish();
+        QVERIFY(reason->isVisible());
+        const QString timedOut = failureTextOfCode(*lookupAppLocalizations(QStringLiteral("en")),
+                                                   QStringLiteral("sync_timed_out"), QStringLiteral("30"));
+        QCOMPARE(reason->text(), timedOut);
+        QCOMPARE(retry->accessibleDescription(), timedOut);
         QCOMPARE(panel->findChild<QWidget *>("pendingBanner")->findChildren<QLabel *>().last()->text(),
                  QStringLiteral("1 change pending sync"));
         QCOMPARE(panel->findChild<QLabel *>("emptyText")->text(), QStringLiteral("Vault is empty"));
@@ -764,13 +784,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("waiting");
         QTest::addColumn<int>("refused");
         QTest::addColumn<QString>("warning");
-        const QString note = QStringLiteral(
-            "They stay on this device and show again only when you sign in to this account.");
-        QTest::newRow("one waiting") << 1 << 0 << "1 change has not reached the server yet.\n\n" + note;
-        QTest::newRow("refused") << 0 << 3 << "3 changes were refused by the server.\n\n" + note;
+        // The last paragraph counts every change left behind, the refused ones with the waiting ones.
+        const auto note = [](int count) {
+            return count == 1 ? QStringLiteral("This change stays on this device and shows again only when you sign in "
+                                               "to this account.")
+                              : QStringLiteral("These %1 changes stay on this device and show again only when you "
+                                               "sign in to this account.")
+                                    .arg(count);
+        };
+        // One change left behind is spoken of as one.
+        QTest::newRow("one waiting") << 1 << 0 << "1 change has not reached the server yet.\n\n" + note(1);
+        QTest::newRow("refused") << 0 << 3 << "3 changes were refused by the server.\n\n" + note(3);
         QTest::newRow("both") << 2 << 1
                               << "2 changes have not reached the server yet.\n\n1 change was refused by the server.\n\n"
-                                     + note;
+                                     + note(3);
     }
     void logoutWarnsOfUnsentChanges()
     {

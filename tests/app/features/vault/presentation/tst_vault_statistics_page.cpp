@@ -112,7 +112,7 @@ private Q_SLOTS:
     {
         StatsFixture f(loadedVault({}));
         QCOMPARE(f.texts("statValue", "overviewCard"), (QStringList{"0", "0", "0"}));
-        QCOMPARE(f.texts("typeFigure"), (QStringList{"0 · 0%", "0 · 0%", "0 · 0%", "0 · 0%"}));
+        QCOMPARE(f.texts("typeFigure"), QStringList(5, "0 · 0%"));
         QCOMPARE(f.texts("coveragePercent"), QStringList(6, "0%"));
         QCOMPARE(f.texts("statValue", "storageStat"), QStringList{"0 bytes"});
         QVERIFY(!f.shows("foldersCard"));
@@ -194,6 +194,34 @@ private Q_SLOTS:
         QVERIFY(!coverage.isEmpty());
         for (const QString &share : coverage)
             QVERIFY2(share.endsWith(sign) && share.at(share.size() - sign.size() - 1).isDigit(), qPrintable(share));
+    }
+
+    // Every kind of item has its row, so that the shares of a vault add up to the whole of it.
+    void everyKindHasItsRow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("share");
+        QTest::newRow("en") << "en" << QStringList{"Logins", "Notes", "Cards", "Identities", "SSH keys"} << "1 · 20%";
+        QTest::newRow("de") << "de" << QStringList{"Zugangsdaten", "Notizen", "Karten", "Identitäten", "SSH-Schlüssel"}
+                            << "1 · 20 %";
+        QTest::newRow("fr") << "fr" << QStringList{"Identifiants", "Notes", "Cartes", "Identités", "Clés SSH"}
+                            << "1 · 20 %";
+    }
+    void everyKindHasItsRow()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, names);
+        QFETCH(QString, share);
+        QList<VaultItem> items{loginItem("l", "pw"), noteItem("n")};
+        for (const CipherType type : {CipherType::Card, CipherType::Identity, CipherType::SshKey}) {
+            VaultItem item = noteItem(QString::number(int(type)));
+            item.type = type;
+            items << item;
+        }
+        StatsFixture f(loadedVault(items), language);
+        QCOMPARE(f.texts("typeName"), names);
+        QCOMPARE(f.texts("typeFigure"), QStringList(5, share));
     }
 
     // In local mode the page counts the local vault with the same definitions; what the local

@@ -13,7 +13,8 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "features/vault/domain/attachment_files.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "core/errors.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "foundation/worker/worker_runner.h"
@@ -33,6 +34,15 @@ namespace {
 std::shared_ptr<const AppLocalizations> textsOf(const QWidget *widget)
 {
     return LocalizationScope::find(widget) ? AppLocalizations::of(widget) : nullptr;
+}
+
+// Attachments are a server vault's; the section is shown only for one.
+ServerVaultActions &serverVault(VaultStore &store)
+{
+    ServerVaultActions *server = store.serverActions();
+    if (!server)
+        throw CodedException(QStringLiteral("vault_not_loaded"));
+    return *server;
 }
 
 std::optional<QByteArray> readWholeFile(const QString &path)
@@ -216,7 +226,8 @@ QCoro::Task<> AttachmentSection::pickAndUpload()
         co_return;
     }
     const QString itemId = m_item.id;
-    VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
+    // Kept through the waits: the store of the vault this item belongs to.
+    const std::shared_ptr<VaultStore> store = m_container.read(vaultStoreProvider).shared_from_this();
     m_uploading = true;
     render();
     // A large file is read off the UI thread; it is the one copy in clear that the upload holds.
@@ -225,7 +236,8 @@ QCoro::Task<> AttachmentSection::pickAndUpload()
     std::optional<QByteArray> bytes = co_await std::move(reading);
     if (bytes && self) {
         try {
-            QCoro::Task<> uploading = notifier.uploadAttachment(itemId, QFileInfo(*path).fileName(), std::move(*bytes));
+            QCoro::Task<> uploading = serverVault(*store).uploadAttachment(itemId, QFileInfo(*path).fileName(),
+                                                                           std::move(*bytes));
             co_await std::move(uploading);
         } catch (...) {
             if (self)
@@ -244,14 +256,14 @@ QCoro::Task<> AttachmentSection::download(AttachmentItem attachment)
         co_return;
     QPointer<AttachmentSection> self(this);
     const QString itemId = m_item.id;
-    VaultNotifier &notifier = m_container.read(vaultNotifierProvider.notifier);
+    const std::shared_ptr<VaultStore> store = m_container.read(vaultStoreProvider).shared_from_this();
     AttachmentFiles &files = m_container.read(attachmentFilesProvider);
     FileOpener &opener = m_container.read(fileOpenerProvider);
     const quint64 session = files.session();
     m_downloading.insert(attachment.id);
     render();
     try {
-        QCoro::Task<QByteArray> fetching = notifier.downloadAttachment(itemId, attachment);
+        QCoro::Task<QByteArray> fetching = serverVault(*store).downloadAttachment(itemId, attachment);
         QByteArray bytes = co_await std::move(fetching);
         QCoro::Task<QString> writing = files.write(attachment.fileName, std::move(bytes), session);
         const QString path = co_await std::move(writing);
@@ -294,9 +306,9 @@ QCoro::Task<> AttachmentSection::deleteAttachment(QString attachmentId)
 {
     QPointer<AttachmentSection> self(this);
     const QString itemId = m_item.id;
+    const std::shared_ptr<VaultStore> store = m_container.read(vaultStoreProvider).shared_from_this();
     try {
-        QCoro::Task<> deleting =
-            m_container.read(vaultNotifierProvider.notifier).deleteAttachment(itemId, attachmentId);
+        QCoro::Task<> deleting = serverVault(*store).deleteAttachment(itemId, attachmentId);
         co_await std::move(deleting);
     } catch (...) {
         if (self)

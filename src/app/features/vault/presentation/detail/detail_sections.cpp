@@ -234,6 +234,29 @@ QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *
     return w;
 }
 
+QString cardExpiryText(const AppLocalizations &l, const CardDetails &card)
+{
+    const QString monthText = card.expMonth.value_or(QString()).trimmed();
+    const QString yearText = card.expYear.value_or(QString()).trimmed();
+    bool monthRead = false;
+    bool yearRead = false;
+    const int month = monthText.toInt(&monthRead);
+    int year = yearText.toInt(&yearRead);
+    // Cards print two digits of the year, and people type them so.
+    if (yearRead && yearText.size() <= 2)
+        year += 2000;
+    if (monthRead && yearRead && year >= 1000 && year <= 9999) {
+        if (const QString text = LocaleFormat::monthYear(l, month, year); !text.isEmpty())
+            return text;
+    }
+    // What is not a month and a year shows as it was stored.
+    QStringList parts;
+    for (const QString &part : {monthText, yearText})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral(" / "));
+}
+
 QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c, QWidget *parent)
 {
     QWidget *w = section(QStringLiteral("cardSection"), parent);
@@ -259,8 +282,7 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
             c.scheme, c.l, w));
     }
     if (present(card.expMonth) || present(card.expYear)) {
-        const QString value = card.expMonth.value_or(QString()) + QStringLiteral(" / ")
-                              + card.expYear.value_or(QString());
+        const QString value = cardExpiryText(c.l, card);
         l->addWidget(makeFieldRow({QStringLiteral("expiry"), c.l.vaultFieldCardExpiry(), value}, c.scheme, c.l, w));
     }
     if (present(card.code)) {

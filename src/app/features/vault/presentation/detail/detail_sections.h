@@ -46,6 +46,9 @@ struct DetailSectionContext
 QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext &c, QWidget *parent);
 QWidget *makePasswordExpiryRow(const QDateTime &expiry, const DetailSectionContext &c, QWidget *parent);
 QWidget *makeUriRow(const QString &uri, const DetailSectionContext &c, QWidget *parent);
+// The card's expiry as the language writes a month and year ("07/2030", "07.2030"), from what
+// the item holds ("7" and "2030", or "07" and "30").
+QString cardExpiryText(const AppLocalizations &l, const CardDetails &card);
 QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c, QWidget *parent);
 QWidget *makeIdentitySection(const IdentityDetails &identity, const DetailSectionContext &c, QWidget *parent);
 QWidget *makeNoteSection(const std::optional<QString> &notes, const DetailSectionContext &c, QWidget *parent);

@@ -1,6 +1,7 @@
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 
 #include "core/error_reporter.h"
+#include "core/failure_text.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -229,15 +230,22 @@ QCoro::Task<> VaultDetailPanel::trashAction(bool restore)
         auto task = restore ? store->restore(id) : store->moveToTrash(id);
         co_await task;
     } catch (...) {
-        // The vault state stays as it was; the panel reports nothing.
-        qCWarning(lcVaultDetail).noquote()
-            << (restore ? "restore" : "move to trash") << "failed:" << displayTextOf(std::current_exception());
+        // The vault state stays as it was: the item stays where it is, and the person reads why.
+        if (self)
+            self->tellFailure(restore ? "restore" : "move to trash", std::current_exception());
         co_return;
     }
     if (!self)
         co_return;
     if (const auto l = AppLocalizations::of(this))
         SnackBar::show(this, restore ? l->trashRestoredSnack() : l->trashMovedSnack());
+}
+
+void VaultDetailPanel::tellFailure(const char *change, std::exception_ptr failure)
+{
+    qCWarning(lcVaultDetail).noquote() << change << "failed:" << displayTextOf(failure);
+    if (const auto l = AppLocalizations::of(this))
+        SnackBar::show(this, failureText(*l, failure), true);
 }
 
 void VaultDetailPanel::confirmPermanentDelete()
@@ -270,7 +278,8 @@ QCoro::Task<> VaultDetailPanel::permanentDelete(QString id)
         auto task = store->deleteForever(id);
         co_await task;
     } catch (...) {
-        qCWarning(lcVaultDetail).noquote() << "delete forever failed:" << displayTextOf(std::current_exception());
+        if (self)
+            self->tellFailure("delete forever", std::current_exception());
         co_return;
     }
     if (self)

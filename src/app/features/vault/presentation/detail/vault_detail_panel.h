@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,8 @@ private:
     void runGuarded(std::function<void()> action);
     // Moves the item to the trash or back; a success is announced, a failure only logged.
     QCoro::Task<> trashAction(bool restore);
+    // A change of the item that failed: the log gets what, the person a sentence of why.
+    void tellFailure(const char *change, std::exception_ptr failure);
     void confirmPermanentDelete();
     QCoro::Task<> permanentDelete(QString id);
 

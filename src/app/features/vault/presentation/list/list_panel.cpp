@@ -128,6 +128,22 @@ void ListPanel::buildBanners()
     QLabel *offlineIcon = nullptr;
     m_offline = banner(this, offlineIcon, m_offlineText);
     m_offline->setObjectName(QStringLiteral("offlineBanner"));
+    // Why the server is out of reach goes under the banner's sentence, with a retry beside
+    // them, as the sync failure banner has them.
+    auto *offlineRow = static_cast<QHBoxLayout *>(m_offline->layout());
+    offlineRow->removeWidget(m_offlineText);
+    auto *offlineTexts = new QVBoxLayout;
+    offlineTexts->setSpacing(2);
+    offlineTexts->addWidget(m_offlineText);
+    m_offlineReason = new QLabel(m_offline);
+    m_offlineReason->setObjectName(QStringLiteral("offlineReason"));
+    m_offlineReason->setWordWrap(true);
+    offlineTexts->addWidget(m_offlineReason);
+    offlineRow->insertLayout(1, offlineTexts, 1);
+    m_offlineRetry = new QPushButton(m_offline);
+    m_offlineRetry->setObjectName(QStringLiteral("offlineRetry"));
+    m_offlineRetry->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
+    offlineRow->addWidget(m_offlineRetry);
     QLabel *noticeIcon = nullptr;
     m_notice = banner(this, noticeIcon, m_noticeText);
     m_notice->setObjectName(QStringLiteral("syncNoticeBanner"));
@@ -312,6 +328,7 @@ void ListPanel::connectControls()
     connect(m_clearSelection, &QToolButton::clicked, this, [this] { m_backend.clearBulkSelection(); });
     connect(m_selectAll, &QPushButton::clicked, this, [this] { m_backend.selectAllVisible(); });
     connect(m_retry, &QPushButton::clicked, this, [this] { m_backend.sync(); });
+    connect(m_offlineRetry, &QPushButton::clicked, this, [this] { m_backend.sync(); });
     connect(m_moveToTrash, &QPushButton::clicked, this,
             [this] { launchReported(m_backend.bulkSoftDelete(), QStringLiteral("move to trash")); });
     connect(m_restore, &QPushButton::clicked, this,
@@ -361,6 +378,8 @@ void ListPanel::renderTexts()
     m_search->setPlaceholderText(l->vaultSearchHint());
     m_searchIcon->setIcon(SvgIcon::icon(QStringLiteral("search"), s.onSurfaceVariant, 18));
     m_offlineText->setText(l->vaultOfflineBanner());
+    m_offlineRetry->setText(l->vaultRetry());
+    m_offlineRetry->setAccessibleName(l->vaultRetry());
     m_search->setAccessibleName(l->vaultSearchHint());
     m_searchIcon->setText(l->vaultSearchHint());
     m_clearSearch->setIcon(SvgIcon::icon(QStringLiteral("close"), s.onSurfaceVariant, 16));
@@ -407,6 +426,19 @@ void ListPanel::renderTexts()
     render(m_view);
 }
 
+void ListPanel::renderOfflineReason(const VaultPageView &view)
+{
+    const auto l = AppLocalizations::of(this);
+    const bool shown = view.isLoaded() && view.isOffline && view.offlineReason && l;
+    m_offlineReason->setVisible(shown);
+    m_offlineReason->setText(shown ? failureText(*l, view.offlineReason) : QString());
+    // In the banner's own colours, whatever they are.
+    m_offlineReason->setStyleSheet(m_offlineText->styleSheet());
+    m_offline->setAccessibleName(m_offlineText->text());
+    m_offline->setAccessibleDescription(m_offlineReason->text());
+    m_offlineRetry->setAccessibleDescription(m_offlineReason->text());
+}
+
 void ListPanel::render(const VaultPageView &view)
 {
     m_view = view;
@@ -414,6 +446,7 @@ void ListPanel::render(const VaultPageView &view)
     const bool loaded = view.isLoaded();
     const bool multi = loaded && view.isMultiSelectMode();
     m_offline->setVisible(loaded && view.isOffline);
+    renderOfflineReason(view);
     m_pending->setVisible(loaded && view.pendingWriteCount > 0);
     m_refused->render(loaded ? view.refusedWrites : QList<RefusedWrite>());
     m_syncFailure->render(loaded ? view.syncFailure : std::exception_ptr());

@@ -75,6 +75,8 @@ private:
     void connectControls();
     void connectList();
     void renderTexts();
+    // The offline banner's second line: why the server is out of reach, when that is known.
+    void renderOfflineReason(const VaultPageView &view);
     // Row by row, or at once for a list changed as a whole.
     void replaceRows(const ItemListRows &rows, bool atOnce);
     void rowActivated(int row);
@@ -106,6 +108,8 @@ private:
     QAction *m_searchIcon;
     QWidget *m_offline;
     QLabel *m_offlineText;
+    QLabel *m_offlineReason;
+    QPushButton *m_offlineRetry;
     QWidget *m_notice; // what the last sync has to say beside its result
     QLabel *m_noticeText;
     QList<QLabel *> m_warningIcons; // of the offline and notice banners

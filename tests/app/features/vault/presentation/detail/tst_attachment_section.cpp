@@ -5,6 +5,7 @@
 #include "features/vault/data/vault_repository_provider.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "features/vault/presentation/detail/attachment_section.h"
 #include "support/await_task.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
             workerRunnerProvider.overrideWithValue(std::make_shared<ThreadPoolWorkerRunner>()),
             fileOpenerProvider.overrideWithValue(m_opener),
             attachmentFilePickerProvider.overrideWithValue(m_picker),
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
         });
         m_root = std::make_unique<QWidget>();
         new LocalizationScope(m_root.get(), QStringLiteral("en"));

@@ -1,6 +1,7 @@
 #include "app/features/reprompt/reprompt_test_env.h"
 #include "app/features/vault/presentation/fake_vault_page_backend.h"
 
+#include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/snack_bar.h"
@@ -8,6 +9,7 @@
 #include "features/vault/presentation/detail/attachment_section.h"
 #include "features/vault/presentation/details_text_rows.h"
 #include "features/vault/presentation/detail/detail_header.h"
+#include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "support/fake_vault_store.h"
@@ -426,35 +428,101 @@ private Q_SLOTS:
 
     void trashMessages_data()
     {
-        QTest::addColumn<bool>("trashed");
+        QTest::addColumn<QString>("action"); // the header button, in a trashed item's header but for moveToTrash
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("message");
-        QTest::newRow("move to trash") << false << false << QStringLiteral("Moved to Trash");
-        QTest::newRow("restore") << true << false << QStringLiteral("Item restored");
-        QTest::newRow("move to trash fails") << false << true << QString();
-        QTest::newRow("restore fails") << true << true << QString();
+        QTest::newRow("move to trash") << QStringLiteral("moveToTrash") << false << QStringLiteral("Moved to Trash");
+        QTest::newRow("restore") << QStringLiteral("restore") << false << QStringLiteral("Item restored");
+        // The item stays where it was, and the person reads why in their language.
+        const QString failure = failureTextOfCode(*lookupAppLocalizations(QStringLiteral("en")),
+                                                  FakeVaultStore::kFailingCode);
+        QTest::newRow("move to trash fails") << QStringLiteral("moveToTrash") << true << failure;
+        QTest::newRow("restore fails") << QStringLiteral("restore") << true << failure;
+        QTest::newRow("delete forever fails") << QStringLiteral("deleteForever") << true << failure;
     }
     void trashMessages()
     {
-        QFETCH(bool, trashed);
+        QFETCH(QString, action);
         QFETCH(bool, fails);
         QFETCH(QString, message);
         VaultItem item = login(QStringLiteral("1"));
-        if (trashed)
+        if (action != QLatin1String("moveToTrash"))
             item.deletedDate = QDateTime::currentDateTimeUtc();
         if (fails)
             store->failingId = item.id;
         show(item);
-        headerButton(trashed ? "restore" : "moveToTrash")->click();
-        QTRY_COMPARE(trashed ? store->restored : store->trashed, QStringList{"1"});
-        QTest::qWait(20);
-        SnackBar *snack = env->root->window()->findChild<SnackBar *>();
-        if (message.isEmpty()) {
-            QVERIFY(!snack || !snack->isVisible());
-        } else {
-            QVERIFY(snack);
-            QCOMPARE(snack->text(), message);
+        headerButton(action.toLatin1().constData())->click();
+        if (action == QLatin1String("deleteForever")) {
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY(dialog = panel->findChild<QDialog *>());
+            dialog->findChild<QPushButton *>("confirm")->click();
         }
+        const QStringList &asked = action == QLatin1String("moveToTrash") ? store->trashed
+                                   : action == QLatin1String("restore")   ? store->restored
+                                                                          : store->deletedForever;
+        QTRY_COMPARE(asked, QStringList{"1"});
+        SnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = env->root->window()->findChild<SnackBar *>()) && snack->isVisible());
+        QCOMPARE(snack->text(), message);
+        QCOMPARE(snack->isError(), fails);
+    }
+
+    // A card's expiry as the language writes a month and year, whether the item holds "7" or
+    // "07", "2030" or "30"; what reads as no month and year shows as stored.
+    void cardExpiry_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en") << "en"
+                            << "7"
+                            << "2030"
+                            << "07/2030";
+        QTest::newRow("de") << "de"
+                            << "7"
+                            << "2030"
+                            << "07.2030";
+        QTest::newRow("fr") << "fr"
+                            << "7"
+                            << "2030"
+                            << "07/2030";
+        QTest::newRow("es") << "es"
+                            << "7"
+                            << "2030"
+                            << "7/2030";
+        QTest::newRow("it") << "it"
+                            << "12"
+                            << "2030"
+                            << "12/2030";
+        QTest::newRow("pt") << "pt"
+                            << "7"
+                            << "2030"
+                            << "07/2030";
+        QTest::newRow("two-digit year") << "de"
+                                        << "07"
+                                        << "30"
+                                        << "07.2030";
+        QTest::newRow("no such month") << "en"
+                                       << "13"
+                                       << "2030"
+                                       << "13 / 2030";
+        QTest::newRow("only a year") << "en"
+                                     << ""
+                                     << "2030"
+                                     << "2030";
+    }
+    void cardExpiry()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, month);
+        QFETCH(QString, year);
+        const auto l = lookupAppLocalizations(language);
+        const auto stored = [](const QString &v) { return v.isEmpty() ? std::nullopt : std::optional(v); };
+        CardDetails card;
+        card.expMonth = stored(month);
+        card.expYear = stored(year);
+        QTEST(cardExpiryText(*l, card), "shown");
     }
 
     void expiry_data()
@@ -594,7 +662,7 @@ private Q_SLOTS:
         item.card = CardDetails{QStringLiteral("A. Holder"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
                                 QStringLiteral("07"),        std::nullopt,           QStringLiteral("123")};
         show(item);
-        QCOMPARE(value(QStringLiteral("expiry")), QStringLiteral("07 / "));
+        QCOMPARE(value(QStringLiteral("expiry")), QStringLiteral("07"));
         QCOMPARE(value(QStringLiteral("cardNumber")), kMask12);
         QCOMPARE(value(QStringLiteral("cvv")), kMask12);
         QCOMPARE(value(QStringLiteral("brand")), QStringLiteral("Visa"));
