@@ -70,7 +70,7 @@ EQUAL_GROUPS = [
     ["profileNameLabel", "vaultFieldName"],
     ["profileCreatePageTitle", "profileNew"],
     ["cloudBackupNotConnected", "thirdPartyNotConnected"],
-    ["statsTypeNote", "vaultFieldNotes"],
+    ["statsTypeNote", "vaultNotes"],
     ["statsOrgsLabel", "statsOrgsTitle"],
     ["healthPageTitle", "healthSettingsTitle"],
     ["privacyPolicySettingsTileTitle", "privacyPolicyTitle"],
@@ -130,7 +130,7 @@ SPOT_CHECKS = [
     ("statsFoldersSummary", "it", [1], "1 totale"),
     ("profileDeleteConfirm", "de", ["X"], "Das Profil „X“ wird entfernt. Einträge bleiben unverändert."),
     ("profileDeleteConfirm", "fr", ["X"], "Le profil «\u00a0X\u00a0» sera supprimé. Les éléments ne seront pas affectés."),
-    ("passkeyDeleteMessage", "fr", ["X"], "La passkey «\u00a0X\u00a0» ne pourra plus être utilisée pour se connecter."),
+    ("passkeyDeleteMessage", "fr", ["X"], "La clé d’accès «\u00a0X\u00a0» ne pourra plus être utilisée pour se connecter."),
     ("auditLogPageInfo", "en", [1, 1, 1], "Page 1/1 · 1 entry"),
     ("auditLogPageInfo", "de", [3, 5, 1], "Seite 3/5 · 1 Eintrag"),
     ("auditLogPageInfo", "fr", [1, 1, 0], "Page 1/1 · 0 entrée"),
@@ -418,7 +418,6 @@ RULES = {
          "a desktop says \"cliquez\"", []),
         ("term", r"\b[Cc]onnexions\b", "login items are \"Identifiants\"; a sign-in is \"connexion\"",
          ["auditLogSettingsSubtitle"]),
-        ("term", r"(?i)clé d['\u2019]accès", "the term is \"passkey\"", []),
         ("term", r"(?i)\bapps?\b", "the term is \"application\"", []),
         ("term", r"(?i)\bexports?\b", "the noun is \"exportation\"", []),
         ("term", r"(?i)\bmalwares?\b", "the term is \"logiciel malveillant\"", []),
@@ -439,8 +438,6 @@ RULES = {
         ("term", r"(?i)\bemails?\b", "the term is \"correo\"", []),
         # "vault.example.com" is an address, "Vaultwarden" a product.
         ("term", r"(?i)\bvaults?\b(?!\.\w)|VaultEncKey", "the vault is \"bóveda\"", []),
-        ("term", r"(?i)\binicios de sesión\b", "login items are \"accesos\"; a sign-in is \"inicio de sesión\"",
-         ["auditLogSettingsSubtitle"]),
     ],
     "it": [
         ("register", SENTENCE_START + r"(?:Inserisca|Selezioni|Riprovi|Verifichi|Prema|Tocchi|Clicchi|Scelga|Apra|Attenda|"
@@ -451,11 +448,10 @@ RULES = {
         ("term", r"(?i)\bvaults?\b(?!\.\w)", "the vault is \"cassaforte\" (la cassaforte, le casseforti)", []),
         ("term", r"(?i)decrittograf", "the term is \"decifrare\"/\"decifratura\"", []),
         ("term", r"(?i)\bfallit[aoie]\b", "a failure is \"non riuscito\"/\"non riuscita\"", []),
-        ("term", r"(?i)\bcontatt[oi] di fiducia\b|\bpersone? di fiducia\b", "the term is \"contatto fidato\"", []),
-        ("term", r"(?i)\bmaster password\b", "the term is \"password master\"", []),
         ("term", r"(?i)\busername\b", "the term is \"nome utente\"", []),
         ("term", r"\bImport\b", "the term is \"importazione\"", []),
-        ("term", r"\bTarget\b", "the term is \"destinazione\"", []),
+        ("term", r"\bTarget\b|\bDestinazione\b", "the audit log names the item concerned \"elemento\"", []),
+        ("term", r"\bGeneratore password\b", "reads \"Generatore di password\"", []),
         ("term", r"(?i)\bdark web monitoring\b", "the term is \"monitoraggio del dark web\"", []),
         ("term", r"\b[Vv]oc[ei]\b", "a vault item is \"elemento\"; \"voce\" is an entry of the audit log",
          ["auditLogEmpty", "auditLogPageInfo"]),
@@ -480,6 +476,44 @@ RULES = {
         ("term", r"(?i)\bdeleted again\b", "reads as a second deletion", []),
     ],
 }
+# One term per concept: where a language has two words for one thing, its texts use the chosen one
+# and the checker refuses the other beside it. (chosen term, pattern of its synonyms, messages where
+# those words mean something else.)
+SYNONYMS = {
+    "en": [
+        ("sign in\" / \"sign out", r"(?i)\blog(?:s|ged|ging)? (?:in|out)\b|\blog-?out\b", []),
+    ],
+    "de": [
+        ("App", r"\bAnwendung(?:en)?\b", []),
+        # The Secret Service is the desktop's keyring interface, a name.
+        ("Geheimnis", r"\bSecrets?\b(?! Service)", []),
+    ],
+    "fr": [
+        ("clé d’accès", r"(?i)\bpasskeys?\b|\bclés? d['\u2019]identification\b", []),
+        ("p.\u00a0ex.", r"(?<!p\.\u00a0)\bex\.|\bpar ex\.", []),
+    ],
+    "es": [
+        ("app", r"(?i)\baplicaci(?:ón|ones)\b", []),
+        # A sign-in is "inicio de sesión"; the audit log's subtitle counts sign-ins, not login items.
+        ("credencial", r"(?i)\baccesos\b|^Acceso$|\binicios de sesión\b", ["auditLogSettingsSubtitle"]),
+    ],
+    "it": [
+        ("app", r"(?i)\bapplicazion[ei]\b", []),
+        ("password master", r"(?i)\bmaster password\b|\bpassword principal[ei]\b", []),
+        ("contatto fidato", r"(?i)\bcontatt[oi] di fiducia\b|\bpersone? di fiducia\b|\bfiduciari[oa]?\b", []),
+    ],
+    "pt": [
+        ("aplicação", r"(?i)\bapps?\b", []),
+    ],
+}
+for _lang, _pairs in SYNONYMS.items():
+    for _chosen, _synonyms, _allowed in _pairs:
+        RULES[_lang].append(("term", _synonyms, f"one term per concept: \"{_chosen}\"", _allowed))
+# The items call an address a URL; statistics and messages say so too.
+for _lang in RULES:
+    RULES[_lang].append(("term", r"\bURIs?\b", "an item's address is a \"URL\"", []))
+# An incise is set off by a spaced en dash in French, as the other languages do it.
+RULES["fr"].append(("typography", r"\S\s+—\s+\S", "an incise takes a spaced en dash (–), not an em dash", []))
 # A number and its unit are kept together by a no-break space (U+00A0) in German and French.
 UNIT_RULE = ("typography", r"(?:\d|\{\d\})[ \u202f]?(?:%|(?:ms|KiB|MiB|GiB|KB|MB|GB|kB)\b)",
              "a no-break space (U+00A0) between a number and its unit (\"58\u00a0%\", \"11\u00a0ms\")", [])

@@ -8,6 +8,7 @@
 // run only: the application shows it before any theme applies.
 #include "app/features/devices/devices_env.h"
 #include "app/features/emergency_access/emergency_access_env.h"
+#include "app/features/settings/settings_test_env.h"
 #include "app/features/standalone/migration_test_server.h"
 #include "app/features/standalone/standalone_test_env.h"
 #include "app/features/vault/presentation/vault_page_fixture.h"
@@ -17,6 +18,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_file_dialog.h"
+#include "core/widgets/password_generator_dialog.h"
 #include "features/audit_log/presentation/audit_log_page.h"
 #include "features/devices/presentation/devices_page.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
@@ -29,6 +31,7 @@
 #include "features/standalone/presentation/standalone_migration_dialog.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
 #include "features/vault/presentation/vault_page.h"
+#include "features/vault/presentation/vault_statistics_page.h"
 #include "l10n/app_localizations.h"
 #include "shell/olvarin_app_main.h"
 #include "platform/preferences/preferences_store.h"
@@ -36,6 +39,8 @@
 #include "support/fake_lan_discovery.h"
 #include "support/in_memory_keychain.h"
 #include "support/scripted_file_dialogs.h"
+#include "support/seeded_vault_notifier.h"
+#include "support/vault_items.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,6 +51,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -372,6 +378,47 @@ void startupError(const Shot &shot)
     qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
 }
 
+// The settings page of a server vault with the cards the features place on it.
+void serverSettings(const Shot &shot)
+{
+    SettingsTestEnv env(QStringLiteral("server"));
+    env.root.findChild<LocalizationScope *>()->setPreferredLocale(shot.language);
+    env.root.resize(kWindow);
+    env.host->resize(kWindow);
+    SettingsPage *page = env.open();
+    QTest::qWait(500);
+    // Scrolled to the rows that lead to the server account's pages and the placed cards.
+    auto *scroll = page->findChild<QScrollArea *>();
+    if (auto *cards = page->findChild<QWidget *>(QStringLiteral("passkeysSection")); scroll && cards)
+        scroll->ensureWidgetVisible(cards, 0, 40);
+    save(shot, QStringLiteral("settings_server"), page);
+}
+
+// The statistics of a small vault: each kind of item once, a login with an address.
+void statistics(const Shot &shot)
+{
+    TestStorage storage;
+    const VaultItem login = loginItem(QStringLiteral("l"), QStringLiteral("pw"), QStringLiteral("ann"),
+                                      {QStringLiteral("https://example.com")});
+    const std::unique_ptr<ProviderContainer> container = storage.container(
+        {seededVaultNotifier(loadedVault({login, noteItem(QStringLiteral("n"))}))});
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *page = VaultStatisticsPage::open(&root, *container);
+    QTest::qWait(1000);
+    save(shot, QStringLiteral("statistics"), page);
+}
+
+// The password generator over an empty window.
+void generator(const Shot &shot)
+{
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *dialog = new PasswordGeneratorDialog([](const QString &) {}, &root);
+    dialog->show();
+    save(shot, QStringLiteral("generator"), dialog);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -404,5 +451,11 @@ int main(int argc, char *argv[])
         serverSetup(shot);
     if (wanted("settings"))
         settingsAndMigration(shot, dark);
+    if (wanted("settings_server"))
+        serverSettings(shot);
+    if (wanted("statistics"))
+        statistics(shot);
+    if (wanted("generator"))
+        generator(shot);
     return 0;
 }

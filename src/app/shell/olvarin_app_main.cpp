@@ -24,6 +24,7 @@
 namespace {
 
 bool startFailed = false;
+constexpr int kExplanationCharacters = 50;
 
 // The language chosen in the settings, or empty for the system's.
 QString storedLanguage()
@@ -44,6 +45,10 @@ void showStartFailure(QMainWindow *window, std::exception_ptr failure)
     // As the application's own buttons: a word, without the style's small stock picture.
     box->button(QMessageBox::Close)->setIcon(QIcon());
     box->setInformativeText(failureText(*l, failure));
+    // The box sizes itself to its short first line and wraps the explanation under it into a
+    // narrow column; a line of about fifty characters reads as a paragraph.
+    if (auto *explanation = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        explanation->setMinimumWidth(explanation->fontMetrics().averageCharWidth() * kExplanationCharacters);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::exit(1); });
     // The box stands alone: the main window behind it would be empty. A failure met before the

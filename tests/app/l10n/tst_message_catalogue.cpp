@@ -200,7 +200,7 @@ private Q_SLOTS:
         };
         const QMap<QString, QString> english = textsByName(*lookupAppLocalizations("en"));
         const char *titles[] = {"Tresor", "Vault", "Bóveda", "Coffre", "Cassaforte", "Cofre"};
-        const char *logins[] = {"Zugangsdaten", "Logins", "Accesos", "Identifiants", "Login", "Credenciais"};
+        const char *logins[] = {"Zugangsdaten", "Logins", "Credenciales", "Identifiants", "Login", "Credenciais"};
         for (int i = 0; i < kLanguages.size(); ++i) {
             const QByteArray language = kLanguages[i].toLatin1();
             row(language, "vaultTitle", titles[i]);
@@ -293,7 +293,7 @@ private Q_SLOTS:
             {"profileNameLabel", "vaultFieldName"},
             {"profileCreatePageTitle", "profileNew"},
             {"cloudBackupNotConnected", "thirdPartyNotConnected"},
-            {"statsTypeNote", "vaultFieldNotes"},
+            {"statsTypeNote", "vaultNotes"},
             {"statsOrgsLabel", "statsOrgsTitle"},
             {"healthPageTitle", "healthSettingsTitle"},
             {"privacyPolicySettingsTileTitle", "privacyPolicyTitle"},

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,7 +57,15 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
         QVERIFY(olvarinStartFailed());
         QTEST(box->text(), "text");
+        // Qt names a box's standard buttons again when the language it was told of arrives: the
+        // button keeps the language's word, where Qt has no translation too.
+        QCoreApplication::sendPostedEvents();
         QTEST(box->button(QMessageBox::Close)->text(), "button");
+        // The explanation wraps at a reading width, not in the width of the short first line.
+        auto *explanation = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(explanation);
+        QVERIFY2(explanation->width() >= explanation->fontMetrics().averageCharWidth() * 40,
+                 qPrintable(QString::number(explanation->width())));
         QTEST(QCoreApplication::translate("QPlatformTheme", "Cancel"), "qtCancel");
         if (stored.isEmpty())
             QCOMPARE(box->informativeText(),

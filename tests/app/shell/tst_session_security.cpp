@@ -70,7 +70,7 @@ bool signInToTheVault(SignedInApp &app)
         20000);
 }
 
-// The vault page's "Log out", confirmed.
+// The vault page's "Sign out", confirmed.
 bool logOutFromTheVaultPage(SignedInApp &app)
 {
     auto *page = qobject_cast<VaultPage *>(app.router->screen());

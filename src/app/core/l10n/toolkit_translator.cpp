@@ -100,6 +100,8 @@ const std::array kCatalogueTexts{
     CatalogueText{"QPlatformTheme", "Save", [](const AppLocalizations &l) { return l.fileDialogSave(); }},
     CatalogueText{"QPlatformTheme", "Cancel", [](const AppLocalizations &l) { return l.commonCancel(); }},
     CatalogueText{"QPlatformTheme", "&Cancel", [](const AppLocalizations &l) { return l.commonCancel(); }},
+    CatalogueText{"QPlatformTheme", "Close", [](const AppLocalizations &l) { return l.commonClose(); }},
+    CatalogueText{"QPlatformTheme", "&Close", [](const AppLocalizations &l) { return l.commonClose(); }},
     CatalogueText{"QPlatformTheme", "&Yes", [](const AppLocalizations &l) { return l.fileDialogYes(); }},
     CatalogueText{"QPlatformTheme", "&No", [](const AppLocalizations &l) { return l.fileDialogNo(); }},
 };

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/file_columns_in_language.h"
+#include "core/widgets/file_dialog_icons.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -35,9 +36,10 @@ QStringList nameFilters(FileChoice::Format format, const AppLocalizations &l)
 }
 
 // Qt's own dialog only: a desktop's dialog has no widgets here. Its buttons as the application's
-// dialogs have them (a text-style Cancel, no stock icons); the size, kind and date of each file in
-// the catalogue's language, with the columns after the name as wide as their headers and
-// contents; and the places as wide as their longest entry.
+// dialogs have them (a text-style Cancel, no stock icons); the application's glyphs on its tools,
+// places and files; the size, kind and date of each file in the catalogue's language, with the
+// columns after the name as wide as their headers and contents; and the places as wide as their
+// longest entry.
 void fitToTheApplication(QFileDialog *dialog, const std::shared_ptr<const AppLocalizations> &l)
 {
     if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
@@ -49,6 +51,7 @@ void fitToTheApplication(QFileDialog *dialog, const std::shared_ptr<const AppLoc
             }
         }
     }
+    useApplicationIcons(dialog);
     // Before the columns' widths: the tree's header is made anew for the new model.
     if (l)
         dialog->setProxyModel(new FileColumnsInLanguage(l, dialog));

@@ -4,7 +4,9 @@
 #include "core/l10n/mime_comment.h"
 #include "l10n/app_localizations.h"
 
+#include <QAbstractFileIconProvider>
 #include <QFileSystemModel>
+#include <QLocale>
 #include <QMimeDatabase>
 
 FileColumnsInLanguage::FileColumnsInLanguage(std::shared_ptr<const AppLocalizations> localizations, QObject *parent)
@@ -15,6 +17,8 @@ FileColumnsInLanguage::FileColumnsInLanguage(std::shared_ptr<const AppLocalizati
 QVariant FileColumnsInLanguage::data(const QModelIndex &index, int role) const
 {
     const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+    if (files && role == Qt::DecorationRole && index.column() == NameColumn && files->iconProvider())
+        return files->iconProvider()->icon(files->fileInfo(mapToSource(index)));
     if (!files || role != Qt::DisplayRole || index.column() == NameColumn)
         return QIdentityProxyModel::data(index, role);
     const QModelIndex source = mapToSource(index);
@@ -43,9 +47,13 @@ QString FileColumnsInLanguage::kind(const QModelIndex &sourceIndex) const
         return *known;
     QString comment = mimeComment(QMimeDatabase().mimeTypeForFile(info).name(), l.catalogueLocale());
     // A kind the database has no text for in this language: its file name's ending, which reads
-    // the same in every language, rather than the database's English.
+    // the same in every language, rather than the database's English. Some languages' kinds start
+    // in lower case ("base de données SQLite3"): they take a capital as the column's own entries
+    // ("Dossier") have.
     if (comment.isEmpty())
         comment = info.suffix().isEmpty() ? l.fileDialogKindUnknown() : info.suffix().toUpper();
+    else
+        comment = QLocale(l.catalogueLocale()).toUpper(comment.left(1)) + comment.mid(1);
     m_kinds.insert(path, comment);
     return comment;
 }

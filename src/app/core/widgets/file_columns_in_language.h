@@ -9,7 +9,9 @@ class AppLocalizations;
 
 // Stands between Qt's file dialog and its file system model: the size, kind and modification
 // time of each entry as the catalogue's language writes them. The model alone writes them in the
-// system's language ("0 bytes", "CSV document" in a German window).
+// system's language ("0 bytes", "CSV document" in a German window). Each entry's picture comes
+// from the model's icon provider as it is now: the model's own pictures are drawn on its thread,
+// with whichever provider it had when the folder was first read.
 class FileColumnsInLanguage : public QIdentityProxyModel
 {
     Q_OBJECT

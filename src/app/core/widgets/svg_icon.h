@@ -12,7 +12,8 @@ class QWidget;
 namespace SvgIcon {
 
 // Known names: "shield", "shield-check", "swap", "lock", "key", "server", "folder", "search",
-// "copy", "eye", "eye-off", "star", "trash", "plus", "settings", "close", "arrow-left",
+// "copy", "eye", "eye-off", "star", "trash", "plus", "settings", "close", "arrow-left", "arrow-right",
+// "arrow-up", "folder-plus",
 // "refresh", "logout", "note", "card", "person", "terminal", "globe", "check", "warning",
 // "pencil", "restore", "delete-forever", "input", "open-in-new", "calendar", "label", "business",
 // "check-circle", "link", "sparkle", "desktop", "computer", "folder-open", "storage", "add-link",

@@ -4,6 +4,7 @@
 #include "core/widgets/awaited_file_dialog.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localization_scope.h"
+#include "core/widgets/svg_icon.h"
 #include "support/await_task.h"
 #include "support/dialog_driver.h"
 #include "test_main/olvarin_test.h"
@@ -19,11 +20,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+// The same picture: an icon compared with the glyph it should show, drawn at one size.
+bool samePicture(const QIcon &icon, const QString &glyph, const QColor &color)
+{
+    const QSize size(16, 16);
+    return icon.pixmap(size).toImage() == SvgIcon::icon(glyph, color).pixmap(size).toImage();
+}
 
 // How a test ends the dialog it is shown.
 enum class Ending {
@@ -287,10 +296,26 @@ private Q_SLOTS:
 
         const auto l = lookupAppLocalizations(language);
         QCOMPARE(folder.siblingAtColumn(2).data().toString(), l->fileDialogKindFolder());
-        // The file's size, kind and date in the window's language, not the system's.
+        // The file's size, kind and date in the window's language, not the system's; a kind the
+        // database writes in lower case ("documento CSV") starts with a capital as "Pasta" does.
         QCOMPARE(file.siblingAtColumn(1).data().toString(), LocaleFormat::dataSize(*l, 1536));
         const QString csvKind = mimeComment(QStringLiteral("text/csv"), language);
-        QCOMPARE(file.siblingAtColumn(2).data().toString(), csvKind.isEmpty() ? QStringLiteral("CSV") : csvKind);
+        const QString shownKind = file.siblingAtColumn(2).data().toString();
+        QCOMPARE(shownKind.toLower(), csvKind.isEmpty() ? QStringLiteral("csv") : csvKind.toLower());
+        QVERIFY2(shownKind.at(0).isUpper(), qPrintable(shownKind));
+
+        // The application's glyphs, not the style's stock pictures, on the tools and the files.
+        const QColor muted = AppTheme::scheme(dialog).onSurfaceVariant;
+        const std::pair<const char *, const char *> tools[] = {
+            {"backButton", "arrow-left"},       {"forwardButton", "arrow-right"}, {"toParentButton", "arrow-up"},
+            {"newFolderButton", "folder-plus"}, {"listModeButton", "list"},       {"detailModeButton", "table"}};
+        for (const auto &[name, glyph] : tools) {
+            auto *tool = dialog->findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY2(tool, name);
+            QVERIFY2(samePicture(tool->icon(), QLatin1String(glyph), muted), name);
+        }
+        QVERIFY(samePicture(folder.data(Qt::DecorationRole).value<QIcon>(), QStringLiteral("folder"), muted));
+        QVERIFY(samePicture(file.data(Qt::DecorationRole).value<QIcon>(), QStringLiteral("file"), muted));
         QCOMPARE(file.siblingAtColumn(3).data().toString(), LocaleFormat::dateTime(*l, QFileInfo(csv).lastModified()));
 
         // Every place reads in full.

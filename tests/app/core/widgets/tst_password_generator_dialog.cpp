@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strength");
         QTest::addColumn<QString>("length");
         QTest::newRow("it") << "it"
-                            << "Generatore password"
+                            << "Generatore di password"
                             << "Usa password"
                             << "Molto forte (127 bit)"
                             << "Lunghezza: <b>20</b>";

@@ -125,7 +125,8 @@ private Q_SLOTS:
     }
 
     // The target row names what is in the vault and is left out otherwise; an address the
-    // server notes as "ip=…" is labelled in the language, any other note shown as it is.
+    // server notes as "ip=…" is labelled in the language, and a note the app cannot label is
+    // left out rather than shown in the server's words.
     void rowTexts_data()
     {
         QTest::addColumn<QString>("language");
@@ -139,6 +140,15 @@ private Q_SLOTS:
                                                << "";
         QTest::newRow("item in the vault, de") << "de" << item << ""
                                                << "Ziel: GitHub"
+                                               << "";
+        QTest::newRow("item in the vault, it") << "it" << item << ""
+                                               << "Elemento: GitHub"
+                                               << "";
+        QTest::newRow("item in the vault, es") << "es" << item << ""
+                                               << "Elemento: GitHub"
+                                               << "";
+        QTest::newRow("item in the vault, pt") << "pt" << item << ""
+                                               << "Elemento: GitHub"
                                                << "";
         QTest::newRow("folder in the vault") << "en"
                                              << "folder-1"
@@ -173,7 +183,12 @@ private Q_SLOTS:
                                       << ""
                                       << "ip=10.0.0.1 via proxy"
                                       << ""
-                                      << "ip=10.0.0.1 via proxy";
+                                      << "";
+        QTest::newRow("note in the server's words") << "fr"
+                                                    << ""
+                                                    << "created by API key 7"
+                                                    << ""
+                                                    << "";
         QTest::newRow("blank note") << "en"
                                     << ""
                                     << "  "

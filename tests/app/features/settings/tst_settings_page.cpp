@@ -206,8 +206,43 @@ private Q_SLOTS:
         expected.insert(expected.indexOf("exportSection"), "emailAliasSection");
         expected.insert(expected.indexOf("exportSection"), "passkeysSection");
         QCOMPARE(sectionNames(page), expected);
-        QCOMPARE(page->findChild<QWidget *>("emailAliasSection")->findChild<SettingsSectionHeader *>()->title(),
-                 QStringLiteral("Email Alias"));
+        // The remote-control apps' card lists apps under its header; the alias card opens with a
+        // row of its own title, so its section shows no header.
+        QCOMPARE(page->findChild<QWidget *>("remoteControlAppsSection")->findChild<SettingsSectionHeader *>()->title(),
+                 QStringLiteral("Remote control apps"));
+        QVERIFY(
+            !page->findChild<QWidget *>("emailAliasSection")->findChild<SettingsSectionHeader *>()->isVisibleTo(page));
+    }
+
+    // With the cards the features place: no header only repeats the row under it, and every row
+    // that leads to a page says in its subtitle what is there.
+    void noHeaderRepeatsItsRow_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("server") << "server";
+        QTest::newRow("local vault") << "standalone";
+    }
+    void noHeaderRepeatsItsRow()
+    {
+        QFETCH(QString, mode);
+        SettingsTestEnv env(mode);
+        SettingsPage *page = env.open();
+        QCoreApplication::processEvents();
+        for (SettingsSection *section : page->findChildren<SettingsSection *>()) {
+            if (!section->header()->isVisibleTo(page))
+                continue;
+            QStringList shownInCard;
+            for (QLabel *label : section->card()->findChildren<QLabel *>()) {
+                if (label->isVisibleTo(page))
+                    shownInCard << label->text();
+            }
+            QVERIFY2(!shownInCard.contains(section->header()->title()),
+                     qPrintable(section->objectName() + ": " + section->header()->title()));
+        }
+        for (SettingsLinkRow *link : page->findChildren<SettingsLinkRow *>()) {
+            if (link->objectName().endsWith(QLatin1String("SectionRow")))
+                QVERIFY2(!link->subtitle().isEmpty(), qPrintable(link->objectName()));
+        }
     }
 
     void invalidAddressesStopTheTestAndTheSave_data()

@@ -8,14 +8,16 @@
 
 namespace {
 
+// Only a detail the app can label in the reader's language: any other note is the server's own
+// wording, in its language and format, and tells a reader of this page nothing they can act on.
 std::optional<QString> detailText(const QString &detail, const AppLocalizations &l)
 {
     static const QRegularExpression address(QStringLiteral("^\\s*ip\\s*=\\s*(\\S+)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    if (detail.trimmed().isEmpty())
-        return std::nullopt;
     const QRegularExpressionMatch match = address.match(detail);
-    return match.hasMatch() ? l.auditLogIpAddress(match.captured(1)) : detail;
+    if (!match.hasMatch())
+        return std::nullopt;
+    return l.auditLogIpAddress(match.captured(1));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct AuditEntryText
     // "Target: " and the name of what the entry concerned, when that is in the vault: an id
     // alone tells a reader nothing.
     std::optional<QString> target;
-    // The server's note; an address it gives as "ip=…" reads as a labelled address.
+    // The address the server notes as "ip=…", labelled; no other note of the server is shown.
     std::optional<QString> detail;
 
     bool operator==(const AuditEntryText &) const = default;

@@ -124,16 +124,14 @@ void SettingsPage::build()
                 [](const AppLocalizations &l) -> LinkSection::Texts {
                     return {l.devicesSettingsTitle(), l.devicesSettingsTitle(), l.devicesSettingsSubtitle()};
                 });
-        // Without its subtitle, which calls it a feature of local vault mode.
         addLink(QStringLiteral("secretsManagerSection"), QStringLiteral("terminal"), QStringLiteral("terminal"),
                 links.secretsManager, [](const AppLocalizations &l) -> LinkSection::Texts {
-                    return {l.secretsManagerTitle(), l.secretsManagerTitle(), QString()};
+                    return {l.secretsManagerTitle(), l.secretsManagerTitle(), l.secretsManagerSubtitle()};
                 });
     }
-    addCard(QStringLiteral("emailAliasSection"), QStringLiteral("at-sign"), links.emailAlias,
-            [](const AppLocalizations &l) { return l.emailAliasSettingsTitle(); });
-    addCard(QStringLiteral("passkeysSection"), QStringLiteral("fingerprint"), links.passkeys,
-            [](const AppLocalizations &l) { return l.passkeySettingsTitle(); });
+    // These cards open with a row of the same title and icon: a header would only say it again.
+    addCard(QStringLiteral("emailAliasSection"), QStringLiteral("at-sign"), links.emailAlias, nullptr);
+    addCard(QStringLiteral("passkeysSection"), QStringLiteral("fingerprint"), links.passkeys, nullptr);
     sections->addWidget(new ExportSection(c, m_sections));
     addLink(QStringLiteral("importSection"), QStringLiteral("upload"), QStringLiteral("table"), links.csvImport,
             [](const AppLocalizations &l) -> LinkSection::Texts {
@@ -167,6 +165,10 @@ void SettingsPage::addCard(const QString &objectName, const QString &icon,
         return;
     auto *section = new SettingsSection(icon, objectName, m_sections);
     section->card()->addRow(builder(m_container, section->card()));
-    bindLocalizations(section, [section, title](const AppLocalizations &l) { section->header()->setTitle(title(l)); });
+    if (title)
+        bindLocalizations(section,
+                          [section, title](const AppLocalizations &l) { section->header()->setTitle(title(l)); });
+    else
+        section->header()->hide();
     m_sections->layout()->addWidget(section);
 }

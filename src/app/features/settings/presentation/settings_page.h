@@ -26,6 +26,7 @@ private:
     void build();
     void addLink(const QString &objectName, const QString &headerIcon, const QString &rowIcon,
                  const SettingsPageLinks::Opener &opener, LinkSection::TextsOf texts);
+    // Without a title the section shows no header: its card names itself.
     void addCard(const QString &objectName, const QString &icon, const SettingsPageLinks::CardBuilder &builder,
                  std::function<QString(const AppLocalizations &)> title);
 

@@ -447,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(), warning);
         QPushButton *stay = dialog->findChild<QPushButton *>("cancel");
         QCOMPARE(stay->text(), QStringLiteral("Stay signed in"));
-        QCOMPARE(dialog->findChild<QPushButton *>("confirm")->text(), QStringLiteral("Log out"));
+        QCOMPARE(dialog->findChild<QPushButton *>("confirm")->text(), QStringLiteral("Sign out"));
         stay->click();
         QTest::qWait(50);
         QCOMPARE(root.screen(), lock);

@@ -225,9 +225,9 @@ private Q_SLOTS:
         QTest::newRow("anydesk not openable") << "anydesk://123"
                                               << "Application not installed";
         QTest::newRow("ssh not openable") << "ssh://bob@h"
-                                          << "URI scheme not supported";
+                                          << "URL scheme not supported";
         QTest::newRow("not a URI") << "srv.example.com"
-                                   << "URI scheme not supported";
+                                   << "URL scheme not supported";
     }
     void launchFailures()
     {
