@@ -202,10 +202,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("share");
-        QTest::newRow("en") << "en" << QStringList{"Logins", "Notes", "Cards", "Identities", "SSH keys"} << "1 · 20%";
-        QTest::newRow("de") << "de" << QStringList{"Zugangsdaten", "Notizen", "Karten", "Identitäten", "SSH-Schlüssel"}
+        QTest::newRow("en") << "en" << QStringList{"Logins", "Secure notes", "Cards", "Identities", "SSH keys"}
+                            << "1 · 20%";
+        QTest::newRow("de") << "de"
+                            << QStringList{"Zugangsdaten", "Sichere Notizen", "Karten", "Identitäten", "SSH-Schlüssel"}
                             << "1 · 20 %";
-        QTest::newRow("fr") << "fr" << QStringList{"Identifiants", "Notes", "Cartes", "Identités", "Clés SSH"}
+        QTest::newRow("fr") << "fr"
+                            << QStringList{"Identifiants", "Notes sécurisées", "Cartes", "Identités", "Clés SSH"}
                             << "1 · 20 %";
     }
     void everyKindHasItsRow()
