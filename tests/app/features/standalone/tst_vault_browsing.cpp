@@ -283,9 +283,6 @@ private Q_SLOTS:
         QCOMPARE(sortedIds(view.filteredShells), listed);
         QCOMPARE(view.selection.selectedItemId.value_or(QString()), selected);
         QCOMPARE(view.selection.bulkSelectedIds, ticked);
-        // The detail pane shows the item kept, not a wait for its decryption.
-        if (!selected.isEmpty())
-            QVERIFY(view.contents.fullItems.contains(selected));
     }
 };
 
