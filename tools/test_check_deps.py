@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Runs check_deps.py on small source trees: each planted breach is refused, the allowed forms pass."""
 
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
+
+from source_tree_cases import run_cases
 
 TOOLS = Path(__file__).resolve().parent
 
@@ -72,22 +72,7 @@ CASES = [
 
 
 def main():
-    failures = 0
-    for name, files, refused in CASES:
-        with tempfile.TemporaryDirectory() as tmp:
-            for path, text in files.items():
-                full = Path(tmp) / path
-                full.parent.mkdir(parents=True, exist_ok=True)
-                full.write_text(text, encoding="utf-8")
-            result = subprocess.run([sys.executable, str(TOOLS / "check_deps.py"), "--src", tmp],
-                                    capture_output=True, text=True)
-        ok = result.returncode == (1 if refused else 0)
-        print(("PASS " if ok else "FAIL ") + ("refused: " if refused else "accepted: ") + name)
-        if not ok:
-            print("    " + (result.stdout.strip() or "(no breach listed)"))
-        failures += 0 if ok else 1
-    print(f"{len(CASES) - failures} passed, {failures} failed")
-    return 1 if failures else 0
+    return run_cases(TOOLS / "check_deps.py", CASES)
 
 
 if __name__ == "__main__":
