@@ -22,9 +22,11 @@ public:
     // While set, sync() fails with it (after the hold).
     std::exception_ptr syncFailure;
     // With holdDecrypt, decryptFull(id) waits until release[id] and answers an item of that id;
-    // without, it finds nothing.
+    // without, it answers the record of that id in `records` (what the last sync listed), or
+    // nothing.
     bool holdDecrypt = false;
     QHash<QString, bool> release;
+    QHash<QString, VaultItem> records;
     // Every write fails with this code while set.
     std::optional<QString> failWith;
 
@@ -46,8 +48,10 @@ public:
     }
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override
     {
-        if (!holdDecrypt)
-            co_return std::nullopt;
+        if (!holdDecrypt) {
+            const auto record = records.constFind(id);
+            co_return record == records.cend() ? std::nullopt : std::optional(*record);
+        }
         while (!release.value(id))
             co_await tick();
         VaultItem item;

@@ -15,6 +15,10 @@
 
 namespace {
 
+// Every item's revision, the same each time the items are made: the vault seeded and the
+// server's answer list the same revisions unless a case changes one.
+const QDateTime kRevision(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
+
 // The same three items in either vault: a login and a note in the folder "Work", a card in
 // none. The server vault also has a collection, a tag and an item in its trash.
 QList<VaultItem> browsedItems()
@@ -27,7 +31,10 @@ QList<VaultItem> browsedItems()
     bravo.tags = {QStringLiteral("t")};
     VaultItem charlie = standaloneTestItem(QStringLiteral("Charlie"), CipherType::SecureNote, QStringLiteral("f1"));
     charlie.id = QStringLiteral("c3");
-    return {alpha, bravo, charlie};
+    QList<VaultItem> items{alpha, bravo, charlie};
+    for (VaultItem &item : items)
+        item.revisionDate = kRevision;
+    return items;
 }
 
 const VaultFolder kWork{QStringLiteral("f1"), QStringLiteral("Work")};
@@ -39,18 +46,39 @@ VaultStateLoaded serverBrowsedState()
         shells.append(VaultItemShell::fromItem(item));
     VaultItemShell trashed = VaultItemShell::fromItem(standaloneTestItem(QStringLiteral("Delta")));
     trashed.id = QStringLiteral("d4");
+    trashed.revisionDate = kRevision;
     trashed.deletedDate = QDateTime::currentDateTime();
     shells.append(trashed);
     return VaultStateLoaded(shells, {kWork}, {}, false, 0, nullptr).withFullItems(browsedItems());
 }
 
-// What the server answers a sync with: the vault above, less the item or folder of id `dropped`.
-SyncResult serverSyncAnswer(const QString &dropped)
+// The items the server holds at a sync: those above, less the item of id `dropped`, and the
+// item of id `changed` renamed at a later revision.
+QList<VaultItem> serverItems(const QString &dropped, const QString &changed)
+{
+    QList<VaultItem> items;
+    for (VaultItem item : browsedItems()) {
+        if (item.id == dropped)
+            continue;
+        if (item.id == changed) {
+            item.name += QStringLiteral(" (changed)");
+            item.revisionDate = kRevision.addSecs(60);
+        }
+        items.append(item);
+    }
+    return items;
+}
+
+// What the server answers a sync with: the items above, the trashed one, and the folder unless
+// it is `dropped`.
+SyncResult serverSyncAnswer(const QString &dropped, const QString &changed)
 {
     SyncResult result;
+    for (const VaultItem &item : serverItems(dropped, changed))
+        result.shells.append(VaultItemShell::fromItem(item));
     const VaultStateLoaded vault = serverBrowsedState();
     for (const VaultItemShell &s : vault.shells())
-        if (s.id != dropped)
+        if (s.deletedDate)
             result.shells.append(s);
     if (kWork.id != dropped)
         result.folders = {kWork};
@@ -228,6 +256,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("dropped"); // by the sync: an item or folder id
+        QTest::addColumn<QString>("changed"); // by the sync: an item id
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("selected");
@@ -235,35 +264,42 @@ private Q_SLOTS:
 
         const QString card = QStringLiteral("type:%1").arg(int(CipherType::Card));
         QTest::newRow("a search and the item found")
-            << QStringList{"search:CHAR", "select:c3"} << QString() << QStringLiteral("search:CHAR")
+            << QStringList{"search:CHAR", "select:c3"} << QString() << QString() << QStringLiteral("search:CHAR")
             << QStringList{"c3"} << QStringLiteral("c3") << QStringList{};
-        QTest::newRow("a type") << QStringList{"type:card", "select:b2"} << QString() << card << QStringList{"b2"}
-                                << QStringLiteral("b2") << QStringList{};
+        QTest::newRow("a type") << QStringList{"type:card", "select:b2"} << QString() << QString() << card
+                                << QStringList{"b2"} << QStringLiteral("b2") << QStringList{};
         QTest::newRow("a folder and a tag")
-            << QStringList{"folder:", "tag:t"} << QString() << QStringLiteral("folder: tags:t") << QStringList{"b2"}
-            << QString() << QStringList{};
-        QTest::newRow("the trash") << QStringList{"trash:1", "tick:d4"} << QString() << QStringLiteral("trash")
-                                   << QStringList{"d4"} << QString() << QStringList{"d4"};
+            << QStringList{"folder:", "tag:t"} << QString() << QString() << QStringLiteral("folder: tags:t")
+            << QStringList{"b2"} << QString() << QStringList{};
+        QTest::newRow("the trash") << QStringList{"trash:1", "tick:d4"} << QString() << QString()
+                                   << QStringLiteral("trash") << QStringList{"d4"} << QString() << QStringList{"d4"};
         QTest::newRow("the selected item is gone")
-            << QStringList{"search:a", "select:c3"} << QStringLiteral("c3") << QStringLiteral("search:a")
+            << QStringList{"search:a", "select:c3"} << QStringLiteral("c3") << QString() << QStringLiteral("search:a")
             << QStringList{"a1", "b2"} << QString() << QStringList{};
         QTest::newRow("a ticked item is gone")
-            << QStringList{"tick:c3", "tick:a1", "tick:b2"} << QStringLiteral("a1") << QString()
+            << QStringList{"tick:c3", "tick:a1", "tick:b2"} << QStringLiteral("a1") << QString() << QString()
             << QStringList{"b2", "c3"} << QString() << QStringList{"c3", "b2"};
-        QTest::newRow("the folder is gone") << QStringList{"folder:f1", "select:a1"} << kWork.id << QString()
-                                            << QStringList{"a1", "b2", "c3"} << QStringLiteral("a1") << QStringList{};
+        QTest::newRow("the folder is gone")
+            << QStringList{"folder:f1", "select:a1"} << kWork.id << QString() << QString()
+            << QStringList{"a1", "b2", "c3"} << QStringLiteral("a1") << QStringList{};
+        QTest::newRow("the selected item changed on the server")
+            << QStringList{"search:CHAR", "select:c3"} << QString() << QStringLiteral("c3")
+            << QStringLiteral("search:CHAR") << QStringList{"c3"} << QStringLiteral("c3") << QStringList{};
     }
     void aSyncKeepsTheView()
     {
         QFETCH(QStringList, calls);
         QFETCH(QString, dropped);
+        QFETCH(QString, changed);
         QFETCH(QString, filter);
         QFETCH(QStringList, listed);
         QFETCH(QString, selected);
         QFETCH(QStringList, ticked);
 
         auto repository = std::make_shared<FakeVaultRepository>();
-        repository->result = serverSyncAnswer(dropped);
+        repository->result = serverSyncAnswer(dropped, changed);
+        for (const VaultItem &item : serverItems(dropped, changed))
+            repository->records.insert(item.id, item);
         StandaloneTestEnv env({
             dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
             vaultRepositoryProvider.overrideWithValue(repository),
@@ -274,8 +310,16 @@ private Q_SLOTS:
         for (const QString &call : calls)
             callPage(browsing, call);
 
+        // The detail pane shows the selected item all along: the copy it had, or the server's
+        // new revision once decrypted, never a wait for its decryption in between.
+        bool waited = false;
+        const ProviderSubscription watch = env.container->listen(vaultNotifierProvider, [&waited](const VaultState &s) {
+            if (const VaultStateLoaded *loaded = loadedState(s); loaded && loaded->isDecryptingSelected())
+                waited = true;
+        });
         awaitTask(env.container->read(vaultNotifierProvider.notifier).sync());
 
+        QVERIFY(!waited);
         QCOMPARE(repository->syncCalls, 1);
         const VaultPageView view = browsing.view();
         QVERIFY(!view.syncFailure);
@@ -283,6 +327,15 @@ private Q_SLOTS:
         QCOMPARE(sortedIds(view.filteredShells), listed);
         QCOMPARE(view.selection.selectedItemId.value_or(QString()), selected);
         QCOMPARE(view.selection.bulkSelectedIds, ticked);
+        if (!selected.isEmpty()) {
+            const auto shown = view.contents.fullItems.constFind(selected);
+            QVERIFY(shown != view.contents.fullItems.cend());
+            const QList<VaultItem> onServer = serverItems(dropped, changed);
+            const auto held = std::find_if(onServer.cbegin(), onServer.cend(),
+                                           [&selected](const VaultItem &item) { return item.id == selected; });
+            QCOMPARE(shown->name, held->name);
+            QCOMPARE(shown->revisionDate, held->revisionDate);
+        }
     }
 };
 

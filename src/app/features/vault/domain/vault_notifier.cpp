@@ -141,8 +141,29 @@ QCoro::Task<> VaultNotifier::runSync()
         co_return;
     }
     // The person may have searched, filtered or picked another item while the sync ran.
-    if (shown)
-        next = keepSelectedItem(next->browsedAs(shown->filter(), shown->selection()), *shown);
+    const auto browsedAsShown = [this](const VaultStateLoaded &made) {
+        const std::optional<VaultStateLoaded> now = loaded();
+        return now ? keepSelectedItem(made.browsedAs(now->filter(), now->selection()), *now) : made;
+    };
+    next = browsedAsShown(*next);
+    if (next->isDecryptingSelected()) {
+        // The sync brought another revision of the selected item, or its copy was not decrypted
+        // yet: it is decrypted before the state is published, so that the detail pane goes from
+        // the old revision to the new one without a wait in between.
+        const QString id = *next->selection().selectedItemId;
+        QPointer<VaultNotifier> self(this);
+        std::optional<VaultItem> item;
+        try {
+            item = co_await repository().decryptFull(id);
+        } catch (...) {
+            // The selection's own decryption below tries again and reports what fails.
+        }
+        if (!self || generation != m_generation || run != m_syncRun)
+            co_return;
+        next = browsedAsShown(*next);
+        if (item && next->selection().selectedItemId == id && next->listsRevision(id, item->revisionDate))
+            next = next->withFullItem(*item);
+    }
     setState(*next);
     startBackgroundDecrypt(next->shells(), generation);
     showRefusedWrites(generation);
