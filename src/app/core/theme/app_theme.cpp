@@ -219,6 +219,13 @@ void applyScheme(QApplication *app, const ColorScheme &s)
     } else {
         controls->setScheme(s);
     }
+    // A new text for the style sheet in force would restyle every widget once for itself and once
+    // more for each styled widget above it (Qt's restyle of a widget walks its children again):
+    // in the windows' deep trees, ten times and more per widget. Taken off first, the sheet goes
+    // on again as a new one, and each widget is restyled with it once, after a cheap pass with
+    // the plain style in between.
+    if (!app->styleSheet().isEmpty())
+        app->setStyleSheet(QString());
     app->setPalette(paletteFor(s));
     QFont font = app->font();
     font.setPointSizeF(10.5);

@@ -97,6 +97,37 @@ private Q_SLOTS:
         QCOMPARE(counter.restyles, oneApplication);
     }
 
+    // A switch restyles a widget deep in a window as often as one near its top. Setting the new
+    // style sheet over the old one restyled each widget once more for every styled widget above
+    // it, a dozen times here, and so in the screens' deep trees most of a switch's time.
+    void aDeepWidgetIsRestyledAsOftenAsOneAtTheTop()
+    {
+        ThemeTransition transition(qApp);
+        transition.transitionTo(false);
+        QWidget window;
+        auto *top = new QWidget(&window);
+        (new QVBoxLayout(&window))->addWidget(top);
+        QWidget *parent = top;
+        for (int level = 0; level < 12; ++level) {
+            auto *inner = new QWidget(parent);
+            (new QVBoxLayout(parent))->addWidget(inner);
+            parent = inner;
+        }
+        auto *deep = new QLabel(QStringLiteral("Text"), parent);
+        (new QVBoxLayout(parent))->addWidget(deep);
+        window.resize(320, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RestyleCounter atTop(top);
+        RestyleCounter atDepth(deep);
+
+        transition.transitionTo(true);
+
+        QVERIFY(atTop.restyles > 0);
+        QCOMPARE(atDepth.restyles, atTop.restyles);
+        QCOMPARE(deep->palette().color(QPalette::WindowText).rgba(), AppTheme::schemeFor(true).onSurface.rgba());
+    }
+
     void reversalMidwayAppliesTheOtherSchemeAtOnce()
     {
         ThemeTransition transition(qApp);
