@@ -14,12 +14,16 @@
 #include "app/features/vault/presentation/vault_page_fixture.h"
 
 #include "core/config/server_config_notifier.h"
+#include "core/network/http_exception.h"
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_transition.h"
 #include "core/widgets/awaited_file_dialog.h"
 #include "core/widgets/password_generator_dialog.h"
 #include "features/audit_log/presentation/audit_log_page.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/auth/presentation/two_factor_page.h"
 #include "features/devices/presentation/devices_page.h"
 #include "features/emergency_access/presentation/emergency_access_page.h"
 #include "features/emergency_access/presentation/invite_contact_dialog.h"
@@ -40,10 +44,12 @@
 #include "support/in_memory_keychain.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/seeded_vault_notifier.h"
+#include "support/sign_in_fixture.h"
 #include "support/vault_items.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -194,6 +200,66 @@ void vaultPage(const Shot &shot)
     }
 }
 
+// The vault page with the server down (the offline banner with its reason and Retry) and a
+// card open in the detail panel, its expiry as the language writes a month and year.
+void offlineCard(const Shot &shot)
+{
+    VaultPageFixture f;
+    auto *page = new VaultPage(*f.container, f.root.get());
+    auto *layout = new QVBoxLayout(f.root.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    HttpRequest sync;
+    sync.path = QStringLiteral("/api/sync");
+    f.backend->v.isOffline = true;
+    f.backend->v.offlineReason = std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError, sync));
+    VaultItem card;
+    card.id = QStringLiteral("2");
+    card.type = CipherType::Card;
+    card.name = QStringLiteral("Visa");
+    card.card = CardDetails{QStringLiteral("Ann Example"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
+                            QStringLiteral("7"),           QStringLiteral("2030"), QStringLiteral("123")};
+    f.backend->items.insert(card.id, card);
+    f.backend->load({FakeVaultPageBackend::shell(QStringLiteral("1"), QStringLiteral("Forge")),
+                     FakeVaultPageBackend::shell(card.id, card.name, {}, CipherType::Card)});
+    f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
+    f.root->resize(kWindow);
+    f.root->show();
+    (void)QTest::qWaitForWindowExposed(f.root.get());
+    f.backend->selectItem(card.id);
+    QTest::qWait(500);
+    save(shot, QStringLiteral("offline_banner_card_expiry"), f.root.get());
+}
+
+// The second sign-in step after a wrong code: the message stays under the emptied field.
+void twoFactorWrongCode(const Shot &shot)
+{
+    SignInFixture f;
+    (void)awaitTask(f.container->future(authNotifierProvider));
+    f.repository->twoFactorProviders = {TwoFactorProvider::Authenticator, TwoFactorProvider::Email};
+    try {
+        awaitTask(f.container->read(authNotifierProvider.notifier)
+                      .login(QStringLiteral("ann@example.com"), f.repository->correctPassword, false));
+    } catch (...) {
+    }
+    const AuthState state = f.container->read(authNotifierProvider).valueOrNull().value_or(AuthState(AuthStateIdle{}));
+    const auto *asked = std::get_if<AuthStateTwoFactorRequired>(&state);
+    if (!asked) {
+        std::fprintf(stderr, "two_factor_wrong_code: no second step\n");
+        return;
+    }
+    QWidget root;
+    windowOfRoot(root, shot.language);
+    auto *page = new TwoFactorPage(*f.container, *asked, &root);
+    page->resize(kWindow);
+    page->show();
+    if (auto *code = page->findChild<QLineEdit *>(QStringLiteral("codeField")))
+        code->setText(QStringLiteral("000000"));
+    if (auto *verify = page->findChild<QPushButton *>(QStringLiteral("verifyButton")))
+        verify->click();
+    save(shot, QStringLiteral("two_factor_wrong_code"), shownChild<QLabel>(page, "codeError") ? &root : nullptr);
+}
+
 QJsonObject auditEntry(int n, const QString &action, const QString &detail)
 {
     return {{"id", QStringLiteral("e%1").arg(n)},
@@ -335,14 +401,19 @@ void settingsAndMigration(const Shot &shot, bool dark)
     QTest::qWait(500);
     save(shot, QStringLiteral("local_vault_page"), &root);
     SettingsPage *settings = SettingsPage::open(vaultPage, *env.container, SettingsPageLinks{});
-    // As the application does on a choice: the choice is stored and the theme applies at once.
+    // As the application does on a choice: the choice is stored and the theme moves to it with
+    // the fade of the old look, while the page stays open.
+    ThemeTransition transition(qApp);
+    transition.transitionTo(dark);
     const auto choose = [&](bool toDark) {
         if (auto *choice = settings->findChild<QAbstractButton *>(toDark ? "themeDark" : "themeLight"))
             choice->click();
-        AppTheme::apply(qApp, toDark);
-        QTest::qWait(500);
+        transition.transitionTo(toDark);
+        waitUntil([&] { return transition.animation()->state() == QAbstractAnimation::Stopped; });
+        QTest::qWait(300);
     };
     choose(!dark);
+    save(shot, QStringLiteral("settings_after_theme_switch_to_") + (dark ? "light" : "dark"), &root);
     choose(dark);
     save(shot, QStringLiteral("settings_after_theme_switch"), &root);
 
@@ -441,6 +512,10 @@ int main(int argc, char *argv[])
         fileDialogs(shot);
     if (wanted("vault"))
         vaultPage(shot);
+    if (wanted("offline"))
+        offlineCard(shot);
+    if (wanted("two_factor"))
+        twoFactorWrongCode(shot);
     if (wanted("audit"))
         auditLog(shot);
     if (wanted("emergency"))
