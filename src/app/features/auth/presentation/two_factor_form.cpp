@@ -93,7 +93,7 @@ TwoFactorForm::TwoFactorForm(QList<TwoFactorProvider> providers, TwoFactorProvid
     m_codeLabel->setBuddy(m_codeField);
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("codeError"));
-    m_error->setProperty(AppTheme::kRoleProperty, "error");
+    m_error->setProperty(AppTheme::kRoleProperty, "error-text");
     m_error->setWordWrap(true);
     m_error->hide();
     m_rememberDevice = new QCheckBox;
