@@ -2,9 +2,12 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QCache>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace SvgIcon {
 
@@ -169,7 +172,7 @@ QString pathData(const QString &name)
 
 namespace {
 
-QPixmap renderGlyph(const QString &name, const QColor &color, const QString &fill, int size, qreal devicePixelRatio)
+QPixmap drawGlyph(const QString &name, const QColor &color, const QString &fill, int size, qreal devicePixelRatio)
 {
     const QString svg = QStringLiteral(
                             "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='%3' stroke='%1' "
@@ -184,6 +187,22 @@ QPixmap renderGlyph(const QString &name, const QColor &color, const QString &fil
     painter.end();
     result.setDevicePixelRatio(devicePixelRatio);
     return result;
+}
+
+// Each picture is drawn once: a theme switch tints every icon of the screens again, and a
+// switch back asks for the pictures of before. Bounded by their size in KiB.
+QPixmap renderGlyph(const QString &name, const QColor &color, const QString &fill, int size, qreal devicePixelRatio)
+{
+    static QCache<QString, QPixmap> drawn(8 * 1024);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(name, color.name(QColor::HexArgb), fill, QString::number(size),
+                                 QString::number(devicePixelRatio));
+    if (const QPixmap *known = drawn.object(key))
+        return *known;
+    const QPixmap picture = drawGlyph(name, color, fill, size, devicePixelRatio);
+    const qsizetype kib = std::max<qsizetype>(1, qsizetype(picture.width()) * picture.height() * 4 / 1024);
+    drawn.insert(key, new QPixmap(picture), kib);
+    return picture;
 }
 
 } // namespace
