@@ -473,6 +473,13 @@ private Q_SLOTS:
         const QString timedOut = failureTextOfCode(*lookupAppLocalizations(QStringLiteral("en")),
                                                    QStringLiteral("sync_timed_out"), QStringLiteral("30"));
         QCOMPARE(reason->text(), timedOut);
+        // The banner's fill lies under its texts and its button once, not again in a box of each.
+        const QImage banner = panel->findChild<QWidget *>("offlineBanner")->grab().toImage();
+        const QColor fill = banner.pixelColor(2, 2);
+        for (QWidget *inside : {static_cast<QWidget *>(reason), panel->findChild<QWidget *>("offlineRetry")}) {
+            const QPoint corner = inside->mapTo(panel->findChild<QWidget *>("offlineBanner"), QPoint(0, 0));
+            QCOMPARE(banner.pixelColor(corner), fill);
+        }
         QCOMPARE(retry->accessibleDescription(), timedOut);
         QCOMPARE(panel->findChild<QWidget *>("pendingBanner")->findChildren<QLabel *>().last()->text(),
                  QStringLiteral("1 change pending sync"));

@@ -414,10 +414,13 @@ void ListPanel::renderTexts()
     const QString warningText = QStringLiteral("color: %1; font-size: 12px;").arg(SignalColors::warning(s).name());
     m_offlineText->setStyleSheet(warningText);
     m_noticeText->setStyleSheet(warningText);
-    const QString warningFill = QStringLiteral("background: %1;").arg(SignalColors::css(SignalColors::warningFill(s)));
-    m_offline->setStyleSheet(warningFill);
-    m_notice->setStyleSheet(warningFill);
-    m_pending->setStyleSheet(QStringLiteral("background: %1;").arg(s.primaryContainer.name()));
+    // Each fill names its banner: unscoped, it would reach every label and button inside, and a
+    // translucent fill painted again over itself shows as a darker box around each of them.
+    const QString fill = QStringLiteral("#%1 { background: %2; }");
+    const QString warningFill = SignalColors::css(SignalColors::warningFill(s));
+    m_offline->setStyleSheet(fill.arg(m_offline->objectName(), warningFill));
+    m_notice->setStyleSheet(fill.arg(m_notice->objectName(), warningFill));
+    m_pending->setStyleSheet(fill.arg(m_pending->objectName(), s.primaryContainer.name()));
     m_pendingText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(s.primary.name()));
     m_pending->findChild<QLabel *>()->setPixmap(SvgIcon::pixmap(QStringLiteral("refresh"), s.primary, 16));
     const QString strip = QStringLiteral("background: %1;");
