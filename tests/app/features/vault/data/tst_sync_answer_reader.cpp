@@ -115,6 +115,11 @@ private Q_SLOTS:
                                                   + singleQuotedJson("],'profile':{'key':'2.k|k|k'}}"))
                                     << false;
         QTest::newRow("list null") << answerWithItems("").replace("[]}", "null}") << false;
+        QTest::newRow("items read from their text and as trees") << answerWithItems(
+            answerItems(2) + "," + answerItem(2, singleQuotedJson(",'passwordHistory':[{'a':1}]"))
+            + singleQuotedJson(",{'Id':'p','Type':2,'Name':'2.p|p|p','Fields':[{'Name':'2.f|f|f'}]},")
+            + answerItem(3, singleQuotedJson(",'card':{'number':'2.c|c|c'}")))
+                                                                 << false;
 
         QTest::newRow("not an object") << QByteArray("[" + answerItems(5) + "]") << true;
         QTest::newRow("no profile") << QByteArray(singleQuotedJson("{'ciphers':[") + answerItems(5) + "]}") << true;
@@ -128,6 +133,8 @@ private Q_SLOTS:
         QTest::newRow("unbalanced item") << answerWithItems(answerItems(3) + singleQuotedJson(",{'id':'x','a':[1}],")
                                                             + answerItem(4))
                                          << true;
+        QTest::newRow("wrong type in a compact item")
+            << answerWithItems(answerItems(3) + "," + answerItem(3, singleQuotedJson(",'favorite':1"))) << true;
         QTest::newRow("wrong types in two slices")
             << answerWithItems(answerItems(2) + singleQuotedJson(",{'id':'x','type':'one'},") + answerItem(3)
                                + singleQuotedJson(",{'id':'y','name':7}"))
