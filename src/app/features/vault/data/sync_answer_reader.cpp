@@ -291,3 +291,39 @@ ParsedSyncAnswer SyncAnswerReader::read(const QByteArray &json, bool withRows, q
     }
     return answer;
 }
+
+ParsedSyncAnswer SyncAnswerReader::readRows(const CachedAnswerRows &stored, qsizetype sliceSize)
+{
+    QList<StoredRow> others;
+    QList<const StoredRow *> items;
+    for (const StoredRow &row : stored.rows) {
+        if (row.kind == StoredRowKind::Item)
+            items.append(&row);
+        else
+            others.append(row);
+    }
+    ParsedSyncAnswer answer;
+    try {
+        // Everything but the items is read as before, from its text with no items in it.
+        answer = readWhole(CachedAnswerRows::assemble(stored.rest, others), false);
+        const qsizetype count = items.size();
+        QList<CipherItemRaw> ciphers(count);
+        QList<QByteArray> extras(count);
+        runInSlices(count, sliceSize, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const QByteArray &text = items.at(i)->json;
+                if (readCompact(text, ciphers[i], extras[i], nullptr))
+                    continue;
+                const QJsonObject object = itemObject(text);
+                ciphers[i] = CipherItemRaw::fromJson(object);
+                extras[i] = CipherWriteExtras::of(object);
+            }
+        });
+        answer.response.ciphers = std::move(ciphers);
+        answer.writeExtras = std::move(extras);
+    } catch (...) {
+        // The failure, worded as the answer's whole text names it.
+        return read(CachedAnswerRows::assemble(stored.rest, stored.rows), false, sliceSize);
+    }
+    return answer;
+}

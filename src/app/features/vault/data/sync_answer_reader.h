@@ -28,4 +28,9 @@ ParsedSyncAnswer read(const QByteArray &json, bool withRows, qsizetype sliceSize
 // The answer decoded as one tree and read item after item.
 ParsedSyncAnswer readWhole(const QByteArray &json, bool withRows);
 
+// An answer the offline store kept (without rows of its own), read from its rows as `read` reads
+// a fetched answer's text, with the same result or failure as reading the rows' text put
+// together: a vault's text is never assembled in one piece only to be cut up again.
+ParsedSyncAnswer readRows(const CachedAnswerRows &stored, qsizetype sliceSize = 250);
+
 } // namespace SyncAnswerReader
