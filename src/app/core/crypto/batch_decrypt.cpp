@@ -3,7 +3,6 @@
 #include "core/crypto/cipher_string.h"
 #include "core/crypto/crypto_primitives.h"
 
-#include <algorithm>
 #include <exception>
 #include <type_traits>
 
@@ -20,9 +19,8 @@ struct DecryptScratch
 
 namespace {
 
-// The plaintext stays in scratch.plain until the next value. The text's characters, or the bytes
-// of a text whose first three bytes are ASCII (a character may take two bytes after them, but
-// nothing beyond ASCII decodes there).
+// The plaintext stays in scratch.plain until the next value. From a text, or from its UTF-8 bytes,
+// which read alike: no character or byte beyond ASCII is a type digit or a base64 character.
 template<typename View>
 std::optional<QByteArrayView> decryptValue(View text, CbcHmacDecryptor &decryptor, DecryptScratch &scratch)
 {
@@ -58,15 +56,6 @@ std::optional<QByteArrayView> decryptValue(View text, CbcHmacDecryptor &decrypto
     return QByteArrayView(scratch.plain).chopped(pad);
 }
 
-// A cipher string's UTF-8 bytes, read as the text they encode.
-std::optional<QByteArrayView> decryptUtf8(QByteArrayView text, CbcHmacDecryptor &decryptor, DecryptScratch &scratch)
-{
-    const QByteArrayView head = text.first(std::min<qsizetype>(text.size(), 3));
-    if (std::all_of(head.begin(), head.end(), [](char c) { return quint8(c) < 0x80; }))
-        return decryptValue(text, decryptor, scratch);
-    return decryptValue(QStringView(QString::fromUtf8(text)), decryptor, scratch);
-}
-
 } // namespace
 
 BatchDecryptor::BatchDecryptor(const SecureBytes &encKey, const SecureBytes &macKey, const OrgKeyMap &orgKeys)
@@ -84,7 +73,7 @@ void BatchDecryptor::beginItem(const std::optional<QString> &organizationId, con
         return;
     m_itemKeys.reset();
     m_current = nullptr;
-    const auto plain = decryptUtf8(*itemKey, outer, *m_scratch);
+    const auto plain = decryptValue(QByteArrayView(*itemKey), outer, *m_scratch);
     if (plain && plain->size() == 64) {
         m_itemKeys = std::make_unique<CbcHmacDecryptor>(plain->first(32), plain->sliced(32, 32));
         m_current = m_itemKeys.get();
@@ -93,7 +82,7 @@ void BatchDecryptor::beginItem(const std::optional<QString> &organizationId, con
 
 std::optional<QByteArrayView> BatchDecryptor::plain(const std::optional<QByteArray> &cipher)
 {
-    return cipher && m_current ? decryptUtf8(*cipher, *m_current, *m_scratch) : std::nullopt;
+    return cipher && m_current ? decryptValue(QByteArrayView(*cipher), *m_current, *m_scratch) : std::nullopt;
 }
 
 std::optional<QString> BatchDecryptor::text(const std::optional<QByteArray> &cipher)

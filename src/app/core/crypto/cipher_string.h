@@ -40,8 +40,8 @@ struct CipherStringPrefixOf
 };
 using CipherStringPrefix = CipherStringPrefixOf<QStringView>;
 std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text);
-// The same over a text's bytes, one character each: the text's own rule wherever its first three
-// bytes are ASCII (else a character could take two bytes and move the dot).
+// The same over a text's UTF-8 bytes, one character each. It reads the type as the text's rule
+// does: a dot at 1 or 2 after anything beyond ASCII is no type, in bytes as in characters.
 std::optional<CipherStringPrefixOf<QByteArrayView>> splitCipherStringPrefix(QByteArrayView text);
 
 // Strict standard base64 (RFC 4648 alphabet, "=" padding to a multiple of four characters);

@@ -76,7 +76,8 @@ private Q_SLOTS:
         QTest::newRow("space before the type") << u' ' + hello;
         QTest::newRow("no-break space before the type") << QChar(0xa0) + hello;
         QTest::newRow("accent before the dot") << QString::fromUtf8("\xc3\xa9.") + hello.sliced(2);
-        QTest::newRow("accent in the body") << QString::fromUtf8("2.\xc3\x84AAA|AAAA|AAAA");
+        QTest::newRow("accent in the body") << QString::fromUtf8("2.\xc3\x84"
+                                                                 "AAA|AAAA|AAAA");
         QTest::newRow("empty") << QString();
     }
     void bytesReadAsTheirText()
