@@ -9,8 +9,8 @@
 
 namespace {
 
-// JSON text written with single quotes, to keep the cases readable.
-QByteArray singleQuotedJson(const char *text)
+// An item's JSON text written with single quotes, to keep the cases readable.
+QByteArray itemText(const char *text)
 {
     return QByteArray(text).replace('\'', '"');
 }
@@ -29,7 +29,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("readHere");
         const auto add = [](const char *name, const char *text, bool readHere) {
-            QTest::newRow(name) << singleQuotedJson(text) << readHere;
+            QTest::newRow(name) << itemText(text) << readHere;
         };
         add("login with the addresses' rules",
             "{'id':'a','organizationId':'org-a','folderId':null,'type':1,'name':'2.n|n|n','notes':null,"
