@@ -4,6 +4,7 @@
 #include "core/crypto/crypto_primitives.h"
 
 #include <exception>
+#include <type_traits>
 
 // Buffers reused for every value of a run.
 struct DecryptScratch
@@ -18,23 +19,31 @@ struct DecryptScratch
 
 namespace {
 
-// The plaintext stays in scratch.plain until the next value.
-std::optional<QByteArrayView> decryptValue(QStringView text, CbcHmacDecryptor &decryptor, DecryptScratch &scratch)
+// The plaintext stays in scratch.plain until the next value. From a text, or from its UTF-8 bytes,
+// which read alike: no character or byte beyond ASCII is a type digit or a base64 character.
+template<typename View>
+std::optional<QByteArrayView> decryptValue(View text, CbcHmacDecryptor &decryptor, DecryptScratch &scratch)
 {
     if (text.isEmpty())
         return std::nullopt;
     const auto prefix = splitCipherStringPrefix(text);
     if (!prefix || prefix->encType == CipherString::kRsaOaepSha1)
         return std::nullopt;
-    const QStringView body = prefix->body;
-    const qsizetype bar1 = body.indexOf(u'|');
+    const View body = prefix->body;
+    const auto bar = [] {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return u'|';
+        else
+            return '|';
+    }();
+    const qsizetype bar1 = body.indexOf(bar);
     if (bar1 < 0)
         return std::nullopt;
-    const qsizetype bar2 = body.indexOf(u'|', bar1 + 1);
+    const qsizetype bar2 = body.indexOf(bar, bar1 + 1);
     if (bar2 < 0)
         return std::nullopt; // no MAC part
-    const qsizetype bar3 = body.indexOf(u'|', bar2 + 1);
-    const QStringView macPart = bar3 < 0 ? body.sliced(bar2 + 1) : body.sliced(bar2 + 1, bar3 - bar2 - 1);
+    const qsizetype bar3 = body.indexOf(bar, bar2 + 1);
+    const View macPart = bar3 < 0 ? body.sliced(bar2 + 1) : body.sliced(bar2 + 1, bar3 - bar2 - 1);
     if (!decodeStrictBase64(body.first(bar1), scratch.iv)
         || !decodeStrictBase64(body.sliced(bar1 + 1, bar2 - bar1 - 1), scratch.ciphertext)
         || !decodeStrictBase64(macPart, scratch.mac)
@@ -56,7 +65,7 @@ BatchDecryptor::BatchDecryptor(const SecureBytes &encKey, const SecureBytes &mac
 
 BatchDecryptor::~BatchDecryptor() = default;
 
-void BatchDecryptor::beginItem(const std::optional<QString> &organizationId, const std::optional<QString> &itemKey)
+void BatchDecryptor::beginItem(const std::optional<QString> &organizationId, const std::optional<QByteArray> &itemKey)
 {
     CbcHmacDecryptor &outer = ownerKeys(organizationId);
     m_current = &outer;
@@ -64,25 +73,25 @@ void BatchDecryptor::beginItem(const std::optional<QString> &organizationId, con
         return;
     m_itemKeys.reset();
     m_current = nullptr;
-    const auto plain = decryptValue(*itemKey, outer, *m_scratch);
+    const auto plain = decryptValue(QByteArrayView(*itemKey), outer, *m_scratch);
     if (plain && plain->size() == 64) {
         m_itemKeys = std::make_unique<CbcHmacDecryptor>(plain->first(32), plain->sliced(32, 32));
         m_current = m_itemKeys.get();
     }
 }
 
-std::optional<QByteArrayView> BatchDecryptor::plain(const std::optional<QString> &cipher)
+std::optional<QByteArrayView> BatchDecryptor::plain(const std::optional<QByteArray> &cipher)
 {
-    return cipher && m_current ? decryptValue(*cipher, *m_current, *m_scratch) : std::nullopt;
+    return cipher && m_current ? decryptValue(QByteArrayView(*cipher), *m_current, *m_scratch) : std::nullopt;
 }
 
-std::optional<QString> BatchDecryptor::text(const std::optional<QString> &cipher)
+std::optional<QString> BatchDecryptor::text(const std::optional<QByteArray> &cipher)
 {
     const auto decrypted = plain(cipher);
     return decrypted ? decodeUtf8Strict(*decrypted) : std::nullopt;
 }
 
-std::optional<QByteArray> BatchDecryptor::bytes(const std::optional<QString> &cipher)
+std::optional<QByteArray> BatchDecryptor::bytes(const std::optional<QByteArray> &cipher)
 {
     const auto decrypted = plain(cipher);
     return decrypted ? std::optional<QByteArray>(decrypted->toByteArray()) : std::nullopt;
@@ -110,7 +119,7 @@ std::optional<QByteArray> batchDecryptToBytes(const QString &text, const SecureB
     try {
         CbcHmacDecryptor decryptor(encKey.view(), macKey.view());
         DecryptScratch scratch;
-        const auto plain = decryptValue(text, decryptor, scratch);
+        const auto plain = decryptValue(QStringView(text), decryptor, scratch);
         return plain ? std::optional<QByteArray>(plain->toByteArray()) : std::nullopt;
     } catch (const std::exception &) {
         // Undecryptable, like a value that fails its MAC: the caller counts it as such.

@@ -34,15 +34,16 @@ public:
     BatchDecryptor(const BatchDecryptor &) = delete;
     BatchDecryptor &operator=(const BatchDecryptor &) = delete;
 
-    // The values that follow are those of an item with this owner and own key.
-    void beginItem(const std::optional<QString> &organizationId, const std::optional<QString> &itemKey);
+    // The values that follow are those of an item with this owner and own key. Cipher strings
+    // come as the UTF-8 bytes of their text.
+    void beginItem(const std::optional<QString> &organizationId, const std::optional<QByteArray> &itemKey);
 
-    std::optional<QString> text(const std::optional<QString> &cipher);
-    std::optional<QByteArray> bytes(const std::optional<QString> &cipher);
+    std::optional<QString> text(const std::optional<QByteArray> &cipher);
+    std::optional<QByteArray> bytes(const std::optional<QByteArray> &cipher);
 
 private:
     CbcHmacDecryptor &ownerKeys(const std::optional<QString> &organizationId);
-    std::optional<QByteArrayView> plain(const std::optional<QString> &cipher);
+    std::optional<QByteArrayView> plain(const std::optional<QByteArray> &cipher);
 
     const SecureBytes &m_encKey;
     const SecureBytes &m_macKey;

@@ -6,26 +6,58 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <type_traits>
 
-std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text)
+namespace {
+
+char16_t codeOf(QChar c)
 {
-    const qsizetype dot = text.indexOf(u'.');
+    return c.unicode();
+}
+char16_t codeOf(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+int typeNumber(QStringView digits, bool *ok)
+{
+    return digits.toInt(ok, 10);
+}
+int typeNumber(QByteArrayView digits, bool *ok)
+{
+    return QString::fromLatin1(digits).toInt(ok, 10);
+}
+
+template<typename View>
+std::optional<CipherStringPrefixOf<View>> splitPrefix(View text, qsizetype dot)
+{
     if (dot != 1 && dot != 2)
-        return CipherStringPrefix{0, text};
-    const QStringView digits = text.first(dot);
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+        return CipherStringPrefixOf<View>{0, text};
+    const View digits = text.first(dot);
+    const auto isDigit = [](auto c) { return codeOf(c) >= u'0' && codeOf(c) <= u'9'; };
     // The usual one or two digits without the locale-aware number parser.
     if (std::all_of(digits.begin(), digits.end(), isDigit)) {
         int type = 0;
-        for (const QChar c : digits)
-            type = type * 10 + (c.unicode() - u'0');
-        return CipherStringPrefix{type, text.sliced(dot + 1)};
+        for (const auto c : digits)
+            type = type * 10 + (codeOf(c) - u'0');
+        return CipherStringPrefixOf<View>{type, text.sliced(dot + 1)};
     }
     bool ok = false;
-    const int type = digits.toInt(&ok, 10);
+    const int type = typeNumber(digits, &ok);
     if (!ok)
         return std::nullopt;
-    return CipherStringPrefix{type, text.sliced(dot + 1)};
+    return CipherStringPrefixOf<View>{type, text.sliced(dot + 1)};
+}
+
+} // namespace
+
+std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text)
+{
+    return splitPrefix(text, text.indexOf(u'.'));
+}
+
+std::optional<CipherStringPrefixOf<QByteArrayView>> splitCipherStringPrefix(QByteArrayView text)
+{
+    return splitPrefix(text, text.indexOf('.'));
 }
 
 namespace {
@@ -46,20 +78,20 @@ constexpr std::array<qint8, 128> kBase64Values = [] {
     return table;
 }();
 
-} // namespace
-
-bool decodeStrictBase64(QStringView text, QByteArray &out)
+template<typename Char>
+bool decodeBase64(const Char *in, qsizetype length, QByteArray &out)
 {
-    const qsizetype length = text.size();
     if (length % 4 != 0)
         return false;
     qsizetype padding = 0;
-    if (length > 0 && text[length - 1] == u'=')
-        padding = text[length - 2] == u'=' ? 2 : 1;
+    if (length > 0 && in[length - 1] == '=')
+        padding = in[length - 2] == '=' ? 2 : 1;
     out.resize(length / 4 * 3 - padding);
     char *o = out.data();
-    const char16_t *in = text.utf16();
-    const auto value = [](char16_t c) { return c < 128 ? quint32(kBase64Values[c]) : 0xffffffffu; };
+    const auto value = [](Char c) {
+        const auto code = std::make_unsigned_t<Char>(c);
+        return code < 128 ? quint32(kBase64Values[code]) : 0xffffffffu;
+    };
     const qsizetype whole = (length - padding) / 4 * 4;
     for (qsizetype i = 0; i < whole; i += 4) {
         const quint32 a = value(in[i]), b = value(in[i + 1]), c = value(in[i + 2]), d = value(in[i + 3]);
@@ -84,6 +116,18 @@ bool decodeStrictBase64(QStringView text, QByteArray &out)
         *o++ = char(bits >> 4);
     }
     return true;
+}
+
+} // namespace
+
+bool decodeStrictBase64(QStringView text, QByteArray &out)
+{
+    return decodeBase64(text.utf16(), text.size(), out);
+}
+
+bool decodeStrictBase64(QByteArrayView text, QByteArray &out)
+{
+    return decodeBase64(text.data(), text.size(), out);
 }
 
 std::optional<QByteArray> decodeStrictBase64(QStringView text)

@@ -32,18 +32,25 @@ public:
 // The type prefix rule shared with the batch decryption: the first "." at index 1 or 2 gives a
 // decimal type and the body after it; otherwise type 0 and the whole text. Absent when the
 // prefix is not an integer.
-struct CipherStringPrefix
+template<typename View>
+struct CipherStringPrefixOf
 {
     int encType = 0;
-    QStringView body;
+    View body;
 };
+using CipherStringPrefix = CipherStringPrefixOf<QStringView>;
 std::optional<CipherStringPrefix> splitCipherStringPrefix(QStringView text);
+// The same over a text's UTF-8 bytes, one character each. It reads the type as the text's rule
+// does: a dot at 1 or 2 after anything beyond ASCII is no type, in bytes as in characters.
+std::optional<CipherStringPrefixOf<QByteArrayView>> splitCipherStringPrefix(QByteArrayView text);
 
 // Strict standard base64 (RFC 4648 alphabet, "=" padding to a multiple of four characters);
 // absent when it does not decode.
 std::optional<QByteArray> decodeStrictBase64(QStringView text);
-// The same into a caller's buffer (resized, capacity kept), for decoding many values.
+// The same into a caller's buffer (resized, capacity kept), for decoding many values; from a
+// text or its bytes, where any byte beyond ASCII fails as a character beyond it does.
 bool decodeStrictBase64(QStringView text, QByteArray &out);
+bool decodeStrictBase64(QByteArrayView text, QByteArray &out);
 
 // UTF-8 decoding that refuses malformed input (a byte order mark is kept as a character).
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);

@@ -355,68 +355,84 @@ std::optional<QByteArray> VaultCacheService::convertLegacyAnswer(const SecureByt
     return std::nullopt;
 }
 
+std::optional<CachedAnswerRows> VaultCacheService::storedAnswer(const SecureBytes &key, const QString &owner,
+                                                                const LayOver &layOver)
+{
+    sqlite3 *handle = db();
+    QByteArray rest;
+    for (int attempt = 0;; ++attempt) {
+        CacheStatement select(handle, "SELECT blob FROM answer_rest WHERE owner = ?1");
+        select.bind(1, owner);
+        if (!select.step()) {
+            // The form before rows: converted once, then read as rows.
+            if (attempt > 0)
+                return std::nullopt;
+            convertLegacyAnswer(key, owner);
+            continue;
+        }
+        try {
+            rest = DbCryptoService::decryptWith(key, select.text(0)).toUtf8();
+        } catch (const std::exception &) {
+            // Another key or damage: the store is as good as empty until the next sync.
+            CacheStatement clear(handle, "DELETE FROM answer_rest WHERE owner = ?1");
+            clear.bind(1, owner).run();
+            CacheStatement clearRows(handle, "DELETE FROM rows WHERE owner = ?1");
+            clearRows.bind(1, owner).run();
+            return std::nullopt;
+        }
+        break;
+    }
+    QList<StoredRow> rows;
+    QList<RowKey> unreadable;
+    CacheStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 "
+                                  "ORDER BY kind, position");
+    select.bind(1, owner);
+    while (select.step()) {
+        StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
+        try {
+            row.json = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
+        } catch (const std::exception &) {
+            unreadable.append({int(row.kind), row.id});
+            continue;
+        }
+        rows.append(std::move(row));
+    }
+    RowWrites writes(handle, owner);
+    for (const RowKey &rowKey : std::as_const(unreadable))
+        writes.remove(rowKey.kind, rowKey.id);
+    // The outbox is laid over the rows at every start.
+    if (layOver) {
+        QHash<QString, QJsonObject> records = pendingRecords(key, owner);
+        for (StoredRow &row : rows) {
+            if (row.kind != StoredRowKind::Item || !records.contains(row.id))
+                continue;
+            row.json = QJsonDocument(layOver(QJsonDocument::fromJson(row.json).object(), records.take(row.id)))
+                           .toJson(QJsonDocument::Compact);
+        }
+    }
+    return CachedAnswerRows{std::move(rest), std::move(rows)};
+}
+
 QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOver)
 {
     QCoro::Task<std::optional<QByteArray>> loading = m_workers.run(
         [this, key = m_crypto.keyCopy(), owner = m_owner, layOver]() -> std::optional<QByteArray> {
-            sqlite3 *handle = db();
-            QByteArray rest;
-            for (int attempt = 0;; ++attempt) {
-                CacheStatement select(handle, "SELECT blob FROM answer_rest WHERE owner = ?1");
-                select.bind(1, owner);
-                if (!select.step()) {
-                    // The form before rows: converted once, then read as rows.
-                    if (attempt > 0)
-                        return std::nullopt;
-                    convertLegacyAnswer(key, owner);
-                    continue;
-                }
-                try {
-                    rest = DbCryptoService::decryptWith(key, select.text(0)).toUtf8();
-                } catch (const std::exception &) {
-                    // Another key or damage: the store is as good as empty until the next sync.
-                    CacheStatement clear(handle, "DELETE FROM answer_rest WHERE owner = ?1");
-                    clear.bind(1, owner).run();
-                    CacheStatement clearRows(handle, "DELETE FROM rows WHERE owner = ?1");
-                    clearRows.bind(1, owner).run();
-                    return std::nullopt;
-                }
-                break;
-            }
-            QList<StoredRow> rows;
-            QList<RowKey> unreadable;
-            CacheStatement select(handle, "SELECT kind, id, revision, blob FROM rows WHERE owner = ?1 "
-                                          "ORDER BY kind, position");
-            select.bind(1, owner);
-            while (select.step()) {
-                StoredRow row{StoredRowKind(select.integer(0)), select.text(1), select.text(2), {}};
-                try {
-                    row.json = DbCryptoService::decryptWith(key, select.text(3)).toUtf8();
-                } catch (const std::exception &) {
-                    unreadable.append({int(row.kind), row.id});
-                    continue;
-                }
-                rows.append(std::move(row));
-            }
-            RowWrites writes(handle, owner);
-            for (const RowKey &rowKey : std::as_const(unreadable))
-                writes.remove(rowKey.kind, rowKey.id);
-            // The outbox is laid over the rows at every start.
-            if (layOver) {
-                QHash<QString, QJsonObject> records = pendingRecords(key, owner);
-                for (StoredRow &row : rows) {
-                    if (row.kind != StoredRowKind::Item || !records.contains(row.id))
-                        continue;
-                    row.json = QJsonDocument(layOver(QJsonDocument::fromJson(row.json).object(), records.take(row.id)))
-                                   .toJson(QJsonDocument::Compact);
-                }
-            }
-            return CachedAnswerRows::assemble(rest, rows);
+            const std::optional<CachedAnswerRows> stored = storedAnswer(key, owner, layOver);
+            if (!stored)
+                return std::nullopt;
+            return CachedAnswerRows::assemble(stored->rest, stored->rows);
         });
     const std::optional<QByteArray> text = co_await loading;
     if (!text)
         co_return std::nullopt;
     co_return QString::fromUtf8(*text);
+}
+
+QCoro::Task<std::optional<CachedAnswerRows>> VaultCacheService::loadRows(LayOver layOver)
+{
+    QCoro::Task<std::optional<CachedAnswerRows>> loading = m_workers.run(
+        [this, key = m_crypto.keyCopy(), owner = m_owner, layOver] { return storedAnswer(key, owner, layOver); });
+    co_return co_await loading;
 }
 
 QCoro::Task<std::optional<QByteArray>> VaultCacheService::readRow(StoredRowKind kind, QString id)

@@ -93,6 +93,9 @@ public:
     // The stored answer as one JSON text, with the outbox's pending records laid over their
     // items. A cache of the form before rows is converted on its first read.
     QCoro::Task<std::optional<QString>> loadRawSync(LayOver layOver = {});
+    // The same answer as its rows (`rest` and one row per object, in the text's order), for a
+    // reader that takes them one by one: a big vault's text is never put together.
+    QCoro::Task<std::optional<CachedAnswerRows>> loadRows(LayOver layOver = {});
     QCoro::Task<std::optional<QByteArray>> readRow(StoredRowKind kind, QString id);
     // Reads the row (none when absent or unreadable) and stores what `edit` gives, in one job;
     // none leaves the row as it was. The id stays the one given.
@@ -196,6 +199,7 @@ private:
     Merged mergeRows(const SecureBytes &key, const QString &owner, const CachedAnswerRows &answer, quint64 requestMark,
                      const LayOver &layOver);
     std::optional<QByteArray> convertLegacyAnswer(const SecureBytes &key, const QString &owner);
+    std::optional<CachedAnswerRows> storedAnswer(const SecureBytes &key, const QString &owner, const LayOver &layOver);
     // The outbox's pending records of the owner, by item id.
     QHash<QString, QJsonObject> pendingRecords(const SecureBytes &key, const QString &owner);
     void noteDelivered(const StoredRow &row);

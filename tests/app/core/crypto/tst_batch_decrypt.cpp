@@ -63,6 +63,34 @@ private Q_SLOTS:
             QCOMPARE(*plain, expected.toByteArray());
     }
 
+    // An item's values reach the workers as the UTF-8 bytes of their text, and read as the text
+    // does, whatever stands before the type's dot.
+    void bytesReadAsTheirText_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QJsonObject v = cryptoVectors();
+        const QString hello = v["strings"][0][QLatin1String("cipher")].toString();
+        QTest::newRow("type 2") << hello;
+        QTest::newRow("type 0") << v["prefixVariants"]["type0"].toString();
+        QTest::newRow("type 12") << v["prefixVariants"]["type12"].toString();
+        QTest::newRow("space before the type") << u' ' + hello;
+        QTest::newRow("no-break space before the type") << QChar(0xa0) + hello;
+        QTest::newRow("accent before the dot") << QString::fromUtf8("\xc3\xa9.") + hello.sliced(2);
+        QTest::newRow("accent in the body") << QString::fromUtf8("2.\xc3\x84"
+                                                                 "AAA|AAAA|AAAA");
+        QTest::newRow("empty") << QString();
+    }
+    void bytesReadAsTheirText()
+    {
+        QFETCH(QString, text);
+        const SecureBytes enc = userEncKey();
+        const SecureBytes mac = userMacKey();
+        const OrgKeyMap noOrganisations;
+        BatchDecryptor decryptor(enc, mac, noOrganisations);
+        decryptor.beginItem(std::nullopt, std::nullopt);
+        QCOMPARE(decryptor.bytes(text.toUtf8()), batchDecryptToBytes(text, enc, mac));
+    }
+
     // The UI thread's decryption checks the whole PKCS#7 padding; the worker only the last
     // byte. Every other value gives the same result on both paths.
     void workerAndUiDifferOnlyInThePaddingRule()

@@ -18,7 +18,8 @@ std::optional<QDateTime> readOptionalDate(const std::optional<QString> &text)
     return parsed.isValid() ? std::optional<QDateTime>(parsed) : std::nullopt;
 }
 
-bool nonEmpty(const std::optional<QString> &text)
+template<typename Text>
+bool nonEmpty(const std::optional<Text> &text)
 {
     return text && !text->isEmpty();
 }
@@ -39,12 +40,13 @@ void takeRecordFields(const CipherItemRaw &raw, Target &target)
     target.tags = raw.tags;
 }
 
-template<typename Details>
-std::optional<Details> decryptDetails(const HeapOptional<Details> &raw, BatchDecryptor &decryptor)
+template<typename Details, typename Raw>
+std::optional<Details> decryptDetails(const HeapOptional<Raw> &raw, BatchDecryptor &decryptor)
 {
     if (!raw)
         return std::nullopt;
-    return mapDetails(*raw, [&decryptor](const std::optional<QString> &cipher) { return decryptor.text(cipher); });
+    return mapDetails<Details>(
+        *raw, [&decryptor](const std::optional<CipherText> &cipher) { return decryptor.text(cipher); });
 }
 
 LoginDetails decryptLogin(const LoginDataRaw &raw, BatchDecryptor &decryptor, const ListedTexts *listed)
@@ -57,7 +59,7 @@ LoginDetails decryptLogin(const LoginDataRaw &raw, BatchDecryptor &decryptor, co
         if (nonEmpty(uri))
             login.uris.append(*uri);
     }
-    mapLoginTexts(raw, login, [&decryptor](const std::optional<QString> &cipher) { return decryptor.text(cipher); });
+    mapLoginTexts(raw, login, [&decryptor](const std::optional<CipherText> &cipher) { return decryptor.text(cipher); });
     // The expiry date is kept as plain text.
     login.passwordExpiresAt = readOptionalDate(raw.passwordExpiresAt);
     return login;
@@ -93,9 +95,9 @@ VaultItem decryptItem(const CipherItemRaw &raw, BatchDecryptor &decryptor, const
     item.notes = decryptor.text(raw.notes);
     if (raw.login)
         item.login = decryptLogin(*raw.login, decryptor, listed);
-    item.card = decryptDetails(raw.card, decryptor);
-    item.identity = decryptDetails(raw.identity, decryptor);
-    item.sshKey = decryptDetails(raw.sshKey, decryptor);
+    item.card = decryptDetails<CardDetails>(raw.card, decryptor);
+    item.identity = decryptDetails<IdentityDetails>(raw.identity, decryptor);
+    item.sshKey = decryptDetails<SshKeyDetails>(raw.sshKey, decryptor);
     item.attachments.reserve(raw.attachments.size());
     for (const AttachmentRaw &a : raw.attachments) {
         AttachmentItem attachment;
@@ -113,7 +115,10 @@ VaultItem decryptItem(const CipherItemRaw &raw, BatchDecryptor &decryptor, const
             field.type = customFieldTypeFromWire(f.type.value_or(0));
             field.name = decryptor.text(f.name);
             // A linked field's value names another field; it is never encrypted.
-            field.value = field.type == CustomFieldType::Linked ? f.value : decryptor.text(f.value);
+            if (field.type != CustomFieldType::Linked)
+                field.value = decryptor.text(f.value);
+            else if (f.value)
+                field.value = QString::fromUtf8(*f.value);
             field.linkedId = f.linkedId;
             item.fields.append(field);
         }

@@ -22,6 +22,12 @@ void put(QJsonObject &into, const char *key, const std::optional<QString> &value
         into.insert(QLatin1StringView(key), *value);
 }
 
+void put(QJsonObject &into, const char *key, const std::optional<CipherText> &value)
+{
+    if (value)
+        into.insert(QLatin1StringView(key), QString::fromUtf8(*value));
+}
+
 template<typename Details, std::size_t Count>
 void putTexts(QJsonObject &object, const Details &details, const DetailsField<Details> (&table)[Count])
 {
@@ -102,7 +108,7 @@ QJsonObject CipherWriteExtras::storedItem(const CipherItemRaw &raw, const QByteA
         item.insert(QLatin1String("id"), raw.id);
     item.insert(QLatin1String("type"), raw.type);
     if (!raw.name.isEmpty())
-        item.insert(QLatin1String("name"), raw.name);
+        item.insert(QLatin1String("name"), QString::fromUtf8(raw.name));
     put(item, "organizationId", raw.organizationId);
     put(item, "notes", raw.notes);
     put(item, "key", raw.key);

@@ -1,6 +1,7 @@
 #include "features/vault/data/sync_answer_reader.h"
 
 #include "features/vault/data/cipher_write_extras.h"
+#include "features/vault/data/compact_item_reader.h"
 #include "features/vault/data/json_fields.h"
 #include "features/vault/data/parallel_slices.h"
 
@@ -179,10 +180,33 @@ QJsonObject rowKeysOf(const QJsonObject &object)
     return keys;
 }
 
-// A slice that does not decode into as many objects as were found: the whole text names the fault.
-struct UnreadableSlice
+// An item's text that does not decode into one object: the whole text names the fault.
+struct UnreadableItem
 {
 };
+
+QJsonObject itemObject(QByteArrayView text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw UnreadableItem();
+    return doc.object();
+}
+
+// The item straight from its compact text, and its row when `row` is given; false where the text
+// is left to the tree.
+bool readCompact(QByteArrayView text, CipherItemRaw &record, QByteArray &extras, StoredRow *row)
+{
+    std::optional<CompactItem> item = CompactItemReader::read(text);
+    if (!item)
+        return false;
+    record = std::move(item->record);
+    extras = std::move(item->writeExtras);
+    if (row)
+        *row = StoredRow{StoredRowKind::Item, std::move(item->rowId), std::move(item->rowRevision), text.toByteArray()};
+    return true;
+}
 
 } // namespace
 
@@ -228,32 +252,21 @@ ParsedSyncAnswer SyncAnswerReader::read(const QByteArray &json, bool withRows, q
     QList<StoredRow> itemRows(withRows ? count : 0);
     try {
         runInSlices(count, sliceSize, [&](qsizetype begin, qsizetype end) {
-            const qsizetype from = spans.at(begin).begin;
-            const qsizetype to = spans.at(end - 1).end;
-            QByteArray text;
-            text.reserve(to - from + 2);
-            text.append('[').append(QByteArrayView(json).sliced(from, to - from)).append(']');
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-            text = QByteArray();
-            const QJsonArray objects = doc.array();
-            if (error.error != QJsonParseError::NoError || objects.size() != end - begin)
-                throw UnreadableSlice();
             for (qsizetype i = begin; i < end; ++i) {
-                const QJsonValue element = objects.at(i - begin);
-                if (!element.isObject())
-                    throw UnreadableSlice();
-                const QJsonObject object = element.toObject();
+                const TextSpan &span = spans.at(i);
+                // The server's own compact text is the row as it is: writing a tree out again
+                // would cost as much as decoding it did.
+                const QByteArrayView text = QByteArrayView(json).sliced(span.begin, span.end - span.begin);
+                if (span.compact && readCompact(text, ciphers[i], extras[i], withRows ? &itemRows[i] : nullptr))
+                    continue;
+                const QJsonObject object = itemObject(text);
                 ciphers[i] = CipherItemRaw::fromJson(object);
                 extras[i] = CipherWriteExtras::of(object);
                 if (!withRows)
                     continue;
-                // The server's own compact text is the row as it is: writing the tree out again
-                // would cost as much as decoding it did.
-                const TextSpan &span = spans.at(i);
                 if (span.compact) {
                     itemRows[i] = CachedAnswerRows::row(StoredRowKind::Item, rowKeysOf(object));
-                    itemRows[i].json = json.sliced(span.begin, span.end - span.begin);
+                    itemRows[i].json = text.toByteArray();
                 } else {
                     itemRows[i] = CachedAnswerRows::row(StoredRowKind::Item, object);
                 }
@@ -275,6 +288,42 @@ ParsedSyncAnswer SyncAnswerReader::read(const QByteArray &json, bool withRows, q
         }
         rows.append(std::move(answer.rows.rows));
         answer.rows.rows = std::move(rows);
+    }
+    return answer;
+}
+
+ParsedSyncAnswer SyncAnswerReader::readRows(const CachedAnswerRows &stored, qsizetype sliceSize)
+{
+    QList<StoredRow> others;
+    QList<const StoredRow *> items;
+    for (const StoredRow &row : stored.rows) {
+        if (row.kind == StoredRowKind::Item)
+            items.append(&row);
+        else
+            others.append(row);
+    }
+    ParsedSyncAnswer answer;
+    try {
+        // Everything but the items is read as before, from its text with no items in it.
+        answer = readWhole(CachedAnswerRows::assemble(stored.rest, others), false);
+        const qsizetype count = items.size();
+        QList<CipherItemRaw> ciphers(count);
+        QList<QByteArray> extras(count);
+        runInSlices(count, sliceSize, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const QByteArray &text = items.at(i)->json;
+                if (readCompact(text, ciphers[i], extras[i], nullptr))
+                    continue;
+                const QJsonObject object = itemObject(text);
+                ciphers[i] = CipherItemRaw::fromJson(object);
+                extras[i] = CipherWriteExtras::of(object);
+            }
+        });
+        answer.response.ciphers = std::move(ciphers);
+        answer.writeExtras = std::move(extras);
+    } catch (...) {
+        // The failure, worded as the answer's whole text names it.
+        return read(CachedAnswerRows::assemble(stored.rest, stored.rows), false, sliceSize);
     }
     return answer;
 }

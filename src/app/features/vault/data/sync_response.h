@@ -3,6 +3,7 @@
 #include "features/vault/data/heap_optional.h"
 #include "features/vault/domain/item_details_schema.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -14,16 +15,21 @@
 // answer and the cached copy). Every encrypted value stays a cipher string as sent; nothing here
 // decrypts. Each record is read under camelCase and PascalCase keys in its own order.
 
+// An item's cipher string as the answer carries it: its UTF-8 bytes, ASCII for any that opens. A
+// vault holds hundreds of thousands; as bytes each is half a UTF-16 text's memory, is taken from
+// the answer's text without a conversion and goes to the decryption as it is.
+using CipherText = QByteArray;
+
 struct UriRaw
 {
-    std::optional<QString> uri;
+    std::optional<CipherText> uri;
     static UriRaw fromJson(const QJsonObject &json);
     bool operator==(const UriRaw &) const = default;
 };
 
 // The login's texts as cipher strings, its addresses with their match rules and its expiry date
 // as plain ISO-8601 text.
-struct LoginDataRaw : LoginRecord<std::optional<QList<UriRaw>>, std::optional<QString>>
+struct LoginDataRaw : LoginRecord<std::optional<QList<UriRaw>>, std::optional<QString>, CipherText>
 {
     static LoginDataRaw fromJson(const QJsonObject &json);
     bool operator==(const LoginDataRaw &) const = default;
@@ -31,8 +37,8 @@ struct LoginDataRaw : LoginRecord<std::optional<QList<UriRaw>>, std::optional<QS
 
 struct FieldRaw
 {
-    std::optional<QString> name;
-    std::optional<QString> value; // plain for a linked field
+    std::optional<CipherText> name;
+    std::optional<CipherText> value; // plain for a linked field
     std::optional<int> type;
     std::optional<int> linkedId;
     static FieldRaw fromJson(const QJsonObject &json);
@@ -42,31 +48,35 @@ struct FieldRaw
 struct AttachmentRaw
 {
     QString id;
-    QString fileName;
+    CipherText fileName;
     qint64 size = 0;
     QString sizeName;
     QString url;
-    std::optional<QString> key;
+    std::optional<CipherText> key;
     static AttachmentRaw fromJson(const QJsonObject &json);
     bool operator==(const AttachmentRaw &) const = default;
 };
+
+using CardRaw = CardRecord<CipherText>;
+using IdentityRaw = IdentityRecord<CipherText>;
+using SshKeyRaw = SshKeyRecord<CipherText>;
 
 struct CipherItemRaw
 {
     QString id;
     int type = 0;
-    QString name;
+    CipherText name;
     std::optional<QString> organizationId;
     std::optional<QString> folderId;
     QStringList collectionIds;
     QList<AttachmentRaw> attachments;
-    std::optional<QString> notes;
+    std::optional<CipherText> notes;
     // Kept on the heap: a vault holds thousands of records, most with one of these parts at most.
     HeapOptional<LoginDataRaw> login;
-    // The details records of the decrypted items, holding cipher strings.
-    HeapOptional<CardDetails> card;
-    HeapOptional<IdentityDetails> identity;
-    HeapOptional<SshKeyDetails> sshKey;
+    // The details records of the decrypted items' shape, holding cipher strings.
+    HeapOptional<CardRaw> card;
+    HeapOptional<IdentityRaw> identity;
+    HeapOptional<SshKeyRaw> sshKey;
     std::optional<QList<FieldRaw>> fields; // absent, not empty, when the server sends none
     QStringList tags;
     bool favorite = false;
@@ -75,7 +85,7 @@ struct CipherItemRaw
     std::optional<QString> deletedDate;
     // The item's own 64-byte key under the user or organisation key; when present, every other
     // value of the item is encrypted under it.
-    std::optional<QString> key;
+    std::optional<CipherText> key;
     static CipherItemRaw fromJson(const QJsonObject &json);
     bool operator==(const CipherItemRaw &) const = default;
 };

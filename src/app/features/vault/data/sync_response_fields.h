@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 
 // A record of the sync answer described as data: the spelling it tries first and its fields in
 // reading order, which matters because the first value of a wrong type names the failure. The
@@ -45,16 +46,28 @@ constexpr SyncRecord<Record, 1 + sizeof...(More)> syncRecord(bool pascalFirst, S
 
 namespace SyncFieldRead {
 
+// A text as a record keeps it: a cipher string as its UTF-8 bytes, anything else as a QString.
+template<typename Text>
+std::optional<Text> optTextAs(const JsonFields &f, const char *camel, const char *pascal = nullptr)
+{
+    if constexpr (std::is_same_v<Text, QByteArray>) {
+        const std::optional<QString> text = f.optText(camel, pascal);
+        return text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt;
+    } else {
+        return f.optText(camel, pascal);
+    }
+}
+
 // The text values a table of details fields names, in its order.
 template<typename T, std::size_t Count>
 void texts(const JsonFields &f, const DetailsField<T> (&table)[Count], T &details)
 {
     for (const DetailsField<T> &field : table) {
-        std::optional<QString> &value = details.*field.member;
-        value = f.optText(field.name, field.pascal);
+        auto &value = details.*field.member;
+        value = optTextAs<typename T::Text>(f, field.name, field.pascal);
         // A server's own spelling of a key with one, "Ssn", is tried last.
         if (!value && field.pascal)
-            value = f.optText(field.name);
+            value = optTextAs<typename T::Text>(f, field.name);
     }
 }
 
@@ -90,6 +103,14 @@ inline void into(const JsonFields &f, const char *c, const char *p, QString &out
 inline void into(const JsonFields &f, const char *c, const char *p, std::optional<QString> &out)
 {
     out = f.optText(c, p);
+}
+inline void into(const JsonFields &f, const char *c, const char *p, QByteArray &out)
+{
+    out = optTextAs<QByteArray>(f, c, p).value_or(QByteArray());
+}
+inline void into(const JsonFields &f, const char *c, const char *p, std::optional<QByteArray> &out)
+{
+    out = optTextAs<QByteArray>(f, c, p);
 }
 inline void into(const JsonFields &f, const char *c, const char *p, std::optional<qint64> &out)
 {

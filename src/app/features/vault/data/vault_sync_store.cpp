@@ -134,10 +134,17 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
 
 QCoro::Task<std::optional<SyncResult>> VaultSyncStore::syncFromCache(quint64 session)
 {
-    const std::optional<QString> text = co_await m_cache.loadRawSync(pendingLayOver());
-    if (!text)
+    std::optional<CachedAnswerRows> stored = co_await m_cache.loadRows(pendingLayOver());
+    if (!stored)
         co_return std::nullopt;
-    const ParsedAnswer answer = co_await parseAnswer(text->toUtf8());
+    // The rows are read as a fetched answer's items are, on a worker; nothing of their size
+    // passes through this thread.
+    QCoro::Task<ParsedAnswer> parsing = m_answerWorkers.run([rows = std::move(*stored)]() mutable {
+        ParsedAnswer answer = SyncAnswerReader::readRows(std::exchange(rows, {}));
+        giveFreedMemoryBack();
+        return answer;
+    });
+    const ParsedAnswer answer = co_await parsing;
     if (!m_crypto.isUnlocked()) {
         if (const std::optional<QString> key = co_await m_storage.getVaultProfileKey())
             co_await m_crypto.unlockVault(*key);

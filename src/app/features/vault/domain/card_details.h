@@ -4,14 +4,19 @@
 
 #include <optional>
 
-struct CardDetails
+// A card's values: as the user reads them, or as the server's record holds them (cipher strings).
+template<typename TextType>
+struct CardRecord
 {
-    std::optional<QString> cardholderName;
-    std::optional<QString> brand;
-    std::optional<QString> number;
-    std::optional<QString> expMonth;
-    std::optional<QString> expYear;
-    std::optional<QString> code;
+    using Text = TextType;
+    std::optional<Text> cardholderName;
+    std::optional<Text> brand;
+    std::optional<Text> number;
+    std::optional<Text> expMonth;
+    std::optional<Text> expYear;
+    std::optional<Text> code;
 
-    bool operator==(const CardDetails &) const = default;
+    bool operator==(const CardRecord &) const = default;
 };
+
+using CardDetails = CardRecord<QString>;

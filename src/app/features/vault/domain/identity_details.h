@@ -4,26 +4,31 @@
 
 #include <optional>
 
-struct IdentityDetails
+// An identity's values: as the user reads them, or as the server's record holds them (cipher strings).
+template<typename TextType>
+struct IdentityRecord
 {
-    std::optional<QString> title;
-    std::optional<QString> firstName;
-    std::optional<QString> middleName;
-    std::optional<QString> lastName;
-    std::optional<QString> address1;
-    std::optional<QString> address2;
-    std::optional<QString> address3;
-    std::optional<QString> city;
-    std::optional<QString> state;
-    std::optional<QString> postalCode;
-    std::optional<QString> country;
-    std::optional<QString> company;
-    std::optional<QString> email;
-    std::optional<QString> phone;
-    std::optional<QString> ssn;
-    std::optional<QString> username;
-    std::optional<QString> passportNumber;
-    std::optional<QString> licenseNumber;
+    using Text = TextType;
+    std::optional<Text> title;
+    std::optional<Text> firstName;
+    std::optional<Text> middleName;
+    std::optional<Text> lastName;
+    std::optional<Text> address1;
+    std::optional<Text> address2;
+    std::optional<Text> address3;
+    std::optional<Text> city;
+    std::optional<Text> state;
+    std::optional<Text> postalCode;
+    std::optional<Text> country;
+    std::optional<Text> company;
+    std::optional<Text> email;
+    std::optional<Text> phone;
+    std::optional<Text> ssn;
+    std::optional<Text> username;
+    std::optional<Text> passportNumber;
+    std::optional<Text> licenseNumber;
 
-    bool operator==(const IdentityDetails &) const = default;
+    bool operator==(const IdentityRecord &) const = default;
 };
+
+using IdentityDetails = IdentityRecord<QString>;

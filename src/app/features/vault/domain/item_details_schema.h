@@ -13,17 +13,17 @@
 #include <stdexcept>
 #include <string_view>
 
-// The text values of each kind of details, described once. The same records hold the values as
-// the server sends them (cipher strings) and as they read once decrypted, so the sync reader,
-// the decryption, the record sent to the server and the local vault's files all walk these
-// tables, in this order, under these names.
+// The text values of each kind of details, described once. Records of the same shape hold the
+// values as the server sends them (cipher strings, as the answer's bytes) and as they read once
+// decrypted, so the sync reader, the decryption, the record sent to the server and the local
+// vault's files all walk these tables, in this order, under these names.
 
 template<typename Details>
 struct DetailsField
 {
     const char *name;   // the camelCase key of every record and file
     const char *pascal; // the PascalCase spelling, when it is not the name with a capital
-    std::optional<QString> Details::*member;
+    std::optional<typename Details::Text> Details::*member;
 };
 
 // Usernames, passwords and TOTP secrets, of the decrypted details and of the server's record alike.
@@ -39,59 +39,69 @@ inline constexpr DetailsField<Login> kLoginTextFieldsOf[] = {
 };
 inline constexpr const auto &kLoginTextFields = kLoginTextFieldsOf<LoginDetails>;
 
-inline constexpr DetailsField<CardDetails> kCardFields[] = {
-    {"cardholderName", nullptr, &CardDetails::cardholderName},
-    {"brand", nullptr, &CardDetails::brand},
-    {"number", nullptr, &CardDetails::number},
-    {"expMonth", nullptr, &CardDetails::expMonth},
-    {"expYear", nullptr, &CardDetails::expYear},
-    {"code", nullptr, &CardDetails::code},
+template<typename Card>
+inline constexpr DetailsField<Card> kCardFieldsOf[] = {
+    {"cardholderName", nullptr, &Card::cardholderName},
+    {"brand", nullptr, &Card::brand},
+    {"number", nullptr, &Card::number},
+    {"expMonth", nullptr, &Card::expMonth},
+    {"expYear", nullptr, &Card::expYear},
+    {"code", nullptr, &Card::code},
 };
+inline constexpr const auto &kCardFields = kCardFieldsOf<CardDetails>;
 
-inline constexpr DetailsField<IdentityDetails> kIdentityFields[] = {
-    {"title", nullptr, &IdentityDetails::title},
-    {"firstName", nullptr, &IdentityDetails::firstName},
-    {"middleName", nullptr, &IdentityDetails::middleName},
-    {"lastName", nullptr, &IdentityDetails::lastName},
-    {"address1", nullptr, &IdentityDetails::address1},
-    {"address2", nullptr, &IdentityDetails::address2},
-    {"address3", nullptr, &IdentityDetails::address3},
-    {"city", nullptr, &IdentityDetails::city},
-    {"state", nullptr, &IdentityDetails::state},
-    {"postalCode", nullptr, &IdentityDetails::postalCode},
-    {"country", nullptr, &IdentityDetails::country},
-    {"company", nullptr, &IdentityDetails::company},
-    {"email", nullptr, &IdentityDetails::email},
-    {"phone", nullptr, &IdentityDetails::phone},
+template<typename Identity>
+inline constexpr DetailsField<Identity> kIdentityFieldsOf[] = {
+    {"title", nullptr, &Identity::title},
+    {"firstName", nullptr, &Identity::firstName},
+    {"middleName", nullptr, &Identity::middleName},
+    {"lastName", nullptr, &Identity::lastName},
+    {"address1", nullptr, &Identity::address1},
+    {"address2", nullptr, &Identity::address2},
+    {"address3", nullptr, &Identity::address3},
+    {"city", nullptr, &Identity::city},
+    {"state", nullptr, &Identity::state},
+    {"postalCode", nullptr, &Identity::postalCode},
+    {"country", nullptr, &Identity::country},
+    {"company", nullptr, &Identity::company},
+    {"email", nullptr, &Identity::email},
+    {"phone", nullptr, &Identity::phone},
     // PascalCase servers spell the social security number "SSN".
-    {"ssn", "SSN", &IdentityDetails::ssn},
-    {"username", nullptr, &IdentityDetails::username},
-    {"passportNumber", nullptr, &IdentityDetails::passportNumber},
-    {"licenseNumber", nullptr, &IdentityDetails::licenseNumber},
+    {"ssn", "SSN", &Identity::ssn},
+    {"username", nullptr, &Identity::username},
+    {"passportNumber", nullptr, &Identity::passportNumber},
+    {"licenseNumber", nullptr, &Identity::licenseNumber},
 };
+inline constexpr const auto &kIdentityFields = kIdentityFieldsOf<IdentityDetails>;
 
-inline constexpr DetailsField<SshKeyDetails> kSshKeyFields[] = {
-    {"privateKey", nullptr, &SshKeyDetails::privateKey},
-    {"publicKey", nullptr, &SshKeyDetails::publicKey},
-    {"keyFingerprint", nullptr, &SshKeyDetails::keyFingerprint},
+template<typename SshKey>
+inline constexpr DetailsField<SshKey> kSshKeyFieldsOf[] = {
+    {"privateKey", nullptr, &SshKey::privateKey},
+    {"publicKey", nullptr, &SshKey::publicKey},
+    {"keyFingerprint", nullptr, &SshKey::keyFingerprint},
 };
+inline constexpr const auto &kSshKeyFields = kSshKeyFieldsOf<SshKeyDetails>;
 
+template<typename Text>
+constexpr const auto &detailsFieldsOf(const CardRecord<Text> *)
+{
+    return kCardFieldsOf<CardRecord<Text>>;
+}
+template<typename Text>
+constexpr const auto &detailsFieldsOf(const IdentityRecord<Text> *)
+{
+    return kIdentityFieldsOf<IdentityRecord<Text>>;
+}
+template<typename Text>
+constexpr const auto &detailsFieldsOf(const SshKeyRecord<Text> *)
+{
+    return kSshKeyFieldsOf<SshKeyRecord<Text>>;
+}
+// The table of a kind of details, in either form.
 template<typename Details>
-constexpr const auto &detailsFields();
-template<>
-constexpr const auto &detailsFields<CardDetails>()
+constexpr const auto &detailsFields()
 {
-    return kCardFields;
-}
-template<>
-constexpr const auto &detailsFields<IdentityDetails>()
-{
-    return kIdentityFields;
-}
-template<>
-constexpr const auto &detailsFields<SshKeyDetails>()
-{
-    return kSshKeyFields;
+    return detailsFieldsOf(static_cast<const Details *>(nullptr));
 }
 
 // A field of a kind of details by its name; the name must be in the table.
@@ -118,13 +128,17 @@ inline constexpr const char *kIdentityJsonOrder[] = {
     "country", "ssn",       "username",   "passportNumber", "licenseNumber",
 };
 
-// The same details with every value passed through `convert` (decryption, for one).
-template<typename Details, typename Convert>
-Details mapDetails(const Details &from, Convert convert)
+// The same details in another form (`To`), every value passed through `convert` (decryption,
+// for one).
+template<typename To, typename From, typename Convert>
+To mapDetails(const From &from, Convert convert)
 {
-    Details to;
-    for (const DetailsField<Details> &field : detailsFields<Details>())
-        to.*field.member = convert(from.*field.member);
+    To to;
+    const auto &fromFields = detailsFields<From>();
+    const auto &toFields = detailsFields<To>();
+    static_assert(std::size(detailsFields<From>()) == std::size(detailsFields<To>()));
+    for (std::size_t i = 0; i < std::size(fromFields); ++i)
+        to.*toFields[i].member = convert(from.*fromFields[i].member);
     return to;
 }
 

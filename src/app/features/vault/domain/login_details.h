@@ -9,12 +9,13 @@
 // A login's values. The server's record holds the same texts, as cipher strings, beside its own
 // form of the addresses (each with its match rule) and of the expiry date (plain text), so both
 // records are made from this one; the texts are walked by the table in item_details_schema.h.
-template<typename Uris, typename Expiry>
+template<typename Uris, typename Expiry, typename TextType = QString>
 struct LoginRecord
 {
-    std::optional<QString> username;
-    std::optional<QString> password;
-    std::optional<QString> totp; // the TOTP secret or otpauth URI
+    using Text = TextType;
+    std::optional<Text> username;
+    std::optional<Text> password;
+    std::optional<Text> totp; // the TOTP secret or otpauth URI
     Uris uris;
     Expiry passwordExpiresAt;
 

@@ -4,11 +4,16 @@
 
 #include <optional>
 
-struct SshKeyDetails
+// An SSH key's values: as the user reads them, or as the server's record holds them (cipher strings).
+template<typename TextType>
+struct SshKeyRecord
 {
-    std::optional<QString> privateKey;
-    std::optional<QString> publicKey;
-    std::optional<QString> keyFingerprint;
+    using Text = TextType;
+    std::optional<Text> privateKey;
+    std::optional<Text> publicKey;
+    std::optional<Text> keyFingerprint;
 
-    bool operator==(const SshKeyDetails &) const = default;
+    bool operator==(const SshKeyRecord &) const = default;
 };
+
+using SshKeyDetails = SshKeyRecord<QString>;

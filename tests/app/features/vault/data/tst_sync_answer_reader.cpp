@@ -115,6 +115,11 @@ private Q_SLOTS:
                                                   + singleQuotedJson("],'profile':{'key':'2.k|k|k'}}"))
                                     << false;
         QTest::newRow("list null") << answerWithItems("").replace("[]}", "null}") << false;
+        QTest::newRow("items read from their text and as trees") << answerWithItems(
+            answerItems(2) + "," + answerItem(2, singleQuotedJson(",'passwordHistory':[{'a':1}]"))
+            + singleQuotedJson(",{'Id':'p','Type':2,'Name':'2.p|p|p','Fields':[{'Name':'2.f|f|f'}]},")
+            + answerItem(3, singleQuotedJson(",'card':{'number':'2.c|c|c'}")))
+                                                                 << false;
 
         QTest::newRow("not an object") << QByteArray("[" + answerItems(5) + "]") << true;
         QTest::newRow("no profile") << QByteArray(singleQuotedJson("{'ciphers':[") + answerItems(5) + "]}") << true;
@@ -128,6 +133,8 @@ private Q_SLOTS:
         QTest::newRow("unbalanced item") << answerWithItems(answerItems(3) + singleQuotedJson(",{'id':'x','a':[1}],")
                                                             + answerItem(4))
                                          << true;
+        QTest::newRow("wrong type in a compact item")
+            << answerWithItems(answerItems(3) + "," + answerItem(3, singleQuotedJson(",'favorite':1"))) << true;
         QTest::newRow("wrong types in two slices")
             << answerWithItems(answerItems(2) + singleQuotedJson(",{'id':'x','type':'one'},") + answerItem(3)
                                + singleQuotedJson(",{'id':'y','name':7}"))
@@ -162,6 +169,65 @@ private Q_SLOTS:
                 QCOMPARE(row, wholeRows.at(i));
             }
         }
+    }
+
+    // The offline store's rows read as the text they make reads: the same records in the same
+    // order, or the same failure.
+    void storedRowsReadAsTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<QByteArrayList>("items");
+        QTest::addColumn<bool>("fails");
+        const auto fixture = [](const QString &name) {
+            const CachedAnswerRows split = CachedAnswerRows::split(
+                QJsonDocument::fromJson(answerFixtureText(name)).object());
+            QByteArrayList items;
+            for (const StoredRow &row : split.rows) {
+                if (row.kind == StoredRowKind::Item)
+                    items.append(row.json);
+            }
+            return std::make_pair(split.rest, items);
+        };
+        const QByteArray rest = singleQuotedJson("{'object':'sync','profile':{'key':'2.k|k|k','organizations':[]}}");
+        const auto [camelRest, camelItems] = fixture(QStringLiteral("sync_camel.json"));
+        QTest::newRow("camel fixture") << camelRest << camelItems << false;
+        const auto [pascalRest, pascalItems] = fixture(QStringLiteral("sync_pascal.json"));
+        QTest::newRow("pascal fixture") << pascalRest << pascalItems << false;
+        QByteArrayList plain;
+        QByteArrayList items;
+        for (int n = 0; n < 5; ++n) {
+            plain.append(answerItem(n));
+            items.append(answerItem(n, n == 2 ? singleQuotedJson(",'passwordHistory':[]") : QByteArray()));
+        }
+        QTest::newRow("items") << rest << plain << false;
+        QTest::newRow("items read as trees") << rest << items << false;
+        QTest::newRow("no items") << rest << QByteArrayList() << false;
+        QTest::newRow("no profile") << QByteArray("{}") << items << true;
+        QTest::newRow("item not an object") << rest << (items + QByteArrayList{"[1]"}) << true;
+        QTest::newRow("broken item") << rest << (items + QByteArrayList{singleQuotedJson("{'id':'x' 'type':1}")})
+                                     << true;
+        QTest::newRow("wrong type") << rest << (items + QByteArrayList{singleQuotedJson("{'id':'x','type':'one'}")})
+                                    << true;
+    }
+    void storedRowsReadAsTheirText()
+    {
+        QFETCH(QByteArray, rest);
+        QFETCH(QByteArrayList, items);
+        QFETCH(bool, fails);
+        CachedAnswerRows stored{rest, {}};
+        for (qsizetype i = 0; i < items.size(); ++i)
+            stored.rows.append({StoredRowKind::Item, QString::number(i), QString(), items.at(i)});
+        stored.rows.append({StoredRowKind::Folder, "f1", QString(), singleQuotedJson("{'id':'f1','name':'2.f|f|f'}")});
+        const ReadOutcome text = readOutcome(
+            [&] { return SyncAnswerReader::read(CachedAnswerRows::assemble(stored.rest, stored.rows), false); });
+        const ReadOutcome rows = readOutcome([&] { return SyncAnswerReader::readRows(stored, 2); });
+        QCOMPARE(text.failure.isEmpty(), !fails);
+        QCOMPARE(rows.failure, text.failure);
+        if (fails)
+            return;
+        QVERIFY(rows.answer->response == text.answer->response);
+        QCOMPARE(rows.answer->writeExtras, text.answer->writeExtras);
+        QCOMPARE(rows.answer->response.ciphers.size(), items.size());
     }
 };
 

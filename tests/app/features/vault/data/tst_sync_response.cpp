@@ -70,11 +70,11 @@ private Q_SLOTS:
                                         [](const CipherItemRaw &c) { return c.login && c.login->username; });
         QVERIFY(login != r.ciphers.end());
         const CipherItemRaw &original = *login;
-        const QString username = *original.login->username;
+        const CipherText username = *original.login->username;
 
         CipherItemRaw copy = original;
         QVERIFY(copy == original);
-        copy.login->username = QStringLiteral("2.changed");
+        copy.login->username = QByteArrayLiteral("2.changed");
         QVERIFY(copy != original);
         QCOMPARE(*original.login->username, username);
         copy = original;
@@ -134,22 +134,25 @@ private Q_SLOTS:
         for (const auto &f : r.folders)
             seen << f.name;
         for (const auto &c : r.ciphers) {
+            QByteArrayList texts;
             if (!c.name.isEmpty())
-                seen << c.name;
+                texts << c.name;
             for (const auto &a : c.attachments)
-                seen << a.fileName;
+                texts << a.fileName;
             if (c.login && c.login->username)
-                seen << *c.login->username;
+                texts << *c.login->username;
             if (c.login && c.login->uris)
-                seen << *c.login->uris->first().uri;
+                texts << *c.login->uris->first().uri;
             if (c.card)
-                seen << *c.card->brand;
+                texts << *c.card->brand;
             if (c.identity)
-                seen << *c.identity->ssn;
+                texts << *c.identity->ssn;
             if (c.sshKey)
-                seen << *c.sshKey->publicKey;
+                texts << *c.sshKey->publicKey;
             if (c.fields)
-                seen << *c.fields->first().value;
+                texts << *c.fields->first().value;
+            for (const QByteArray &text : std::as_const(texts))
+                seen << QString::fromUtf8(text);
         }
         QCOMPARE(seen, QStringList{expected});
     }
@@ -208,32 +211,33 @@ private Q_SLOTS:
         CipherItemRaw c;
         c.id = QStringLiteral("i-id");
         c.type = 3;
-        c.name = QStringLiteral("i-name");
+        c.name = QByteArrayLiteral("i-name");
         c.organizationId = QStringLiteral("i-org");
         c.folderId = QStringLiteral("i-folder");
         c.collectionIds = {QStringLiteral("i-c1"), QStringLiteral("i-c2")};
-        c.attachments = {{QStringLiteral("a-id"), QStringLiteral("a-file"), 42, QStringLiteral("a-size"),
-                          QStringLiteral("a-url"), QStringLiteral("a-key")}};
-        c.notes = QStringLiteral("i-notes");
-        c.login = LoginDataRaw{QStringLiteral("l-user"), QStringLiteral("l-pass"), QStringLiteral("l-totp"),
-                               QList<UriRaw>{{QStringLiteral("l-uri")}}, QStringLiteral("l-expires")};
-        c.card = CardDetails{QStringLiteral("k-holder"), QStringLiteral("k-brand"), QStringLiteral("k-number"),
-                             QStringLiteral("k-month"),  QStringLiteral("k-year"),  QStringLiteral("k-code")};
-        c.identity = IdentityDetails{
-            QStringLiteral("d-title"),  QStringLiteral("d-first"),    QStringLiteral("d-middle"),
-            QStringLiteral("d-last"),   QStringLiteral("d-a1"),       QStringLiteral("d-a2"),
-            QStringLiteral("d-a3"),     QStringLiteral("d-city"),     QStringLiteral("d-state"),
-            QStringLiteral("d-postal"), QStringLiteral("d-country"),  QStringLiteral("d-company"),
-            QStringLiteral("d-email"),  QStringLiteral("d-phone"),    QStringLiteral("d-ssn"),
-            QStringLiteral("d-user"),   QStringLiteral("d-passport"), QStringLiteral("d-license")};
-        c.sshKey = SshKeyDetails{QStringLiteral("s-private"), QStringLiteral("s-public"), QStringLiteral("s-print")};
-        c.fields = QList<FieldRaw>{{QStringLiteral("e-name"), QStringLiteral("e-value"), 3, 100}};
+        c.attachments = {{QStringLiteral("a-id"), QByteArrayLiteral("a-file"), 42, QStringLiteral("a-size"),
+                          QStringLiteral("a-url"), QByteArrayLiteral("a-key")}};
+        c.notes = QByteArrayLiteral("i-notes");
+        c.login = LoginDataRaw{QByteArrayLiteral("l-user"), QByteArrayLiteral("l-pass"), QByteArrayLiteral("l-totp"),
+                               QList<UriRaw>{{QByteArrayLiteral("l-uri")}}, QStringLiteral("l-expires")};
+        c.card = CardRaw{QByteArrayLiteral("k-holder"), QByteArrayLiteral("k-brand"), QByteArrayLiteral("k-number"),
+                         QByteArrayLiteral("k-month"),  QByteArrayLiteral("k-year"),  QByteArrayLiteral("k-code")};
+        c.identity = IdentityRaw{
+            QByteArrayLiteral("d-title"),  QByteArrayLiteral("d-first"),    QByteArrayLiteral("d-middle"),
+            QByteArrayLiteral("d-last"),   QByteArrayLiteral("d-a1"),       QByteArrayLiteral("d-a2"),
+            QByteArrayLiteral("d-a3"),     QByteArrayLiteral("d-city"),     QByteArrayLiteral("d-state"),
+            QByteArrayLiteral("d-postal"), QByteArrayLiteral("d-country"),  QByteArrayLiteral("d-company"),
+            QByteArrayLiteral("d-email"),  QByteArrayLiteral("d-phone"),    QByteArrayLiteral("d-ssn"),
+            QByteArrayLiteral("d-user"),   QByteArrayLiteral("d-passport"), QByteArrayLiteral("d-license")};
+        c.sshKey = SshKeyRaw{QByteArrayLiteral("s-private"), QByteArrayLiteral("s-public"),
+                             QByteArrayLiteral("s-print")};
+        c.fields = QList<FieldRaw>{{QByteArrayLiteral("e-name"), QByteArrayLiteral("e-value"), 3, 100}};
         c.tags = {QStringLiteral("i-t")};
         c.favorite = true;
         c.reprompt = 1;
         c.revisionDate = QStringLiteral("i-date");
         c.deletedDate = QStringLiteral("i-deleted");
-        c.key = QStringLiteral("i-key");
+        c.key = QByteArrayLiteral("i-key");
         expected.ciphers = {c};
         QVERIFY(r == expected);
     }
