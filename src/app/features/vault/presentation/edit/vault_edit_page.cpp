@@ -6,6 +6,7 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
@@ -102,40 +103,26 @@ EditField *VaultEditPage::field(const char *objectName, bool required, int lines
 
 void VaultEditPage::buildForm()
 {
-    const ColorScheme s = AppTheme::scheme(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setAutoRaise(true);
-    m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), s.onSurface, 22));
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_title->setFont(AppTheme::titleFont(18));
-    barRow->addWidget(m_title, 1);
-    m_progress = new BusyIndicator(20, bar);
+    m_bar = new PageAppBar(this);
+    // Escape would throw away what was typed.
+    m_bar->setEscapeGoesBack(false);
+    m_progress = new BusyIndicator(20, m_bar);
     m_progress->setObjectName(QStringLiteral("savingIndicator"));
     m_progress->hide();
-    barRow->addWidget(m_progress);
-    m_saveButton = new QPushButton(bar);
+    m_bar->addWidget(m_progress);
+    m_saveButton = new QPushButton(m_bar);
     m_saveButton->setObjectName(QStringLiteral("save"));
     m_saveButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
     QFont semiBold = m_saveButton->font();
     semiBold.setWeight(QFont::DemiBold);
     m_saveButton->setFont(semiBold);
     m_saveButton->setAutoDefault(false);
-    barRow->addWidget(m_saveButton);
-    page->addWidget(bar);
-    connect(m_back, &QToolButton::clicked, this, &OverlayPage::dismiss);
+    m_bar->addWidget(m_saveButton);
+    page->addWidget(m_bar);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
 
     auto *column = new QWidget;
@@ -380,9 +367,7 @@ EditField *VaultEditPage::sshKeyField(const DetailsField<SshKeyDetails> &row, co
 void VaultEditPage::renderTexts(const AppLocalizations &l)
 {
     m_l10n = &l;
-    m_title->setText(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit());
-    m_back->setToolTip(l.commonBack());
-    m_back->setAccessibleName(l.commonBack());
+    m_bar->setTexts(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit(), l.commonBack());
     m_saveButton->setText(l.vaultSave());
     m_name->setLabel(l.vaultFieldName());
     m_notes->setLabel(l.vaultFieldNotes());

@@ -15,6 +15,7 @@
 class CustomFieldsEditor;
 class EditField;
 class FolderPickerField;
+class PageAppBar;
 class PasswordExpiryField;
 class ProviderContainer;
 class QLabel;
@@ -102,8 +103,7 @@ private:
     bool m_obscurePassword = true;
     bool m_obscurePrivateKey = true;
 
-    QLabel *m_title = nullptr;
-    QToolButton *m_back = nullptr;
+    PageAppBar *m_bar = nullptr;
     QPushButton *m_saveButton = nullptr;
     BusyIndicator *m_progress = nullptr;
     QVBoxLayout *m_form = nullptr;
