@@ -462,7 +462,8 @@ void itemScreens(const Shot &shot)
         VaultPageFixture f({vaultStoreProvider.overrideWithValue(std::make_shared<FakeVaultStore>())});
         f.backend->load({});
         f.backend->items.insert(item.id, item);
-        f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
+        f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)
+            ->setPreferredLocale(shot.language);
         f.root->resize(900, 1300);
         auto *layout = new QVBoxLayout(f.root.get());
         layout->setContentsMargins(0, 0, 0, 0);

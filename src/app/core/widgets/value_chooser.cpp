@@ -18,8 +18,7 @@ Heading heading(QDialog *dialog, const QString &glyph, int titlePixelSize)
     auto *line = new QHBoxLayout;
     line->setSpacing(10);
     auto *glyphLabel = new QLabel(dialog);
-    glyphLabel->setPixmap(
-        SvgIcon::pixmap(glyph, AppTheme::scheme(dialog).primary, 24, dialog->devicePixelRatioF()));
+    glyphLabel->setPixmap(SvgIcon::pixmap(glyph, AppTheme::scheme(dialog).primary, 24, dialog->devicePixelRatioF()));
     line->addWidget(glyphLabel);
     auto *title = new QLabel(dialog);
     title->setObjectName(QStringLiteral("dialogTitle"));

@@ -95,8 +95,8 @@ QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
                                    .arg(googleQueryText(folderId), googleQueryText(kCloudBackupPrefix)));
     options.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id,name,modifiedTime,size)"));
     options.query.addQueryItem(QStringLiteral("orderBy"), QStringLiteral("modifiedTime desc"));
-    QCoro::Task<QList<CloudBackupFile>> listing =
-        listDriveFolder(QStringLiteral("/drive/v3/files"), options, "files", "modifiedTime");
+    QCoro::Task<QList<CloudBackupFile>> listing = listDriveFolder(QStringLiteral("/drive/v3/files"), options, "files",
+                                                                  "modifiedTime");
     co_return co_await listing;
 }
 

@@ -55,8 +55,7 @@ QCoro::Task<QString> OAuthCloudProvider::uploadFile(QString baseUrl, HttpRequest
 }
 
 QCoro::Task<QList<CloudBackupFile>> OAuthCloudProvider::listDriveFolder(QString path, HttpRequestOptions options,
-                                                                         const char *listMember,
-                                                                         const char *timeMember)
+                                                                        const char *listMember, const char *timeMember)
 {
     QCoro::Task<HttpResponse> listing = apiClient(m_settings.apiBaseUrl)->get(path, options);
     const HttpResponse response = co_await listing;

@@ -45,8 +45,8 @@ QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
                                QStringLiteral("startswith(name,'%1')").arg(kCloudBackupPrefix));
     options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("id,name,lastModifiedDateTime,size"));
     options.query.addQueryItem(QStringLiteral("$orderby"), QStringLiteral("lastModifiedDateTime desc"));
-    QCoro::Task<QList<CloudBackupFile>> listing = listDriveFolder(
-        QStringLiteral("/me/drive/special/approot/children"), options, "value", "lastModifiedDateTime");
+    QCoro::Task<QList<CloudBackupFile>> listing = listDriveFolder(QStringLiteral("/me/drive/special/approot/children"),
+                                                                  options, "value", "lastModifiedDateTime");
     co_return co_await listing;
 }
 

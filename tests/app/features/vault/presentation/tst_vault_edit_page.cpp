@@ -71,8 +71,8 @@ QCoro::Task<> tick()
 // Opens the editor on an item of the kind of the table with every value set, changes every
 // field the table makes the editor's, saves, and checks the fields and what was saved.
 template<typename Details, std::size_t N>
-void checkFormOfTable(CipherType type, const DetailsField<Details> (&rows)[N],
-                      std::optional<Details> VaultItem::*slot, const char *groupName)
+void checkFormOfTable(CipherType type, const DetailsField<Details> (&rows)[N], std::optional<Details> VaultItem::*slot,
+                      const char *groupName)
 {
     EditPageFixture f;
     SaveRecorder recorder;
@@ -95,7 +95,8 @@ void checkFormOfTable(CipherType type, const DetailsField<Details> (&rows)[N],
         if (screens.form != FieldInForm::Edited)
             continue;
         ++fieldsOfTable;
-        auto *field = page->findChild<EditField *>(QString::fromLatin1(screens.formKey ? screens.formKey : rows[i].name));
+        auto *field = page->findChild<EditField *>(
+            QString::fromLatin1(screens.formKey ? screens.formKey : rows[i].name));
         QVERIFY2(field, rows[i].name);
         QCOMPARE(field->label(), ((*l).*screens.label)());
         QCOMPARE(field->text(), QStringLiteral("old %1").arg(i));

@@ -37,7 +37,9 @@ public:
             switch (row->screens.form) {
             case FieldInForm::Kept: break;
             case FieldInForm::Own: widget = ownField ? ownField(*row) : nullptr; break;
-            case FieldInForm::Edited: widget = makeDetailsField(row->screens, row->name, values.*row->member, parent); break;
+            case FieldInForm::Edited:
+                widget = makeDetailsField(row->screens, row->name, values.*row->member, parent);
+                break;
             }
             if (!widget)
                 continue;

@@ -323,8 +323,9 @@ void VaultEditPage::openExpiryPicker()
 QWidget *VaultEditPage::sshKeyFields()
 {
     const SshKeyDetails key = m_item.sshKey.value_or(SshKeyDetails{});
-    QWidget *group = detailsFields("sshKeyFields", m_sshKeyForm, kSshKeyFields, m_item.sshKey,
-                                   [this, &key](const DetailsField<SshKeyDetails> &row) { return sshKeyField(row, key); });
+    QWidget *group = detailsFields(
+        "sshKeyFields", m_sshKeyForm, kSshKeyFields, m_item.sshKey,
+        [this, &key](const DetailsField<SshKeyDetails> &row) { return sshKeyField(row, key); });
     static_cast<QVBoxLayout *>(group->layout())->insertWidget(0, sshKeyGenerateButton(group));
     return group;
 }

@@ -227,9 +227,7 @@ private Q_SLOTS:
         switch (CipherType(type)) {
         case CipherType::Login: checkPageOfTable(CipherType::Login, kLoginTextFields, &VaultItem::login); break;
         case CipherType::Card: checkPageOfTable(CipherType::Card, kCardFields, &VaultItem::card); break;
-        case CipherType::Identity:
-            checkPageOfTable(CipherType::Identity, kIdentityFields, &VaultItem::identity);
-            break;
+        case CipherType::Identity: checkPageOfTable(CipherType::Identity, kIdentityFields, &VaultItem::identity); break;
         case CipherType::SshKey: checkPageOfTable(CipherType::SshKey, kSshKeyFields, &VaultItem::sshKey); break;
         case CipherType::SecureNote: break;
         }
