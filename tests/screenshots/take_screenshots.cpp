@@ -34,12 +34,15 @@
 #include "features/standalone/domain/vault_mode_provider.h"
 #include "features/standalone/presentation/standalone_migration_dialog.h"
 #include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "l10n/app_localizations.h"
 #include "shell/olvarin_app_main.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/account_check_fixture.h"
+#include "support/fake_vault_store.h"
 #include "support/fake_lan_discovery.h"
 #include "support/in_memory_keychain.h"
 #include "support/scripted_file_dialogs.h"
@@ -490,6 +493,64 @@ void generator(const Shot &shot)
     save(shot, QStringLiteral("generator"), dialog);
 }
 
+// A card and an identity with every value filled, each on the item's page and in the editor
+// (tall enough to show the whole form).
+void itemScreens(const Shot &shot)
+{
+    VaultItem card;
+    card.id = QStringLiteral("c");
+    card.name = QStringLiteral("Visa");
+    card.type = CipherType::Card;
+    card.card = CardDetails{QStringLiteral("Ann Cole"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
+                            QStringLiteral("7"),        QStringLiteral("2030"), QStringLiteral("123")};
+    VaultItem person;
+    person.id = QStringLiteral("i");
+    person.name = QStringLiteral("Ann");
+    person.type = CipherType::Identity;
+    IdentityDetails identity;
+    identity.title = QStringLiteral("Dr");
+    identity.firstName = QStringLiteral("Ann");
+    identity.middleName = QStringLiteral("B.");
+    identity.lastName = QStringLiteral("Cole");
+    identity.address1 = QStringLiteral("1 Main St");
+    identity.address2 = QStringLiteral("Flat 2");
+    identity.address3 = QStringLiteral("Annex");
+    identity.city = QStringLiteral("Springfield");
+    identity.state = QStringLiteral("IL");
+    identity.postalCode = QStringLiteral("62701");
+    identity.country = QStringLiteral("US");
+    identity.company = QStringLiteral("Acme");
+    identity.email = QStringLiteral("ann@example.org");
+    identity.phone = QStringLiteral("+1 555 0100");
+    identity.ssn = QStringLiteral("123-45-6789");
+    identity.username = QStringLiteral("annc");
+    identity.passportNumber = QStringLiteral("P-1");
+    identity.licenseNumber = QStringLiteral("L-1");
+    person.identity = identity;
+    const QList<std::pair<QString, VaultItem>> items{{QStringLiteral("card"), card},
+                                                     {QStringLiteral("identity"), person}};
+    for (const auto &[screen, item] : items) {
+        VaultPageFixture f({vaultStoreProvider.overrideWithValue(std::make_shared<FakeVaultStore>())});
+        f.backend->load({});
+        f.backend->items.insert(item.id, item);
+        f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)
+            ->setPreferredLocale(shot.language);
+        f.root->resize(900, 1300);
+        auto *layout = new QVBoxLayout(f.root.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new VaultDetailPanel(*f.container, f.root.get());
+        layout->addWidget(panel);
+        f.root->show();
+        (void)QTest::qWaitForWindowExposed(f.root.get());
+        panel->setItem(item);
+        QTest::qWait(500);
+        save(shot, screen + QStringLiteral("_detail"), f.root.get());
+        VaultEditPage::open(f.root.get(), *f.container, item);
+        QTest::qWait(500);
+        save(shot, screen + QStringLiteral("_edit"), f.root.get());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -532,5 +593,7 @@ int main(int argc, char *argv[])
         statistics(shot);
     if (wanted("generator"))
         generator(shot);
+    if (wanted("items"))
+        itemScreens(shot);
     return 0;
 }

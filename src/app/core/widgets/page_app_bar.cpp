@@ -33,9 +33,9 @@ PageAppBar::PageAppBar(QWidget *page) : QWidget(page)
     m_row->addWidget(m_title, 1);
     bindTheme(this, [this](const ColorScheme &) { tintActions(); });
     connect(m_back, &QToolButton::clicked, this, &PageAppBar::backRequested);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &PageAppBar::backRequested);
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_escape, &QShortcut::activated, this, &PageAppBar::backRequested);
 }
 
 void PageAppBar::setTexts(const QString &title, const QString &backName)
@@ -53,6 +53,16 @@ QToolButton *PageAppBar::addAction(const QString &icon, const QString &objectNam
     m_row->addWidget(action);
     tintActions();
     return action;
+}
+
+void PageAppBar::addWidget(QWidget *widget)
+{
+    m_row->addWidget(widget);
+}
+
+void PageAppBar::setEscapeGoesBack(bool on)
+{
+    m_escape->setEnabled(on);
 }
 
 void PageAppBar::tintActions()

@@ -5,6 +5,7 @@
 class OverlayPage;
 class QHBoxLayout;
 class QLabel;
+class QShortcut;
 class QToolButton;
 
 // The bar of a page opened over another: a back arrow that closes the page (Escape does too),
@@ -22,6 +23,12 @@ public:
     // An icon button at the end; its tooltip and accessible name are set with setActionText.
     QToolButton *addAction(const QString &icon, const QString &objectName);
     static void setActionText(QToolButton *action, const QString &text);
+    // Another widget at the end (a busy indicator, a text button).
+    void addWidget(QWidget *widget);
+    // Escape goes back unless switched off: for good on a form that would lose what was typed,
+    // or while the page is at work.
+    void setEscapeGoesBack(bool on);
+    QToolButton *backButton() const { return m_back; }
 
 Q_SIGNALS:
     void backRequested();
@@ -33,4 +40,5 @@ private:
     QHBoxLayout *m_row;
     QToolButton *m_back;
     QLabel *m_title;
+    QShortcut *m_escape;
 };

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/value_chooser.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -75,36 +76,21 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(CopyAction copy, QWidget *paren
 PasswordGeneratorDialog *PasswordGeneratorDialog::ask(QWidget *parent, CopyAction copy,
                                                       std::function<void(QString)> onChosen)
 {
-    auto *dialog = new PasswordGeneratorDialog(std::move(copy), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &PasswordGeneratorDialog::passwordChosen, dialog,
-            [onChosen = std::move(onChosen)](const QString &password) { onChosen(password); });
-    dialog->QDialog::open();
-    return dialog;
+    return ValueChooser::open(new PasswordGeneratorDialog(std::move(copy), parent),
+                              &PasswordGeneratorDialog::passwordChosen, std::move(onChosen));
 }
 
 void PasswordGeneratorDialog::buildUi()
 {
     const ColorScheme s = AppTheme::scheme(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 16);
-    layout->setSpacing(14);
+    const ValueChooser::Heading heading = ValueChooser::heading(this, QStringLiteral("sparkle"), 18);
+    QVBoxLayout *layout = heading.column;
+    m_title = heading.title;
     // The size follows the content, wider where a language's chips need it and taller when the
     // password wraps; the window manager offers no resizing and so draws no handle under the
     // buttons.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addStrut(kWidth - 20 - 20);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    auto *sparkle = new QLabel(this);
-    sparkle->setPixmap(SvgIcon::pixmap(QStringLiteral("sparkle"), s.primary, 24, devicePixelRatioF()));
-    titleRow->addWidget(sparkle);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("dialogTitle"));
-    m_title->setFont(AppTheme::titleFont(18));
-    titleRow->addWidget(m_title, 1);
-    layout->addLayout(titleRow);
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("passwordBox"));
@@ -181,21 +167,9 @@ void PasswordGeneratorDialog::buildUi()
     chips->addStretch();
     layout->addLayout(chips);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch();
-    m_cancelButton = new QPushButton(this);
-    m_cancelButton->setObjectName(QStringLiteral("cancel"));
-    m_cancelButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
-    m_cancelButton->setAutoDefault(false);
-    actions->addWidget(m_cancelButton);
-    m_useButton = new QPushButton(this);
-    m_useButton->setObjectName(QStringLiteral("use"));
-    m_useButton->setIcon(SvgIcon::icon(QStringLiteral("check"), s.onPrimary, 18));
-    m_useButton->setAutoDefault(false);
-    actions->addWidget(m_useButton);
-    layout->addLayout(actions);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    const ValueChooser::Foot foot = ValueChooser::foot(this, layout);
+    m_cancelButton = foot.cancel;
+    m_useButton = foot.use;
     connect(m_useButton, &QPushButton::clicked, this, [this] {
         if (m_password.isEmpty())
             return;

@@ -8,7 +8,6 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/audit_log/presentation/audit_action_style.h"
 #include "features/audit_log/presentation/audit_entry_text.h"
@@ -77,15 +76,10 @@ QHash<QString, QString> vaultNamesById(ProviderContainer &container)
 
 } // namespace
 
-AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container) : OverlayPage(host), m_container(container)
+AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container)
+    : AppBarPage(host, QStringLiteral("auditLogPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("auditLogPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
-    page->addWidget(m_bar);
+    m_refresh = bar()->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
 
     auto *filterBar = new QWidget;
     auto *filterRow = new QHBoxLayout(filterBar);
@@ -137,7 +131,7 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container) : Overla
                                  {.error = QStringLiteral("auditLogError"), .empty = QStringLiteral("auditLogEmpty")});
     m_frame->addHeader(filterBar);
     m_frame->addFooter(pagerBar);
-    page->addWidget(new ThemedBackground(m_frame, this), 1);
+    setBody(m_frame);
 
     AuditLogNotifier &notifier = m_container.read(auditLogProvider.notifier);
     connect(m_refresh, &QToolButton::clicked, this,
@@ -154,7 +148,7 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container) : Overla
     m_watch = m_container.listen(auditLogProvider, [this](auto) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
         m_l = &l;
-        m_bar->setTexts(l.auditLogPageTitle(), l.commonBack());
+        bar()->setTexts(l.auditLogPageTitle(), l.commonBack());
         PageAppBar::setActionText(m_refresh, l.auditLogRefresh());
         PageAppBar::setActionText(m_previous, l.auditLogPrevious());
         PageAppBar::setActionText(m_next, l.auditLogNext());
@@ -172,9 +166,7 @@ AuditLogPage::AuditLogPage(QWidget *host, ProviderContainer &container) : Overla
 
 AuditLogPage *AuditLogPage::open(QWidget *host, ProviderContainer &container)
 {
-    auto *page = new AuditLogPage(host, container);
-    page->OverlayPage::open();
-    return page;
+    return openOver<AuditLogPage>(host, container);
 }
 
 void AuditLogPage::render()
@@ -195,12 +187,8 @@ void AuditLogPage::renderPage(const AuditLogPageData &data, const AppLocalizatio
 {
     const QSignalBlocker quiet(m_filter);
     m_filter->setCurrentIndex(std::max(0, m_filter->findData(data.action.value_or(QString()))));
-    if (m_entries) {
-        // Out of the page at once; deleted later, as the click that led here may come from it.
-        m_entries->hide();
-        m_entries->setParent(nullptr);
-        m_entries->deleteLater();
-    }
+    if (m_entries)
+        retire(m_entries);
     if (!data.items.isEmpty()) {
         auto *entries = new QWidget;
         m_entries = entries;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "foundation/state/state.h"
 
 #include <QPointer>
 
 class AppLocalizations;
-class PageAppBar;
 class PageStateFrame;
 class QComboBox;
 class QLabel;
@@ -18,7 +17,7 @@ struct AuditLogPageData;
 // "Audit log": the account's recorded events one page at a time, with a filter on the action,
 // paging controls and a refresh action. Opened over another page (the settings page) without
 // arguments; it shows the audit log holder's state, which outlives the page.
-class AuditLogPage : public OverlayPage
+class AuditLogPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -32,7 +31,6 @@ private:
     QWidget *entryTile(const AuditEntryText &text, const QString &action, QWidget *parent);
 
     ProviderContainer &m_container;
-    PageAppBar *m_bar;
     QToolButton *m_refresh;
     PageStateFrame *m_frame;
     QLabel *m_filterLabel;

@@ -10,7 +10,6 @@
 namespace {
 
 const QString kDropboxFolder = QStringLiteral("/olvarin_backups");
-const QString kDropboxName = QStringLiteral("Dropbox");
 
 QByteArray dropboxJsonValue(const QJsonValue &value)
 {
@@ -57,21 +56,15 @@ QByteArray DropboxProvider::apiArg(const QList<QPair<QString, QJsonValue>> &memb
 
 QCoro::Task<QString> DropboxProvider::uploadBackup(QString localFile)
 {
-    QCoro::Task<QString> authorizing = validAccessToken();
-    const QString token = co_await authorizing;
     const QString name = cloudBackupName(now());
     HttpRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/files/upload");
-    request.body = readLocalFile(localFile);
-    request.headers = authHeaders(token);
     request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), kDropboxFolder + QLatin1Char('/') + name},
                                                  {QStringLiteral("mode"), QStringLiteral("add")},
                                                  {QStringLiteral("autorename"), true}}));
-    request.setHeader("Content-Type", "application/octet-stream");
-    QCoro::Task<HttpResponse> uploading = apiClient(settings().contentBaseUrl)->send(std::move(request));
-    const HttpResponse response = co_await uploading;
-    co_return CloudAnswer::requiredText(CloudAnswer::objectOf(response.body, kDropboxName), "id", kDropboxName);
+    QCoro::Task<QString> uploading = uploadFile(settings().contentBaseUrl, std::move(request), localFile);
+    co_return co_await uploading;
 }
 
 QCoro::Task<QList<CloudBackupFile>> DropboxProvider::listBackups()

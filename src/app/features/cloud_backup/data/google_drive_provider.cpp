@@ -89,20 +89,15 @@ QCoro::Task<QList<CloudBackupFile>> GoogleDriveProvider::listBackups()
     const QString token = co_await authorizing;
     QCoro::Task<QString> folderFinding = ensureBackupFolder(token);
     const QString folderId = co_await folderFinding;
-    HttpRequestOptions options;
-    options.headers = authHeaders(token);
+    HttpRequestOptions options = authorized(token);
     options.query.addQueryItem(QStringLiteral("q"),
                                QStringLiteral("%1 in parents and name contains %2 and trashed=false")
                                    .arg(googleQueryText(folderId), googleQueryText(kCloudBackupPrefix)));
     options.query.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id,name,modifiedTime,size)"));
     options.query.addQueryItem(QStringLiteral("orderBy"), QStringLiteral("modifiedTime desc"));
-    QCoro::Task<HttpResponse> listing =
-        apiClient(settings().apiBaseUrl)->get(QStringLiteral("/drive/v3/files"), options);
-    const HttpResponse response = co_await listing;
-    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "files", "modifiedTime",
-                                                                   kGoogleDriveName);
-    rememberListedSizes(CloudAnswer::listedSizes(response.body, "files", "id"));
-    co_return files;
+    QCoro::Task<QList<CloudBackupFile>> listing = listDriveFolder(QStringLiteral("/drive/v3/files"), options, "files",
+                                                                  "modifiedTime");
+    co_return co_await listing;
 }
 
 QCoro::Task<> GoogleDriveProvider::downloadBackup(QString id, QString destination)

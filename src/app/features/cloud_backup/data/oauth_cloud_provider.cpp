@@ -3,6 +3,7 @@
 #include "core/coded_failures.h"
 #include "core/network/http_client.h"
 #include "core/network/service_http_client.h"
+#include "features/cloud_backup/data/cloud_answers.h"
 #include "features/cloud_backup/data/cloud_credentials_store.h"
 #include "features/cloud_backup/domain/cloud_backup_logging.h"
 #include "platform/clock/clock.h"
@@ -24,6 +25,44 @@ OAuthClientConfig OAuthCloudProvider::clientConfig() const
                              m_settings.tokenUrl,
                              m_service.scopes,
                              m_service.authorizeExtras};
+}
+
+QString OAuthCloudProvider::serviceName() const
+{
+    return cloudProviderDisplayName(m_service.type);
+}
+
+HttpRequestOptions OAuthCloudProvider::authorized(const QString &token)
+{
+    HttpRequestOptions options;
+    options.headers = authHeaders(token);
+    return options;
+}
+
+QCoro::Task<QString> OAuthCloudProvider::uploadFile(QString baseUrl, HttpRequest request, QString localFile)
+{
+    QCoro::Task<QString> authorizing = validAccessToken();
+    const QString token = co_await authorizing;
+    request.body = readLocalFile(localFile);
+    const HttpHeaders own = request.headers;
+    request.headers = authHeaders(token);
+    for (const auto &[name, value] : own)
+        request.setHeader(name, value);
+    request.setHeader("Content-Type", "application/octet-stream");
+    QCoro::Task<HttpResponse> uploading = apiClient(baseUrl)->send(std::move(request));
+    const HttpResponse response = co_await uploading;
+    co_return CloudAnswer::requiredText(CloudAnswer::objectOf(response.body, serviceName()), "id", serviceName());
+}
+
+QCoro::Task<QList<CloudBackupFile>> OAuthCloudProvider::listDriveFolder(QString path, HttpRequestOptions options,
+                                                                        const char *listMember, const char *timeMember)
+{
+    QCoro::Task<HttpResponse> listing = apiClient(m_settings.apiBaseUrl)->get(path, options);
+    const HttpResponse response = co_await listing;
+    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, listMember, timeMember,
+                                                                   serviceName());
+    rememberListedSizes(CloudAnswer::listedSizes(response.body, listMember, "id"));
+    co_return files;
 }
 
 QDateTime OAuthCloudProvider::now() const

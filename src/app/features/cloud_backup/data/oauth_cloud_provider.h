@@ -51,6 +51,18 @@ protected:
     // "Not authenticated with <service>" when there is no sign-in; nothing is sent then.
     QCoro::Task<QString> validAccessToken();
     static HttpHeaders authHeaders(const QString &token);
+    // Request options that carry the token.
+    static HttpRequestOptions authorized(const QString &token);
+    // Sends the local file as the body of `request` (its method and path, and any header of the
+    // service's own) with a valid token to the base; the answer names the new file's id.
+    QCoro::Task<QString> uploadFile(QString baseUrl, HttpRequest request, QString localFile);
+    // Lists a drive's folder (GET `path` on the API base, with `options`): the answer's array
+    // `listMember` holds the files, each with its id and its time under `timeMember`. Their
+    // sizes are remembered for the downloads.
+    QCoro::Task<QList<CloudBackupFile>> listDriveFolder(QString path, HttpRequestOptions options,
+                                                        const char *listMember, const char *timeMember);
+    // The service's name, as failures name it.
+    QString serviceName() const;
     // A client for one of the service's bases, made on first use and kept; its answers are
     // bounded for JSON, not for backups.
     std::shared_ptr<HttpClient> apiClient(const QString &baseUrl);

@@ -28,38 +28,26 @@ OneDriveProvider::OneDriveProvider(Dependencies dependencies, OAuthProviderSetti
 
 QCoro::Task<QString> OneDriveProvider::uploadBackup(QString localFile)
 {
-    QCoro::Task<QString> authorizing = validAccessToken();
-    const QString token = co_await authorizing;
-    const QString name = cloudBackupName(now());
     HttpRequest request;
     request.method = "PUT";
-    request.path = QStringLiteral("/me/drive/special/approot:/") + oneDrivePathSegment(name)
+    request.path = QStringLiteral("/me/drive/special/approot:/") + oneDrivePathSegment(cloudBackupName(now()))
                    + QStringLiteral(":/content");
-    request.body = readLocalFile(localFile);
-    request.headers = authHeaders(token);
-    request.setHeader("Content-Type", "application/octet-stream");
-    QCoro::Task<HttpResponse> uploading = apiClient(settings().apiBaseUrl)->send(std::move(request));
-    const HttpResponse response = co_await uploading;
-    co_return CloudAnswer::requiredText(CloudAnswer::objectOf(response.body, kOneDriveName), "id", kOneDriveName);
+    QCoro::Task<QString> uploading = uploadFile(settings().apiBaseUrl, std::move(request), localFile);
+    co_return co_await uploading;
 }
 
 QCoro::Task<QList<CloudBackupFile>> OneDriveProvider::listBackups()
 {
     QCoro::Task<QString> authorizing = validAccessToken();
     const QString token = co_await authorizing;
-    HttpRequestOptions options;
-    options.headers = authHeaders(token);
+    HttpRequestOptions options = authorized(token);
     options.query.addQueryItem(QStringLiteral("$filter"),
                                QStringLiteral("startswith(name,'%1')").arg(kCloudBackupPrefix));
     options.query.addQueryItem(QStringLiteral("$select"), QStringLiteral("id,name,lastModifiedDateTime,size"));
     options.query.addQueryItem(QStringLiteral("$orderby"), QStringLiteral("lastModifiedDateTime desc"));
-    QCoro::Task<HttpResponse> listing =
-        apiClient(settings().apiBaseUrl)->get(QStringLiteral("/me/drive/special/approot/children"), options);
-    const HttpResponse response = co_await listing;
-    const QList<CloudBackupFile> files = CloudAnswer::driveBackups(response.body, "value", "lastModifiedDateTime",
-                                                                   kOneDriveName);
-    rememberListedSizes(CloudAnswer::listedSizes(response.body, "value", "id"));
-    co_return files;
+    QCoro::Task<QList<CloudBackupFile>> listing = listDriveFolder(QStringLiteral("/me/drive/special/approot/children"),
+                                                                  options, "value", "lastModifiedDateTime");
+    co_return co_await listing;
 }
 
 QCoro::Task<> OneDriveProvider::downloadBackup(QString id, QString destination)

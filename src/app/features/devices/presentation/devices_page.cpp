@@ -14,7 +14,6 @@
 #include "core/widgets/page_state_frame.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/devices/domain/devices_notifier.h"
 #include "features/devices/presentation/device_kind_text.h"
 
@@ -102,15 +101,10 @@ QPushButton *actionButton(const QString &text, const QString &icon, const char *
 
 } // namespace
 
-DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container) : OverlayPage(host), m_container(container)
+DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container)
+    : AppBarPage(host, QStringLiteral("devicesPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("devicesPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
-    page->addWidget(m_bar);
+    m_refresh = bar()->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
 
     auto *top = new QWidget;
     m_top = new QVBoxLayout(top);
@@ -124,13 +118,13 @@ DevicesPage::DevicesPage(QWidget *host, ProviderContainer &container) : OverlayP
                                  {.empty = QStringLiteral("devicesEmpty")});
     m_frame->addHeader(top);
     m_frame->setEmptyIcon(QStringLiteral("devices"), 64);
-    page->addWidget(new ThemedBackground(m_frame, this), 1);
+    setBody(m_frame);
 
     connect(m_refresh, &QToolButton::clicked, this, &DevicesPage::refresh);
     m_watch = m_container.listen(devicesNotifierProvider, [this](const DevicesState &) { render(); });
     bindLocalizations(this, [this](const AppLocalizations &l) {
         m_l = &l;
-        m_bar->setTexts(l.devicesPageTitle(), l.commonBack());
+        bar()->setTexts(l.devicesPageTitle(), l.commonBack());
         PageAppBar::setActionText(m_refresh, l.devicesRefresh());
         m_frame->setEmptyText(l.devicesEmpty());
         render();
@@ -157,9 +151,7 @@ bool DevicesPage::showsDevice(const QString &id) const
 
 DevicesPage *DevicesPage::open(QWidget *host, ProviderContainer &container)
 {
-    auto *page = new DevicesPage(host, container);
-    page->OverlayPage::open();
-    return page;
+    return openOver<DevicesPage>(host, container);
 }
 
 void DevicesPage::render()

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "foundation/state/provider_container.h"
 
 #include <qcoro/qcorotask.h>
 
 class AppLocalizations;
-class PageAppBar;
 class PageStateFrame;
 class QToolButton;
 class QVBoxLayout;
@@ -16,7 +15,7 @@ struct DeviceInfo;
 // order a remote wipe, cancel a pending one). Opened over another page (the settings page)
 // without arguments; the list lives on in the devices holder, so a reopened page shows the last
 // one at once and refreshes it after its first frame.
-class DevicesPage : public OverlayPage
+class DevicesPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -36,7 +35,6 @@ private:
     QCoro::Task<> confirmAndWipe(DeviceInfo device);
 
     ProviderContainer &m_container;
-    PageAppBar *m_bar;
     QToolButton *m_refresh;
     PageStateFrame *m_frame;
     // The introduction and a failure, above the cards or the empty text.

@@ -7,6 +7,7 @@
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
+#include "core/widgets/value_chooser.h"
 #include "features/email_alias/domain/email_alias_notifier.h"
 #include "features/email_alias/presentation/email_alias_settings_tile.h"
 #include "features/email_alias/presentation/info_banner.h"
@@ -50,31 +51,19 @@ EmailAliasDialog::~EmailAliasDialog() = default;
 EmailAliasDialog *EmailAliasDialog::ask(ProviderContainer &container, QWidget *parent,
                                         std::function<void(QString)> onChosen)
 {
-    auto *dialog = new EmailAliasDialog(container, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &EmailAliasDialog::aliasChosen, dialog,
-            [onChosen = std::move(onChosen)](const QString &alias) { onChosen(alias); });
-    dialog->QDialog::open();
-    return dialog;
+    return ValueChooser::open(new EmailAliasDialog(container, parent), &EmailAliasDialog::aliasChosen,
+                              std::move(onChosen));
 }
 
 void EmailAliasDialog::buildUi()
 {
     const ColorScheme s = AppTheme::scheme(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 16);
-    layout->setSpacing(14);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
-    m_icon = new QLabel(this);
-    m_icon->setPixmap(SvgIcon::pixmap(QStringLiteral("at-sign"), s.primary, 24, devicePixelRatioF()));
-    header->addWidget(m_icon);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("dialogTitle"));
-    m_title->setFont(AppTheme::titleFont(17));
+    const ValueChooser::Heading heading = ValueChooser::heading(this, QStringLiteral("at-sign"), 17);
+    QVBoxLayout *layout = heading.column;
+    QHBoxLayout *header = heading.line;
+    m_icon = heading.glyph;
+    m_title = heading.title;
     m_title->setWordWrap(true);
-    header->addWidget(m_title, 1);
     m_providerChip = new QLabel(this);
     m_providerChip->setObjectName(QStringLiteral("providerChip"));
     m_providerChip->setTextFormat(Qt::PlainText);
@@ -88,7 +77,6 @@ void EmailAliasDialog::buildUi()
     m_settingsButton->setIcon(SvgIcon::icon(QStringLiteral("settings"), s.onSurfaceVariant, 20));
     connect(m_settingsButton, &QToolButton::clicked, this, &EmailAliasDialog::openSettings);
     header->addWidget(m_settingsButton);
-    layout->addLayout(header);
 
     m_notConfigured = new InfoBanner(this);
     m_notConfigured->setObjectName(QStringLiteral("notConfiguredBanner"));
@@ -133,27 +121,16 @@ void EmailAliasDialog::buildUi()
     aliasColumn->addWidget(box);
     layout->addWidget(m_aliasArea);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch();
-    m_cancelButton = new QPushButton(this);
-    m_cancelButton->setObjectName(QStringLiteral("cancel"));
-    m_cancelButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
-    m_cancelButton->setAutoDefault(false);
-    actions->addWidget(m_cancelButton);
+    const ValueChooser::Foot foot = ValueChooser::foot(this, layout);
+    m_cancelButton = foot.cancel;
+    m_useButton = foot.use;
+    // Another alias, between Cancel and "use".
     m_regenerateButton = new QPushButton(this);
     m_regenerateButton->setObjectName(QStringLiteral("regenerate"));
     m_regenerateButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("outlined"));
     m_regenerateButton->setIcon(SvgIcon::icon(QStringLiteral("refresh"), s.primary, 18));
     m_regenerateButton->setAutoDefault(false);
-    actions->addWidget(m_regenerateButton);
-    m_useButton = new QPushButton(this);
-    m_useButton->setObjectName(QStringLiteral("use"));
-    m_useButton->setIcon(SvgIcon::icon(QStringLiteral("check"), s.onPrimary, 18));
-    m_useButton->setAutoDefault(false);
-    actions->addWidget(m_useButton);
-    layout->addLayout(actions);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    foot.line->insertWidget(foot.line->indexOf(m_useButton), m_regenerateButton);
     connect(m_regenerateButton, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             generate();

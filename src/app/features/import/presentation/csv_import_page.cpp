@@ -5,6 +5,7 @@
 #include "core/widgets/localization_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/busy_indicator.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,29 +74,9 @@ void CsvImportPage::build()
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setAutoRaise(true);
-    m_back->setFocusPolicy(Qt::StrongFocus);
-    m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), s.onSurface, 22));
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_title->setFont(AppTheme::titleFont(18));
-    barRow->addWidget(m_title, 1);
-    page->addWidget(bar);
-    connect(m_back, &QToolButton::clicked, this, &OverlayPage::dismiss);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (!m_state.busy)
-            dismiss();
-    });
+    m_bar = new PageAppBar(this);
+    m_bar->backButton()->setFocusPolicy(Qt::StrongFocus);
+    page->addWidget(m_bar);
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("body"));
@@ -156,7 +136,7 @@ void CsvImportPage::build()
     auto *scroll = new CenteredScrollLayout(column, nullptr, 560);
     scroll->setObjectName(QStringLiteral("scroll"));
     page->addWidget(new ThemedBackground(scroll, this), 1);
-    setTabOrder(m_back, m_pick);
+    setTabOrder(m_bar->backButton(), m_pick);
     setTabOrder(m_pick, m_import);
 }
 
@@ -219,6 +199,7 @@ void CsvImportPage::render()
     if (const auto l = LocalizationScope::localizationsNear(this))
         renderTexts(*l);
     m_pick->setEnabled(!m_state.busy);
+    m_bar->setEscapeGoesBack(!m_state.busy);
     m_fileName->setVisible(m_state.fileName.has_value());
     m_fileName->setText(m_state.fileName.value_or(QString()));
     m_error->setVisible(m_state.error.has_value());
@@ -236,9 +217,7 @@ void CsvImportPage::render()
 
 void CsvImportPage::renderTexts(const AppLocalizations &l)
 {
-    m_back->setAccessibleName(l.commonBack());
-    m_back->setToolTip(l.commonBack());
-    m_title->setText(l.csvImportTitle());
+    m_bar->setTexts(l.csvImportTitle(), l.commonBack());
     m_description->setText(l.csvImportDescription());
     m_formatsTitle->setText(l.csvImportSupportedFormatsTitle());
     m_pick->setText(l.csvImportPickFile());

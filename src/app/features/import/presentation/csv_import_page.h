@@ -9,6 +9,7 @@
 
 class AppLocalizations;
 class BusyIndicator;
+class PageAppBar;
 class ProviderContainer;
 class QFrame;
 class QLabel;
@@ -57,8 +58,7 @@ private:
     State m_state;
     bool m_dismissed = false;
 
-    QToolButton *m_back = nullptr;
-    QLabel *m_title = nullptr;
+    PageAppBar *m_bar = nullptr;
     QLabel *m_description = nullptr;
     QLabel *m_formatsTitle = nullptr;
     QPushButton *m_pick = nullptr;

@@ -9,7 +9,6 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/page_state_frame.h"
-#include "core/widgets/themed_background.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/dark_web_monitoring/domain/dark_web_monitoring_notifier.h"
 #include "features/dark_web_monitoring/presentation/dark_web_monitoring_section.h"
@@ -30,15 +29,9 @@ constexpr int kBodyWidth = 640;
 }
 
 PasswordHealthPage::PasswordHealthPage(QWidget *host, ProviderContainer &container)
-    : OverlayPage(host), m_container(container)
+    : AppBarPage(host, QStringLiteral("passwordHealthPage")), m_container(container)
 {
-    setObjectName(QStringLiteral("passwordHealthPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    m_refresh = m_bar->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
-    page->addWidget(m_bar);
+    m_refresh = bar()->addAction(QStringLiteral("refresh"), QStringLiteral("refresh"));
 
     auto *holder = new QWidget;
     m_bodyHolder = new QVBoxLayout(holder);
@@ -54,7 +47,7 @@ PasswordHealthPage::PasswordHealthPage(QWidget *host, ProviderContainer &contain
     m_progressBar->setTextVisible(false);
     m_frame->addLoadingDetail(m_progressText);
     m_frame->addLoadingDetail(m_progressBar);
-    page->addWidget(new ThemedBackground(m_frame, this), 1);
+    setBody(m_frame);
 
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         launchReported(m_container.read(passwordHealthProvider.notifier).refresh(), QStringLiteral("health refresh"));
@@ -66,7 +59,7 @@ PasswordHealthPage::PasswordHealthPage(QWidget *host, ProviderContainer &contain
     m_watched.push_back(m_container.listen(darkWebMonitoringProvider, rerender));
     bindLocalizations(this, [this](const AppLocalizations &l) {
         m_l = &l;
-        m_bar->setTexts(l.healthPageTitle(), l.commonBack());
+        bar()->setTexts(l.healthPageTitle(), l.commonBack());
         PageAppBar::setActionText(m_refresh, l.healthRefresh());
         render();
     });
@@ -74,9 +67,7 @@ PasswordHealthPage::PasswordHealthPage(QWidget *host, ProviderContainer &contain
 
 PasswordHealthPage *PasswordHealthPage::open(QWidget *host, ProviderContainer &container)
 {
-    auto *page = new PasswordHealthPage(host, container);
-    page->OverlayPage::open();
-    return page;
+    return openOver<PasswordHealthPage>(host, container);
 }
 
 void PasswordHealthPage::render()
@@ -110,12 +101,8 @@ void PasswordHealthPage::renderLoading(const AppLocalizations &l)
 
 void PasswordHealthPage::renderBody(const VaultHealthReport &report, const AppLocalizations &l)
 {
-    if (m_body) {
-        // Out of the page at once; deleted later, as the click that led here may come from it.
-        m_body->hide();
-        m_body->setParent(nullptr);
-        m_body->deleteLater();
-    }
+    if (m_body)
+        retire(m_body);
     auto *body = new QWidget;
     m_body = body;
     body->setObjectName(QStringLiteral("healthBody"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "foundation/state/state.h"
 
 #include <QHash>
@@ -9,7 +9,6 @@
 #include <vector>
 
 class AppLocalizations;
-class PageAppBar;
 class PageStateFrame;
 class QLabel;
 class QProgressBar;
@@ -21,7 +20,7 @@ struct VaultHealthReport;
 // URL-safety and dark-web sections, which need a server: in local vault mode one line says so
 // in their place. Opened over another page (the settings page) without arguments; it keeps no
 // state of its own and shows the reports as their holders have them.
-class PasswordHealthPage : public OverlayPage
+class PasswordHealthPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -38,7 +37,6 @@ private:
     void remember(class ExpandableCard *card);
 
     ProviderContainer &m_container;
-    PageAppBar *m_bar;
     QToolButton *m_refresh;
     PageStateFrame *m_frame;
     QLabel *m_progressText;

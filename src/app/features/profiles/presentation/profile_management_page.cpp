@@ -10,7 +10,6 @@
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/pressable_row.h"
 #include "core/widgets/svg_icon.h"
-#include "core/widgets/themed_background.h"
 #include "features/profiles/domain/profiles_notifier.h"
 #include "features/profiles/presentation/profile_editor_page.h"
 #include "features/profiles/presentation/profile_look.h"
@@ -85,18 +84,12 @@ QLabel *smallChip(const QString &text, const QColor &border, const QColor &textC
 
 ProfileManagementPage::ProfileManagementPage(QWidget *host, ProviderContainer &container,
                                              std::shared_ptr<ProfileFolderSource> folders)
-    : OverlayPage(host), m_container(container), m_folders(std::move(folders))
+    : AppBarPage(host, QStringLiteral("profileManagementPage")), m_container(container), m_folders(std::move(folders))
 {
-    setObjectName(QStringLiteral("profileManagementPage"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_bar = new PageAppBar(this);
-    page->addWidget(m_bar);
     auto *holder = new QWidget;
     m_holder = new QVBoxLayout(holder);
     m_holder->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new ThemedBackground(holder, this), 1);
+    setBody(holder);
 
     m_new = new QPushButton(this);
     m_new->setObjectName(QStringLiteral("newProfileButton"));
@@ -105,7 +98,7 @@ ProfileManagementPage::ProfileManagementPage(QWidget *host, ProviderContainer &c
     m_watched.push_back(m_container.listen(profilesNotifierProvider, [this](const auto &) { render(); }));
     connect(m_folders.get(), &ProfileFolderSource::changed, this, &ProfileManagementPage::render);
     bindLocalizations(this, [this](const AppLocalizations &l) {
-        m_bar->setTexts(l.profileManagePageTitle(), l.commonBack());
+        bar()->setTexts(l.profileManagePageTitle(), l.commonBack());
         m_new->setText(l.profileNew());
         m_new->setAccessibleName(l.profileNew());
         m_new->setIcon(SvgIcon::icon(QStringLiteral("plus"), AppTheme::scheme(this).onPrimary, 18));
@@ -116,9 +109,7 @@ ProfileManagementPage::ProfileManagementPage(QWidget *host, ProviderContainer &c
 ProfileManagementPage *ProfileManagementPage::open(QWidget *host, ProviderContainer &container,
                                                    std::shared_ptr<ProfileFolderSource> folders)
 {
-    auto *page = new ProfileManagementPage(host, container, std::move(folders));
-    page->OverlayPage::open();
-    return page;
+    return openOver<ProfileManagementPage>(host, container, std::move(folders));
 }
 
 void ProfileManagementPage::render()
@@ -128,11 +119,8 @@ void ProfileManagementPage::render()
         return;
     const AsyncValue<ProfilesState> state = m_container.read(profilesNotifierProvider);
     const QList<VaultProfile> profiles = state.hasValue() ? state.value().profiles : QList<VaultProfile>();
-    if (m_body) {
-        m_body->hide();
-        m_body->setParent(nullptr);
-        m_body->deleteLater();
-    }
+    if (m_body)
+        retire(m_body);
     if (profiles.isEmpty()) {
         m_body = emptyView(*l);
         m_new->hide();

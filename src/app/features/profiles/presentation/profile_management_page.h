@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/overlay_page.h"
+#include "core/widgets/app_bar_page.h"
 #include "features/profiles/domain/vault_profile.h"
 #include "features/profiles/presentation/profile_folder_source.h"
 #include "foundation/state/state.h"
@@ -10,12 +10,11 @@
 #include <memory>
 
 class AppLocalizations;
-class PageAppBar;
 class QPushButton;
 class QVBoxLayout;
 
 // "Vault profiles": the profiles in creation order with edit and delete, and "New profile".
-class ProfileManagementPage : public OverlayPage
+class ProfileManagementPage : public AppBarPage
 {
     Q_OBJECT
 public:
@@ -40,7 +39,6 @@ private:
 
     ProviderContainer &m_container;
     std::shared_ptr<ProfileFolderSource> m_folders;
-    PageAppBar *m_bar;
     QVBoxLayout *m_holder;
     QPointer<QWidget> m_body;
     QPushButton *m_new;

@@ -4,9 +4,12 @@
 #include "features/vault/domain/identity_details.h"
 #include "features/vault/domain/login_details.h"
 #include "features/vault/domain/ssh_key_details.h"
+#include "l10n/app_localizations.h"
 
+#include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -16,7 +19,39 @@
 // The text values of each kind of details, described once. Records of the same shape hold the
 // values as the server sends them (cipher strings, as the answer's bytes) and as they read once
 // decrypted, so the sync reader, the decryption, the record sent to the server and the local
-// vault's files all walk these tables, in this order, under these names.
+// vault's files all walk these tables, in this order, under these names. The item's page and the editor build their rows
+// from the same tables (the `screens` column), so a new value costs its member, its row here and
+// its catalogue texts.
+
+// What the editor's field of a value asks of the keyboard.
+enum class FieldInput { Text, Email, Phone, Number };
+
+// What the editor does with a value: a field for it built from its row; nothing, keeping the
+// value as it came; or a field of the editor's own making (with tools or a mask), in the row's
+// place.
+enum class FieldInForm { Edited, Kept, Own };
+
+// How the item's page shows a value that is not blank: a row with a copy button; a row alone; a
+// masked row with reveal and copy buttons; a widget of the page's own making in the row's
+// place; or not at all.
+enum class FieldOnPage { Copyable, Plain, Secret, Own, Absent };
+
+// How the screens show one value. Both screens take the rows in the order of `place` (the
+// table's order where places are equal).
+struct FieldScreens
+{
+    QString (AppLocalizations::*label)() const = nullptr; // the catalogue's label
+    FieldInput input = FieldInput::Text;
+    FieldInForm form = FieldInForm::Edited;
+    FieldOnPage page = FieldOnPage::Copyable;
+    int place = 0;
+    // Rows of one group (not 0) that follow one another share one line of the editor.
+    int group = 0;
+    // The editor's field is named after the value unless it says otherwise.
+    const char *formKey = nullptr;
+    // What the page knows the row by (its name, its reveal and copy); without a key, its label.
+    const char *pageKey = nullptr;
+};
 
 template<typename Details>
 struct DetailsField
@@ -24,61 +59,145 @@ struct DetailsField
     const char *name;   // the camelCase key of every record and file
     const char *pascal; // the PascalCase spelling, when it is not the name with a capital
     std::optional<typename Details::Text> Details::*member;
+    FieldScreens screens;
 };
 
 // Usernames, passwords and TOTP secrets, of the decrypted details and of the server's record alike.
 // Kept apart, each by its own reader and writer: the addresses (the server's record pairs each
 // with a match rule and a checksum), the expiry date (plain text, never encrypted) and the
 // passkeys, which the record sent back keeps as they came. The password's revision date is the
-// server's to set and is not read.
+// server's to set and is not read. The editor makes the password's field itself (masked, with
+// its generator), the page the one-time code's view; the expiry date, the addresses and the
+// passkeys follow these rows on both screens.
 template<typename Login>
 inline constexpr DetailsField<Login> kLoginTextFieldsOf[] = {
-    {"username", nullptr, &Login::username},
-    {"password", nullptr, &Login::password},
-    {"totp", nullptr, &Login::totp},
+    {"username",
+     nullptr,
+     &Login::username,
+     {.label = &AppLocalizations::vaultFieldUsername, .input = FieldInput::Email, .pageKey = "username"}},
+    {"password",
+     nullptr,
+     &Login::password,
+     {.label = &AppLocalizations::vaultFieldPassword,
+      .form = FieldInForm::Own,
+      .page = FieldOnPage::Secret,
+      .pageKey = "password"}},
+    {"totp", nullptr, &Login::totp, {.label = &AppLocalizations::vaultFieldTotp, .page = FieldOnPage::Own}},
 };
 inline constexpr const auto &kLoginTextFields = kLoginTextFieldsOf<LoginDetails>;
 
+// The page writes the expiry month and year as one date.
 template<typename Card>
 inline constexpr DetailsField<Card> kCardFieldsOf[] = {
-    {"cardholderName", nullptr, &Card::cardholderName},
-    {"brand", nullptr, &Card::brand},
-    {"number", nullptr, &Card::number},
-    {"expMonth", nullptr, &Card::expMonth},
-    {"expYear", nullptr, &Card::expYear},
-    {"code", nullptr, &Card::code},
+    {"cardholderName",
+     nullptr,
+     &Card::cardholderName,
+     {.label = &AppLocalizations::vaultFieldCardHolder, .pageKey = "holder"}},
+    {"brand",
+     nullptr,
+     &Card::brand,
+     {.label = &AppLocalizations::vaultFieldCardBrand, .page = FieldOnPage::Plain, .pageKey = "brand"}},
+    {"number",
+     nullptr,
+     &Card::number,
+     {.label = &AppLocalizations::vaultFieldCardNumber,
+      .input = FieldInput::Number,
+      .page = FieldOnPage::Secret,
+      .pageKey = "cardNumber"}},
+    {"expMonth",
+     nullptr,
+     &Card::expMonth,
+     {.label = &AppLocalizations::vaultFieldCardExpiryMonth,
+      .input = FieldInput::Number,
+      .page = FieldOnPage::Own,
+      .group = 1}},
+    {"expYear",
+     nullptr,
+     &Card::expYear,
+     {.label = &AppLocalizations::vaultFieldCardExpiryYear,
+      .input = FieldInput::Number,
+      .page = FieldOnPage::Own,
+      .group = 1}},
+    {"code",
+     nullptr,
+     &Card::code,
+     {.label = &AppLocalizations::vaultFieldCardCvv, .page = FieldOnPage::Secret, .pageKey = "cvv"}},
 };
 inline constexpr const auto &kCardFields = kCardFieldsOf<CardDetails>;
 
+// The screens show a name first, then the company and the ways to reach the person, then the
+// address. The third address line and the social security number show nowhere; the editor keeps
+// them, and the passport and licence numbers, as they came.
 template<typename Identity>
 inline constexpr DetailsField<Identity> kIdentityFieldsOf[] = {
-    {"title", nullptr, &Identity::title},
-    {"firstName", nullptr, &Identity::firstName},
-    {"middleName", nullptr, &Identity::middleName},
-    {"lastName", nullptr, &Identity::lastName},
-    {"address1", nullptr, &Identity::address1},
-    {"address2", nullptr, &Identity::address2},
-    {"address3", nullptr, &Identity::address3},
-    {"city", nullptr, &Identity::city},
-    {"state", nullptr, &Identity::state},
-    {"postalCode", nullptr, &Identity::postalCode},
-    {"country", nullptr, &Identity::country},
-    {"company", nullptr, &Identity::company},
-    {"email", nullptr, &Identity::email},
-    {"phone", nullptr, &Identity::phone},
+    {"title", nullptr, &Identity::title, {.label = &AppLocalizations::vaultFieldTitle, .place = 1}},
+    {"firstName",
+     nullptr,
+     &Identity::firstName,
+     {.label = &AppLocalizations::vaultFieldFirstName, .place = 2, .group = 1}},
+    {"middleName",
+     nullptr,
+     &Identity::middleName,
+     {.label = &AppLocalizations::vaultFieldMiddleName, .place = 3, .group = 1}},
+    {"lastName",
+     nullptr,
+     &Identity::lastName,
+     {.label = &AppLocalizations::vaultFieldLastName, .place = 4, .group = 1}},
+    {"address1", nullptr, &Identity::address1, {.label = &AppLocalizations::vaultFieldAddress, .place = 8}},
+    {"address2", nullptr, &Identity::address2, {.label = &AppLocalizations::vaultFieldAddress2, .place = 9}},
+    {"address3", nullptr, &Identity::address3, {.form = FieldInForm::Kept, .page = FieldOnPage::Absent}},
+    {"city", nullptr, &Identity::city, {.label = &AppLocalizations::vaultFieldCity, .place = 10, .group = 2}},
+    {"state", nullptr, &Identity::state, {.label = &AppLocalizations::vaultFieldState, .place = 11, .group = 2}},
+    {"postalCode",
+     nullptr,
+     &Identity::postalCode,
+     {.label = &AppLocalizations::vaultFieldPostalCode, .place = 12, .group = 3}},
+    {"country",
+     nullptr,
+     &Identity::country,
+     {.label = &AppLocalizations::vaultFieldCountry, .place = 13, .group = 3}},
+    {"company", nullptr, &Identity::company, {.label = &AppLocalizations::vaultFieldCompany, .place = 5}},
+    {"email",
+     nullptr,
+     &Identity::email,
+     {.label = &AppLocalizations::vaultFieldEmail, .input = FieldInput::Email, .place = 6}},
+    {"phone",
+     nullptr,
+     &Identity::phone,
+     {.label = &AppLocalizations::vaultFieldPhone, .input = FieldInput::Phone, .place = 7}},
     // PascalCase servers spell the social security number "SSN".
-    {"ssn", "SSN", &Identity::ssn},
-    {"username", nullptr, &Identity::username},
-    {"passportNumber", nullptr, &Identity::passportNumber},
-    {"licenseNumber", nullptr, &Identity::licenseNumber},
+    {"ssn", "SSN", &Identity::ssn, {.form = FieldInForm::Kept, .page = FieldOnPage::Absent}},
+    {"username",
+     nullptr,
+     &Identity::username,
+     {.label = &AppLocalizations::vaultFieldUsername, .place = 14, .formKey = "identityUsername"}},
+    {"passportNumber",
+     nullptr,
+     &Identity::passportNumber,
+     {.label = &AppLocalizations::vaultFieldPassportNumber, .form = FieldInForm::Kept, .place = 15}},
+    {"licenseNumber",
+     nullptr,
+     &Identity::licenseNumber,
+     {.label = &AppLocalizations::vaultFieldLicenseNumber, .form = FieldInForm::Kept, .place = 16}},
 };
 inline constexpr const auto &kIdentityFields = kIdentityFieldsOf<IdentityDetails>;
 
+// The editor's key fields are its own (monospace, with examples, the private one masked); the
+// page shows the fingerprint as a row and the keys in boxes of their own.
 template<typename SshKey>
 inline constexpr DetailsField<SshKey> kSshKeyFieldsOf[] = {
-    {"privateKey", nullptr, &SshKey::privateKey},
-    {"publicKey", nullptr, &SshKey::publicKey},
-    {"keyFingerprint", nullptr, &SshKey::keyFingerprint},
+    {"privateKey",
+     nullptr,
+     &SshKey::privateKey,
+     {.label = &AppLocalizations::sshKeyPrivate, .form = FieldInForm::Own, .page = FieldOnPage::Own, .place = 3}},
+    {"publicKey",
+     nullptr,
+     &SshKey::publicKey,
+     {.label = &AppLocalizations::sshKeyPublic, .form = FieldInForm::Own, .page = FieldOnPage::Own, .place = 2}},
+    {"keyFingerprint",
+     nullptr,
+     &SshKey::keyFingerprint,
+     {.label = &AppLocalizations::sshKeyFingerprint, .form = FieldInForm::Own, .place = 1, .pageKey = "fingerprint"}},
 };
 inline constexpr const auto &kSshKeyFields = kSshKeyFieldsOf<SshKeyDetails>;
 
@@ -113,6 +232,18 @@ constexpr const DetailsField<Details> &detailsField(std::string_view name)
             return field;
     }
     throw std::invalid_argument("no such details field");
+}
+
+// The rows of a table in the order the screens show them.
+template<typename Details, std::size_t N>
+QList<const DetailsField<Details> *> inScreenOrder(const DetailsField<Details> (&fields)[N])
+{
+    QList<const DetailsField<Details> *> rows;
+    for (const DetailsField<Details> &field : fields)
+        rows.append(&field);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto *a, const auto *b) { return a->screens.place < b->screens.place; });
+    return rows;
 }
 
 // The identity values that the exchange files carry (no third address line), each format in its

@@ -2,7 +2,6 @@
 
 #include "core/widgets/snack_bar.h"
 #include "features/vault/domain/item_details_schema.h"
-#include "features/vault/presentation/details_text_rows.h"
 #include "features/vault/presentation/edit/custom_fields_editor.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/folder_picker_field.h"
@@ -69,6 +68,54 @@ QCoro::Task<> tick()
     co_await timer;
 }
 
+// Opens the editor on an item of the kind of the table with every value set, changes every
+// field the table makes the editor's, saves, and checks the fields and what was saved.
+template<typename Details, std::size_t N>
+void checkFormOfTable(CipherType type, const DetailsField<Details> (&rows)[N], std::optional<Details> VaultItem::*slot,
+                      const char *groupName)
+{
+    EditPageFixture f;
+    SaveRecorder recorder;
+    VaultItem item;
+    item.id = QStringLiteral("item-1");
+    item.name = QStringLiteral("Item");
+    item.type = type;
+    Details values;
+    for (std::size_t i = 0; i < N; ++i)
+        values.*rows[i].member = QStringLiteral("old %1").arg(i);
+    item.*slot = values;
+    VaultEditPage *page = f.open(item, recorder.action());
+    const auto l = AppLocalizations::of(page);
+    QVERIFY(l);
+    int fieldsOfTable = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const FieldScreens &screens = rows[i].screens;
+        if (screens.form == FieldInForm::Own)
+            ++fieldsOfTable;
+        if (screens.form != FieldInForm::Edited)
+            continue;
+        ++fieldsOfTable;
+        auto *field = page->findChild<EditField *>(
+            QString::fromLatin1(screens.formKey ? screens.formKey : rows[i].name));
+        QVERIFY2(field, rows[i].name);
+        QCOMPARE(field->label(), ((*l).*screens.label)());
+        QCOMPARE(field->text(), QStringLiteral("old %1").arg(i));
+        field->setText(QStringLiteral("  new %1 ").arg(i));
+    }
+    // The login's addresses have fields of their own below the table's.
+    QList<EditField *> fields = childNamed<QWidget>(page, QString::fromLatin1(groupName))->findChildren<EditField *>();
+    fields.removeIf([](const EditField *field) { return field->objectName() == QLatin1String("uri"); });
+    QCOMPARE(fields.size(), fieldsOfTable);
+
+    awaitTask(page->save());
+    QCOMPARE(recorder.items.size(), 1);
+    const Details saved = *(recorder.items.first().*slot);
+    for (std::size_t i = 0; i < N; ++i) {
+        const bool edited = rows[i].screens.form == FieldInForm::Edited;
+        QCOMPARE(saved.*rows[i].member, (edited ? QStringLiteral("new %1") : QStringLiteral("old %1")).arg(i));
+    }
+}
+
 } // namespace
 
 class TestVaultEditPage : public QObject
@@ -81,7 +128,8 @@ private Q_SLOTS:
     void savesThroughTheVaultStore_data();
     void savesThroughTheVaultStore();
     void textValuesTrimmedButPasswordsKept();
-    void loginTextRowsEditTheirOwnValues();
+    void detailsFieldsEditTheirOwnValues_data();
+    void detailsFieldsEditTheirOwnValues();
     void uriRows_data();
     void uriRows();
     void uriRowControls();
@@ -202,37 +250,35 @@ void TestVaultEditPage::textValuesTrimmedButPasswordsKept()
     QCOMPARE(second.items.first().notes, std::optional<QString>("line 1\nline 2"));
 }
 
-// Each plain text of a login has its field, labelled from the catalogue, holding its own value
-// and saving into its own value, trimmed.
-void TestVaultEditPage::loginTextRowsEditTheirOwnValues()
+void TestVaultEditPage::detailsFieldsEditTheirOwnValues_data()
 {
-    // Each row is the value the stored records know under its name.
-    for (const DetailsTextRow<LoginDetails> &row : kLoginTextRows) {
-        const auto known = std::find_if(std::begin(kLoginTextFields), std::end(kLoginTextFields),
-                                        [&](const auto &field) { return std::string_view(field.name) == row.name; });
-        QVERIFY2(known != std::end(kLoginTextFields) && known->member == row.member, row.name);
+    QTest::addColumn<int>("type");
+    QTest::newRow("login") << int(CipherType::Login);
+    QTest::newRow("card") << int(CipherType::Card);
+    QTest::newRow("identity") << int(CipherType::Identity);
+    QTest::newRow("ssh key") << int(CipherType::SshKey);
+}
+
+// Each value of a kind that the editor edits has its field, labelled from the catalogue, holding
+// its own value and saving into its own value, trimmed; the values it keeps have no field and
+// come back from the save as they were, and so do those of the fields it makes its own when
+// nobody touched them.
+void TestVaultEditPage::detailsFieldsEditTheirOwnValues()
+{
+    QFETCH(int, type);
+    switch (CipherType(type)) {
+    case CipherType::Login:
+        checkFormOfTable(CipherType::Login, kLoginTextFields, &VaultItem::login, "loginFields");
+        break;
+    case CipherType::Card: checkFormOfTable(CipherType::Card, kCardFields, &VaultItem::card, "cardFields"); break;
+    case CipherType::Identity:
+        checkFormOfTable(CipherType::Identity, kIdentityFields, &VaultItem::identity, "identityFields");
+        break;
+    case CipherType::SshKey:
+        checkFormOfTable(CipherType::SshKey, kSshKeyFields, &VaultItem::sshKey, "sshKeyFields");
+        break;
+    case CipherType::SecureNote: break;
     }
-    EditPageFixture f;
-    SaveRecorder recorder;
-    VaultItem item = loginItem();
-    for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i)
-        (*item.login).*kLoginTextRows[i].member = QStringLiteral("old %1").arg(i);
-    VaultEditPage *page = f.open(item, recorder.action());
-    const auto l = AppLocalizations::of(page);
-    QVERIFY(l);
-    for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i) {
-        const DetailsTextRow<LoginDetails> &textRow = kLoginTextRows[i];
-        EditField *field = editFieldNamed(page, textRow.name);
-        QVERIFY2(field, textRow.name);
-        const QString label = ((*l).*textRow.label)();
-        QCOMPARE(field->label(), label);
-        QCOMPARE(field->text(), QStringLiteral("old %1").arg(i));
-        field->setText(QStringLiteral("  new %1 ").arg(i));
-    }
-    awaitTask(page->save());
-    QCOMPARE(recorder.items.size(), 1);
-    for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i)
-        QCOMPARE((*recorder.items.first().login).*kLoginTextRows[i].member, QStringLiteral("new %1").arg(i));
 }
 
 void TestVaultEditPage::uriRows_data()

@@ -5,7 +5,7 @@
 #include "features/favicon/presentation/favicon_widget.h"
 #include "core/widgets/svg_icon.h"
 #include "features/totp/presentation/totp_widget.h"
-#include "features/vault/presentation/details_text_rows.h"
+#include "features/vault/domain/item_details_schema.h"
 #include "features/vault/presentation/detail/detail_field_row.h"
 #include "features/vault/presentation/detail/password_expiry.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
@@ -20,7 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <span>
+#include <functional>
 #include <type_traits>
 
 namespace {
@@ -76,18 +76,31 @@ QLabel *keyBox(const QString &text, const QString &name, bool secret, const Colo
     return box;
 }
 
-// The rows of the table whose values are not blank, each with its copy button.
-template<typename Details>
-void addTextRows(QVBoxLayout *l, std::span<const DetailsTextRow<std::type_identity_t<Details>>> rows,
-                 const Details &values, const DetailSectionContext &c, QWidget *w)
+// The page's rows of a table of details, in the screens' order, for the values that are not
+// blank: each as its row says, and in place of a row the page makes its own what `ownRow` adds.
+template<typename Details, std::size_t N>
+void addDetailsRows(QVBoxLayout *l, const DetailsField<Details> (&fields)[N], const Details &values,
+                    const DetailSectionContext &c, QWidget *w,
+                    const std::function<void(const DetailsField<std::type_identity_t<Details>> &)> &ownRow = {})
 {
-    for (const DetailsTextRow<Details> &row : rows) {
-        if (!present(values.*row.member))
+    for (const DetailsField<Details> *row : inScreenOrder(fields)) {
+        const FieldScreens &screens = row->screens;
+        if (screens.page == FieldOnPage::Own && ownRow)
+            ownRow(*row);
+        if (screens.page == FieldOnPage::Own || screens.page == FieldOnPage::Absent || !present(values.*row->member))
             continue;
-        const QString key = QString::fromLatin1(row.name);
-        const QString value = *(values.*row.member);
-        l->addWidget(makeFieldRow({key, (c.l.*row.label)(), value, false, {}, [c, value, key] { c.copy(value, key); }},
-                                  c.scheme, c.l, w));
+        const QString label = (c.l.*screens.label)();
+        const QString key = screens.pageKey ? QString::fromLatin1(screens.pageKey) : label;
+        const QString value = *(values.*row->member);
+        FieldRowContent content{key, label, value};
+        if (screens.page != FieldOnPage::Plain)
+            content.copy = [c, value, key] { c.copy(value, key); };
+        if (screens.page == FieldOnPage::Secret) {
+            content.obscured = !c.revealed.contains(key);
+            content.reveal = [c, key] { c.toggleVisible(key); };
+            content.mask = c.mask ? c.mask(value) : QString();
+        }
+        l->addWidget(makeFieldRow(content, c.scheme, c.l, w));
     }
 }
 
@@ -97,30 +110,25 @@ QWidget *makeLoginSection(const LoginDetails &login, const DetailSectionContext 
 {
     QWidget *w = section(QStringLiteral("loginSection"), parent);
     QVBoxLayout *l = column(w);
-    addTextRows(l, kLoginTextRows, login, c, w);
-    if (present(login.password)) {
-        const QString value = *login.password;
-        l->addWidget(makeFieldRow(
-            {QStringLiteral("password"), c.l.vaultFieldPassword(), value,
-             !c.revealed.contains(QStringLiteral("password")), [c] { c.toggleVisible(QStringLiteral("password")); },
-             [c, value] { c.copy(value, QStringLiteral("password")); }, c.mask ? c.mask(value) : QString()},
-            c.scheme, c.l, w));
-    }
-    if (present(login.totp) && c.totp) {
-        c.totp->setParent(w);
-        l->addWidget(c.totp);
-        c.totp->show();
-    }
-    if (present(login.totp) && !c.totp && c.totpAsText) {
-        const QString value = *login.totp;
-        l->addWidget(makeFieldRow({QStringLiteral("totp"),
-                                   c.l.vaultFieldTotp(),
-                                   value,
-                                   false,
-                                   {},
-                                   [c, value] { c.copy(value, QStringLiteral("totp")); }},
-                                  c.scheme, c.l, w));
-    }
+    // The one-time code, under the password: its code view, or the secret as stored.
+    addDetailsRows(l, kLoginTextFields, login, c, w, [&](const DetailsField<LoginDetails> &row) {
+        if (!present(login.totp))
+            return;
+        if (c.totp) {
+            c.totp->setParent(w);
+            l->addWidget(c.totp);
+            c.totp->show();
+        } else if (c.totpAsText) {
+            const QString value = *login.totp;
+            l->addWidget(makeFieldRow({QStringLiteral("totp"),
+                                       (c.l.*row.screens.label)(),
+                                       value,
+                                       false,
+                                       {},
+                                       [c, value] { c.copy(value, QStringLiteral("totp")); }},
+                                      c.scheme, c.l, w));
+        }
+    });
     if (login.passwordExpiresAt) {
         l->addSpacing(4);
         l->addWidget(makePasswordExpiryRow(*login.passwordExpiresAt, c, w));
@@ -261,71 +269,20 @@ QWidget *makeCardSection(const CardDetails &card, const DetailSectionContext &c,
 {
     QWidget *w = section(QStringLiteral("cardSection"), parent);
     QVBoxLayout *l = column(w);
-    if (present(card.cardholderName)) {
-        const QString value = *card.cardholderName;
-        l->addWidget(makeFieldRow({QStringLiteral("holder"),
-                                   c.l.vaultFieldCardHolder(),
-                                   value,
-                                   false,
-                                   {},
-                                   [c, value] { c.copy(value, QStringLiteral("holder")); }},
-                                  c.scheme, c.l, w));
-    }
-    if (present(card.brand))
-        l->addWidget(makeFieldRow({QStringLiteral("brand"), c.l.vaultFieldCardBrand(), *card.brand}, c.scheme, c.l, w));
-    if (present(card.number)) {
-        const QString value = *card.number;
-        l->addWidget(makeFieldRow(
-            {QStringLiteral("cardNumber"), c.l.vaultFieldCardNumber(), value,
-             !c.revealed.contains(QStringLiteral("cardNumber")), [c] { c.toggleVisible(QStringLiteral("cardNumber")); },
-             [c, value] { c.copy(value, QStringLiteral("cardNumber")); }, c.mask ? c.mask(value) : QString()},
-            c.scheme, c.l, w));
-    }
-    if (present(card.expMonth) || present(card.expYear)) {
-        const QString value = cardExpiryText(c.l, card);
-        l->addWidget(makeFieldRow({QStringLiteral("expiry"), c.l.vaultFieldCardExpiry(), value}, c.scheme, c.l, w));
-    }
-    if (present(card.code)) {
-        const QString value = *card.code;
-        l->addWidget(
-            makeFieldRow({QStringLiteral("cvv"), c.l.vaultFieldCardCvv(), value,
-                          !c.revealed.contains(QStringLiteral("cvv")), [c] { c.toggleVisible(QStringLiteral("cvv")); },
-                          [c, value] { c.copy(value, QStringLiteral("cvv")); }, c.mask ? c.mask(value) : QString()},
-                         c.scheme, c.l, w));
-    }
+    // The expiry month and year as one date.
+    addDetailsRows(l, kCardFields, card, c, w, [&](const DetailsField<CardDetails> &row) {
+        if (row.member == &CardDetails::expMonth && (present(card.expMonth) || present(card.expYear))) {
+            l->addWidget(makeFieldRow({QStringLiteral("expiry"), c.l.vaultFieldCardExpiry(), cardExpiryText(c.l, card)},
+                                      c.scheme, c.l, w));
+        }
+    });
     return w;
 }
 
 QWidget *makeIdentitySection(const IdentityDetails &id, const DetailSectionContext &c, QWidget *parent)
 {
-    const QList<std::pair<QString, std::optional<QString>>> rows{
-        {c.l.vaultFieldTitle(), id.title},
-        {c.l.vaultFieldFirstName(), id.firstName},
-        {c.l.vaultFieldMiddleName(), id.middleName},
-        {c.l.vaultFieldLastName(), id.lastName},
-        {c.l.vaultFieldCompany(), id.company},
-        {c.l.vaultFieldEmail(), id.email},
-        {c.l.vaultFieldPhone(), id.phone},
-        {c.l.vaultFieldAddress(), id.address1},
-        {c.l.vaultFieldAddress2(), id.address2},
-        {c.l.vaultFieldCity(), id.city},
-        {c.l.vaultFieldState(), id.state},
-        {c.l.vaultFieldPostalCode(), id.postalCode},
-        {c.l.vaultFieldCountry(), id.country},
-        {c.l.vaultFieldUsername(), id.username},
-        {c.l.vaultFieldPassportNumber(), id.passportNumber},
-        {c.l.vaultFieldLicenseNumber(), id.licenseNumber},
-    };
     QWidget *w = section(QStringLiteral("identitySection"), parent);
-    QVBoxLayout *l = column(w);
-    for (const auto &entry : rows) {
-        if (!present(entry.second))
-            continue;
-        const QString label = entry.first;
-        const QString text = *entry.second;
-        l->addWidget(
-            makeFieldRow({label, label, text, false, {}, [c, text, label] { c.copy(text, label); }}, c.scheme, c.l, w));
-    }
+    addDetailsRows(column(w), kIdentityFields, id, c, w);
     return w;
 }
 
@@ -346,48 +303,60 @@ QWidget *makeNoteSection(const std::optional<QString> &notes, const DetailSectio
     return w;
 }
 
+namespace {
+
+// The public key in a box that can be selected, with its copy button under it.
+void addPublicKeyBox(QVBoxLayout *l, const SshKeyDetails &key, const DetailSectionContext &c, QWidget *w)
+{
+    if (!present(key.publicKey))
+        return;
+    const QString value = *key.publicKey;
+    const QString label = c.l.sshKeyPublic();
+    l->addSpacing(12);
+    l->addWidget(makeSectionTitle(label, c.scheme, w));
+    l->addWidget(keyBox(value, QStringLiteral("publicKey"), false, c.scheme, w));
+    auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), c.scheme.primary, 16), c.l.commonCopy(), w);
+    copy->setObjectName(QStringLiteral("copyPublicKey"));
+    copy->setProperty("variant", QStringLiteral("text"));
+    QObject::connect(copy, &QPushButton::clicked, w, [c, value, label] { c.copy(value, label); });
+    l->addWidget(copy, 0, Qt::AlignRight);
+}
+
+// The private key masked until revealed, its reveal and copy buttons beside its title.
+void addPrivateKeyBox(QVBoxLayout *l, const SshKeyDetails &key, const DetailSectionContext &c, QWidget *w)
+{
+    if (!present(key.privateKey))
+        return;
+    const QString value = *key.privateKey;
+    const QString label = c.l.sshKeyPrivate();
+    l->addSpacing(12);
+    auto *titleLine = new QHBoxLayout;
+    titleLine->addWidget(makeSectionTitle(label, c.scheme, w), 1);
+    QToolButton *toggle = makeIconButton(
+        QStringLiteral("togglePrivateKey"), c.showPrivateKey ? QStringLiteral("eye-off") : QStringLiteral("eye"),
+        c.scheme.onSurfaceVariant, c.showPrivateKey ? c.l.vaultHideValue() : c.l.vaultShowValue(), w);
+    QObject::connect(toggle, &QToolButton::clicked, w, [c] { c.togglePrivateKey(); });
+    QToolButton *copy = makeIconButton(QStringLiteral("copyPrivateKey"), QStringLiteral("copy"),
+                                       c.scheme.onSurfaceVariant, c.l.commonCopy(), w);
+    QObject::connect(copy, &QToolButton::clicked, w, [c, value, label] { c.copy(value, label); });
+    titleLine->addWidget(toggle);
+    titleLine->addWidget(copy);
+    l->addLayout(titleLine);
+    l->addWidget(keyBox(c.showPrivateKey ? value : kPrivateKeyMask, QStringLiteral("privateKey"), true, c.scheme, w));
+}
+
+} // namespace
+
 QWidget *makeSshKeySection(const SshKeyDetails &key, const DetailSectionContext &c, QWidget *parent)
 {
     QWidget *w = section(QStringLiteral("sshKeySection"), parent);
     QVBoxLayout *l = column(w);
-    if (present(key.keyFingerprint)) {
-        const QString value = *key.keyFingerprint;
-        const QString label = c.l.sshKeyFingerprint();
-        l->addWidget(makeFieldRow(
-            {QStringLiteral("fingerprint"), label, value, false, {}, [c, value, label] { c.copy(value, label); }},
-            c.scheme, c.l, w));
-    }
-    if (present(key.publicKey)) {
-        const QString value = *key.publicKey;
-        const QString label = c.l.sshKeyPublic();
-        l->addSpacing(12);
-        l->addWidget(makeSectionTitle(label, c.scheme, w));
-        l->addWidget(keyBox(value, QStringLiteral("publicKey"), false, c.scheme, w));
-        auto *copy = new QPushButton(SvgIcon::icon(QStringLiteral("copy"), c.scheme.primary, 16), c.l.commonCopy(), w);
-        copy->setObjectName(QStringLiteral("copyPublicKey"));
-        copy->setProperty("variant", QStringLiteral("text"));
-        QObject::connect(copy, &QPushButton::clicked, w, [c, value, label] { c.copy(value, label); });
-        l->addWidget(copy, 0, Qt::AlignRight);
-    }
-    if (present(key.privateKey)) {
-        const QString value = *key.privateKey;
-        const QString label = c.l.sshKeyPrivate();
-        l->addSpacing(12);
-        auto *titleLine = new QHBoxLayout;
-        titleLine->addWidget(makeSectionTitle(label, c.scheme, w), 1);
-        QToolButton *toggle = makeIconButton(
-            QStringLiteral("togglePrivateKey"), c.showPrivateKey ? QStringLiteral("eye-off") : QStringLiteral("eye"),
-            c.scheme.onSurfaceVariant, c.showPrivateKey ? c.l.vaultHideValue() : c.l.vaultShowValue(), w);
-        QObject::connect(toggle, &QToolButton::clicked, w, [c] { c.togglePrivateKey(); });
-        QToolButton *copy = makeIconButton(QStringLiteral("copyPrivateKey"), QStringLiteral("copy"),
-                                           c.scheme.onSurfaceVariant, c.l.commonCopy(), w);
-        QObject::connect(copy, &QToolButton::clicked, w, [c, value, label] { c.copy(value, label); });
-        titleLine->addWidget(toggle);
-        titleLine->addWidget(copy);
-        l->addLayout(titleLine);
-        l->addWidget(
-            keyBox(c.showPrivateKey ? value : kPrivateKeyMask, QStringLiteral("privateKey"), true, c.scheme, w));
-    }
+    addDetailsRows(l, kSshKeyFields, key, c, w, [&](const DetailsField<SshKeyDetails> &row) {
+        if (row.member == &SshKeyDetails::publicKey)
+            addPublicKeyBox(l, key, c, w);
+        else
+            addPrivateKeyBox(l, key, c, w);
+    });
     return w;
 }
 

@@ -6,6 +6,7 @@
 #include "core/widgets/busy_indicator.h"
 #include "core/widgets/centered_scroll_layout.h"
 #include "core/widgets/localized.h"
+#include "core/widgets/page_app_bar.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "core/widgets/themed_background.h"
@@ -41,13 +42,13 @@ QString valueOf(const std::optional<QString> &value)
     return value.value_or(QString());
 }
 
-QHBoxLayout *sideBySide(std::initializer_list<QWidget *> widgets)
+// The item's details with what the form edits replaced; what it does not show stays as it was.
+template<typename Details>
+Details edited(const std::optional<Details> &original, const DetailsForm<Details> &form)
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    for (QWidget *w : widgets)
-        row->addWidget(w, 1, Qt::AlignTop);
-    return row;
+    Details details = original.value_or(Details{});
+    form.readInto(details);
+    return details;
 }
 
 } // namespace
@@ -102,40 +103,26 @@ EditField *VaultEditPage::field(const char *objectName, bool required, int lines
 
 void VaultEditPage::buildForm()
 {
-    const ColorScheme s = AppTheme::scheme(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setProperty(AppTheme::kRoleProperty, QStringLiteral("appbar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setAutoRaise(true);
-    m_back->setIcon(SvgIcon::icon(QStringLiteral("arrow-left"), s.onSurface, 22));
-    barRow->addWidget(m_back);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_title->setFont(AppTheme::titleFont(18));
-    barRow->addWidget(m_title, 1);
-    m_progress = new BusyIndicator(20, bar);
+    m_bar = new PageAppBar(this);
+    // Escape would throw away what was typed.
+    m_bar->setEscapeGoesBack(false);
+    m_progress = new BusyIndicator(20, m_bar);
     m_progress->setObjectName(QStringLiteral("savingIndicator"));
     m_progress->hide();
-    barRow->addWidget(m_progress);
-    m_saveButton = new QPushButton(bar);
+    m_bar->addWidget(m_progress);
+    m_saveButton = new QPushButton(m_bar);
     m_saveButton->setObjectName(QStringLiteral("save"));
     m_saveButton->setProperty(AppTheme::kVariantProperty, QStringLiteral("text"));
     QFont semiBold = m_saveButton->font();
     semiBold.setWeight(QFont::DemiBold);
     m_saveButton->setFont(semiBold);
     m_saveButton->setAutoDefault(false);
-    barRow->addWidget(m_saveButton);
-    page->addWidget(bar);
-    connect(m_back, &QToolButton::clicked, this, &OverlayPage::dismiss);
+    m_bar->addWidget(m_saveButton);
+    page->addWidget(m_bar);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
 
     auto *column = new QWidget;
@@ -160,8 +147,10 @@ void VaultEditPage::buildForm()
 
     switch (m_item.type) {
     case CipherType::Login: m_form->addWidget(loginFields()); break;
-    case CipherType::Card: m_form->addWidget(cardFields()); break;
-    case CipherType::Identity: m_form->addWidget(identityFields()); break;
+    case CipherType::Card: m_form->addWidget(detailsFields("cardFields", m_cardForm, kCardFields, m_item.card)); break;
+    case CipherType::Identity:
+        m_form->addWidget(detailsFields("identityFields", m_identityForm, kIdentityFields, m_item.identity));
+        break;
     case CipherType::SshKey: m_form->addWidget(sshKeyFields()); break;
     case CipherType::SecureNote: break;
     }
@@ -214,38 +203,28 @@ void VaultEditPage::paintEye(QToolButton *button, bool masked)
     }
 }
 
-QWidget *VaultEditPage::loginFields()
+template<typename Details, std::size_t N>
+QWidget *VaultEditPage::detailsFields(const char *objectName, DetailsForm<Details> &form,
+                                      const DetailsField<Details> (&rows)[N], const std::optional<Details> &values,
+                                      const typename DetailsForm<Details>::OwnField &ownField)
 {
-    const LoginDetails login = m_item.login.value_or(LoginDetails{});
     auto *group = new QWidget(this);
-    group->setObjectName(QStringLiteral("loginFields"));
+    group->setObjectName(QString::fromLatin1(objectName));
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    form.build(rows, values.value_or(Details{}), this, column, ownField);
+    return group;
+}
 
-    m_loginTexts.build(kLoginTextRows, login, this, column);
-    m_username = m_loginTexts.field("username");
+QWidget *VaultEditPage::loginFields()
+{
+    const LoginDetails login = m_item.login.value_or(LoginDetails{});
+    QWidget *group = detailsFields("loginFields", m_loginForm, kLoginTextFields, m_item.login,
+                                   [this, &login](const DetailsField<LoginDetails> &) { return passwordField(login); });
+    auto *column = static_cast<QVBoxLayout *>(group->layout());
+    m_username = m_loginForm.field("username");
     m_username->addTrailing(emailAliasButton(m_username));
-
-    m_password = field("password");
-    m_password->setText(valueOf(login.password));
-    m_password->setMasked(m_obscurePassword);
-    m_password->lineEdit()->addAction(
-        SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16), QLineEdit::LeadingPosition);
-    m_password->addTrailing(passwordGeneratorButton(m_password));
-    m_passwordEye = eyeButton(m_password, QStringLiteral("passwordEye"));
-    paintEye(m_passwordEye, m_obscurePassword);
-    m_password->addTrailing(m_passwordEye);
-    connect(m_passwordEye, &QToolButton::clicked, this, [this] {
-        m_obscurePassword = !m_obscurePassword;
-        m_password->setMasked(m_obscurePassword);
-        paintEye(m_passwordEye, m_obscurePassword);
-    });
-    column->addWidget(m_password);
-
-    m_totp = field("totp");
-    m_totp->setText(valueOf(login.totp));
-    column->addWidget(m_totp);
 
     m_expiry = new PasswordExpiryField(group);
     m_expiry->setDate(m_passwordExpiresAt);
@@ -276,6 +255,26 @@ QWidget *VaultEditPage::loginFields()
     closingRow->addStretch();
     column->addLayout(closingRow);
     return group;
+}
+
+// The password, masked until its eye is pressed, with its generator.
+EditField *VaultEditPage::passwordField(const LoginDetails &login)
+{
+    m_password = field("password");
+    m_password->setText(valueOf(login.password));
+    m_password->setMasked(m_obscurePassword);
+    m_password->lineEdit()->addAction(
+        SvgIcon::icon(QStringLiteral("lock"), AppTheme::scheme(this).onSurfaceVariant, 16), QLineEdit::LeadingPosition);
+    m_password->addTrailing(passwordGeneratorButton(m_password));
+    m_passwordEye = eyeButton(m_password, QStringLiteral("passwordEye"));
+    paintEye(m_passwordEye, m_obscurePassword);
+    m_password->addTrailing(m_passwordEye);
+    connect(m_passwordEye, &QToolButton::clicked, this, [this] {
+        m_obscurePassword = !m_obscurePassword;
+        m_password->setMasked(m_obscurePassword);
+        paintEye(m_passwordEye, m_obscurePassword);
+    });
+    return m_password;
 }
 
 void VaultEditPage::addUriRow(const QString &text)
@@ -321,91 +320,33 @@ void VaultEditPage::openExpiryPicker()
     m_expiry->pick(now);
 }
 
-QWidget *VaultEditPage::cardFields()
-{
-    const CardDetails card = m_item.card.value_or(CardDetails{});
-    auto *group = new QWidget(this);
-    group->setObjectName(QStringLiteral("cardFields"));
-    auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    const int number = int(EditField::Kind::Number);
-    m_cardholder = field("cardholderName");
-    m_brand = field("brand");
-    m_number = field("number", false, 1, number);
-    m_expMonth = field("expMonth", false, 1, number);
-    m_expYear = field("expYear", false, 1, number);
-    m_code = field("code");
-    m_cardholder->setText(valueOf(card.cardholderName));
-    m_brand->setText(valueOf(card.brand));
-    m_number->setText(valueOf(card.number));
-    m_expMonth->setText(valueOf(card.expMonth));
-    m_expYear->setText(valueOf(card.expYear));
-    m_code->setText(valueOf(card.code));
-    column->addWidget(m_cardholder);
-    column->addWidget(m_brand);
-    column->addWidget(m_number);
-    column->addLayout(sideBySide({m_expMonth, m_expYear}));
-    column->addWidget(m_code);
-    return group;
-}
-
-QWidget *VaultEditPage::identityFields()
-{
-    const IdentityDetails id = m_item.identity.value_or(IdentityDetails{});
-    auto *group = new QWidget(this);
-    group->setObjectName(QStringLiteral("identityFields"));
-    auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    const auto make = [this](const char *name, const std::optional<QString> &value,
-                             EditField::Kind kind = EditField::Kind::Text) {
-        EditField *f = field(name, false, 1, int(kind));
-        f->setText(valueOf(value));
-        return f;
-    };
-    m_idTitle = make("title", id.title);
-    m_firstName = make("firstName", id.firstName);
-    m_middleName = make("middleName", id.middleName);
-    m_lastName = make("lastName", id.lastName);
-    m_company = make("company", id.company);
-    m_email = make("email", id.email, EditField::Kind::Email);
-    m_phone = make("phone", id.phone, EditField::Kind::Phone);
-    m_address1 = make("address1", id.address1);
-    m_address2 = make("address2", id.address2);
-    m_city = make("city", id.city);
-    m_state = make("state", id.state);
-    m_postalCode = make("postalCode", id.postalCode);
-    m_country = make("country", id.country);
-    m_idUsername = make("identityUsername", id.username);
-    column->addWidget(m_idTitle);
-    column->addLayout(sideBySide({m_firstName, m_middleName, m_lastName}));
-    column->addWidget(m_company);
-    column->addWidget(m_email);
-    column->addWidget(m_phone);
-    column->addWidget(m_address1);
-    column->addWidget(m_address2);
-    column->addLayout(sideBySide({m_city, m_state}));
-    column->addLayout(sideBySide({m_postalCode, m_country}));
-    column->addWidget(m_idUsername);
-    return group;
-}
-
 QWidget *VaultEditPage::sshKeyFields()
 {
     const SshKeyDetails key = m_item.sshKey.value_or(SshKeyDetails{});
-    auto *group = new QWidget(this);
-    group->setObjectName(QStringLiteral("sshKeyFields"));
-    auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    m_sshFingerprint = field("fingerprint");
-    m_sshFingerprint->setHint(QStringLiteral("SHA256:..."));
-    m_sshFingerprint->setText(valueOf(key.keyFingerprint));
-    m_sshPublic = field("publicKey", false, 3);
-    m_sshPublic->setMonospace(12);
-    m_sshPublic->setHint(QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5... user@host"));
-    m_sshPublic->setText(valueOf(key.publicKey));
+    QWidget *group = detailsFields(
+        "sshKeyFields", m_sshKeyForm, kSshKeyFields, m_item.sshKey,
+        [this, &key](const DetailsField<SshKeyDetails> &row) { return sshKeyField(row, key); });
+    static_cast<QVBoxLayout *>(group->layout())->insertWidget(0, sshKeyGenerateButton(group));
+    return group;
+}
+
+// The key fields show examples of what they take; keys in a fixed-width font, the private one
+// masked until its eye is pressed.
+EditField *VaultEditPage::sshKeyField(const DetailsField<SshKeyDetails> &row, const SshKeyDetails &key)
+{
+    if (row.member == &SshKeyDetails::keyFingerprint) {
+        m_sshFingerprint = field("fingerprint");
+        m_sshFingerprint->setHint(QStringLiteral("SHA256:..."));
+        m_sshFingerprint->setText(valueOf(key.keyFingerprint));
+        return m_sshFingerprint;
+    }
+    if (row.member == &SshKeyDetails::publicKey) {
+        m_sshPublic = field("publicKey", false, 3);
+        m_sshPublic->setMonospace(12);
+        m_sshPublic->setHint(QStringLiteral("ssh-ed25519 AAAAC3NzaC1lZDI1NTE5... user@host"));
+        m_sshPublic->setText(valueOf(key.publicKey));
+        return m_sshPublic;
+    }
     m_sshPrivate = field("privateKey", false, 5);
     m_sshPrivate->setMonospace(12);
     m_sshPrivate->setHint(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"));
@@ -421,19 +362,13 @@ QWidget *VaultEditPage::sshKeyFields()
         if (m_l10n)
             m_privateKeyEye->setToolTip(m_obscurePrivateKey ? m_l10n->vaultShowValue() : m_l10n->vaultHideValue());
     });
-    column->addWidget(sshKeyGenerateButton(group));
-    column->addWidget(m_sshFingerprint);
-    column->addWidget(m_sshPublic);
-    column->addWidget(m_sshPrivate);
-    return group;
+    return m_sshPrivate;
 }
 
 void VaultEditPage::renderTexts(const AppLocalizations &l)
 {
     m_l10n = &l;
-    m_title->setText(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit());
-    m_back->setToolTip(l.commonBack());
-    m_back->setAccessibleName(l.commonBack());
+    m_bar->setTexts(m_item.id.isEmpty() ? l.vaultNewItem() : l.vaultEdit(), l.commonBack());
     m_saveButton->setText(l.vaultSave());
     m_name->setLabel(l.vaultFieldName());
     m_notes->setLabel(l.vaultFieldNotes());
@@ -442,48 +377,21 @@ void VaultEditPage::renderTexts(const AppLocalizations &l)
     m_customFields->setLocalizations(l);
     m_tagsEditor->setTexts(l.tagsLabel(), l.tagsAddPlaceholder());
     renderToolTexts(l);
+    m_loginForm.setLabels(l);
+    m_cardForm.setLabels(l);
+    m_identityForm.setLabels(l);
+    m_sshKeyForm.setLabels(l);
     if (m_password) {
-        m_loginTexts.setLabels(l);
-        m_password->setLabel(l.vaultFieldPassword());
         // The field's leading lock is a picture, but assistive tools see a button in it.
         if (!m_password->lineEdit()->actions().isEmpty())
             m_password->lineEdit()->actions().constFirst()->setText(l.vaultFieldPassword());
         paintEye(m_passwordEye, m_obscurePassword);
-        m_totp->setLabel(l.vaultFieldTotp());
         m_expiry->setTexts(l);
         m_addUri->setText(l.vaultAddUri());
         renderUriRows();
     }
-    if (m_cardholder) {
-        m_cardholder->setLabel(l.vaultFieldCardHolder());
-        m_brand->setLabel(l.vaultFieldCardBrand());
-        m_number->setLabel(l.vaultFieldCardNumber());
-        m_expMonth->setLabel(l.vaultFieldCardExpiryMonth());
-        m_expYear->setLabel(l.vaultFieldCardExpiryYear());
-        m_code->setLabel(l.vaultFieldCardCvv());
-    }
-    if (m_idTitle) {
-        m_idTitle->setLabel(l.vaultFieldTitle());
-        m_firstName->setLabel(l.vaultFieldFirstName());
-        m_middleName->setLabel(l.vaultFieldMiddleName());
-        m_lastName->setLabel(l.vaultFieldLastName());
-        m_company->setLabel(l.vaultFieldCompany());
-        m_email->setLabel(l.vaultFieldEmail());
-        m_phone->setLabel(l.vaultFieldPhone());
-        m_address1->setLabel(l.vaultFieldAddress());
-        m_address2->setLabel(l.vaultFieldAddress2());
-        m_city->setLabel(l.vaultFieldCity());
-        m_state->setLabel(l.vaultFieldState());
-        m_postalCode->setLabel(l.vaultFieldPostalCode());
-        m_country->setLabel(l.vaultFieldCountry());
-        m_idUsername->setLabel(l.vaultFieldUsername());
-    }
-    if (m_sshPublic) {
-        m_sshFingerprint->setLabel(l.sshKeyFingerprint());
-        m_sshPublic->setLabel(l.sshKeyPublic());
-        m_sshPrivate->setLabel(l.sshKeyPrivate());
+    if (m_sshPrivate)
         paintEye(m_privateKeyEye, m_obscurePrivateKey);
-    }
 }
 
 VaultItem VaultEditPage::buildItem() const
@@ -499,11 +407,10 @@ VaultItem VaultEditPage::buildItem() const
     switch (m_item.type) {
     case CipherType::Login: {
         LoginDetails login;
-        m_loginTexts.readInto(login);
+        m_loginForm.readInto(login);
         // A password is stored exactly as typed: blanks may belong to it.
         const QString password = m_password->text();
         login.password = password.isEmpty() ? std::nullopt : std::optional(password);
-        login.totp = trimmedOrAbsent(m_totp);
         for (const EditField *row : m_uriRows) {
             const QString uri = row->text().trimmed();
             if (!uri.isEmpty())
@@ -513,31 +420,8 @@ VaultItem VaultEditPage::buildItem() const
         changes.login = login;
         break;
     }
-    case CipherType::Card:
-        changes.card = CardDetails{trimmedOrAbsent(m_cardholder), trimmedOrAbsent(m_brand),   trimmedOrAbsent(m_number),
-                                   trimmedOrAbsent(m_expMonth),   trimmedOrAbsent(m_expYear), trimmedOrAbsent(m_code)};
-        break;
-    case CipherType::Identity: {
-        // The form does not show the third address line, SSN, passport and licence numbers;
-        // they stay as they were.
-        IdentityDetails id = m_item.identity.value_or(IdentityDetails{});
-        id.title = trimmedOrAbsent(m_idTitle);
-        id.firstName = trimmedOrAbsent(m_firstName);
-        id.middleName = trimmedOrAbsent(m_middleName);
-        id.lastName = trimmedOrAbsent(m_lastName);
-        id.company = trimmedOrAbsent(m_company);
-        id.email = trimmedOrAbsent(m_email);
-        id.phone = trimmedOrAbsent(m_phone);
-        id.address1 = trimmedOrAbsent(m_address1);
-        id.address2 = trimmedOrAbsent(m_address2);
-        id.city = trimmedOrAbsent(m_city);
-        id.state = trimmedOrAbsent(m_state);
-        id.postalCode = trimmedOrAbsent(m_postalCode);
-        id.country = trimmedOrAbsent(m_country);
-        id.username = trimmedOrAbsent(m_idUsername);
-        changes.identity = id;
-        break;
-    }
+    case CipherType::Card: changes.card = edited(m_item.card, m_cardForm); break;
+    case CipherType::Identity: changes.identity = edited(m_item.identity, m_identityForm); break;
     case CipherType::SshKey: {
         // A private key is kept byte for byte: OpenSSH refuses a key file without its final
         // line break. Only a key of nothing but blanks counts as absent.

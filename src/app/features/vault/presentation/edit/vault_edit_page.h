@@ -2,7 +2,7 @@
 
 #include "core/widgets/overlay_page.h"
 #include "features/vault/domain/vault_item.h"
-#include "features/vault/presentation/edit/details_text_fields.h"
+#include "features/vault/presentation/edit/details_form.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -15,6 +15,7 @@
 class CustomFieldsEditor;
 class EditField;
 class FolderPickerField;
+class PageAppBar;
 class PasswordExpiryField;
 class ProviderContainer;
 class QLabel;
@@ -62,10 +63,15 @@ private:
     void buildForm();
     void renderTexts(const AppLocalizations &l);
     void setSaving(bool saving);
+    // The group of the kind's fields, named `objectName`, for the rows of its table.
+    template<typename Details, std::size_t N>
+    QWidget *detailsFields(const char *objectName, DetailsForm<Details> &form, const DetailsField<Details> (&rows)[N],
+                           const std::optional<Details> &values,
+                           const typename DetailsForm<Details>::OwnField &ownField = {});
     QWidget *loginFields();
-    QWidget *cardFields();
-    QWidget *identityFields();
+    EditField *passwordField(const LoginDetails &login);
     QWidget *sshKeyFields();
+    EditField *sshKeyField(const DetailsField<SshKeyDetails> &row, const SshKeyDetails &key);
     QToolButton *eyeButton(QWidget *parent, const QString &objectName);
     void paintEye(QToolButton *button, bool masked);
     void addUriRow(const QString &text);
@@ -97,24 +103,26 @@ private:
     bool m_obscurePassword = true;
     bool m_obscurePrivateKey = true;
 
-    QLabel *m_title = nullptr;
-    QToolButton *m_back = nullptr;
+    PageAppBar *m_bar = nullptr;
     QPushButton *m_saveButton = nullptr;
     BusyIndicator *m_progress = nullptr;
     QVBoxLayout *m_form = nullptr;
     EditField *m_name = nullptr;
     EditField *m_notes = nullptr;
+    // The fields of the item's kind, from its table (item_details_schema.h).
+    DetailsForm<LoginDetails> m_loginForm;
+    DetailsForm<CardDetails> m_cardForm;
+    DetailsForm<IdentityDetails> m_identityForm;
+    DetailsForm<SshKeyDetails> m_sshKeyForm;
     FolderPickerField *m_folder = nullptr;
     RepromptToggle *m_repromptToggle = nullptr;
     CustomFieldsEditor *m_customFields = nullptr;
     TagsEditor *m_tagsEditor = nullptr;
 
     // Login
-    DetailsTextFields<LoginDetails> m_loginTexts;
-    EditField *m_username = nullptr; // of m_loginTexts: the alias generator fills it
+    EditField *m_username = nullptr; // of m_loginForm: the alias generator fills it
     EditField *m_password = nullptr;
     QToolButton *m_passwordEye = nullptr;
-    EditField *m_totp = nullptr;
     PasswordExpiryField *m_expiry = nullptr;
     QList<EditField *> m_uriRows;
     QVBoxLayout *m_uriLayout = nullptr;
@@ -122,14 +130,6 @@ private:
     QToolButton *m_generatePassword = nullptr;
     QToolButton *m_generateAlias = nullptr;
     QToolButton *m_uriHelp = nullptr;
-    // Card
-    EditField *m_cardholder = nullptr, *m_brand = nullptr, *m_number = nullptr, *m_expMonth = nullptr,
-              *m_expYear = nullptr, *m_code = nullptr;
-    // Identity
-    EditField *m_idTitle = nullptr, *m_firstName = nullptr, *m_middleName = nullptr, *m_lastName = nullptr,
-              *m_company = nullptr, *m_email = nullptr, *m_phone = nullptr, *m_address1 = nullptr,
-              *m_address2 = nullptr, *m_city = nullptr, *m_state = nullptr, *m_postalCode = nullptr,
-              *m_country = nullptr, *m_idUsername = nullptr;
     // SSH key
     EditField *m_sshPublic = nullptr, *m_sshPrivate = nullptr, *m_sshFingerprint = nullptr;
     QToolButton *m_privateKeyEye = nullptr;

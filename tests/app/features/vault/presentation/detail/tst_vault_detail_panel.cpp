@@ -7,7 +7,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/totp/presentation/totp_widget.h"
 #include "features/vault/presentation/detail/attachment_section.h"
-#include "features/vault/presentation/details_text_rows.h"
+#include "features/vault/domain/item_details_schema.h"
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
@@ -104,6 +104,57 @@ class TestVaultDetailPanel : public QObject
         QTRY_VERIFY(!RepromptTestEnv::findDialog());
     }
 
+    template<typename Details, std::size_t N>
+    void checkPageOfTable(CipherType type, const DetailsField<Details> (&rows)[N],
+                          std::optional<Details> VaultItem::*slot)
+    {
+        VaultItem item;
+        item.id = QStringLiteral("1");
+        item.name = QStringLiteral("Item");
+        item.type = type;
+        Details values;
+        for (std::size_t i = 0; i < N; ++i)
+            values.*rows[i].member = QStringLiteral("value %1").arg(i);
+        item.*slot = values;
+        show(item);
+        const auto l = AppLocalizations::of(panel);
+        QVERIFY(l);
+        const auto keyOf = [&](const FieldScreens &screens) {
+            return screens.pageKey ? QString::fromLatin1(screens.pageKey) : ((*l).*screens.label)();
+        };
+        for (std::size_t i = 0; i < N; ++i) {
+            const FieldScreens &screens = rows[i].screens;
+            const QString shown = QStringLiteral("value %1").arg(i);
+            if (screens.page == FieldOnPage::Own)
+                continue;
+            if (screens.page == FieldOnPage::Absent) {
+                for (const QLabel *label : panel->findChildren<QLabel *>())
+                    QVERIFY2(label->text() != shown, rows[i].name);
+                continue;
+            }
+            const QString key = keyOf(screens);
+            QVERIFY2(row(key), rows[i].name);
+            QCOMPARE(row(key)->findChild<QLabel *>("label")->text(), ((*l).*screens.label)());
+            const bool secret = screens.page == FieldOnPage::Secret;
+            QCOMPARE(value(key) == shown, !secret);
+            QCOMPARE(bool(row(key)->findChild<QToolButton *>("reveal")), secret);
+            if (screens.page == FieldOnPage::Plain) {
+                QVERIFY2(!row(key)->findChild<QToolButton *>("copy"), rows[i].name);
+                continue;
+            }
+            click(key, "copy");
+            QTRY_COMPARE(backend->clipboard, shown);
+        }
+        for (std::size_t i = 0; i < N; ++i)
+            values.*rows[i].member = QString();
+        item.*slot = values;
+        show(item);
+        for (std::size_t i = 0; i < N; ++i) {
+            if (rows[i].screens.page != FieldOnPage::Own && rows[i].screens.page != FieldOnPage::Absent)
+                QVERIFY2(!row(keyOf(rows[i].screens)), rows[i].name);
+        }
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -159,30 +210,27 @@ private Q_SLOTS:
         }
     }
 
-    // Each plain text of a login shows in its row, labelled from the catalogue, and its copy
-    // button copies that text; a blank one has no row.
-    void loginTextRowsShowAndCopyTheirOwnValues()
+    void detailsRowsShowAndCopyTheirOwnValues_data()
     {
-        VaultItem item = login(QStringLiteral("1"));
-        for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i)
-            (*item.login).*kLoginTextRows[i].member = QStringLiteral("value %1").arg(i);
-        show(item);
-        const auto l = AppLocalizations::of(panel);
-        QVERIFY(l);
-        for (std::size_t i = 0; i < std::size(kLoginTextRows); ++i) {
-            const DetailsTextRow<LoginDetails> &textRow = kLoginTextRows[i];
-            const QString key = QString::fromLatin1(textRow.name);
-            const QString label = ((*l).*textRow.label)();
-            QCOMPARE(value(key), QStringLiteral("value %1").arg(i));
-            QCOMPARE(row(key)->findChild<QLabel *>("label")->text(), label);
-            click(key, "copy");
-            QTRY_COMPARE(backend->clipboard, QStringLiteral("value %1").arg(i));
+        QTest::addColumn<int>("type");
+        QTest::newRow("login") << int(CipherType::Login);
+        QTest::newRow("card") << int(CipherType::Card);
+        QTest::newRow("identity") << int(CipherType::Identity);
+        QTest::newRow("ssh key") << int(CipherType::SshKey);
+    }
+    // Each value of a kind that the page shows as a row stands in its row, labelled from the
+    // catalogue, masked when secret, with a copy button that copies that value unless it is plain;
+    // the values the page does not show appear nowhere; a blank value has no row.
+    void detailsRowsShowAndCopyTheirOwnValues()
+    {
+        QFETCH(int, type);
+        switch (CipherType(type)) {
+        case CipherType::Login: checkPageOfTable(CipherType::Login, kLoginTextFields, &VaultItem::login); break;
+        case CipherType::Card: checkPageOfTable(CipherType::Card, kCardFields, &VaultItem::card); break;
+        case CipherType::Identity: checkPageOfTable(CipherType::Identity, kIdentityFields, &VaultItem::identity); break;
+        case CipherType::SshKey: checkPageOfTable(CipherType::SshKey, kSshKeyFields, &VaultItem::sshKey); break;
+        case CipherType::SecureNote: break;
         }
-        for (const DetailsTextRow<LoginDetails> &textRow : kLoginTextRows)
-            (*item.login).*textRow.member = QString();
-        show(item);
-        for (const DetailsTextRow<LoginDetails> &textRow : kLoginTextRows)
-            QVERIFY2(!row(QString::fromLatin1(textRow.name)), textRow.name);
     }
 
     void copyGoesToClipboardWithBanner()
