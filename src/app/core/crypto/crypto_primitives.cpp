@@ -319,15 +319,27 @@ QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayVie
     return out;
 }
 
-Aes256GcmSealer::Aes256GcmSealer(QByteArrayView key, QByteArrayView nonce)
+Aes256GcmSealer::Aes256GcmSealer(QByteArrayView key)
 {
     checkLength(key, kAes256KeySize, "AES key must be 32 bytes");
-    checkLength(nonce, kGcmNonceSize, "GCM nonce must be 12 bytes");
     m_ctx = EVP_CIPHER_CTX_new();
-    if (!m_ctx || EVP_EncryptInit_ex2(m_ctx, aes256Gcm(), u8(key), u8(nonce), nullptr) != 1) {
+    if (!m_ctx || EVP_EncryptInit_ex2(m_ctx, aes256Gcm(), u8(key), nullptr, nullptr) != 1) {
         EVP_CIPHER_CTX_free(m_ctx);
         throwCryptoError("AES-GCM encryption failed");
     }
+}
+
+Aes256GcmSealer::Aes256GcmSealer(QByteArrayView key, QByteArrayView nonce) : Aes256GcmSealer(key)
+{
+    start(nonce);
+}
+
+void Aes256GcmSealer::start(QByteArrayView nonce)
+{
+    checkLength(nonce, kGcmNonceSize, "GCM nonce must be 12 bytes");
+    // The nonce alone: the key's schedule stays as it was set up.
+    if (EVP_EncryptInit_ex2(m_ctx, nullptr, nullptr, u8(nonce), nullptr) != 1)
+        throwCryptoError("AES-GCM encryption failed");
 }
 
 Aes256GcmSealer::~Aes256GcmSealer()

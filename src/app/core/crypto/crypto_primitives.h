@@ -86,14 +86,20 @@ QByteArray aes256GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayVie
 
 // AES-256-GCM sealing a piece at a time, no associated data: for megabytes, which then need no
 // whole-size buffer of ciphertext. The pieces joined, then the tag, equal aes256GcmSeal's output.
+// One sealer seals many messages under its key, each begun with start(): the key is set up once
+// for all of them.
 class Aes256GcmSealer
 {
 public:
+    // A sealer with no message begun yet: start() comes first.
+    explicit Aes256GcmSealer(QByteArrayView key);
     Aes256GcmSealer(QByteArrayView key, QByteArrayView nonce);
     ~Aes256GcmSealer();
     Aes256GcmSealer(const Aes256GcmSealer &) = delete;
     Aes256GcmSealer &operator=(const Aes256GcmSealer &) = delete;
 
+    // Begins a message under this nonce; a message not finished is dropped.
+    void start(QByteArrayView nonce);
     // Writes plaintext.size() bytes of ciphertext to out.
     void update(QByteArrayView plaintext, char *out);
     // Ends the message and gives its 16-byte tag.

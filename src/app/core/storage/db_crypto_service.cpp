@@ -92,22 +92,22 @@ QString DbCryptoService::encryptWith(const SecureBytes &key, const QString &text
     return QString::fromLatin1(sealUtf8With(key, text.toUtf8()));
 }
 
-QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8, QByteArray buffer)
+namespace {
+
+// Appends the blob of `utf8` under `nonce` to `out`, the sealer begun afresh. A whole vault is
+// megabytes, and fresh memory is slow to touch the first time: the text is sealed and encoded a
+// slice at a time through `piece`, whose memory serves every text of a batch, with no whole-size
+// ciphertext or joined copy on the way. Nonce and slices are whole 3-byte groups, so their base64
+// pieces join to the base64 of the whole.
+void sealInto(Aes256GcmSealer &sealer, QByteArrayView nonce, QByteArrayView utf8, QByteArray &out, QByteArray &piece)
 {
-    // A whole vault is megabytes, and fresh memory is slow to touch the first time: the text is
-    // sealed and encoded a slice at a time into the one output buffer, with no whole-size
-    // ciphertext or joined copy on the way. Nonce and slices are whole 3-byte groups, so their
-    // base64 pieces join to the base64 of the whole.
     constexpr qsizetype kSlice = 3 * 16 * 1024;
     static_assert(kGcmNonceSize % 3 == 0 && kSlice % 3 == 0);
     constexpr auto kEncoding = QByteArray::Base64UrlEncoding;
-    const QByteArray nonce = nextNonce();
-    Aes256GcmSealer sealer(view(key), nonce);
-    QByteArray out = std::move(buffer);
-    out.resize(0);
-    out.reserve((kGcmNonceSize + utf8.size() + kGcmTagSize + 2) / 3 * 4);
-    out += nonce.toBase64(kEncoding);
-    QByteArray piece(kSlice, Qt::Uninitialized);
+    sealer.start(nonce);
+    out.reserve(out.size() + (kGcmNonceSize + utf8.size() + kGcmTagSize + 2) / 3 * 4);
+    out += nonce.toByteArray().toBase64(kEncoding);
+    piece.resize(std::min(kSlice, utf8.size()));
     qsizetype done = 0;
     for (; utf8.size() - done > kSlice; done += kSlice) {
         sealer.update(utf8.sliced(done, kSlice), piece.data());
@@ -117,7 +117,37 @@ QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView 
     sealer.update(utf8.sliced(done), piece.data());
     piece += sealer.finish();
     out += piece.toBase64(kEncoding);
+}
+
+} // namespace
+
+QByteArray DbCryptoService::sealUtf8With(const SecureBytes &key, QByteArrayView utf8, QByteArray buffer)
+{
+    Aes256GcmSealer sealer(view(key));
+    QByteArray out = std::move(buffer);
+    out.resize(0);
+    QByteArray piece;
+    sealInto(sealer, nextNonce(), utf8, out, piece);
     return out;
+}
+
+QList<QByteArray> DbCryptoService::sealUtf8BatchWith(const SecureBytes &key, const QList<QByteArrayView> &utf8Texts)
+{
+    QList<QByteArray> blobs;
+    if (utf8Texts.isEmpty())
+        return blobs;
+    blobs.reserve(utf8Texts.size());
+    // Each call of the random generator checks whether the process forked, a system call of its
+    // own: the batch's nonces are drawn at once.
+    const QByteArray nonces = randomBytes(kGcmNonceSize * utf8Texts.size());
+    Aes256GcmSealer sealer(view(key));
+    QByteArray piece;
+    for (qsizetype i = 0; i < utf8Texts.size(); ++i) {
+        QByteArray blob;
+        sealInto(sealer, QByteArrayView(nonces).sliced(i * kGcmNonceSize, kGcmNonceSize), utf8Texts.at(i), blob, piece);
+        blobs.append(std::move(blob));
+    }
+    return blobs;
 }
 
 QString DbCryptoService::decryptWith(const SecureBytes &key, const QString &blob)

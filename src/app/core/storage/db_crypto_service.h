@@ -4,6 +4,8 @@
 #include "foundation/state/provider.h"
 #include "platform/memory/secure_bytes.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <QCoroTask>
@@ -30,6 +32,9 @@ public:
     // The same blob, as its ASCII bytes, for text already encoded as UTF-8 (megabytes of it).
     // Written into `buffer`, whose memory is used again when it is large enough and not shared.
     static QByteArray sealUtf8With(const SecureBytes &key, QByteArrayView utf8, QByteArray buffer = {});
+    // The blobs of many texts at once, in their order, each as sealUtf8With makes it: for a sync's
+    // rows, whose nonces come from one draw of the random generator and whose cipher is keyed once.
+    static QList<QByteArray> sealUtf8BatchWith(const SecureBytes &key, const QList<QByteArrayView> &utf8Texts);
     static QString decryptWith(const SecureBytes &key, const QString &blob);
     SecureBytes keyCopy() const { return m_key; }
     bool hasKey() const { return !m_key.isEmpty(); }

@@ -243,7 +243,19 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         legacy.run();
     }
     RowWrites writes(handle, owner);
-    QByteArray buffer;
+    // The rows are sealed a batch at a time, then written in their order.
+    constexpr qsizetype kSealBatch = 256;
+    QList<std::pair<const StoredRow *, qint64>> batch;
+    QList<QByteArrayView> texts;
+    batch.reserve(kSealBatch);
+    texts.reserve(kSealBatch);
+    const auto writeBatch = [&] {
+        const QList<QByteArray> sealed = DbCryptoService::sealUtf8BatchWith(key, texts);
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            writes.put(*batch.at(i).first, 0, sealed.at(i), batch.at(i).second);
+        batch.clear();
+        texts.clear();
+    };
     qint64 position = 0;
     for (const StoredRow &row : answer.rows) {
         ++position;
@@ -256,9 +268,12 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
         // Stored as the server has it only where this device holds no value of its own.
         if (keeps(rowKey) && writes.exists(rowKey.kind, rowKey.id))
             continue;
-        buffer = DbCryptoService::sealUtf8With(key, row.json, std::move(buffer));
-        writes.put(row, 0, buffer, position);
+        batch.append({&row, position});
+        texts.append(row.json);
+        if (batch.size() == kSealBatch)
+            writeBatch();
     }
+    writeBatch();
     // Rows the answer no longer lists go, unless changed here since the request.
     QList<RowKey> gone;
     {

@@ -87,6 +87,14 @@ private Q_SLOTS:
         out += sealer.finish();
         QCOMPARE(out, aes256GcmSeal(key, nonce, plain));
         QCOMPARE(aes256GcmOpen(key, nonce, out), plain);
+        // The same sealer, begun again under another nonce, seals the next message afresh: no
+        // state of the first one carries over.
+        const QByteArray nextNonce(12, 'm');
+        sealer.start(nextNonce);
+        QByteArray next(size, Qt::Uninitialized);
+        sealer.update(plain, next.data());
+        next += sealer.finish();
+        QCOMPARE(next, aes256GcmSeal(key, nextNonce, plain));
         QVERIFY_THROWS_EXCEPTION(CryptoError, Aes256GcmSealer(key.left(16), nonce));
     }
 

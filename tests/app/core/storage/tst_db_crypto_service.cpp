@@ -59,6 +59,30 @@ private Q_SLOTS:
         }
         QCOMPARE(nonces.size(), sealed.size() * kPerThread);
     }
+
+    // A batch's blobs open to their texts, in order, whatever their sizes (texts longer than one
+    // slice of the sealing among them), and share no nonce with each other or another batch.
+    void batchSealedRowsOpenInOrder()
+    {
+        QList<QByteArray> texts = {"", "a", QByteArray(3 * 16 * 1024, 'x'), QByteArray(100001, 'y'),
+                                   QStringLiteral("Grüße, 東京 ✓").toUtf8()};
+        for (int i = 0; i < 300; ++i)
+            texts.append("row " + QByteArray::number(i));
+        const QList<QByteArrayView> views(texts.cbegin(), texts.cend());
+        const SecureBytes key = randomKey(32);
+
+        QSet<QByteArray> nonces;
+        for (int batch = 0; batch < 2; ++batch) {
+            const QList<QByteArray> blobs = DbCryptoService::sealUtf8BatchWith(key, views);
+            QCOMPARE(blobs.size(), texts.size());
+            for (qsizetype i = 0; i < blobs.size(); ++i) {
+                QCOMPARE(DbCryptoService::decryptWith(key, QString::fromLatin1(blobs.at(i))).toUtf8(), texts.at(i));
+                nonces.insert(nonceOf(blobs.at(i)));
+            }
+        }
+        QCOMPARE(nonces.size(), 2 * texts.size());
+        QVERIFY(DbCryptoService::sealUtf8BatchWith(key, {}).isEmpty());
+    }
 };
 
 OLVARIN_TEST_APPLESS(TestDbCryptoService)

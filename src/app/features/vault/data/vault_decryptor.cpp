@@ -14,6 +14,7 @@
 
 #include <QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 
 VaultDecryptor::VaultDecryptor(VaultCryptoService &crypto, WorkerRunner &workers, WorkerRunner &answerWorkers)
@@ -312,8 +313,9 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
     // or its session ended.
     const auto ended = [this, &alive, session] { return alive.expired() || session != m_session; };
     const std::optional<VaultDecryptKeys> keys = m_crypto.exportDecryptKeys();
-    // Grown once here rather than rehashed, with every item moved, between two chunks.
-    m_itemCache.reserve(m_itemCache.size() + ids.size());
+    // Grown once here rather than rehashed, with every item moved, between two chunks; a vault
+    // decrypted before mostly replaces its own entries, and needs no room beyond them.
+    m_itemCache.reserve(std::max(m_itemCache.size(), ids.size()));
 
     // A chunk's items as the caches give them: those to report from m_itemCache, and those to
     // decrypt, by their place in the raw index. The worker gets a copy of the index, which shares
@@ -359,15 +361,20 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
         }
         return true;
     };
-    // Items are built on the worker too, so the UI thread only stores and reports them.
-    const auto decrypt = [this, &keys](const Plan &p) {
+    using Built = QList<std::shared_ptr<const VaultItem>>;
+    const auto positionsOf = [](const Plan &p) {
         QList<qsizetype> positions;
         positions.reserve(p.queued.size());
         for (const Queued &q : p.queued)
             positions.append(q.position);
-        return m_workers.run([index = p.index, positions = std::move(positions), keys = *keys] {
+        return positions;
+    };
+    // One chunk alone, for a chunk whose caches changed since its run was planned. Items are
+    // built on the worker too, so the UI thread only stores and reports them.
+    const auto decrypt = [this, &keys, &positionsOf](const Plan &p) {
+        return m_workers.run([index = p.index, positions = positionsOf(p), keys = *keys] {
             BatchDecryptor decryptor(keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
-            QList<std::shared_ptr<const VaultItem>> built;
+            Built built;
             built.reserve(positions.size());
             for (qsizetype position : positions) {
                 built.append(std::make_shared<const VaultItem>(
@@ -376,43 +383,85 @@ QCoro::Task<void> VaultDecryptor::backgroundDecryptBatch(
             return built;
         });
     };
+    // Many chunks in one worker run, spread over the pool's threads: a hand-over to a worker and
+    // back for every chunk of fifty would cost the UI thread more than taking the items does.
+    struct Run
+    {
+        QList<Plan> plans; // per chunk, as the caches were when the run was planned
+        std::optional<QCoro::Task<QList<Built>>> decrypting;
+    };
+    constexpr qsizetype kRunSpan = qsizetype(kDecryptChunkSize) * kChunksPerRun;
+    const auto startRun = [&](qsizetype from) {
+        Run run;
+        QList<QList<qsizetype>> positions;
+        std::optional<RawCipherIndex> index;
+        for (qsizetype at = from; at < ids.size() && at < from + kRunSpan; at += kDecryptChunkSize) {
+            run.plans.append(plan(ids.mid(at, kDecryptChunkSize)));
+            positions.append(positionsOf(run.plans.last()));
+            if (!run.plans.last().queued.isEmpty())
+                index = run.plans.last().index;
+        }
+        if (!index)
+            return run;
+        run.decrypting = m_workers.run([index = std::move(*index), positions = std::move(positions), keys = *keys] {
+            QList<Built> built(positions.size());
+            Built *const out = built.data();
+            runInSlices(positions.size(), 1, [&](qsizetype begin, qsizetype end) {
+                BatchDecryptor decryptor(keys.vaultEncKey, keys.vaultMacKey, keys.orgKeys);
+                for (qsizetype chunk = begin; chunk < end; ++chunk) {
+                    out[chunk].reserve(positions.at(chunk).size());
+                    for (qsizetype position : positions.at(chunk)) {
+                        out[chunk].append(std::make_shared<const VaultItem>(
+                            decryptItem(index.at(position), decryptor, index.listed(position))));
+                    }
+                }
+            });
+            return built;
+        });
+        return run;
+    };
 
-    // The next chunk's worker starts while this chunk's runs and is reported, from the caches as
-    // they are then. When the chunk comes up, its work is planned again from the caches as they
-    // are at that moment, and the early run is used only when that plan is the same; the chunks
-    // are reported as without it.
-    std::optional<Plan> early;
-    std::optional<QCoro::Task<QList<std::shared_ptr<const VaultItem>>>> earlyRun;
+    // The next run is decrypted while this one's chunks are reported. Each chunk is planned again
+    // from the caches as they are when it comes up, and its run's items are used only when that
+    // plan is the one the run was made from; the chunks are reported as without the runs.
+    std::optional<Run> ahead;
+    QList<Plan> runPlans;
+    QList<Built> runItems;
     for (qsizetype offset = 0; offset < ids.size(); offset += kDecryptChunkSize) {
         if (ended())
             co_return;
         const QStringList chunk = ids.mid(offset, kDecryptChunkSize);
         if (keys) {
+            const qsizetype inRun = offset / kDecryptChunkSize % kChunksPerRun;
+            if (inRun == 0) {
+                Run run = ahead ? std::move(*ahead) : startRun(offset);
+                ahead.reset();
+                runItems.clear();
+                if (run.decrypting) {
+                    runItems = co_await *run.decrypting;
+                    if (ended())
+                        co_return;
+                }
+                runPlans = std::move(run.plans);
+                if (offset + kRunSpan < ids.size())
+                    ahead = startRun(offset + kRunSpan);
+            }
             const Plan current = plan(chunk);
             for (const auto &[id, item] : current.cached) {
                 onItem(id, item);
                 if (alive.expired())
                     co_return;
             }
-            std::optional<QCoro::Task<QList<std::shared_ptr<const VaultItem>>>> run;
             if (!current.queued.isEmpty()) {
-                if (earlyRun && sameWork(*early, current))
-                    run = std::move(earlyRun);
-                else
-                    run = decrypt(current);
-            }
-            early.reset();
-            earlyRun.reset();
-            const qsizetype nextOffset = offset + kDecryptChunkSize;
-            if (run && nextOffset < ids.size()) {
-                early = plan(ids.mid(nextOffset, kDecryptChunkSize));
-                if (!early->queued.isEmpty())
-                    earlyRun = decrypt(*early);
-            }
-            if (run) {
-                const QList<std::shared_ptr<const VaultItem>> built = co_await *run;
-                if (ended())
-                    co_return;
+                Built built;
+                if (inRun < runItems.size() && sameWork(runPlans.at(inRun), current)) {
+                    built = std::exchange(runItems[inRun], {});
+                } else {
+                    QCoro::Task<Built> alone = decrypt(current);
+                    built = co_await alone;
+                    if (ended())
+                        co_return;
+                }
                 for (qsizetype n = 0; n < current.queued.size() && n < built.size(); ++n) {
                     const Queued &q = current.queued.at(n);
                     if (const std::shared_ptr<const VaultItem> &item = built.at(n)) {

@@ -35,6 +35,8 @@ public:
     VaultDecryptor(VaultCryptoService &crypto, WorkerRunner &workers, WorkerRunner &answerWorkers);
 
     static constexpr int kDecryptChunkSize = 50;
+    // Chunks of the background decryption decrypted together in one worker run.
+    static constexpr int kChunksPerRun = 20;
     // From this many items on, the caches of the last answer are freed on a worker.
     static constexpr qsizetype kFreeOnWorkerFrom = 2000;
 

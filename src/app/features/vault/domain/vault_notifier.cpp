@@ -320,10 +320,9 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
         const std::optional<VaultStateLoaded> state = loaded();
         if (!state || generation != m_generation)
             co_return;
-        const QList<std::shared_ptr<const VaultItem>> current = listed(*state);
-        if (current.isEmpty())
-            co_return;
-        auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(current));
+        // Which items the state lists at their revision is found with the rest, on the worker
+        // for a big vault: looking thousands of them up costs the UI thread more than a frame.
+        auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(items, true));
         const bool big = state->shells().size() >= kSearchOnWorkerFrom;
         if (!big) {
             prepared->run();
@@ -333,6 +332,8 @@ QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultI
             if (!self || generation != m_generation)
                 co_return;
         }
+        if (prepared->isEmpty())
+            co_return;
         const std::optional<VaultStateLoaded> now = loaded();
         if (!now)
             co_return;

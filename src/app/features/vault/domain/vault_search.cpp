@@ -31,9 +31,16 @@ VaultSearch::VaultSearch(std::shared_ptr<const VaultContents> contents, VaultFil
 {
 }
 
-VaultSearch::PreparedItems VaultSearch::prepare(QList<std::shared_ptr<const VaultItem>> items) const
+VaultSearch::PreparedItems VaultSearch::prepare(QList<std::shared_ptr<const VaultItem>> items, bool listedOnly) const
 {
     PreparedItems p;
+    if (listedOnly) {
+        // Looking every item up among a big vault's shells takes longer than a frame: the
+        // worker does it, over the shells as they are now.
+        shellTexts();
+        p.m_listing = m_derived->shellTexts;
+        p.m_listing->indexesById(); // made here: the worker only reads it
+    }
     p.m_shells = m_contents->shells;
     p.m_base = m_contents->fullItems;
     // Search texts that were current for this state stay current for the next one with only
@@ -60,6 +67,15 @@ VaultSearch::PreparedItems VaultSearch::prepare(QList<std::shared_ptr<const Vaul
 
 void VaultSearch::PreparedItems::run()
 {
+    if (m_listing) {
+        const QMultiHash<QString, qsizetype> &indexes = m_listing->indexesById();
+        m_items.removeIf([&](const std::shared_ptr<const VaultItem> &item) {
+            for (auto it = indexes.constFind(item->id); it != indexes.cend() && it.key() == item->id; ++it)
+                if (m_listing->shells.at(*it).revisionDate == item->revisionDate)
+                    return false;
+            return true;
+        });
+    }
     m_map = m_base;
     m_texts.reserve(m_items.size());
     m_known.reserve(m_items.size());

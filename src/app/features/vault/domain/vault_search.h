@@ -45,10 +45,14 @@ public:
     {
     public:
         void run();
+        // After run: whether no item is left to add.
+        bool isEmpty() const { return m_items.isEmpty(); }
 
     private:
         friend class VaultSearch;
         QList<std::shared_ptr<const VaultItem>> m_items;
+        // With it, run keeps only the items of a revision these shells list.
+        std::shared_ptr<ShellTexts> m_listing;
         QList<VaultItemShell> m_shells;
         VaultItemMap m_base;
         // The search texts of every shell when they were current for m_base, else none.
@@ -68,7 +72,9 @@ public:
         QHash<QString, std::shared_ptr<const ItemText>> m_baseTextById;
         mutable QHash<QString, std::shared_ptr<const ItemText>> m_textById;
     };
-    PreparedItems prepare(QList<std::shared_ptr<const VaultItem>> items) const;
+    // With `listedOnly`, items of a revision the shells do not list (decrypted for an older
+    // answer) are left out, by run.
+    PreparedItems prepare(QList<std::shared_ptr<const VaultItem>> items, bool listedOnly = false) const;
     // The decrypted items the prepared ones make, when they were made for this search's contents.
     std::optional<VaultItemMap> preparedMap(const PreparedItems &prepared) const;
     // Hands what the prepared items carry to `next`, the search over the contents they make.

@@ -122,9 +122,10 @@ VaultStateLoaded VaultStateLoaded::withFullItems(const QList<std::shared_ptr<con
     return *withPreparedItems(prepared);
 }
 
-VaultStateLoaded::PreparedItems VaultStateLoaded::prepareFullItems(QList<std::shared_ptr<const VaultItem>> items) const
+VaultStateLoaded::PreparedItems VaultStateLoaded::prepareFullItems(QList<std::shared_ptr<const VaultItem>> items,
+                                                                   bool listedOnly) const
 {
-    return m_search->prepare(std::move(items));
+    return m_search->prepare(std::move(items), listedOnly);
 }
 
 std::optional<VaultStateLoaded> VaultStateLoaded::withPreparedItems(const PreparedItems &prepared) const

@@ -84,7 +84,8 @@ public:
     // what adding them reads, run goes on any thread, and withPreparedItems (UI thread) swaps
     // them in, or gives none when the shells or the decrypted items changed meanwhile.
     using PreparedItems = VaultSearch::PreparedItems;
-    PreparedItems prepareFullItems(QList<std::shared_ptr<const VaultItem>> items) const;
+    // With `listedOnly`, the items of revisions this state does not list are left out.
+    PreparedItems prepareFullItems(QList<std::shared_ptr<const VaultItem>> items, bool listedOnly = false) const;
     std::optional<VaultStateLoaded> withPreparedItems(const PreparedItems &prepared) const;
     // True when the decrypted items' search texts are made for this state's items: a search
     // then only compares.

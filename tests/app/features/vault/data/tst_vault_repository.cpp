@@ -734,7 +734,7 @@ private Q_SLOTS:
         const SyncResult first = await(sync());
         QCOMPARE(m_env.workers->runs(), 2); // the answer's parse and the names
         decryptInBackground(first.shells);
-        QCOMPARE(m_env.workers->runs(), 5); // chunks of 50, 50 and 20
+        QCOMPARE(m_env.workers->runs(), 3); // one run for its chunks of 50, 50 and 20
 
         // Same revision dates, but the first item's name now holds the second one's cipher string:
         // a name decrypted again would show, a name from the cache does not.
@@ -746,17 +746,17 @@ private Q_SLOTS:
         unchanged["ciphers"] = ciphers;
         m_env.server->setSyncAnswer(QJsonDocument(unchanged).toJson());
         const SyncResult second = await(sync());
-        QCOMPARE(m_env.workers->runs(), 7); // the answer's parse and the shells, from the cache
+        QCOMPARE(m_env.workers->runs(), 5); // the answer's parse and the shells, from the cache
         QCOMPARE(second.shells.first().name, first.shells.first().name);
         QVERIFY(first.shells.first().name != first.shells.at(1).name);
         const auto again = decryptInBackground(first.shells);
         QCOMPARE(again.size(), 120);
-        QCOMPARE(m_env.workers->runs(), 7);
+        QCOMPARE(m_env.workers->runs(), 5);
 
         const QJsonObject changed = serveFirstChangedSecondDropped();
 
         const SyncResult third = await(sync());
-        QCOMPARE(m_env.workers->runs(), 9);
+        QCOMPARE(m_env.workers->runs(), 7);
         QCOMPARE(third.shells.size(), 119);
         QCOMPARE(third.shells.first().favorite, changed["favorite"].toBool());
         QCOMPARE(third.shells.first().revisionDate, QDateTime::fromString("2025-01-01T00:00:00Z", Qt::ISODate));
@@ -870,6 +870,39 @@ private Q_SLOTS:
         QStringList expected = ids.mid(0, 50);
         expected << ids.at(75) << ids.mid(50, 25) << ids.mid(76);
         QCOMPARE(order, expected);
+    }
+
+    // A big vault's background decryption hands the workers many chunks at a time: each hand-over
+    // and its answer cost the UI thread a turn, which a chunk of fifty items does not pay for.
+    // Every item is still heard of once.
+    void backgroundDecryptionHandsTheWorkersManyChunksAtATime()
+    {
+        // A thousand items: the fixture's, copied under ids of their own.
+        QJsonObject answer = VaultRepositoryEnv::fixtureObject("sync_camel.json");
+        const QJsonArray fixture = answer["ciphers"].toArray();
+        QJsonArray ciphers;
+        for (int i = 0; i < 1000; ++i) {
+            QJsonObject copy = fixture.at(i % fixture.size()).toObject();
+            copy["id"] = QStringLiteral("copy-%1").arg(i);
+            ciphers.append(copy);
+        }
+        answer["ciphers"] = ciphers;
+        m_env.server->setSyncAnswer(QJsonDocument(answer).toJson());
+        const SyncResult synced = await(sync());
+        QStringList ids;
+        for (const VaultItemShell &shell : synced.shells)
+            ids << shell.id;
+        QVERIFY(ids.size() >= 20 * ServerVaultRepository::kDecryptChunkSize);
+
+        QSet<QString> reported;
+        const int runsBefore = m_env.workers->runs();
+        await(m_repo->backgroundDecryptBatch(ids, [&](const QString &id, const std::shared_ptr<const VaultItem> &) {
+            QVERIFY(!reported.contains(id));
+            reported.insert(id);
+        }));
+        const int handOvers = m_env.workers->runs() - runsBefore;
+        QCOMPARE(reported.size(), ids.size());
+        QVERIFY2(handOvers <= 2, qPrintable(QStringLiteral("%1 hand-overs to the workers").arg(handOvers)));
     }
 
     // A lock or sign-out while a worker reads the answer or builds the shells: the sync fails, and
