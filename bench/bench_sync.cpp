@@ -299,7 +299,7 @@ void BM_CacheWrite(benchmark::State &state)
     Setup setup;
     const QString text = QString::fromUtf8(vault().answer);
     for (auto _ : state)
-        awaitTask(setup.cache->saveRawSync(text));
+        awaitTask(setup.cache->saveRawSync(setup.cache->owner(), text));
     state.counters["MB"] = double(vault().answer.size()) / 1e6;
 }
 

@@ -95,9 +95,17 @@ public:
     int syncs = 0;
     int resets = 0;
     UnsentChanges unsent;
+    // Called as the sign-out ends the account's requests.
+    std::function<void()> onAccountEnd;
     QCoro::Task<> sync() override
     {
         ++syncs;
+        co_return;
+    }
+    QCoro::Task<> endAccount() override
+    {
+        if (onAccountEnd)
+            onAccountEnd();
         co_return;
     }
     void reset() override { ++resets; }

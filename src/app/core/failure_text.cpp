@@ -35,6 +35,8 @@ const std::map<QString, Message> &messages()
     static const std::map<QString, Message> table = {
         // Sign-in
         {QStringLiteral("not_authenticated"), plain(&AppLocalizations::failureNotSignedIn)},
+        // A request that ended after its account signed out.
+        {QStringLiteral("session_ended"), plain(&AppLocalizations::failureNotSignedIn)},
         {QStringLiteral("no_server_configured"), plain(&AppLocalizations::loginErrorNoServer)},
         {QStringLiteral("server_endpoint_not_found"), plain(&AppLocalizations::loginErrorEndpointNotFound)},
         {QStringLiteral("invalid_credentials"), plain(&AppLocalizations::loginErrorInvalidCredentials)},

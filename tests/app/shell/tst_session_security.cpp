@@ -308,7 +308,12 @@ private Q_SLOTS:
         VaultItem edited = created;
         edited.name = QStringLiteral("A's bank, edited offline");
         awaitTask(app.container->read(vaultRepositoryProvider).saveCipher(edited));
-        QCOMPARE(awaitTask(app.container->read(vaultCacheServiceProvider).countPendingWrites()), 1);
+        // Counted in the container of the moment: each start makes a new one.
+        const auto pending = [&app] {
+            VaultCacheService &cache = app.container->read(vaultCacheServiceProvider);
+            return awaitTask(cache.countPendingWrites(cache.owner()));
+        };
+        QCOMPARE(pending(), 1);
         QVERIFY(logOutFromTheVaultPage(app));
 
         app.setServer(serverB.baseUrl());
@@ -329,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(signInToTheVault(app));
         // The sign-in's sync and the vault page's may both send it (they are not merged).
         QTRY_VERIFY(serverA.count("PUT", QStringLiteral("/api/ciphers/") + created.id) >= 1);
-        QTRY_COMPARE(awaitTask(app.container->read(vaultCacheServiceProvider).countPendingWrites()), 0);
+        QTRY_COMPARE(pending(), 0);
     }
 };
 

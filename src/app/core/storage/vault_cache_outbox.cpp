@@ -1,5 +1,5 @@
-// The outbox: the changes not yet delivered to the server, one row per item, in a database of
-// their own whose every commit is on disk before it is reported.
+// The outbox: the changes not yet delivered to the server, in the order they were made, in a
+// database of their own whose every commit is on disk before it is reported.
 
 #include "core/storage/vault_cache_service.h"
 
@@ -27,20 +27,23 @@ bool isRefusal(const QString &action)
     return action.startsWith(QLatin1String("refused:"));
 }
 
-// A pending change and a refused one of the same item are two rows: the user's refused version
-// waits for a decision while later edits go on. Gives the file's token, made with it.
+// An item may hold several entries, one after the other by their sequence number: a change of
+// another kind than the one waiting (a move to the trash after an edit) queues behind it instead
+// of taking its place. A refused change waits beside them for the user's decision.
+constexpr const char *kOutboxColumns =
+    "(id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL, cipher_id TEXT NOT NULL, "
+    "refused INTEGER NOT NULL DEFAULT 0, action TEXT NOT NULL, payload_json TEXT NOT NULL, sent_json TEXT, "
+    "created_at TEXT NOT NULL, seq INTEGER NOT NULL DEFAULT 0)";
+
+// Gives the file's token, made with it.
 QString createOutbox(sqlite3 *db)
 {
     sqliteExec(db, "BEGIN IMMEDIATE", kCacheStorageFailure);
     try {
         CacheStatement version(db, "PRAGMA user_version");
         if ((version.step() ? version.integer(0) : 0) == 0) {
-            sqliteExec(db,
-                       "CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL, "
-                       "cipher_id TEXT NOT NULL, refused INTEGER NOT NULL DEFAULT 0, action TEXT NOT NULL, "
-                       "payload_json TEXT NOT NULL, sent_json TEXT, created_at TEXT NOT NULL, "
-                       "UNIQUE (owner, cipher_id, refused))",
-                       kCacheStorageFailure);
+            const QByteArray create = QByteArray("CREATE TABLE outbox ") + kOutboxColumns;
+            sqliteExec(db, create.constData(), kCacheStorageFailure);
             sqliteExec(db, "PRAGMA user_version = 1", kCacheStorageFailure);
         }
         sqliteExec(db, "CREATE TABLE IF NOT EXISTS outbox_file (token TEXT NOT NULL)", kCacheStorageFailure);
@@ -82,6 +85,35 @@ quint64 highestSequence(sqlite3 *db)
     return highest.step() ? quint64(highest.integer(0)) : 0;
 }
 
+// Outboxes made when an item held one entry at most kept that rule in a uniqueness constraint,
+// which SQLite cannot drop: their entries move to a table of the present form, in one
+// transaction, ids and numbers kept.
+void allowSeveralEntriesPerItem(sqlite3 *db)
+{
+    {
+        CacheStatement unique(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = 'outbox' "
+                                  "AND name LIKE 'sqlite_autoindex_outbox%'");
+        if (!unique.step())
+            return;
+    }
+    sqliteExec(db, "BEGIN IMMEDIATE", kCacheStorageFailure);
+    try {
+        const QByteArray create = QByteArray("CREATE TABLE outbox_entries ") + kOutboxColumns;
+        sqliteExec(db, create.constData(), kCacheStorageFailure);
+        sqliteExec(db,
+                   "INSERT INTO outbox_entries (id, owner, cipher_id, refused, action, payload_json, sent_json, "
+                   "created_at, seq) SELECT id, owner, cipher_id, refused, action, payload_json, sent_json, "
+                   "created_at, seq FROM outbox",
+                   kCacheStorageFailure);
+        sqliteExec(db, "DROP TABLE outbox", kCacheStorageFailure);
+        sqliteExec(db, "ALTER TABLE outbox_entries RENAME TO outbox", kCacheStorageFailure);
+        sqliteExec(db, "COMMIT", kCacheStorageFailure);
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 // Opens the outbox for the changes to come and gives its token.
 QString setUpOutbox(sqlite3 *handle)
 {
@@ -91,30 +123,77 @@ QString setUpOutbox(sqlite3 *handle)
     sqliteExec(handle, "PRAGMA synchronous = FULL", kCacheStorageFailure);
     QString token = createOutbox(handle);
     addSequenceColumn(handle);
+    allowSeveralEntriesPerItem(handle);
+    sqliteExec(handle, "CREATE INDEX IF NOT EXISTS outbox_entries_of_item ON outbox (owner, cipher_id, seq)",
+               kCacheStorageFailure);
     return token;
 }
 
-// One statement: the item's earlier pending change is replaced, never deleted first.
+// The item's latest entry not sent yet takes a newer change of the same kind in its place (an
+// edit after an edit): one statement, so that no moment exists in which neither is stored. A
+// change of another kind, or one made while the latest is out, queues behind it. A create's
+// first record stays with its entry through later edits: no request of those edits could name
+// the item before the create is settled. A refused change takes the place of the item's earlier
+// refused one.
 void upsertRow(sqlite3 *db, const QString &owner, const QString &cipherId, const QString &action,
                const QString &payloadBlob, const std::optional<QString> &sentBlob, const QString &createdAt,
                quint64 seq)
 {
-    CacheStatement upsert(db, "INSERT INTO outbox (owner, cipher_id, refused, action, payload_json, sent_json, "
-                              "created_at, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
-                              "ON CONFLICT (owner, cipher_id, refused) DO UPDATE SET "
-                              "action = CASE WHEN outbox.action = 'create' THEN 'create' ELSE excluded.action END, "
-                              "payload_json = excluded.payload_json, "
-                              "sent_json = COALESCE(excluded.sent_json, outbox.sent_json), "
-                              "created_at = excluded.created_at, seq = excluded.seq");
-    upsert.bind(1, owner)
+    const bool refused = isRefusal(action);
+    std::optional<qint64> replaced;
+    {
+        CacheStatement latest(
+            db, "SELECT id, action, sent_json IS NOT NULL FROM outbox "
+                "WHERE owner = ?1 AND cipher_id = ?2 AND refused = ?3 ORDER BY seq DESC, id DESC LIMIT 1");
+        latest.bind(1, owner).bind(2, cipherId).bind(3, qint64(refused ? 1 : 0));
+        if (latest.step()) {
+            const QString kind = latest.text(1);
+            const bool create = kind == QLatin1String("create");
+            const bool out = latest.integer(2) != 0;
+            if (refused || (create && (action == QLatin1String("update") || action == kind))
+                || (!out && kind == action))
+                replaced = latest.integer(0);
+        }
+    }
+    if (replaced) {
+        CacheStatement update(db, "UPDATE outbox SET action = CASE WHEN action = 'create' THEN 'create' ELSE ?1 END, "
+                                  "payload_json = ?2, sent_json = COALESCE(?3, sent_json), created_at = ?4, seq = ?5 "
+                                  "WHERE id = ?6");
+        update.bind(1, action)
+            .bind(2, payloadBlob)
+            .bind(3, sentBlob)
+            .bind(4, createdAt)
+            .bind(5, qint64(seq))
+            .bind(6, *replaced)
+            .run();
+        return;
+    }
+    CacheStatement insert(db, "INSERT INTO outbox (owner, cipher_id, refused, action, payload_json, sent_json, "
+                              "created_at, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    insert.bind(1, owner)
         .bind(2, cipherId)
-        .bind(3, qint64(isRefusal(action) ? 1 : 0))
+        .bind(3, qint64(refused ? 1 : 0))
         .bind(4, action)
         .bind(5, payloadBlob)
         .bind(6, sentBlob)
         .bind(7, createdAt)
         .bind(8, qint64(seq))
         .run();
+}
+
+// A refused change takes the place of the item's earlier refused one, which then goes.
+void dropOtherRefusals(sqlite3 *db, qint64 id)
+{
+    CacheStatement drop(db, "DELETE FROM outbox WHERE refused = 1 AND id <> ?1 AND (owner, cipher_id) = "
+                            "(SELECT owner, cipher_id FROM outbox WHERE id = ?1)");
+    drop.bind(1, id).run();
+}
+
+// Changes kept for later when the server cannot be reached, and told to the user should they be
+// lost; the other kinds wait only while their request is out.
+bool keptForLater(const QString &action)
+{
+    return action == QLatin1String("update") || action == QLatin1String("delete") || action == QLatin1String("create");
 }
 
 } // namespace
@@ -214,9 +293,11 @@ void VaultCacheService::markUnsent(const QString &owner, const QString &cipherId
     }
 }
 
-QCoro::Task<QStringList> VaultCacheService::takeLostChanges()
+QCoro::Task<QStringList> VaultCacheService::takeLostChanges(CacheOwner account)
 {
-    QCoro::Task<QStringList> taken = m_workers.run([this, owner = m_owner] {
+    QCoro::Task<QStringList> taken = m_workers.run([this, account] {
+        admit(account);
+        const QString &owner = account.tag;
         sqlite3 *handle = db();
         sqlite3 *box = outbox();
         struct Mark
@@ -317,31 +398,34 @@ VaultCacheService::Rebuild VaultCacheService::adoptLegacyQueue(sqlite3 *file, bo
     return {int(rows.size()), !complete};
 }
 
-QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QJsonObject payload)
+QCoro::Task<void> VaultCacheService::enqueueWrite(CacheOwner owner, QString cipherId, QJsonObject payload)
 {
-    QCoro::Task<void> queued = enqueueWrite(cipherId, QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    QCoro::Task<void> queued = enqueueWrite(owner, cipherId, QJsonDocument(payload).toJson(QJsonDocument::Compact));
     co_await queued;
 }
 
-QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson)
+QCoro::Task<void> VaultCacheService::enqueueWrite(CacheOwner owner, QString cipherId, QByteArray payloadJson)
 {
-    QCoro::Task<void> queued = enqueueWrite(cipherId, payloadJson, QStringLiteral("update"));
+    QCoro::Task<void> queued = enqueueWrite(owner, cipherId, payloadJson, QStringLiteral("update"));
     co_await queued;
 }
 
-QCoro::Task<void> VaultCacheService::enqueueWrite(QString cipherId, QByteArray payloadJson, QString action,
-                                                  QByteArray sentJson)
+QCoro::Task<void> VaultCacheService::enqueueWrite(CacheOwner owner, QString cipherId, QByteArray payloadJson,
+                                                  QString action, QByteArray sentJson)
 {
-    QCoro::Task<quint64> queued = queueChange(std::move(cipherId), std::move(payloadJson), std::move(action),
-                                              std::move(sentJson));
+    QCoro::Task<quint64> queued = queueChange(std::move(owner), std::move(cipherId), std::move(payloadJson),
+                                              std::move(action), std::move(sentJson));
     co_await queued;
 }
 
-QCoro::Task<quint64> VaultCacheService::queueChange(QString cipherId, QByteArray payloadJson, QString action,
-                                                    QByteArray sentJson)
+QCoro::Task<quint64> VaultCacheService::queueChange(CacheOwner account, QString cipherId, QByteArray payloadJson,
+                                                    QString action, QByteArray sentJson)
 {
     QCoro::Task<quint64> queued = m_workers.run(
-        [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, owner = m_owner] {
+        [this, key = m_crypto.keyCopy(), cipherId, payloadJson, action, sentJson, account] {
+            // Never into another account's outbox, where its next sync would send it.
+            admit(account);
+            const QString &owner = account.tag;
             // A closed cache says so before the key is asked for: after a wipe there is none.
             sqlite3 *outbox = openedOutbox();
             const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson));
@@ -351,15 +435,17 @@ QCoro::Task<quint64> VaultCacheService::queueChange(QString cipherId, QByteArray
             const quint64 seq = ++m_outboxSeq;
             upsertRow(outbox, owner, cipherId, action, blob, sent, cacheLocalNow(), seq);
             // After the outbox's commit: a mark never names a change the outbox did not take.
-            markUnsent(owner, cipherId);
+            if (keptForLater(action))
+                markUnsent(owner, cipherId);
             return seq;
         });
     co_return co_await queued;
 }
 
-QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(qint64 id, quint64 seq, QByteArray sentJson)
+QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson)
 {
-    QCoro::Task<bool> marked = m_workers.run([this, key = m_crypto.keyCopy(), id, seq, sentJson] {
+    QCoro::Task<bool> marked = m_workers.run([this, key = m_crypto.keyCopy(), owner, id, seq, sentJson] {
+        admit(owner);
         sqlite3 *handle = openedOutbox();
         // What goes out is what waits: a revision named anew stays with the change if it comes back.
         const QString blob = DbCryptoService::encryptWith(key, QString::fromUtf8(sentJson));
@@ -370,33 +456,38 @@ QCoro::Task<bool> VaultCacheService::markQueuedWriteSent(qint64 id, quint64 seq,
     co_return co_await marked;
 }
 
-QCoro::Task<void> VaultCacheService::unmarkQueuedWriteSent(qint64 id)
+QCoro::Task<void> VaultCacheService::unmarkQueuedWriteSent(CacheOwner owner, qint64 id)
 {
-    QCoro::Task<void> unmarked = m_workers.run([this, id] {
+    QCoro::Task<void> unmarked = m_workers.run([this, owner, id] {
+        admit(owner);
         CacheStatement unmark(openedOutbox(), "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
         unmark.bind(1, id).run();
     });
     co_await unmarked;
 }
 
-QCoro::Task<void> VaultCacheService::requeueWrite(qint64 id, QString cipherId, QByteArray payloadJson)
+QCoro::Task<void> VaultCacheService::requeueWrite(CacheOwner account, qint64 id, QString cipherId,
+                                                  QByteArray payloadJson)
 {
-    QCoro::Task<void> changed = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, id, cipherId, payloadJson] {
-            CacheStatement change(openedOutbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
-                                                  "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
-            change.bind(1, cipherId)
-                .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
-                .bind(3, id)
-                .run();
-            markUnsent(owner, cipherId);
-        });
+    QCoro::Task<void> changed = m_workers.run([this, key = m_crypto.keyCopy(), account, id, cipherId, payloadJson] {
+        admit(account);
+        const QString &owner = account.tag;
+        CacheStatement change(openedOutbox(), "UPDATE OR REPLACE outbox SET cipher_id = ?1, action = 'update', "
+                                              "payload_json = ?2, sent_json = NULL, refused = 0 WHERE id = ?3");
+        change.bind(1, cipherId)
+            .bind(2, DbCryptoService::encryptWith(key, QString::fromUtf8(payloadJson)))
+            .bind(3, id)
+            .run();
+        markUnsent(owner, cipherId);
+    });
     co_await changed;
 }
 
-QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
+QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue(CacheOwner account)
 {
-    QCoro::Task<QList<QueuedWrite>> loaded = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner] {
+    QCoro::Task<QList<QueuedWrite>> loaded = m_workers.run([this, key = m_crypto.keyCopy(), account] {
+        admit(account);
+        const QString &owner = account.tag;
         sqlite3 *handle = openedOutbox();
         QList<QueuedWrite> result;
         QList<std::pair<qint64, QString>> unreadable;
@@ -440,18 +531,20 @@ QCoro::Task<QList<QueuedWrite>> VaultCacheService::loadWriteQueue()
     co_return co_await loaded;
 }
 
-QCoro::Task<void> VaultCacheService::removeQueuedWrite(qint64 id)
+QCoro::Task<void> VaultCacheService::removeQueuedWrite(CacheOwner owner, qint64 id)
 {
-    QCoro::Task<void> removed = m_workers.run([this, id] {
+    QCoro::Task<void> removed = m_workers.run([this, owner, id] {
+        admit(owner);
         CacheStatement remove(openedOutbox(), "DELETE FROM outbox WHERE id = ?1");
         remove.bind(1, id).run();
     });
     co_await removed;
 }
 
-QCoro::Task<bool> VaultCacheService::removeQueuedWrite(qint64 id, quint64 seq)
+QCoro::Task<bool> VaultCacheService::removeQueuedWrite(CacheOwner owner, qint64 id, quint64 seq)
 {
-    QCoro::Task<bool> removed = m_workers.run([this, id, seq] {
+    QCoro::Task<bool> removed = m_workers.run([this, owner, id, seq] {
+        admit(owner);
         sqlite3 *handle = openedOutbox();
         CacheStatement remove(handle, "DELETE FROM outbox WHERE id = ?1 AND seq = ?2");
         remove.bind(1, id).bind(2, qint64(seq)).run();
@@ -465,15 +558,18 @@ QCoro::Task<bool> VaultCacheService::removeQueuedWrite(qint64 id, quint64 seq)
     co_return co_await removed;
 }
 
-QCoro::Task<bool> VaultCacheService::setQueuedWriteAction(qint64 id, quint64 seq, QString action)
+QCoro::Task<bool> VaultCacheService::setQueuedWriteAction(CacheOwner owner, qint64 id, quint64 seq, QString action)
 {
-    QCoro::Task<bool> changed = m_workers.run([this, id, seq, action] {
+    QCoro::Task<bool> changed = m_workers.run([this, owner, id, seq, action] {
+        admit(owner);
         sqlite3 *handle = openedOutbox();
-        CacheStatement change(handle,
-                              "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3 AND seq = ?4");
+        CacheStatement change(handle, "UPDATE outbox SET action = ?1, refused = ?2 WHERE id = ?3 AND seq = ?4");
         change.bind(1, action).bind(2, qint64(isRefusal(action) ? 1 : 0)).bind(3, id).bind(4, qint64(seq)).run();
-        if (sqlite3_changes(handle) > 0)
+        if (sqlite3_changes(handle) > 0) {
+            if (isRefusal(action))
+                dropOtherRefusals(handle, id);
             return true;
+        }
         CacheStatement unmark(handle, "UPDATE outbox SET sent_json = NULL WHERE id = ?1");
         unmark.bind(1, id).run();
         return false;
@@ -481,22 +577,26 @@ QCoro::Task<bool> VaultCacheService::setQueuedWriteAction(qint64 id, quint64 seq
     co_return co_await changed;
 }
 
-QCoro::Task<void> VaultCacheService::setQueuedWriteAction(qint64 id, QString action)
+QCoro::Task<void> VaultCacheService::setQueuedWriteAction(CacheOwner owner, qint64 id, QString action)
 {
-    QCoro::Task<void> changed = m_workers.run([this, id, action] {
-        // A refused change takes the place of an earlier refused one of the same item.
-        CacheStatement change(openedOutbox(), "UPDATE OR REPLACE outbox SET action = ?1, refused = ?2 WHERE id = ?3");
+    QCoro::Task<void> changed = m_workers.run([this, owner, id, action] {
+        admit(owner);
+        sqlite3 *handle = openedOutbox();
+        CacheStatement change(handle, "UPDATE outbox SET action = ?1, refused = ?2 WHERE id = ?3");
         change.bind(1, action).bind(2, qint64(isRefusal(action) ? 1 : 0)).bind(3, id).run();
+        if (isRefusal(action))
+            dropOtherRefusals(handle, id);
     });
     co_await changed;
 }
 
-QCoro::Task<int> VaultCacheService::countPendingWrites()
+QCoro::Task<int> VaultCacheService::countPendingWrites(CacheOwner owner)
 {
-    QCoro::Task<int> counted = m_workers.run([this, owner = m_owner] {
+    QCoro::Task<int> counted = m_workers.run([this, owner] {
+        admit(owner);
         CacheStatement count(openedOutbox(), "SELECT COUNT(*) FROM outbox WHERE owner = ?1 "
                                              "AND action IN ('update', 'delete', 'create')");
-        count.bind(1, owner);
+        count.bind(1, owner.tag);
         return count.step() && !count.isNull(0) ? int(count.integer(0)) : 0;
     });
     co_return co_await counted;

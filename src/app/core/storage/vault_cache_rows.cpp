@@ -319,19 +319,21 @@ VaultCacheService::Merged VaultCacheService::mergeRows(const SecureBytes &key, c
     return merged;
 }
 
-QCoro::Task<VaultCacheService::Merged> VaultCacheService::mergeAnswer(CachedAnswerRows answer, quint64 requestMark,
-                                                                      LayOver layOver)
+QCoro::Task<VaultCacheService::Merged> VaultCacheService::mergeAnswer(CacheOwner owner, CachedAnswerRows answer,
+                                                                      quint64 requestMark, LayOver layOver)
 {
     QCoro::Task<Merged> merging = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, answer = std::move(answer), requestMark, layOver] {
-            return mergeRows(key, owner, answer, requestMark, layOver);
+        [this, key = m_crypto.keyCopy(), owner, answer = std::move(answer), requestMark, layOver] {
+            // Another account's answer never replaces the rows of the one signed in.
+            admit(owner);
+            return mergeRows(key, owner.tag, answer, requestMark, layOver);
         });
     Merged merged = co_await merging;
     checkpointLater();
     co_return merged;
 }
 
-QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
+QCoro::Task<void> VaultCacheService::saveRawSync(CacheOwner owner, QString json)
 {
     QCoro::Task<CachedAnswerRows> splitting = m_workers.run([json = std::move(json)] {
         const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
@@ -341,7 +343,7 @@ QCoro::Task<void> VaultCacheService::saveRawSync(QString json)
     });
     CachedAnswerRows rows = co_await splitting;
     // Nothing changed on this device is newer than a whole answer stored on purpose.
-    co_await mergeAnswer(std::move(rows), m_changes.load());
+    co_await mergeAnswer(std::move(owner), std::move(rows), m_changes.load());
 }
 
 // Once per cache of the form before rows: its one answer becomes rows, then goes.
@@ -428,11 +430,12 @@ std::optional<CachedAnswerRows> VaultCacheService::storedAnswer(const SecureByte
     return CachedAnswerRows{std::move(rest), std::move(rows)};
 }
 
-QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOver)
+QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(CacheOwner owner, LayOver layOver)
 {
     QCoro::Task<std::optional<QByteArray>> loading = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, layOver]() -> std::optional<QByteArray> {
-            const std::optional<CachedAnswerRows> stored = storedAnswer(key, owner, layOver);
+        [this, key = m_crypto.keyCopy(), owner, layOver]() -> std::optional<QByteArray> {
+            admit(owner);
+            const std::optional<CachedAnswerRows> stored = storedAnswer(key, owner.tag, layOver);
             if (!stored)
                 return std::nullopt;
             return CachedAnswerRows::assemble(stored->rest, stored->rows);
@@ -443,27 +446,32 @@ QCoro::Task<std::optional<QString>> VaultCacheService::loadRawSync(LayOver layOv
     co_return QString::fromUtf8(*text);
 }
 
-QCoro::Task<std::optional<CachedAnswerRows>> VaultCacheService::loadRows(LayOver layOver)
+QCoro::Task<std::optional<CachedAnswerRows>> VaultCacheService::loadRows(CacheOwner owner, LayOver layOver)
 {
     QCoro::Task<std::optional<CachedAnswerRows>> loading = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, layOver] { return storedAnswer(key, owner, layOver); });
+        [this, key = m_crypto.keyCopy(), owner, layOver] {
+            admit(owner);
+            return storedAnswer(key, owner.tag, layOver);
+        });
     co_return co_await loading;
 }
 
-QCoro::Task<std::optional<QByteArray>> VaultCacheService::readRow(StoredRowKind kind, QString id)
+QCoro::Task<std::optional<QByteArray>> VaultCacheService::readRow(CacheOwner owner, StoredRowKind kind, QString id)
 {
-    QCoro::Task<std::optional<QByteArray>> reading = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, kind, id] {
-            return readRowJson(db(), key, owner, int(kind), id);
-        });
+    QCoro::Task<std::optional<QByteArray>> reading = m_workers.run([this, key = m_crypto.keyCopy(), owner, kind, id] {
+        admit(owner);
+        return readRowJson(db(), key, owner.tag, int(kind), id);
+    });
     co_return co_await reading;
 }
 
-QCoro::Task<void> VaultCacheService::editRow(StoredRowKind kind, QString id, RowEdit edit)
+QCoro::Task<void> VaultCacheService::editRow(CacheOwner account, StoredRowKind kind, QString id, RowEdit edit)
 {
     const quint64 change = nextChange();
     QCoro::Task<void> editing = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, kind, id, edit = std::move(edit), change] {
+        [this, key = m_crypto.keyCopy(), account, kind, id, edit = std::move(edit), change] {
+            admit(account);
+            const QString &owner = account.tag;
             sqlite3 *handle = db();
             std::optional<QJsonObject> before;
             if (const std::optional<QByteArray> json = readRowJson(handle, key, owner, int(kind), id))
@@ -480,11 +488,13 @@ QCoro::Task<void> VaultCacheService::editRow(StoredRowKind kind, QString id, Row
     co_await editing;
 }
 
-QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
+QCoro::Task<void> VaultCacheService::editRows(CacheOwner account, StoredRowKind kind, RowEdit edit)
 {
     const quint64 change = nextChange();
-    QCoro::Task<void> editing = m_workers.run([this, key = m_crypto.keyCopy(), owner = m_owner, kind,
-                                               edit = std::move(edit), change] {
+    QCoro::Task<void> editing = m_workers.run([this, key = m_crypto.keyCopy(), account, kind, edit = std::move(edit),
+                                               change] {
+        admit(account);
+        const QString &owner = account.tag;
         sqlite3 *handle = db();
         QList<StoredRow> changedRows;
         {
@@ -514,7 +524,7 @@ QCoro::Task<void> VaultCacheService::editRows(StoredRowKind kind, RowEdit edit)
     co_await editing;
 }
 
-QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList ids)
+QCoro::Task<void> VaultCacheService::removeRows(CacheOwner owner, StoredRowKind kind, QStringList ids)
 {
     const quint64 change = nextChange();
     {
@@ -522,10 +532,11 @@ QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList 
         for (const QString &id : std::as_const(ids))
             m_removals.insert({int(kind), id}, change);
     }
-    QCoro::Task<void> removing = m_workers.run([this, owner = m_owner, kind, ids] {
+    QCoro::Task<void> removing = m_workers.run([this, owner, kind, ids] {
+        admit(owner);
         sqlite3 *handle = db();
         Transaction transaction(handle);
-        RowWrites writes(handle, owner);
+        RowWrites writes(handle, owner.tag);
         for (const QString &id : ids)
             writes.remove(int(kind), id);
         transaction.commit();
@@ -533,12 +544,16 @@ QCoro::Task<void> VaultCacheService::removeRows(StoredRowKind kind, QStringList 
     co_await removing;
 }
 
-QCoro::Task<bool> VaultCacheService::settleQueuedWrite(qint64 outboxId, quint64 seq, StoredRowKind kind, QString id,
-                                                       RowEdit edit)
+QCoro::Task<bool> VaultCacheService::settleQueuedWrite(CacheOwner account, qint64 outboxId, quint64 seq,
+                                                       StoredRowKind kind, QString id, RowEdit edit)
 {
     const quint64 change = nextChange();
     QCoro::Task<bool> settling = m_workers.run(
-        [this, key = m_crypto.keyCopy(), owner = m_owner, outboxId, seq, kind, id, edit, change] {
+        [this, key = m_crypto.keyCopy(), account, outboxId, seq, kind, id, edit, change] {
+            // The answer of an account signed out since goes nowhere: its entry stays marked
+            // sent, settled by that account's next sync.
+            admit(account);
+            const QString &owner = account.tag;
             sqlite3 *handle = db();
             if (edit) {
                 std::optional<QJsonObject> before;

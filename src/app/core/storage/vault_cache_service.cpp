@@ -78,15 +78,19 @@ void VaultCacheService::createOrUpgrade(sqlite3 *db)
 
 VaultCacheService::VaultCacheService(DbCryptoService &crypto) : m_crypto(crypto) {}
 
-QCoro::Task<void> VaultCacheService::setOwner(QString owner, QStringList formerOwners)
+QCoro::Task<void> VaultCacheService::setOwner(CacheOwner owner, QStringList formerOwners)
 {
-    if (owner == m_owner)
-        co_return;
-    m_owner = owner;
-    if (owner.isEmpty())
+    {
+        const std::lock_guard lock(m_ownerLock);
+        if (owner == m_owner && !m_ownerEnded)
+            co_return;
+        m_owner = owner;
+        m_ownerEnded = false;
+    }
+    if (owner.tag.isEmpty())
         co_return;
     // Opening the store is a database's start and may wait for the disk: not on the caller's thread.
-    QCoro::Task<void> claimed = m_workers.run([this, owner, formerOwners] {
+    QCoro::Task<void> claimed = m_workers.run([this, owner = owner.tag, formerOwners] {
         for (const char *sql :
              {"UPDATE sync_cache SET owner = ?1 WHERE owner = ''", "UPDATE rows SET owner = ?1 WHERE owner = ''",
               "UPDATE answer_rest SET owner = ?1 WHERE owner = ''",
@@ -112,6 +116,45 @@ QCoro::Task<void> VaultCacheService::setOwner(QString owner, QStringList formerO
         }
     });
     co_await claimed;
+}
+
+CacheOwner VaultCacheService::owner() const
+{
+    const std::lock_guard lock(m_ownerLock);
+    return m_owner;
+}
+
+bool VaultCacheService::holds(const CacheOwner &owner) const
+{
+    const std::lock_guard lock(m_ownerLock);
+    return !m_ownerEnded && owner == m_owner;
+}
+
+QCoro::Task<void> VaultCacheService::endOwner()
+{
+    {
+        const std::lock_guard lock(m_ownerLock);
+        m_ownerEnded = true;
+    }
+    {
+        // What this run noted of the account's changes is no other account's to build on.
+        const std::lock_guard lock(m_notesLock);
+        m_deliveredRevisions.clear();
+        m_removals.clear();
+    }
+    // The job running now may be one of the account's, admitted before the end: it ends first,
+    // and every later one finds the account ended.
+    QCoro::Task<void> drained = m_workers.run([] {});
+    co_await drained;
+}
+
+void VaultCacheService::admit(const CacheOwner &owner) const
+{
+    const std::lock_guard lock(m_ownerLock);
+    if (!m_ownerEnded && owner == m_owner)
+        return;
+    qCInfo(lcVaultCache) << "a call of an account no longer signed in was refused";
+    throw CodedException(kSessionEndedCode);
 }
 
 VaultCacheService::~VaultCacheService()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/cache_owner.h"
 #include "core/storage/cached_answer_rows.h"
 #include "core/storage/db_crypto_service.h"
 #include "foundation/state/provider.h"
@@ -39,7 +40,8 @@ struct QueuedWrite
 
 // The server mode's local cache, "vault_cache.db" in the app-data directory: the last sync answer,
 // every value an encrypted blob. The changes not yet delivered to the server (the outbox) live in
-// a small database of their own, "vault_outbox.db", one row per item, each committed to disk
+// a small database of their own, "vault_outbox.db", one item's entries in the order they were
+// made, each committed to disk
 // before it is reported, so that damage to the big file cannot take them. Every change of either
 // runs as one job on the cache's own thread, in the order the calls were made.
 // A value that no longer decrypts (another key, damage) is deleted where it is read, so an
@@ -59,16 +61,28 @@ public:
     // Overwrites and removes such a copy (it holds a cached vault) with its companion files.
     static QCoro::Task<void> wipeDamagedCopy();
 
-    // Whose rows every call below reads and writes: an opaque tag of the signed-in account and its
-    // server. Rows of another owner are neither read, counted nor sent, so one account's queued
-    // writes and cached vault never reach another. Rows from before owners were recorded go to
-    // the first owner set; so do the rows filed under `formerOwners`, tags the same account had
-    // before, whose queued and refused changes would otherwise never be seen or sent.
+    // Whose rows the calls below read and write: an opaque tag of the signed-in account and its
+    // server, and the sign-in. Every call names the account of the request that makes it, and
+    // the store takes it only while that account is the one set here: a call of another, or of
+    // an account whose sign-in ended, fails with kSessionEndedCode and reads and writes nothing,
+    // checked when its job runs. Rows of another owner are neither read, counted nor sent, so
+    // one account's queued writes and cached vault never reach another. Rows from before owners
+    // were recorded go to the first owner set; so do the rows filed under `formerOwners`, tags
+    // the same account had before, whose queued and refused changes would otherwise never be
+    // seen or sent.
     // The owner holds for every call made after this one at once; the store is opened and the
     // rows change hands in a job of the cache's thread, ahead of those calls' jobs. A store that
     // cannot be opened fails the task.
-    QCoro::Task<void> setOwner(QString owner, QStringList formerOwners = {});
-    const QString &owner() const { return m_owner; }
+    QCoro::Task<void> setOwner(CacheOwner owner, QStringList formerOwners = {});
+    // The account set last, whether or not its sign-in has ended.
+    CacheOwner owner() const;
+    // True while `owner` is the account whose calls the store takes.
+    bool holds(const CacheOwner &owner) const;
+    // Ends the signed-in account's use of the store, at sign-out and before its tokens go: its
+    // calls made from now on, and those asked for earlier whose jobs have not run yet, are
+    // refused; the job running now ends before this does. Nothing of the store is removed: the
+    // account's queued changes wait for its next sign-in.
+    QCoro::Task<void> endOwner();
 
     // The store of rows, shaped so that any vault could stand behind it: rows by kind and id,
     // written, edited and removed one by one, and a whole answer merged in.
@@ -87,72 +101,77 @@ public:
     // `requestMark`, and items with a change in the outbox, keep their value (the outbox's record
     // laid over them); so do removals since. Rows the answer no longer lists go. Other owners'
     // rows go: the cache holds one vault.
-    QCoro::Task<Merged> mergeAnswer(CachedAnswerRows answer, quint64 requestMark, LayOver layOver = {});
+    QCoro::Task<Merged> mergeAnswer(CacheOwner owner, CachedAnswerRows answer, quint64 requestMark,
+                                    LayOver layOver = {});
     // Stores a whole answer's JSON text as rows, in place of what was stored.
-    QCoro::Task<void> saveRawSync(QString json);
+    QCoro::Task<void> saveRawSync(CacheOwner owner, QString json);
     // The stored answer as one JSON text, with the outbox's pending records laid over their
     // items. A cache of the form before rows is converted on its first read.
-    QCoro::Task<std::optional<QString>> loadRawSync(LayOver layOver = {});
+    QCoro::Task<std::optional<QString>> loadRawSync(CacheOwner owner, LayOver layOver = {});
     // The same answer as its rows (`rest` and one row per object, in the text's order), for a
     // reader that takes them one by one: a big vault's text is never put together.
-    QCoro::Task<std::optional<CachedAnswerRows>> loadRows(LayOver layOver = {});
-    QCoro::Task<std::optional<QByteArray>> readRow(StoredRowKind kind, QString id);
+    QCoro::Task<std::optional<CachedAnswerRows>> loadRows(CacheOwner owner, LayOver layOver = {});
+    QCoro::Task<std::optional<QByteArray>> readRow(CacheOwner owner, StoredRowKind kind, QString id);
     // Reads the row (none when absent or unreadable) and stores what `edit` gives, in one job;
     // none leaves the row as it was. The id stays the one given.
     using RowEdit = std::function<std::optional<QJsonObject>(const std::optional<QJsonObject> &)>;
-    QCoro::Task<void> editRow(StoredRowKind kind, QString id, RowEdit edit);
+    QCoro::Task<void> editRow(CacheOwner owner, StoredRowKind kind, QString id, RowEdit edit);
     // The same over every row of a kind, in one transaction.
-    QCoro::Task<void> editRows(StoredRowKind kind, RowEdit edit);
-    QCoro::Task<void> removeRows(StoredRowKind kind, QStringList ids);
+    QCoro::Task<void> editRows(CacheOwner owner, StoredRowKind kind, RowEdit edit);
+    QCoro::Task<void> removeRows(CacheOwner owner, StoredRowKind kind, QStringList ids);
     // A delivered change: the item's row takes the server's answer through `edit` (stored under
     // the id the answer gives; the row under `id` goes when that differs) and the outbox row
     // goes, in one job, the row first; the outbox row only while it still holds `seq`, else its
     // newer change stays, unsent. True when it went.
-    QCoro::Task<bool> settleQueuedWrite(qint64 outboxId, quint64 seq, StoredRowKind kind, QString id, RowEdit edit);
+    QCoro::Task<bool> settleQueuedWrite(CacheOwner owner, qint64 outboxId, quint64 seq, StoredRowKind kind, QString id,
+                                        RowEdit edit);
     // The revision date the server gave a change of this device delivered since the last sync.
     std::optional<QString> deliveredRevision(const QString &id) const;
 
-    // Puts the item's pending change in the outbox, replacing its earlier one in the same
-    // transaction (a refused change waiting for the user stays beside it). A create's first
-    // record, kept as sent, stays with the row through later edits.
-    QCoro::Task<void> enqueueWrite(QString cipherId, QJsonObject payload);
+    // Puts the item's pending change in the outbox: in place of its latest entry when that is of
+    // the same kind and not sent yet, in the same statement, else behind it (a refused change
+    // waiting for the user stays beside them). A create's first record, kept as sent, stays with
+    // the row through later edits. Only the kinds kept for later ("update", "delete", "create")
+    // count as pending and are told when lost; the others wait only while their request is out.
+    QCoro::Task<void> enqueueWrite(CacheOwner owner, QString cipherId, QJsonObject payload);
     // The record's JSON text, kept as given.
-    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson);
+    QCoro::Task<void> enqueueWrite(CacheOwner owner, QString cipherId, QByteArray payloadJson);
     // The same under another action than "update"; `sentJson`, when given, is the record as it
     // went out with no answer back.
-    QCoro::Task<void> enqueueWrite(QString cipherId, QByteArray payloadJson, QString action, QByteArray sentJson = {});
+    QCoro::Task<void> enqueueWrite(CacheOwner owner, QString cipherId, QByteArray payloadJson, QString action,
+                                   QByteArray sentJson = {});
     // The same, giving the entry's sequence number.
-    QCoro::Task<quint64> queueChange(QString cipherId, QByteArray payloadJson,
+    QCoro::Task<quint64> queueChange(CacheOwner owner, QString cipherId, QByteArray payloadJson,
                                      QString action = QStringLiteral("update"), QByteArray sentJson = {});
     // Records that the row's change is going out now as `sentJson` (its record, perhaps naming a
     // newer revision, which the row keeps): should its answer be lost, the next sync settles it by
     // comparing instead of sending it again. False, and nothing marked, when the row no longer
     // holds `seq`.
-    QCoro::Task<bool> markQueuedWriteSent(qint64 id, quint64 seq, QByteArray sentJson);
+    QCoro::Task<bool> markQueuedWriteSent(CacheOwner owner, qint64 id, quint64 seq, QByteArray sentJson);
     // What went out was answered without being carried out: nothing to compare at the next sync.
-    QCoro::Task<void> unmarkQueuedWriteSent(qint64 id);
+    QCoro::Task<void> unmarkQueuedWriteSent(CacheOwner owner, qint64 id);
     // The row becomes a pending update of `cipherId` with `payloadJson`, sent or not (a create
     // found on the server under its id, with edits made after it).
-    QCoro::Task<void> requeueWrite(qint64 id, QString cipherId, QByteArray payloadJson);
+    QCoro::Task<void> requeueWrite(CacheOwner owner, qint64 id, QString cipherId, QByteArray payloadJson);
     // Oldest first, in the order the rows were queued.
-    QCoro::Task<QList<QueuedWrite>> loadWriteQueue();
-    QCoro::Task<void> removeQueuedWrite(qint64 id);
+    QCoro::Task<QList<QueuedWrite>> loadWriteQueue(CacheOwner owner);
+    QCoro::Task<void> removeQueuedWrite(CacheOwner owner, qint64 id);
     // The same while the row still holds `seq`; otherwise its newer change stays, unsent. True
     // when it went.
-    QCoro::Task<bool> removeQueuedWrite(qint64 id, quint64 seq);
+    QCoro::Task<bool> removeQueuedWrite(CacheOwner owner, qint64 id, quint64 seq);
     // Gives a queued row another action, e.g. one the server refused that is kept, and no longer
     // sent, until the user decides about it.
-    QCoro::Task<void> setQueuedWriteAction(qint64 id, QString action);
+    QCoro::Task<void> setQueuedWriteAction(CacheOwner owner, qint64 id, QString action);
     // The same while the row still holds `seq`; otherwise its newer change stays, unsent.
-    QCoro::Task<bool> setQueuedWriteAction(qint64 id, quint64 seq, QString action);
+    QCoro::Task<bool> setQueuedWriteAction(CacheOwner owner, qint64 id, quint64 seq, QString action);
     // The rows still to be sent or settled: "update", "delete" and "create".
-    QCoro::Task<int> countPendingWrites();
+    QCoro::Task<int> countPendingWrites(CacheOwner owner);
     // The items of the owner whose queued change was lost before it was delivered: the outbox
     // that held it was deleted or damaged, or its row could no longer be read. Each is told
     // once. Every queued change leaves a mark in the cache file naming the item and the outbox
     // file it went to; a mark whose outbox still exists and no longer holds the item is simply
     // that of a change delivered or dropped.
-    QCoro::Task<QStringList> takeLostChanges();
+    QCoro::Task<QStringList> takeLostChanges(CacheOwner owner);
     // The codes of what the user is to hear of damage to the store (catalogue texts), such as
     // changes queued in a damaged file that could not be read; kept until taken, each told once.
     QCoro::Task<QStringList> takeNotices();
@@ -203,9 +222,15 @@ private:
     // The outbox's pending records of the owner, by item id.
     QHash<QString, QJsonObject> pendingRecords(const SecureBytes &key, const QString &owner);
     void noteDelivered(const StoredRow &row);
+    // On the cache's thread, first in every job of an account: fails with kSessionEndedCode
+    // unless `owner` is the account the store takes now.
+    void admit(const CacheOwner &owner) const;
 
     DbCryptoService &m_crypto;
-    QString m_owner;
+    // Set on the calling thread, read by the jobs when they run.
+    mutable std::mutex m_ownerLock;
+    CacheOwner m_owner;
+    bool m_ownerEnded = false;
     sqlite3 *m_db = nullptr;
     sqlite3 *m_outboxDb = nullptr;
     // Made with the outbox file, and gone with it: what a mark of a queued change names.

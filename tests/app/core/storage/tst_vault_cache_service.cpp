@@ -144,8 +144,8 @@ private Q_SLOTS:
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
-        QCOMPARE(await(cache.countPendingWrites()), 0);
+        QCOMPARE(await(cache.loadRawSync(cache.owner())), std::nullopt);
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 0);
         QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("5"));
         const QString schema = sqlite(".schema");
         QVERIFY2(schema.contains("CREATE TABLE sync_cache (id INTEGER PRIMARY KEY, raw_json TEXT NOT NULL, "
@@ -153,17 +153,19 @@ private Q_SLOTS:
                  qPrintable(schema));
         QVERIFY2(!schema.contains("write_queue"), qPrintable(schema));
         const QString outbox = outboxSql(".schema");
-        QVERIFY2(outbox.contains("UNIQUE (owner, cipher_id, refused)"), qPrintable(outbox));
+        QVERIFY2(outbox.contains("CREATE INDEX outbox_entries_of_item ON outbox (owner, cipher_id, seq)"),
+                 qPrintable(outbox));
         // Every change is on disk before it is reported.
         QCOMPARE(outboxSql("PRAGMA journal_mode"), QStringLiteral("delete"));
 
-        await(cache.saveRawSync(QStringLiteral(R"({"a":1})")));
-        await(cache.saveRawSync(QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}")));
+        await(cache.saveRawSync(cache.owner(), QStringLiteral(R"({"a":1})")));
+        await(cache.saveRawSync(cache.owner(), QStringLiteral("{\"a\":2, \"name\":\"O'Brien; DROP TABLE x\"}")));
         QCOMPARE(sqlite("SELECT COUNT(*) FROM answer_rest"), QStringLiteral("1"));
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")
                     .match(sqlite("SELECT synced_at FROM answer_rest"))
                     .hasMatch());
-        QCOMPARE(await(cache.loadRawSync()), QStringLiteral("{\"a\":2,\"name\":\"O'Brien; DROP TABLE x\"}"));
+        QCOMPARE(await(cache.loadRawSync(cache.owner())),
+                 QStringLiteral("{\"a\":2,\"name\":\"O'Brien; DROP TABLE x\"}"));
     }
 
     // Text of every kind is stored and read back as it was, also across the edges of the slices
@@ -187,11 +189,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, utf8);
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.saveRawSync(QStringLiteral(R"({"older":true})")));
+        await(cache.saveRawSync(cache.owner(), QStringLiteral(R"({"older":true})")));
         const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"name", QString::fromUtf8(utf8)}}}},
                                  {"domains", QString::fromUtf8(utf8)}};
-        await(cache.saveRawSync(QString::fromUtf8(QJsonDocument(answer).toJson())));
-        QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object(), answer);
+        await(cache.saveRawSync(cache.owner(), QString::fromUtf8(QJsonDocument(answer).toJson())));
+        QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner()))->toUtf8()).object(), answer);
         QCOMPARE(sqlite("SELECT COUNT(*) FROM rows"), QStringLiteral("1"));
     }
 
@@ -206,8 +208,8 @@ private Q_SLOTS:
         const QJsonObject longer{{"ciphers", many}, {"folders", QJsonArray{QJsonObject{{"id", "f"}}}}};
         const QJsonObject shorter{{"ciphers", QJsonArray{QJsonObject{{"id", "item-7"}}}}};
         for (const QJsonObject &answer : {longer, shorter, longer, QJsonObject()}) {
-            await(cache.saveRawSync(QString::fromUtf8(QJsonDocument(answer).toJson())));
-            QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object(), answer);
+            await(cache.saveRawSync(cache.owner(), QString::fromUtf8(QJsonDocument(answer).toJson())));
+            QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner()))->toUtf8()).object(), answer);
         }
         QCOMPARE(sqlite("SELECT COUNT(*) FROM rows"), QStringLiteral("0"));
     }
@@ -233,7 +235,7 @@ private Q_SLOTS:
 
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.saveRawSync(text));
+        await(cache.saveRawSync(cache.owner(), text));
         const QString blob = sqlite("SELECT blob FROM answer_rest");
         const QString key = m_keychain->entries().first();
 
@@ -256,8 +258,8 @@ private Q_SLOTS:
         {
             auto c = crypto();
             VaultCacheService cache(*c);
-            await(cache.saveRawSync(QStringLiteral("{}")));
-            await(cache.enqueueWrite("c1", QJsonObject{{"name", "2.a|b|c"}}));
+            await(cache.saveRawSync(cache.owner(), QStringLiteral("{}")));
+            await(cache.enqueueWrite(cache.owner(), "c1", QJsonObject{{"name", "2.a|b|c"}}));
         }
         // Every setting deleted: a new key is made; the old values no longer open.
         m_keychain = std::make_shared<InMemoryKeychain>();
@@ -266,34 +268,34 @@ private Q_SLOTS:
             m_keychain);
         auto c = crypto();
         VaultCacheService cache(*c);
-        QCOMPARE(await(cache.countPendingWrites()), 1);
-        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 1);
+        QCOMPARE(await(cache.loadRawSync(cache.owner())), std::nullopt);
         QCOMPARE(sqlite("SELECT COUNT(*) FROM answer_rest"), QStringLiteral("0"));
-        QVERIFY(await(cache.loadWriteQueue()).isEmpty());
-        QCOMPARE(await(cache.countPendingWrites()), 0);
+        QVERIFY(await(cache.loadWriteQueue(cache.owner())).isEmpty());
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 0);
     }
 
     void queueKeepsCreationOrder()
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
-        await(cache.enqueueWrite("item-2", QJsonObject{{"name", "second"}}));
+        await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "first"}}));
+        await(cache.enqueueWrite(cache.owner(), "item-2", QJsonObject{{"name", "second"}}));
         // A clock set back between two saves must not reorder them.
         outboxSql("UPDATE outbox SET created_at = '2000-01-01T00:00:00.000' WHERE id = 2");
         // A damaged row is deleted when read; the others stay.
         outboxSql("INSERT INTO outbox (owner, cipher_id, action, payload_json, created_at) "
                   "VALUES ('', 'bad', 'update', 'not-a-blob', '1999-01-01T00:00:00.000')");
-        QCOMPARE(await(cache.countPendingWrites()), 3);
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 3);
 
-        const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
+        const QList<QueuedWrite> queue = await(cache.loadWriteQueue(cache.owner()));
         QCOMPARE(queue.size(), 2);
         QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("first"));
         QCOMPARE(queue.at(1).cipherId, QStringLiteral("item-2"));
         QCOMPARE(queue.at(0).action, QStringLiteral("update"));
-        QCOMPARE(await(cache.countPendingWrites()), 2);
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 2);
 
-        await(cache.removeQueuedWrite(queue.at(0).id));
+        await(cache.removeQueuedWrite(cache.owner(), queue.at(0).id));
         QCOMPARE(outboxSql("SELECT id FROM outbox ORDER BY id"), QStringLiteral("2"));
     }
 
@@ -304,30 +306,84 @@ private Q_SLOTS:
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
+        await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "first"}}));
         const QString rowId = outboxSql("SELECT id FROM outbox WHERE cipher_id = 'item-1'");
-        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "second"}}));
+        await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "second"}}));
         QCOMPARE(outboxSql("SELECT id FROM outbox WHERE cipher_id = 'item-1'"), rowId);
-        QList<QueuedWrite> queue = await(cache.loadWriteQueue());
+        QList<QueuedWrite> queue = await(cache.loadWriteQueue(cache.owner()));
         QCOMPARE(queue.size(), 1);
         QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("second"));
 
-        await(cache.setQueuedWriteAction(queue.at(0).id, QStringLiteral("refused:outOfDate:400")));
-        await(cache.enqueueWrite("item-1", QJsonObject{{"name", "third"}}));
-        queue = await(cache.loadWriteQueue());
+        await(cache.setQueuedWriteAction(cache.owner(), queue.at(0).id, QStringLiteral("refused:outOfDate:400")));
+        await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "third"}}));
+        queue = await(cache.loadWriteQueue(cache.owner()));
         QCOMPARE(queue.size(), 2);
         QCOMPARE(queue.at(0).action, QStringLiteral("refused:outOfDate:400"));
         QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("second"));
         QCOMPARE(queue.at(1).payload.value("name").toString(), QStringLiteral("third"));
-        QCOMPARE(await(cache.countPendingWrites()), 1);
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 1);
 
-        await(cache.enqueueWrite("new-1", R"({"name":"as sent"})", QStringLiteral("create"), R"({"name":"as sent"})"));
-        await(cache.enqueueWrite("new-1", R"({"name":"edited"})", QStringLiteral("create")));
-        queue = await(cache.loadWriteQueue());
+        await(cache.enqueueWrite(cache.owner(), "new-1", R"({"name":"as sent"})", QStringLiteral("create"),
+                                 R"({"name":"as sent"})"));
+        await(cache.enqueueWrite(cache.owner(), "new-1", R"({"name":"edited"})", QStringLiteral("create")));
+        queue = await(cache.loadWriteQueue(cache.owner()));
         QCOMPARE(queue.size(), 3);
         QCOMPARE(queue.at(2).action, QStringLiteral("create"));
         QCOMPARE(queue.at(2).payloadJson, QByteArray(R"({"name":"edited"})"));
         QCOMPARE(queue.at(2).sentJson, QByteArray(R"({"name":"as sent"})"));
+    }
+
+    // An item's entries follow one another in the order made: a newer change of the same kind
+    // takes the place of the latest one not sent yet, a change of another kind queues behind it
+    // (a move to the trash never takes the place of an unsent edit), and the one going out is
+    // never written over. An outbox of the form that held one entry per item is taken over.
+    void itemEntriesFollowOneAnother_data()
+    {
+        QTest::addColumn<bool>("earlierForm");
+        QTest::newRow("outbox of this version") << false;
+        QTest::newRow("outbox of one entry per item") << true;
+    }
+    void itemEntriesFollowOneAnother()
+    {
+        QFETCH(bool, earlierForm);
+        auto c = crypto();
+        {
+            VaultCacheService cache(*c);
+            await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "first"}}));
+        }
+        if (earlierForm) {
+            outboxSql("BEGIN; CREATE TABLE earlier (id INTEGER PRIMARY KEY AUTOINCREMENT, owner TEXT NOT NULL, "
+                      "cipher_id TEXT NOT NULL, refused INTEGER NOT NULL DEFAULT 0, action TEXT NOT NULL, "
+                      "payload_json TEXT NOT NULL, sent_json TEXT, created_at TEXT NOT NULL, "
+                      "UNIQUE (owner, cipher_id, refused)); "
+                      "ALTER TABLE earlier ADD COLUMN seq INTEGER NOT NULL DEFAULT 0; "
+                      "INSERT INTO earlier SELECT * FROM outbox; DROP TABLE outbox; "
+                      "ALTER TABLE earlier RENAME TO outbox; COMMIT;");
+            QVERIFY(outboxSql(".schema outbox").contains("UNIQUE"));
+        }
+        VaultCacheService cache(*c);
+        const auto names = [&cache] {
+            QStringList shown;
+            for (const QueuedWrite &write : await(cache.loadWriteQueue(cache.owner())))
+                shown.append(write.action + u' ' + write.payload.value("name").toString());
+            return shown;
+        };
+        await(cache.queueChange(cache.owner(), "item-1", "{}", QStringLiteral("trash")));
+        QCOMPARE(names(), (QStringList{"update first", "trash "}));
+        await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "second"}}));
+        await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "third"}}));
+        QCOMPARE(names(), (QStringList{"update first", "trash ", "update third"}));
+
+        const QueuedWrite out = await(cache.loadWriteQueue(cache.owner())).last();
+        QVERIFY(await(cache.markQueuedWriteSent(cache.owner(), out.id, out.seq, out.payloadJson)));
+        await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "fourth"}}));
+        QCOMPARE(names(), (QStringList{"update first", "trash ", "update third", "update fourth"}));
+        // The one sent leaves exactly itself.
+        QVERIFY(await(cache.removeQueuedWrite(cache.owner(), out.id, out.seq)));
+        QCOMPARE(names(), (QStringList{"update first", "trash ", "update fourth"}));
+        // Only the kinds kept for later are pending.
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 2);
+        QVERIFY(!outboxSql(".schema outbox").contains("UNIQUE"));
     }
 
     // A change writes its own row and leaves the others; edits of one item follow one another in
@@ -336,8 +392,8 @@ private Q_SLOTS:
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","n":0},{"id":"b","n":0}],)"
-                                               R"("folders":[{"id":"f"}],"profile":{"k":1}})")));
+        await(cache.saveRawSync(cache.owner(), QStringLiteral(R"({"ciphers":[{"id":"a","n":0},{"id":"b","n":0}],)"
+                                                              R"("folders":[{"id":"f"}],"profile":{"k":1}})")));
         const QString otherBlob = sqlite("SELECT blob FROM rows WHERE id = 'b'");
         const auto increment = [](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
             QJsonObject item = before.value_or(QJsonObject());
@@ -346,20 +402,21 @@ private Q_SLOTS:
         };
         std::vector<QCoro::Task<void>> edits;
         for (int i = 0; i < 20; ++i)
-            edits.push_back(cache.editRow(StoredRowKind::Item, QStringLiteral("a"), increment));
+            edits.push_back(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), increment));
         for (QCoro::Task<void> &edit : edits)
             await(std::move(edit));
-        await(cache.editRow(StoredRowKind::Item, QStringLiteral("new"), increment));
-        await(cache.editRow(StoredRowKind::Item, QStringLiteral("b"),
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("new"), increment));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("b"),
                             [](const std::optional<QJsonObject> &) { return std::optional<QJsonObject>(); }));
-        await(cache.removeRows(StoredRowKind::Folder, {QStringLiteral("f")}));
+        await(cache.removeRows(cache.owner(), StoredRowKind::Folder, {QStringLiteral("f")}));
 
         QCOMPARE(sqlite("SELECT blob FROM rows WHERE id = 'b'"), otherBlob);
-        const QJsonObject stored = QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object();
+        const QJsonObject stored = QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner()))->toUtf8()).object();
         QCOMPARE(stored, QJsonDocument::fromJson(R"({"ciphers":[{"id":"a","n":20},{"id":"b","n":0},)"
                                                  R"({"id":"new","n":1}],"profile":{"k":1}})")
                              .object());
-        QCOMPARE(await(cache.readRow(StoredRowKind::Item, QStringLiteral("new"))), QByteArray(R"({"id":"new","n":1})"));
+        QCOMPARE(await(cache.readRow(cache.owner(), StoredRowKind::Item, QStringLiteral("new"))),
+                 QByteArray(R"({"id":"new","n":1})"));
     }
 
     // A sync's answer made before a change of this device does not put the older value back, nor
@@ -369,8 +426,9 @@ private Q_SLOTS:
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"},)"
-                                               R"({"id":"c","v":"old"},{"id":"d","v":"old"}]})")));
+        await(
+            cache.saveRawSync(cache.owner(), QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"},)"
+                                                            R"({"id":"c","v":"old"},{"id":"d","v":"old"}]})")));
         const quint64 mark = cache.changeMark();
         const auto set = [](QString v) {
             return [v](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
@@ -379,10 +437,10 @@ private Q_SLOTS:
                 return item;
             };
         };
-        await(cache.editRow(StoredRowKind::Item, QStringLiteral("a"), set("saved after")));
-        await(cache.removeRows(StoredRowKind::Item, {QStringLiteral("b")}));
-        await(cache.enqueueWrite(QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
-        await(cache.editRow(StoredRowKind::Item, QStringLiteral("created"), set("created after")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("a"), set("saved after")));
+        await(cache.removeRows(cache.owner(), StoredRowKind::Item, {QStringLiteral("b")}));
+        await(cache.enqueueWrite(cache.owner(), QStringLiteral("c"), QJsonObject{{"v", "queued"}}));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("created"), set("created after")));
 
         const QJsonObject answer{
             {"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}}, QJsonObject{{"id", "b"}, {"v", "server"}},
@@ -394,7 +452,7 @@ private Q_SLOTS:
             return shown;
         };
         const VaultCacheService::Merged merged = await(
-            cache.mergeAnswer(CachedAnswerRows::split(answer), mark, layOver));
+            cache.mergeAnswer(cache.owner(), CachedAnswerRows::split(answer), mark, layOver));
         QMap<QString, QString> kept;
         for (const StoredRow &row : merged.kept)
             kept.insert(row.id, QJsonDocument::fromJson(row.json).object().value("v").toString());
@@ -404,17 +462,20 @@ private Q_SLOTS:
         QCOMPARE(merged.removed.first().id, QStringLiteral("b"));
 
         QMap<QString, QString> stored;
-        const QJsonObject loaded = QJsonDocument::fromJson(await(cache.loadRawSync(layOver))->toUtf8()).object();
+        const QJsonObject loaded =
+            QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner(), layOver))->toUtf8()).object();
         for (const QJsonValue &item : loaded.value("ciphers").toArray())
             stored.insert(item["id"].toString(), item["v"].toString());
         QCOMPARE(stored, expected);
 
         // A later sync, its request after every change, takes the server's values.
-        await(cache.removeQueuedWrite(await(cache.loadWriteQueue()).first().id));
-        await(cache.mergeAnswer(CachedAnswerRows::split(answer), cache.changeMark(), layOver));
+        await(cache.removeQueuedWrite(cache.owner(), await(cache.loadWriteQueue(cache.owner())).first().id));
+        await(cache.mergeAnswer(cache.owner(), CachedAnswerRows::split(answer), cache.changeMark(), layOver));
         stored.clear();
-        for (const QJsonValue &item :
-             QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object().value("ciphers").toArray())
+        for (const QJsonValue &item : QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner()))->toUtf8())
+                                          .object()
+                                          .value("ciphers")
+                                          .toArray())
             stored.insert(item["id"].toString(), item["v"].toString());
         QCOMPARE(stored, (QMap<QString, QString>{{"a", "server"}, {"b", "server"}, {"c", "server"}}));
     }
@@ -461,25 +522,25 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.saveRawSync(QString::fromUtf8(QJsonDocument(answerOf(first, "first")).toJson())));
+        await(cache.saveRawSync(cache.owner(), QString::fromUtf8(QJsonDocument(answerOf(first, "first")).toJson())));
         const quint64 mark = cache.changeMark();
         for (const QString &id : std::as_const(savedSince))
-            await(cache.editRow(StoredRowKind::Item, id, [](const std::optional<QJsonObject> &before) {
+            await(cache.editRow(cache.owner(), StoredRowKind::Item, id, [](const std::optional<QJsonObject> &before) {
                 QJsonObject item = before.value_or(QJsonObject());
                 item.insert("v", "here");
                 return std::optional(item);
             }));
         if (!removedSince.isEmpty())
-            await(cache.removeRows(StoredRowKind::Item, removedSince));
+            await(cache.removeRows(cache.owner(), StoredRowKind::Item, removedSince));
         for (const QString &id : std::as_const(queued))
-            await(cache.enqueueWrite(id, QJsonObject{{"v", "queued"}}));
+            await(cache.enqueueWrite(cache.owner(), id, QJsonObject{{"v", "queued"}}));
 
         const VaultCacheService::Merged merged = await(
-            cache.mergeAnswer(CachedAnswerRows::split(answerOf(second, "second")), mark, {}));
+            cache.mergeAnswer(cache.owner(), CachedAnswerRows::split(answerOf(second, "second")), mark, {}));
         QCOMPARE(merged.removed.size(), removedSince.size());
         QCOMPARE(merged.kept.size(), savedSince.size() + queued.size());
 
-        const QJsonObject loaded = QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object();
+        const QJsonObject loaded = QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner()))->toUtf8()).object();
         QStringList stored;
         for (const QJsonValue &item : loaded.value("ciphers").toArray())
             stored.append(item["id"].toString() + u'=' + item["v"].toString());
@@ -503,18 +564,21 @@ private Q_SLOTS:
         };
         {
             VaultCacheService before(*c);
-            await(before.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"}]})")));
-            await(before.editRow(StoredRowKind::Item, QStringLiteral("a"), set("saved then")));
+            await(before.saveRawSync(before.owner(),
+                                     QStringLiteral(R"({"ciphers":[{"id":"a","v":"old"},{"id":"b","v":"old"}]})")));
+            await(before.editRow(before.owner(), StoredRowKind::Item, QStringLiteral("a"), set("saved then")));
         }
         VaultCacheService cache(*c);
         const quint64 mark = cache.changeMark();
-        await(cache.editRow(StoredRowKind::Item, QStringLiteral("b"), set("saved now")));
+        await(cache.editRow(cache.owner(), StoredRowKind::Item, QStringLiteral("b"), set("saved now")));
         const QJsonObject answer{{"ciphers", QJsonArray{QJsonObject{{"id", "a"}, {"v", "server"}},
                                                         QJsonObject{{"id", "b"}, {"v", "server"}}}}};
-        await(cache.mergeAnswer(CachedAnswerRows::split(answer), mark, {}));
+        await(cache.mergeAnswer(cache.owner(), CachedAnswerRows::split(answer), mark, {}));
         QMap<QString, QString> stored;
-        for (const QJsonValue &item :
-             QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object().value("ciphers").toArray())
+        for (const QJsonValue &item : QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner()))->toUtf8())
+                                          .object()
+                                          .value("ciphers")
+                                          .toArray())
             stored.insert(item["id"].toString(), item["v"].toString());
         QCOMPARE(stored, (QMap<QString, QString>{{"a", "server"}, {"b", "saved now"}}));
     }
@@ -526,19 +590,21 @@ private Q_SLOTS:
         auto c = crypto();
         {
             VaultCacheService former(*c);
-            await(former.setOwner(QStringLiteral("former tag")));
-            await(former.enqueueWrite("former", QJsonObject{{"name", "queued under the former tag"}}));
+            await(former.setOwner({QStringLiteral("former tag")}));
+            await(former.enqueueWrite(former.owner(), "former", QJsonObject{{"name", "queued under the former tag"}}));
         }
         {
             VaultCacheService beforeOwners(*c);
-            await(beforeOwners.enqueueWrite("ownerless", QJsonObject{{"name", "queued before owners"}}));
-            await(beforeOwners.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"ownerless"}]})")));
+            await(beforeOwners.enqueueWrite(beforeOwners.owner(), "ownerless",
+                                            QJsonObject{{"name", "queued before owners"}}));
+            await(
+                beforeOwners.saveRawSync(beforeOwners.owner(), QStringLiteral(R"({"ciphers":[{"id":"ownerless"}]})")));
         }
         VaultCacheService cache(*c);
-        QCoro::Task<void> claimed = cache.setOwner(QStringLiteral("me"), {QStringLiteral("former tag")});
-        QCoro::Task<int> counted = cache.countPendingWrites();
-        QCoro::Task<std::optional<QString>> loaded = cache.loadRawSync();
-        QCoro::Task<void> queued = cache.enqueueWrite("mine", QJsonObject{{"name", "queued now"}});
+        QCoro::Task<void> claimed = cache.setOwner({QStringLiteral("me")}, {QStringLiteral("former tag")});
+        QCoro::Task<int> counted = cache.countPendingWrites(cache.owner());
+        QCoro::Task<std::optional<QString>> loaded = cache.loadRawSync(cache.owner());
+        QCoro::Task<void> queued = cache.enqueueWrite(cache.owner(), "mine", QJsonObject{{"name", "queued now"}});
         await(std::move(claimed));
         QCOMPARE(await(std::move(counted)), 2);
         QCOMPARE(await(std::move(loaded)),
@@ -556,16 +622,17 @@ private Q_SLOTS:
         // A directory where the file would be: the database cannot be made.
         QVERIFY(QDir().mkpath(VaultCacheService::databasePath()));
         VaultCacheService cache(*c);
-        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.setOwner(QStringLiteral("me"))));
-        QCOMPARE(cache.owner(), QStringLiteral("me"));
-        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.countPendingWrites()));
-        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.enqueueWrite("a", QJsonObject{{"name", "lost"}})));
-        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.loadRawSync()));
+        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.setOwner({QStringLiteral("me")})));
+        QCOMPARE(cache.owner().tag, QStringLiteral("me"));
+        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.countPendingWrites(cache.owner())));
+        QVERIFY_THROWS_EXCEPTION(CodedException,
+                                 await(cache.enqueueWrite(cache.owner(), "a", QJsonObject{{"name", "lost"}})));
+        QVERIFY_THROWS_EXCEPTION(CodedException, await(cache.loadRawSync(cache.owner())));
 
         // Once the way is clear, the same service opens it.
         QVERIFY(QDir(VaultCacheService::databasePath()).removeRecursively());
-        await(cache.enqueueWrite("b", QJsonObject{{"name", "kept"}}));
-        QCOMPARE(await(cache.countPendingWrites()), 1);
+        await(cache.enqueueWrite(cache.owner(), "b", QJsonObject{{"name", "kept"}}));
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 1);
     }
 
     // A cache of the form before rows is read once and converted; its queue moves into the outbox.
@@ -590,11 +657,11 @@ private Q_SLOTS:
                + "', 't', 'me');"
                  "PRAGMA user_version = 3;");
         VaultCacheService cache(*c);
-        await(cache.setOwner(QStringLiteral("me")));
-        const QList<QueuedWrite> queue = await(cache.loadWriteQueue());
+        await(cache.setOwner({QStringLiteral("me")}));
+        const QList<QueuedWrite> queue = await(cache.loadWriteQueue(cache.owner()));
         QCOMPARE(queue.size(), 1);
         QCOMPARE(queue.first().cipherId, QStringLiteral("a"));
-        QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync())->toUtf8()).object(),
+        QCOMPARE(QJsonDocument::fromJson(await(cache.loadRawSync(cache.owner()))->toUtf8()).object(),
                  QJsonDocument::fromJson(R"({"ciphers":[{"id":"a","name":"2.x|y|z"}],"folders":[{"id":"f"}],)"
                                          R"("profile":{"k":1}})")
                      .object());
@@ -608,7 +675,7 @@ private Q_SLOTS:
     {
         auto c = crypto();
         VaultCacheService cache(*c);
-        await(cache.enqueueWrite("kept", QJsonObject{{"name", "queued"}}));
+        await(cache.enqueueWrite(cache.owner(), "kept", QJsonObject{{"name", "queued"}}));
         QDir().mkpath(QFileInfo(VaultCacheService::damagedCopyPath()).absolutePath());
         for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
             QFile file(VaultCacheService::damagedCopyPath() + suffix);
@@ -618,7 +685,7 @@ private Q_SLOTS:
         await(VaultCacheService::wipeDamagedCopy());
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath() + "-wal"));
-        QCOMPARE(await(cache.countPendingWrites()), 1);
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 1);
     }
 
     // A damaged outbox is found as it opens, wherever the damage lies: what still reads is carried
@@ -643,10 +710,10 @@ private Q_SLOTS:
         const QStringList queued = itemIds(1, 60);
         {
             VaultCacheService cache(*c);
-            await(cache.setOwner(QStringLiteral("me")));
-            await(cache.saveRawSync(answer));
+            await(cache.setOwner({QStringLiteral("me")}));
+            await(cache.saveRawSync(cache.owner(), answer));
             for (const QString &id : queued)
-                await(cache.enqueueWrite(id, QJsonObject{{"name", QString(300, u'x') + id}}));
+                await(cache.enqueueWrite(cache.owner(), id, QJsonObject{{"name", QString(300, u'x') + id}}));
         }
         const QString path = VaultCacheService::outboxPath();
         const QString secondName = path + QStringLiteral(".test-link");
@@ -669,13 +736,13 @@ private Q_SLOTS:
         file.close();
 
         VaultCacheService cache(*c);
-        await(cache.setOwner(QStringLiteral("me")));
+        await(cache.setOwner({QStringLiteral("me")}));
         if (foundByRebuild)
             QCOMPARE(await(cache.rebuildDamaged()).writesLost, false);
         QStringList carried;
-        for (const QueuedWrite &write : await(cache.loadWriteQueue()))
+        for (const QueuedWrite &write : await(cache.loadWriteQueue(cache.owner())))
             carried.append(write.cipherId);
-        const QStringList lost = await(cache.takeLostChanges());
+        const QStringList lost = await(cache.takeLostChanges(cache.owner()));
         QStringList told = carried + lost;
         std::sort(told.begin(), told.end());
         QStringList all = queued;
@@ -687,13 +754,13 @@ private Q_SLOTS:
             QVERIFY(carried.contains(queued.first()));
             QVERIFY(carried.contains(queued.last()));
         }
-        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(answer));
-        QVERIFY(await(cache.takeLostChanges()).isEmpty());
+        QCOMPARE(await(cache.loadRawSync(cache.owner())), std::optional<QString>(answer));
+        QVERIFY(await(cache.takeLostChanges(cache.owner())).isEmpty());
         QCOMPARE(QFileInfo(secondName).size(), 0);
         for (const char *left : {".new", ".damaged", "-journal"})
             QVERIFY2(!QFile::exists(path + QLatin1String(left)), left);
-        await(cache.enqueueWrite("after", QJsonObject{{"name", "queued in the new file"}}));
-        QCOMPARE(await(cache.countPendingWrites()), carried.size() + 1);
+        await(cache.enqueueWrite(cache.owner(), "after", QJsonObject{{"name", "queued in the new file"}}));
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), carried.size() + 1);
     }
 
     // What the offline copy showed as saved outlives a power cut, though the item store's log was
@@ -720,29 +787,30 @@ private Q_SLOTS:
         PowerCutDisk::Image afterCut;
         {
             VaultCacheService cache(*c);
-            await(cache.setOwner(QStringLiteral("me")));
-            await(cache.saveRawSync(QStringLiteral(R"({"ciphers":[{"id":"a","v":"synced"}],)"
-                                                   R"("folders":[{"id":"f","v":"synced"}]})")));
+            await(cache.setOwner({QStringLiteral("me")}));
+            await(cache.saveRawSync(cache.owner(), QStringLiteral(R"({"ciphers":[{"id":"a","v":"synced"}],)"
+                                                                  R"("folders":[{"id":"f","v":"synced"}]})")));
             if (delivered) {
-                await(cache.enqueueWrite("a", QJsonObject{{"v", "saved"}}));
-                const QueuedWrite entry = await(cache.loadWriteQueue()).first();
-                await(cache.settleQueuedWrite(entry.id, entry.seq, StoredRowKind::Item, QStringLiteral("a"), saved));
+                await(cache.enqueueWrite(cache.owner(), "a", QJsonObject{{"v", "saved"}}));
+                const QueuedWrite entry = await(cache.loadWriteQueue(cache.owner())).first();
+                await(cache.settleQueuedWrite(cache.owner(), entry.id, entry.seq, StoredRowKind::Item,
+                                              QStringLiteral("a"), saved));
             } else {
-                await(cache.editRow(StoredRowKind::Folder, QStringLiteral("f"), saved));
+                await(cache.editRow(cache.owner(), StoredRowKind::Folder, QStringLiteral("f"), saved));
             }
             afterCut = disk.cut(files);
         }
         PowerCutDisk::restore(afterCut);
 
         VaultCacheService reopened(*c);
-        await(reopened.setOwner(QStringLiteral("me")));
+        await(reopened.setOwner({QStringLiteral("me")}));
         const auto layOver = [](const QJsonObject &item, const QJsonObject &record) {
             QJsonObject shown = item;
             for (auto it = record.begin(); it != record.end(); ++it)
                 shown.insert(it.key(), it.value());
             return shown;
         };
-        const std::optional<QString> shown = await(reopened.loadRawSync(layOver));
+        const std::optional<QString> shown = await(reopened.loadRawSync(reopened.owner(), layOver));
         QVERIFY(shown);
         const QJsonObject answer = QJsonDocument::fromJson(shown->toUtf8()).object();
         const QString list = delivered ? QStringLiteral("ciphers") : QStringLiteral("folders");
@@ -764,9 +832,9 @@ private Q_SLOTS:
         const QString answer = QStringLiteral(R"({"ciphers":[{"id":"a"}]})");
         {
             VaultCacheService cache(*c);
-            await(cache.enqueueWrite("item-1", QJsonObject{{"name", "first"}}));
-            await(cache.saveRawSync(answer));
-            await(cache.enqueueWrite("item-2", QJsonObject{{"name", "second"}}));
+            await(cache.enqueueWrite(cache.owner(), "item-1", QJsonObject{{"name", "first"}}));
+            await(cache.saveRawSync(cache.owner(), answer));
+            await(cache.enqueueWrite(cache.owner(), "item-2", QJsonObject{{"name", "second"}}));
             QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
             // Another reader sees every committed row while the service holds the file.
             QCOMPARE(outboxSql("SELECT cipher_id FROM outbox ORDER BY id"), QStringLiteral("item-1\nitem-2"));
@@ -777,16 +845,16 @@ private Q_SLOTS:
             QCOMPARE(sqlite("PRAGMA journal_mode = DELETE"), QStringLiteral("delete"));
 
         VaultCacheService reopened(*c);
-        const QList<QueuedWrite> queue = await(reopened.loadWriteQueue());
+        const QList<QueuedWrite> queue = await(reopened.loadWriteQueue(reopened.owner()));
         QCOMPARE(queue.size(), 2);
         QCOMPARE(queue.at(0).payload.value("name").toString(), QStringLiteral("first"));
         QCOMPARE(queue.at(1).cipherId, QStringLiteral("item-2"));
-        QCOMPARE(await(reopened.loadRawSync()), std::optional<QString>(answer));
+        QCOMPARE(await(reopened.loadRawSync(reopened.owner())), std::optional<QString>(answer));
         QCOMPARE(sqlite("PRAGMA journal_mode"), QStringLiteral("wal"));
-        await(reopened.saveRawSync(QStringLiteral("{}")));
-        await(reopened.enqueueWrite("item-3", QJsonObject{{"name", "third"}}));
+        await(reopened.saveRawSync(reopened.owner(), QStringLiteral("{}")));
+        await(reopened.enqueueWrite(reopened.owner(), "item-3", QJsonObject{{"name", "third"}}));
         QCOMPARE(outboxSql("SELECT COUNT(*) FROM outbox"), QStringLiteral("3"));
-        QCOMPARE(await(reopened.loadRawSync()), std::optional<QString>(QStringLiteral("{}")));
+        QCOMPARE(await(reopened.loadRawSync(reopened.owner())), std::optional<QString>(QStringLiteral("{}")));
     }
 
     void versionOneIsEmptied()
@@ -801,7 +869,7 @@ private Q_SLOTS:
         QCOMPARE(sqlite("SELECT COUNT(*) FROM write_queue"), QStringLiteral("1"));
         auto c = crypto();
         VaultCacheService cache(*c);
-        QCOMPARE(await(cache.countPendingWrites()), 0);
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 0);
         QCOMPARE(sqlite("PRAGMA user_version"), QStringLiteral("5"));
         QCOMPARE(sqlite("SELECT COUNT(*) FROM sync_cache"), QStringLiteral("0"));
         QVERIFY(!sqlite(".tables").contains("write_queue"));
@@ -814,7 +882,7 @@ private Q_SLOTS:
         auto c = crypto();
         {
             VaultCacheService before(*c);
-            await(before.saveRawSync(QStringLiteral(R"({"legacy":true})")));
+            await(before.saveRawSync(before.owner(), QStringLiteral(R"({"legacy":true})")));
         }
         // The same answer in the tables of version 2, with a change queued in the cache file as
         // versions before the outbox kept it.
@@ -832,27 +900,78 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(VaultCacheService::outboxPath()));
 
         VaultCacheService cache(*c);
-        await(cache.setOwner(QStringLiteral("alice@server-a")));
-        QCOMPARE(await(cache.countPendingWrites()), 1);
-        QCOMPARE(await(cache.loadRawSync()), std::optional<QString>(QStringLiteral(R"({"legacy":true})")));
-        await(cache.enqueueWrite("a-item", QJsonObject{{"name", "alice's"}}));
+        await(cache.setOwner({QStringLiteral("alice@server-a")}));
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 1);
+        QCOMPARE(await(cache.loadRawSync(cache.owner())), std::optional<QString>(QStringLiteral(R"({"legacy":true})")));
+        await(cache.enqueueWrite(cache.owner(), "a-item", QJsonObject{{"name", "alice's"}}));
 
-        await(cache.setOwner(QStringLiteral("bob@server-b")));
-        QCOMPARE(await(cache.countPendingWrites()), 0);
-        QVERIFY(await(cache.loadWriteQueue()).isEmpty());
-        QCOMPARE(await(cache.loadRawSync()), std::nullopt);
-        await(cache.enqueueWrite("b-item", QJsonObject{{"name", "bob's"}}));
-        await(cache.saveRawSync(QStringLiteral(R"({"bob":true})")));
-        const QList<QueuedWrite> bobs = await(cache.loadWriteQueue());
+        await(cache.setOwner({QStringLiteral("bob@server-b")}));
+        QCOMPARE(await(cache.countPendingWrites(cache.owner())), 0);
+        QVERIFY(await(cache.loadWriteQueue(cache.owner())).isEmpty());
+        QCOMPARE(await(cache.loadRawSync(cache.owner())), std::nullopt);
+        await(cache.enqueueWrite(cache.owner(), "b-item", QJsonObject{{"name", "bob's"}}));
+        await(cache.saveRawSync(cache.owner(), QStringLiteral(R"({"bob":true})")));
+        const QList<QueuedWrite> bobs = await(cache.loadWriteQueue(cache.owner()));
         QCOMPARE(bobs.size(), 1);
         QCOMPARE(bobs.first().cipherId, QStringLiteral("b-item"));
 
-        await(cache.setOwner(QStringLiteral("alice@server-a")));
-        const QList<QueuedWrite> alices = await(cache.loadWriteQueue());
+        await(cache.setOwner({QStringLiteral("alice@server-a")}));
+        const QList<QueuedWrite> alices = await(cache.loadWriteQueue(cache.owner()));
         QCOMPARE(alices.size(), 2);
         QCOMPARE(alices.at(0).cipherId, QStringLiteral("legacy"));
         QCOMPARE(alices.at(1).cipherId, QStringLiteral("a-item"));
-        QCOMPARE(await(cache.loadRawSync()), std::nullopt); // the one cached answer is bob's now
+        QCOMPARE(await(cache.loadRawSync(cache.owner())), std::nullopt); // the one cached answer is bob's now
+    }
+
+    // Every call names the account it is made for. Once that account has signed out, and perhaps
+    // another or the same one signed in again, its late calls are refused and change nothing:
+    // not the rows nor the outbox of whoever holds the store then, nor its own.
+    void aCallOfAnEndedAccountChangesNothing_data()
+    {
+        QTest::addColumn<QString>("nextTag"); // who signs in next; empty: nobody yet
+        QTest::newRow("signed out") << QString();
+        QTest::newRow("another signed in") << QStringLiteral("bob@server-b");
+        QTest::newRow("signed in again") << QStringLiteral("alice@server-a");
+    }
+    void aCallOfAnEndedAccountChangesNothing()
+    {
+        QFETCH(QString, nextTag);
+        auto c = crypto();
+        VaultCacheService cache(*c);
+        const CacheOwner alice{QStringLiteral("alice@server-a"), 0};
+        await(cache.setOwner(alice));
+        await(cache.saveRawSync(alice, QStringLiteral(R"({"ciphers":[{"id":"a","v":"alice"}]})")));
+        await(cache.endOwner());
+        const CacheOwner next{nextTag, 1};
+        if (!nextTag.isEmpty()) {
+            await(cache.setOwner(next));
+            await(cache.saveRawSync(next, QStringLiteral(R"({"ciphers":[{"id":"n","v":"next"}]})")));
+        }
+        const auto refused = [](QCoro::Task<void> &&call) {
+            try {
+                await(std::move(call));
+            } catch (const CodedException &e) {
+                return e.code() == kSessionEndedCode;
+            }
+            return false;
+        };
+        QVERIFY(!cache.holds(alice));
+        QVERIFY(refused(cache.enqueueWrite(alice, QStringLiteral("a"), QJsonObject{{"v", "late"}})));
+        QVERIFY(refused(
+            cache.editRow(alice, StoredRowKind::Item, QStringLiteral("n"), [](const std::optional<QJsonObject> &) {
+                return QJsonObject{{"v", "late"}};
+            })));
+        QVERIFY(refused(cache.saveRawSync(alice, QStringLiteral(R"({"ciphers":[{"id":"late"}]})"))));
+        QVERIFY(refused(discard(cache.settleQueuedWrite(alice, 1, 1, StoredRowKind::Item, QStringLiteral("n"), {}))));
+
+        // Read as the one holding the store now, or as alice's next sign-in.
+        const CacheOwner reader = nextTag.isEmpty() ? CacheOwner{alice.tag, 1} : next;
+        await(cache.setOwner(reader));
+        const QString copy = await(cache.loadRawSync(reader)).value_or(QString());
+        QVERIFY2(copy.contains(nextTag.isEmpty() ? QStringLiteral("\"alice\"") : QStringLiteral("\"next\"")),
+                 qPrintable(copy));
+        QVERIFY2(!copy.contains(QStringLiteral("late")), qPrintable(copy));
+        QVERIFY(await(cache.loadWriteQueue(reader)).isEmpty());
     }
 };
 

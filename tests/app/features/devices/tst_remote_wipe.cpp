@@ -85,7 +85,7 @@ struct FilledDevice
         awaitTask(local.writeVaultMeta(QStringLiteral("salt"), QStringLiteral("verifier"), {}));
         writeFile(StandaloneVaultDb::defaultPath() + QStringLiteral("-journal"));
         VaultCacheService &cache = env.container->read(vaultCacheServiceProvider);
-        awaitTask(cache.enqueueWrite(QStringLiteral("c1"), QJsonObject{{"name", "2.x|y|z"}}));
+        awaitTask(cache.enqueueWrite(cache.owner(), QStringLiteral("c1"), QJsonObject{{"name", "2.x|y|z"}}));
 
         faviconDir = env.container->read(faviconCacheServiceProvider).cacheDir();
         writeFile(faviconDir + QStringLiteral("/")
@@ -169,8 +169,9 @@ private Q_SLOTS:
         QCOMPARE(device.env.store.keychain->entries().keys(), QStringList{QStringLiteral("other_app_entry")});
         QCOMPARE(device.env.container->read(remoteWipeServiceProvider), RemoteWipeOutcome::Succeeded);
         // The cache stays closed instead of making its file again.
-        QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(device.env.container->read(vaultCacheServiceProvider)
-                                                           .enqueueWrite(QStringLiteral("c2"), QJsonObject{})));
+        VaultCacheService &cache = device.env.container->read(vaultCacheServiceProvider);
+        QVERIFY_THROWS_EXCEPTION(StateError,
+                                 awaitTask(cache.enqueueWrite(cache.owner(), QStringLiteral("c2"), QJsonObject{})));
         QCOMPARE(databaseFiles(), QStringList());
     }
 

@@ -35,9 +35,11 @@ struct SectionFixture
     explicit SectionFixture(const QString &serverUrl = QString())
         : dialogs(std::make_shared<ScriptedBackupDialogs>()),
           env({standaloneBackupDialogsProvider.overrideWithValue(dialogs),
-               dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())}),
+               dbCryptoServiceProvider.overrideWithValue(offlineStoreCrypto)}),
           scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
+        // Keyed as the app keys it at start: a migration's changes pass through the offline store.
+        awaitTask(offlineStoreCrypto->init(*env.storage));
         env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
         if (!serverUrl.isEmpty())
             env.preferences->setValue("sv_server_internal_url", serverUrl);
@@ -78,6 +80,7 @@ struct SectionFixture
     }
 
     std::shared_ptr<ScriptedBackupDialogs> dialogs;
+    std::shared_ptr<DbCryptoService> offlineStoreCrypto = std::make_shared<DbCryptoService>();
     StandaloneTestEnv env;
     QWidget root;
     LocalizationScope scope;

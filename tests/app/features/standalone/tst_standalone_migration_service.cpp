@@ -100,8 +100,11 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<MigrationTestServer>();
         QVERIFY(m_server->start());
+        // Keyed as the app keys it at start: the uploads pass through the offline store.
+        auto offlineStoreCrypto = std::make_shared<DbCryptoService>();
         m_env = std::make_unique<StandaloneTestEnv>(
-            std::vector<Override>{dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
+            std::vector<Override>{dbCryptoServiceProvider.overrideWithValue(offlineStoreCrypto)});
+        awaitTask(offlineStoreCrypto->init(*m_env->storage));
         awaitTask(m_env->storage->saveServerConfig(m_server->baseUrl(), QString()));
         awaitTask(m_env->container->future(serverConfigProvider));
         awaitTask(m_env->auth().createVault(kLocalPassword));

@@ -11,6 +11,7 @@
 #include "features/auth/domain/auth_logging.h"
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/auth/domain/session_lock.h"
+#include "features/auth/domain/vault_session.h"
 #include "features/webauthn/domain/web_authn_service.h"
 
 namespace {
@@ -207,6 +208,13 @@ QCoro::Task<> AuthNotifier::logout()
     ref().read(vaultCryptoServiceProvider).clearKeys();
     launchReported(cleanTempFiles(), QStringLiteral("temporary files clean-up"));
     std::exception_ptr failure;
+    try {
+        // The vault's requests end with the account, before its tokens go.
+        co_await ref().read(vaultSessionProvider).endAccount();
+    } catch (const std::exception &e) {
+        // The tokens go all the same.
+        qCWarning(lcAuth).noquote() << "the vault's requests were not ended at sign-out:" << displayTextOf(e);
+    }
     try {
         co_await ref().read(authRepositoryProvider).logout();
     } catch (...) {

@@ -28,6 +28,9 @@ public:
     virtual void reset() = 0;
     // Read from the offline store, also while the vault is locked; none when it cannot be read.
     virtual QCoro::Task<UnsentChanges> unsentChanges() { co_return UnsentChanges{}; }
+    // At sign-out, before the account's tokens go: the vault's requests still on their way end
+    // with the account, and what they bring back is filed nowhere.
+    virtual QCoro::Task<> endAccount() { co_return; }
 };
 
 class NoVaultSession : public VaultSession

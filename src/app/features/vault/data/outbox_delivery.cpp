@@ -59,9 +59,9 @@ QString revisionOf(const QJsonObject &answer)
 
 OutboxDelivery::OutboxDelivery(VaultApiClient &api, VaultCacheService &cache) : m_api(api), m_cache(cache) {}
 
-std::shared_ptr<OutboxDelivery::Lane> OutboxDelivery::joinLane(const QString &cipherId)
+std::shared_ptr<OutboxDelivery::Lane> OutboxDelivery::joinLane(const CacheOwner &owner, const QString &cipherId)
 {
-    const QString key = m_cache.owner() + QLatin1Char('\n') + cipherId;
+    const QString key = owner.tag + QLatin1Char('\n') + QString::number(owner.signIn) + QLatin1Char('\n') + cipherId;
     std::shared_ptr<Lane> &lane = m_lanes[key];
     if (!lane)
         lane = std::make_shared<Lane>();
@@ -109,80 +109,234 @@ void OutboxDelivery::release(Lane &lane)
     next->finish();
 }
 
-std::optional<QueuedWrite> OutboxDelivery::sendable(const QList<QueuedWrite> &queue, const QString &cipherId)
+bool OutboxDelivery::isRequest(const QString &action)
 {
-    for (const QueuedWrite &write : queue) {
-        // Refused changes wait for the user; a create or a change whose answer was lost waits for
-        // the next sync's answer, which tells whether the server has it.
-        if (write.cipherId != cipherId || refusalOf(write.action) || !write.sentJson.isEmpty())
-            continue;
-        if (write.action == QLatin1String("update") || write.action == QLatin1String("delete"))
-            return write;
-    }
-    return std::nullopt;
+    return !refusalOf(action) && action != QLatin1String("update") && action != QLatin1String("delete")
+           && action != QLatin1String("create");
 }
 
-QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::queueAndDeliver(QString cipherId, QByteArray record)
+std::optional<QueuedWrite> OutboxDelivery::head(const QList<QueuedWrite> &queue, const QString &cipherId)
+{
+    std::optional<QueuedWrite> first;
+    for (const QueuedWrite &write : queue) {
+        // Refused changes wait for the user, beside the lane.
+        if (write.cipherId != cipherId || refusalOf(write.action))
+            continue;
+        if (!first || write.seq < first->seq)
+            first = write;
+    }
+    return first;
+}
+
+std::optional<QueuedWrite> OutboxDelivery::sendable(const QList<QueuedWrite> &queue, const QString &cipherId)
+{
+    // A create or a change whose answer was lost waits for the next sync's answer, which tells
+    // whether the server has it; the changes behind it wait with it.
+    std::optional<QueuedWrite> write = head(queue, cipherId);
+    if (!write || !write->sentJson.isEmpty() || write->action == QLatin1String("create"))
+        return std::nullopt;
+    return write;
+}
+
+QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::queueAndDeliver(VaultAccount account, QString cipherId,
+                                                                     QByteArray record)
+{
+    QCoro::Task<Outcome> delivering = queueAndAwait(std::move(account), std::move(cipherId), QStringLiteral("update"),
+                                                    std::move(record));
+    co_return co_await delivering;
+}
+
+QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::deliverNow(VaultAccount account, Request request)
+{
+    const QJsonObject entry{{"method", QString::fromLatin1(request.method)},
+                            {"path", request.path},
+                            {"body", QString::fromUtf8(request.body)},
+                            {"answer", int(request.answer)},
+                            {"answeredId", request.answeredId}};
+    QCoro::Task<Outcome> delivering = queueAndAwait(account, request.lane, request.kind,
+                                                    QJsonDocument(entry).toJson(QJsonDocument::Compact));
+    Outcome outcome = co_await delivering;
+    if (outcome.result != Result::Kept)
+        co_return outcome;
+    // Its turn never came: an earlier change of its lane could not go now. Not kept for later.
+    const QList<QueuedWrite> queue = co_await m_cache.loadWriteQueue(account.owner);
+    for (const QueuedWrite &write : queue) {
+        if (write.cipherId == request.lane && write.action == request.kind && write.sentJson.isEmpty()) {
+            QCoro::Task<bool> removing = m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
+            co_await removing;
+        }
+    }
+    if (outcome.foreign && !outcome.failure)
+        outcome.failure = std::make_exception_ptr(CodedException(WriteAnswer::kUnrecognisedCode));
+    else if (!outcome.failure)
+        outcome.failure = waitingForSync();
+    outcome.result = Result::Failed;
+    co_return outcome;
+}
+
+QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::deliverAcross(VaultAccount account, QStringList items,
+                                                                   Request request)
+{
+    QCoro::Task<Outcome> delivering = deliverAfter(
+        account, std::move(items), [this, account, request](HttpClient &) { return deliverNow(account, request); });
+    co_return co_await delivering;
+}
+
+QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::deliverAfter(VaultAccount account, QStringList items, Sender send)
+{
+    // Entered in one order by every writer of several lanes: two of them never wait for each other.
+    items.removeDuplicates();
+    std::sort(items.begin(), items.end());
+    QList<std::shared_ptr<Lane>> held;
+    qsizetype entered = 0;
+    std::exception_ptr failure;
+    // Why an item's earlier change keeps this one from going now.
+    bool blocked = false;
+    std::exception_ptr blockedBy;
+    Outcome outcome;
+    try {
+        const std::shared_ptr<HttpClient> client = m_api.buildHttpClient();
+        for (const QString &id : std::as_const(items)) {
+            held.append(joinLane(account.owner, id));
+            co_await enter(held.last());
+            ++entered;
+            // The item's earlier changes go first.
+            for (;;) {
+                QCoro::Task<std::optional<Step>> sending = sendNext(held.last(), id, *client, account);
+                const std::optional<Step> step = co_await sending;
+                if (!step)
+                    break;
+                if (step->stop) {
+                    blocked = true;
+                    blockedBy = step->outcome.foreign
+                                    ? std::make_exception_ptr(CodedException(WriteAnswer::kUnrecognisedCode))
+                                    : step->outcome.failure;
+                    break;
+                }
+            }
+            if (!blocked) {
+                // One waits for the next sync's answer, and this change with it.
+                QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
+                blocked = head(co_await loading, id).has_value();
+            }
+            if (blocked)
+                break;
+        }
+        if (!blocked) {
+            m_api.requireSignedIn(account.owner);
+            QCoro::Task<Outcome> delivering = send(*client);
+            // Awaited into a value of its own: GCC 12 loses part of an awaited value assigned
+            // straight to a variable declared before.
+            const Outcome delivered = co_await delivering;
+            outcome = delivered;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (qsizetype i = 0; i < held.size(); ++i)
+        leaveLane(items.at(i), held.at(i), i < entered);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (blocked) {
+        outcome.result = Result::Failed;
+        outcome.failure = blockedBy ? blockedBy : waitingForSync();
+    }
+    co_return outcome;
+}
+
+std::exception_ptr OutboxDelivery::waitingForSync()
+{
+    return std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError, HttpRequest{}, std::nullopt,
+                                                 QStringLiteral("an earlier change waits for the next sync")));
+}
+
+QCoro::Task<OutboxDelivery::Outcome> OutboxDelivery::queueAndAwait(VaultAccount account, QString laneId, QString action,
+                                                                   QByteArray entry)
 {
     // Joined first: should a sync deliver the entry before this one's turn, how it ended is kept.
-    const std::shared_ptr<Lane> lane = joinLane(cipherId);
+    const std::shared_ptr<Lane> lane = joinLane(account.owner, laneId);
     std::exception_ptr failure;
     Outcome outcome;
     quint64 seq = 0;
     bool entered = false;
+    // The first outcome of an entry made no earlier than this one: this entry's, or that of the
+    // newer change of its kind that took its place.
+    const auto endedFor = [&lane](quint64 mine) -> std::optional<Outcome> {
+        const auto ended = std::find_if(lane->ended.cbegin(), lane->ended.cend(),
+                                        [mine](const auto &e) { return e.first >= mine; });
+        return ended == lane->ended.cend() ? std::nullopt : std::optional(ended->second);
+    };
     try {
-        // In the outbox before any request: whatever becomes of the request, the item's changes
+        // In the outbox before any request: whatever becomes of the request, the lane's changes
         // wait there in the order they were made.
-        QCoro::Task<quint64> queuing = m_cache.queueChange(cipherId, record);
+        QCoro::Task<quint64> queuing = m_cache.queueChange(account.owner, laneId, entry, action);
         seq = co_await queuing;
         lane->told.insert(seq);
         co_await enter(lane);
         entered = true;
-        // A delivery before this one may have carried this change already.
-        const auto ended = std::find_if(lane->ended.cbegin(), lane->ended.cend(),
-                                        [seq](const auto &e) { return e.first >= seq; });
-        if (ended != lane->ended.cend()) {
-            outcome = ended->second;
-        } else {
-            const QString token = co_await m_api.requireToken();
-            const std::shared_ptr<HttpClient> client = m_api.buildHttpClient();
-            QCoro::Task<std::optional<Step>> sending = sendNext(lane, cipherId, *client, token);
+        std::shared_ptr<HttpClient> client;
+        // The lane's earlier changes go first, then this one (or a later one written over it).
+        for (;;) {
+            // A delivery before this one may have carried this change already.
+            if (const std::optional<Outcome> ended = endedFor(seq)) {
+                outcome = *ended;
+                break;
+            }
+            if (!client)
+                client = m_api.buildHttpClient();
+            QCoro::Task<std::optional<Step>> sending = sendNext(lane, laneId, *client, account);
             const std::optional<Step> step = co_await sending;
-            // Nothing to send: a sync delivered it, or it waits for the next sync's answer.
-            if (step)
-                outcome = step->outcome;
-            else if (const auto done = std::find_if(lane->ended.cbegin(), lane->ended.cend(),
-                                                    [seq](const auto &e) { return e.first >= seq; });
-                     done != lane->ended.cend())
-                outcome = done->second;
+            if (const std::optional<Outcome> endedNow = endedFor(seq)) {
+                outcome = *endedNow;
+                break;
+            }
+            // Nothing to send, or the server takes nothing now: this change waits.
+            if (!step || step->stop) {
+                outcome = {
+                    Result::Kept, {}, step ? step->outcome.failure : lane->stopped, step && step->outcome.foreign};
+                break;
+            }
         }
     } catch (...) {
         failure = std::current_exception();
     }
     lane->told.remove(seq);
-    leaveLane(cipherId, lane, entered);
-    if (failure)
+    leaveLane(laneId, lane, entered);
+    if (failure) {
+        // A change not kept for later does not outlive its writer's failure.
+        if (seq != 0 && isRequest(action)) {
+            try {
+                const QList<QueuedWrite> queue = co_await m_cache.loadWriteQueue(account.owner);
+                for (const QueuedWrite &write : queue)
+                    if (write.seq == seq)
+                        co_await m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
+            } catch (const std::exception &e) {
+                qCWarning(lcVaultRepo).noquote() << "outbox: an unsent change stays:" << displayTextOf(e);
+            }
+        }
         std::rethrow_exception(failure);
+    }
     co_return outcome;
 }
 
-QCoro::Task<void> OutboxDelivery::deliverAll(HttpClient &client, QString accessToken)
+QCoro::Task<void> OutboxDelivery::deliverAll(HttpClient &client, VaultAccount account)
 {
-    const QList<QueuedWrite> queue = co_await m_cache.loadWriteQueue();
+    const QList<QueuedWrite> queue = co_await m_cache.loadWriteQueue(account.owner);
     QStringList items;
     for (const QueuedWrite &write : queue) {
         const bool known = refusalOf(write.action) || write.action == QLatin1String("update")
-                           || write.action == QLatin1String("delete") || write.action == QLatin1String("create");
+                           || write.action == QLatin1String("delete") || write.action == QLatin1String("create")
+                           || isRequest(write.action);
         if (!known) {
             // Nothing this version knows how to send: it goes unsent.
-            QCoro::Task<bool> removing = m_cache.removeQueuedWrite(write.id, write.seq);
+            QCoro::Task<bool> removing = m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
             co_await removing;
         } else if (!items.contains(write.cipherId) && sendable(queue, write.cipherId)) {
             items.append(write.cipherId);
         }
     }
     for (const QString &cipherId : std::as_const(items)) {
-        const std::shared_ptr<Lane> lane = joinLane(cipherId);
+        const std::shared_ptr<Lane> lane = joinLane(account.owner, cipherId);
         std::exception_ptr failure;
         bool stop = false;
         bool entered = false;
@@ -191,7 +345,7 @@ QCoro::Task<void> OutboxDelivery::deliverAll(HttpClient &client, QString accessT
             entered = true;
             // A change written over the one sent goes out next, on the revision its answer gave.
             for (;;) {
-                QCoro::Task<std::optional<Step>> sending = sendNext(lane, cipherId, client, accessToken);
+                QCoro::Task<std::optional<Step>> sending = sendNext(lane, cipherId, client, account);
                 const std::optional<Step> step = co_await sending;
                 stop = step && step->stop;
                 if (!step || stop)
@@ -209,28 +363,57 @@ QCoro::Task<void> OutboxDelivery::deliverAll(HttpClient &client, QString accessT
 }
 
 QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::sendNext(std::shared_ptr<Lane> lane, QString cipherId,
-                                                                          HttpClient &client, QString accessToken)
+                                                                          HttpClient &client, VaultAccount account)
 {
     for (;;) {
         // Read within the lane: what an earlier delivery left, and what was written since.
-        QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
+        QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
         const std::optional<QueuedWrite> write = sendable(co_await loading, cipherId);
         if (!write)
             co_return std::nullopt;
-        QCoro::Task<std::optional<Step>> sending = send(lane, *write, client, accessToken);
+        if (isRequest(write->action) && !lane->told.contains(write->seq)) {
+            // Left by a run that ended before its answer: a change not kept for later is not sent
+            // on its writer's behalf once nobody awaits it.
+            qCWarning(lcVaultRepo).noquote()
+                << "outbox: an unanswered" << write->action << "of" << cipherId << "from before is dropped";
+            QCoro::Task<bool> removing = m_cache.removeQueuedWrite(account.owner, write->id, write->seq);
+            co_await removing;
+            continue;
+        }
+        QCoro::Task<std::optional<Step>> sending = send(lane, *write, client, account);
         const std::optional<Step> step = co_await sending;
         // Written over before it went out: the newer change goes in its place.
         if (!step)
             continue;
         lane->ended.append({write->seq, step->outcome});
+        if (step->stop)
+            lane->stopped = step->outcome.failure;
         co_return step;
     }
 }
 
 // The sender holds `client` while it awaits this task: the client outlives it.
 QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::shared_ptr<Lane> lane, QueuedWrite write,
-                                                                      HttpClient &client, QString accessToken)
+                                                                      HttpClient &client, VaultAccount account)
 {
+    // Nothing of an account signed out since goes out, with its token or another's.
+    m_api.requireSignedIn(account.owner);
+    const QString &accessToken = account.token;
+    const CacheOwner &owner = account.owner;
+    if (isRequest(write.action)) {
+        // Out from here on: a change of its kind made meanwhile queues behind it.
+        QCoro::Task<bool> marking = m_cache.markQueuedWriteSent(owner, write.id, write.seq, write.payloadJson);
+        if (!co_await marking)
+            co_return std::nullopt;
+        const quint64 seq = write.seq;
+        QCoro::Task<Step> sending = sendRequest(std::move(write), client, account);
+        const Step step = co_await sending;
+        // A restore is answered with the item: an edit made before that answer follows it.
+        if (const QString revision = revisionOf(step.outcome.answer);
+            step.outcome.result == Result::Delivered && !revision.isEmpty())
+            lane->answered = std::pair(seq, revision);
+        co_return step;
+    }
     const bool update = write.action == QLatin1String("update");
     const bool told = lane->told.contains(write.seq);
     QByteArray record = write.payloadJson;
@@ -240,7 +423,7 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
     const QString path = QStringLiteral("/api/ciphers/") + write.cipherId;
     if (update) {
         // Should its answer be lost, the next sync compares instead of sending it again.
-        QCoro::Task<bool> marking = m_cache.markQueuedWriteSent(write.id, write.seq, record);
+        QCoro::Task<bool> marking = m_cache.markQueuedWriteSent(owner, write.id, write.seq, record);
         if (!co_await marking)
             co_return std::nullopt;
     }
@@ -284,7 +467,7 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
     }
     if (!failure) {
         if (!update) {
-            QCoro::Task<bool> removing = m_cache.removeQueuedWrite(write.id, write.seq);
+            QCoro::Task<bool> removing = m_cache.removeQueuedWrite(owner, write.id, write.seq);
             co_await removing;
             co_return Step{{Result::Delivered, answer, {}, false}, false};
         }
@@ -293,7 +476,7 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
         lane->answered = std::pair(write.seq, revisionOf(answer));
         const QJsonObject sent = write.payload;
         QCoro::Task<bool> settling = m_cache.settleQueuedWrite(
-            write.id, write.seq, StoredRowKind::Item, write.cipherId,
+            owner, write.id, write.seq, StoredRowKind::Item, write.cipherId,
             [sent, answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
                 return savedCipherCopy(before.value_or(QJsonObject()), sent, answer);
             });
@@ -302,14 +485,14 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
     }
     if (step.outcome.result == Result::Kept) {
         if (answered) {
-            QCoro::Task<void> unmarking = m_cache.unmarkQueuedWriteSent(write.id);
+            QCoro::Task<void> unmarking = m_cache.unmarkQueuedWriteSent(owner, write.id);
             co_await unmarking;
         }
         co_return step;
     }
     if (told || !update) {
         // The writer hears of it; the change goes unless one was written over it meanwhile.
-        QCoro::Task<bool> removing = m_cache.removeQueuedWrite(write.id, write.seq);
+        QCoro::Task<bool> removing = m_cache.removeQueuedWrite(owner, write.id, write.seq);
         co_await removing;
         if (!told)
             qCWarning(lcVaultRepo).noquote()
@@ -319,7 +502,38 @@ QCoro::Task<std::optional<OutboxDelivery::Step>> OutboxDelivery::send(std::share
     // Nobody awaits it: the user's version stays, to be kept as a new item or dropped.
     qCWarning(lcVaultRepo).noquote() << "outbox: the server refused the update of" << write.cipherId << "(" << *refusal
                                      << ")";
-    QCoro::Task<bool> refusing = m_cache.setQueuedWriteAction(write.id, write.seq, *refusal);
+    QCoro::Task<bool> refusing = m_cache.setQueuedWriteAction(owner, write.id, write.seq, *refusal);
     co_await refusing;
+    co_return step;
+}
+
+// The sender holds `client` while it awaits this task: the client outlives it.
+QCoro::Task<OutboxDelivery::Step> OutboxDelivery::sendRequest(QueuedWrite write, HttpClient &client,
+                                                              VaultAccount account)
+{
+    const QByteArray method = write.payload.value("method").toString().toLatin1();
+    const QString path = write.payload.value("path").toString();
+    const QByteArray body = write.payload.value("body").toString().toUtf8();
+    const auto change = WriteAnswer::Change(write.payload.value("answer").toInt());
+    const QString answeredId = write.payload.value("answeredId").toString();
+    Step step;
+    try {
+        const HttpResponse response = co_await client.send(
+            VaultApiClient::jsonRequest(account.token, method, path, body));
+        if (WriteAnswer::isServers(response, change, answeredId)) {
+            step = {{Result::Delivered, QJsonDocument::fromJson(response.body).object(), {}, false}, false};
+        } else {
+            // The server never saw it: nothing is taken for done, and the lane waits too.
+            qCWarning(lcVaultRepo).noquote() << method << path << ": the answer is not the server's; nothing changed";
+            step = {{Result::Failed, {}, std::make_exception_ptr(CodedException(WriteAnswer::kUnrecognisedCode)), true},
+                    true};
+        }
+    } catch (const HttpException &) {
+        const std::exception_ptr failure = std::current_exception();
+        // Out of reach, the lane's later changes wait; a refusal concerns this change alone.
+        step = {{Result::Failed, {}, failure, false}, VaultApiClient::isUnreachable(failure)};
+    }
+    QCoro::Task<bool> removing = m_cache.removeQueuedWrite(account.owner, write.id, write.seq);
+    co_await removing;
     co_return step;
 }

@@ -22,7 +22,8 @@ QCoro::Task<SyncResult> ServerVaultRepository::sync()
     SyncResult result = co_await m_syncStore.sync();
     QStringList lost;
     try {
-        QCoro::Task<QStringList> taking = m_cache.takeLostChanges();
+        // Those of the account the sync ran for, refused once it has signed out.
+        QCoro::Task<QStringList> taking = m_cache.takeLostChanges(result.owner);
         lost = co_await taking;
         // Damage found at an earlier start that showed nothing is told now, at the first that can.
         QCoro::Task<QStringList> notices = m_cache.takeNotices();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/cache_owner.h"
 #include "features/vault/domain/vault_collection.h"
 #include "features/vault/domain/vault_folder.h"
 #include "features/vault/domain/vault_item_shell.h"
@@ -22,4 +23,6 @@ struct SyncResult
     std::exception_ptr offlineReason;
     QList<VaultItemShell> shells;
     QStringList notices;
+    // The account the sync ran for, taken as it started.
+    CacheOwner owner;
 };

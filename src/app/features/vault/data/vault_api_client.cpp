@@ -50,15 +50,18 @@ std::shared_ptr<HttpClient> VaultApiClient::buildHttpClient()
     options.connectTimeoutMs = 1000 * (config ? config->connectTimeoutSeconds() : kDefaultConnectTimeoutSeconds);
     options.receiveTimeoutMs = 1000 * (config ? config->receiveTimeoutSeconds() : kDefaultReceiveTimeoutSeconds);
     auto client = createServerHttpClient(config, options);
+    // A client made in one sign-in never takes a later sign-in's tokens for its requests.
+    const quint64 session = m_storage.tokenRemovals();
     client->addInterceptor(std::make_shared<VaultAuthInterceptor>(
-        [this](QString baseUrl) { return tryRefreshToken(std::move(baseUrl)); }));
+        [this, session](QString baseUrl) { return tryRefreshToken(std::move(baseUrl), session); }));
     return client;
 }
 
-QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString baseUrl)
+QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString baseUrl, quint64 session)
 {
-    // Counted before the stored token is read: a sign-out at any later point ends this session.
-    const quint64 session = m_storage.tokenRemovals();
+    // Counted when the client was made: a sign-out at any later point ends this session.
+    if (m_storage.tokenRemovals() != session)
+        co_return std::nullopt;
     const std::optional<QString> refreshToken = co_await m_storage.getRefreshToken();
     if (!refreshToken)
         co_return std::nullopt;
@@ -110,8 +113,10 @@ QCoro::Task<std::optional<QString>> VaultApiClient::tryRefreshToken(QString base
     co_return accessToken;
 }
 
-QCoro::Task<void> VaultApiClient::claimCacheOwner()
+QCoro::Task<CacheOwner> VaultApiClient::claimCacheOwner()
 {
+    // Counted before anything is read: a sign-out while this reads ends the sign-in it names.
+    const quint64 signIn = m_storage.tokenRemovals();
     const std::optional<QString> email = co_await m_storage.getUserEmail();
     const std::optional<QString> token = co_await m_storage.getAccessToken();
     const std::optional<ServerConfig> config = m_config ? m_config() : std::nullopt;
@@ -121,11 +126,14 @@ QCoro::Task<void> VaultApiClient::claimCacheOwner()
         .internalUrl = config ? config->internalUrl().value_or(QString()) : QString(),
         .externalUrl = config ? config->externalUrl().value_or(QString()) : QString(),
     };
-    const QString owner = cacheOwnerKey(account);
-    if (owner == m_cache.owner())
-        co_return;
+    const CacheOwner owner{cacheOwnerKey(account), signIn};
+    if (m_cache.holds(owner))
+        co_return owner;
+    if (signIn != m_storage.tokenRemovals())
+        throw CodedException(kSessionEndedCode);
     QCoro::Task<void> claimed = m_cache.setOwner(owner, formerCacheOwnerKeys(account));
     co_await claimed;
+    co_return owner;
 }
 
 bool VaultApiClient::isUnreachable(const std::exception_ptr &error)
@@ -146,13 +154,29 @@ bool VaultApiClient::isUnreachable(const std::exception_ptr &error)
     }
 }
 
-QCoro::Task<QString> VaultApiClient::requireToken()
+QCoro::Task<VaultAccount> VaultApiClient::requireAccount()
 {
+    // The token and the account of one sign-in: a sign-out in between ends the request here.
+    const quint64 signIn = m_storage.tokenRemovals();
     const std::optional<QString> token = co_await m_storage.getAccessToken();
     if (!token)
         throw CodedException(QStringLiteral("not_authenticated"));
-    co_await claimCacheOwner();
-    co_return *token;
+    const CacheOwner owner = co_await claimCacheOwner();
+    if (owner.signIn != signIn)
+        throw CodedException(kSessionEndedCode);
+    co_return VaultAccount{*token, owner};
+}
+
+QCoro::Task<QString> VaultApiClient::requireToken()
+{
+    const VaultAccount account = co_await requireAccount();
+    co_return account.token;
+}
+
+void VaultApiClient::requireSignedIn(const CacheOwner &owner) const
+{
+    if (!m_cache.holds(owner))
+        throw CodedException(kSessionEndedCode);
 }
 
 QCoro::Task<HttpResponse> VaultApiClient::callApi(QString token, const char *method, QString path, QByteArray body)

@@ -2,6 +2,7 @@
 
 #include "core/config/server_config.h"
 #include "core/network/http_client.h"
+#include "core/storage/cache_owner.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +16,14 @@
 
 class SecureStorageService;
 class VaultCacheService;
+
+// The signed-in account as a request takes it when it starts: the access token it sends and the
+// account whose rows of the offline store it reads and writes, to its end.
+struct VaultAccount
+{
+    QString token;
+    CacheOwner owner;
+};
 
 // The vault API as every operation of the server mode's vault reaches it: the access token, a
 // new client per operation with the configuration of the moment and the 401 refresh-and-retry,
@@ -39,15 +48,21 @@ public:
     // the platform's certificate checks, and the 401 refresh-and-retry.
     std::shared_ptr<HttpClient> buildHttpClient();
     // Points the sync cache and the write queue at the signed-in account on the configured
-    // server, before anything of them is read or written.
-    QCoro::Task<void> claimCacheOwner();
-    // The access token, with the cache claimed; fails with "not_authenticated" without one.
+    // server, before anything of them is read or written, and gives that account.
+    QCoro::Task<CacheOwner> claimCacheOwner();
+    // The access token and the account, with the cache claimed; fails with "not_authenticated"
+    // without a token.
+    QCoro::Task<VaultAccount> requireAccount();
+    // The access token alone, for a request that leaves the offline store as it is.
     QCoro::Task<QString> requireToken();
+    // Fails with kSessionEndedCode once `owner` is no longer the account signed in.
+    void requireSignedIn(const CacheOwner &owner) const;
     // One request with the vault API's headers and a JSON body (none when empty) on a new client.
     QCoro::Task<HttpResponse> callApi(QString token, const char *method, QString path, QByteArray body);
 
 private:
-    QCoro::Task<std::optional<QString>> tryRefreshToken(QString baseUrl);
+    // `session`: the count of token removals when the client asking was made.
+    QCoro::Task<std::optional<QString>> tryRefreshToken(QString baseUrl, quint64 session);
 
     std::function<std::optional<ServerConfig>()> m_config;
     SecureStorageService &m_storage;

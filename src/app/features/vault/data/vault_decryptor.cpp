@@ -503,8 +503,10 @@ std::optional<QString> VaultDecryptor::listedOrganization(const QString &id) con
     return it == m_shellCache.cend() ? std::nullopt : it->shell.organizationId;
 }
 
-void VaultDecryptor::keepItem(const VaultItem &item, const QString &revisionDate)
+void VaultDecryptor::keepItem(quint64 session, const VaultItem &item, const QString &revisionDate)
 {
+    if (session != m_session)
+        return;
     m_itemCache.insert(item.id, CachedItem{std::make_shared<const VaultItem>(item), revisionDate});
     m_shellCache.insert(item.id, CachedShell{revisionDate, VaultItemShell::fromItem(item)});
 }
@@ -517,8 +519,10 @@ void VaultDecryptor::dropItems(const QStringList &ids)
     }
 }
 
-void VaultDecryptor::keepFolder(const VaultFolder &folder, const QString &revisionDate)
+void VaultDecryptor::keepFolder(quint64 session, const VaultFolder &folder, const QString &revisionDate)
 {
+    if (session != m_session)
+        return;
     m_folderCache.insert(folder.id, {folder, revisionDate});
 }
 

@@ -70,9 +70,11 @@ public:
     std::optional<QString> listedOrganization(const QString &id) const;
 
     // What the writes change: an item written, items changed or gone, folders and collections.
-    void keepItem(const VaultItem &item, const QString &revisionDate);
+    // An item or folder is kept only while `session` is still the session its write began in:
+    // a write answered after a lock or sign-out never refills the caches it emptied.
+    void keepItem(quint64 session, const VaultItem &item, const QString &revisionDate);
     void dropItems(const QStringList &ids);
-    void keepFolder(const VaultFolder &folder, const QString &revisionDate);
+    void keepFolder(quint64 session, const VaultFolder &folder, const QString &revisionDate);
     void renameFolder(const QString &id, const QString &name);
     void dropFolder(const QString &id);
     void dropCollection(const QString &id);

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -73,36 +74,36 @@ VaultItemWriter::VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto
 {
 }
 
-QCoro::Task<HttpResponse> VaultItemWriter::sendCreate(QString token, QByteArray record)
-{
-    try {
-        QCoro::Task<HttpResponse> sent = m_api.callApi(token, "POST", QStringLiteral("/api/ciphers"), record);
-        co_return co_await sent;
-    } catch (const HttpException &) {
-        rethrowHttp("createCipher", std::current_exception());
-    }
-}
-
 QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
 {
-    const QString token = co_await m_api.requireToken();
+    const quint64 session = m_decryptor.session();
+    const VaultAccount account = co_await m_api.requireAccount();
     QCoro::Task<OrderedJson> built = buildCipherPayload(item);
     const OrderedJson record = co_await built;
     const QByteArray body = record.toJson();
-    std::optional<HttpResponse> response;
+    // A lane of its own: the item's later changes need the id its answer gives.
+    QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.deliverNow(account, {newLane(),
+                                                                                      QStringLiteral("item-create"),
+                                                                                      "POST",
+                                                                                      QStringLiteral("/api/ciphers"),
+                                                                                      body,
+                                                                                      WriteAnswer::Change::Create,
+                                                                                      {}});
+    const OutboxDelivery::Outcome outcome = co_await delivering;
+    const bool foreign = outcome.foreign;
     bool answerLost = false;
-    try {
-        QCoro::Task<HttpResponse> sent = sendCreate(token, body);
-        response = co_await sent;
-    } catch (const HttpException &e) {
-        // Not sent at all: the create failed and may simply be tried again.
-        if (!e.requestSent() || !VaultApiClient::isUnreachable(std::current_exception()))
-            throw;
-        answerLost = true;
+    if (outcome.result != OutboxDelivery::Result::Delivered && !foreign) {
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const HttpException &e) {
+            // Not sent at all: the create failed and may simply be tried again.
+            if (!e.requestSent() || !VaultApiClient::isUnreachable(std::current_exception()))
+                rethrowHttp("createCipher", std::current_exception());
+            answerLost = true;
+        }
     }
-    const bool foreign = !answerLost && !WriteAnswer::isServers(*response, WriteAnswer::Change::Create);
     if (answerLost || foreign) {
-        QCoro::Task<VaultItem> kept = keepUnconfirmedCreate(body);
+        QCoro::Task<VaultItem> kept = keepUnconfirmedCreate(account.owner, body);
         const VaultItem unconfirmed = co_await kept;
         if (foreign) {
             qCWarning(lcVaultRepo).noquote() << "createCipher: the answer is not the server's; kept for the next sync";
@@ -110,35 +111,35 @@ QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
         }
         co_return unconfirmed;
     }
-    const CipherItemRaw raw = CipherItemRaw::fromJson(response->jsonObject());
+    const CipherItemRaw raw = CipherItemRaw::fromJson(outcome.answer);
     QCoro::Task<std::optional<VaultItem>> decrypted = m_decryptor.decryptCipher(raw);
     const std::optional<VaultItem> created = co_await decrypted;
     if (!created)
         throw CodedException(QStringLiteral("cipher_decrypt_failed"));
-    m_decryptor.keepItem(*created, raw.revisionDate);
-    rememberRevision(created->id, response->jsonObject());
-    QCoro::Task<void> kept = keepInOfflineCopy(created->id, body, response->jsonObject());
+    m_decryptor.keepItem(session, *created, raw.revisionDate);
+    rememberRevision(created->id, outcome.answer);
+    QCoro::Task<void> kept = keepInOfflineCopy(account.owner, created->id, body, outcome.answer);
     co_await kept;
     co_return *created;
 }
 
 QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
 {
-    const QString token = co_await m_api.requireToken();
+    const VaultAccount account = co_await m_api.requireAccount();
     QCoro::Task<OrderedJson> built = buildCipherPayload(item);
     OrderedJson record = co_await built;
     if (const std::optional<QString> seen = lastSeenRevision(item.id); seen && !isUnconfirmed(item.id))
         record.insert("lastKnownRevisionDate", *seen);
     const QByteArray body = record.toJson();
     if (isUnconfirmed(item.id)) {
-        QCoro::Task<void> replaced = replaceUnconfirmedCreate(item.id, body);
+        QCoro::Task<void> replaced = replaceUnconfirmedCreate(account.owner, item.id, body);
         co_await replaced;
         m_decryptor.dropItems({item.id});
-        QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, QJsonObject());
+        QCoro::Task<void> kept = keepInOfflineCopy(account.owner, item.id, body, QJsonObject());
         co_await kept;
         co_return;
     }
-    QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.queueAndDeliver(item.id, body);
+    QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.queueAndDeliver(account, item.id, body);
     const OutboxDelivery::Outcome outcome = co_await delivering;
     if (outcome.result == OutboxDelivery::Result::Failed)
         rethrowHttp("saveCipher", outcome.failure);
@@ -150,7 +151,7 @@ QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
         rememberRevision(item.id, outcome.answer);
         co_return;
     }
-    QCoro::Task<void> kept = keepInOfflineCopy(item.id, body, QJsonObject());
+    QCoro::Task<void> kept = keepInOfflineCopy(account.owner, item.id, body, QJsonObject());
     co_await kept;
     if (outcome.foreign) {
         // Not delivered: pending as if the server had been out of reach, and the user is told.
@@ -183,24 +184,66 @@ void VaultItemWriter::rememberRevision(const QString &id, const QJsonObject &ans
 QCoro::Task<void> VaultItemWriter::changeItems(const char *method, QString path, QByteArray body, QStringList ids,
                                                ItemChange change)
 {
-    const QString token = co_await m_api.requireToken();
-    QCoro::Task<HttpResponse> sent = m_api.callApi(token, method, path, body);
-    const HttpResponse response = co_await sent;
-    // The routes of one item send no body and may be answered with its record; the bulk routes not.
-    const QString answeredId = body.isEmpty() ? ids.value(0) : QString();
-    const QString what = QLatin1String(method) + QLatin1Char(' ') + path;
-    requireServersAnswer(qPrintable(what), response, WriteAnswer::Change::Removal, answeredId);
+    const VaultAccount account = co_await m_api.requireAccount();
+    if (body.isEmpty()) {
+        // One item's change goes in its turn, behind the item's earlier changes.
+        const QString kind = change == ItemChange::Trash     ? QStringLiteral("trash")
+                             : change == ItemChange::Restore ? QStringLiteral("restore")
+                                                             : QStringLiteral("remove");
+        QCoro::Task<QJsonObject> delivering = deliverNow(
+            account, {ids.value(0), kind, method, path, {}, WriteAnswer::Change::Removal, ids.value(0)});
+        // A restore is answered with the item: the next save builds on the revision it gave.
+        const QJsonObject answer = co_await delivering;
+        rememberRevision(ids.value(0), answer);
+    } else {
+        // The bulk routes are answered without a record.
+        const QString bulkKind = change == ItemChange::Trash ? QStringLiteral("bulk-trash")
+                                                             : QStringLiteral("bulk-remove");
+        QCoro::Task<QJsonObject> bulkDelivering = deliverAcross(
+            account, ids, {newLane(), bulkKind, method, path, body, WriteAnswer::Change::Removal, {}});
+        co_await bulkDelivering;
+    }
     m_decryptor.dropItems(ids);
     if (change == ItemChange::Remove) {
-        QCoro::Task<void> patched = removeFromSyncCache(ids);
+        QCoro::Task<void> patched = removeFromSyncCache(account.owner, ids);
         co_await patched;
     } else {
         const std::optional<QString> deletedDate = change == ItemChange::Trash
                                                        ? std::optional(isoUtcText(QDateTime::currentDateTimeUtc()))
                                                        : std::nullopt;
-        QCoro::Task<void> patched = patchSyncCacheCiphers(ids, deletedDate);
+        QCoro::Task<void> patched = patchSyncCacheCiphers(account.owner, ids, deletedDate);
         co_await patched;
     }
+}
+
+QString VaultItemWriter::folderLane(const QString &id)
+{
+    return QStringLiteral("folder:") + id;
+}
+
+QString VaultItemWriter::newLane()
+{
+    return QStringLiteral("new:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QCoro::Task<QJsonObject> VaultItemWriter::deliverNow(VaultAccount account, OutboxDelivery::Request request)
+{
+    QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.deliverNow(std::move(account), std::move(request));
+    const OutboxDelivery::Outcome outcome = co_await delivering;
+    if (outcome.result != OutboxDelivery::Result::Delivered)
+        std::rethrow_exception(outcome.failure);
+    co_return outcome.answer;
+}
+
+QCoro::Task<QJsonObject> VaultItemWriter::deliverAcross(VaultAccount account, QStringList ids,
+                                                        OutboxDelivery::Request request)
+{
+    QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.deliverAcross(std::move(account), std::move(ids),
+                                                                               std::move(request));
+    const OutboxDelivery::Outcome outcome = co_await delivering;
+    if (outcome.result != OutboxDelivery::Result::Delivered)
+        std::rethrow_exception(outcome.failure);
+    co_return outcome.answer;
 }
 
 QCoro::Task<void> VaultItemWriter::softDeleteCipher(QString id)
@@ -245,70 +288,75 @@ QCoro::Task<void> VaultItemWriter::bulkPermanentDelete(QStringList ids)
 
 QCoro::Task<VaultFolder> VaultItemWriter::createFolder(QString name)
 {
-    const QString token = co_await m_api.requireToken();
+    const quint64 session = m_decryptor.session();
+    const VaultAccount account = co_await m_api.requireAccount();
     const QString encrypted = co_await m_crypto.encryptString(name);
     const QString path = QStringLiteral("/api/folders");
     const QByteArray body = nameBody(encrypted);
-    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "POST", path, body);
-    const HttpResponse response = co_await sent;
-    requireServersAnswer("createFolder", response, WriteAnswer::Change::Create);
-    const QJsonObject answer = response.jsonObject();
+    // A lane of its own: nothing can follow a folder that has no id yet.
+    QCoro::Task<QJsonObject> delivering = deliverNow(
+        account, {newLane(), QStringLiteral("folder-create"), "POST", path, body, WriteAnswer::Change::Create, {}});
+    const QJsonObject answer = co_await delivering;
     const QJsonValue id = answer.contains("Id") ? answer.value("Id") : answer.value("id");
     const QJsonValue revision = answer.contains("RevisionDate") ? answer.value("RevisionDate")
                                                                 : answer.value("revisionDate");
     const VaultFolder folder{id.toString(), name};
-    m_decryptor.keepFolder(folder, revision.toString());
-    QCoro::Task<void> kept = keepFolderInOfflineCopy(answer);
+    m_decryptor.keepFolder(session, folder, revision.toString());
+    QCoro::Task<void> kept = keepFolderInOfflineCopy(account.owner, answer);
     co_await kept;
     co_return folder;
 }
 
 QCoro::Task<void> VaultItemWriter::renameFolder(QString id, QString name)
 {
-    const QString token = co_await m_api.requireToken();
+    const VaultAccount account = co_await m_api.requireAccount();
     const QString encrypted = co_await m_crypto.encryptString(name);
     const QString path = QStringLiteral("/api/folders/") + id;
     const QByteArray body = nameBody(encrypted);
-    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "PUT", path, body);
-    const HttpResponse response = co_await sent;
-    requireServersAnswer("renameFolder", response, WriteAnswer::Change::Update, id);
+    QCoro::Task<QJsonObject> delivering = deliverNow(
+        account, {folderLane(id), QStringLiteral("folder-rename"), "PUT", path, body, WriteAnswer::Change::Update, id});
+    QJsonObject answer = co_await delivering;
     m_decryptor.renameFolder(id, name);
-    QJsonObject answer = QJsonDocument::fromJson(response.body).object();
     answer.insert(QStringLiteral("id"), id);
     answer.insert(QStringLiteral("name"), encrypted);
-    QCoro::Task<void> kept = keepFolderInOfflineCopy(answer);
+    QCoro::Task<void> kept = keepFolderInOfflineCopy(account.owner, answer);
     co_await kept;
 }
 
 QCoro::Task<void> VaultItemWriter::deleteFolder(QString id)
 {
-    const QString token = co_await m_api.requireToken();
+    const VaultAccount account = co_await m_api.requireAccount();
     const QString path = QStringLiteral("/api/folders/") + id;
-    const QByteArray noBody;
-    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
-    const HttpResponse response = co_await sent;
-    requireServersAnswer("deleteFolder", response, WriteAnswer::Change::Removal, id);
+    QCoro::Task<QJsonObject> delivering = deliverNow(
+        account,
+        {folderLane(id), QStringLiteral("folder-delete"), "DELETE", path, {}, WriteAnswer::Change::Removal, id});
+    co_await delivering;
     m_decryptor.dropFolder(id);
-    QCoro::Task<void> removed = removeListedFromOfflineCopy(StoredRowKind::Folder, id);
+    QCoro::Task<void> removed = removeListedFromOfflineCopy(account.owner, StoredRowKind::Folder, id);
     co_await removed;
 }
 
 QCoro::Task<void> VaultItemWriter::deleteCollection(QString organizationId, QString collectionId)
 {
-    const QString token = co_await m_api.requireToken();
+    const VaultAccount account = co_await m_api.requireAccount();
     const QString path = QStringLiteral("/api/organizations/%1/collections/%2").arg(organizationId, collectionId);
-    const QByteArray noBody;
-    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
-    const HttpResponse response = co_await sent;
-    requireServersAnswer("deleteCollection", response, WriteAnswer::Change::Removal, collectionId);
+    QCoro::Task<QJsonObject> delivering = deliverNow(account, {QStringLiteral("collection:") + collectionId,
+                                                               QStringLiteral("collection-delete"),
+                                                               "DELETE",
+                                                               path,
+                                                               {},
+                                                               WriteAnswer::Change::Removal,
+                                                               collectionId});
+    co_await delivering;
     m_decryptor.dropCollection(collectionId);
-    QCoro::Task<void> removed = removeListedFromOfflineCopy(StoredRowKind::Collection, collectionId);
+    QCoro::Task<void> removed = removeListedFromOfflineCopy(account.owner, StoredRowKind::Collection, collectionId);
     co_await removed;
 }
 
 QCoro::Task<void> VaultItemWriter::uploadAttachment(QString itemId, QByteArray bytes, QString fileName)
 {
-    const QString token = co_await m_api.requireToken();
+    const VaultAccount account = co_await m_api.requireAccount();
+    const QString &token = account.token;
     // The item's organisation, as the last sync listed it.
     const std::optional<QString> org = m_decryptor.listedOrganization(itemId);
     if (org && !m_crypto.hasOrgKey(*org))
@@ -336,18 +384,32 @@ QCoro::Task<void> VaultItemWriter::uploadAttachment(QString itemId, QByteArray b
         return std::move(form);
     };
     QCoro::Task<MultipartBody> layingOut = m_workers.run(std::move(layOut));
-    const MultipartBody body = co_await std::move(layingOut);
-    const auto client = m_api.buildHttpClient();
+    auto body = std::make_shared<const MultipartBody>(co_await std::move(layingOut));
+    // The file is too large to wait in the outbox: it goes in the item's turn, after the item's
+    // earlier changes, and later ones wait for it.
+    QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.deliverAfter(
+        account, {itemId},
+        [token, itemId, body](HttpClient &client) { return postAttachment(client, token, itemId, body); });
+    const OutboxDelivery::Outcome outcome = co_await delivering;
+    if (outcome.result != OutboxDelivery::Result::Delivered)
+        std::rethrow_exception(outcome.failure);
+    QCoro::Task<void> kept = keepInOfflineCopy(account.owner, itemId, QByteArray("{}"), outcome.answer);
+    co_await kept;
+}
+
+// The caller holds `client` while it awaits this task: the client outlives it.
+QCoro::Task<OutboxDelivery::Outcome> VaultItemWriter::postAttachment(HttpClient &client, QString token, QString itemId,
+                                                                     std::shared_ptr<const MultipartBody> body)
+{
     HttpRequestOptions options;
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
     const QString path = QStringLiteral("/api/ciphers/%1/attachment").arg(itemId);
-    QCoro::Task<HttpResponse> sent = client->postMultipart(path, body, options);
+    QCoro::Task<HttpResponse> sent = client.postMultipart(path, *body, options);
     const HttpResponse response = co_await sent;
     // Standard servers answer with the item, its attachments listed.
     requireServersAnswer("uploadAttachment", response, WriteAnswer::Change::Update, itemId);
-    const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
-    QCoro::Task<void> kept = keepInOfflineCopy(itemId, QByteArray("{}"), answer);
-    co_await kept;
+    co_return OutboxDelivery::Outcome{
+        OutboxDelivery::Result::Delivered, QJsonDocument::fromJson(response.body).object(), {}, false};
 }
 
 QCoro::Task<QByteArray> VaultItemWriter::downloadAndDecryptAttachment(AttachmentItem attachment, QString itemId)
@@ -386,15 +448,20 @@ QCoro::Task<QByteArray> VaultItemWriter::downloadAndDecryptAttachment(Attachment
 
 QCoro::Task<void> VaultItemWriter::deleteAttachment(QString attachmentId, QString itemId)
 {
-    const QString token = co_await m_api.requireToken();
+    const VaultAccount account = co_await m_api.requireAccount();
     const QString path = QStringLiteral("/api/ciphers/%1/attachment/%2").arg(itemId, attachmentId);
-    const QByteArray noBody;
-    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "DELETE", path, noBody);
-    const HttpResponse response = co_await sent;
-    requireServersAnswer("deleteAttachment", response, WriteAnswer::Change::Removal, itemId);
+    // On the item's lane: after the item's earlier changes, and one entry per attachment.
+    QCoro::Task<QJsonObject> delivering = deliverNow(account, {itemId,
+                                                               QStringLiteral("attachment-delete:") + attachmentId,
+                                                               "DELETE",
+                                                               path,
+                                                               {},
+                                                               WriteAnswer::Change::Removal,
+                                                               itemId});
+    co_await delivering;
     m_decryptor.dropItems({itemId});
     QCoro::Task<void> edited = editOfflineRow(
-        "deleteAttachment", StoredRowKind::Item, itemId,
+        "deleteAttachment", account.owner, StoredRowKind::Item, itemId,
         [attachmentId](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
             if (!before)
                 return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/network/http_response.h"
 #include "core/storage/vault_cache_service.h"
+#include "features/vault/data/outbox_delivery.h"
 #include "features/vault/data/ordered_json.h"
 #include "features/vault/domain/attachment_item.h"
 #include "features/vault/domain/vault_folder.h"
@@ -16,9 +17,11 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class OutboxDelivery;
+class HttpClient;
+class MultipartBody;
 class QJsonArray;
 class VaultApiClient;
 class VaultCryptoService;
@@ -57,8 +60,6 @@ private:
     // item did not change and what this application does not edit (the item's own key, password
     // history, stored passkeys, URI match rules).
     QCoro::Task<OrderedJson> buildCipherPayload(VaultItem item);
-    // Sends a new item's record; fails with "HTTP <status>: <message>".
-    QCoro::Task<HttpResponse> sendCreate(QString token, QByteArray record);
     // The revision date of the item as this client last saw it: from its last accepted save, or
     // from the answer the item was last listed in. Sent with an update so that a server refuses
     // it when another device changed the item meanwhile.
@@ -66,26 +67,38 @@ private:
     void rememberRevision(const QString &id, const QJsonObject &answer);
     // Writes a saved item into the cached answer at once, so that an offline start shows what
     // was last saved; `answer` is the server's answer, empty for a queued update.
-    QCoro::Task<void> keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer);
+    QCoro::Task<void> keepInOfflineCopy(CacheOwner owner, QString id, QByteArray record, QJsonObject answer);
     // A create whose request went out but whose answer was lost is neither failed nor sent again:
     // it is kept under an id of this client's ("unconfirmed-…") in the queue and the offline copy,
     // and counted as saved. The next sync that reaches the server settles it (VaultSyncStore).
     static bool isUnconfirmed(const QString &id);
-    QCoro::Task<VaultItem> keepUnconfirmedCreate(QByteArray record);
+    QCoro::Task<VaultItem> keepUnconfirmedCreate(CacheOwner owner, QByteArray record);
     // A later save of such an item replaces the kept record; nothing is sent.
-    QCoro::Task<void> replaceUnconfirmedCreate(QString id, QByteArray record);
+    QCoro::Task<void> replaceUnconfirmedCreate(CacheOwner owner, QString id, QByteArray record);
+    // A change other than an item's update, through the outbox in its lane's turn: the server's
+    // answer, or the failure of a change that did not reach it.
+    QCoro::Task<QJsonObject> deliverNow(VaultAccount account, OutboxDelivery::Request request);
+    // The same for a change of several items at once.
+    QCoro::Task<QJsonObject> deliverAcross(VaultAccount account, QStringList ids, OutboxDelivery::Request request);
+    static QCoro::Task<OutboxDelivery::Outcome> postAttachment(HttpClient &client, QString token, QString itemId,
+                                                               std::shared_ptr<const MultipartBody> body);
+    static QString folderLane(const QString &id);
+    // A lane for something new, which no later change can name before its answer.
+    static QString newLane();
     enum class ItemChange { Trash, Restore, Remove };
     // The trash, restore and delete routes: the request, then the caches and the cached answer.
     QCoro::Task<void> changeItems(const char *method, QString path, QByteArray body, QStringList ids,
                                   ItemChange change);
     // One row of the offline store changed in one job of its writer; a failure leaves it as it was.
-    QCoro::Task<void> editOfflineRow(const char *what, StoredRowKind kind, QString id, VaultCacheService::RowEdit edit);
+    // Each for the account of the write that makes it (`owner`), refused once that has signed out.
+    QCoro::Task<void> editOfflineRow(const char *what, CacheOwner owner, StoredRowKind kind, QString id,
+                                     VaultCacheService::RowEdit edit);
     // A folder as the server answered it.
-    QCoro::Task<void> keepFolderInOfflineCopy(QJsonObject answer);
+    QCoro::Task<void> keepFolderInOfflineCopy(CacheOwner owner, QJsonObject answer);
     // A folder or collection gone, and with it every item's mention of it.
-    QCoro::Task<void> removeListedFromOfflineCopy(StoredRowKind kind, QString id);
-    QCoro::Task<void> patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate);
-    QCoro::Task<void> removeFromSyncCache(QStringList ids);
+    QCoro::Task<void> removeListedFromOfflineCopy(CacheOwner owner, StoredRowKind kind, QString id);
+    QCoro::Task<void> patchSyncCacheCiphers(CacheOwner owner, QStringList ids, std::optional<QString> deletedDate);
+    QCoro::Task<void> removeFromSyncCache(CacheOwner owner, QStringList ids);
 
     VaultApiClient &m_api;
     VaultCryptoService &m_crypto;

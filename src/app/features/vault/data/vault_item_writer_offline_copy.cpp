@@ -22,11 +22,11 @@ QString idOf(const QJsonValue &value)
 
 } // namespace
 
-QCoro::Task<void> VaultItemWriter::editOfflineRow(const char *what, StoredRowKind kind, QString id,
+QCoro::Task<void> VaultItemWriter::editOfflineRow(const char *what, CacheOwner owner, StoredRowKind kind, QString id,
                                                   VaultCacheService::RowEdit edit)
 {
     try {
-        QCoro::Task<void> edited = m_cache.editRow(kind, id, std::move(edit));
+        QCoro::Task<void> edited = m_cache.editRow(owner, kind, id, std::move(edit));
         co_await edited;
     } catch (const std::exception &e) {
         // The next sync writes the row anew; until then the older value is what there is.
@@ -34,11 +34,12 @@ QCoro::Task<void> VaultItemWriter::editOfflineRow(const char *what, StoredRowKin
     }
 }
 
-QCoro::Task<void> VaultItemWriter::patchSyncCacheCiphers(QStringList ids, std::optional<QString> deletedDate)
+QCoro::Task<void> VaultItemWriter::patchSyncCacheCiphers(CacheOwner owner, QStringList ids,
+                                                         std::optional<QString> deletedDate)
 {
     for (const QString &id : std::as_const(ids)) {
         QCoro::Task<void> edited = editOfflineRow(
-            "patchSyncCacheCiphers", StoredRowKind::Item, id,
+            "patchSyncCacheCiphers", owner, StoredRowKind::Item, id,
             [deletedDate](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
                 if (!before)
                     return std::nullopt;
@@ -52,49 +53,51 @@ QCoro::Task<void> VaultItemWriter::patchSyncCacheCiphers(QStringList ids, std::o
     }
 }
 
-QCoro::Task<void> VaultItemWriter::keepInOfflineCopy(QString id, QByteArray record, QJsonObject answer)
+QCoro::Task<void> VaultItemWriter::keepInOfflineCopy(CacheOwner owner, QString id, QByteArray record,
+                                                     QJsonObject answer)
 {
     const QJsonObject sent = QJsonDocument::fromJson(record).object();
     QCoro::Task<void> edited = editOfflineRow(
-        "keepInOfflineCopy", StoredRowKind::Item, id,
+        "keepInOfflineCopy", owner, StoredRowKind::Item, id,
         [sent, answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
             return savedCipherCopy(before.value_or(QJsonObject()), sent, answer);
         });
     co_await edited;
 }
 
-QCoro::Task<void> VaultItemWriter::removeFromSyncCache(QStringList ids)
+QCoro::Task<void> VaultItemWriter::removeFromSyncCache(CacheOwner owner, QStringList ids)
 {
     if (ids.isEmpty())
         co_return;
     try {
-        QCoro::Task<void> removed = m_cache.removeRows(StoredRowKind::Item, ids);
+        QCoro::Task<void> removed = m_cache.removeRows(owner, StoredRowKind::Item, ids);
         co_await removed;
     } catch (const std::exception &e) {
         qCWarning(lcVaultRepo).noquote() << "removeFromSyncCache failed:" << displayTextOf(e);
     }
 }
 
-QCoro::Task<void> VaultItemWriter::keepFolderInOfflineCopy(QJsonObject answer)
+QCoro::Task<void> VaultItemWriter::keepFolderInOfflineCopy(CacheOwner owner, QJsonObject answer)
 {
     const QString id = idOf(answer.contains("Id") ? answer.value("Id") : answer.value("id"));
     QCoro::Task<void> edited = editOfflineRow(
-        "keepFolderInOfflineCopy", StoredRowKind::Folder, id,
+        "keepFolderInOfflineCopy", owner, StoredRowKind::Folder, id,
         [answer](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
             return savedCipherCopy(before.value_or(QJsonObject()), {}, answer);
         });
     co_await edited;
 }
 
-QCoro::Task<void> VaultItemWriter::removeListedFromOfflineCopy(StoredRowKind kind, QString id)
+QCoro::Task<void> VaultItemWriter::removeListedFromOfflineCopy(CacheOwner owner, StoredRowKind kind, QString id)
 {
     try {
-        QCoro::Task<void> removed = m_cache.removeRows(kind, {id});
+        QCoro::Task<void> removed = m_cache.removeRows(owner, kind, {id});
         co_await removed;
         // The items that name it no longer do: one pass over the item rows, on the cache's thread.
         const bool folder = kind == StoredRowKind::Folder;
         QCoro::Task<void> cleared = m_cache.editRows(
-            StoredRowKind::Item, [folder, id](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
+            owner, StoredRowKind::Item,
+            [folder, id](const std::optional<QJsonObject> &before) -> std::optional<QJsonObject> {
                 QJsonObject item = before.value_or(QJsonObject());
                 bool changed = false;
                 if (folder) {

@@ -24,7 +24,7 @@ bool VaultItemWriter::isUnconfirmed(const QString &id)
     return id.startsWith(QLatin1String("unconfirmed-"));
 }
 
-QCoro::Task<VaultItem> VaultItemWriter::keepUnconfirmedCreate(QByteArray record)
+QCoro::Task<VaultItem> VaultItemWriter::keepUnconfirmedCreate(CacheOwner owner, QByteArray record)
 {
     // Sending it again could make a second item; the next sync looks for it in the server's list
     // instead, by its encrypted name, which no other item shares.
@@ -38,16 +38,16 @@ QCoro::Task<VaultItem> VaultItemWriter::keepUnconfirmedCreate(QByteArray record)
     const std::optional<VaultItem> item = co_await decrypted;
     if (!item)
         throw CodedException(QStringLiteral("cipher_decrypt_failed"));
-    QCoro::Task<void> queued = m_cache.enqueueWrite(id, record, kCreate, record);
+    QCoro::Task<void> queued = m_cache.enqueueWrite(owner, id, record, kCreate, record);
     co_await queued;
-    QCoro::Task<void> kept = keepInOfflineCopy(id, record, listed);
+    QCoro::Task<void> kept = keepInOfflineCopy(owner, id, record, listed);
     co_await kept;
     co_return *item;
 }
 
-QCoro::Task<void> VaultItemWriter::replaceUnconfirmedCreate(QString id, QByteArray record)
+QCoro::Task<void> VaultItemWriter::replaceUnconfirmedCreate(CacheOwner owner, QString id, QByteArray record)
 {
     // The row keeps its first record, which the next sync looks for; the edit goes beside it.
-    QCoro::Task<void> queuing = m_cache.enqueueWrite(id, record, kCreate);
+    QCoro::Task<void> queuing = m_cache.enqueueWrite(owner, id, record, kCreate);
     co_await queuing;
 }

@@ -42,8 +42,13 @@ QCoro::Task<VaultSyncStore::ParsedAnswer> VaultSyncStore::parseAnswer(QByteArray
 
 QCoro::Task<SyncResult> VaultSyncStore::sync()
 {
+    co_return co_await sync(m_decryptor.session());
+}
+
+QCoro::Task<SyncResult> VaultSyncStore::sync(quint64 session)
+{
     try {
-        co_return co_await syncOnce();
+        co_return co_await syncOnce(session);
     } catch (const CodedException &e) {
         // A damaged cache file would fail every sync from now on: it is rebuilt below.
         if (e.code() != QLatin1String("storage_corrupt"))
@@ -51,21 +56,32 @@ QCoro::Task<SyncResult> VaultSyncStore::sync()
         qCWarning(lcVaultRepo).noquote() << "sync cache damaged:" << displayTextOf(e);
     }
     const VaultCacheService::Rebuild rebuilt = co_await m_cache.rebuildDamaged();
-    SyncResult result = co_await syncOnce();
+    SyncResult result = co_await syncOnce(session);
     if (rebuilt.writesLost)
         result.notices.append(QStringLiteral("sync_cache_writes_lost"));
     co_return result;
 }
 
-QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
+void VaultSyncStore::requireSession(const CacheOwner &owner, quint64 session) const
 {
-    const quint64 session = m_decryptor.session();
-    const std::optional<QString> token = co_await m_storage.getAccessToken();
-    if (!token)
-        throw CodedException(QStringLiteral("not_authenticated"));
-    co_await m_api.claimCacheOwner();
+    if (session != m_decryptor.session())
+        throw StateError(QStringLiteral("Vault locked"));
+    m_api.requireSignedIn(owner);
+}
+
+QCoro::Task<SyncResult> VaultSyncStore::syncOnce(quint64 session)
+{
+    const VaultAccount account = co_await m_api.requireAccount();
+    SyncResult result = co_await syncOnce(account, session);
+    result.owner = account.owner;
+    co_return result;
+}
+
+QCoro::Task<SyncResult> VaultSyncStore::syncOnce(VaultAccount account, quint64 session)
+{
+    const CacheOwner owner = account.owner;
     const std::shared_ptr<HttpClient> client = m_api.buildHttpClient();
-    co_await flushWriteQueue(*client, *token);
+    co_await flushWriteQueue(*client, account);
 
     // Changes made from here on are newer than the answer: its merge leaves them.
     const quint64 requestMark = m_cache.changeMark();
@@ -76,7 +92,7 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
     waited.start();
     try {
         HttpRequestOptions options;
-        options.headers = VaultApiClient::authHeaders(*token);
+        options.headers = VaultApiClient::authHeaders(account.token);
         options.query.addQueryItem(QStringLiteral("excludeDomains"), QStringLiteral("true"));
         // A server assembles a big vault's answer before it sends a byte of it.
         options.firstByteTimeoutMs = std::max(client->options().receiveTimeoutMs, m_syncFirstByteFloorMs);
@@ -96,7 +112,7 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
     if (fetchError) {
         SyncFetch::log(fetchError, waited.elapsed());
         if (foreign || VaultApiClient::isUnreachable(fetchError)) {
-            std::optional<SyncResult> offline = co_await syncFromCache(session);
+            std::optional<SyncResult> offline = co_await syncFromCache(owner, session);
             if (offline) {
                 if (foreign)
                     offline->notices.append(SyncFetch::kUnrecognisedCode);
@@ -109,9 +125,9 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
     }
 
     ParsedAnswer answer = co_await parseAnswer(std::exchange(body, QByteArray()), true);
-    if (co_await settleSentWrites(answer.rows)) {
+    if (co_await settleSentWrites(owner, answer.rows)) {
         // Changes settled just now go out at once; their answers are newer than the fetched one.
-        co_await flushWriteQueue(*client, *token);
+        co_await flushWriteQueue(*client, account);
     }
     std::optional<QString> userKey = answer.response.profile.key;
     if (!userKey)
@@ -119,11 +135,14 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
     if (!userKey)
         throw CodedException(QStringLiteral("sync_no_profile_key"));
 
+    // A lock or sign-out while the answer came: neither the account's key nor its rows are
+    // stored, where they would take the place of the next session's.
+    requireSession(owner, session);
     // Stored before anything of it is shown: a failed write fails the sync with nothing taken in.
     const QString key = *userKey;
     QCoro::Task<void> savedKey = m_storage.saveVaultProfileKey(key);
-    QCoro::Task<VaultCacheService::Merged> merging = m_cache.mergeAnswer(std::exchange(answer.rows, {}), requestMark,
-                                                                         pendingLayOver());
+    QCoro::Task<VaultCacheService::Merged> merging = m_cache.mergeAnswer(owner, std::exchange(answer.rows, {}),
+                                                                         requestMark, pendingLayOver());
     const VaultCacheService::Merged merged = co_await merging;
     co_await savedKey;
     applyStoredRows(answer, merged);
@@ -132,9 +151,9 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce()
     co_return co_await decryptAll(answer, false, session);
 }
 
-QCoro::Task<std::optional<SyncResult>> VaultSyncStore::syncFromCache(quint64 session)
+QCoro::Task<std::optional<SyncResult>> VaultSyncStore::syncFromCache(CacheOwner owner, quint64 session)
 {
-    std::optional<CachedAnswerRows> stored = co_await m_cache.loadRows(pendingLayOver());
+    std::optional<CachedAnswerRows> stored = co_await m_cache.loadRows(owner, pendingLayOver());
     if (!stored)
         co_return std::nullopt;
     // The rows are read as a fetched answer's items are, on a worker; nothing of their size
@@ -263,8 +282,8 @@ void VaultSyncStore::applyStoredRows(ParsedAnswer &answer, const VaultCacheServi
 }
 
 // The sync holds `client` while it awaits this task: the client outlives it.
-QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, QString accessToken)
+QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, VaultAccount account)
 {
-    QCoro::Task<void> delivering = m_delivery.deliverAll(client, std::move(accessToken));
+    QCoro::Task<void> delivering = m_delivery.deliverAll(client, std::move(account));
     co_await delivering;
 }

@@ -3,6 +3,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/vault/data/sync_answer_reader.h"
 #include "features/vault/data/sync_result.h"
+#include "features/vault/data/vault_api_client.h"
 #include "features/vault/domain/refused_write.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 class HttpClient;
 class OutboxDelivery;
 class SecureStorageService;
-class VaultApiClient;
 class VaultCryptoService;
 class VaultDecryptor;
 class WorkerRunner;
@@ -34,7 +34,12 @@ public:
 
     // Sends the write queue, fetches and caches the answer, unlocks the keys and has the names
     // decrypted; an unreachable server gives the cached answer's, marked offline. A damaged cache
-    // file is rebuilt and the sync run once more.
+    // file is rebuilt and the sync run once more. The sync belongs to the account signed in when
+    // it starts (the result names it), and to the decryptor's `session` then: what it stores, it
+    // stores for them, and once either has ended it fails before storing the account's key or
+    // merging its answer.
+    QCoro::Task<SyncResult> sync(quint64 session);
+    // The same for the session of now.
     QCoro::Task<SyncResult> sync();
     // The least wait for the first byte of the sync answer, whatever the receive time-out; a
     // server may assemble a big vault's answer for minutes.
@@ -57,16 +62,20 @@ private:
     static void applyStoredRows(ParsedAnswer &answer, const VaultCacheService::Merged &merged);
     // How an item shows while its change waits in the outbox.
     static VaultCacheService::LayOver pendingLayOver();
-    QCoro::Task<SyncResult> syncOnce();
+    // Takes the account signed in now, with the store claimed for it (which meets a damaged file).
+    QCoro::Task<SyncResult> syncOnce(quint64 session);
+    QCoro::Task<SyncResult> syncOnce(VaultAccount account, quint64 session);
     // `session` is the decryptor's session when the sync began. None without an offline copy.
-    QCoro::Task<std::optional<SyncResult>> syncFromCache(quint64 session);
-    QCoro::Task<void> flushWriteQueue(HttpClient &client, QString accessToken);
+    QCoro::Task<std::optional<SyncResult>> syncFromCache(CacheOwner owner, quint64 session);
+    QCoro::Task<void> flushWriteQueue(HttpClient &client, VaultAccount account);
+    // Fails once the sync's account or session has ended: a lock, a sign-out, another account.
+    void requireSession(const CacheOwner &owner, quint64 session) const;
     // Changes sent whose answer was lost, settled against the server's items: an update whose
     // cipher strings the server's item holds was delivered; a create is looked for by the record
     // first sent, and later edits become an update of the server's id. Not found, an update goes
     // out again; a create is kept for the user as a refused write. True when some change is to be
     // sent now.
-    QCoro::Task<bool> settleSentWrites(CachedAnswerRows answer);
+    QCoro::Task<bool> settleSentWrites(CacheOwner owner, CachedAnswerRows answer);
     QCoro::Task<void> setupOrgKeys(ProfileRaw profile);
     // With `stored`, no cache is changed before it has completed, and its failure ends the run.
     QCoro::Task<SyncResult> decryptAll(ParsedAnswer answer, bool offline, quint64 session,

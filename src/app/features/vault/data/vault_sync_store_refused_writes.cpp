@@ -14,8 +14,8 @@
 
 QCoro::Task<QList<RefusedWrite>> VaultSyncStore::refusedWrites()
 {
-    co_await m_api.requireToken();
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
+    const VaultAccount account = co_await m_api.requireAccount();
+    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
     const QList<QueuedWrite> queued = co_await loading;
     QList<RefusedWrite> refused;
     for (const QueuedWrite &write : queued) {
@@ -41,8 +41,8 @@ QCoro::Task<QList<RefusedWrite>> VaultSyncStore::refusedWrites()
 
 QCoro::Task<void> VaultSyncStore::keepRefusedAsNew(qint64 id)
 {
-    const QString token = co_await m_api.requireToken();
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
+    const VaultAccount account = co_await m_api.requireAccount();
+    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
     const QList<QueuedWrite> queued = co_await loading;
     const auto write = std::find_if(queued.cbegin(), queued.cend(), [id](const QueuedWrite &w) { return w.id == id; });
     if (write == queued.cend() || !refusalOf(write->action))
@@ -51,20 +51,20 @@ QCoro::Task<void> VaultSyncStore::keepRefusedAsNew(qint64 id)
     QJsonObject record = write->payload;
     record.remove(QStringLiteral("lastKnownRevisionDate"));
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
-    QCoro::Task<HttpResponse> sent = m_api.callApi(token, "POST", QStringLiteral("/api/ciphers"), body);
+    QCoro::Task<HttpResponse> sent = m_api.callApi(account.token, "POST", QStringLiteral("/api/ciphers"), body);
     co_await sent;
-    QCoro::Task<void> removed = m_cache.removeQueuedWrite(id);
+    QCoro::Task<void> removed = m_cache.removeQueuedWrite(account.owner, id);
     co_await removed;
 }
 
 QCoro::Task<void> VaultSyncStore::discardRefused(qint64 id)
 {
-    co_await m_api.requireToken();
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
+    const VaultAccount account = co_await m_api.requireAccount();
+    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
     const QList<QueuedWrite> queued = co_await loading;
     for (const QueuedWrite &write : queued) {
         if (write.id == id && refusalOf(write.action)) {
-            QCoro::Task<void> removed = m_cache.removeQueuedWrite(id);
+            QCoro::Task<void> removed = m_cache.removeQueuedWrite(account.owner, id);
             co_await removed;
         }
     }

@@ -127,9 +127,9 @@ QByteArray updateRecord(const QByteArray &payloadJson, const QString &revision)
 
 } // namespace
 
-QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
+QCoro::Task<bool> VaultSyncStore::settleSentWrites(CacheOwner owner, CachedAnswerRows answer)
 {
-    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue();
+    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(owner);
     const QList<QueuedWrite> queued = co_await loading;
     QList<QueuedWrite> sent;
     QSet<qint64> editedInPlace;
@@ -157,18 +157,29 @@ QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
         case Outcome::Delivered:
             // The server's item replaces the kept one at the merge.
             if (create) {
-                QCoro::Task<void> unlisted = m_cache.removeRows(StoredRowKind::Item, {write.cipherId});
+                QCoro::Task<void> unlisted = m_cache.removeRows(owner, StoredRowKind::Item, {write.cipherId});
                 co_await unlisted;
             }
             // A change written over it since it was read stays, to go out next.
-            co_await m_cache.removeQueuedWrite(write.id, write.seq);
+            co_await m_cache.removeQueuedWrite(owner, write.id, write.seq);
+            // An edit queued behind it was built on the revision before it: it follows it instead.
+            for (const QueuedWrite &later : queued) {
+                if (later.cipherId != write.cipherId || later.seq <= write.seq)
+                    continue;
+                if (later.action == QLatin1String("update") && later.sentJson.isEmpty()) {
+                    QCoro::Task<void> requeued = m_cache.requeueWrite(
+                        owner, later.id, later.cipherId, updateRecord(later.payloadJson, settlement.item.revision));
+                    co_await requeued;
+                }
+                break;
+            }
             break;
         case Outcome::DeliveredThenEdited: {
             const QByteArray record = updateRecord(write.payloadJson, settlement.item.revision);
-            QCoro::Task<void> requeued = m_cache.requeueWrite(write.id, settlement.item.id, record);
+            QCoro::Task<void> requeued = m_cache.requeueWrite(owner, write.id, settlement.item.id, record);
             co_await requeued;
             if (create) {
-                QCoro::Task<void> unlisted = m_cache.removeRows(StoredRowKind::Item, {write.cipherId});
+                QCoro::Task<void> unlisted = m_cache.removeRows(owner, StoredRowKind::Item, {write.cipherId});
                 co_await unlisted;
             }
             toSend = true;
@@ -178,10 +189,10 @@ QCoro::Task<bool> VaultSyncStore::settleSentWrites(CachedAnswerRows answer)
             if (create) {
                 // Not stored: the user decides whether to create it after all.
                 const QString action = refusedWriteAction(RefusedWrite::Reason::NotSaved, 0);
-                co_await m_cache.setQueuedWriteAction(write.id, action);
+                co_await m_cache.setQueuedWriteAction(owner, write.id, action);
             } else {
                 // Never reached the server: it goes out as it was, or as written over since.
-                QCoro::Task<void> requeued = m_cache.unmarkQueuedWriteSent(write.id);
+                QCoro::Task<void> requeued = m_cache.unmarkQueuedWriteSent(owner, write.id);
                 co_await requeued;
                 toSend = true;
             }

@@ -30,7 +30,8 @@ public:
     {
         if (!m_container)
             co_return 0;
-        QCoro::Task<int> counting = m_container->read(vaultCacheServiceProvider).countPendingWrites();
+        VaultCacheService &cache = m_container->read(vaultCacheServiceProvider);
+        QCoro::Task<int> counting = cache.countPendingWrites(cache.owner());
         co_return co_await counting;
     }
 

@@ -78,7 +78,8 @@ VaultRepository &VaultNotifier::repository()
 
 QCoro::Task<int> VaultNotifier::pendingWrites()
 {
-    co_return co_await ref().read(vaultCacheServiceProvider).countPendingWrites();
+    VaultCacheService &cache = ref().read(vaultCacheServiceProvider);
+    co_return co_await cache.countPendingWrites(cache.owner());
 }
 
 QCoro::Task<> VaultNotifier::sync()
@@ -386,6 +387,14 @@ void VaultNotifier::reset()
     if (m_repositoryUsed)
         repository().clearDecrypted();
     setState(VaultStateInitial{});
+}
+
+QCoro::Task<> VaultNotifier::endAccount()
+{
+    // The offline store refuses every later call of the account: a save or sync answered after
+    // the sign-out lands in no account's rows, outbox or key.
+    QCoro::Task<void> ending = ref().read(vaultCacheServiceProvider).endOwner();
+    co_await ending;
 }
 
 QCoro::Task<> VaultNotifier::logout()

@@ -49,6 +49,8 @@ public:
     QCoro::Task<> copyToClipboard(QString text);
 
     void reset();
+    // Ends the signed-in account's use of the offline store (see VaultSession::endAccount).
+    QCoro::Task<> endAccount();
     QCoro::Task<> logout();
     // What a sign-out would leave unsent, read from the offline store (also while locked); none
     // when it cannot be read.

@@ -24,6 +24,13 @@ public:
         if (m_notifier)
             m_notifier->reset();
     }
+    QCoro::Task<> endAccount() override
+    {
+        if (m_notifier) {
+            auto ending = m_notifier->endAccount();
+            co_await ending;
+        }
+    }
     QCoro::Task<UnsentChanges> unsentChanges() override
     {
         if (!m_notifier)

@@ -227,7 +227,13 @@ private Q_SLOTS:
         stateOf(f);
         awaitTask(notifier(f).login(QStringLiteral("a@b.c"), f.repository->correctPassword, true));
         QCOMPARE(f.container->read(lockNotifierProvider), LockState::Unlocked);
+        // The vault's requests end with the account while its tokens are still there: none of
+        // them can take the next account's.
+        std::optional<quint64> removalsAtEnd;
+        f.session->onAccountEnd = [&] { removalsAtEnd = f.storage->tokenRemovals(); };
+        const quint64 removalsBefore = f.storage->tokenRemovals();
         awaitTask(notifier(f).logout());
+        QCOMPARE(removalsAtEnd, std::optional(removalsBefore));
         QCOMPARE(stateOf(f), AuthState(AuthStateIdle{}));
         QCOMPARE(f.container->read(lockNotifierProvider), LockState::Locked);
         QVERIFY(!f.crypto().hasMasterKey());

@@ -150,7 +150,7 @@ private Q_SLOTS:
         await(env.storage->saveVaultProfileKey(listed["profile"].toObject()["key"].toString()));
         std::unique_ptr<ServerVaultRepository> repository = env.newRepository(address);
         QVERIFY(await(repository->sync()).isOffline);
-        const QList<QueuedWrite> queue = await(env.cache->loadWriteQueue());
+        const QList<QueuedWrite> queue = await(env.cache->loadWriteQueue(env.cache->owner()));
         QHash<QString, int> pendingStep;
         for (const QueuedWrite &write : queue) {
             QCOMPARE(write.action, QStringLiteral("update"));

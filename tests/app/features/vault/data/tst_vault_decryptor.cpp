@@ -143,7 +143,7 @@ private Q_SLOTS:
         const VaultItem decrypted = *await(m_decryptor->decryptFull(raw.id));
         VaultItem saved = decrypted;
         saved.name = QStringLiteral("Saved name");
-        m_decryptor->keepItem(saved, raw.revisionDate);
+        m_decryptor->keepItem(m_decryptor->session(), saved, raw.revisionDate);
         QCOMPARE(await(m_decryptor->decryptFull(raw.id))->name, QStringLiteral("Saved name"));
         // The next answer keeps the shell it holds for an unchanged revision.
         QCOMPARE(shellsOf(m_answer).first().name, QStringLiteral("Saved name"));

@@ -89,7 +89,8 @@ private Q_SLOTS:
             QVERIFY(cached->id != id);
         const QJsonObject sent = lastPut(id);
         QVERIFY(look(sent, "notes") != look(itemKeysCiphers().first().toObject(), "notes"));
-        const QJsonObject copy = QJsonDocument::fromJson(await(m_env.cache->loadRawSync())->toUtf8()).object();
+        const QJsonObject copy =
+            QJsonDocument::fromJson(await(m_env.cache->loadRawSync(m_env.cache->owner()))->toUtf8()).object();
         bool found = false;
         for (const QJsonValue &cipher : copy["ciphers"].toArray()) {
             if (look(cipher.toObject(), "id").toString() == id) {

@@ -154,7 +154,7 @@ private:
 
     void enqueue(const QString &id, const QString &name)
     {
-        await(m_env.cache->enqueueWrite(id, QJsonObject{{"type", 1}, {"name", name}}));
+        await(m_env.cache->enqueueWrite(m_env.cache->owner(), id, QJsonObject{{"type", 1}, {"name", name}}));
     }
 
     // The server's next answer: the first item changed (revision date and favourite mark), the
@@ -307,7 +307,7 @@ private Q_SLOTS:
         await(m_env.storage->deleteTokens());
         QCOMPARE(failureOf(sync()), QStringLiteral("not_authenticated"));
         QVERIFY(m_env.server->requests().isEmpty());
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
     }
 
     void unreachableServerUsesTheCache()
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(offline.shells, online.shells);
         QCOMPARE(offline.folders, online.folders);
         QCOMPARE(offline.collections, online.collections);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(await(m_repo->decryptFull(online.shells.first().id)).has_value());
     }
 
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), delivered);
         QVERIFY(!healed.notices.contains(QStringLiteral("sync_cache_writes_lost")));
         QVERIFY(!QFile::exists(VaultCacheService::damagedCopyPath()));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
 
         // The new file works as before, offline too.
         QVERIFY(await(sync()).notices.isEmpty());
@@ -654,7 +654,7 @@ private Q_SLOTS:
         QVERIFY(result.isOffline);
         QCOMPARE(m_env.server->storedCiphers().keys(), QStringList{"c1"});
         QCOMPARE(m_env.server->storedCiphers().value("c1").value("name").toString(), QStringLiteral("one"));
-        const QList<QueuedWrite> left = await(m_env.cache->loadWriteQueue());
+        const QList<QueuedWrite> left = await(m_env.cache->loadWriteQueue(m_env.cache->owner()));
         QCOMPARE(left.size(), 2);
         QCOMPARE(left.at(0).cipherId, QStringLiteral("c2"));
         QCOMPARE(left.at(1).cipherId, QStringLiteral("c3"));
@@ -687,10 +687,10 @@ private Q_SLOTS:
         const SyncResult result = await(sync());
         QVERIFY(!result.isOffline); // the fetch goes on either way
         QStringList remaining;
-        for (const QueuedWrite &w : await(m_env.cache->loadWriteQueue()))
+        for (const QueuedWrite &w : await(m_env.cache->loadWriteQueue(m_env.cache->owner())))
             remaining << w.cipherId;
         QCOMPARE(remaining, left);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), pending);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), pending);
         QCOMPARE(m_env.server->storedCiphers().contains("c2"), pending == 0);
     }
 
@@ -702,7 +702,7 @@ private Q_SLOTS:
         await(sync());
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/c1"), 0);
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/c2"), 1);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
     }
 
     void profileKeyFallsBackToTheStoredOne()
@@ -782,12 +782,12 @@ private Q_SLOTS:
         const VaultItem before = *await(m_repo->decryptFull(renamed));
 
         const QJsonObject changed = serveFirstChangedSecondDropped();
-        const std::optional<QString> cachedBefore = await(m_env.cache->loadRawSync());
+        const std::optional<QString> cachedBefore = await(m_env.cache->loadRawSync(m_env.cache->owner()));
         sqlite("CREATE TRIGGER no_room BEFORE INSERT ON answer_rest BEGIN SELECT RAISE(ABORT, 'disk full'); END");
 
         // SQLite's own words go to the log; the failure carries the cache's code.
         QCOMPARE(failureOf(sync()), QStringLiteral("cache_storage"));
-        QCOMPARE(await(m_env.cache->loadRawSync()), cachedBefore);
+        QCOMPARE(await(m_env.cache->loadRawSync(m_env.cache->owner())), cachedBefore);
         QVERIFY(await(m_repo->decryptFull(dropped)).has_value());
         QCOMPARE(await(m_repo->decryptFull(renamed))->favorite, before.favorite);
 

@@ -327,12 +327,12 @@ private Q_SLOTS:
         newRepository();
         QVERIFY(await(m_repo->sync()).isOffline);
         editEveryItem();
-        QCOMPARE(await(m_env.cache->countPendingWrites()), int(expectedItems().size()));
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), int(expectedItems().size()));
 
         QVERIFY(m_env.server->restart());
         m_env.server->clearRequests();
         QVERIFY(!await(m_repo->sync()).isOffline);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         expectFaithfulRecords();
     }
 

@@ -426,13 +426,13 @@ private Q_SLOTS:
         VaultItem item = baseItem(CipherType::Login, "Offline edit");
         item.login = LoginDetails{"bob", "new-pw"};
         await(m_repo->saveCipher(item));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
         QVERIFY(m_env.server->restart());
         m_env.server->clearRequests();
         const SyncResult result = await(m_repo->sync());
         QVERIFY(!result.isOffline);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QCOMPARE(m_env.server->requests().size(), 2);
         const TestHttpRequest flushed = m_env.server->requests().first();
         QCOMPARE(flushed.method, QByteArray("PUT"));
@@ -468,13 +468,13 @@ private Q_SLOTS:
         m_env.server->clearRequests();
         await(repo->saveCipher(baseItem(CipherType::SecureNote, "Sent once, answered never")));
         QCOMPARE(m_env.server->requests().size(), 1);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(external.requests().isEmpty());
 
         answering = true;
         m_env.server->clearRequests();
         await(repo->sync());
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kActiveItem), 1);
         QVERIFY(external.requests().isEmpty());
     }
@@ -534,7 +534,7 @@ private Q_SLOTS:
         await(m_repo->sync());
         // The later record replaced the earlier queued one: one update, and not refused.
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 1);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         const QJsonObject login = m_env.server->storedCiphers().value(kLogin).value("login").toObject();
         QCOMPARE(await(m_env.crypto->decryptString(login.value("password").toString())), std::optional(newPassword));
         QCOMPARE(await(m_env.crypto->decryptString(login.value("username").toString())),
@@ -611,7 +611,7 @@ private Q_SLOTS:
         const VaultItem kept = await(m_repo->createCipher(fresh));
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
         QCOMPARE(kept.name, QStringLiteral("Saved once"));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(lists(offlineStart(), kept.id));
         QVERIFY(m_env.server->restart());
 
@@ -630,7 +630,7 @@ private Q_SLOTS:
         const SyncResult synced = await(m_repo->sync());
         QVERIFY(!synced.isOffline);
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QVERIFY(!lists(synced, kept.id));
         QCOMPARE(lists(synced, storedId), listed);
         const QList<RefusedWrite> refused = await(m_repo->refusedWrites());
@@ -680,7 +680,7 @@ private Q_SLOTS:
 
         QVERIFY(!await(m_repo->sync()).isOffline);
         QVERIFY(!m_env.server->storedCiphers().contains(kLogin));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         const QList<RefusedWrite> refused = await(m_repo->refusedWrites());
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused[0].itemId, kLogin);
@@ -733,11 +733,11 @@ private Q_SLOTS:
             item.id = id;
             await(m_repo->saveCipher(item));
         }
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 3);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 3);
 
         m_repo = m_env.newRepository(otherSpelling);
         QVERIFY(await(m_repo->sync()).isOffline);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 3);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 3);
 
         // An earlier version's tag: the e-mail and the address as typed then, without trailing
         // slashes, hashed.
@@ -747,16 +747,17 @@ private Q_SLOTS:
             typed.chop(1);
         const QString formerTag = QString::fromLatin1(
             sha256((email + QLatin1Char('\n') + typed + QLatin1Char('\n')).toUtf8()).toHex());
-        const QString ownTag = m_env.cache->owner();
-        await(m_env.cache->setOwner(formerTag));
-        await(m_env.cache->enqueueWrite(kTrashedItem, QJsonObject{{"name", "queued by an earlier version"}}));
-        await(m_env.cache->setOwner(ownTag));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 3);
-        await(m_env.cache->setOwner(QStringLiteral("another account")));
+        const CacheOwner own = m_env.cache->owner();
+        await(m_env.cache->setOwner({formerTag}));
+        await(m_env.cache->enqueueWrite(m_env.cache->owner(), kTrashedItem,
+                                        QJsonObject{{"name", "queued by an earlier version"}}));
+        await(m_env.cache->setOwner(own));
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 3);
+        await(m_env.cache->setOwner({QStringLiteral("another account")}));
         m_repo = m_env.newRepository(address);
         QVERIFY(await(m_repo->sync()).isOffline);
-        QCOMPARE(m_env.cache->owner(), ownTag);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 4);
+        QCOMPARE(m_env.cache->owner(), own);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 4);
     }
 
     // Two saves of two items started together, online or queued, both survive a restart: each
@@ -818,14 +819,14 @@ private Q_SLOTS:
         await(std::move(queuing));
         await(std::move(saving));
 
-        const QList<QueuedWrite> waiting = await(m_env.cache->loadWriteQueue());
+        const QList<QueuedWrite> waiting = await(m_env.cache->loadWriteQueue(m_env.cache->owner()));
         QCOMPARE(waiting.size(), 1);
         QCOMPARE(waiting[0].cipherId, kLogin);
         QCOMPARE(await(m_env.crypto->decryptString(waiting[0].payload.value("name").toString())),
                  std::optional<QString>(queued->name));
 
         await(m_repo->sync());
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         const auto namesSent = [this](const QString &id) {
             QStringList names;
             for (const TestHttpRequest &put : m_env.server->matching("PUT", "/api/ciphers/" + id))
@@ -888,7 +889,7 @@ private Q_SLOTS:
         m_env.server->dropAnswerOf("PUT", "/api/ciphers/" + kLogin);
         item->name = QStringLiteral("answer lost");
         await(m_repo->saveCipher(*item));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(m_env.server->storedCiphers().contains(kLogin));
 
         // The server lists the item as stored from the record sent.
@@ -913,7 +914,7 @@ private Q_SLOTS:
         newRepository();
         QVERIFY(!await(m_repo->sync()).isOffline);
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/"), 0);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QVERIFY(await(m_repo->refusedWrites()).isEmpty());
         QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("answer lost"));
         item = await(m_repo->decryptFull(kLogin));
@@ -941,7 +942,7 @@ private Q_SLOTS:
         } catch (const std::exception &) {
             // The fetch failed; the queue went out before it.
         }
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         item->name = QStringLiteral("saved online");
         await(m_repo->saveCipher(*item));
         const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
@@ -1015,7 +1016,7 @@ private Q_SLOTS:
         QCOMPARE(puts[0].json().object().value("lastKnownRevisionDate").toString(),
                  QStringLiteral("2024-09-01T00:00:00.000Z"));
         QVERIFY(await(m_repo->refusedWrites()).isEmpty());
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QVERIFY(!lists(synced, kept.id));
         QVERIFY(lists(synced, storedId));
         QCOMPARE(await(m_repo->decryptFull(storedId))->name, QStringLiteral("Edited version"));
@@ -1034,7 +1035,7 @@ private Q_SLOTS:
         await(m_repo->saveCipher(*item));
         item->name = QStringLiteral("second offline edit");
         await(m_repo->saveCipher(*item));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         m_repo.reset();
         m_env.cache.reset();
         QFile file(VaultCacheService::databasePath());
@@ -1084,11 +1085,11 @@ private Q_SLOTS:
         await(m_repo->saveCipher(*delivered));
         QVERIFY(m_env.server->restart());
         QVERIFY(!await(m_repo->sync()).isOffline);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         serverDown();
         lost->name = QStringLiteral("edited on the train");
         await(m_repo->saveCipher(*lost));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
         m_repo.reset();
         m_env.cache.reset();
@@ -1116,12 +1117,12 @@ private Q_SLOTS:
         const QString shownName = online ? listedName : lost->name;
         QCOMPARE(told.notices, QStringList{SyncNotice::make(QStringLiteral("outbox_change_lost"), shownName)});
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kLogin), 0);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         QVERIFY(await(m_repo->sync()).notices.isEmpty());
         // Saved again, the change waits in the new outbox.
         serverDown();
         await(m_repo->saveCipher(*lost));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
     }
 
     // A 200 that is not the server's answer (a network's sign-in page) delivers nothing: an item's
@@ -1172,9 +1173,9 @@ private Q_SLOTS:
         });
 
         QCOMPARE(writeFailureOf(run(op)), code);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), pending);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), pending);
         if (op == "saveCipher")
-            QCOMPARE(await(m_env.cache->loadWriteQueue()).value(0).cipherId, kActiveItem);
+            QCOMPARE(await(m_env.cache->loadWriteQueue(m_env.cache->owner())).value(0).cipherId, kActiveItem);
         // Nothing was taken for done: the offline copy shows the vault as it was.
         if (pending == 0) {
             const SyncResult after = offlineStart();
@@ -1216,7 +1217,7 @@ private Q_SLOTS:
         m_env.server->addRoute(method, path, [empty](const TestHttpRequest &) { return empty; });
 
         QCOMPARE(writeFailureOf(run(op)), QStringLiteral("(no failure)"));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         const SyncResult after = offlineStart();
         QVERIFY(after.shells != before.shells || after.folders != before.folders);
     }
@@ -1241,12 +1242,12 @@ private Q_SLOTS:
         await(m_repo->sync());
         const int sentToThePage = m_env.server->count("PUT", "/api/ciphers/");
         QVERIFY(sentToThePage >= 1);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 1);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
         portal = false;
         await(m_repo->sync());
         QVERIFY(m_env.server->count("PUT", "/api/ciphers/") > sentToThePage);
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
     }
 
     void rejectedWritesFailWithTheServersAnswer()
@@ -1257,13 +1258,13 @@ private Q_SLOTS:
         const QString refused = writeFailureOf(m_repo->saveCipher(baseItem(CipherType::SecureNote, "x")));
         QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))),
                  qPrintable(refused));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
 
         // Creation needs the server: no queue, the client's own failure.
         serverDown();
         const QString failure = writeFailureOf(discard(m_repo->createCipher(baseItem(CipherType::SecureNote, "x"))));
         QVERIFY2(failure.startsWith("connection error"), qPrintable(failure));
-        QCOMPARE(await(m_env.cache->countPendingWrites()), 0);
+        QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
     }
 
     // After a change, an offline start shows the vault as changed, whichever key spelling the

@@ -60,7 +60,8 @@ private Q_SLOTS:
              {QStringLiteral("ciphers"), QStringLiteral("folders"), QStringLiteral("collections")})
             if (received.value(list).toArray().isEmpty())
                 received.remove(list);
-        QCOMPARE(QJsonDocument::fromJson(await(m_env.cache->loadRawSync())->toUtf8()).object(), received);
+        QCOMPARE(QJsonDocument::fromJson(await(m_env.cache->loadRawSync(m_env.cache->owner()))->toUtf8()).object(),
+                 received);
         const QJsonArray ciphers = QJsonDocument::fromJson(answer).object()["ciphers"].toArray();
         QCOMPARE(synced.shells.size(), ciphers.size());
         int carried = 0;
@@ -88,7 +89,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, copy);
         const SyncResult online = await(m_store->sync());
-        await(m_env.cache->saveRawSync(QString::fromUtf8(VaultRepositoryEnv::fixture(copy))));
+        await(m_env.cache->saveRawSync(m_env.cache->owner(), QString::fromUtf8(VaultRepositoryEnv::fixture(copy))));
         m_env.server->goDown();
         newStore();
         const SyncResult offline = await(m_store->sync());
@@ -106,11 +107,13 @@ private Q_SLOTS:
     {
         await(m_store->sync());
         const QJsonObject listed = VaultRepositoryEnv::fixtureObject("sync_camel.json")["ciphers"][1].toObject();
-        await(m_env.cache->enqueueWrite(listed["id"].toString(), QByteArray(R"({"type":1,"name":"2.updated"})")));
+        await(m_env.cache->enqueueWrite(m_env.cache->owner(), listed["id"].toString(),
+                                        QByteArray(R"({"type":1,"name":"2.updated"})")));
         await(m_env.cache->enqueueWrite(
-            "unconfirmed-listed", QJsonDocument(QJsonObject{{"name", listed["name"]}}).toJson(QJsonDocument::Compact),
-            "create"));
-        await(m_env.cache->enqueueWrite("unconfirmed-lost", QByteArray(R"({"name":"2.never-listed"})"), "create"));
+            m_env.cache->owner(), "unconfirmed-listed",
+            QJsonDocument(QJsonObject{{"name", listed["name"]}}).toJson(QJsonDocument::Compact), "create"));
+        await(m_env.cache->enqueueWrite(m_env.cache->owner(), "unconfirmed-lost",
+                                        QByteArray(R"({"name":"2.never-listed"})"), "create"));
         m_env.server->clearRequests();
 
         await(m_store->sync());
@@ -122,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused.first().itemId, QStringLiteral("unconfirmed-lost"));
         QCOMPARE(refused.first().reason, RefusedWrite::Reason::NotSaved);
-        QCOMPARE(await(m_env.cache->loadWriteQueue()).size(), 1);
+        QCOMPARE(await(m_env.cache->loadWriteQueue(m_env.cache->owner())).size(), 1);
     }
 };
 

@@ -98,7 +98,7 @@ public:
         auto s = step("saveCipher", item.id);
         co_await s;
         if (queue) {
-            auto queued = queue->enqueueWrite(item.id, QByteArray("{}"));
+            auto queued = queue->enqueueWrite(queue->owner(), item.id, QByteArray("{}"));
             co_await queued;
         }
     }
