@@ -7,7 +7,7 @@
 #include "core/crypto/batch_decrypt.h"
 #include "core/crypto/cipher_string.h"
 #include "core/crypto/crypto_primitives.h"
-#include "features/vault/data/cipher_item_decryption.h"
+#include "features/server_vault/data/cipher_item_decryption.h"
 
 #include <QJsonArray>
 #include <QThreadPool>

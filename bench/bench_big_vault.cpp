@@ -11,10 +11,10 @@
 
 #include "core/crypto/crypto_primitives.h"
 #include "core/widgets/localization_scope.h"
-#include "features/vault/data/vault_repository_provider.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/domain/vault_store.h"
-#include "features/vault/presentation/vault_page.h"
 #include "platform/memory/allocator_tuning.h"
 
 #include "bench_cipher_strings.h"

@@ -1,7 +1,7 @@
 // CSV import and export at 10,000 rows (OLVARIN_BENCH_ITEMS sets another count): parsing with format detection; importing into the local
 // vault with de-duplication (the database alone, the notifier's saves, and the whole import with
 // the local vault page on screen, with the longest stall of the UI thread); exporting.
-#include "../tests/app/features/standalone/standalone_test_env.h"
+#include "../tests/app/features/local_vault/local_vault_test_env.h"
 #include "widget_benchmark_main.h"
 #include "bench_size.h"
 #include "process_measures.h"
@@ -13,8 +13,8 @@
 #include "features/export/data/vault_export_service.h"
 #include "features/import/data/vault_csv_importer.h"
 #include "features/import/domain/csv_vault_import.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/presentation/local_vault_page.h"
 
 #include <QElapsedTimer>
 
@@ -57,7 +57,7 @@ BENCHMARK_CAPTURE(BM_ParseAndDetect, own_with_line_breaks, &ownCsv)->Unit(benchm
 
 struct LocalVault
 {
-    StandaloneTestEnv env{{vaultModeProvider.overrideWithValue(kVaultModeStandalone)}};
+    LocalTestEnv env{{vaultModeProvider.overrideWithValue(kVaultModeStandalone)}};
     LocalVault()
     {
         awaitTask(env.container->future(vaultModeProvider));
@@ -109,7 +109,7 @@ void BM_ImportIntoLocalVault(benchmark::State &state)
         if (withPage) {
             root = std::make_unique<QWidget>();
             new LocalizationScope(root.get(), QStringLiteral("en"));
-            auto *page = new StandaloneVaultPage(*vault.env.container, root.get());
+            auto *page = new LocalVaultPage(*vault.env.container, root.get());
             page->resize(1200, 800);
             root->resize(1200, 800);
             root->show();
@@ -158,7 +158,7 @@ private:
 void BM_Export(benchmark::State &state)
 {
     const bool json = state.range(0) != 0;
-    QTemporaryDir dir(StandaloneTestEnv::tempRoot());
+    QTemporaryDir dir(LocalTestEnv::tempRoot());
     FixedTarget target(dir.filePath("export"));
     ThreadPoolWorkerRunner worker;
     PlainFileVaultExportService service(target, worker);

@@ -10,7 +10,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
-#include "features/vault/data/server_vault_repository.h"
+#include "features/server_vault/data/server_vault_repository.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"

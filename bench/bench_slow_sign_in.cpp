@@ -10,7 +10,7 @@
 // server received.
 
 #include "core/crypto/crypto_primitives.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "support/signed_in_app.h"
 
 #include "bench_cipher_strings.h"

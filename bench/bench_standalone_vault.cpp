@@ -9,11 +9,11 @@
 #include "features/export/data/export_save_dialog.h"
 #include "features/export/data/vault_export_service.h"
 #include "features/export/domain/vault_export_items.h"
-#include "features/standalone/data/standalone_crypto.h"
-#include "features/standalone/data/standalone_item_codec.h"
-#include "features/standalone/data/standalone_vault_db.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
-#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/local_vault/data/local_crypto.h"
+#include "features/local_vault/data/local_item_codec.h"
+#include "features/local_vault/data/local_vault_db.h"
+#include "features/local_vault/domain/local_vault_notifier.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QCoreApplication>
@@ -32,14 +32,14 @@ struct Fixture
 {
     Fixture()
         : dir(QStringLiteral("/dev/shm/olvarin-bench-XXXXXX")),
-          db(std::make_shared<StandaloneVaultDb>(dir.filePath("standalone_vault.db"))),
-          container(std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(db),
+          db(std::make_shared<LocalVaultDb>(dir.filePath("standalone_vault.db"))),
+          container(std::vector<Override>{localVaultDbProvider.overrideWithValue(db),
                                           secureStorageProvider.overrideWithValue(storage.storage),
                                           vaultModeProvider.overrideWithValue(kVaultModeStandalone)})
     {
         awaitTask(container.future(vaultModeProvider)); // exports go to the local vault
-        StandaloneCrypto &crypto = container.read(standaloneCryptoProvider);
-        awaitTask(crypto.deriveKeys(QStringLiteral("bench password"), StandaloneCrypto::generateSaltHex()), 60000);
+        LocalCrypto &crypto = container.read(localCryptoProvider);
+        awaitTask(crypto.deriveKeys(QStringLiteral("bench password"), LocalCrypto::generateSaltHex()), 60000);
         awaitTask(db->countItems()); // creates the schema
         awaitTask(db->close());
         // Bulk fill in one transaction; the application writes one item per transaction.
@@ -65,8 +65,7 @@ struct Fixture
                                       {QStringLiteral("https://site%1.example.com/login").arg(i)},
                                       {}};
             const QByteArray id = item.id.toUtf8();
-            const QByteArray record =
-                StandaloneCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))).toUtf8();
+            const QByteArray record = LocalCrypto::seal(keys, QString::fromUtf8(standaloneItemToJson(item))).toUtf8();
             const QByteArray updated =
                 QStringLiteral("2025-01-01T00:00:00.%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
             sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
@@ -80,14 +79,14 @@ struct Fixture
         sqlite3_close(raw);
     }
 
-    StandaloneVaultNotifier &vault() { return container.read(standaloneVaultNotifierProvider.notifier); }
+    LocalVaultNotifier &vault() { return container.read(localVaultNotifierProvider.notifier); }
     // Waits for work the unlock started without waiting (the cache pushes): the database
     // runs one job at a time, so a later job ends after them.
     void drain() { awaitTask(db->countItems()); }
 
     QTemporaryDir dir;
     TestStorage storage; // the unlock reads the app's settings
-    std::shared_ptr<StandaloneVaultDb> db;
+    std::shared_ptr<LocalVaultDb> db;
     ProviderContainer container;
 };
 
@@ -101,7 +100,7 @@ Fixture &fixture()
 void BM_ReadAndOpenFirstPage(benchmark::State &state)
 {
     Fixture &f = fixture();
-    const auto keys = *f.container.read(standaloneCryptoProvider).keys();
+    const auto keys = *f.container.read(localCryptoProvider).keys();
     sqlite3 *raw = nullptr;
     sqlite3_open(f.db->dbPath().toUtf8().constData(), &raw);
     for (auto _ : state) {
@@ -111,7 +110,7 @@ void BM_ReadAndOpenFirstPage(benchmark::State &state)
         QList<VaultItem> items;
         while (sqlite3_step(query) == SQLITE_ROW) {
             const QString record = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
-            items << standaloneItemFromJson(StandaloneCrypto::open(keys, record).toUtf8());
+            items << standaloneItemFromJson(LocalCrypto::open(keys, record).toUtf8());
         }
         sqlite3_finalize(query);
         benchmark::DoNotOptimize(items);
@@ -131,7 +130,7 @@ void BM_UnlockFirstPage(benchmark::State &state)
         state.PauseTiming();
         stall = std::max(stall, meter->longestMs());
         meter.reset();
-        const auto *loaded = std::get_if<StandaloneVaultLoaded>(&f.vault().state());
+        const auto *loaded = std::get_if<LocalVaultLoaded>(&f.vault().state());
         if (!loaded || loaded->items.size() != 200 || loaded->totalCount != kItems)
             state.SkipWithError("unexpected state after unlock");
         f.drain();
@@ -169,7 +168,7 @@ void BM_SearchAllItems(benchmark::State &state)
     awaitTask(f.vault().unlock());
     f.drain();
     awaitTask(f.vault().setSearch(QStringLiteral("site42")), 60000);
-    const auto loaded = std::get<StandaloneVaultLoaded>(f.vault().state());
+    const auto loaded = std::get<LocalVaultLoaded>(f.vault().state());
     if (loaded.items.size() != kItems)
         state.SkipWithError("not every item was loaded");
     for (auto _ : state) {
@@ -190,7 +189,7 @@ void BM_FirstSearchAllItems(benchmark::State &state)
         awaitTask(f.vault().unlock());
         f.drain();
         awaitTask(f.vault().ensureAllLoaded(), 60000);
-        StandaloneVaultLoaded fresh = std::get<StandaloneVaultLoaded>(f.vault().state());
+        LocalVaultLoaded fresh = std::get<LocalVaultLoaded>(f.vault().state());
         fresh.filter.searchQuery = QStringLiteral("site42");
         state.ResumeTiming();
         benchmark::DoNotOptimize(fresh.filteredIndexes());

@@ -10,7 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/localization_scope.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 
 #include "../tests/app/features/vault/presentation/fake_vault_page_backend.h"
 

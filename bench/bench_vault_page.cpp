@@ -5,10 +5,10 @@
 // and drawn.
 
 #include "core/widgets/localization_scope.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/domain/folder_groups.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
-#include "features/vault/presentation/vault_page.h"
 
 #include "../tests/app/features/vault/presentation/fake_vault_page_backend.h"
 

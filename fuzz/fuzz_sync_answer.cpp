@@ -1,7 +1,7 @@
 // The server's sync answer: the whole vault as JSON, from a server the user points us at.
 // Seeds: tests/data/sync/sync_*.json (run with -max_len=240000 so that they stay whole).
-#include "features/vault/data/cipher_write_extras.h"
-#include "features/vault/data/sync_response.h"
+#include "features/server_vault/data/cipher_write_extras.h"
+#include "features/server_vault/data/sync_response.h"
 
 #include <QJsonDocument>
 

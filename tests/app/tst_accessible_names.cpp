@@ -13,7 +13,7 @@
 #include "features/server_config/presentation/server_setup_page.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/presentation/sidebar/sidebar_tree_view.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 

@@ -12,7 +12,7 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list/refused_writes_banner.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 
 #include "support/clipped_texts.h"

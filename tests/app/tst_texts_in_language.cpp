@@ -3,7 +3,7 @@
 // own catalogue does not use. The walk presses every row of the settings page and every button of
 // the pages they open, and reads each dialog and message on the way. On the way it also measures
 // every text against its box, at the window's size: no label, button, chip or placeholder cut.
-#include "app/features/standalone/standalone_test_env.h"
+#include "app/features/local_vault/local_vault_test_env.h"
 #include "shell/default_settings_page_links.h"
 
 #include "core/widgets/localization_scope.h"
@@ -13,12 +13,12 @@
 #include "features/lan_discovery/data/lan_discovery_service.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/presentation/standalone_vault_page.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/desktop/uri_opener.h"
@@ -171,7 +171,7 @@ struct Desktop
         all.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<FakeFileOpener>()));
         all.push_back(clipboardProvider.overrideWithValue(std::make_shared<FakeClipboard>()));
         all.push_back(exportSaveDialogProvider.overrideWithValue(exportDialog));
-        all.push_back(standaloneBackupDialogsProvider.overrideWithValue(backupDialogs));
+        all.push_back(localBackupDialogsProvider.overrideWithValue(backupDialogs));
         all.push_back(csvFileSourceProvider.overrideWithValue(std::make_shared<CancelledCsvFile>()));
         all.push_back(thirdPartyPromptsProvider.overrideWithValue(std::make_shared<FakeThirdPartyPrompts>()));
         return all;
@@ -487,7 +487,7 @@ private Q_SLOTS:
         // The cloud backup's tokens live in the system keyring, which a test run has not.
         std::vector<Override> overrides = desktop.overrides();
         overrides.push_back(keychainProvider.overrideWithValue(std::make_shared<InMemoryKeychain>()));
-        StandaloneTestEnv env(std::move(overrides));
+        LocalTestEnv env(std::move(overrides));
         desktop.exportDialog->target = env.dir.filePath(QStringLiteral("export.csv"));
         desktop.backupDialogs->target = env.dir.filePath(QStringLiteral("backup.db"));
         env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
@@ -495,7 +495,7 @@ private Q_SLOTS:
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("mail"))));
         QWidget root;
         LocalizationScope scope(&root, language, {language});
-        auto *vault = new StandaloneVaultPage(*env.container, &root);
+        auto *vault = new LocalVaultPage(*env.container, &root);
         root.resize(kWindowSize);
         vault->resize(kWindowSize);
         root.show();

@@ -8,9 +8,9 @@
 // run only: the application shows it before any theme applies.
 #include "app/features/devices/devices_env.h"
 #include "app/features/emergency_access/emergency_access_env.h"
+#include "app/features/local_vault/local_vault_test_env.h"
+#include "app/features/local_vault/migration_test_server.h"
 #include "app/features/settings/settings_test_env.h"
-#include "app/features/standalone/migration_test_server.h"
-#include "app/features/standalone/standalone_test_env.h"
 #include "app/features/vault/presentation/vault_page_fixture.h"
 
 #include "core/config/server_config_notifier.h"
@@ -30,13 +30,13 @@
 #include "features/server_config/presentation/server_setup_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
-#include "features/standalone/data/standalone_backup_dialogs.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/presentation/standalone_migration_dialog.h"
-#include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/local_vault/data/local_backup_dialogs.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/presentation/local_migration_dialog.h"
+#include "features/local_vault/presentation/local_vault_page.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "l10n/app_localizations.h"
 #include "shell/olvarin_app_main.h"
@@ -386,15 +386,15 @@ void settingsAndMigration(const Shot &shot, bool dark)
             return TestHttpResponse::json(400, R"({"error":"invalid_grant"})");
         },
         false);
-    StandaloneTestEnv env({standaloneBackupDialogsProvider.overrideWithValue(std::make_shared<ScriptedBackupDialogs>()),
-                           dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
+    LocalTestEnv env({localBackupDialogsProvider.overrideWithValue(std::make_shared<ScriptedBackupDialogs>()),
+                      dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
     env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
     env.preferences->setValue("sv_server_internal_url", server.baseUrl());
     (void)awaitTask(env.auth().createVault(kLocalVaultPassword));
     (void)awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
     QWidget root;
     LocalizationScope scope(&root, shot.language, {shot.language});
-    auto *vaultPage = new StandaloneVaultPage(*env.container, &root);
+    auto *vaultPage = new LocalVaultPage(*env.container, &root);
     root.resize(kWindow);
     vaultPage->resize(kWindow);
     root.show();
@@ -422,7 +422,7 @@ void settingsAndMigration(const Shot &shot, bool dark)
 
     if (auto *row = settings->findChild<SettingsLinkRow *>(QStringLiteral("migrateRow")))
         row->press();
-    auto *dialog = shownChild<StandaloneMigrationDialog>(&root);
+    auto *dialog = shownChild<LocalMigrationDialog>(&root);
     if (!dialog)
         return;
     dialog->findChild<QLineEdit *>(QStringLiteral("emailField"))->setText(account["email"].toString());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/export/data/export_save_dialog.h"
-#include "features/standalone/data/standalone_backup_dialogs.h"
+#include "features/local_vault/data/local_backup_dialogs.h"
 
 #include <functional>
 #include <optional>
@@ -24,7 +24,7 @@ public:
     std::function<void()> onAsk;
 };
 
-class ScriptedBackupDialogs : public StandaloneBackupDialogs
+class ScriptedBackupDialogs : public LocalBackupDialogs
 {
 public:
     QCoro::Task<std::optional<QString>> chooseBackupTarget() override { co_return target; }

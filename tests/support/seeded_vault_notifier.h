@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 
 // The vault notifier started in the given loaded state (or in its initial one), for tests
 // that begin with a vault already synced.

@@ -3,9 +3,9 @@
 #include "core/widgets/localization_scope.h"
 #include "features/favicon/data/favicon_cache_service.h"
 #include "features/favicon/presentation/favicon_images.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
-#include "features/vault/presentation/vault_page.h"
 
 #include "../app/features/vault/presentation/fake_vault_page_backend.h"
 #include "support/icon_server.h"

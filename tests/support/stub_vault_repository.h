@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/data/vault_repository.h"
+#include "features/server_vault/data/vault_repository.h"
 
 // A vault repository that does nothing: every call finishes at once with an empty answer.
 // Test doubles derive from it and override the calls their test looks at.

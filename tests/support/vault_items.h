@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/domain/vault_state.h"
+#include "features/server_vault/domain/vault_state.h"
 
 #include <QDateTime>
 

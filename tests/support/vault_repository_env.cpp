@@ -2,11 +2,11 @@
 
 #include "support/offline_services.h"
 
-#include "features/vault/data/vault_api_client.h"
-#include "features/vault/data/vault_decryptor.h"
-#include "features/vault/data/vault_item_writer.h"
-#include "features/vault/data/server_vault_repository.h"
-#include "features/vault/data/vault_sync_store.h"
+#include "features/server_vault/data/vault_api_client.h"
+#include "features/server_vault/data/vault_decryptor.h"
+#include "features/server_vault/data/vault_item_writer.h"
+#include "features/server_vault/data/server_vault_repository.h"
+#include "features/server_vault/data/vault_sync_store.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 

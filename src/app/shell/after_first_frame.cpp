@@ -6,11 +6,11 @@
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/devices/domain/devices_logging.h"
 #include "features/favicon/data/favicon_cache_service.h"
+#include "features/local_vault/data/local_vault_db.h"
+#include "features/local_vault/data/local_vault_erasure.h"
+#include "features/local_vault/domain/local_vault_logging.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
-#include "features/standalone/data/standalone_vault_db.h"
-#include "features/standalone/data/standalone_vault_erasure.h"
-#include "features/standalone/domain/standalone_logging.h"
-#include "features/standalone/domain/vault_mode_provider.h"
 #include "foundation/state/state.h"
 #include "platform/preferences/preferences_store.h"
 #include "shell/app_logging.h"
@@ -63,9 +63,9 @@ AfterFirstFrameDuties defaultAfterFirstFrameDuties()
                 try {
                     preferences = std::make_shared<PreferencesStore>();
                 } catch (const std::exception &e) {
-                    qCWarning(lcStandalone).noquote() << "backup copies not looked for:" << displayTextOf(e);
+                    qCWarning(lcLocalVault).noquote() << "backup copies not looked for:" << displayTextOf(e);
                 }
-                wipeLeftoverVaultCopies(StandaloneVaultDb::defaultPath(), preferences);
+                wipeLeftoverVaultCopies(LocalVaultDb::defaultPath(), preferences);
             }};
 }
 

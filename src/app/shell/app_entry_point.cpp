@@ -8,21 +8,21 @@
 #include "features/auth/presentation/login_page.h"
 #include "features/auth/presentation/two_factor_page.h"
 #include "features/devices/presentation/device_wiped_page.h"
+#include "features/local_vault/domain/local_auth_notifier.h"
+#include "features/local_vault/domain/local_vault_logging.h"
+#include "features/local_vault/domain/local_vault_notifier.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/presentation/local_login_page.h"
+#include "features/local_vault/presentation/local_setup_page.h"
+#include "features/local_vault/presentation/local_vault_page.h"
+#include "features/local_vault/presentation/mode_picker_page.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/lock/presentation/lock_screen.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "features/server_config/presentation/server_setup_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/settings/presentation/settings_page.h"
-#include "features/standalone/domain/standalone_auth_notifier.h"
-#include "features/standalone/domain/standalone_logging.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/presentation/mode_picker_page.h"
-#include "features/standalone/presentation/standalone_login_page.h"
-#include "features/standalone/presentation/standalone_setup_page.h"
-#include "features/standalone/presentation/standalone_vault_page.h"
-#include "features/vault/presentation/vault_page.h"
 #include "shell/default_settings_page_links.h"
 
 #include <QPointer>
@@ -82,18 +82,18 @@ RouteInputs AppEntryPoint::inputs()
             return VaultModeInput::Loading;
         const std::optional<QString> text = mode.valueOrNull().value_or(std::nullopt);
         if (text == QStringLiteral("standalone"))
-            return VaultModeInput::Standalone;
+            return VaultModeInput::Local;
         if (text == QStringLiteral("server"))
             return VaultModeInput::Server;
         return VaultModeInput::Other;
     };
     in.standaloneVault = [this] {
-        const StandaloneVaultState state = watch(standaloneVaultNotifierProvider);
-        if (std::holds_alternative<StandaloneVaultLoading>(state))
-            return StandaloneVaultInput::Loading;
-        if (std::holds_alternative<StandaloneVaultLoaded>(state))
-            return StandaloneVaultInput::Loaded;
-        return StandaloneVaultInput::Other;
+        const LocalVaultState state = watch(localVaultNotifierProvider);
+        if (std::holds_alternative<LocalVaultLoading>(state))
+            return LocalVaultInput::Loading;
+        if (std::holds_alternative<LocalVaultLoaded>(state))
+            return LocalVaultInput::Loaded;
+        return LocalVaultInput::Other;
     };
     in.serverConfig = [this] {
         const AsyncValue<ServerConfig> config = watch(serverConfigProvider);
@@ -146,10 +146,9 @@ QWidget *AppEntryPoint::buildScreen(Route route)
     switch (route) {
     case Route::Spinner: return BusyIndicator::centredPage(this);
     case Route::Onboarding: return new OnboardingPage(m_container, this);
-    case Route::StandaloneVault:
-        return withSettings(new StandaloneVaultPage(m_container, this), &StandaloneVaultPage::settingsRequested,
-                            m_container);
-    case Route::StandaloneAuthGate: return new StandaloneAuthGate(m_container, this);
+    case Route::LocalVault:
+        return withSettings(new LocalVaultPage(m_container, this), &LocalVaultPage::settingsRequested, m_container);
+    case Route::LocalAuthGate: return new LocalAuthGate(m_container, this);
     case Route::ModePicker: return new ModePickerPage(m_container, this);
     case Route::ServerSetup: return new ServerSetupPage(m_container, this);
     case Route::DeviceWiped: return new DeviceWipedPage(m_container, this);
@@ -166,18 +165,17 @@ QWidget *AppEntryPoint::buildScreen(Route route)
     return BusyIndicator::centredPage(this);
 }
 
-StandaloneAuthGate::StandaloneAuthGate(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+LocalAuthGate::LocalAuthGate(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     m_stack = new QStackedLayout(this);
-    m_authSubscription = container.listen(standaloneAuthNotifierProvider, [this](const StandaloneAuthState &state) {
-        if (std::holds_alternative<StandaloneAuthDone>(state) != m_shownDone)
+    m_authSubscription = container.listen(localAuthNotifierProvider, [this](const LocalAuthState &state) {
+        if (std::holds_alternative<LocalAuthDone>(state) != m_shownDone)
             evaluate();
     });
     evaluate();
 }
 
-void StandaloneAuthGate::show(QWidget *screen)
+void LocalAuthGate::show(QWidget *screen)
 {
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
@@ -188,16 +186,16 @@ void StandaloneAuthGate::show(QWidget *screen)
     m_screen = screen;
 }
 
-void StandaloneAuthGate::evaluate()
+void LocalAuthGate::evaluate()
 {
     const int generation = ++m_generation;
     show(BusyIndicator::centredPage(this));
-    m_shownDone = std::holds_alternative<StandaloneAuthDone>(m_container.read(standaloneAuthNotifierProvider));
+    m_shownDone = std::holds_alternative<LocalAuthDone>(m_container.read(localAuthNotifierProvider));
     if (m_shownDone)
         return;
     // The salt is read anew each time, so a vault created a moment ago leads to its login.
-    QPointer<StandaloneAuthGate> self(this);
-    [](QPointer<StandaloneAuthGate> self, ProviderContainer *container, int generation) -> QCoro::Task<> {
+    QPointer<LocalAuthGate> self(this);
+    [](QPointer<LocalAuthGate> self, ProviderContainer *container, int generation) -> QCoro::Task<> {
         std::optional<QString> salt;
         try {
             SecureStorageService &storage = container->read(secureStorageProvider);
@@ -205,13 +203,13 @@ void StandaloneAuthGate::evaluate()
             salt = co_await reading;
         } catch (const std::exception &e) {
             // Without a readable salt the local vault cannot be opened: the set-up page follows.
-            qCWarning(lcStandalone).noquote() << "salt not readable:" << displayTextOf(e);
+            qCWarning(lcLocalVault).noquote() << "salt not readable:" << displayTextOf(e);
         }
         if (!self || self->m_generation != generation)
             co_return;
         if (salt)
-            self->show(new StandaloneLoginPage(*container, self));
+            self->show(new LocalLoginPage(*container, self));
         else
-            self->show(new StandaloneSetupPage(*container, self));
+            self->show(new LocalSetupPage(*container, self));
     }(self, &m_container, generation);
 }

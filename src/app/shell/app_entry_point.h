@@ -44,11 +44,11 @@ private:
 // The local vault's gate: a spinner while it opens, else set-up or login by the stored salt.
 // The form stays while the sign-in goes between idle, busy and failed, so that nothing typed
 // into it is lost.
-class StandaloneAuthGate : public QWidget
+class LocalAuthGate : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StandaloneAuthGate(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit LocalAuthGate(ProviderContainer &container, QWidget *parent = nullptr);
     QWidget *screen() const { return m_screen; }
 
 private:

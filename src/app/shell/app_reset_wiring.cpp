@@ -4,10 +4,10 @@
 #include "features/auth/domain/auth_notifier.h"
 #include "features/cloud_backup/data/cloud_backup_providers.h"
 #include "features/import/domain/third_party_vault_service.h"
+#include "features/local_vault/domain/local_vault_notifier.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/settings/domain/app_reset_steps.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
-#include "features/standalone/domain/vault_mode_provider.h"
 #include "features/tray/domain/tray_service.h"
 #include "foundation/state/provider_container.h"
 
@@ -19,7 +19,7 @@ std::shared_ptr<AppResetSteps> makeAppResetSteps(Ref &)
     steps->lockFirst = {
         [](ProviderContainer &container, const TrayLabels &) { container.read(lockNotifierProvider.notifier).lock(); },
         [](ProviderContainer &container, const TrayLabels &) {
-            container.read(standaloneVaultNotifierProvider.notifier).lock();
+            container.read(localVaultNotifierProvider.notifier).lock();
         },
         // The tray follows a lock by itself only when the lock state changes; a vault that was
         // already locked would leave an older menu in place.

@@ -10,9 +10,9 @@
 #include "features/import/presentation/third_party_vault_page.h"
 #include "features/password_health/presentation/password_health_page.h"
 #include "features/secrets_manager/presentation/secrets_manager_page.h"
+#include "features/server_vault/presentation/vault_profile_folders.h"
 #include "features/settings/presentation/privacy_policy_page.h"
 #include "features/settings/presentation/remote_control_apps_card.h"
-#include "features/vault/presentation/vault_profile_folders.h"
 #include "features/vault/presentation/vault_statistics_page.h"
 #include "features/webauthn/presentation/passkey_settings_tile.h"
 

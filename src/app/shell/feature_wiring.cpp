@@ -3,13 +3,13 @@
 #include "features/devices/domain/devices_wiring.h"
 #include "features/export/presentation/export_dialogs_wiring.h"
 #include "features/import/presentation/import_dialogs_wiring.h"
+#include "features/local_vault/data/local_vault_wiring.h"
+#include "features/local_vault/presentation/local_vault_dialogs_wiring.h"
 #include "features/lock/domain/lock_wiring.h"
+#include "features/server_vault/domain/vault_wiring.h"
 #include "features/settings/presentation/erase_steps_wiring.h"
-#include "features/standalone/data/standalone_wiring.h"
-#include "features/standalone/presentation/standalone_dialogs_wiring.h"
 #include "features/tray/presentation/tray_wiring.h"
 #include "features/url_safety/presentation/url_safety_wiring.h"
-#include "features/vault/domain/vault_wiring.h"
 #include "features/webauthn/presentation/passkey_dialogs_wiring.h"
 #include "shell/app_reset_wiring.h"
 
@@ -37,7 +37,7 @@ std::vector<Override> featureWiring()
         // One vault for the page, the editor, import, export, health and statistics: the local
         // vault's store in local mode, the server vault's otherwise; and the re-prompt reaches
         // the local vault above it.
-        standaloneWiring(),
+        localVaultWiring(),
         // The erasure of a remote wipe or a reset, and the reset around it, reach what the
         // features above them keep.
         eraseStepsWiring(),
@@ -47,7 +47,7 @@ std::vector<Override> featureWiring()
         // Services below the screens that open a window or a tray icon.
         exportDialogsWiring(),
         importDialogsWiring(),
-        standaloneDialogsWiring(),
+        localVaultDialogsWiring(),
         passkeyDialogsWiring(),
         trayWiring(),
     });

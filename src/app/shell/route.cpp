@@ -11,11 +11,11 @@ Route chooseRoute(const RouteInputs &in)
     const VaultModeInput mode = in.vaultMode();
     if (mode == VaultModeInput::Loading)
         return Route::Spinner;
-    if (mode == VaultModeInput::Standalone) {
+    if (mode == VaultModeInput::Local) {
         switch (in.standaloneVault()) {
-        case StandaloneVaultInput::Loading: return Route::Spinner;
-        case StandaloneVaultInput::Loaded: return Route::StandaloneVault;
-        case StandaloneVaultInput::Other: return Route::StandaloneAuthGate;
+        case LocalVaultInput::Loading: return Route::Spinner;
+        case LocalVaultInput::Loaded: return Route::LocalVault;
+        case LocalVaultInput::Other: return Route::LocalAuthGate;
         }
     }
     if (mode != VaultModeInput::Server)

@@ -6,8 +6,8 @@
 enum class Route {
     Spinner,
     Onboarding,
-    StandaloneVault,
-    StandaloneAuthGate,
+    LocalVault,
+    LocalAuthGate,
     ModePicker,
     ServerSetup,
     DeviceWiped,
@@ -21,8 +21,8 @@ enum class Route {
 // settled without a value).
 enum class InputStatus { Loading, Settled };
 
-enum class VaultModeInput { Loading, Server, Standalone, Other };
-enum class StandaloneVaultInput { Loading, Loaded, Other };
+enum class VaultModeInput { Loading, Server, Local, Other };
+enum class LocalVaultInput { Loading, Loaded, Other };
 enum class ServerConfigInput { Loading, NoUrl, HasUrl };
 enum class AuthInput { Loading, DeviceWiped, Authenticated, TwoFactorRequired, Other };
 enum class OnboardingInput { Loading, Done, NotDone };
@@ -33,7 +33,7 @@ struct RouteInputs
 {
     std::function<OnboardingInput()> onboarding;
     std::function<VaultModeInput()> vaultMode;
-    std::function<StandaloneVaultInput()> standaloneVault;
+    std::function<LocalVaultInput()> standaloneVault;
     std::function<ServerConfigInput()> serverConfig;
     std::function<AuthInput()> auth;
     std::function<bool()> locked;

@@ -2,10 +2,10 @@
 
 #include "core/config/server_config_notifier.h"
 #include "features/auth/domain/remote_wipe_gate.h"
+#include "features/local_vault/data/local_vault_db.h"
+#include "features/local_vault/data/local_vault_files.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/onboarding/domain/onboarding_done_provider.h"
-#include "features/standalone/data/standalone_vault_db.h"
-#include "features/standalone/data/standalone_vault_files.h"
-#include "features/standalone/domain/vault_mode_provider.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
 
@@ -124,7 +124,7 @@ private Q_SLOTS:
         // The clean-up reads the preferences for backup copies; they must not be the user's.
         QTemporaryDir configHome;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-        const QString dbPath = StandaloneVaultDb::defaultPath();
+        const QString dbPath = LocalVaultDb::defaultPath();
         QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
         const QString restoreCopy = standaloneVaultCopyPath(dbPath);
         const QString uploadCopy = standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath));

@@ -1,11 +1,11 @@
 #include "core/widgets/localization_scope.h"
 #include "features/auth/domain/vault_session.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/local_vault/presentation/mode_picker_page.h"
 #include "features/lock/presentation/lock_screen.h"
 #include "features/onboarding/presentation/onboarding_page.h"
 #include "features/server_config/presentation/server_setup_page.h"
 #include "features/settings/presentation/settings_page.h"
-#include "features/standalone/presentation/mode_picker_page.h"
 #include "shell/app_entry_point.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
@@ -75,7 +75,7 @@ private Q_SLOTS:
                                                     << "" << true << Route::LockScreen;
         QTest::newRow("local vault without salt") << "standalone"
                                                   << ""
-                                                  << "" << false << Route::StandaloneAuthGate;
+                                                  << "" << false << Route::LocalAuthGate;
     }
     void storedStateChoosesTheFirstScreen()
     {

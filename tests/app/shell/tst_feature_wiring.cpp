@@ -6,11 +6,11 @@
 #include "features/import/presentation/import_dialogs_wiring.h"
 #include "features/lock/domain/lock_wiring.h"
 #include "features/settings/presentation/erase_steps_wiring.h"
-#include "features/standalone/data/standalone_wiring.h"
-#include "features/standalone/presentation/standalone_dialogs_wiring.h"
+#include "features/local_vault/data/local_vault_wiring.h"
+#include "features/local_vault/presentation/local_vault_dialogs_wiring.h"
 #include "features/tray/presentation/tray_wiring.h"
 #include "features/url_safety/presentation/url_safety_wiring.h"
-#include "features/vault/domain/vault_wiring.h"
+#include "features/server_vault/domain/vault_wiring.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/webauthn/presentation/passkey_dialogs_wiring.h"
 #include "shell/app_reset_wiring.h"
@@ -23,9 +23,9 @@
 #include "features/favicon/data/favicon_cache_erasure.h"
 #include "features/reprompt/domain/local_vault_password_check.h"
 #include "features/settings/domain/app_reset_steps.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/data/standalone_backup_dialogs.h"
-#include "features/standalone/data/standalone_vault_erasure.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/data/local_backup_dialogs.h"
+#include "features/local_vault/data/local_vault_erasure.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/vault_page_backend.h"
@@ -66,7 +66,7 @@ const QList<Seam> &seams()
         seam("exportSaveDialogProvider", exportSaveDialogProvider),
         seam("csvFileSourceProvider", csvFileSourceProvider),
         seam("thirdPartyPromptsProvider", thirdPartyPromptsProvider),
-        seam("standaloneBackupDialogsProvider", standaloneBackupDialogsProvider),
+        seam("localBackupDialogsProvider", localBackupDialogsProvider),
         seam("passkeyPinPromptProvider", passkeyPinPromptProvider),
         seam("trayServiceProvider", trayServiceProvider),
         seam("deviceEraseStepsProvider", deviceEraseStepsProvider),
@@ -90,13 +90,13 @@ const QList<std::pair<const char *, std::vector<Override> (*)()>> &wiringPieces(
         {"lockWiring", &lockWiring},
         {"devicesWiring", &devicesWiring},
         {"vaultWiring", &vaultWiring},
-        {"standaloneWiring", &standaloneWiring},
+        {"localVaultWiring", &localVaultWiring},
         {"eraseStepsWiring", &eraseStepsWiring},
         {"appResetWiring", &appResetWiring},
         {"urlSafetyWiring", &urlSafetyWiring},
         {"exportDialogsWiring", &exportDialogsWiring},
         {"importDialogsWiring", &importDialogsWiring},
-        {"standaloneDialogsWiring", &standaloneDialogsWiring},
+        {"localVaultDialogsWiring", &localVaultDialogsWiring},
         {"passkeyDialogsWiring", &passkeyDialogsWiring},
         {"trayWiring", &trayWiring},
     };

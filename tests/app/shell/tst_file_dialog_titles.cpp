@@ -5,7 +5,7 @@
 #include "features/export/presentation/qt_export_save_dialog.h"
 #include "features/import/presentation/qt_csv_file_source.h"
 #include "features/import/presentation/qt_third_party_prompts.h"
-#include "features/standalone/presentation/qt_backup_dialogs.h"
+#include "features/local_vault/presentation/qt_backup_dialogs.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
 #include "foundation/state/provider_container.h"
 #include "support/await_task.h"

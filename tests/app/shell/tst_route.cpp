@@ -12,7 +12,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<OnboardingInput>("onboarding");
         QTest::addColumn<VaultModeInput>("mode");
-        QTest::addColumn<StandaloneVaultInput>("local");
+        QTest::addColumn<LocalVaultInput>("local");
         QTest::addColumn<ServerConfigInput>("config");
         QTest::addColumn<AuthInput>("auth");
         QTest::addColumn<bool>("locked");
@@ -21,7 +21,7 @@ private Q_SLOTS:
 
         using O = OnboardingInput;
         using M = VaultModeInput;
-        using L = StandaloneVaultInput;
+        using L = LocalVaultInput;
         using C = ServerConfigInput;
         using A = AuthInput;
         QTest::newRow("onboarding flag loading")
@@ -32,11 +32,11 @@ private Q_SLOTS:
         QTest::newRow("vault mode loading")
             << O::Done << M::Loading << L::Other << C::HasUrl << A::Other << false << Route::Spinner << "om";
         QTest::newRow("local vault loading")
-            << O::Done << M::Standalone << L::Loading << C::HasUrl << A::Other << false << Route::Spinner << "oml";
-        QTest::newRow("local vault loaded") << O::Done << M::Standalone << L::Loaded << C::HasUrl << A::Other << false
-                                            << Route::StandaloneVault << "oml";
-        QTest::newRow("local vault closed") << O::Done << M::Standalone << L::Other << C::HasUrl << A::Other << false
-                                            << Route::StandaloneAuthGate << "oml";
+            << O::Done << M::Local << L::Loading << C::HasUrl << A::Other << false << Route::Spinner << "oml";
+        QTest::newRow("local vault loaded")
+            << O::Done << M::Local << L::Loaded << C::HasUrl << A::Other << false << Route::LocalVault << "oml";
+        QTest::newRow("local vault closed")
+            << O::Done << M::Local << L::Other << C::HasUrl << A::Other << false << Route::LocalAuthGate << "oml";
         QTest::newRow("no mode or another text")
             << O::Done << M::Other << L::Other << C::HasUrl << A::Other << false << Route::ModePicker << "om";
         QTest::newRow("config loading") << O::Done << M::Server << L::Other << C::Loading << A::Other << false
@@ -60,7 +60,7 @@ private Q_SLOTS:
     {
         QFETCH(OnboardingInput, onboarding);
         QFETCH(VaultModeInput, mode);
-        QFETCH(StandaloneVaultInput, local);
+        QFETCH(LocalVaultInput, local);
         QFETCH(ServerConfigInput, config);
         QFETCH(AuthInput, auth);
         QFETCH(bool, locked);

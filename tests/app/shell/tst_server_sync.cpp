@@ -3,9 +3,9 @@
 
 #include "core/crypto/vault_crypto_service.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/domain/vault_store.h"
-#include "features/vault/presentation/vault_page.h"
 #include "support/await_task.h"
 #include "support/signed_in_app.h"
 #include "test_main/olvarin_test.h"

@@ -9,7 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/themed_background.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "support/contrast_ratio.h"
 #include "support/vault_items.h"
 #include "test_main/olvarin_test.h"

@@ -1,7 +1,7 @@
 #include "support/feature_wiring.h"
 
 #include "features/lock/domain/lock_wiring.h"
-#include "features/vault/domain/vault_wiring.h"
+#include "features/server_vault/domain/vault_wiring.h"
 
 // The report's screens stand on the vault's, which sign-in and the lock drive.
 std::vector<Override> testProgramWiring()

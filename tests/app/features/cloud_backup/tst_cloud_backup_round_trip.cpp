@@ -1,7 +1,7 @@
 // The cloud backup page in the application: opened from the settings page of a local vault, a
 // MEGA account (a fake service on 127.0.0.1) connected through its dialog, a backup uploaded and
 // restored, and a cut-off download refused.
-#include "../standalone/standalone_test_env.h"
+#include "../standalone/local_vault_test_env.h"
 
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
@@ -15,8 +15,8 @@
 #include "features/cloud_backup/presentation/mega_auth_dialog.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/settings_widgets.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/presentation/local_vault_page.h"
 #include "foundation/worker/worker_runner.h"
 #include "platform/keychain/secret_service_keychain.h"
 #include "shell/default_settings_page_links.h"
@@ -39,7 +39,7 @@ struct RoundTripFixture
     TestHttpServer http;
     std::unique_ptr<FakeMegaServer> mega;
     std::shared_ptr<InMemoryKeychain> cloudKeychain = std::make_shared<InMemoryKeychain>();
-    std::unique_ptr<StandaloneTestEnv> env;
+    std::unique_ptr<LocalTestEnv> env;
     QWidget root;
     std::unique_ptr<LocalizationScope> scope;
     QPointer<CloudBackupPage> page;
@@ -51,7 +51,7 @@ struct RoundTripFixture
         mega = std::make_unique<FakeMegaServer>(http);
         const QString apiUrl = http.baseUrl();
         std::shared_ptr<KeychainBackend> keychain = cloudKeychain;
-        env = std::make_unique<StandaloneTestEnv>(
+        env = std::make_unique<LocalTestEnv>(
             std::vector<Override>{keychainProvider.overrideWithValue(keychain),
                                   dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>()),
                                   megaProviderProvider.overrideWith([apiUrl](Ref &ref) {
@@ -66,7 +66,7 @@ struct RoundTripFixture
         awaitTask(env->auth().createVault(kVaultPassword));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env->vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
-        auto *vaultPage = new StandaloneVaultPage(*env->container, &root);
+        auto *vaultPage = new LocalVaultPage(*env->container, &root);
         root.resize(900, 900);
         vaultPage->resize(900, 900);
         root.show();
@@ -165,8 +165,8 @@ private Q_SLOTS:
         awaitTask(f.env->vault().saveItem(standaloneTestItem(QStringLiteral("gamma"))));
         f.restoreFirst();
         QCOMPARE(f.snack(QStringLiteral("Vault restored successfully")), QStringLiteral("Vault restored successfully"));
-        QVERIFY(std::holds_alternative<StandaloneVaultLocked>(f.env->vaultState()));
-        QVERIFY(std::holds_alternative<StandaloneAuthIdle>(f.env->authState()));
+        QVERIFY(std::holds_alternative<LocalVaultLocked>(f.env->vaultState()));
+        QVERIFY(std::holds_alternative<LocalAuthIdle>(f.env->authState()));
         awaitTask(f.env->auth().login(kVaultPassword));
         QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
     }

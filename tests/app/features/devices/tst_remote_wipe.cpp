@@ -8,11 +8,11 @@
 #include "features/auth/domain/remote_wipe_gate.h"
 #include "features/devices/domain/remote_wipe_service.h"
 #include "features/favicon/data/favicon_cache_service.h"
+#include "features/local_vault/data/local_backup_service.h"
+#include "features/local_vault/data/local_crypto.h"
+#include "features/local_vault/data/local_vault_db.h"
+#include "features/local_vault/data/local_vault_files.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/standalone/data/standalone_backup_service.h"
-#include "features/standalone/data/standalone_crypto.h"
-#include "features/standalone/data/standalone_vault_db.h"
-#include "features/standalone/data/standalone_vault_files.h"
 #include "platform/files/private_temp_dir.h"
 #include "support/log_capture.h"
 #include "test_main/olvarin_test.h"
@@ -40,8 +40,8 @@ void writeFile(const QString &path, const QByteArray &content = "secret bytes")
 QStringList databaseFiles()
 {
     QStringList found;
-    for (const QString &file : standaloneVaultFiles(StandaloneVaultDb::defaultPath())
-                                   + sqliteDatabaseFiles(VaultCacheService::databasePath())) {
+    for (const QString &file :
+         standaloneVaultFiles(LocalVaultDb::defaultPath()) + sqliteDatabaseFiles(VaultCacheService::databasePath())) {
         if (QFileInfo::exists(file))
             found << QFileInfo(file).fileName();
     }
@@ -57,7 +57,7 @@ QStringList tempFiles()
 struct FilledDevice
 {
     DevicesEnv env;
-    StandaloneCrypto *localCrypto = nullptr;
+    LocalCrypto *localCrypto = nullptr;
     QString faviconDir;
 
     FilledDevice()
@@ -77,13 +77,13 @@ struct FilledDevice
         crypto.setMasterKey(SecureBytes::fromByteArray(vectorBytes(cryptoVectors()["masterKey"])));
         awaitTask(crypto.unlockVault(cryptoVectors()["protectedUserKey"].toString()));
         env.container->read(lockNotifierProvider.notifier).unlockAfterLogin();
-        localCrypto = &env.container->read(standaloneCryptoProvider);
-        awaitTask(localCrypto->deriveKeys(QStringLiteral("pw"), StandaloneCrypto::generateSaltHex(), {2, 15360, 1}));
+        localCrypto = &env.container->read(localCryptoProvider);
+        awaitTask(localCrypto->deriveKeys(QStringLiteral("pw"), LocalCrypto::generateSaltHex(), {2, 15360, 1}));
 
         // Both databases open, with journals beside them.
-        StandaloneVaultDb &local = env.container->read(standaloneVaultDbProvider);
+        LocalVaultDb &local = env.container->read(localVaultDbProvider);
         awaitTask(local.writeVaultMeta(QStringLiteral("salt"), QStringLiteral("verifier"), {}));
-        writeFile(StandaloneVaultDb::defaultPath() + QStringLiteral("-journal"));
+        writeFile(LocalVaultDb::defaultPath() + QStringLiteral("-journal"));
         VaultCacheService &cache = env.container->read(vaultCacheServiceProvider);
         awaitTask(cache.enqueueWrite(cache.owner(), QStringLiteral("c1"), QJsonObject{{"name", "2.x|y|z"}}));
 
@@ -182,14 +182,14 @@ private Q_SLOTS:
         QTemporaryDir elsewhere;
         const QString backup = elsewhere.filePath(QStringLiteral("backup.db"));
         {
-            StandaloneVaultDb other(backup);
+            LocalVaultDb other(backup);
             awaitTask(other.writeVaultMeta(QStringLiteral("other-salt"), QStringLiteral("other-verifier"), {}));
             awaitTask(other.close());
         }
-        awaitTask(device.env.container->read(standaloneBackupServiceProvider).restoreFromFile(backup));
+        awaitTask(device.env.container->read(localBackupServiceProvider).restoreFromFile(backup));
         QVERIFY(databaseFiles().contains(QStringLiteral("standalone_vault.db.bak")));
         // Whole copies that an interrupted restore and upload left, and a file that is not one.
-        const QString dbPath = StandaloneVaultDb::defaultPath();
+        const QString dbPath = LocalVaultDb::defaultPath();
         const QStringList leftCopies{standaloneVaultCopyPath(dbPath),
                                      standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath))};
         for (const QString &copy : leftCopies)

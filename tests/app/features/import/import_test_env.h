@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/features/standalone/standalone_test_env.h"
+#include "app/features/local_vault/local_vault_test_env.h"
 #include "app/features/vault/presentation/edit_page_fixture.h"
-#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/feature_wiring.h"
 
@@ -60,10 +60,10 @@ struct ServerImportEnv
 };
 
 // A local vault in local mode, created and loaded.
-struct StandaloneImportEnv : StandaloneTestEnv
+struct LocalImportEnv : LocalTestEnv
 {
-    explicit StandaloneImportEnv(bool unlock = true, std::vector<Override> extra = {})
-        : StandaloneTestEnv(withMode(std::move(extra)))
+    explicit LocalImportEnv(bool unlock = true, std::vector<Override> extra = {})
+        : LocalTestEnv(withMode(std::move(extra)))
     {
         awaitTask(container->future(vaultModeProvider));
         if (unlock)

@@ -1,6 +1,6 @@
-#include "app/features/standalone/standalone_test_env.h"
+#include "app/features/local_vault/local_vault_test_env.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/password_health/domain/password_health_notifier.h"
-#include "features/standalone/domain/vault_mode_provider.h"
 #include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         FakeRangeApi range;
         range.add("Pwned-Pass-77", 9);
-        StandaloneTestEnv env;
+        LocalTestEnv env;
         env.preferences->setValue(QStringLiteral("sv_vault_mode"), QStringLiteral("standalone"));
         awaitTask(env.storage->saveBreachRangeApiUrl(range.baseUrl()));
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
@@ -188,7 +188,7 @@ private Q_SLOTS:
         login("expired", "Lone-Strong-Pass-91", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
         {
             BulkWriteScope bulk(env.vault());
-            for (int i = 0; i < StandaloneVaultNotifier::kPageSize; ++i)
+            for (int i = 0; i < LocalVaultNotifier::kPageSize; ++i)
                 awaitTask(
                     env.vault().saveItem(standaloneTestItem(QStringLiteral("note %1").arg(i), CipherType::SecureNote)));
         }

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "features/profiles/domain/profiles_notifier.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "support/await_task.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"

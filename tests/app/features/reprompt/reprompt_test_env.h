@@ -3,7 +3,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/reprompt/presentation/reprompt_dialog.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
-#include "features/standalone/data/standalone_vault_db.h"
+#include "features/local_vault/data/local_vault_db.h"
 #include "fake_biometric_authenticator.h"
 
 #include "support/await_task.h"
@@ -19,19 +19,19 @@ struct RepromptTestEnv
 {
     SignInFixture signIn;
     std::shared_ptr<FakeBiometricAuthenticator> biometrics = std::make_shared<FakeBiometricAuthenticator>();
-    std::shared_ptr<StandaloneVaultDb> db;
+    std::shared_ptr<LocalVaultDb> db;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
 
     explicit RepromptTestEnv(std::vector<Override> extra = {})
     {
-        db = std::make_shared<StandaloneVaultDb>(signIn.dir.filePath(QStringLiteral("standalone_vault.db")));
+        db = std::make_shared<LocalVaultDb>(signIn.dir.filePath(QStringLiteral("standalone_vault.db")));
         std::vector<Override> overrides{
             secureStorageProvider.overrideWithValue(signIn.storage),
             clockProvider.overrideWithValue(signIn.clock),
             authRepositoryProvider.overrideWithValue(signIn.repository),
             biometricAuthenticatorProvider.overrideWithValue(biometrics),
-            standaloneVaultDbProvider.overrideWithValue(db),
+            localVaultDbProvider.overrideWithValue(db),
         };
         overrides.insert(overrides.end(), extra.begin(), extra.end());
         container = std::make_unique<ProviderContainer>(withFeatureWiring(overrides));

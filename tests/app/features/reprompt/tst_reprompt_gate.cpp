@@ -1,6 +1,6 @@
 #include "reprompt_test_env.h"
 
-#include "features/standalone/data/standalone_crypto.h"
+#include "features/local_vault/data/local_crypto.h"
 #include "support/clipped_texts.h"
 #include "support/dialog_driver.h"
 #include "test_main/olvarin_test.h"
@@ -19,11 +19,11 @@ QCoro::Task<> authenticateInto(RepromptGate &gate, QWidget *context, std::option
 }
 
 // A local vault's salt and verifier for `password`, as the local set-up stores them.
-std::pair<QString, QString> localVault(const QString &password, const StandaloneKdfParams &kdf = {})
+std::pair<QString, QString> localVault(const QString &password, const LocalKdfParams &kdf = {})
 {
-    const QString salt = StandaloneCrypto::generateSaltHex();
-    const SecureBytes material = StandaloneCrypto::deriveKeyMaterial(password, salt, kdf);
-    return {salt, StandaloneCrypto::verifierFor(SecureBytes::fromByteArray(material.toByteArray().left(32)))};
+    const QString salt = LocalCrypto::generateSaltHex();
+    const SecureBytes material = LocalCrypto::deriveKeyMaterial(password, salt, kdf);
+    return {salt, LocalCrypto::verifierFor(SecureBytes::fromByteArray(material.toByteArray().left(32)))};
 }
 
 } // namespace
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void localModeUsesTheVaultFilesRecord()
     {
         awaitTask(env->signIn.storage->saveVaultMode(QStringLiteral("standalone")));
-        const StandaloneKdfParams cheap{2, 15 * 1024, 1}; // the cheapest costs a file may record
+        const LocalKdfParams cheap{2, 15 * 1024, 1}; // the cheapest costs a file may record
         const auto [salt, verifier] = localVault(QStringLiteral("local secret"), cheap);
         awaitTask(env->db->writeVaultMeta(salt, verifier, cheap));
         awaitTask(env->signIn.storage->saveStandaloneSalt(salt));

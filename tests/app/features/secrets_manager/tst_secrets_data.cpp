@@ -1,7 +1,7 @@
 #include "secrets_env.h"
 
 #include "core/errors.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "test_main/olvarin_test.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "../standalone/migration_test_server.h"
 #include "support/scripted_file_dialogs.h"
-#include "../standalone/standalone_test_env.h"
+#include "../standalone/local_vault_test_env.h"
 
 #include "core/config/server_config_notifier.h"
 #include "core/theme/app_theme.h"
@@ -9,10 +9,10 @@
 #include "core/widgets/snack_bar.h"
 #include "features/settings/presentation/local_vault_section.h"
 #include "features/settings/presentation/settings_page.h"
-#include "features/standalone/data/standalone_backup_service.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/presentation/standalone_migration_dialog.h"
-#include "features/standalone/presentation/standalone_vault_page.h"
+#include "features/local_vault/data/local_backup_service.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/presentation/local_migration_dialog.h"
+#include "features/local_vault/presentation/local_vault_page.h"
 
 #include "support/accessible_tree.h"
 #include "test_main/olvarin_test.h"
@@ -34,7 +34,7 @@ struct SectionFixture
 {
     explicit SectionFixture(const QString &serverUrl = QString())
         : dialogs(std::make_shared<ScriptedBackupDialogs>()),
-          env({standaloneBackupDialogsProvider.overrideWithValue(dialogs),
+          env({localBackupDialogsProvider.overrideWithValue(dialogs),
                dbCryptoServiceProvider.overrideWithValue(offlineStoreCrypto)}),
           scope(&root, QStringLiteral("en"), {QStringLiteral("en")})
     {
@@ -46,7 +46,7 @@ struct SectionFixture
         awaitTask(env.auth().createVault(kPassword));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("alpha"))));
         awaitTask(env.vault().saveItem(standaloneTestItem(QStringLiteral("beta"))));
-        vaultPage = new StandaloneVaultPage(*env.container, &root);
+        vaultPage = new LocalVaultPage(*env.container, &root);
         root.resize(900, 900);
         vaultPage->resize(900, 900);
         root.show();
@@ -81,10 +81,10 @@ struct SectionFixture
 
     std::shared_ptr<ScriptedBackupDialogs> dialogs;
     std::shared_ptr<DbCryptoService> offlineStoreCrypto = std::make_shared<DbCryptoService>();
-    StandaloneTestEnv env;
+    LocalTestEnv env;
     QWidget root;
     LocalizationScope scope;
-    StandaloneVaultPage *vaultPage = nullptr;
+    LocalVaultPage *vaultPage = nullptr;
     QPointer<SettingsPage> settings;
     LocalVaultSection *section = nullptr;
 };
@@ -133,8 +133,8 @@ void TestLocalVaultSection::backupThenRestoreLocksTheVault()
     f.press("restoreRow");
     confirmRestore(f.root);
     QCOMPARE(f.snack(), QStringLiteral("Vault restored successfully. Please unlock it."));
-    QVERIFY(std::holds_alternative<StandaloneVaultLocked>(f.env.vaultState()));
-    QVERIFY(std::holds_alternative<StandaloneAuthIdle>(f.env.authState()));
+    QVERIFY(std::holds_alternative<LocalVaultLocked>(f.env.vaultState()));
+    QVERIFY(std::holds_alternative<LocalAuthIdle>(f.env.authState()));
 
     awaitTask(f.env.auth().login(kPassword));
     QCOMPARE(f.names(), (QStringList{"alpha", "beta"}));
@@ -178,7 +178,7 @@ void TestLocalVaultSection::cancelledChoicesShowNothing()
     confirmRestore(f.root);
     QTest::qWait(300);
     QVERIFY(!f.root.findChild<SnackBar *>());
-    QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(f.env.vaultState()));
+    QVERIFY(std::holds_alternative<LocalVaultLoaded>(f.env.vaultState()));
 }
 
 // Local mode has no other place to set a server: the dialog asks for it, checks it, and the
@@ -191,8 +191,8 @@ void TestLocalVaultSection::migrationWithoutAServerAsksForItAndDeliversEveryItem
     QVERIFY(server.start());
     SectionFixture f;
     f.press("migrateRow");
-    QPointer<StandaloneMigrationDialog> dialog;
-    QTRY_VERIFY(dialog = f.root.findChild<StandaloneMigrationDialog *>());
+    QPointer<LocalMigrationDialog> dialog;
+    QTRY_VERIFY(dialog = f.root.findChild<LocalMigrationDialog *>());
     QVERIFY(!f.root.findChild<SnackBar *>());
     QCOMPARE(dialog->findChild<QLabel *>("migrationMessage")->text(),
              QStringLiteral("All local items will be re-encrypted and uploaded to the server below. Sign in with the "
@@ -262,8 +262,8 @@ void TestLocalVaultSection::migrationAsksForTheAccount()
     QFETCH(QString, error);
     SectionFixture f(QStringLiteral("https://vault.example"));
     f.press("migrateRow");
-    StandaloneMigrationDialog *dialog = nullptr;
-    QTRY_VERIFY((dialog = f.root.findChild<StandaloneMigrationDialog *>()) != nullptr);
+    LocalMigrationDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = f.root.findChild<LocalMigrationDialog *>()) != nullptr);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Migrate to server?"));
     QCOMPARE(dialog->findChild<QLineEdit *>("serverUrlField")->text(), QStringLiteral("https://vault.example"));
     QVERIFY(f.section->migrateRow()->isBusy());
@@ -295,8 +295,8 @@ void TestLocalVaultSection::migrationOutcome()
     server.failItemNumber = failItem;
     SectionFixture f(server.baseUrl());
     f.press("migrateRow");
-    QPointer<StandaloneMigrationDialog> dialog;
-    QTRY_VERIFY(dialog = f.root.findChild<StandaloneMigrationDialog *>());
+    QPointer<LocalMigrationDialog> dialog;
+    QTRY_VERIFY(dialog = f.root.findChild<LocalMigrationDialog *>());
     dialog->findChild<QLineEdit *>("emailField")->setText(migrationTestAccount()["email"].toString());
     dialog->findChild<QLineEdit *>("passwordField")->setText(migrationTestAccount()["password"].toString());
     dialog->findChild<QPushButton *>("migrateButton")->click();
@@ -355,8 +355,8 @@ void TestLocalVaultSection::migrationAsksForTheSecondFactor()
         false);
     SectionFixture f(server.baseUrl());
     f.press("migrateRow");
-    QPointer<StandaloneMigrationDialog> dialog;
-    QTRY_VERIFY(dialog = f.root.findChild<StandaloneMigrationDialog *>());
+    QPointer<LocalMigrationDialog> dialog;
+    QTRY_VERIFY(dialog = f.root.findChild<LocalMigrationDialog *>());
     QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Migrate to server?"));
     auto *cancel = dialog->findChild<QPushButton *>("cancelButton");
     auto *migrate = dialog->findChild<QPushButton *>("migrateButton");
@@ -416,8 +416,8 @@ void TestLocalVaultSection::migrationFormLabelsAboveFieldsAndErrorsInTheErrorCol
     AppTheme::apply(qApp, dark);
     SectionFixture f(QStringLiteral("https://vault.example"));
     f.press("migrateRow");
-    StandaloneMigrationDialog *dialog = nullptr;
-    QTRY_VERIFY((dialog = f.root.findChild<StandaloneMigrationDialog *>()) != nullptr);
+    LocalMigrationDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = f.root.findChild<LocalMigrationDialog *>()) != nullptr);
     QTRY_VERIFY(dialog->isVisible());
     for (const char *name : {"serverUrlField", "emailField", "passwordField"}) {
         auto *field = dialog->findChild<QLineEdit *>(QLatin1String(name));
@@ -449,7 +449,7 @@ void TestLocalVaultSection::switchToServerModeClosesThePageAndKeepsTheVault()
     QTRY_VERIFY(!f.settings);
     QCOMPARE(f.env.setting("vault_mode"), std::optional<QString>(QStringLiteral("server")));
     QCOMPARE(awaitTask(f.env.container->future(vaultModeProvider)), std::optional<QString>(kVaultModeServer));
-    QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(f.env.vaultState()));
+    QVERIFY(std::holds_alternative<LocalVaultLoaded>(f.env.vaultState()));
     QVERIFY(QFile::exists(f.env.dbPath()));
 }
 

@@ -1,9 +1,9 @@
 #include "settings_test_env.h"
 
-#include "features/standalone/data/standalone_backup_service.h"
-#include "features/standalone/data/standalone_vault_files.h"
+#include "features/local_vault/data/local_backup_service.h"
+#include "features/local_vault/data/local_vault_files.h"
 #include "platform/preferences/preferences_store_provider.h"
-#include "features/standalone/data/standalone_vault_erasure.h"
+#include "features/local_vault/data/local_vault_erasure.h"
 #include "support/child_process.h"
 #include "support/scripted_file_dialogs.h"
 #include "test_main/olvarin_test.h"
@@ -46,8 +46,8 @@ constexpr qint64 kRestoreCopyBytes = 24 << 20;
     auto dialogs = std::make_shared<ScriptedBackupDialogs>();
     (backup ? dialogs->target : dialogs->source) = chosen;
     ProviderContainer container(
-        std::vector<Override>{standaloneVaultDbProvider.overrideWithValue(std::make_shared<StandaloneVaultDb>(vault)),
-                              standaloneBackupDialogsProvider.overrideWithValue(dialogs),
+        std::vector<Override>{localVaultDbProvider.overrideWithValue(std::make_shared<LocalVaultDb>(vault)),
+                              localBackupDialogsProvider.overrideWithValue(dialogs),
                               preferencesStoreProvider.overrideWithValue(
                                   std::make_shared<PreferencesStore>(qEnvironmentVariable(kChildPreferences)))});
     // A backup writes its copy beside the chosen file, a restore beside the vault.
@@ -65,7 +65,7 @@ constexpr qint64 kRestoreCopyBytes = 24 << 20;
             std::this_thread::yield();
         }
     }).detach();
-    StandaloneBackupService &service = container.read(standaloneBackupServiceProvider);
+    LocalBackupService &service = container.read(localBackupServiceProvider);
     QTimer::singleShot(0, &app, [&service, backup] {
         if (backup)
             service.backup();
@@ -165,7 +165,7 @@ struct KilledCopy
         env = std::make_unique<SettingsTestEnv>(
             QStringLiteral("standalone"), QList<VaultItem>{}, QList<VaultItem>{},
             std::vector<Override>{preferencesStoreProvider.overrideWith([this](Ref &) { return preferences(); })});
-        dbPath = StandaloneVaultDb::defaultPath();
+        dbPath = LocalVaultDb::defaultPath();
     }
 
     QString copyFolder(bool backup) const
@@ -176,10 +176,10 @@ struct KilledCopy
     void run(const QString &operation)
     {
         const bool backup = operation == QLatin1String("backup");
-        QCOMPARE(env->container->read(standaloneVaultDbProvider).dbPath(), dbPath);
-        awaitTask(env->container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"));
-        env->container->read(standaloneVaultNotifierProvider.notifier).lock();
-        awaitTask(env->container->read(standaloneVaultDbProvider).close());
+        QCOMPARE(env->container->read(localVaultDbProvider).dbPath(), dbPath);
+        awaitTask(env->container->read(localAuthNotifierProvider.notifier).createVault("correct horse"));
+        env->container->read(localVaultNotifierProvider.notifier).lock();
+        awaitTask(env->container->read(localVaultDbProvider).close());
         // A backup copies this vault; a restore reads a large backup of it, while the vault stays
         // small.
         QVERIFY(QDir().mkpath(copyFolder(true)));

@@ -119,7 +119,7 @@ private Q_SLOTS:
 
     void localVaultModeExportsTheLocalVault()
     {
-        StandaloneImportEnv local;
+        LocalImportEnv local;
         awaitTask(local.vault().saveItem(login(QString(), "Local one")));
         const VaultExportItems items = awaitTask(activeVaultItemsForExport(*local.container));
         QCOMPARE(items.items.size(), 1);

@@ -11,7 +11,7 @@
 #include "features/auth/domain/auth_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
 #include "features/settings/presentation/reset_section.h"
-#include "features/standalone/data/standalone_vault_files.h"
+#include "features/local_vault/data/local_vault_files.h"
 #include "features/tray/domain/tray_menu.h"
 #include "platform/files/private_temp_dir.h"
 #include "test_main/olvarin_test.h"
@@ -163,11 +163,11 @@ private Q_SLOTS:
     {
         QTemporaryDir vaultDir;
         const QString dbPath = vaultDir.filePath("standalone_vault.db");
-        auto db = std::make_shared<StandaloneVaultDb>(dbPath);
-        SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {standaloneVaultDbProvider.overrideWithValue(db)});
-        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"));
-        awaitTask(env.container->read(standaloneVaultNotifierProvider.notifier).saveItem(login()));
-        QVERIFY(std::holds_alternative<StandaloneVaultLoaded>(env.container->read(standaloneVaultNotifierProvider)));
+        auto db = std::make_shared<LocalVaultDb>(dbPath);
+        SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {localVaultDbProvider.overrideWithValue(db)});
+        awaitTask(env.container->read(localAuthNotifierProvider.notifier).createVault("correct horse"));
+        awaitTask(env.container->read(localVaultNotifierProvider.notifier).saveItem(login()));
+        QVERIFY(std::holds_alternative<LocalVaultLoaded>(env.container->read(localVaultNotifierProvider)));
         for (const QString &companion : {dbPath + "-journal", dbPath + ".bak"}) {
             QFile file(companion);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(unrelated));
         QVERIFY(QFile::exists(unrelatedTemp));
         QCOMPARE(storedKeys(env), QStringList());
-        QVERIFY(std::holds_alternative<StandaloneVaultLocked>(env.container->read(standaloneVaultNotifierProvider)));
+        QVERIFY(std::holds_alternative<LocalVaultLocked>(env.container->read(localVaultNotifierProvider)));
         // The mode is gone with the vault: the mode choice follows.
         QCOMPARE(awaitTask(env.container->future(vaultModeProvider)), std::optional<QString>());
     }
@@ -213,9 +213,9 @@ private Q_SLOTS:
     {
         QTemporaryDir vaultDir;
         const QString dbPath = vaultDir.filePath("standalone_vault.db");
-        auto db = std::make_shared<StandaloneVaultDb>(dbPath);
-        SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {standaloneVaultDbProvider.overrideWithValue(db)});
-        awaitTask(env.container->read(standaloneAuthNotifierProvider.notifier).createVault("correct horse"));
+        auto db = std::make_shared<LocalVaultDb>(dbPath);
+        SettingsTestEnv env(QStringLiteral("standalone"), {}, {}, {localVaultDbProvider.overrideWithValue(db)});
+        awaitTask(env.container->read(localAuthNotifierProvider.notifier).createVault("correct horse"));
         const QString restoreCopy = standaloneVaultCopyPath(dbPath);
         const QString uploadCopy = standaloneVaultCopyPath(standaloneVaultCopyPath(dbPath));
         const QStringList left{restoreCopy, uploadCopy, uploadCopy + "-journal"};

@@ -7,7 +7,7 @@
 #include "features/tray/presentation/tray_reprompt.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/tray_controller.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "support/await_task.h"

@@ -1,8 +1,8 @@
 #include "support/feature_wiring.h"
 
 #include "features/lock/domain/lock_wiring.h"
+#include "features/server_vault/domain/vault_wiring.h"
 #include "features/url_safety/presentation/url_safety_wiring.h"
-#include "features/vault/domain/vault_wiring.h"
 
 // The marks the vault's detail shows, and the vault they come from.
 std::vector<Override> testProgramWiring()

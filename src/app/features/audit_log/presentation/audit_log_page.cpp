@@ -11,7 +11,7 @@
 #include "features/audit_log/domain/audit_log_notifier.h"
 #include "features/audit_log/presentation/audit_action_style.h"
 #include "features/audit_log/presentation/audit_entry_text.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "l10n/app_localizations.h"
 
 #include <QComboBox>

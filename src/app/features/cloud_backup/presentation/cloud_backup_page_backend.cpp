@@ -4,9 +4,9 @@
 #include "core/storage/secure_file_deleter.h"
 #include "features/cloud_backup/data/cloud_backup_providers.h"
 #include "features/cloud_backup/data/mega_provider.h"
-#include "features/standalone/data/standalone_backup_service.h"
-#include "features/standalone/data/standalone_vault_db.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
+#include "features/local_vault/data/local_backup_service.h"
+#include "features/local_vault/data/local_vault_db.h"
+#include "features/local_vault/domain/local_vault_notifier.h"
 #include "platform/preferences/preferences_store_provider.h"
 
 #include <QFileInfo>
@@ -82,12 +82,12 @@ public:
 
     bool hasVaultDatabase() const override
     {
-        return QFileInfo::exists(m_container.read(standaloneVaultDbProvider).dbPath());
+        return QFileInfo::exists(m_container.read(localVaultDbProvider).dbPath());
     }
 
     QCoro::Task<> uploadBackup(CloudProviderType type) override
     {
-        QCoro::Task<QString> copying = m_container.read(standaloneBackupServiceProvider).snapshotForUpload();
+        QCoro::Task<QString> copying = m_container.read(localBackupServiceProvider).snapshotForUpload();
         const QString snapshot = co_await copying;
         std::exception_ptr failure;
         try {
@@ -111,7 +111,7 @@ public:
 
     QCoro::Task<> restoreBackup(CloudProviderType type, QString id) override
     {
-        StandaloneBackupService &backups = m_container.read(standaloneBackupServiceProvider);
+        LocalBackupService &backups = m_container.read(localBackupServiceProvider);
         const QString download = backups.downloadTargetPath();
         std::exception_ptr failure;
         try {
@@ -129,7 +129,7 @@ public:
             std::rethrow_exception(failure);
     }
 
-    void lockVault() override { m_container.read(standaloneVaultNotifierProvider.notifier).lock(); }
+    void lockVault() override { m_container.read(localVaultNotifierProvider.notifier).lock(); }
 
 private:
     // The provider of an OAuth service; none for MEGA and iCloud Drive.

@@ -4,7 +4,7 @@
 #include "core/network/product_api.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/dark_web_monitoring/data/dark_web_check.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_session_end.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/password_health/domain/vault_health_report.h"
-#include "features/vault/domain/vault_state.h"
+#include "features/server_vault/domain/vault_state.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "features/devices/domain/device_erase_steps.h"
 #include "features/favicon/data/favicon_cache_erasure.h"
-#include "features/standalone/data/standalone_vault_erasure.h"
+#include "features/local_vault/data/local_vault_erasure.h"
 
 namespace {
 

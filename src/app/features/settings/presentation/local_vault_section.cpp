@@ -7,10 +7,10 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/snack_bar.h"
-#include "features/standalone/data/standalone_backup_service.h"
-#include "features/standalone/domain/standalone_vault_notifier.h"
-#include "features/standalone/domain/vault_mode_provider.h"
-#include "features/standalone/presentation/standalone_migration_dialog.h"
+#include "features/local_vault/data/local_backup_service.h"
+#include "features/local_vault/domain/local_vault_notifier.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
+#include "features/local_vault/presentation/local_migration_dialog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -61,7 +61,7 @@ QCoro::Task<> LocalVaultSection::backup()
     std::exception_ptr failure;
     QString path;
     try {
-        QCoro::Task<QString> copying = m_container.read(standaloneBackupServiceProvider).backup();
+        QCoro::Task<QString> copying = m_container.read(localBackupServiceProvider).backup();
         path = co_await copying;
     } catch (...) {
         failure = std::current_exception();
@@ -101,13 +101,13 @@ QCoro::Task<> LocalVaultSection::restore()
     m_restore->setBusy(true);
     std::exception_ptr failure;
     try {
-        QCoro::Task<> replacing = container.read(standaloneBackupServiceProvider).restore();
+        QCoro::Task<> replacing = container.read(localBackupServiceProvider).restore();
         co_await replacing;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure)
-        container.read(standaloneVaultNotifierProvider.notifier).lock();
+        container.read(localVaultNotifierProvider.notifier).lock();
     if (self)
         self->m_restore->setBusy(false);
     if (hasFailureCode(failure, u"restore_cancelled") || !window)
@@ -127,11 +127,11 @@ QCoro::Task<> LocalVaultSection::migrate()
     // place to set one), and the account the vault moves to (the migration signs in to the
     // server with it), confirms, and shows the upload's progress. It lives on the page: the
     // change of mode at its end takes this section away.
-    auto *dialog = new StandaloneMigrationDialog(m_container, m_host ? m_host.data() : this);
+    auto *dialog = new LocalMigrationDialog(m_container, m_host ? m_host.data() : this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_migrate->setBusy(true);
     QPointer<LocalVaultSection> self(this);
-    connect(dialog, &StandaloneMigrationDialog::migrated, dialog, m_closePage);
+    connect(dialog, &LocalMigrationDialog::migrated, dialog, m_closePage);
     QCoro::Task<int> migrating = awaitDialog(dialog);
     co_await migrating;
     if (self)

@@ -4,6 +4,7 @@
 #include "core/widgets/localized.h"
 #include "core/widgets/page_app_bar.h"
 #include "core/widgets/themed_background.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/settings/presentation/appearance_section.h"
 #include "features/settings/presentation/export_section.h"
 #include "features/settings/presentation/language_section.h"
@@ -12,7 +13,6 @@
 #include "features/settings/presentation/reset_section.h"
 #include "features/settings/presentation/server_section.h"
 #include "features/settings/presentation/tray_section.h"
-#include "features/standalone/domain/vault_mode_provider.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>

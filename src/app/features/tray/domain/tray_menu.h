@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/server_vault/domain/vault_state.h"
 #include "features/tray/domain/tray_labels.h"
 #include "features/vault/domain/vault_item.h"
-#include "features/vault/domain/vault_state.h"
 
 #include <QList>
 #include <QString>

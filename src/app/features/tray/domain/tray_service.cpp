@@ -1,8 +1,8 @@
 #include "features/tray/domain/tray_service.h"
 
 #include "core/errors.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "features/tray/domain/tray_logging.h"
-#include "features/vault/domain/vault_notifier.h"
 
 #include <QCoreApplication>
 

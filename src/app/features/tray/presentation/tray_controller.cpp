@@ -3,10 +3,10 @@
 #include "core/widgets/first_frame.h"
 #include "core/widgets/localized.h"
 #include "features/lock/domain/lock_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "features/tray/domain/tray_enabled_notifier.h"
 #include "features/tray/domain/tray_service.h"
 #include "features/tray/presentation/tray_reprompt.h"
-#include "features/vault/domain/vault_notifier.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

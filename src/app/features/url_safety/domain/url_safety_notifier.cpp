@@ -3,8 +3,8 @@
 #include "core/network/http_client_provider.h"
 #include "core/network/product_api.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "features/url_safety/data/url_safety_check.h"
-#include "features/vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_session_end.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "features/vault/domain/vault_session_end.h"
 
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 
 void onVaultSessionEnd(Ref &ref, std::function<void()> ended)
 {

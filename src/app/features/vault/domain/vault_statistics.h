@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/server_vault/domain/vault_state.h"
 #include "features/vault/domain/cipher_type.h"
-#include "features/vault/domain/vault_state.h"
 
 #include <QDateTime>
 #include <QList>

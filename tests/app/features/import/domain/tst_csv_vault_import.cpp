@@ -67,9 +67,9 @@ private Q_SLOTS:
 
     void localImportSkipsWhatTheVaultHoldsAndRepeatsInTheFile()
     {
-        StandaloneImportEnv env;
+        LocalImportEnv env;
         // More than one page already in the file: the rows beyond the first page count too.
-        for (int i = 0; i < StandaloneVaultNotifier::kPageSize + 5; ++i)
+        for (int i = 0; i < LocalVaultNotifier::kPageSize + 5; ++i)
             awaitTask(env.vault().saveItem(
                 importTestLogin(QString(), QStringLiteral("old %1").arg(i), "u", "https://x.example")));
         awaitTask(env.vault().unlock());
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(counts.imported, 2); // "new" and "NEW": letter case matters
         QCOMPARE(counts.duplicates, 3);
         QCOMPARE(progress, (QList<std::pair<int, int>>{{5, 5}}));
-        QCOMPARE(env.loaded().totalCount, StandaloneVaultNotifier::kPageSize + 7);
+        QCOMPARE(env.loaded().totalCount, LocalVaultNotifier::kPageSize + 7);
 
         // The same file again: nothing new.
         VaultStore &again = env.container->read(vaultStoreProvider);
@@ -105,13 +105,13 @@ private Q_SLOTS:
     void localImportIsListedWhenItReportsDone()
     {
         QFETCH(bool, thirdParty);
-        StandaloneImportEnv env;
+        LocalImportEnv env;
         VaultStore &vault = env.container->read(vaultStoreProvider);
         QList<VaultItem> items;
-        for (int i = 0; i < StandaloneVaultNotifier::kListOnWorkerFrom; ++i)
+        for (int i = 0; i < LocalVaultNotifier::kListOnWorkerFrom; ++i)
             items << importTestLogin(QString(), QStringLiteral("item %1").arg(i), "u", "https://x.example");
         auto importAndCount = [](VaultStore &vault, QList<VaultItem> items, bool thirdParty,
-                                 StandaloneImportEnv &env) -> QCoro::Task<qsizetype> {
+                                 LocalImportEnv &env) -> QCoro::Task<qsizetype> {
             if (thirdParty)
                 co_await importThirdPartyItems(vault, items, QDateTime::currentDateTime());
             else
@@ -127,7 +127,7 @@ private Q_SLOTS:
     // the event loop per row; rows stored together cost a turn per batch.
     void localImportCostsTheUiThreadATurnPerBatchNotPerRow()
     {
-        StandaloneImportEnv env;
+        LocalImportEnv env;
         VaultStore &vault = env.container->read(vaultStoreProvider);
         QStringList names;
         for (int i = 0; i < 1200; ++i)
@@ -144,7 +144,7 @@ private Q_SLOTS:
     // Progress comes once per batch of rows handled, duplicates included, and last for the whole file.
     void progressIsHeardPerBatch()
     {
-        StandaloneImportEnv env;
+        LocalImportEnv env;
         VaultStore &vault = env.container->read(vaultStoreProvider);
         QStringList names;
         for (int i = 0; i < 1100; ++i)
@@ -164,7 +164,7 @@ private Q_SLOTS:
     // workers, the import writes nothing before they are known, and lets go of them there.
     void localImportWorksOutItsKeysOnTheWorkers()
     {
-        StandaloneImportEnv env;
+        LocalImportEnv env;
         awaitTask(env.vault().saveItem(importTestLogin(QString(), "held", "u", "https://x.example")));
         VaultStore &vault = env.container->read(vaultStoreProvider);
         HeldWorkerRunner workers;
@@ -230,7 +230,7 @@ private Q_SLOTS:
                                  awaitTask(importIntoVault(serverVault, server.workers(), newLogins({"x"}))));
         QVERIFY(server.repo->created.isEmpty());
 
-        StandaloneImportEnv local(false);
+        LocalImportEnv local(false);
         VaultStore &localVault = local.container->read(vaultStoreProvider);
         QVERIFY(localVault.isLocal());
         QVERIFY(!localVault.isLoaded());

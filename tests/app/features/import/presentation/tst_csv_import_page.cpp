@@ -132,7 +132,7 @@ private Q_SLOTS:
     void importingTheSameFileTwiceIntoTheLocalVault()
     {
         PageFixture f;
-        StandaloneImportEnv env(true, f.overrides());
+        LocalImportEnv env(true, f.overrides());
         auto *page = CsvImportPage::open(f.root.get(), *env.container);
         f.pickNext(kChromeFile);
         pick(page);

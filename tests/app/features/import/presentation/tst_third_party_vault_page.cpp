@@ -288,7 +288,7 @@ private Q_SLOTS:
         Sources sources;
         sources.keepass->connected = true;
         sources.keepass->items = {sourceItem("a")};
-        StandaloneImportEnv env(false, sources.overrides());
+        LocalImportEnv env(false, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         answer(page, page->runImport(ThirdPartyProviderType::Keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Unlock the vault before importing."));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         Sources sources;
         sources.keepass->connected = true;
         sources.keepass->items = {sourceItem("a"), sourceItem("b")};
-        StandaloneImportEnv env(true, sources.overrides());
+        LocalImportEnv env(true, sources.overrides());
         ThirdPartyVaultPage *page = openPage(f, *env.container);
         answer(page, page->runImport(ThirdPartyProviderType::Keepass), true);
         QCOMPARE(f.snack(), QStringLiteral("Imported 2 items from KeePass."));
@@ -311,9 +311,9 @@ private Q_SLOTS:
     // The local vault ignores saves once locked: the loop stops instead of counting them.
     void lockedVaultStopsTheLoop()
     {
-        StandaloneImportEnv env(true);
+        LocalImportEnv env(true);
         VaultStore &vault = env.container->read(vaultStoreProvider);
-        env.container->read(standaloneVaultNotifierProvider.notifier).lock();
+        env.container->read(localVaultNotifierProvider.notifier).lock();
         const QList<VaultItem> items{sourceItem("a"), sourceItem("b")};
         QVERIFY_THROWS_EXCEPTION(StateError,
                                  awaitTask(importThirdPartyItems(vault, items, QDateTime::currentDateTime())));

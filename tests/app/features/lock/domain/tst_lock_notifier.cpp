@@ -1,6 +1,6 @@
 #include "features/auth/domain/auth_notifier.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "platform/files/private_temp_dir.h"
 
 #include "support/await_task.h"

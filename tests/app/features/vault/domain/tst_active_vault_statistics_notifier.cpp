@@ -1,6 +1,6 @@
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/held_worker_runner.h"
 #include "support/test_storage.h"

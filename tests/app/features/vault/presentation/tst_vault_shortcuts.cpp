@@ -3,7 +3,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/presentation/vault_shortcuts.h"
 #include "vault_page_fixture.h"
 #include "test_main/olvarin_test.h"

@@ -1,8 +1,8 @@
-#include "app/features/standalone/standalone_test_env.h"
+#include "app/features/local_vault/local_vault_test_env.h"
 
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"
-#include "features/standalone/domain/vault_mode_provider.h"
+#include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/vault/domain/active_vault_statistics_notifier.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "features/vault/presentation/vault_statistics_page.h"
@@ -231,7 +231,7 @@ private Q_SLOTS:
     // vault does not have (organisations, collections, files) counts zero.
     void localVaultIsCounted()
     {
-        StandaloneTestEnv env({dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
+        LocalTestEnv env({dbCryptoServiceProvider.overrideWithValue(std::make_shared<DbCryptoService>())});
         env.preferences->setValue("sv_vault_mode", kVaultModeStandalone);
         awaitTask(env.auth().createVault(QStringLiteral("correct horse")));
         awaitTask(env.vault().createFolder(QStringLiteral("Work")));

@@ -3,7 +3,7 @@
 #include "features/vault/domain/folder_groups.h"
 
 #include "core/error_reporter.h"
-#include "features/vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_notifier.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "features/vault/presentation/sidebar/sidebar_model.h"
 #include "features/vault/presentation/sidebar/sidebar_row_delegate.h"
 #include "features/vault/presentation/sidebar/sidebar_tree_view.h"
-#include "features/vault/presentation/vault_page.h"
+#include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "sidebar_rows.h"

@@ -1,0 +1,241 @@
+#include "features/local_vault/domain/local_vault_store.h"
+
+#include "core/error_reporter.h"
+#include "core/errors.h"
+#include "features/local_vault/domain/local_page_view.h"
+#include "features/local_vault/domain/local_vault_notifier.h"
+#include "foundation/state/provider_container.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+StateError notUnlocked()
+{
+    return StateError(QStringLiteral("Vault not unlocked"));
+}
+
+CodedException notLoaded()
+{
+    return CodedException(QStringLiteral("vault_not_loaded"));
+}
+
+// The local vault as a loaded server-mode state, so that one set of definitions counts both.
+VaultStatistics localStatistics(const QList<VaultItem> &items, const QList<VaultFolder> &folders, double progress,
+                                const QDateTime &now)
+{
+    QList<VaultItemShell> shells;
+    shells.reserve(items.size());
+    for (const VaultItem &item : items)
+        shells.append(VaultItemShell::fromItem(item));
+    return VaultStatistics::fromState(VaultStateLoaded(shells, folders, {}, false, 0, nullptr)
+                                          .withFullItems(items)
+                                          .copyWith({.decryptProgress = progress}),
+                                      now);
+}
+
+class LocalBulkScope : public VaultStore::BulkScope
+{
+public:
+    explicit LocalBulkScope(LocalVaultNotifier &notifier) : m_scope(notifier) {}
+    QCoro::Task<> end() override { return m_scope.end(); }
+
+private:
+    BulkWriteScope m_scope;
+};
+
+// The local vault keeps every item readable once it is open: only its pages remain to be read.
+// It has no trash and no server to ask.
+class LocalVaultStore : public VaultStore, private VaultPaging, private BrowsableVault
+{
+public:
+    explicit LocalVaultStore(ProviderContainer &container)
+        : m_container(&container), m_browsing([this]() -> BrowsableVault * { return this; })
+    {
+        // The page's view follows each state before anyone hears of it.
+        m_pageView.publish(container.read(localVaultNotifierProvider));
+        m_subscription = container.listen(localVaultNotifierProvider, [this](const LocalVaultState &state) {
+            m_pageView.publish(state);
+            Q_EMIT changed();
+        });
+    }
+
+    bool isLocal() const override { return true; }
+    bool isLoaded() const override
+    {
+        return m_container && std::holds_alternative<LocalVaultLoaded>(m_container->read(localVaultNotifierProvider));
+    }
+
+    QCoro::Task<DecryptedItems> decryptAll(Progress) override
+    {
+        const QPointer<ProviderContainer> container = m_container;
+        if (!isLoaded())
+            throw notUnlocked();
+        QCoro::Task<> reading = container->read(localVaultNotifierProvider.notifier).ensureAllLoaded();
+        co_await reading;
+        if (!container)
+            throw notUnlocked();
+        const LocalVaultState state = container->read(localVaultNotifierProvider);
+        const auto *now = std::get_if<LocalVaultLoaded>(&state);
+        if (!now)
+            throw notUnlocked();
+        DecryptedItems decrypted;
+        decrypted.items = now->items;
+        co_return decrypted;
+    }
+
+    QList<VaultItem> decryptedItems() const override
+    {
+        const std::optional<LocalVaultLoaded> now = loaded();
+        return now ? now->items : QList<VaultItem>();
+    }
+
+    std::optional<VaultItem> decryptedItem(const QString &id) const override
+    {
+        const auto it = m_pageView.itemsById().constFind(id);
+        return it == m_pageView.itemsById().cend() ? std::nullopt : std::optional<VaultItem>(*it);
+    }
+
+    QCoro::Task<VaultItem> create(VaultItem item) override
+    {
+        QCoro::Task<> saving = notifier().saveItem(item);
+        co_await saving;
+        co_return item;
+    }
+    QCoro::Task<QList<VaultItem>> createAll(QList<VaultItem> items) override
+    {
+        QCoro::Task<QList<VaultItem>> saving = notifier().saveNewItems(std::move(items));
+        co_return co_await saving;
+    }
+    QCoro::Task<> save(VaultItem item) override
+    {
+        QCoro::Task<> saving = notifier().saveItem(std::move(item));
+        co_await saving;
+    }
+    std::unique_ptr<BulkScope> bulkWrites() override { return std::make_unique<LocalBulkScope>(notifier()); }
+
+    QCoro::Task<> moveToTrash(QString id) override
+    {
+        QCoro::Task<> deleting = deleteForever(std::move(id));
+        co_await deleting;
+    }
+    QCoro::Task<> restore(QString) override { co_return; }
+    QCoro::Task<> deleteForever(QString id) override
+    {
+        QCoro::Task<> deleting = notifier().deleteItem(std::move(id));
+        co_await deleting;
+    }
+
+    QList<VaultFolder> folders() const override
+    {
+        const std::optional<LocalVaultLoaded> now = loaded();
+        return now ? now->folders : QList<VaultFolder>();
+    }
+    QCoro::Task<VaultFolder> createFolder(QString name) override
+    {
+        const QPointer<ProviderContainer> container = m_container;
+        if (!isLoaded())
+            throw notLoaded();
+        QSet<QString> before;
+        for (const VaultFolder &f : folders())
+            before.insert(f.id);
+        QCoro::Task<> creating = container->read(localVaultNotifierProvider.notifier).createFolder(name);
+        co_await creating;
+        // The local notifier gives no result; the new folder is the one that was not there before.
+        if (!container)
+            throw notLoaded();
+        const LocalVaultState state = container->read(localVaultNotifierProvider);
+        if (const auto *now = std::get_if<LocalVaultLoaded>(&state)) {
+            for (const VaultFolder &f : now->folders) {
+                if (!before.contains(f.id) && f.name == name)
+                    co_return f;
+            }
+        }
+        throw notLoaded();
+    }
+
+    // Neither touches this object after its wait: the container may end, and this with it.
+    QCoro::Task<> complete() override
+    {
+        if (m_container)
+            co_await m_container->read(localVaultNotifierProvider.notifier).ensureAllLoaded();
+    }
+    QCoro::Task<> refresh() override
+    {
+        if (m_container)
+            co_await m_container->read(localVaultNotifierProvider.notifier).ensureAllLoaded();
+    }
+
+    std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override
+    {
+        const LocalVaultState state = ref.watch(localVaultNotifierProvider);
+        const auto *now = std::get_if<LocalVaultLoaded>(&state);
+        if (!now)
+            return std::nullopt;
+        // Every item read is decrypted; items not read yet count like items not decrypted yet.
+        const double progress = now->hasMore && now->totalCount > 0
+                                    ? qMin(1.0, double(now->items.size()) / now->totalCount)
+                                    : 1.0;
+        return [items = now->items, folders = now->folders, progress](const QDateTime &at) {
+            return localStatistics(items, folders, progress, at);
+        };
+    }
+
+    VaultBrowsing &browsing() override { return m_browsing; }
+    VaultPaging *paging() override { return this; }
+
+private:
+    Features browsingFeatures() const override { return {}; }
+    VaultPageView pageView() const override { return m_pageView.view(); }
+    void search(const QString &query) override
+    {
+        if (m_container)
+            launchReported(notifier().setSearch(query), QStringLiteral("search"));
+    }
+    void applyFilter(const VaultFilter &filter) override
+    {
+        if (m_container)
+            launchReported(notifier().applyFilter(filter), QStringLiteral("filter"));
+    }
+    void select(std::optional<QString> id) override
+    {
+        if (m_container)
+            notifier().selectItem(id);
+    }
+
+    // Does not touch this object after its wait: the container may end, and this with it.
+    QCoro::Task<> loadMore() override
+    {
+        if (m_container)
+            co_await m_container->read(localVaultNotifierProvider.notifier).loadMore();
+    }
+
+    std::optional<LocalVaultLoaded> loaded() const
+    {
+        if (!m_container)
+            return std::nullopt;
+        const LocalVaultState state = m_container->read(localVaultNotifierProvider);
+        if (const auto *now = std::get_if<LocalVaultLoaded>(&state))
+            return *now;
+        return std::nullopt;
+    }
+    LocalVaultNotifier &notifier()
+    {
+        if (!m_container)
+            throw notLoaded();
+        return m_container->read(localVaultNotifierProvider.notifier);
+    }
+
+    QPointer<ProviderContainer> m_container;
+    LocalPageView m_pageView;
+    VaultBrowsing m_browsing;
+    ProviderSubscription m_subscription;
+};
+
+} // namespace
+
+std::shared_ptr<VaultStore> makeLocalVaultStore(Ref &ref)
+{
+    return std::make_shared<LocalVaultStore>(ref.container());
+}

@@ -1,0 +1,32 @@
+#include "features/server_vault/data/vault_repository_provider.h"
+
+#include "core/config/server_config_notifier.h"
+#include "core/crypto/vault_crypto_service.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/server_vault_repository.h"
+#include "foundation/worker/worker_runner.h"
+
+#include <QPointer>
+
+namespace {
+
+// Every sync's answer is read on the same thread, which finds the memory the last answer used.
+const Provider<WorkerRunner> syncAnswerWorkerProvider{
+    [](Ref &) -> std::shared_ptr<WorkerRunner> { return std::make_shared<DedicatedThreadWorkerRunner>(); }};
+
+} // namespace
+
+std::shared_ptr<VaultRepository> makeVaultRepository(Ref &ref)
+{
+    QPointer<ProviderContainer> container(&ref.container());
+    // The configuration of the moment: a change of server applies to the next request.
+    auto config = [container]() -> std::optional<ServerConfig> {
+        if (!container)
+            return std::nullopt;
+        return container->read(serverConfigProvider).valueOrNull();
+    };
+    return std::make_shared<ServerVaultRepository>(
+        config, ref.read(secureStorageProvider), ref.read(vaultCryptoServiceProvider),
+        ref.read(vaultCacheServiceProvider), ref.read(workerRunnerProvider), ref.read(syncAnswerWorkerProvider));
+}

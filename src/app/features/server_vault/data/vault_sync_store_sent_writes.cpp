@@ -1,0 +1,205 @@
+// Changes that went out but whose answer never came back, settled against the server's items:
+// the cipher strings of a record are made with a fresh random IV each time, so an item that
+// holds every cipher string a record sent was stored from that record and from nothing else.
+
+#include "features/server_vault/data/vault_sync_store.h"
+
+#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/refused_writes.h"
+#include "features/vault/domain/vault_logging.h"
+#include "foundation/worker/worker_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace {
+
+bool isCipherString(const QString &text)
+{
+    // "<type>.<iv>|<data>[|<mac>]"
+    return text.size() > 3 && text.at(0).isDigit() && text.at(1) == QLatin1Char('.') && text.contains(QLatin1Char('|'));
+}
+
+void collectCipherStrings(const QJsonValue &value, QSet<QString> &into)
+{
+    if (value.isString()) {
+        if (isCipherString(value.toString()))
+            into.insert(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray())
+            collectCipherStrings(element, into);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            collectCipherStrings(it.value(), into);
+    }
+}
+
+QSet<QString> cipherStringsOf(const QByteArray &json)
+{
+    QSet<QString> strings;
+    collectCipherStrings(QJsonDocument::fromJson(json).object(), strings);
+    return strings;
+}
+
+struct ServerItem
+{
+    QString id;
+    QString revision;
+};
+
+enum class Outcome { Delivered, DeliveredThenEdited, NotDelivered };
+
+struct Settlement
+{
+    qint64 writeId = 0;
+    Outcome outcome = Outcome::NotDelivered;
+    ServerItem item;
+};
+
+// On a worker: the server's item that each sent record made, if any. `editedInPlace`: creates
+// kept in the form before the outbox, whose row holds the last edit in place of the record that
+// was sent. Their item on the server still holds the values the edits left as they were, cipher
+// string for cipher string, and no other item holds any of them.
+QList<Settlement> settle(const QList<QueuedWrite> &sent, const CachedAnswerRows &answer,
+                         const QSet<qint64> &editedInPlace)
+{
+    QList<Settlement> result;
+    QHash<QString, const StoredRow *> byId;
+    for (const StoredRow &row : answer.rows)
+        if (row.kind == StoredRowKind::Item)
+            byId.insert(row.id, &row);
+    // Read once, and only when a create is to be looked for.
+    QList<std::pair<const StoredRow *, QSet<QString>>> everyItem;
+    const auto holds = [](const QSet<QString> &server, const QSet<QString> &record) {
+        return !record.isEmpty() && record.size() <= server.size() && server.contains(record);
+    };
+    for (const QueuedWrite &write : sent) {
+        const QSet<QString> record = cipherStringsOf(write.sentJson);
+        Settlement settlement{write.id, Outcome::NotDelivered, {}};
+        const StoredRow *found = nullptr;
+        if (write.action == QLatin1String("create")) {
+            if (everyItem.isEmpty()) {
+                for (const StoredRow &row : answer.rows)
+                    if (row.kind == StoredRowKind::Item)
+                        everyItem.append({&row, cipherStringsOf(row.json)});
+            }
+            for (const auto &[row, strings] : std::as_const(everyItem)) {
+                if (holds(strings, record)) {
+                    found = row;
+                    break;
+                }
+            }
+            if (!found && editedInPlace.contains(write.id)) {
+                for (const auto &[row, strings] : std::as_const(everyItem)) {
+                    if (strings.intersects(record)) {
+                        found = row;
+                        settlement.outcome = Outcome::DeliveredThenEdited;
+                        break;
+                    }
+                }
+            }
+        } else if (const StoredRow *row = byId.value(write.cipherId);
+                   row && holds(cipherStringsOf(row->json), record)) {
+            found = row;
+        }
+        if (found) {
+            settlement.item = {found->id, found->revision};
+            if (settlement.outcome != Outcome::DeliveredThenEdited)
+                settlement.outcome = write.payloadJson == write.sentJson ? Outcome::Delivered
+                                                                         : Outcome::DeliveredThenEdited;
+        }
+        result.append(settlement);
+    }
+    return result;
+}
+
+// The later edit, as an update of the server's item at its revision.
+QByteArray updateRecord(const QByteArray &payloadJson, const QString &revision)
+{
+    QJsonObject record = QJsonDocument::fromJson(payloadJson).object();
+    record.remove(QStringLiteral("id"));
+    if (!revision.isEmpty())
+        record.insert(QStringLiteral("lastKnownRevisionDate"), revision);
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QCoro::Task<bool> VaultSyncStore::settleSentWrites(CacheOwner owner, CachedAnswerRows answer)
+{
+    QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(owner);
+    const QList<QueuedWrite> queued = co_await loading;
+    QList<QueuedWrite> sent;
+    QSet<qint64> editedInPlace;
+    for (QueuedWrite write : queued) {
+        const bool create = write.action == QLatin1String("create");
+        // Creates kept before the first record was stored apart look for their record as it is.
+        if (create && write.sentJson.isEmpty()) {
+            write.sentJson = write.payloadJson;
+            editedInPlace.insert(write.id);
+        }
+        if ((create || write.action == QLatin1String("update")) && !write.sentJson.isEmpty())
+            sent.append(write);
+    }
+    if (sent.isEmpty())
+        co_return false;
+    QCoro::Task<QList<Settlement>> settling = m_answerWorkers.run(
+        [sent, answer = std::move(answer), editedInPlace] { return settle(sent, answer, editedInPlace); });
+    const QList<Settlement> settlements = co_await settling;
+    bool toSend = false;
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        const QueuedWrite &write = sent.at(i);
+        const Settlement &settlement = settlements.at(i);
+        const bool create = write.action == QLatin1String("create");
+        switch (settlement.outcome) {
+        case Outcome::Delivered:
+            // The server's item replaces the kept one at the merge.
+            if (create) {
+                QCoro::Task<void> unlisted = m_cache.removeRows(owner, StoredRowKind::Item, {write.cipherId});
+                co_await unlisted;
+            }
+            // A change written over it since it was read stays, to go out next.
+            co_await m_cache.removeQueuedWrite(owner, write.id, write.seq);
+            // An edit queued behind it was built on the revision before it: it follows it instead.
+            for (const QueuedWrite &later : queued) {
+                if (later.cipherId != write.cipherId || later.seq <= write.seq)
+                    continue;
+                if (later.action == QLatin1String("update") && later.sentJson.isEmpty()) {
+                    QCoro::Task<void> requeued = m_cache.requeueWrite(
+                        owner, later.id, later.cipherId, updateRecord(later.payloadJson, settlement.item.revision));
+                    co_await requeued;
+                }
+                break;
+            }
+            break;
+        case Outcome::DeliveredThenEdited: {
+            const QByteArray record = updateRecord(write.payloadJson, settlement.item.revision);
+            QCoro::Task<void> requeued = m_cache.requeueWrite(owner, write.id, settlement.item.id, record);
+            co_await requeued;
+            if (create) {
+                QCoro::Task<void> unlisted = m_cache.removeRows(owner, StoredRowKind::Item, {write.cipherId});
+                co_await unlisted;
+            }
+            toSend = true;
+            break;
+        }
+        case Outcome::NotDelivered:
+            if (create) {
+                // Not stored: the user decides whether to create it after all.
+                const QString action = refusedWriteAction(RefusedWrite::Reason::NotSaved, 0);
+                co_await m_cache.setQueuedWriteAction(owner, write.id, action);
+            } else {
+                // Never reached the server: it goes out as it was, or as written over since.
+                QCoro::Task<void> requeued = m_cache.unmarkQueuedWriteSent(owner, write.id);
+                co_await requeued;
+                toSend = true;
+            }
+            break;
+        }
+        qCInfo(lcVaultRepo).noquote() << "sent change of" << write.cipherId << "settled:"
+                                      << (settlement.outcome == Outcome::NotDelivered ? "not delivered" : "delivered");
+    }
+    co_return toSend;
+}

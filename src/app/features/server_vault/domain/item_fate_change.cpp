@@ -1,0 +1,23 @@
+#include "features/server_vault/domain/item_fate_change.h"
+
+#include <QDateTime>
+
+VaultWriteSession::Change itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::optional<QDateTime> deleted = fate == ItemFate::Trashed ? std::optional(now) : std::nullopt;
+    return [ids, fate, deleted, clearBulk](const VaultStateLoaded &state) {
+        VaultStateLoaded::Changes more{.selectedItemId = &VaultStateLoaded::noId};
+        if (clearBulk)
+            more.bulkSelectedIds = QStringList();
+        return state.withItemsChanged(
+            QSet<QString>(ids.cbegin(), ids.cend()),
+            [&](const VaultItemShell &s) {
+                return fate == ItemFate::Removed ? std::nullopt : std::optional(s.copyWith({.deletedDate = deleted}));
+            },
+            [&](const VaultItem &i) {
+                return fate == ItemFate::Removed ? std::nullopt : std::optional(i.copyWith({.deletedDate = deleted}));
+            },
+            more);
+    };
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "features/server_vault/domain/vault_write_session.h"
+
+#include <QStringList>
+
+// Where a write sent items: to the trash, out of it, or away for good.
+enum class ItemFate { Trashed, Restored, Removed };
+
+// The change that moves the shells and decrypted items of `ids` to the trash now, out of it, or
+// removes them; the selection is cleared, and with `clearBulk` the items selected together too.
+VaultWriteSession::Change itemFateChange(const QStringList &ids, ItemFate fate, bool clearBulk);

@@ -1,0 +1,170 @@
+#include "features/server_vault/domain/server_vault_store.h"
+
+#include "core/errors.h"
+#include "features/server_vault/domain/vault_notifier.h"
+#include "foundation/state/provider_container.h"
+
+namespace {
+
+StateError notUnlocked()
+{
+    return StateError(QStringLiteral("Vault not unlocked"));
+}
+
+} // namespace
+
+ServerVaultStore::ServerVaultStore(ProviderContainer &container)
+    : m_container(&container), m_browsing([container = QPointer(&container)]() -> BrowsableVault * {
+          return container ? &container->read(vaultNotifierProvider.notifier) : nullptr;
+      })
+{
+    m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
+}
+
+bool ServerVaultStore::isLoaded() const
+{
+    return m_container && std::holds_alternative<VaultStateLoaded>(m_container->read(vaultNotifierProvider));
+}
+
+QCoro::Task<VaultStore::DecryptedItems> ServerVaultStore::decryptAll(Progress progress)
+{
+    // Held through the waits: the container may end meanwhile.
+    const QPointer<ProviderContainer> container = m_container;
+    if (!container || !std::holds_alternative<VaultStateLoaded>(container->read(vaultNotifierProvider)))
+        throw notUnlocked();
+    VaultNotifier &notifier = container->read(vaultNotifierProvider.notifier);
+    QStringList missing;
+    int total = 0;
+    {
+        const VaultState state = container->read(vaultNotifierProvider);
+        const VaultStateLoaded &now = std::get<VaultStateLoaded>(state);
+        total = int(now.shells().size());
+        for (const VaultItemShell &shell : now.shells()) {
+            if (!now.fullItems().contains(shell.id))
+                missing.append(shell.id);
+        }
+    }
+    // Usually the background pass is done and nothing is missing; otherwise the rest is
+    // decrypted now instead of being judged by an incomplete picture.
+    int done = total - int(missing.size());
+    if (progress)
+        progress(done, total);
+    for (const QString &id : missing) {
+        QCoro::Task<std::optional<VaultItem>> decrypted = notifier.ensureFullyDecrypted(id);
+        co_await decrypted;
+        if (!container || !std::holds_alternative<VaultStateLoaded>(container->read(vaultNotifierProvider)))
+            throw notUnlocked();
+        if (progress)
+            progress(++done, total);
+    }
+    const VaultState state = container->read(vaultNotifierProvider);
+    const auto *now = std::get_if<VaultStateLoaded>(&state);
+    if (!now)
+        throw notUnlocked();
+    // In the order of the vault's list, which a hash of decrypted items does not keep.
+    DecryptedItems result;
+    result.items.reserve(now->shells().size());
+    for (const VaultItemShell &shell : now->shells()) {
+        const auto it = now->fullItems().constFind(shell.id);
+        if (it != now->fullItems().cend())
+            result.items.append(*it);
+        else
+            result.undecryptable.append(shell);
+    }
+    co_return result;
+}
+
+QList<VaultItem> ServerVaultStore::decryptedItems() const
+{
+    const std::optional<VaultStateLoaded> now = m_container ? loaded() : std::nullopt;
+    return now ? now->items() : QList<VaultItem>();
+}
+
+std::optional<VaultItem> ServerVaultStore::decryptedItem(const QString &id) const
+{
+    if (!m_container)
+        return std::nullopt;
+    const auto *now = std::get_if<VaultStateLoaded>(&m_container->read(vaultNotifierProvider.notifier).state());
+    if (!now)
+        return std::nullopt;
+    const auto it = now->fullItems().constFind(id);
+    return it == now->fullItems().cend() ? std::nullopt : std::optional<VaultItem>(*it);
+}
+
+QCoro::Task<std::optional<VaultItem>> ServerVaultStore::ensureDecrypted(QString id)
+{
+    if (!m_container)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<VaultItem>> decrypting = notifier().ensureFullyDecrypted(std::move(id));
+    co_return co_await decrypting;
+}
+
+QList<VaultFolder> ServerVaultStore::folders() const
+{
+    const std::optional<VaultStateLoaded> now = m_container ? loaded() : std::nullopt;
+    return now ? now->folders() : QList<VaultFolder>();
+}
+
+// Does not touch this object after its wait: the container may end, and this with it.
+QCoro::Task<> ServerVaultStore::refresh()
+{
+    if (m_container)
+        co_await m_container->read(vaultNotifierProvider.notifier).sync();
+}
+
+std::optional<VaultStatisticsJob> ServerVaultStore::watchStatistics(Ref &ref) const
+{
+    const VaultState state = ref.watch(vaultNotifierProvider);
+    const auto *now = std::get_if<VaultStateLoaded>(&state);
+    if (!now)
+        return std::nullopt;
+    return [snapshot = VaultStatisticsSnapshot::of(*now)](const QDateTime &at) {
+        return VaultStatistics::fromSnapshot(snapshot, at);
+    };
+}
+
+ServerVaultActions *ServerVaultStore::serverActions()
+{
+    return m_container ? this : nullptr;
+}
+
+// These touch nothing of this object after their waits: the container may end, and this with it.
+QCoro::Task<> ServerVaultStore::sync()
+{
+    co_await notifier().sync();
+}
+
+QCoro::Task<> ServerVaultStore::logout()
+{
+    co_await notifier().logout();
+}
+
+QCoro::Task<> ServerVaultStore::keepRefusedAsNew(qint64 id)
+{
+    co_await notifier().keepRefusedAsNew(id);
+}
+
+QCoro::Task<> ServerVaultStore::discardRefused(qint64 id)
+{
+    co_await notifier().discardRefused(id);
+}
+
+std::optional<VaultStateLoaded> ServerVaultStore::loaded() const
+{
+    const VaultState state = m_container->read(vaultNotifierProvider);
+    if (const auto *now = std::get_if<VaultStateLoaded>(&state))
+        return *now;
+    return std::nullopt;
+}
+
+VaultNotifier &ServerVaultStore::notifier()
+{
+    if (!m_container)
+        throw CodedException(QStringLiteral("vault_not_loaded"));
+    return m_container->read(vaultNotifierProvider.notifier);
+}
+
+std::shared_ptr<VaultStore> makeServerVaultStore(Ref &ref)
+{
+    return std::make_shared<ServerVaultStore>(ref.container());
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "features/server_vault/domain/item_fate_change.h"
+#include "features/vault/domain/vault_store.h"
+
+#include <QPointer>
+
+class VaultNotifier;
+
+// The server vault: its state is the vault notifier's, every write of it is this store's. They
+// go through the repository (the offline store and the outbox behind it) and are published into
+// the notifier's state of the session they began in. What only a server vault offers, it offers
+// itself; its sync, sign-out and refused changes are the notifier's.
+class ServerVaultStore : public VaultStore, public ServerVaultActions
+{
+public:
+    explicit ServerVaultStore(ProviderContainer &container);
+
+    bool isLocal() const override { return false; }
+    bool isLoaded() const override;
+
+    QCoro::Task<DecryptedItems> decryptAll(Progress progress) override;
+    QList<VaultItem> decryptedItems() const override;
+    std::optional<VaultItem> decryptedItem(const QString &id) const override;
+    QCoro::Task<std::optional<VaultItem>> ensureDecrypted(QString id) override;
+
+    // While the repository works the state says it is saving; then the item is listed, decrypted
+    // and selected. Fails with "vault_not_loaded" while the vault is not loaded.
+    QCoro::Task<VaultItem> create(VaultItem item) override;
+    QCoro::Task<> save(VaultItem item) override;
+    // Shows at once, and is taken back when the server refuses it; the refusal is not passed on.
+    QCoro::Task<> toggleFavorite(QString id) override;
+    // Each created item is listed as the server answers it.
+    std::unique_ptr<BulkScope> bulkWrites() override { return nullptr; }
+
+    // Sent to the server even while the vault is not loaded; the selection is cleared after.
+    QCoro::Task<> moveToTrash(QString id) override;
+    QCoro::Task<> restore(QString id) override;
+    QCoro::Task<> deleteForever(QString id) override;
+
+    QList<VaultFolder> folders() const override;
+    // Fails with "vault_not_loaded" while the vault is not loaded.
+    QCoro::Task<VaultFolder> createFolder(QString name) override;
+
+    QCoro::Task<> complete() override { co_return; }
+    QCoro::Task<> refresh() override;
+    std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override;
+
+    VaultBrowsing &browsing() override { return m_browsing; }
+    ServerVaultActions *serverActions() override;
+
+    QCoro::Task<> sync() override;
+    QCoro::Task<> logout() override;
+    // Nothing is sent while the vault is not loaded (or, for the bulk writes, nothing is
+    // selected together).
+    QCoro::Task<> bulkSoftDelete() override;
+    QCoro::Task<> bulkPermanentDelete() override;
+    QCoro::Task<> renameFolder(QString id, QString name) override;
+    QCoro::Task<> deleteFolder(QString id) override;
+    QCoro::Task<> deleteCollection(QString organizationId, QString collectionId) override;
+    QCoro::Task<> keepRefusedAsNew(qint64 id) override;
+    QCoro::Task<> discardRefused(qint64 id) override;
+    // Sent whether or not the vault is loaded.
+    QCoro::Task<> uploadAttachment(QString itemId, QString fileName, QByteArray bytes) override;
+    QCoro::Task<QByteArray> downloadAttachment(QString itemId, AttachmentItem attachment) override;
+    QCoro::Task<> deleteAttachment(QString itemId, QString attachmentId) override;
+
+private:
+    std::optional<VaultStateLoaded> loaded() const;
+    // Fails with "vault_not_loaded" once the container has ended.
+    VaultNotifier &notifier();
+    // create and save.
+    QCoro::Task<VaultItem> saveItem(VaultItem item, bool create);
+    // moveToTrash, restore and deleteForever.
+    QCoro::Task<> sendToFate(QString id, ItemFate fate);
+    // The bulk writes, of the items selected together.
+    QCoro::Task<> sendSelectedToFate(ItemFate fate);
+
+    QPointer<ProviderContainer> m_container;
+    VaultBrowsing m_browsing;
+    ProviderSubscription m_subscription;
+};

@@ -1,0 +1,108 @@
+// The writes only a server vault has: the items selected together, folders and collections, and
+// items' files. Like the item writes, they touch nothing of the store after their waits.
+
+#include "features/server_vault/domain/server_vault_store.h"
+
+#include "features/server_vault/data/vault_repository.h"
+#include "features/server_vault/domain/item_fate_change.h"
+#include "features/server_vault/domain/server_vault_write_scope.h"
+
+QCoro::Task<> ServerVaultStore::bulkSoftDelete()
+{
+    QCoro::Task<> sending = sendSelectedToFate(ItemFate::Trashed);
+    co_await sending;
+}
+
+QCoro::Task<> ServerVaultStore::bulkPermanentDelete()
+{
+    QCoro::Task<> sending = sendSelectedToFate(ItemFate::Removed);
+    co_await sending;
+}
+
+QCoro::Task<> ServerVaultStore::sendSelectedToFate(ItemFate fate)
+{
+    ServerVaultWriteScope write(notifier(), m_container);
+    const VaultStateLoaded *state = write.loaded();
+    if (!state || state->selection().bulkSelectedIds.isEmpty())
+        co_return;
+    const QStringList ids = state->selection().bulkSelectedIds;
+    VaultRepository &repository = write.repository();
+    QCoro::Task<void> sent = fate == ItemFate::Trashed ? repository.bulkSoftDelete(ids)
+                                                       : repository.bulkPermanentDelete(ids);
+    co_await sent;
+    write.publish(itemFateChange(ids, fate, true));
+}
+
+QCoro::Task<> ServerVaultStore::renameFolder(QString id, QString name)
+{
+    ServerVaultWriteScope write(notifier(), m_container);
+    if (!write.loaded())
+        co_return;
+    QCoro::Task<void> sent = write.repository().renameFolder(id, name);
+    co_await sent;
+    write.publish([&](const VaultStateLoaded &now) {
+        QList<VaultFolder> folders = now.folders();
+        for (VaultFolder &f : folders)
+            if (f.id == id)
+                f = VaultFolder{id, name};
+        return now.copyWith({.folders = folders});
+    });
+}
+
+QCoro::Task<> ServerVaultStore::deleteFolder(QString id)
+{
+    ServerVaultWriteScope write(notifier(), m_container);
+    if (!write.loaded())
+        co_return;
+    QCoro::Task<void> sent = write.repository().deleteFolder(id);
+    co_await sent;
+    write.publish([&](const VaultStateLoaded &now) {
+        QList<VaultFolder> folders = now.folders();
+        folders.removeIf([&](const VaultFolder &f) { return f.id == id; });
+        VaultStateLoaded::Changes changes{.folders = folders};
+        if (now.filter().selectedFolderId == id)
+            changes.selectedFolderId = &VaultStateLoaded::noId;
+        return now.copyWith(changes);
+    });
+}
+
+QCoro::Task<> ServerVaultStore::deleteCollection(QString organizationId, QString collectionId)
+{
+    ServerVaultWriteScope write(notifier(), m_container);
+    if (!write.loaded())
+        co_return;
+    QCoro::Task<void> sent = write.repository().deleteCollection(organizationId, collectionId);
+    co_await sent;
+    write.publish([&](const VaultStateLoaded &now) {
+        QList<VaultCollection> collections = now.collections();
+        collections.removeIf([&](const VaultCollection &c) { return c.id == collectionId; });
+        VaultStateLoaded::Changes changes{.collections = collections};
+        if (now.filter().selectedCollectionId == collectionId)
+            changes.selectedCollectionId = &VaultStateLoaded::noId;
+        return now.copyWith(changes);
+    });
+}
+
+QCoro::Task<> ServerVaultStore::uploadAttachment(QString itemId, QString fileName, QByteArray bytes)
+{
+    ServerVaultWriteScope write(notifier(), m_container);
+    // Handed on, not copied: a large file is then held in clear once.
+    QCoro::Task<void> uploading = write.repository().uploadAttachment(itemId, std::move(bytes), fileName);
+    co_await std::move(uploading);
+    co_await write.syncAfterWrite();
+}
+
+QCoro::Task<QByteArray> ServerVaultStore::downloadAttachment(QString itemId, AttachmentItem attachment)
+{
+    ServerVaultWriteScope write(notifier(), m_container);
+    QCoro::Task<QByteArray> downloading = write.repository().downloadAndDecryptAttachment(attachment, itemId);
+    co_return co_await downloading;
+}
+
+QCoro::Task<> ServerVaultStore::deleteAttachment(QString itemId, QString attachmentId)
+{
+    ServerVaultWriteScope write(notifier(), m_container);
+    QCoro::Task<void> deleting = write.repository().deleteAttachment(attachmentId, itemId);
+    co_await deleting;
+    co_await write.syncAfterWrite();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_write_session.h"
+#include "foundation/state/provider_container.h"
+
+#include <QPointer>
+
+// One write of the server vault's store on its way to the vault state, kept through its waits:
+// the session it began in, and the notifier and container as long as they live.
+class ServerVaultWriteScope
+{
+public:
+    ServerVaultWriteScope(VaultNotifier &notifier, ProviderContainer *container)
+        : m_notifier(&notifier), m_container(container), m_session(session().writeSession())
+    {
+    }
+
+    // The loaded state now; none while the vault is not loaded.
+    const VaultStateLoaded *loaded() const { return m_notifier ? loadedState(m_notifier->state()) : nullptr; }
+    VaultRepository &repository() { return session().writeRepository(); }
+    void publish(const VaultWriteSession::Change &change)
+    {
+        if (m_notifier)
+            session().publishWrite(m_session, change);
+    }
+    // The changes the offline store still has to deliver; none once the container has ended.
+    QCoro::Task<int> pendingWrites()
+    {
+        if (!m_container)
+            co_return 0;
+        VaultCacheService &cache = m_container->read(vaultCacheServiceProvider);
+        QCoro::Task<int> counting = cache.countPendingWrites(cache.owner());
+        co_return co_await counting;
+    }
+
+    // A sync once the write is done; none once the notifier has ended.
+    QCoro::Task<> syncAfterWrite()
+    {
+        if (m_notifier)
+            co_await session().syncAfterWrite();
+    }
+
+private:
+    VaultWriteSession &session() const { return *m_notifier; }
+
+    QPointer<VaultNotifier> m_notifier;
+    QPointer<ProviderContainer> m_container;
+    quint64 m_session;
+};

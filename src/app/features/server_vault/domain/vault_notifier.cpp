@@ -1,0 +1,410 @@
+#include "features/server_vault/domain/vault_notifier.h"
+
+#include "core/crypto/vault_crypto_service.h"
+#include "core/error_reporter.h"
+#include "core/errors.h"
+#include "core/storage/vault_cache_service.h"
+#include "features/auth/domain/auth_notifier.h"
+#include "features/profiles/domain/profiles_notifier.h"
+#include "features/server_vault/data/vault_repository_provider.h"
+#include "foundation/worker/worker_runner.h"
+
+#include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+template<typename T>
+auto none()
+{
+    return [] { return std::optional<T>(); };
+}
+
+// `next` with the selected item's decrypted copy of `shown` while that is still its revision: the
+// detail pane goes on showing it without waiting for its decryption.
+VaultStateLoaded keepSelectedItem(const VaultStateLoaded &next, const VaultStateLoaded &shown)
+{
+    if (!next.isDecryptingSelected())
+        return next;
+    const auto it = shown.fullItems().constFind(*next.selection().selectedItemId);
+    if (it == shown.fullItems().cend() || !next.listsRevision(it->id, it->revisionDate))
+        return next;
+    return next.withFullItem(*it);
+}
+
+} // namespace
+
+VaultState VaultNotifier::build()
+{
+    m_profileSubscription = std::make_shared<ProviderSubscription>(
+        ref().container().listen(activeVaultProfileProvider, [this](const ActiveVaultProfile &profile) {
+            const auto state = loaded();
+            if (!state || state->activeProfile() == profile)
+                return;
+            setState(
+                state->copyWith({.selectedItemId = none<QString>(), .activeProfile = [profile] { return profile; }}));
+        }));
+    ref().onDispose([this] { m_profileSubscription.reset(); });
+    return VaultStateInitial{};
+}
+
+std::optional<VaultStateLoaded> VaultNotifier::loaded() const
+{
+    if (const VaultStateLoaded *state = loadedState(this->state()))
+        return *state;
+    return std::nullopt;
+}
+
+void VaultNotifier::update(quint64 generation, const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
+{
+    if (generation != m_generation)
+        return;
+    if (const auto state = loaded())
+        setState(change(*state));
+}
+
+void VaultNotifier::update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change)
+{
+    update(m_generation, change);
+}
+
+VaultRepository &VaultNotifier::repository()
+{
+    m_repositoryUsed = true;
+    return ref().read(vaultRepositoryProvider);
+}
+
+QCoro::Task<int> VaultNotifier::pendingWrites()
+{
+    VaultCacheService &cache = ref().read(vaultCacheServiceProvider);
+    co_return co_await cache.countPendingWrites(cache.owner());
+}
+
+QCoro::Task<> VaultNotifier::sync()
+{
+    if (m_runningSync && m_runningSyncGeneration == m_generation) {
+        QFuture<void> joined = m_runningSync->future();
+        co_await joined;
+        co_return;
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_runningSync = promise;
+    m_runningSyncGeneration = m_generation;
+    QPointer<VaultNotifier> self(this);
+    QCoro::Task<> running = runSync();
+    co_await running;
+    promise->finish();
+    // The slot belongs to this run only: after it, the next sync sends a request of its own.
+    if (self && m_runningSync == promise)
+        m_runningSync.reset();
+}
+
+QCoro::Task<> VaultNotifier::syncAfterWrite()
+{
+    if (m_runningSync) {
+        QFuture<void> running = m_runningSync->future();
+        co_await running;
+    }
+    co_await sync();
+}
+
+QCoro::Task<> VaultNotifier::runSync()
+{
+    const quint64 generation = m_generation;
+    const quint64 run = ++m_syncRun;
+    // A loaded vault stays on screen, and usable, while the sync runs.
+    if (!loaded())
+        setState(VaultStateLoading{});
+    std::optional<VaultStateLoaded> next;
+    std::exception_ptr failure;
+    try {
+        SyncResult result = co_await repository().sync();
+        const int pending = co_await pendingWrites();
+        QCoro::Task<VaultStateLoaded> preparing = prepareLoaded(std::move(result), pending,
+                                                                ref().read(activeVaultProfileProvider), browsed());
+        next = co_await preparing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A lock, a sign-out or a later sync meanwhile: what this one found is not the vault now.
+    if (generation != m_generation || run != m_syncRun)
+        co_return;
+    const std::optional<VaultStateLoaded> shown = loaded();
+    if (failure) {
+        // A failed sync hides nothing: the vault shown stays, with the failure beside it.
+        if (shown)
+            setState(shown->withSyncFailure(failure));
+        else
+            setState(VaultStateError{displayTextOf(failure), failure});
+        co_return;
+    }
+    // The person may have searched, filtered or picked another item while the sync ran.
+    const auto browsedAsShown = [this](const VaultStateLoaded &made) {
+        const std::optional<VaultStateLoaded> now = loaded();
+        return now ? keepSelectedItem(made.browsedAs(now->filter(), now->selection()), *now) : made;
+    };
+    next = browsedAsShown(*next);
+    if (next->isDecryptingSelected()) {
+        // The sync brought another revision of the selected item, or its copy was not decrypted
+        // yet: it is decrypted before the state is published, so that the detail pane goes from
+        // the old revision to the new one without a wait in between.
+        const QString id = *next->selection().selectedItemId;
+        QPointer<VaultNotifier> self(this);
+        std::optional<VaultItem> item;
+        try {
+            item = co_await repository().decryptFull(id);
+        } catch (...) {
+            // The selection's own decryption below tries again and reports what fails.
+        }
+        if (!self || generation != m_generation || run != m_syncRun)
+            co_return;
+        next = browsedAsShown(*next);
+        if (item && next->selection().selectedItemId == id && next->listsRevision(id, item->revisionDate))
+            next = next->withFullItem(*item);
+    }
+    setState(*next);
+    startBackgroundDecrypt(next->shells(), generation);
+    showRefusedWrites(generation);
+    if (next->isDecryptingSelected())
+        launchReported(selectItem(next->selection().selectedItemId), QStringLiteral("item selection"));
+}
+
+VaultNotifier::Browsed VaultNotifier::browsed() const
+{
+    if (const auto shown = loaded())
+        return {shown->filter(), shown->selection()};
+    return {};
+}
+
+QCoro::Task<VaultStateLoaded> VaultNotifier::prepareLoaded(SyncResult result, int pendingWrites,
+                                                           ActiveVaultProfile profile, Browsed browsed)
+{
+    const bool big = result.shells.size() >= kSearchOnWorkerFrom;
+    // The list is worked out for the search and filter on screen, not for an empty one the page
+    // would then have to filter again.
+    const auto make = [result = std::move(result), pendingWrites, profile = std::move(profile),
+                       browsed = std::move(browsed)] {
+        VaultStateLoaded state = VaultStateLoaded(result.shells, result.folders, result.collections, result.isOffline,
+                                                  pendingWrites, profile)
+                                     .withSyncNotices(result.notices)
+                                     .withOfflineReason(result.offlineReason)
+                                     .browsedAs(browsed.filter, browsed.selection);
+        state.prepareViews();
+        return state;
+    };
+    if (!big)
+        co_return make();
+    // The list, its name order, the counts and the tags of a big vault take more than a frame:
+    // the state is made on a worker, and the UI thread only publishes it.
+    QCoro::Task<VaultStateLoaded> made = ref().read(workerRunnerProvider).run(make);
+    co_return co_await made;
+}
+
+std::chrono::milliseconds VaultNotifier::decryptPublishInterval(qsizetype items)
+{
+    constexpr qsizetype kItemsPerFrame = 10000;
+    return kDecryptPublishInterval * std::max<qsizetype>(1, items / kItemsPerFrame);
+}
+
+struct VaultNotifier::DecryptArrivals
+{
+    QList<std::shared_ptr<const VaultItem>> items;
+    int done = 0;
+    double total = 0;
+    std::chrono::milliseconds interval{};
+    std::unique_ptr<ClockTimer> publishTimer; // running while a publish is due
+    bool publishing = false;                  // a publishArrivals runs
+};
+
+QCoro::Task<> VaultNotifier::startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation)
+{
+    if (shells.isEmpty())
+        co_return;
+    const auto idsOf = [](const QList<VaultItemShell> &listed) {
+        QStringList ids;
+        ids.reserve(listed.size());
+        // Read through a const list: the shells are shared with the state, and a detach would
+        // copy every one of them here.
+        for (const VaultItemShell &s : listed)
+            ids.append(s.id);
+        return ids;
+    };
+    QPointer<VaultNotifier> self(this);
+    // A big vault's ids, each a touch of its own string, cost the UI thread a frame just as the
+    // first full state reaches the page: they are listed on a worker.
+    const bool big = shells.size() >= kSearchOnWorkerFrom;
+    QStringList ids;
+    if (big) {
+        QCoro::Task<QStringList> listing = ref().read(workerRunnerProvider).run([shells, idsOf] {
+            return idsOf(shells);
+        });
+        ids = co_await listing;
+        if (!self || generation != m_generation)
+            co_return;
+    } else {
+        ids = idsOf(shells);
+    }
+    // What arrived is published together at most once per interval, and the rest at the end. A
+    // state per chunk would have the page apply, filter and count the whole vault once per 50
+    // items: the run would grow with the square of the vault.
+    auto arrivals = std::make_shared<DecryptArrivals>();
+    arrivals->total = ids.size();
+    arrivals->interval = decryptPublishInterval(ids.size());
+    {
+        // Ends within this block, and with it the run's share of the ids.
+        auto decrypting = repository().backgroundDecryptBatch(ids, [this, arrivals, generation, self](
+                                                                       const QString &,
+                                                                       const std::shared_ptr<const VaultItem> &item) {
+            if (!self)
+                return;
+            ++arrivals->done;
+            arrivals->items.append(item);
+            if (arrivals->publishTimer && arrivals->publishTimer->isActive())
+                return;
+            // The timer belongs to the arrivals; its callback must not keep them alive.
+            const std::weak_ptr<DecryptArrivals> weak = arrivals;
+            arrivals->publishTimer = ref().read(clockProvider).startTimer(arrivals->interval, [self, weak, generation] {
+                if (const std::shared_ptr<DecryptArrivals> a = weak.lock(); self && a)
+                    self->publishArrivals(a, generation);
+            });
+        });
+        co_await decrypting;
+    }
+    arrivals->publishTimer.reset();
+    if (!self)
+        co_return;
+    publishArrivals(arrivals, generation);
+    if (big) {
+        // Letting go of the ids is as much a pass over the vault as listing them was.
+        launchReported(ref().read(workerRunnerProvider).run([released = std::exchange(ids, {})]() mutable {
+            released = QStringList();
+        }),
+                       QStringLiteral("background decryption"));
+    }
+    // The platform's auto-fill, widget and watch caches do nothing on this platform.
+}
+
+QCoro::Task<> VaultNotifier::publishArrivals(std::shared_ptr<DecryptArrivals> arrivals, quint64 generation)
+{
+    if (arrivals->publishing)
+        co_return;
+    arrivals->publishing = true;
+    QPointer<VaultNotifier> self(this);
+    while (!arrivals->items.isEmpty() && self && generation == m_generation) {
+        QList<std::shared_ptr<const VaultItem>> items = std::exchange(arrivals->items, {});
+        QCoro::Task<> publishing = publishDecrypted(std::move(items), arrivals->done / arrivals->total, generation);
+        co_await publishing;
+    }
+    arrivals->publishing = false;
+}
+
+QCoro::Task<> VaultNotifier::publishDecrypted(QList<std::shared_ptr<const VaultItem>> items, double progress,
+                                              quint64 generation)
+{
+    QPointer<VaultNotifier> self(this);
+    // An item decrypted for an older revision would overwrite what a later sync listed.
+    const auto listed = [&items](const VaultStateLoaded &state) {
+        QList<std::shared_ptr<const VaultItem>> current;
+        current.reserve(items.size());
+        for (const std::shared_ptr<const VaultItem> &item : items)
+            if (state.listsRevision(item->id, item->revisionDate))
+                current.append(item);
+        return current;
+    };
+    // A state published meanwhile with other shells or decrypted items (a selection, a write, a
+    // sync) is not the one the items were made ready for: they are made ready again from it.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::optional<VaultStateLoaded> state = loaded();
+        if (!state || generation != m_generation)
+            co_return;
+        // Which items the state lists at their revision is found with the rest, on the worker
+        // for a big vault: looking thousands of them up costs the UI thread more than a frame.
+        auto prepared = std::make_shared<VaultStateLoaded::PreparedItems>(state->prepareFullItems(items, true));
+        const bool big = state->shells().size() >= kSearchOnWorkerFrom;
+        if (!big) {
+            prepared->run();
+        } else {
+            QCoro::Task<> running = ref().read(workerRunnerProvider).run([prepared] { prepared->run(); });
+            co_await running;
+            if (!self || generation != m_generation)
+                co_return;
+        }
+        if (prepared->isEmpty())
+            co_return;
+        const std::optional<VaultStateLoaded> now = loaded();
+        if (!now)
+            co_return;
+        if (const std::optional<VaultStateLoaded> next = now->withPreparedItems(*prepared)) {
+            setState(next->copyWith({.decryptProgress = progress}));
+            // What the new texts replaced holds an entry per shell: letting it go costs a pass
+            // over the vault, which is the worker's.
+            if (big)
+                launchReported(ref().read(workerRunnerProvider).run([released = std::move(prepared)]() mutable {
+                    released.reset();
+                }),
+                               QStringLiteral("background decryption"));
+            co_return;
+        }
+    }
+    // The vault changes faster than the items are made ready: they are added here, once.
+    const std::optional<VaultStateLoaded> state = loaded();
+    if (!state || generation != m_generation)
+        co_return;
+    if (const QList<std::shared_ptr<const VaultItem>> current = listed(*state); !current.isEmpty())
+        setState(state->withFullItems(current).copyWith({.decryptProgress = progress}));
+}
+
+QCoro::Task<std::optional<VaultItem>> VaultNotifier::ensureFullyDecrypted(QString id)
+{
+    const auto state = loaded();
+    if (!state)
+        co_return std::nullopt;
+    if (const auto it = state->fullItems().constFind(id); it != state->fullItems().cend())
+        co_return *it;
+    const quint64 generation = m_generation;
+    const std::optional<VaultItem> item = co_await repository().decryptFull(id);
+    if (item)
+        update(generation, [&](const VaultStateLoaded &now) { return now.withFullItem(*item); });
+    co_return item;
+}
+
+QCoro::Task<> VaultNotifier::copyToClipboard(QString text)
+{
+    ref().read(secretClipboardProvider).copy(text);
+    co_return;
+}
+
+void VaultNotifier::reset()
+{
+    ++m_generation;
+    cancelSearch();
+    // A repository this notifier never asked holds nothing decrypted for it; making one here
+    // would open the cache at every lock.
+    if (m_repositoryUsed)
+        repository().clearDecrypted();
+    setState(VaultStateInitial{});
+}
+
+QCoro::Task<> VaultNotifier::endAccount()
+{
+    // The offline store refuses every later call of the account: a save or sync answered after
+    // the sign-out lands in no account's rows, outbox or key.
+    QCoro::Task<void> ending = ref().read(vaultCacheServiceProvider).endOwner();
+    co_await ending;
+}
+
+QCoro::Task<> VaultNotifier::logout()
+{
+    // The keys go first: nothing may decrypt while the sign-out waits for the store.
+    ref().read(vaultCryptoServiceProvider).clearKeys();
+    QPointer<VaultNotifier> self(this);
+    co_await ref().read(authNotifierProvider.notifier).logout();
+    // A damaged cache an earlier version set aside still holds this account's vault.
+    co_await VaultCacheService::wipeDamagedCopy();
+    if (self)
+        reset();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/services/secret_clipboard.h"
+#include "features/auth/domain/vault_session.h"
+#include "features/server_vault/data/sync_result.h"
+#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/vault_write_session.h"
+#include "features/vault/domain/vault_browsing.h"
+#include "foundation/state/state.h"
+#include "platform/clock/clock.h"
+
+#include <QCoroTask>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class VaultRepository;
+template<typename T>
+class QPromise;
+
+// Owns the server-mode vault state: sync, background decryption, selection, filters and the
+// clipboard. Every change after a wait is applied to the state found then, and only within the
+// session (generation) in which it started: a lock or sign-out ends a session, so nothing
+// decrypted or saved before it is published after it. The page's filter and selection
+// (BrowsableVault) it offers itself; every write is the server store's, which publishes it
+// through VaultWriteSession.
+class VaultNotifier : public Notifier<VaultState>, public BrowsableVault, public VaultWriteSession
+{
+public:
+    // One sync at a time: asked for while one runs, it joins that one (one request to the server)
+    // and completes when it has published.
+    QCoro::Task<> sync();
+    // The selection shows at once; the item is decrypted when it was not yet.
+    QCoro::Task<> selectItem(std::optional<QString> id);
+    QCoro::Task<std::optional<VaultItem>> ensureFullyDecrypted(QString id);
+
+    // The page's filter and selection (vault_notifier_browsing.cpp).
+    Features browsingFeatures() const override;
+    VaultPageView pageView() const override;
+    void setSearchQuery(const QString &text);
+    void search(const QString &query) override { setSearchQuery(query); }
+    void applyFilter(const VaultFilter &filter) override;
+    void select(std::optional<QString> id) override;
+    void selectTogether(QStringList ids) override;
+
+    // Copies a secret through the app's one secret clipboard (emptied 30 s later, and on lock,
+    // sign-out and quit, unless it holds something else then).
+    QCoro::Task<> copyToClipboard(QString text);
+
+    void reset();
+    // Ends the signed-in account's use of the offline store (see VaultSession::endAccount).
+    QCoro::Task<> endAccount();
+    QCoro::Task<> logout();
+    // What a sign-out would leave unsent, read from the offline store (also while locked); none
+    // when it cannot be read.
+    QCoro::Task<UnsentChanges> unsentChanges();
+
+    // An offline change the server refused: created as a new item (then the vault is synced),
+    // or dropped. A failure passes to the caller; the change stays then.
+    QCoro::Task<> keepRefusedAsNew(qint64 id);
+    QCoro::Task<> discardRefused(qint64 id);
+
+    static constexpr std::chrono::seconds kClipboardClearDelay = SecretClipboard::kClearDelay;
+    // The background decryption publishes what arrived at most this often: once a frame, and
+    // for a big vault less often (decryptPublishInterval).
+    static constexpr std::chrono::milliseconds kDecryptPublishInterval{16};
+    // Every publish costs the page and the search texts a pass over the vault, and a vault's
+    // decryption takes time in proportion to its size: publishing once a frame, the passes
+    // would grow with the square of the vault. The interval grows with the vault instead (a
+    // 100,000-item vault publishes about every 160 ms), so that they grow with it alone.
+    static std::chrono::milliseconds decryptPublishInterval(qsizetype items);
+    // From this many items on, a search runs on the worker pool: filtering the whole vault on
+    // the UI thread would cost more than a frame per key. The list follows when it is done.
+    static constexpr qsizetype kSearchOnWorkerFrom = 2000;
+
+protected:
+    VaultState build() override;
+
+private:
+    std::optional<VaultStateLoaded> loaded() const;
+    // Publishes the change when the state is loaded and the session is still `generation`.
+    void update(quint64 generation, const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
+    void update(const std::function<VaultStateLoaded(const VaultStateLoaded &)> &change);
+    // The loaded state of a sync's result with the views a screen reads first worked out, on a
+    // worker for a big vault.
+    QCoro::Task<> runSync();
+    // After a write: a sync that began before it may have missed it, so this one waits for it to
+    // end and then asks anew.
+    QCoro::Task<> syncAfterWrite() override;
+    // The page's filter and selection in the state on screen; none while nothing is loaded.
+    struct Browsed
+    {
+        VaultFilter filter;
+        VaultSelection selection;
+    };
+    Browsed browsed() const;
+    // The new state keeps `browsed`, as far as its contents allow.
+    QCoro::Task<VaultStateLoaded> prepareLoaded(SyncResult result, int pendingWrites, ActiveVaultProfile profile,
+                                                Browsed browsed);
+    QCoro::Task<> startBackgroundDecrypt(QList<VaultItemShell> shells, quint64 generation);
+    struct DecryptArrivals;
+    // Publishes what the background decryption handed over and is not published yet, until
+    // nothing is left; what arrives while it runs is published by the same run.
+    QCoro::Task<> publishArrivals(std::shared_ptr<DecryptArrivals> arrivals, quint64 generation);
+    // Adds decrypted items to the loaded state of `generation`. For a big vault the next map and
+    // the items' search texts are made on a worker: the UI thread only publishes them.
+    QCoro::Task<> publishDecrypted(QList<std::shared_ptr<const VaultItem>> items, double progress, quint64 generation);
+    QCoro::Task<int> pendingWrites();
+    // Publishes the refused offline changes into the loaded state of `generation`.
+    QCoro::Task<> showRefusedWrites(quint64 generation);
+    QCoro::Task<> searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled);
+    // Stops the search still running, if any; its list is never published.
+    void cancelSearch();
+    VaultRepository &repository();
+    quint64 writeSession() const override { return m_generation; }
+    VaultRepository &writeRepository() override { return repository(); }
+    void publishWrite(quint64 session, const Change &change) override { update(session, change); }
+
+    quint64 m_generation = 0;
+    quint64 m_syncRun = 0; // counts the syncs started: only the latest one publishes
+    // The running sync's end and its session; a sync asked for in the same session joins it.
+    std::shared_ptr<QPromise<void>> m_runningSync;
+    quint64 m_runningSyncGeneration = 0;
+    bool m_repositoryUsed = false;
+    std::shared_ptr<std::atomic<bool>> m_searchCancelled; // of the search running
+    std::shared_ptr<ProviderSubscription> m_profileSubscription;
+};
+
+inline const NotifierProvider<VaultNotifier> vaultNotifierProvider;

@@ -1,0 +1,142 @@
+#include "features/server_vault/domain/vault_notifier.h"
+
+#include "core/error_reporter.h"
+#include "features/server_vault/data/vault_repository.h"
+#include "foundation/worker/worker_runner.h"
+
+#include <QPointer>
+
+BrowsableVault::Features VaultNotifier::browsingFeatures() const
+{
+    return {.trash = true, .collections = true, .tags = true, .bulkSelection = true};
+}
+
+VaultPageView VaultNotifier::pageView() const
+{
+    VaultPageView v;
+    const VaultState &now = state();
+    if (std::holds_alternative<VaultStateInitial>(now)) {
+        v.status = VaultPageView::Status::Initial;
+    } else if (std::holds_alternative<VaultStateLoading>(now)) {
+        v.status = VaultPageView::Status::Loading;
+    } else if (const auto *error = std::get_if<VaultStateError>(&now)) {
+        v.status = VaultPageView::Status::Error;
+        v.error = error->failure;
+    } else if (const auto *loaded = std::get_if<VaultStateLoaded>(&now)) {
+        v.status = VaultPageView::Status::Loaded;
+        v.contents = loaded->contents();
+        v.filteredShells = loaded->filteredShells();
+        v.filteredGroups = loaded->filteredFolderGroups();
+        v.allTags = loaded->allTags();
+        v.shellCounts = loaded->shellCounts();
+        v.filter = loaded->filter();
+        v.selection = loaded->selection();
+        v.isOffline = loaded->isOffline();
+        v.offlineReason = loaded->offlineReason();
+        v.syncNotices = loaded->syncNotices();
+        v.syncFailure = loaded->syncFailure();
+        v.pendingWriteCount = loaded->pendingWriteCount();
+        v.refusedWrites = loaded->refusedWrites();
+        if (const auto &profile = loaded->activeProfile())
+            v.activeProfileFolderIds = profile->folderIds;
+    }
+    return v;
+}
+
+QCoro::Task<> VaultNotifier::selectItem(std::optional<QString> id)
+{
+    const auto state = loaded();
+    if (!state)
+        co_return;
+    const quint64 generation = m_generation;
+    setState(state->copyWith({.selectedItemId = [id] { return id; }}));
+    if (!id || state->fullItems().contains(*id))
+        co_return;
+    const std::optional<VaultItem> item = co_await repository().decryptFull(*id);
+    if (!item)
+        co_return;
+    update(generation, [&](const VaultStateLoaded &now) {
+        return now.selection().selectedItemId == id ? now.withFullItem(*item) : now;
+    });
+}
+
+void VaultNotifier::select(std::optional<QString> id)
+{
+    launchReported(selectItem(std::move(id)), QStringLiteral("item selection"));
+}
+
+void VaultNotifier::selectTogether(QStringList ids)
+{
+    update([&](const VaultStateLoaded &state) { return state.copyWith({.bulkSelectedIds = ids}); });
+}
+
+void VaultNotifier::applyFilter(const VaultFilter &filter)
+{
+    const std::optional<VaultStateLoaded> state = loaded();
+    // The trash starts without a search: one still running for the list left has nothing more
+    // to say. Any other choice keeps it; it settles with that choice.
+    if (!state || filter.showTrash != state->filter().showTrash || filter.searchQuery != state->filter().searchQuery)
+        cancelSearch();
+    if (state)
+        setState(state->copyWith({.filter = filter, .selectedItemId = &VaultStateLoaded::noId}));
+}
+
+void VaultNotifier::setSearchQuery(const QString &text)
+{
+    // Whatever a key asks for, a search started by an earlier key has nothing more to say.
+    cancelSearch();
+    const std::optional<VaultStateLoaded> state = loaded();
+    if (!state)
+        return;
+    if (state->filter().searchQuery == text) {
+        setState(state->copyWith({.selectedItemId = &VaultStateLoaded::noId}));
+        return;
+    }
+    if (state->shells().size() < kSearchOnWorkerFrom) {
+        setState(state->copyWith({.searchQuery = text, .selectedItemId = &VaultStateLoaded::noId}));
+        return;
+    }
+    m_searchCancelled = std::make_shared<std::atomic<bool>>(false);
+    searchOnWorker(text, m_searchCancelled);
+}
+
+void VaultNotifier::cancelSearch()
+{
+    if (m_searchCancelled)
+        m_searchCancelled->store(true);
+    m_searchCancelled.reset();
+}
+
+QCoro::Task<> VaultNotifier::searchOnWorker(QString text, std::shared_ptr<std::atomic<bool>> cancelled)
+{
+    const quint64 generation = m_generation;
+    QPointer<VaultNotifier> self(this);
+    WorkerRunner &workers = ref().read(workerRunnerProvider);
+    // A state published meanwhile (a decrypted chunk, a write, a sync) makes the list found
+    // stale: the search starts again from the state found then.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::optional<VaultStateLoaded> state = loaded();
+        if (!state)
+            co_return;
+        const auto job = std::make_shared<VaultStateLoaded::SearchJob>(state->searchJob(text));
+        QCoro::Task<> running = workers.run([job, cancelled] { job->run(*cancelled); });
+        co_await running;
+        if (!self || cancelled->load() || generation != m_generation)
+            co_return;
+        const std::optional<VaultStateLoaded> now = loaded();
+        if (!now)
+            co_return;
+        if (const std::optional<VaultStateLoaded> next = now->withSearchResult(*job)) {
+            m_searchCancelled.reset();
+            setState(next->copyWith({.selectedItemId = &VaultStateLoaded::noId}));
+            co_return;
+        }
+    }
+    // The vault changes faster than a search ends (a decryption publishing every frame): the
+    // list is then worked out here, with the state, once.
+    m_searchCancelled.reset();
+    update(generation, [&](const VaultStateLoaded &state) {
+        return state.copyWith({.searchQuery = text, .selectedItemId = &VaultStateLoaded::noId});
+    });
+}

@@ -1,0 +1,56 @@
+#include "features/server_vault/domain/vault_notifier.h"
+
+#include "core/errors.h"
+#include "features/server_vault/data/vault_repository.h"
+#include "features/vault/domain/vault_logging.h"
+
+QCoro::Task<> VaultNotifier::showRefusedWrites(quint64 generation)
+{
+    QList<RefusedWrite> refused;
+    try {
+        QCoro::Task<QList<RefusedWrite>> reading = repository().refusedWrites();
+        refused = co_await reading;
+    } catch (const std::exception &e) {
+        // The vault is shown all the same; the changes stay and are listed by the next sync.
+        qCWarning(lcVault).noquote() << "refused changes not read:" << displayTextOf(e);
+        co_return;
+    }
+    update(generation, [&](const VaultStateLoaded &now) { return now.copyWith({.refusedWrites = refused}); });
+}
+
+QCoro::Task<UnsentChanges> VaultNotifier::unsentChanges()
+{
+    UnsentChanges changes;
+    try {
+        // Reading the refused changes claims the offline store for the signed-in account first.
+        QCoro::Task<QList<RefusedWrite>> reading = repository().refusedWrites();
+        changes.refused = int((co_await reading).size());
+        QCoro::Task<int> counting = pendingWrites();
+        changes.waiting = co_await counting;
+    } catch (const std::exception &e) {
+        qCWarning(lcVault).noquote() << "unsent changes not read:" << displayTextOf(e);
+        co_return UnsentChanges{};
+    }
+    co_return changes;
+}
+
+QCoro::Task<> VaultNotifier::keepRefusedAsNew(qint64 id)
+{
+    QCoro::Task<void> kept = repository().keepRefusedAsNew(id);
+    co_await kept;
+    // The new item comes with the server's id and revision.
+    QCoro::Task<> synced = sync();
+    co_await synced;
+}
+
+QCoro::Task<> VaultNotifier::discardRefused(qint64 id)
+{
+    const quint64 generation = m_generation;
+    QCoro::Task<void> dropped = repository().discardRefused(id);
+    co_await dropped;
+    update(generation, [id](const VaultStateLoaded &now) {
+        QList<RefusedWrite> left = now.refusedWrites();
+        left.removeIf([id](const RefusedWrite &w) { return w.id == id; });
+        return now.copyWith({.refusedWrites = left});
+    });
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "features/profiles/domain/vault_profile.h"
+#include "features/server_vault/domain/vault_search.h"
+#include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/folder_groups.h"
+#include "features/vault/domain/refused_write.h"
+#include "features/vault/domain/vault_contents.h"
+#include "features/vault/domain/vault_filter.h"
+#include "features/vault/domain/vault_item.h"
+#include "features/vault/domain/vault_selection.h"
+#include "features/vault/domain/vault_shell_counts.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// The server-mode vault as the screens see it. Immutable: every change makes a new object with
+// copyWith. Three parts make it: the contents (shared by every state until what the vault holds
+// changes), the page's filter and selection (small values), with the status of the sync and the
+// writes, and the search over the contents (VaultSearch), which works out the filtered list and
+// the other derived views once per state, when first read, and is shared by plain copies.
+class VaultStateLoaded
+{
+public:
+    VaultStateLoaded(QList<VaultItemShell> shells, QList<VaultFolder> folders, QList<VaultCollection> collections,
+                     bool isOffline, int pendingWriteCount, ActiveVaultProfile activeProfile);
+
+    template<typename T>
+    using Producer = std::function<std::optional<T>()>;
+    // The producer that clears a nullable id (a selection, a folder or collection filter).
+    static std::optional<QString> noId() { return std::nullopt; }
+
+    // A field left out keeps its value. The nullable fields take a producer so that none can be
+    // set. isOffline cannot change.
+    struct Changes
+    {
+        std::optional<QList<VaultItemShell>> shells;
+        std::optional<VaultItemMap> fullItems;
+        std::optional<double> decryptProgress;
+        std::optional<QList<VaultFolder>> folders;
+        std::optional<QList<VaultCollection>> collections;
+        // The whole filter; the single fields below, when given too, change it further.
+        std::optional<VaultFilter> filter;
+        std::optional<QString> searchQuery;
+        Producer<CipherType> typeFilter;
+        Producer<QString> selectedFolderId;
+        Producer<QString> selectedCollectionId;
+        std::optional<QSet<QString>> selectedTags;
+        Producer<QString> selectedItemId;
+        std::optional<bool> isSaving;
+        std::optional<int> pendingWriteCount;
+        std::optional<QList<RefusedWrite>> refusedWrites;
+        std::optional<bool> showTrash;
+        std::optional<QStringList> bulkSelectedIds;
+        std::function<ActiveVaultProfile()> activeProfile;
+    };
+    VaultStateLoaded copyWith(const Changes &changes) const;
+
+    // The same contents browsed as the page left them in another state (a sync's new state takes
+    // the shown one's): the filter and the selection, less the folder, collection and items this
+    // state no longer holds. The state itself when nothing differs.
+    VaultStateLoaded browsedAs(const VaultFilter &filter, const VaultSelection &selection) const;
+
+    // The same state with one decrypted item added (or replaced under its id).
+    VaultStateLoaded withFullItem(const VaultItem &item) const;
+    // The same with several, in order; the search texts of the new items are made at once, so
+    // that the first search after the background decryption finds them ready.
+    VaultStateLoaded withFullItems(const QList<VaultItem> &items) const;
+    // The same, sharing the items given rather than copying them.
+    VaultStateLoaded withFullItems(const QList<std::shared_ptr<const VaultItem>> &items) const;
+
+    // Decrypted items made ready away from the UI thread: prepareFullItems (UI thread) freezes
+    // what adding them reads, run goes on any thread, and withPreparedItems (UI thread) swaps
+    // them in, or gives none when the shells or the decrypted items changed meanwhile.
+    using PreparedItems = VaultSearch::PreparedItems;
+    // With `listedOnly`, the items of revisions this state does not list are left out.
+    PreparedItems prepareFullItems(QList<std::shared_ptr<const VaultItem>> items, bool listedOnly = false) const;
+    std::optional<VaultStateLoaded> withPreparedItems(const PreparedItems &prepared) const;
+    // True when the decrypted items' search texts are made for this state's items: a search
+    // then only compares.
+    bool itemTextsReady() const { return m_search->itemTextsReady(); }
+    // The same state with every shell and decrypted item of these ids rewritten (or removed when
+    // the function gives none).
+    VaultStateLoaded withItemsChanged(const QSet<QString> &ids,
+                                      const std::function<std::optional<VaultItemShell>(const VaultItemShell &)> &shell,
+                                      const std::function<std::optional<VaultItem>(const VaultItem &)> &item,
+                                      Changes more = {}) const;
+
+    // A search worked out away from the UI thread: searchJob (UI thread) freezes what the filter
+    // reads, run goes on any thread and gives up once `cancelled` is set, and withSearchResult
+    // (UI thread) gives the state with the query and the list found, or none when the vault
+    // changed meanwhile, so that the list would not be that state's.
+    using SearchJob = VaultSearch::SearchJob;
+    SearchJob searchJob(const QString &query) const;
+    std::optional<VaultStateLoaded> withSearchResult(const SearchJob &job) const;
+
+    const VaultContents &contents() const { return *m_contents; }
+    const VaultFilter &filter() const { return m_filter; }
+    const VaultSelection &selection() const { return m_selection; }
+    // Short for the contents' fields, which most readers want.
+    const QList<VaultItemShell> &shells() const { return m_contents->shells; }
+    const VaultItemMap &fullItems() const { return m_contents->fullItems; }
+    const QList<VaultFolder> &folders() const { return m_contents->folders; }
+    const QList<VaultCollection> &collections() const { return m_contents->collections; }
+    double decryptProgress() const { return m_decryptProgress; }
+    bool isSaving() const { return m_isSaving; }
+    bool isOffline() const { return m_isOffline; }
+    // Why the server could not be reached, when the state is the offline copy.
+    const std::exception_ptr &offlineReason() const { return m_offlineReason; }
+    VaultStateLoaded withOfflineReason(std::exception_ptr reason) const
+    {
+        VaultStateLoaded copy = *this;
+        copy.m_offlineReason = std::move(reason);
+        return copy;
+    }
+    // Codes of what the user should hear of the sync that made this state (catalogue texts).
+    const QStringList &syncNotices() const { return m_syncNotices; }
+    VaultStateLoaded withSyncNotices(QStringList notices) const
+    {
+        VaultStateLoaded copy = *this;
+        copy.m_syncNotices = std::move(notices);
+        return copy;
+    }
+    // The failure of the last sync when it could not replace this state; none after a sync that did.
+    const std::exception_ptr &syncFailure() const { return m_syncFailure; }
+    VaultStateLoaded withSyncFailure(std::exception_ptr failure) const
+    {
+        VaultStateLoaded copy = *this;
+        copy.m_syncFailure = std::move(failure);
+        return copy;
+    }
+    int pendingWriteCount() const { return m_pendingWriteCount; }
+    // Offline changes the server refused, waiting for the user's decision.
+    const QList<RefusedWrite> &refusedWrites() const { return m_refusedWrites; }
+    const ActiveVaultProfile &activeProfile() const { return m_activeProfile; }
+
+    const QList<VaultItemShell> &activeShells() const { return m_search->activeShells(); }
+    const QList<VaultItemShell> &trashedShells() const { return m_search->trashedShells(); }
+    const QList<VaultItemShell> &filteredShells() const { return m_search->filteredShells(); }
+    // Works out the views a screen reads first (the filtered list, the counts, the tags), so that
+    // a state made on a worker reaches the UI thread with them done.
+    void prepareViews() const { m_search->prepareViews(); }
+    // True when a shell of this id has this revision: an item decrypted for another one is not
+    // this state's.
+    bool listsRevision(const QString &id, const QDateTime &revisionDate) const
+    {
+        return m_search->listsRevision(id, revisionDate);
+    }
+    // The folder groups of filteredShells when a search on a worker worked them out, else null.
+    std::shared_ptr<const FolderGroups> filteredFolderGroups() const { return m_search->filteredFolderGroups(); }
+    const QStringList &allTags() const { return m_search->allTags(); }
+
+    QList<VaultItem> items() const; // in the order they were added
+    const QStringList &fullItemOrder() const { return m_search->fullItemOrder(); }
+    std::optional<VaultItem> selectedItem() const;
+    bool isDecryptingSelected() const;
+    int countByType(CipherType type) const;
+    // Shared by every state with the same shell list.
+    std::shared_ptr<const VaultShellCounts> shellCounts() const { return m_search->shellCounts(); }
+
+private:
+    std::shared_ptr<const VaultContents> m_contents;
+    VaultFilter m_filter;
+    VaultSelection m_selection;
+    double m_decryptProgress = 0;
+    bool m_isSaving = false;
+    bool m_isOffline = false;
+    std::exception_ptr m_offlineReason;
+    QStringList m_syncNotices;
+    std::exception_ptr m_syncFailure;
+    int m_pendingWriteCount = 0;
+    QList<RefusedWrite> m_refusedWrites;
+    ActiveVaultProfile m_activeProfile;
+
+    // Shared by plain copies (same fields); a copyWith that changes what it reads makes the
+    // next one, which shares the caches of this one.
+    std::shared_ptr<const VaultSearch> m_search;
+};
+
+struct VaultStateInitial
+{
+};
+struct VaultStateLoading
+{
+};
+struct VaultStateError
+{
+    QString message;            // the failure's log text
+    std::exception_ptr failure; // what the page turns into a sentence
+};
+
+using VaultState = std::variant<VaultStateInitial, VaultStateLoading, VaultStateLoaded, VaultStateError>;
+
+inline const VaultStateLoaded *loadedState(const VaultState &state)
+{
+    return std::get_if<VaultStateLoaded>(&state);
+}

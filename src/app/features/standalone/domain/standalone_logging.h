@@ -1,8 +1,0 @@
-#pragma once
-
-#include <QLoggingCategory>
-
-// This feature's logging categories (see platform/debug_log.h).
-Q_DECLARE_LOGGING_CATEGORY(lcMigration)
-Q_DECLARE_LOGGING_CATEGORY(lcStandalone)
-Q_DECLARE_LOGGING_CATEGORY(lcStandaloneBackup)

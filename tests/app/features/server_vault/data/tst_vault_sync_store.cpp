@@ -1,0 +1,133 @@
+#include "core/storage/vault_cache_service.h"
+#include "features/server_vault/data/vault_api_client.h"
+#include "features/server_vault/data/vault_decryptor.h"
+#include "features/server_vault/data/vault_sync_store.h"
+#include "support/await_task.h"
+#include "support/json_look.h"
+#include "support/vault_repository_env.h"
+#include "test_main/olvarin_test.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+} // namespace
+
+class TestVaultSyncStore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    VaultRepositoryEnv m_env;
+    VaultRepositoryParts m_parts;
+    VaultDecryptor *m_decryptor = nullptr;
+    VaultSyncStore *m_store = nullptr;
+
+    void newStore()
+    {
+        m_parts = m_env.newParts();
+        m_decryptor = m_parts.decryptor.get();
+        m_store = m_parts.store.get();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_env.start(m_home.filePath(QTest::currentTestFunction() + QString(QTest::currentDataTag()))));
+        newStore();
+    }
+
+    void cleanup()
+    {
+        m_parts = {};
+        m_env.stop();
+    }
+
+    // The answer is read once: the offline copy is the answer as received, and the records the
+    // decryptor keeps give the writes what other clients stored in the items.
+    void theAnswerIsKeptAsReceivedAndReadOnce()
+    {
+        const QByteArray answer = VaultRepositoryEnv::fixture("../item_keys/sync_item_keys.json");
+        m_env.server->setSyncAnswer(answer);
+        const SyncResult synced = await(m_store->sync());
+        QVERIFY(!synced.isOffline);
+        // Kept as rows: the answer again, lists without rows left out.
+        QJsonObject received = QJsonDocument::fromJson(answer).object();
+        for (const QString &list :
+             {QStringLiteral("ciphers"), QStringLiteral("folders"), QStringLiteral("collections")})
+            if (received.value(list).toArray().isEmpty())
+                received.remove(list);
+        QCOMPARE(QJsonDocument::fromJson(await(m_env.cache->loadRawSync(m_env.cache->owner()))->toUtf8()).object(),
+                 received);
+        const QJsonArray ciphers = QJsonDocument::fromJson(answer).object()["ciphers"].toArray();
+        QCOMPARE(synced.shells.size(), ciphers.size());
+        int carried = 0;
+        for (const QJsonValue &value : ciphers) {
+            const QJsonObject sent = value.toObject();
+            const QJsonObject kept = m_decryptor->rawItems().storedItem(look(sent, "id").toString());
+            QCOMPARE(look(kept, "passwordHistory"), look(sent, "passwordHistory"));
+            QCOMPARE(look(look(kept, "login").toObject(), "fido2Credentials"),
+                     look(look(sent, "login").toObject(), "fido2Credentials"));
+            QCOMPARE(look(kept, "key"), look(sent, "key"));
+            carried += !look(sent, "passwordHistory").isUndefined();
+        }
+        QVERIFY(carried > 0);
+    }
+
+    // An offline copy of either spelling, as older versions stored it, still opens, with the names
+    // the server's answer gave.
+    void offlineCopiesOfEitherSpellingOpen_data()
+    {
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("camelCase") << "sync_camel.json";
+        QTest::newRow("PascalCase") << "sync_pascal.json";
+    }
+    void offlineCopiesOfEitherSpellingOpen()
+    {
+        QFETCH(QString, copy);
+        const SyncResult online = await(m_store->sync());
+        await(m_env.cache->saveRawSync(m_env.cache->owner(), QString::fromUtf8(VaultRepositoryEnv::fixture(copy))));
+        m_env.server->goDown();
+        newStore();
+        const SyncResult offline = await(m_store->sync());
+        QVERIFY(offline.isOffline);
+        QCOMPARE(offline.shells.size(), online.shells.size());
+        for (qsizetype i = 0; i < online.shells.size(); ++i)
+            QCOMPARE(offline.shells.at(i).name, online.shells.at(i).name);
+        QCOMPARE(offline.folders.size(), online.folders.size());
+    }
+
+    // The queue goes out before the fetch, so that the answer shows the change; creates whose
+    // answer was lost are not sent again but settled by the answer: listed ones leave the queue,
+    // the others wait for the user as refused writes.
+    void theQueueIsSettledAroundTheFetch()
+    {
+        await(m_store->sync());
+        const QJsonObject listed = VaultRepositoryEnv::fixtureObject("sync_camel.json")["ciphers"][1].toObject();
+        await(m_env.cache->enqueueWrite(m_env.cache->owner(), listed["id"].toString(),
+                                        QByteArray(R"({"type":1,"name":"2.updated"})")));
+        await(m_env.cache->enqueueWrite(
+            m_env.cache->owner(), "unconfirmed-listed",
+            QJsonDocument(QJsonObject{{"name", listed["name"]}}).toJson(QJsonDocument::Compact), "create"));
+        await(m_env.cache->enqueueWrite(m_env.cache->owner(), "unconfirmed-lost",
+                                        QByteArray(R"({"name":"2.never-listed"})"), "create"));
+        m_env.server->clearRequests();
+
+        await(m_store->sync());
+        QStringList requests;
+        for (const TestHttpRequest &request : m_env.server->requests())
+            requests << request.method + ' ' + request.path;
+        QCOMPARE(requests, QStringList({"PUT /api/ciphers/" + listed["id"].toString(), "GET /api/sync"}));
+        const QList<RefusedWrite> refused = await(m_store->refusedWrites());
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().itemId, QStringLiteral("unconfirmed-lost"));
+        QCOMPARE(refused.first().reason, RefusedWrite::Reason::NotSaved);
+        QCOMPARE(await(m_env.cache->loadWriteQueue(m_env.cache->owner())).size(), 1);
+    }
+};
+
+OLVARIN_TEST_GUILESS(TestVaultSyncStore)
+#include "tst_vault_sync_store.moc"

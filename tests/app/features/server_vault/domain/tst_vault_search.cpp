@@ -1,0 +1,215 @@
+#include "features/server_vault/domain/vault_notifier.h"
+#include "features/vault/domain/vault_store.h"
+
+#include "features/server_vault/data/vault_repository_provider.h"
+#include "features/vault/presentation/list/item_list_model.h"
+#include "support/await_task.h"
+#include "support/fake_vault_repository.h"
+#include "support/held_worker_runner.h"
+#include "support/seeded_vault_notifier.h"
+#include "test_main/olvarin_test.h"
+
+#include <QtTest>
+
+namespace {
+
+// Two folders listed in name order opposite to that of their first items.
+QList<VaultFolder> someFolders()
+{
+    return {VaultFolder{QStringLiteral("folder-z"), QStringLiteral("Zeta")},
+            VaultFolder{QStringLiteral("folder-a"), QStringLiteral("Alpha")}};
+}
+
+// A vault large enough for its searches to run on the worker pool; its items lie in the two
+// folders, in a folder no longer known, and in none.
+QList<VaultItemShell> manyShells()
+{
+    const std::optional<QString> folders[] = {std::nullopt, QStringLiteral("folder-z"), QStringLiteral("folder-a"),
+                                              QStringLiteral("folder-gone")};
+    QList<VaultItemShell> shells;
+    for (int i = 0; i < VaultNotifier::kSearchOnWorkerFrom + 100; ++i) {
+        VaultItemShell s;
+        s.id = QStringLiteral("item-%1").arg(i);
+        s.name = QStringLiteral("Item %1").arg(i);
+        s.folderId = folders[i % 4];
+        shells.append(s);
+    }
+    return shells;
+}
+
+// One item decrypted already: a search finds it by its username too.
+VaultItem searchedItem()
+{
+    VaultItem item;
+    item.id = QStringLiteral("item-7");
+    item.name = QStringLiteral("Item 7");
+    item.login = LoginDetails{.username = QStringLiteral("Alice@Example")};
+    return item;
+}
+
+QStringList idsOf(const QList<VaultItemShell> &shells)
+{
+    QStringList ids;
+    for (const VaultItemShell &s : shells)
+        ids.append(s.id);
+    return ids;
+}
+
+// What a search for `query` over `state` finds, worked out on the spot.
+QStringList freshSearch(const VaultStateLoaded &state, const QString &query)
+{
+    const VaultStateLoaded fresh(state.shells(), state.folders(), state.collections(), false, 0, nullptr);
+    return idsOf(fresh.copyWith({.searchQuery = query}).filteredShells());
+}
+
+} // namespace
+
+class TestVaultSearch : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<FakeVaultRepository> repo;
+    std::shared_ptr<HeldWorkerRunner> workers;
+    std::unique_ptr<ProviderContainer> container;
+
+    VaultNotifier &notifier() { return container->read(vaultNotifierProvider.notifier); }
+    const VaultStateLoaded *state() { return loadedState(notifier().state()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        repo = std::make_shared<FakeVaultRepository>();
+        workers = std::make_shared<HeldWorkerRunner>();
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            vaultRepositoryProvider.overrideWithValue(repo),
+            workerRunnerProvider.overrideWithValue(workers),
+            seededVaultNotifier(
+                VaultStateLoaded(manyShells(), someFolders(), {}, false, 0, nullptr).withFullItem(searchedItem())),
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
+        });
+    }
+
+    void searchPublishesQueryAndListTogether()
+    {
+        awaitTask(notifier().selectItem(QStringLiteral("item-5")));
+        notifier().setSearchQuery(QStringLiteral("ITEM 12"));
+        // Nothing changes until the list is there: the state never holds a query without it.
+        QCOMPARE(state()->filter().searchQuery, QString());
+        QCOMPARE(workers->heldCount(), 1);
+        workers->runHeld();
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("ITEM 12"));
+        QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("ITEM 12")));
+        QVERIFY(!state()->filteredShells().isEmpty());
+        QVERIFY(!state()->selection().selectedItemId);
+    }
+
+    void decryptedTextsAreSearchedOnTheWorkerToo()
+    {
+        notifier().setSearchQuery(QStringLiteral("alice@"));
+        workers->runAll();
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("alice@"));
+        QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
+        // The next key narrows what the worker found, with the same texts.
+        notifier().setSearchQuery(QStringLiteral("alice@e"));
+        workers->runAll();
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("alice@e"));
+        QCOMPARE(idsOf(state()->filteredShells()), QStringList{QStringLiteral("item-7")});
+    }
+
+    // The worker hands the hits' folder groups over with them; the list then groups the hits
+    // as it would on its own.
+    void hitsComeWithTheirFolderGroups()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 1"));
+        workers->runAll();
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 1"));
+        const std::shared_ptr<const FolderGroups> groups = state()->filteredFolderGroups();
+        QVERIFY(groups);
+        VaultPageView view;
+        view.filter.searchQuery = state()->filter().searchQuery;
+        view.contents.folders = state()->folders();
+        view.filteredShells = state()->filteredShells();
+        const ListRows onItsOwn = listEntries(view);
+        view.filteredGroups = groups;
+        const ListRows handedOver = listEntries(view);
+        QVERIFY(handedOver.entries == onItsOwn.entries);
+        QStringList headers;
+        for (const ListEntry &e : handedOver.entries)
+            if (e.isHeader)
+                headers << (e.folder ? e.folder->name : QStringLiteral("-"));
+        // The unknown folder first, the folders by name, the items without folder last.
+        QCOMPARE(headers, (QStringList{QStringLiteral("-"), QStringLiteral("Alpha"), QStringLiteral("Zeta"),
+                                       QStringLiteral("-")}));
+        QCOMPARE(handedOver.entries.size(), view.filteredShells.size() + 4);
+    }
+
+    // Whichever of two searches ends first, only the newer one's list is ever published.
+    void newerKeyMakesOlderSearchObsolete_data()
+    {
+        QTest::addColumn<bool>("olderEndsFirst");
+        QTest::newRow("older ends first") << true;
+        QTest::newRow("newer ends first") << false;
+    }
+    void newerKeyMakesOlderSearchObsolete()
+    {
+        QFETCH(bool, olderEndsFirst);
+        int published = 0;
+        const ProviderSubscription counting = container->listen(vaultNotifierProvider,
+                                                                [&](const VaultState &) { ++published; });
+        notifier().setSearchQuery(QStringLiteral("item 1"));
+        notifier().setSearchQuery(QStringLiteral("item 17"));
+        QCOMPARE(workers->heldCount(), 2);
+        workers->runHeld(olderEndsFirst ? 0 : 1);
+        QCoreApplication::processEvents();
+        workers->runHeld();
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 17"));
+        // Let the older one resume too, whatever the order was.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(published, 1);
+        QCOMPARE(state()->filter().searchQuery, QStringLiteral("item 17"));
+        QCOMPARE(idsOf(state()->filteredShells()), freshSearch(*state(), QStringLiteral("item 17")));
+    }
+
+    // Typing the text back to what the state already holds ends the search on its way.
+    void textTypedBackDropsTheRunningSearch()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 3"));
+        notifier().setSearchQuery(QString());
+        workers->runAll();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(state()->filter().searchQuery, QString());
+        QCOMPARE(state()->filteredShells().size(), manyShells().size());
+    }
+
+    void listAfterLockIsDropped()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 4"));
+        notifier().reset();
+        workers->runAll();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(std::holds_alternative<VaultStateInitial>(notifier().state()));
+    }
+
+    // An item removed while the search runs: the list found before is stale, so the search
+    // runs again over the vault as it is then.
+    void itemRemovedWhileSearchingIsNotListed()
+    {
+        notifier().setSearchQuery(QStringLiteral("item 10"));
+        awaitTask(container->read(vaultStoreProvider).deleteForever(QStringLiteral("item-10")));
+        workers->runHeld();
+        QTRY_COMPARE(workers->heldCount(), 1);
+        QCOMPARE(state()->filter().searchQuery, QString());
+        workers->runHeld();
+        QTRY_COMPARE(state()->filter().searchQuery, QStringLiteral("item 10"));
+        const QStringList listed = idsOf(state()->filteredShells());
+        QVERIFY(!listed.contains(QStringLiteral("item-10")));
+        QVERIFY(listed.contains(QStringLiteral("item-100")));
+        QCOMPARE(listed, freshSearch(*state(), QStringLiteral("item 10")));
+    }
+};
+
+OLVARIN_TEST_GUILESS(TestVaultSearch)
+#include "tst_vault_search.moc"

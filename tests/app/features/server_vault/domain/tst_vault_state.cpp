@@ -1,0 +1,496 @@
+#include "features/server_vault/domain/vault_state.h"
+#include "test_main/olvarin_test.h"
+
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+VaultItemShell shellNamed(const QString &id, const QString &name, std::optional<QString> folder = {},
+                          CipherType type = CipherType::Login)
+{
+    VaultItemShell s;
+    s.id = id;
+    s.name = name;
+    s.folderId = folder;
+    s.type = type;
+    s.revisionDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    return s;
+}
+
+QStringList ids(const QList<VaultItemShell> &shells)
+{
+    QStringList list;
+    for (const auto &s : shells)
+        list.append(s.id);
+    return list;
+}
+
+// Five active items and one trashed login whose username is "bob".
+VaultStateLoaded fixture()
+{
+    VaultItemShell github = shellNamed("1", "GitHub", QString("f1"));
+    github.firstUri = "https://github.com";
+    VaultItemShell bank = shellNamed("2", "bank", std::nullopt, CipherType::Card);
+    VaultItemShell note = shellNamed("3", "Notes", QString(""), CipherType::SecureNote);
+    VaultItemShell sub = shellNamed("4", "Sub item", QString("f2"));
+    VaultItemShell org = shellNamed("5", "Org login", QString("f1"));
+    org.organizationId = "o1";
+    VaultItemShell trashed = shellNamed("6", "Old", std::nullopt);
+    trashed.deletedDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC);
+    const QList<VaultFolder> folders{{"f1", "Work"}, {"f2", "Work/Sub"}};
+    VaultStateLoaded state({github, bank, note, sub, org, trashed}, folders, {}, false, 0, nullptr);
+
+    VaultItem trashedItem;
+    trashedItem.id = "6";
+    trashedItem.name = "Old";
+    trashedItem.login = LoginDetails{.username = QString("bob")};
+    trashedItem.deletedDate = trashed.deletedDate;
+    return state.withFullItem(trashedItem);
+}
+
+} // namespace
+
+class TestVaultState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filters_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<std::optional<CipherType>>("type");
+        QTest::addColumn<std::optional<QString>>("folder");
+        QTest::addColumn<bool>("trash");
+        QTest::addColumn<QStringList>("expected");
+
+        const std::optional<CipherType> noType;
+        const std::optional<QString> noFolder;
+        QTest::newRow("no filter, sorted by lower-case name")
+            << "" << noType << noFolder << false << QStringList{"2", "1", "3", "5", "4"};
+        QTest::newRow("capitals match lower case") << "BANK" << noType << noFolder << false << QStringList{"2"};
+        QTest::newRow("trailing blank") << "bank " << noType << noFolder << false << QStringList{};
+        QTest::newRow("search ignores type and folder")
+            << "bank" << std::optional(CipherType::Login) << std::optional<QString>("f1") << false << QStringList{"2"};
+        QTest::newRow("search finds folder name") << "work/" << noType << noFolder << false << QStringList{"4"};
+        QTest::newRow("first URI before decryption") << "github.com" << noType << noFolder << false << QStringList{"1"};
+        QTest::newRow("type filter") << "" << std::optional(CipherType::Card) << noFolder << false << QStringList{"2"};
+        QTest::newRow("folder excludes sub-folders")
+            << "" << noType << std::optional<QString>("f1") << false << QStringList{"1", "5"};
+        QTest::newRow("empty folder id means no folder")
+            << "" << noType << std::optional<QString>("") << false << QStringList{"2", "3"};
+        QTest::newRow("trash") << "" << noType << noFolder << true << QStringList{"6"};
+        QTest::newRow("trash searches names only") << "bob" << noType << noFolder << true << QStringList{};
+        QTest::newRow("trash search by name") << "OL" << noType << noFolder << true << QStringList{"6"};
+    }
+    void filters()
+    {
+        QFETCH(QString, search);
+        QFETCH(std::optional<CipherType>, type);
+        QFETCH(std::optional<QString>, folder);
+        QFETCH(bool, trash);
+        QFETCH(QStringList, expected);
+        const VaultStateLoaded state = fixture().copyWith({
+            .searchQuery = search,
+            .typeFilter = [type] { return type; },
+            .selectedFolderId = [folder] { return folder; },
+            .showTrash = trash,
+        });
+        QCOMPARE(ids(state.filteredShells()), expected);
+    }
+
+    // Names and addresses whose lower case is longer than they are ("İ" lowers to two
+    // characters): every part of them is searched, whichever texts the search reads.
+    void searchReadsWholeLoweredTexts_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("trash");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("end of a name") << "bul" << false << QStringList{"1", "2"};
+        QTest::newRow("address after such a name") << "st.example" << false << QStringList{"1"};
+        QTest::newRow("end of a trashed name") << "bul" << true << QStringList{"3"};
+    }
+    void searchReadsWholeLoweredTexts()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, trash);
+        QFETCH(QStringList, expected);
+        VaultItemShell listed = shellNamed("1", QStringLiteral("İSTANBUL"));
+        listed.firstUri = QStringLiteral("https://İST.example");
+        // Decrypted: its name is compared apart from the item's other texts.
+        const VaultItemShell decrypted = shellNamed("2", QStringLiteral("İİSTANBUL"));
+        VaultItemShell trashed = shellNamed("3", QStringLiteral("İSTANBUL"));
+        trashed.deletedDate = QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC);
+        VaultItem decryptedItem;
+        decryptedItem.id = "2";
+        decryptedItem.name = decrypted.name;
+        decryptedItem.revisionDate = decrypted.revisionDate;
+        const VaultStateLoaded state = VaultStateLoaded({listed, decrypted, trashed}, {}, {}, false, 0, nullptr)
+                                           .withFullItem(decryptedItem)
+                                           .copyWith({.searchQuery = search, .showTrash = trash});
+        QStringList found = ids(state.filteredShells());
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+
+    // A search worked out away from the state finds what the state finds itself.
+    void searchJobFindsWhatTheStateFinds_data() { filters_data(); }
+    void searchJobFindsWhatTheStateFinds()
+    {
+        QFETCH(QString, search);
+        QFETCH(std::optional<CipherType>, type);
+        QFETCH(std::optional<QString>, folder);
+        QFETCH(bool, trash);
+        QFETCH(QStringList, expected);
+        const VaultStateLoaded before = fixture().copyWith({
+            .typeFilter = [type] { return type; },
+            .selectedFolderId = [folder] { return folder; },
+            .showTrash = trash,
+        });
+        before.filteredShells();
+        VaultStateLoaded::SearchJob job = before.searchJob(search);
+        job.run(std::atomic<bool>(false));
+        const std::optional<VaultStateLoaded> after = before.withSearchResult(job);
+        QVERIFY(after);
+        QCOMPARE(after->filter().searchQuery, search);
+        QCOMPARE(ids(after->filteredShells()), expected);
+    }
+
+    // The list a search found belongs to the state it started from: a state that changed
+    // meanwhile, or a search that was cancelled, takes none.
+    void searchJobListOnlyForItsOwnState_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cancelled") << "cancelled";
+        QTest::newRow("shell removed") << "shells";
+        QTest::newRow("item decrypted") << "item";
+        QTest::newRow("folder renamed") << "folders";
+        QTest::newRow("trash shown") << "trash";
+        QTest::newRow("profile chosen") << "profile";
+    }
+    void searchJobListOnlyForItsOwnState()
+    {
+        QFETCH(QString, change);
+        const VaultStateLoaded before = fixture();
+        VaultStateLoaded::SearchJob job = before.searchJob(QStringLiteral("work"));
+        job.run(std::atomic<bool>(change == "cancelled"));
+        VaultStateLoaded now = before;
+        if (change == "shells")
+            now = before.copyWith({.shells = before.shells().mid(1)});
+        VaultItem item;
+        item.id = "2";
+        item.notes = QStringLiteral("work");
+        if (change == "item")
+            now = before.withFullItem(item);
+        if (change == "folders")
+            now = before.copyWith({.folders = QList<VaultFolder>{{"f1", "Home"}}});
+        if (change == "trash")
+            now = before.copyWith({.showTrash = true});
+        if (change == "profile") {
+            auto profile = std::make_shared<VaultProfile>();
+            now = before.copyWith({.activeProfile = [profile] { return ActiveVaultProfile(profile); }});
+        }
+        QVERIFY(!now.withSearchResult(job));
+    }
+
+    void clearingSearchAppliesFiltersAgain()
+    {
+        const VaultStateLoaded searched = fixture().copyWith(
+            {.searchQuery = QString("bank"), .typeFilter = [] { return std::optional(CipherType::Login); }});
+        QCOMPARE(ids(searched.filteredShells()), QStringList{"2"});
+        const VaultStateLoaded cleared = searched.copyWith({.searchQuery = QString()});
+        QCOMPARE(ids(cleared.filteredShells()), (QStringList{"1", "5", "4"}));
+    }
+
+    void decryptedLoginFoundByAnyField()
+    {
+        VaultItem item;
+        item.id = "4";
+        item.name = "Sub item";
+        item.notes = "Recovery CODES inside";
+        item.login = LoginDetails{.username = QString("alice"),
+                                  .uris = {"https://first.example", "https://second.example"}};
+        const VaultStateLoaded before = fixture().copyWith({.searchQuery = QString("alice")});
+        QVERIFY(before.filteredShells().isEmpty());
+        const VaultStateLoaded after = fixture().withFullItem(item);
+        for (const char *query : {"alice", "second.example", "codes"})
+            QCOMPARE(ids(after.copyWith({.searchQuery = QString(query)}).filteredShells()), QStringList{"4"});
+    }
+
+    // States made from one another share what they have computed; every one of them must
+    // still answer for its own shells, items and folders.
+    void searchFollowsEachStatesOwnData()
+    {
+        VaultItem item;
+        item.id = "4";
+        item.name = "Sub item";
+        item.login = LoginDetails{.username = QString("alice")};
+        const VaultStateLoaded base = fixture().withFullItem(item).copyWith({.searchQuery = QString("alice")});
+        QCOMPARE(ids(base.filteredShells()), QStringList{"4"});
+
+        // The same item saved again under its id with another username.
+        item.login->username = QString("carol");
+        const VaultStateLoaded saved = base.withFullItem(item);
+        QCOMPARE(ids(saved.filteredShells()), QStringList());
+        QCOMPARE(ids(saved.copyWith({.searchQuery = QString("CAROL")}).filteredShells()), QStringList{"4"});
+        // The earlier state still answers from its own item.
+        QCOMPARE(ids(base.filteredShells()), QStringList{"4"});
+
+        // A renamed shell is found by its new name only; a renamed folder by its new name.
+        QList<VaultItemShell> shells = saved.shells();
+        shells[1].name = "Vault";
+        const VaultStateLoaded renamed = saved.copyWith({.shells = shells, .searchQuery = QString("bank")});
+        QCOMPARE(ids(renamed.filteredShells()), QStringList());
+        QCOMPARE(ids(renamed.copyWith({.searchQuery = QString("vAult")}).filteredShells()), QStringList{"2"});
+        const VaultStateLoaded folders = renamed.copyWith(
+            {.folders = QList<VaultFolder>{{"f1", "Home"}, {"f2", "Home/Sub"}}, .searchQuery = QString("work")});
+        QCOMPARE(ids(folders.filteredShells()), QStringList());
+        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("home")}).filteredShells()),
+                 (QStringList{"1", "5", "4"}));
+        // A query holding the separator of the texts never matches across two of them.
+        QCOMPARE(ids(folders.copyWith({.searchQuery = QString("vault") + QChar(0)}).filteredShells()), QStringList());
+    }
+
+    void sameResultSharesTheList()
+    {
+        // A keystroke that lets the same items through hands on the same list, so the screen
+        // has nothing to redo; one that changes them gets a list of its own.
+        const VaultStateLoaded no = fixture().copyWith({.searchQuery = QString("no")});
+        const VaultStateLoaded not_ = no.copyWith({.searchQuery = QString("not")});
+        QCOMPARE(ids(no.filteredShells()), QStringList{"3"});
+        QVERIFY(not_.filteredShells().isSharedWith(no.filteredShells()));
+        const VaultStateLoaded none = not_.copyWith({.searchQuery = QString("nota")});
+        QCOMPARE(ids(none.filteredShells()), QStringList());
+        QCOMPARE(ids(not_.filteredShells()), QStringList{"3"});
+    }
+
+    void profile_data()
+    {
+        QTest::addColumn<bool>("includeOrgs");
+        QTest::addColumn<bool>("includeNoFolder");
+        QTest::addColumn<QStringList>("expected");
+        // The org item "5" sits in folder f1, which the profile lists: only includeOrgs decides.
+        QTest::newRow("orgs excluded") << false << false << QStringList{"1"};
+        QTest::newRow("orgs included") << true << false << QStringList{"1", "5"};
+        QTest::newRow("items without folder") << false << true << QStringList{"2", "1", "3"};
+    }
+    void profile()
+    {
+        QFETCH(bool, includeOrgs);
+        QFETCH(bool, includeNoFolder);
+        QFETCH(QStringList, expected);
+        auto profile = std::make_shared<VaultProfile>();
+        profile->folderIds = {"f1"};
+        profile->includeOrgs = includeOrgs;
+        profile->includeNoFolder = includeNoFolder;
+        const VaultStateLoaded state = fixture().copyWith({.activeProfile = [profile] { return profile; }});
+        QCOMPARE(ids(state.filteredShells()), expected);
+        // The trash ignores profiles.
+        QCOMPARE(ids(state.copyWith({.showTrash = true}).filteredShells()), QStringList{"6"});
+    }
+
+    void collectionAndTagFilters()
+    {
+        VaultItemShell a = shellNamed("a", "A");
+        a.collectionIds = {"c1"};
+        a.tags = {"x", "y"};
+        VaultItemShell b = shellNamed("b", "B");
+        b.tags = {"x"};
+        VaultItemShell t = shellNamed("t", "T");
+        t.tags = {"only-trash"};
+        t.deletedDate = QDateTime::currentDateTimeUtc();
+        const VaultStateLoaded state({a, b, t}, {}, {}, false, 0, nullptr);
+        QCOMPARE(
+            ids(state.copyWith({.selectedCollectionId = [] { return std::optional<QString>("c1"); }}).filteredShells()),
+            QStringList{"a"});
+        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x"}}).filteredShells()), (QStringList{"a", "b"}));
+        QCOMPARE(ids(state.copyWith({.selectedTags = QSet<QString>{"x", "y"}}).filteredShells()), QStringList{"a"});
+        QCOMPARE(state.allTags(), (QStringList{"x", "y"}));
+        QCOMPARE(state.countByType(CipherType::Login), 2);
+    }
+
+    void selectionAndCopies()
+    {
+        const VaultStateLoaded state = fixture().copyWith(
+            {.selectedItemId = [] { return std::optional<QString>("1"); }});
+        QVERIFY(!state.selectedItem());
+        QVERIFY(state.isDecryptingSelected());
+        VaultItem item;
+        item.id = "1";
+        const VaultStateLoaded decrypted = state.withFullItem(item);
+        QCOMPARE(decrypted.selectedItem()->id, QString("1"));
+        QVERIFY(!decrypted.isDecryptingSelected());
+        QCOMPARE(decrypted.items().size(), 2);
+        QCOMPARE(decrypted.items().last().id, QString("1"));
+        // A copy's derived list follows its own fields, not the original's.
+        QCOMPARE(state.filteredShells().size(), 5);
+        QCOMPARE(state.copyWith({.showTrash = true}).filteredShells().size(), 1);
+        const VaultStateLoaded cleared = state.copyWith({.selectedItemId = [] { return std::optional<QString>(); }});
+        QVERIFY(!cleared.selection().selectedItemId);
+        QVERIFY(!state.copyWith({.isSaving = true}).isOffline());
+    }
+
+    // A state's contents are the one object of the state it was made from until what the vault
+    // holds changes: the page's filter, its selection and the sync's figures leave them alone.
+    void contentsSharedUntilTheyChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("search") << "search" << true;
+        QTest::newRow("type filter") << "type" << true;
+        QTest::newRow("folder filter") << "folder" << true;
+        QTest::newRow("tag filter") << "tags" << true;
+        QTest::newRow("trash") << "trash" << true;
+        QTest::newRow("selected item") << "select" << true;
+        QTest::newRow("bulk selection") << "bulk" << true;
+        QTest::newRow("saving and pending writes") << "saving" << true;
+        QTest::newRow("decryption progress") << "progress" << true;
+        QTest::newRow("shells") << "shells" << false;
+        QTest::newRow("decrypted items") << "items" << false;
+        QTest::newRow("folders") << "folders" << false;
+        QTest::newRow("collections") << "collections" << false;
+    }
+    void contentsSharedUntilTheyChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, shared);
+        const VaultStateLoaded state = fixture();
+        VaultItem item;
+        item.id = "1";
+        VaultItemMap items = state.fullItems();
+        items.insert(item.id, item);
+        const std::map<QString, VaultStateLoaded::Changes> changes{
+            {"search", {.searchQuery = QStringLiteral("git")}},
+            {"type", {.typeFilter = [] { return std::optional(CipherType::Card); }}},
+            {"folder", {.selectedFolderId = [] { return std::optional<QString>("f1"); }}},
+            {"tags", {.selectedTags = QSet<QString>{"work"}}},
+            {"trash", {.showTrash = true}},
+            {"select", {.selectedItemId = [] { return std::optional<QString>("1"); }}},
+            {"bulk", {.bulkSelectedIds = QStringList{"1", "2"}}},
+            {"saving", {.isSaving = true, .pendingWriteCount = 3}},
+            {"progress", {.decryptProgress = 0.5}},
+            {"shells", {.shells = state.shells().mid(1)}},
+            {"items", {.fullItems = items}},
+            {"folders", {.folders = QList<VaultFolder>{{"f3", "Home"}}}},
+            {"collections", {.collections = QList<VaultCollection>{VaultCollection{}}}},
+        };
+        const VaultStateLoaded next = state.copyWith(changes.at(change));
+        QCOMPARE(&next.contents() == &state.contents(), shared);
+        // The filter and the selection are the page's alone: a change of contents keeps them.
+        if (!shared) {
+            QCOMPARE(next.filter(), state.filter());
+            QCOMPARE(next.selection(), state.selection());
+        }
+    }
+
+    // Copies of the decrypted items' map share most of it: each copy must keep exactly its own
+    // items and order while later copies add, replace and remove, past the points where recent
+    // changes are folded into the shared part.
+    void itemMapCopiesKeepTheirOwnItems()
+    {
+        struct Snapshot
+        {
+            VaultItemMap map;
+            QHash<QString, QString> names; // by id
+            QStringList order;
+        };
+        VaultItemMap map;
+        QHash<QString, QString> names;
+        QStringList order;
+        std::vector<Snapshot> snapshots;
+        for (int i = 0; i < 6000; ++i) {
+            VaultItem item;
+            item.id = QString::number(i % 3500); // from 3500 on, items are replaced
+            item.name = QStringLiteral("name %1").arg(i);
+            if (!names.contains(item.id))
+                order.append(item.id);
+            map.insert(item.id, item);
+            names.insert(item.id, item.name);
+            if (i % 7 == 3) {
+                const QString gone = QString::number(i / 2);
+                map.remove(gone);
+                if (names.remove(gone))
+                    order.removeOne(gone);
+            }
+            if (i % 400 == 0)
+                snapshots.push_back({map, names, order});
+        }
+        snapshots.push_back({map, names, order});
+        for (const Snapshot &s : snapshots) {
+            QCOMPARE(s.map.size(), s.names.size());
+            QHash<QString, QString> seen;
+            for (auto it = s.map.cbegin(); it != s.map.cend(); ++it) {
+                QVERIFY(!seen.contains(it.key()));
+                seen.insert(it.key(), it->name);
+            }
+            QCOMPARE(seen, s.names);
+            QCOMPARE(s.map.idsInOrder(), s.order);
+            for (int n = 0; n < 3500; ++n) {
+                const QString id = QString::number(n);
+                const auto found = s.map.constFind(id);
+                QCOMPARE(s.map.contains(id), s.names.contains(id));
+                QCOMPARE(found != s.map.cend(), s.names.contains(id));
+                if (found != s.map.cend())
+                    QCOMPARE(found->name, s.names.value(id));
+            }
+        }
+    }
+
+    // Each key typed after another narrows the last search; the list must be the one a fresh
+    // search for the same text finds. "+" stands for item 4 being decrypted between two keys.
+    void typedSearchFindsWhatAFreshOneFinds_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("narrowing to a folder name") << QStringList{"w", "wo", "work", "work/", "work/s"};
+        QTest::newRow("widening again") << QStringList{"sub", "su", "s", "sub"};
+        QTest::newRow("another text") << QStringList{"git", "bank", "ban"};
+        QTest::newRow("decrypted between keys") << QStringList{"a", "al", "+", "ali", "alice"};
+        QTest::newRow("uri then name") << QStringList{"github", "github.", "github.com"};
+    }
+
+    void typedSearchFindsWhatAFreshOneFinds()
+    {
+        QFETCH(QStringList, steps);
+        VaultItem item;
+        item.id = "4";
+        item.name = "Sub item";
+        item.login = LoginDetails{.username = QString("alice")};
+        VaultStateLoaded typed = fixture();
+        bool decrypted = false;
+        for (const QString &step : steps) {
+            if (step == "+") {
+                typed = typed.withFullItem(item);
+                decrypted = true;
+                continue;
+            }
+            typed = typed.copyWith({.searchQuery = step});
+            const VaultStateLoaded base = decrypted ? fixture().withFullItem(item) : fixture();
+            QCOMPARE(ids(typed.filteredShells()), ids(base.copyWith({.searchQuery = step}).filteredShells()));
+        }
+    }
+
+    // The counts a screen shows come from one pass per shell list and follow a changed list.
+    void countsFollowTheShells()
+    {
+        const VaultStateLoaded state = fixture();
+        QCOMPARE(state.shellCounts()->active(CipherType::Login), 3);
+        QCOMPARE(state.shellCounts()->active(CipherType::Card), 1);
+        QCOMPARE(state.shellCounts()->trashed, 1);
+        QCOMPARE(state.copyWith({}).shellCounts(), state.shellCounts());
+        const VaultStateLoaded deleted = state.withItemsChanged(
+            {"2"},
+            [](const VaultItemShell &s) {
+                VaultItemShell trashed = s;
+                trashed.deletedDate = QDateTime::currentDateTimeUtc();
+                return std::optional(trashed);
+            },
+            [](const VaultItem &i) { return std::optional(i); });
+        QCOMPARE(deleted.countByType(CipherType::Card), 0);
+        QCOMPARE(deleted.shellCounts()->trashed, 2);
+        QCOMPARE(state.countByType(CipherType::Card), 1);
+    }
+};
+
+OLVARIN_TEST_GUILESS(TestVaultState)
+#include "tst_vault_state.moc"
