@@ -12,6 +12,7 @@
 #include "core/crypto/crypto_primitives.h"
 #include "core/widgets/localization_scope.h"
 #include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/server_vault/presentation/vault_page.h"
 #include "features/vault/domain/vault_store.h"

@@ -2,6 +2,7 @@
 
 #include "core/storage/db_crypto_service.h"
 #include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_store.h"
 #include "local_vault_test_env.h"

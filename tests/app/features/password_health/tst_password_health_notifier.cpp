@@ -1,6 +1,7 @@
 #include "app/features/local_vault/local_vault_test_env.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/password_health/domain/password_health_notifier.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"

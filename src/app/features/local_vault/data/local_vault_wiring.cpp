@@ -4,6 +4,7 @@
 #include "features/local_vault/domain/local_vault_store.h"
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/reprompt/domain/local_vault_password_check.h"
+#include "features/server_vault/domain/server_vault_store.h"
 
 namespace {
 

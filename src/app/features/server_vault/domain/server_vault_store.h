@@ -80,3 +80,6 @@ private:
     VaultBrowsing m_browsing;
     ProviderSubscription m_subscription;
 };
+
+// The server vault's store: the vault notifier and its offline store.
+std::shared_ptr<VaultStore> makeServerVaultStore(Ref &ref);

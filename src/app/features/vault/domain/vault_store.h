@@ -120,6 +120,3 @@ Q_SIGNALS:
 // The store of the vault in use; the application picks it by the vault mode. Code that waits
 // keeps it with shared_from_this(): a change of mode makes a new one.
 inline const Provider<VaultStore> vaultStoreProvider{notWired<VaultStore>("vaultStoreProvider")};
-
-// The server vault's store: the vault notifier and its offline store.
-std::shared_ptr<VaultStore> makeServerVaultStore(Ref &ref);

@@ -6,6 +6,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"

@@ -2,6 +2,7 @@
 #include "features/vault/domain/vault_store.h"
 
 #include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "support/await_task.h"
 #include "support/fake_vault_repository.h"

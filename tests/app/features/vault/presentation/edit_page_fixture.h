@@ -5,6 +5,7 @@
 #include "core/storage/db_crypto_service.h"
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/vault_edit_page.h"

@@ -3,6 +3,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/server_vault/data/server_vault_repository.h"
 #include "features/server_vault/data/vault_repository_provider.h"
+#include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_store.h"
