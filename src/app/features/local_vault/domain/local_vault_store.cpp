@@ -21,18 +21,17 @@ CodedException notLoaded()
     return CodedException(QStringLiteral("vault_not_loaded"));
 }
 
-// The local vault as a loaded server-mode state, so that one set of definitions counts both.
+// Every item of the local vault is decrypted: its shells and its items are the same list.
 VaultStatistics localStatistics(const QList<VaultItem> &items, const QList<VaultFolder> &folders, double progress,
                                 const QDateTime &now)
 {
-    QList<VaultItemShell> shells;
-    shells.reserve(items.size());
-    for (const VaultItem &item : items)
-        shells.append(VaultItemShell::fromItem(item));
-    return VaultStatistics::fromState(VaultStateLoaded(shells, folders, {}, false, 0, nullptr)
-                                          .withFullItems(items)
-                                          .copyWith({.decryptProgress = progress}),
-                                      now);
+    VaultStatisticsSnapshot snapshot{.folders = folders, .decryptProgress = progress};
+    snapshot.shells.reserve(items.size());
+    for (const VaultItem &item : items) {
+        snapshot.shells.append(VaultItemShell::fromItem(item));
+        snapshot.fullItems.insert(item.id, item);
+    }
+    return VaultStatistics::fromSnapshot(snapshot, now);
 }
 
 class LocalBulkScope : public VaultStore::BulkScope

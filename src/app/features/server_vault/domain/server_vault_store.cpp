@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/server_vault/domain/vault_notifier.h"
+#include "features/server_vault/domain/vault_state_statistics.h"
 #include "foundation/state/provider_container.h"
 
 namespace {
@@ -118,7 +119,7 @@ std::optional<VaultStatisticsJob> ServerVaultStore::watchStatistics(Ref &ref) co
     const auto *now = std::get_if<VaultStateLoaded>(&state);
     if (!now)
         return std::nullopt;
-    return [snapshot = VaultStatisticsSnapshot::of(*now)](const QDateTime &at) {
+    return [snapshot = statisticsSnapshotOf(*now)](const QDateTime &at) {
         return VaultStatistics::fromSnapshot(snapshot, at);
     };
 }

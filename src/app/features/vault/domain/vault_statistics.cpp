@@ -41,23 +41,6 @@ bool isBlank(const std::optional<QString> &text)
 
 } // namespace
 
-VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state)
-{
-    return fromState(state, QDateTime::currentDateTimeUtc());
-}
-
-VaultStatisticsSnapshot VaultStatisticsSnapshot::of(const VaultStateLoaded &state)
-{
-    // The whole list, not the state's active and trashed ones: those come with the search texts
-    // of every item, which a new list would have the UI thread compute first.
-    return {state.shells(), state.folders(), state.fullItems(), state.decryptProgress()};
-}
-
-VaultStatistics VaultStatistics::fromState(const VaultStateLoaded &state, const QDateTime &now)
-{
-    return fromSnapshot(VaultStatisticsSnapshot::of(state), now);
-}
-
 VaultStatistics VaultStatistics::fromSnapshot(const VaultStatisticsSnapshot &snapshot, const QDateTime &now)
 {
     VaultStatistics stats;

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "features/server_vault/domain/vault_state.h"
 #include "features/vault/domain/cipher_type.h"
+#include "features/vault/domain/vault_folder.h"
+#include "features/vault/domain/vault_item_map.h"
+#include "features/vault/domain/vault_item_shell.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,17 +26,15 @@ struct TagStat
     bool operator==(const TagStat &) const = default;
 };
 
-// What the figures are counted from, taken from a loaded state. Copying one is cheap (the lists
+// What the figures are counted from, taken from the vault in use. Copying one is cheap (the lists
 // are shared, the decrypted items' table too) and nothing in it changes afterwards, so a worker
 // thread can count while the vault moves on.
 struct VaultStatisticsSnapshot
 {
-    QList<VaultItemShell> shells; // active and trashed, as the state holds them
+    QList<VaultItemShell> shells; // active and trashed, as the vault holds them
     QList<VaultFolder> folders;
     VaultItemMap fullItems;
     double decryptProgress = 0;
-
-    static VaultStatisticsSnapshot of(const VaultStateLoaded &state);
 };
 
 // Figures about the whole loaded vault. Those that need decrypted contents count only the items
@@ -67,8 +67,5 @@ struct VaultStatistics
     int distinctTagCount = 0;
     double decryptProgress = 0;
 
-    static VaultStatistics fromState(const VaultStateLoaded &state);
-    // The same with the current time given.
-    static VaultStatistics fromState(const VaultStateLoaded &state, const QDateTime &now);
     static VaultStatistics fromSnapshot(const VaultStatisticsSnapshot &snapshot, const QDateTime &now);
 };
