@@ -61,6 +61,7 @@ const QList<Seam> &seams()
         seam("sessionLockProvider", sessionLockProvider),
         seam("remoteWipeGateProvider", remoteWipeGateProvider),
         seam("vaultSessionProvider", vaultSessionProvider),
+        seam("vaultSessionEndsProvider", vaultSessionEndsProvider),
         seam("localVaultPasswordCheckProvider", localVaultPasswordCheckProvider),
         seam("vaultStoreProvider", vaultStoreProvider),
         seam("exportSaveDialogProvider", exportSaveDialogProvider),

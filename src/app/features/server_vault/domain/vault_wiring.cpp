@@ -6,5 +6,6 @@ std::vector<Override> vaultWiring()
 {
     return {
         vaultSessionProvider.overrideWith(makeVaultNotifierSession),
+        vaultSessionEndsProvider.overrideWith(makeVaultNotifierSessionEnds),
     };
 }

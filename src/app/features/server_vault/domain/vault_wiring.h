@@ -4,5 +4,6 @@
 
 #include <vector>
 
-// What the vault supplies to the sign-in below it: the session that loads and drops the vault.
+// What the server vault supplies to the features below it: the session that loads and drops the
+// vault, and the end of that session for what holds decrypted data.
 std::vector<Override> vaultWiring();
