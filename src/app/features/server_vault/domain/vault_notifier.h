@@ -5,6 +5,7 @@
 #include "features/server_vault/data/sync_result.h"
 #include "features/server_vault/domain/vault_state.h"
 #include "features/server_vault/domain/vault_write_session.h"
+#include "features/vault/domain/big_vault.h"
 #include "features/vault/domain/vault_browsing.h"
 #include "foundation/state/state.h"
 #include "platform/clock/clock.h"
@@ -72,7 +73,7 @@ public:
     static std::chrono::milliseconds decryptPublishInterval(qsizetype items);
     // From this many items on, a search runs on the worker pool: filtering the whole vault on
     // the UI thread would cost more than a frame per key. The list follows when it is done.
-    static constexpr qsizetype kSearchOnWorkerFrom = 2000;
+    static constexpr qsizetype kSearchOnWorkerFrom = kBigVaultFrom;
 
 protected:
     VaultState build() override;

@@ -5,13 +5,13 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 
 #include "core/errors.h"
+#include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/choice_dialog.h"
 #include "core/widgets/password_generator_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/svg_icon.h"
 #include "features/email_alias/presentation/email_alias_dialog.h"
-#include "features/server_vault/domain/vault_notifier.h"
 #include "features/ssh_key/data/ssh_key_generator.h"
 #include "features/vault/presentation/edit/edit_field.h"
 #include "features/vault/presentation/edit/uri_help_dialog.h"
@@ -31,7 +31,7 @@ QToolButton *VaultEditPage::passwordGeneratorButton(QWidget *parent)
         // Copies are cleared from the clipboard 30 s later like every other copied secret.
         ProviderContainer *container = &m_container;
         const auto copy = [container](const QString &password) {
-            container->read(vaultNotifierProvider.notifier).copyToClipboard(password);
+            container->read(secretClipboardProvider).copy(password);
         };
         QPointer<VaultEditPage> self(this);
         PasswordGeneratorDialog::ask(this, copy, [self](const QString &password) {

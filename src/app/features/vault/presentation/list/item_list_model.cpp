@@ -1,9 +1,9 @@
 #include "features/vault/presentation/list/item_list_model.h"
 
+#include "features/vault/domain/big_vault.h"
 #include "features/vault/domain/folder_groups.h"
 
 #include "core/error_reporter.h"
-#include "features/server_vault/domain/vault_notifier.h"
 #include "foundation/worker/worker_runner.h"
 
 #include <QHash>
@@ -109,7 +109,7 @@ void ItemListModel::setEntries(const ItemListRows &rows)
         return;
     }
     ++m_wantedVersion;
-    if (!m_workers || std::max(m_rows.size(), rows.size()) < VaultNotifier::kSearchOnWorkerFrom) {
+    if (!m_workers || std::max(m_rows.size(), rows.size()) < kBigVaultFrom) {
         m_wanted.reset();
         applyPlan(rows, planRowChange(m_rows, rows));
         return;
