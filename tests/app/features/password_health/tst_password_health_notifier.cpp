@@ -2,6 +2,7 @@
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/password_health/domain/password_health_notifier.h"
 #include "features/server_vault/domain/server_vault_store.h"
+#include "features/server_vault/domain/vault_notifier_session.h"
 #include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
@@ -31,7 +32,8 @@ struct Fixture
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             secureStorageProvider.overrideWithValue(storage.storage), workerRunnerProvider.overrideWithValue(workers),
             clockProvider.overrideWithValue(std::make_shared<FakeClock>()), seededVaultNotifier(std::move(vault)),
-            vaultStoreProvider.overrideWith(makeServerVaultStore)});
+            vaultStoreProvider.overrideWith(makeServerVaultStore),
+            vaultSessionEndsProvider.overrideWith(makeVaultNotifierSessionEnds)});
         progressWatch = container->listen(breachCheckProgressProvider,
                                           [this](const BreachCheckProgress &p) { progress << p; });
     }
