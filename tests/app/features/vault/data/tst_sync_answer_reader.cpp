@@ -139,6 +139,9 @@ private Q_SLOTS:
             << answerWithItems(answerItems(2) + singleQuotedJson(",{'id':'x','type':'one'},") + answerItem(3)
                                + singleQuotedJson(",{'id':'y','name':7}"))
             << true;
+        QTest::newRow("number beyond any integer")
+            << answerWithItems(answerItems(3) + singleQuotedJson(",{'id':'x','type':2666666666666666666666666666}"))
+            << true;
         QTest::newRow("trailing text") << answerWithItems(answerItems(5)) + "x" << true;
         QTest::newRow("cut short") << answerWithItems(answerItems(5)).chopped(3) << true;
     }
