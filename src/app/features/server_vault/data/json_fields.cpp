@@ -1,6 +1,7 @@
 #include "features/server_vault/data/json_fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -112,8 +113,10 @@ std::optional<qint64> JsonFields::optInteger(const char *camel, const char *pasc
     if (v.isUndefined())
         return std::nullopt;
     if (v.isDouble()) {
+        // Only a whole number within qint64's range converts: any other, from a server's answer,
+        // would make the conversion undefined.
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        if (d >= -0x1p63 && d < 0x1p63 && d == std::trunc(d))
             return qint64(d);
     } else if (v.isString()) {
         const QString s = v.toString();

@@ -180,13 +180,44 @@ QJsonObject rowKeysOf(const QJsonObject &object)
     return keys;
 }
 
-// An item's text that does not decode into one object: the whole text names the fault.
+// An item's text that does not decode into one object, or that only the whole read can judge: the
+// whole text names the fault, if there is one.
 struct UnreadableItem
 {
 };
 
+// The whole answer's reader refuses a text nested deeper than a limit of its own, and an item read
+// alone sits two levels higher than it does in the answer: an item nested anywhere near that deep
+// is left to the whole read. Servers nest an item a few levels deep.
+constexpr int kMaxItemDepth = 64;
+
+bool nestsDeeperThan(QByteArrayView text, int limit)
+{
+    int depth = 0;
+    bool inText = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit)
+                return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 QJsonObject itemObject(QByteArrayView text)
 {
+    if (nestsDeeperThan(text, kMaxItemDepth))
+        throw UnreadableItem();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())

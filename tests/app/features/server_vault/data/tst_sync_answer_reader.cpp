@@ -40,6 +40,12 @@ QByteArray answerItem(int n, const QByteArray &extra = {})
            + singleQuotedJson(",'login':{'uris':[{'uri':'2.u|u|u','match':2}]}") + extra + "}";
 }
 
+// An item with a value nested `depth` lists deep.
+QByteArray deepItem(int depth)
+{
+    return singleQuotedJson("{'id':'deep','type':2,'extra':") + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+}
+
 QByteArray answerItems(int count)
 {
     QList<QByteArray> list;
@@ -121,6 +127,8 @@ private Q_SLOTS:
             + answerItem(3, singleQuotedJson(",'card':{'number':'2.c|c|c'}")))
                                                                  << false;
 
+        QTest::newRow("item nested deep") << answerWithItems(answerItems(3) + "," + deepItem(200)) << false;
+
         QTest::newRow("not an object") << QByteArray("[" + answerItems(5) + "]") << true;
         QTest::newRow("no profile") << QByteArray(singleQuotedJson("{'ciphers':[") + answerItems(5) + "]}") << true;
         QTest::newRow("element not an object") << answerWithItems(answerItems(3) + ",7," + answerItem(3)) << true;
@@ -139,6 +147,12 @@ private Q_SLOTS:
             << answerWithItems(answerItems(2) + singleQuotedJson(",{'id':'x','type':'one'},") + answerItem(3)
                                + singleQuotedJson(",{'id':'y','name':7}"))
             << true;
+        QTest::newRow("number beyond any integer")
+            << answerWithItems(answerItems(3) + singleQuotedJson(",{'id':'x','type':2666666666666666666666666666}"))
+            << true;
+        // Read alone, the item would be within the decoder's nesting limit; in the answer it is not.
+        QTest::newRow("item nested beyond the answer's limit")
+            << answerWithItems(answerItems(3) + "," + deepItem(1022)) << true;
         QTest::newRow("trailing text") << answerWithItems(answerItems(5)) + "x" << true;
         QTest::newRow("cut short") << answerWithItems(answerItems(5)).chopped(3) << true;
     }
@@ -206,6 +220,8 @@ private Q_SLOTS:
         QTest::newRow("item not an object") << rest << (items + QByteArrayList{"[1]"}) << true;
         QTest::newRow("broken item") << rest << (items + QByteArrayList{singleQuotedJson("{'id':'x' 'type':1}")})
                                      << true;
+        QTest::newRow("item nested beyond the answer's limit")
+            << rest << (items + QByteArrayList{deepItem(1022)}) << true;
         QTest::newRow("wrong type") << rest << (items + QByteArrayList{singleQuotedJson("{'id':'x','type':'one'}")})
                                     << true;
     }
