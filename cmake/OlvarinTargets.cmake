@@ -29,6 +29,14 @@ function(olvarin_library_settings target)
     olvarin_batch_sources(${target} 16)
 endfunction()
 
+# The libraries below the screens build a chain of + in one allocation (QStringBuilder) and turn
+# text into bytes only where the code says which encoding: the bytes they write to a file or the
+# wire are then chosen, not left to an implicit conversion. The screens and the tests keep Qt's
+# plain rules.
+function(olvarin_logic_string_rules target)
+    target_compile_definitions(${target} PRIVATE QT_USE_QSTRINGBUILDER QT_NO_CAST_TO_ASCII)
+endfunction()
+
 # olvarin_add_library(<target> <source>...): one shared library of the application, installed
 # beside the others.
 function(olvarin_add_library target)
@@ -87,6 +95,7 @@ function(olvarin_add_feature name)
         target_link_libraries(${logic} PUBLIC feature_${feature})
     endforeach()
     olvarin_library_settings(${logic} ${OLVARIN_PCH_CORE})
+    olvarin_logic_string_rules(${logic})
 
     set(top ${logic})
     if(screen_sources)

@@ -25,7 +25,7 @@ QString numbered(const QString &baseName, int number)
 {
     const qsizetype point = baseName.indexOf(QLatin1Char('.'), 1);
     const QString mark = QStringLiteral(" (%1)").arg(number);
-    return point < 0 ? baseName + mark : baseName.left(point) + mark + baseName.mid(point);
+    return point < 0 ? QString(baseName + mark) : baseName.left(point) + mark + baseName.mid(point);
 }
 
 void writeAll(int fd, const QByteArray &bytes)

@@ -77,7 +77,7 @@ QByteArray encryptAttachmentFile(QByteArrayView plain, QByteArrayView attachment
     const QByteArrayView macKey = attachmentKey.sliced(32, 32);
     const QByteArray iv = randomBytes(kIvSize);
     const QByteArray ciphertext = aes256CbcEncrypt(encKey, iv, plain);
-    const QByteArray mac = hmacSha256(macKey, iv + ciphertext);
+    const QByteArray mac = hmacSha256(macKey, QByteArray(iv + ciphertext));
 
     QByteArray out;
     out.reserve(5 + kIvSize + kMacSize + ciphertext.size());

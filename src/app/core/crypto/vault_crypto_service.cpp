@@ -35,7 +35,7 @@ QString VaultCryptoService::encryptWith(QByteArrayView plain, QByteArrayView enc
 {
     const QByteArray iv = randomBytes(kAesBlockSize);
     const QByteArray ciphertext = aes256CbcEncrypt(encKey, iv, plain);
-    return CipherString::writeAesCbcHmac(iv, ciphertext, hmacSha256(macKey, iv + ciphertext));
+    return CipherString::writeAesCbcHmac(iv, ciphertext, hmacSha256(macKey, QByteArray(iv + ciphertext)));
 }
 
 SecureBytes VaultCryptoService::decryptUserKey(const SecureBytes &masterKey, const QString &protectedUserKey)

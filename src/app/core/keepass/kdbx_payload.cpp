@@ -45,7 +45,7 @@ QByteArray kdbxReadHashedBlocks(QByteArrayView data, qsizetype maxBytes)
 
 QByteArray kdbxBlockHmacKey(QByteArrayView hmacBaseKey, std::uint64_t index)
 {
-    return sha512(kdbxLe64Bytes(index) + hmacBaseKey.toByteArray());
+    return sha512(QByteArray(kdbxLe64Bytes(index) + hmacBaseKey.toByteArray()));
 }
 
 QByteArray kdbxReadHmacBlocks(QByteArrayView data, QByteArrayView hmacBaseKey, qsizetype maxBytes)

@@ -28,8 +28,9 @@ UriTemplate connection(const QString &scheme, const QString &label, const QStrin
 UriTemplate prefixed(const QString &scheme, const QString &label, const QString &icon, Field field,
                      const QString &prefix)
 {
-    return {scheme,  label,        icon,
-            {field}, std::nullopt, [prefix, field](const UriTemplateInputs &in) { return prefix + in.value(field); }};
+    return {scheme,       label,
+            icon,         {field},
+            std::nullopt, [prefix, field](const UriTemplateInputs &in) -> QString { return prefix + in.value(field); }};
 }
 
 } // namespace

@@ -60,9 +60,10 @@ QCoro::Task<QString> DropboxProvider::uploadBackup(QString localFile)
     HttpRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/files/upload");
-    request.setHeader("Dropbox-API-Arg", apiArg({{QStringLiteral("path"), kDropboxFolder + QLatin1Char('/') + name},
-                                                 {QStringLiteral("mode"), QStringLiteral("add")},
-                                                 {QStringLiteral("autorename"), true}}));
+    request.setHeader("Dropbox-API-Arg",
+                      apiArg({{QStringLiteral("path"), QString(kDropboxFolder + QLatin1Char('/') + name)},
+                              {QStringLiteral("mode"), QStringLiteral("add")},
+                              {QStringLiteral("autorename"), true}}));
     QCoro::Task<QString> uploading = uploadFile(settings().contentBaseUrl, std::move(request), localFile);
     co_return co_await uploading;
 }

@@ -147,7 +147,7 @@ QString LocalCrypto::seal(const LocalRecordKeys &keys, const QString &plaintext)
         throw StateError(QStringLiteral("Vault not unlocked"));
     const QByteArray iv = randomBytes(kIvLength);
     const QByteArray ciphertext = aes256CbcEncrypt(keys.encryptionKey.view(), iv, plaintext.toUtf8());
-    const QByteArray mac = hmacSha256(keys.macKey.view(), iv + ciphertext);
+    const QByteArray mac = hmacSha256(keys.macKey.view(), QByteArray(iv + ciphertext));
     return QString::fromLatin1(iv.toBase64() + '|' + ciphertext.toBase64() + '|' + mac.toBase64());
 }
 
@@ -162,7 +162,7 @@ QString LocalCrypto::open(const LocalRecordKeys &keys, const QString &record)
     const QByteArray ciphertext = decodeBase64Field(fields[1]);
     const QByteArray mac = decodeBase64Field(fields[2]);
     // Nothing is decrypted before the MAC is proven.
-    if (!constantTimeEquals(hmacSha256(keys.macKey.view(), iv + ciphertext), mac))
+    if (!constantTimeEquals(hmacSha256(keys.macKey.view(), QByteArray(iv + ciphertext)), mac))
         throw CodedException(QStringLiteral("mac_mismatch"));
     QByteArray plain = aes256CbcDecrypt(keys.encryptionKey.view(), iv, ciphertext);
     QString text = decodeStrictUtf8(plain);
