@@ -1,7 +1,7 @@
 // The cloud backup page in the application: opened from the settings page of a local vault, a
 // MEGA account (a fake service on 127.0.0.1) connected through its dialog, a backup uploaded and
 // restored, and a cut-off download refused.
-#include "../standalone/local_vault_test_env.h"
+#include "../local_vault/local_vault_test_env.h"
 
 #include "core/widgets/localization_scope.h"
 #include "core/storage/db_crypto_service.h"

@@ -1,6 +1,6 @@
-#include "../standalone/migration_test_server.h"
+#include "../local_vault/migration_test_server.h"
 #include "support/scripted_file_dialogs.h"
-#include "../standalone/local_vault_test_env.h"
+#include "../local_vault/local_vault_test_env.h"
 
 #include "core/config/server_config_notifier.h"
 #include "core/theme/app_theme.h"
