@@ -1,3 +1,5 @@
+#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/vault_state_statistics.h"
 #include "features/vault/domain/vault_statistics.h"
 
 #include "bench_size.h"
@@ -50,7 +52,7 @@ void statisticsFromState(benchmark::State &bench)
 {
     const VaultStateLoaded state = bigVault();
     for (auto _ : bench)
-        benchmark::DoNotOptimize(VaultStatistics::fromState(state).totalActive);
+        benchmark::DoNotOptimize(VaultStatistics::fromSnapshot(statisticsSnapshotOf(state), QDateTime::currentDateTimeUtc()).totalActive);
 }
 BENCHMARK(statisticsFromState)->Unit(benchmark::kMillisecond);
 

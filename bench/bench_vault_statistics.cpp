@@ -1,3 +1,5 @@
+#include "features/server_vault/domain/vault_state.h"
+#include "features/server_vault/domain/vault_state_statistics.h"
 #include "features/vault/domain/vault_statistics.h"
 #include "support/vault_items.h"
 
@@ -41,7 +43,7 @@ void statistics(benchmark::State &bench)
 {
     const VaultStateLoaded vault = bigVault();
     for (auto _ : bench) {
-        const VaultStatistics stats = VaultStatistics::fromState(vault, kNow);
+        const VaultStatistics stats = VaultStatistics::fromSnapshot(statisticsSnapshotOf(vault), kNow);
         benchmark::DoNotOptimize(stats.totalActive);
     }
     bench.SetLabel(std::to_string(benchItems()) + " items");
@@ -68,7 +70,7 @@ void statisticsSnapshot(benchmark::State &bench)
         changed.emplace(vault.copyWith(changes));
         progress = progress > 0.5 ? 0 : progress + 0.01;
         bench.ResumeTiming();
-        const VaultStatisticsSnapshot snapshot = VaultStatisticsSnapshot::of(*changed);
+        const VaultStatisticsSnapshot snapshot = statisticsSnapshotOf(*changed);
         benchmark::DoNotOptimize(snapshot.decryptProgress);
     }
     bench.SetLabel(std::to_string(benchItems()) + " items");

@@ -27,6 +27,7 @@
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/data/local_vault_erasure.h"
 #include "features/tray/domain/tray_service.h"
+#include "features/vault/domain/vault_session_end.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/vault_page_backend.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
