@@ -90,7 +90,7 @@ void saveOneItem(benchmark::State &state, bool queued)
         QElapsedTimer clock;
         clock.start();
         StallMeter meter;
-        awaitTask(setup.repository->saveCipher(*item), 60000);
+        awaitTask(setup.repository->saveItem(*item), 60000);
         longestUiMs = std::max(longestUiMs, meter.longestMs());
         totalMs += double(clock.nsecsElapsed()) / 1e6;
     }

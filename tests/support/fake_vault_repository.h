@@ -58,14 +58,14 @@ public:
         item.id = id;
         co_return item;
     }
-    QCoro::Task<VaultItem> createCipher(VaultItem item) override
+    QCoro::Task<VaultItem> createItem(VaultItem item) override
     {
         failIfAsked();
         created.append(item);
         item.id = QStringLiteral("created-%1").arg(created.size());
         co_return item;
     }
-    QCoro::Task<void> saveCipher(VaultItem item) override
+    QCoro::Task<void> saveItem(VaultItem item) override
     {
         failIfAsked();
         saved.append(item);

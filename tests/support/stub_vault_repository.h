@@ -15,11 +15,11 @@ public:
     }
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString) override { co_return std::nullopt; }
     void clearDecrypted() override {}
-    QCoro::Task<VaultItem> createCipher(VaultItem item) override { co_return item; }
-    QCoro::Task<void> saveCipher(VaultItem) override { co_return; }
-    QCoro::Task<void> softDeleteCipher(QString) override { co_return; }
-    QCoro::Task<void> restoreCipher(QString) override { co_return; }
-    QCoro::Task<void> permanentDeleteCipher(QString) override { co_return; }
+    QCoro::Task<VaultItem> createItem(VaultItem item) override { co_return item; }
+    QCoro::Task<void> saveItem(VaultItem) override { co_return; }
+    QCoro::Task<void> softDeleteItem(QString) override { co_return; }
+    QCoro::Task<void> restoreItem(QString) override { co_return; }
+    QCoro::Task<void> permanentDeleteItem(QString) override { co_return; }
     QCoro::Task<void> bulkSoftDelete(QStringList) override { co_return; }
     QCoro::Task<void> bulkPermanentDelete(QStringList) override { co_return; }
     QCoro::Task<VaultFolder> createFolder(QString name) override { co_return VaultFolder{name, name}; }

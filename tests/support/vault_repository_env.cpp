@@ -6,7 +6,7 @@
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/vault_item_writer.h"
 #include "features/server_vault/data/server_vault_repository.h"
-#include "features/server_vault/data/vault_sync_store.h"
+#include "features/server_vault/data/server_vault_sync.h"
 #include "platform/preferences/preferences_store.h"
 #include "support/await_task.h"
 
@@ -74,8 +74,8 @@ VaultRepositoryParts VaultRepositoryEnv::newParts() const
     parts.api = std::make_unique<VaultApiClient>([config] { return config; }, *storage, *cache);
     parts.delivery = std::make_unique<OutboxDelivery>(*parts.api, *cache);
     parts.decryptor = std::make_unique<VaultDecryptor>(*crypto, *workers, *workers);
-    parts.store = std::make_unique<VaultSyncStore>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor,
-                                                   *parts.delivery);
+    parts.store = std::make_unique<ServerVaultSync>(*parts.api, *storage, *crypto, *cache, *workers, *parts.decryptor,
+                                                    *parts.delivery);
     parts.writer = std::make_unique<VaultItemWriter>(*parts.api, *crypto, *cache, *workers, *parts.decryptor,
                                                      *parts.delivery);
     return parts;

@@ -20,7 +20,7 @@ class VaultApiClient;
 class VaultDecryptor;
 class VaultItemWriter;
 class ServerVaultRepository;
-class VaultSyncStore;
+class ServerVaultSync;
 
 // A repository's task against the fake server, awaited with room for a loaded machine.
 template<typename T>
@@ -35,7 +35,7 @@ struct VaultRepositoryParts
     std::unique_ptr<VaultApiClient> api;
     std::unique_ptr<OutboxDelivery> delivery;
     std::unique_ptr<VaultDecryptor> decryptor;
-    std::unique_ptr<VaultSyncStore> store;
+    std::unique_ptr<ServerVaultSync> store;
     std::unique_ptr<VaultItemWriter> writer;
 
     VaultRepositoryParts();

@@ -307,7 +307,7 @@ private Q_SLOTS:
         serverA.goDown();
         VaultItem edited = created;
         edited.name = QStringLiteral("A's bank, edited offline");
-        awaitTask(app.container->read(vaultRepositoryProvider).saveCipher(edited));
+        awaitTask(app.container->read(vaultRepositoryProvider).saveItem(edited));
         // Counted in the container of the moment: each start makes a new one.
         const auto pending = [&app] {
             VaultCacheService &cache = app.container->read(vaultCacheServiceProvider);

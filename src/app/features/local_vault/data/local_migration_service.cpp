@@ -153,7 +153,7 @@ QCoro::Task<> LocalMigrationService::uploadItems(Progress progress, int *uploade
     }
     for (const VaultItem &local : items) {
         const VaultItem item = asServerItem(local, folderIds);
-        auto creating = m_vault.createCipher(item);
+        auto creating = m_vault.createItem(item);
         co_await creating;
         ++*uploaded;
         if (progress)

@@ -12,14 +12,14 @@ ServerVaultRepository::ServerVaultRepository(std::function<std::optional<ServerC
                                              VaultCacheService &cache, WorkerRunner &workers,
                                              WorkerRunner &answerWorkers)
     : m_api(std::move(config), storage, cache), m_delivery(m_api, cache), m_decryptor(crypto, workers, answerWorkers),
-      m_syncStore(m_api, storage, crypto, cache, answerWorkers, m_decryptor, m_delivery),
+      m_sync(m_api, storage, crypto, cache, answerWorkers, m_decryptor, m_delivery),
       m_writer(m_api, crypto, cache, workers, m_decryptor, m_delivery), m_cache(cache)
 {
 }
 
 QCoro::Task<SyncResult> ServerVaultRepository::sync()
 {
-    SyncResult result = co_await m_syncStore.sync();
+    SyncResult result = co_await m_sync.sync();
     QStringList lost;
     try {
         // Those of the account the sync ran for, refused once it has signed out.
@@ -60,29 +60,29 @@ void ServerVaultRepository::clearDecrypted()
     m_decryptor.clearDecrypted();
 }
 
-QCoro::Task<VaultItem> ServerVaultRepository::createCipher(VaultItem item)
+QCoro::Task<VaultItem> ServerVaultRepository::createItem(VaultItem item)
 {
-    co_return co_await m_writer.createCipher(std::move(item));
+    co_return co_await m_writer.createItem(std::move(item));
 }
 
-QCoro::Task<void> ServerVaultRepository::saveCipher(VaultItem item)
+QCoro::Task<void> ServerVaultRepository::saveItem(VaultItem item)
 {
-    co_await m_writer.saveCipher(std::move(item));
+    co_await m_writer.saveItem(std::move(item));
 }
 
-QCoro::Task<void> ServerVaultRepository::softDeleteCipher(QString id)
+QCoro::Task<void> ServerVaultRepository::softDeleteItem(QString id)
 {
-    co_await m_writer.softDeleteCipher(std::move(id));
+    co_await m_writer.softDeleteItem(std::move(id));
 }
 
-QCoro::Task<void> ServerVaultRepository::restoreCipher(QString id)
+QCoro::Task<void> ServerVaultRepository::restoreItem(QString id)
 {
-    co_await m_writer.restoreCipher(std::move(id));
+    co_await m_writer.restoreItem(std::move(id));
 }
 
-QCoro::Task<void> ServerVaultRepository::permanentDeleteCipher(QString id)
+QCoro::Task<void> ServerVaultRepository::permanentDeleteItem(QString id)
 {
-    co_await m_writer.permanentDeleteCipher(std::move(id));
+    co_await m_writer.permanentDeleteItem(std::move(id));
 }
 
 QCoro::Task<void> ServerVaultRepository::bulkSoftDelete(QStringList ids)
@@ -132,15 +132,15 @@ QCoro::Task<void> ServerVaultRepository::deleteAttachment(QString attachmentId, 
 
 QCoro::Task<QList<RefusedWrite>> ServerVaultRepository::refusedWrites()
 {
-    co_return co_await m_syncStore.refusedWrites();
+    co_return co_await m_sync.refusedWrites();
 }
 
 QCoro::Task<void> ServerVaultRepository::keepRefusedAsNew(qint64 id)
 {
-    co_await m_syncStore.keepRefusedAsNew(id);
+    co_await m_sync.keepRefusedAsNew(id);
 }
 
 QCoro::Task<void> ServerVaultRepository::discardRefused(qint64 id)
 {
-    co_await m_syncStore.discardRefused(id);
+    co_await m_sync.discardRefused(id);
 }

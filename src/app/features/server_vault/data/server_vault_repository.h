@@ -6,7 +6,7 @@
 #include "features/server_vault/data/vault_api_client.h"
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/vault_item_writer.h"
-#include "features/server_vault/data/vault_sync_store.h"
+#include "features/server_vault/data/server_vault_sync.h"
 
 #include <functional>
 #include <optional>
@@ -16,7 +16,7 @@ class VaultCacheService;
 class VaultCryptoService;
 class WorkerRunner;
 
-// The server mode's vault, in three parts with one job each: the sync store fetches and keeps the
+// The server mode's vault, in three parts with one job each: the server sync fetches and keeps the
 // encrypted vault and the offline write queue, the decryptor turns it into names and items and
 // caches them, the item writer sends changes; the three reach the server through one API client.
 // Lives for the process; a lock or sign-out empties the caches (clearDecrypted). UI thread only.
@@ -30,10 +30,10 @@ public:
                           VaultCryptoService &crypto, VaultCacheService &cache, WorkerRunner &workers,
                           WorkerRunner &answerWorkers);
 
-    static constexpr int kSyncFirstByteFloorMs = VaultSyncStore::kSyncFirstByteFloorMs;
+    static constexpr int kSyncFirstByteFloorMs = ServerVaultSync::kSyncFirstByteFloorMs;
     static constexpr int kDecryptChunkSize = VaultDecryptor::kDecryptChunkSize;
     // For tests, which cannot wait minutes for the first byte of an answer.
-    void setSyncFirstByteFloorMs(int ms) { m_syncStore.setSyncFirstByteFloorMs(ms); }
+    void setSyncFirstByteFloorMs(int ms) { m_sync.setSyncFirstByteFloorMs(ms); }
 
     QCoro::Task<SyncResult> sync() override;
     QCoro::Task<void> backgroundDecryptBatch(
@@ -42,11 +42,11 @@ public:
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override;
     void clearDecrypted() override;
 
-    QCoro::Task<VaultItem> createCipher(VaultItem item) override;
-    QCoro::Task<void> saveCipher(VaultItem item) override;
-    QCoro::Task<void> softDeleteCipher(QString id) override;
-    QCoro::Task<void> restoreCipher(QString id) override;
-    QCoro::Task<void> permanentDeleteCipher(QString id) override;
+    QCoro::Task<VaultItem> createItem(VaultItem item) override;
+    QCoro::Task<void> saveItem(VaultItem item) override;
+    QCoro::Task<void> softDeleteItem(QString id) override;
+    QCoro::Task<void> restoreItem(QString id) override;
+    QCoro::Task<void> permanentDeleteItem(QString id) override;
     QCoro::Task<void> bulkSoftDelete(QStringList ids) override;
     QCoro::Task<void> bulkPermanentDelete(QStringList ids) override;
     QCoro::Task<VaultFolder> createFolder(QString name) override;
@@ -69,7 +69,7 @@ private:
     // The one way the account's changes go to the server, for the writer and the sync alike.
     OutboxDelivery m_delivery;
     VaultDecryptor m_decryptor;
-    VaultSyncStore m_syncStore;
+    ServerVaultSync m_sync;
     VaultItemWriter m_writer;
     // A service of the root container, alive as long as this repository.
     VaultCacheService &m_cache;

@@ -74,11 +74,11 @@ VaultItemWriter::VaultItemWriter(VaultApiClient &api, VaultCryptoService &crypto
 {
 }
 
-QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
+QCoro::Task<VaultItem> VaultItemWriter::createItem(VaultItem item)
 {
     const quint64 session = m_decryptor.session();
     const VaultAccount account = co_await m_api.requireAccount();
-    QCoro::Task<OrderedJson> built = buildCipherPayload(item);
+    QCoro::Task<OrderedJson> built = buildItemPayload(item);
     const OrderedJson record = co_await built;
     const QByteArray body = record.toJson();
     // A lane of its own: the item's later changes need the id its answer gives.
@@ -98,7 +98,7 @@ QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
         } catch (const HttpException &e) {
             // Not sent at all: the create failed and may simply be tried again.
             if (!e.requestSent() || !VaultApiClient::isUnreachable(std::current_exception()))
-                rethrowHttp("createCipher", std::current_exception());
+                rethrowHttp("createItem", std::current_exception());
             answerLost = true;
         }
     }
@@ -106,7 +106,7 @@ QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
         QCoro::Task<VaultItem> kept = keepUnconfirmedCreate(account.owner, body);
         const VaultItem unconfirmed = co_await kept;
         if (foreign) {
-            qCWarning(lcVaultRepo).noquote() << "createCipher: the answer is not the server's; kept for the next sync";
+            qCWarning(lcVaultRepo).noquote() << "createItem: the answer is not the server's; kept for the next sync";
             throw CodedException(WriteAnswer::kUnrecognisedKeptCode);
         }
         co_return unconfirmed;
@@ -123,10 +123,10 @@ QCoro::Task<VaultItem> VaultItemWriter::createCipher(VaultItem item)
     co_return *created;
 }
 
-QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
+QCoro::Task<void> VaultItemWriter::saveItem(VaultItem item)
 {
     const VaultAccount account = co_await m_api.requireAccount();
-    QCoro::Task<OrderedJson> built = buildCipherPayload(item);
+    QCoro::Task<OrderedJson> built = buildItemPayload(item);
     OrderedJson record = co_await built;
     if (const std::optional<QString> seen = lastSeenRevision(item.id); seen && !isUnconfirmed(item.id))
         record.insert("lastKnownRevisionDate", *seen);
@@ -142,7 +142,7 @@ QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
     QCoro::Task<OutboxDelivery::Outcome> delivering = m_delivery.queueAndDeliver(account, item.id, body);
     const OutboxDelivery::Outcome outcome = co_await delivering;
     if (outcome.result == OutboxDelivery::Result::Failed)
-        rethrowHttp("saveCipher", outcome.failure);
+        rethrowHttp("saveItem", outcome.failure);
     // Kept too: an offline sync in this session must not show the item as it was.
     m_decryptor.dropItems({item.id});
     if (outcome.result == OutboxDelivery::Result::Delivered) {
@@ -155,7 +155,7 @@ QCoro::Task<void> VaultItemWriter::saveCipher(VaultItem item)
     co_await kept;
     if (outcome.foreign) {
         // Not delivered: pending as if the server had been out of reach, and the user is told.
-        qCWarning(lcVaultRepo).noquote() << "saveCipher: the answer is not the server's; the update stays queued";
+        qCWarning(lcVaultRepo).noquote() << "saveItem: the answer is not the server's; the update stays queued";
         throw CodedException(WriteAnswer::kUnrecognisedKeptCode);
     }
 }
@@ -246,7 +246,7 @@ QCoro::Task<QJsonObject> VaultItemWriter::deliverAcross(VaultAccount account, QS
     co_return outcome.answer;
 }
 
-QCoro::Task<void> VaultItemWriter::softDeleteCipher(QString id)
+QCoro::Task<void> VaultItemWriter::softDeleteItem(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/%1/delete").arg(id);
     const QStringList ids{id};
@@ -262,7 +262,7 @@ QCoro::Task<void> VaultItemWriter::bulkSoftDelete(QStringList ids)
     co_await done;
 }
 
-QCoro::Task<void> VaultItemWriter::restoreCipher(QString id)
+QCoro::Task<void> VaultItemWriter::restoreItem(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/%1/restore").arg(id);
     const QStringList ids{id};
@@ -270,7 +270,7 @@ QCoro::Task<void> VaultItemWriter::restoreCipher(QString id)
     co_await done;
 }
 
-QCoro::Task<void> VaultItemWriter::permanentDeleteCipher(QString id)
+QCoro::Task<void> VaultItemWriter::permanentDeleteItem(QString id)
 {
     const QString path = QStringLiteral("/api/ciphers/") + id;
     const QStringList ids{id};

@@ -40,11 +40,11 @@ public:
                     VaultDecryptor &decryptor, OutboxDelivery &delivery);
 
     // See VaultRepository.
-    QCoro::Task<VaultItem> createCipher(VaultItem item);
-    QCoro::Task<void> saveCipher(VaultItem item);
-    QCoro::Task<void> softDeleteCipher(QString id);
-    QCoro::Task<void> restoreCipher(QString id);
-    QCoro::Task<void> permanentDeleteCipher(QString id);
+    QCoro::Task<VaultItem> createItem(VaultItem item);
+    QCoro::Task<void> saveItem(VaultItem item);
+    QCoro::Task<void> softDeleteItem(QString id);
+    QCoro::Task<void> restoreItem(QString id);
+    QCoro::Task<void> permanentDeleteItem(QString id);
     QCoro::Task<void> bulkSoftDelete(QStringList ids);
     QCoro::Task<void> bulkPermanentDelete(QStringList ids);
     QCoro::Task<VaultFolder> createFolder(QString name);
@@ -59,7 +59,7 @@ private:
     // Creation writes every value afresh; an update keeps, as the server sent them, the values the
     // item did not change and what this application does not edit (the item's own key, password
     // history, stored passkeys, URI match rules).
-    QCoro::Task<OrderedJson> buildCipherPayload(VaultItem item);
+    QCoro::Task<OrderedJson> buildItemPayload(VaultItem item);
     // The revision date of the item as this client last saw it: from its last accepted save, or
     // from the answer the item was last listed in. Sent with an update so that a server refuses
     // it when another device changed the item meanwhile.
@@ -70,7 +70,7 @@ private:
     QCoro::Task<void> keepInOfflineCopy(CacheOwner owner, QString id, QByteArray record, QJsonObject answer);
     // A create whose request went out but whose answer was lost is neither failed nor sent again:
     // it is kept under an id of this client's ("unconfirmed-…") in the queue and the offline copy,
-    // and counted as saved. The next sync that reaches the server settles it (VaultSyncStore).
+    // and counted as saved. The next sync that reaches the server settles it (ServerVaultSync).
     static bool isUnconfirmed(const QString &id);
     QCoro::Task<VaultItem> keepUnconfirmedCreate(CacheOwner owner, QByteArray record);
     // A later save of such an item replaces the kept record; nothing is sent.

@@ -135,7 +135,7 @@ QCoro::Task<OrderedJson> writeDetails(ItemValueWriter &writer, Details values, Q
 
 } // namespace
 
-QCoro::Task<OrderedJson> VaultItemWriter::buildCipherPayload(VaultItem item)
+QCoro::Task<OrderedJson> VaultItemWriter::buildItemPayload(VaultItem item)
 {
     const std::optional<QString> org = item.organizationId;
     // An organisation item is never encrypted under the user key.

@@ -43,12 +43,12 @@ public:
 
     // Server writes; every value leaves the device encrypted.
     // The created item, decrypted from the server's answer.
-    virtual QCoro::Task<VaultItem> createCipher(VaultItem item) = 0;
+    virtual QCoro::Task<VaultItem> createItem(VaultItem item) = 0;
     // Queued, and counted as done, when the server cannot be reached.
-    virtual QCoro::Task<void> saveCipher(VaultItem item) = 0;
-    virtual QCoro::Task<void> softDeleteCipher(QString id) = 0;
-    virtual QCoro::Task<void> restoreCipher(QString id) = 0;
-    virtual QCoro::Task<void> permanentDeleteCipher(QString id) = 0;
+    virtual QCoro::Task<void> saveItem(VaultItem item) = 0;
+    virtual QCoro::Task<void> softDeleteItem(QString id) = 0;
+    virtual QCoro::Task<void> restoreItem(QString id) = 0;
+    virtual QCoro::Task<void> permanentDeleteItem(QString id) = 0;
     virtual QCoro::Task<void> bulkSoftDelete(QStringList ids) = 0;
     virtual QCoro::Task<void> bulkPermanentDelete(QStringList ids) = 0;
     virtual QCoro::Task<VaultFolder> createFolder(QString name) = 0;

@@ -53,10 +53,10 @@ QCoro::Task<VaultItem> ServerVaultStore::saveItem(VaultItem item, bool create)
     std::exception_ptr failure;
     try {
         if (create) {
-            QCoro::Task<VaultItem> created = write.repository().createCipher(item);
+            QCoro::Task<VaultItem> created = write.repository().createItem(item);
             saved = co_await created;
         } else {
-            QCoro::Task<void> sent = write.repository().saveCipher(item);
+            QCoro::Task<void> sent = write.repository().saveItem(item);
             co_await sent;
             saved = item;
         }
@@ -95,8 +95,7 @@ QCoro::Task<> ServerVaultStore::toggleFavorite(QString id)
     };
     setFlag(flag);
     try {
-        QCoro::Task<void> sent = write.repository().saveCipher(
-            state.fullItems().value(id).copyWith({.favorite = flag}));
+        QCoro::Task<void> sent = write.repository().saveItem(state.fullItems().value(id).copyWith({.favorite = flag}));
         co_await sent;
     } catch (...) {
         setFlag(!flag);
@@ -125,9 +124,9 @@ QCoro::Task<> ServerVaultStore::sendToFate(QString id, ItemFate fate)
 {
     ServerVaultWriteScope write(notifier(), m_container);
     VaultRepository &repository = write.repository();
-    QCoro::Task<void> sent = fate == ItemFate::Trashed    ? repository.softDeleteCipher(id)
-                             : fate == ItemFate::Restored ? repository.restoreCipher(id)
-                                                          : repository.permanentDeleteCipher(id);
+    QCoro::Task<void> sent = fate == ItemFate::Trashed    ? repository.softDeleteItem(id)
+                             : fate == ItemFate::Restored ? repository.restoreItem(id)
+                                                          : repository.permanentDeleteItem(id);
     co_await sent;
     write.publish(itemFateChange({id}, fate, false));
 }

@@ -161,12 +161,12 @@ class TestOutboxDelivery : public QObject
         if (kind == QLatin1String("attachment"))
             return m_repo->uploadAttachment(kDeliveredItem, QByteArray("file contents"), QStringLiteral("note.txt"));
         if (kind == QLatin1String("trash"))
-            return m_repo->softDeleteCipher(kDeliveredItem);
+            return m_repo->softDeleteItem(kDeliveredItem);
         if (kind == QLatin1String("restore"))
-            return m_repo->restoreCipher(kDeliveredItem);
+            return m_repo->restoreItem(kDeliveredItem);
         if (kind == QLatin1String("delete"))
-            return m_repo->permanentDeleteCipher(kDeliveredItem);
-        return m_repo->saveCipher(itemNamed(kind));
+            return m_repo->permanentDeleteItem(kDeliveredItem);
+        return m_repo->saveItem(itemNamed(kind));
     }
 
     // The item's entries still in the outbox, by kind.
@@ -241,8 +241,8 @@ private Q_SLOTS:
             m_served->holds.insert(1, hold);
             m_served->drops = {1, 2, 3};
         }
-        QCoro::Task<void> first = m_repo->saveCipher(itemNamed(QStringLiteral("first")));
-        QCoro::Task<void> second = m_repo->saveCipher(itemNamed(QStringLiteral("second")));
+        QCoro::Task<void> first = m_repo->saveItem(itemNamed(QStringLiteral("first")));
+        QCoro::Task<void> second = m_repo->saveItem(itemNamed(QStringLiteral("second")));
         if (!online) {
             // The second is in the outbox: queued first, or queued when its request failed.
             QTRY_VERIFY_WITH_TIMEOUT(waitingNames().contains(QStringLiteral("second")), 60000);
@@ -272,7 +272,7 @@ private Q_SLOTS:
     void aChangeQueuedDuringItsDeliveryGoesOutNext()
     {
         serverDown();
-        await(m_repo->saveCipher(itemNamed(QStringLiteral("queued offline"))));
+        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
         QVERIFY(m_env.server->restart());
         auto hold = std::make_shared<TestHttpHold>();
         m_served->holds.insert(1, hold);
@@ -300,9 +300,9 @@ private Q_SLOTS:
     void anOnlineSaveReplacesTheChangeWaiting()
     {
         serverDown();
-        await(m_repo->saveCipher(itemNamed(QStringLiteral("queued offline"))));
+        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
         QVERIFY(m_env.server->restart());
-        await(m_repo->saveCipher(itemNamed(QStringLiteral("saved online"))));
+        await(m_repo->saveItem(itemNamed(QStringLiteral("saved online"))));
         await(m_repo->sync());
 
         QCOMPARE(m_served->received, 1);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         m_served->revision = QStringLiteral("2025-01-01T00:00:00.000Z"); // changed on another device
         auto hold = std::make_shared<TestHttpHold>();
         m_served->holds.insert(1, hold);
-        QCoro::Task<void> saving = m_repo->saveCipher(itemNamed(QStringLiteral("refused")));
+        QCoro::Task<void> saving = m_repo->saveItem(itemNamed(QStringLiteral("refused")));
         QTRY_COMPARE_WITH_TIMEOUT(m_served->received, 1, 60000);
         if (changedMeanwhile) {
             QJsonObject next = await(m_env.cache->loadWriteQueue(m_env.cache->owner())).first().payload;
@@ -431,14 +431,14 @@ private Q_SLOTS:
     void aChangeMadeDuringASlowDeliveryFollowsIt()
     {
         serverDown();
-        await(m_repo->saveCipher(itemNamed(QStringLiteral("queued offline"))));
+        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
         QVERIFY(m_env.server->restart());
         auto hold = std::make_shared<TestHttpHold>();
         m_served->holds.insert(1, hold);
         QCoro::Task<SyncResult> syncing = m_repo->sync();
         QTRY_COMPARE_WITH_TIMEOUT(m_served->received, 1, 60000);
 
-        QCoro::Task<void> trashing = m_repo->softDeleteCipher(kDeliveredItem);
+        QCoro::Task<void> trashing = m_repo->softDeleteItem(kDeliveredItem);
         letASecondRequestArrive();
         hold->release();
         await(std::move(trashing));
@@ -467,7 +467,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, serverBack);
         serverDown();
-        await(m_repo->saveCipher(itemNamed(QStringLiteral("queued offline"))));
+        await(m_repo->saveItem(itemNamed(QStringLiteral("queued offline"))));
         if (serverBack)
             QVERIFY(m_env.server->restart());
         bool failed = false;

@@ -81,7 +81,7 @@ int queueSavesUntilKilled(const QString &dataDir)
         VaultItem &item = items[itemOfStep(step)];
         item.name = nameOfStep(step);
         say("saving " + QByteArray::number(step));
-        await(repository->saveCipher(item));
+        await(repository->saveItem(item));
         say("saved " + QByteArray::number(step));
     }
 }

@@ -223,8 +223,8 @@ private Q_SLOTS:
         m_writes.hold = std::make_shared<TestHttpHold>();
         m_writes.drop = !answered;
         const QString name = QStringLiteral("A's change, made before the sign-out");
-        QCoro::Task<void> writing = create ? discard(m_repo->createCipher(VaultItem{.name = name}))
-                                           : m_repo->saveCipher(itemNamed(kPersonalLogin, name));
+        QCoro::Task<void> writing = create ? discard(m_repo->createItem(VaultItem{.name = name}))
+                                           : m_repo->saveItem(itemNamed(kPersonalLogin, name));
         QTRY_COMPARE_WITH_TIMEOUT(m_writes.received, 1, 60000);
 
         signOut();
@@ -286,7 +286,7 @@ private Q_SLOTS:
                 const VaultItem item = itemNamed(id, QStringLiteral("queued offline"));
                 m_env.server->goDown();
                 QTest::qWait(150);
-                await(m_repo->saveCipher(item));
+                await(m_repo->saveItem(item));
                 QVERIFY(m_env.server->restart());
             }
             QCOMPARE(await(m_env.cache->countPendingWrites(m_ownerA)), 2);
@@ -294,8 +294,8 @@ private Q_SLOTS:
             m_writes.hold = std::make_shared<TestHttpHold>();
             first.emplace(discard(m_repo->sync()));
         } else {
-            first.emplace(m_repo->saveCipher(itemNamed(kPersonalLogin, QStringLiteral("first"))));
-            second.emplace(m_repo->saveCipher(itemNamed(kPersonalLogin, QStringLiteral("second"))));
+            first.emplace(m_repo->saveItem(itemNamed(kPersonalLogin, QStringLiteral("first"))));
+            second.emplace(m_repo->saveItem(itemNamed(kPersonalLogin, QStringLiteral("second"))));
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_writes.received, 1, 60000);
 
@@ -326,7 +326,7 @@ private Q_SLOTS:
         m_writes.hold = std::make_shared<TestHttpHold>();
         const QString made = QStringLiteral("Made before the lock");
         QCoro::Task<void> writing = folder ? discard(m_repo->createFolder(made))
-                                           : discard(m_repo->createCipher(VaultItem{.name = made}));
+                                           : discard(m_repo->createItem(VaultItem{.name = made}));
         QTRY_COMPARE_WITH_TIMEOUT(m_writes.received, 1, 60000);
 
         // The lock empties what was decrypted and drops the keys; the unlock's sync starts the

@@ -16,7 +16,7 @@
 
 namespace {
 
-// The fixture's answer as the sync store hands it over: the records and what is kept beside them.
+// The fixture's answer as the server sync hands it over: the records and what is kept beside them.
 struct Answer
 {
     SyncResponse response;

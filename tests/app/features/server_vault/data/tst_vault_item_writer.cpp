@@ -2,7 +2,7 @@
 #include "features/server_vault/data/vault_api_client.h"
 #include "features/server_vault/data/vault_decryptor.h"
 #include "features/server_vault/data/vault_item_writer.h"
-#include "features/server_vault/data/vault_sync_store.h"
+#include "features/server_vault/data/server_vault_sync.h"
 #include "support/await_task.h"
 #include "support/json_look.h"
 #include "support/vault_repository_env.h"
@@ -65,7 +65,7 @@ private Q_SLOTS:
             const QString id = look(stored, "id").toString();
             const std::optional<VaultItem> item = await(m_decryptor->decryptFull(id));
             QVERIFY(item);
-            await(m_writer->saveCipher(*item));
+            await(m_writer->saveItem(*item));
             const QJsonObject sent = lastPut(id);
             for (const char *key : {"name", "notes", "key", "passwordHistory"})
                 QVERIFY2(look(sent, key) == look(stored, key), qPrintable(id + ": " + key));
@@ -84,7 +84,7 @@ private Q_SLOTS:
         VaultItem item = *await(m_decryptor->decryptFull(id));
         QVERIFY(!m_decryptor->cachedItems().isEmpty());
         item.notes = QStringLiteral("changed notes");
-        await(m_writer->saveCipher(item));
+        await(m_writer->saveItem(item));
         for (const std::shared_ptr<const VaultItem> &cached : m_decryptor->cachedItems())
             QVERIFY(cached->id != id);
         const QJsonObject sent = lastPut(id);

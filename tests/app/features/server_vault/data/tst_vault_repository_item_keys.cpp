@@ -202,7 +202,7 @@ class TestVaultRepositoryItemKeys : public QObject
         for (const QJsonObject &e : expectedItems()) {
             const std::optional<VaultItem> item = await(m_repo->decryptFull(e["id"].toString()));
             QVERIFY(item);
-            await(m_repo->saveCipher(editedAsTheEditorSavesIt(*item, e["edit"].toObject())));
+            await(m_repo->saveItem(editedAsTheEditorSavesIt(*item, e["edit"].toObject())));
         }
     }
 
@@ -301,7 +301,7 @@ private Q_SLOTS:
         // Saving it would write values no other client could read under the item's key.
         QString failure;
         try {
-            await(m_repo->saveCipher(*item));
+            await(m_repo->saveItem(*item));
         } catch (const CodedException &e) {
             failure = e.code();
         }

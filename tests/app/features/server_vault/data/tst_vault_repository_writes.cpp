@@ -145,11 +145,11 @@ class TestVaultRepositoryWrites : public QObject
     QCoro::Task<void> run(QString op)
     {
         if (op == "softDelete")
-            return m_repo->softDeleteCipher(kActiveItem);
+            return m_repo->softDeleteItem(kActiveItem);
         if (op == "restore")
-            return m_repo->restoreCipher(kTrashedItem);
+            return m_repo->restoreItem(kTrashedItem);
         if (op == "permanentDelete")
-            return m_repo->permanentDeleteCipher(kActiveItem);
+            return m_repo->permanentDeleteItem(kActiveItem);
         if (op == "bulkSoftDelete")
             return m_repo->bulkSoftDelete(kThree);
         if (op == "bulkPermanentDelete")
@@ -164,10 +164,10 @@ class TestVaultRepositoryWrites : public QObject
             return m_repo->deleteCollection(kOrg, kCollection);
         if (op == "deleteAttachment")
             return m_repo->deleteAttachment(QStringLiteral("att-x"), kActiveItem);
-        if (op == "createCipher")
-            return discard(m_repo->createCipher(baseItem(CipherType::SecureNote, "n")));
-        if (op == "saveCipher")
-            return m_repo->saveCipher(baseItem(CipherType::SecureNote, "n"));
+        if (op == "createItem")
+            return discard(m_repo->createItem(baseItem(CipherType::SecureNote, "n")));
+        if (op == "saveItem")
+            return m_repo->saveItem(baseItem(CipherType::SecureNote, "n"));
         if (op == "uploadAttachment")
             return m_repo->uploadAttachment(kActiveItem, "data", "a.txt");
         if (op == "downloadAttachment") {
@@ -286,7 +286,7 @@ private Q_SLOTS:
         if (create) {
             VaultItem fresh = item;
             fresh.id.clear();
-            const VaultItem created = await(m_repo->createCipher(fresh));
+            const VaultItem created = await(m_repo->createItem(fresh));
             // What the server stored comes back decrypted under its new id.
             QVERIFY(created.id.startsWith("cipher-"));
             QCOMPARE(created.revisionDate, QDateTime::fromString("2024-09-01T00:00:00.000Z", Qt::ISODateWithMs));
@@ -297,7 +297,7 @@ private Q_SLOTS:
             fresh.revisionDate = created.revisionDate;
             QCOMPARE(created, fresh);
         } else {
-            await(m_repo->saveCipher(item));
+            await(m_repo->saveItem(item));
             // An update ends with the revision of the item the client last saw.
             const QByteArray seen = ",\"lastKnownRevisionDate\":\""
                                     + revisionIn(VaultRepositoryEnv::fixture("sync_camel.json"), item.id).toLatin1()
@@ -332,8 +332,8 @@ private Q_SLOTS:
         m_env.server->clearRequests();
         VaultItem item = baseItem(CipherType::SecureNote, "x");
         item.organizationId = keys()["missingOrgId"].toString();
-        QCOMPARE(writeFailureOf(m_repo->saveCipher(item)), QStringLiteral("org_key_missing"));
-        QCOMPARE(writeFailureOf(discard(m_repo->createCipher(item))), QStringLiteral("org_key_missing"));
+        QCOMPARE(writeFailureOf(m_repo->saveItem(item)), QStringLiteral("org_key_missing"));
+        QCOMPARE(writeFailureOf(discard(m_repo->createItem(item))), QStringLiteral("org_key_missing"));
         QVERIFY(m_env.server->requests().isEmpty());
     }
 
@@ -393,8 +393,8 @@ private Q_SLOTS:
     void everyRouteNeedsAToken_data()
     {
         QTest::addColumn<QString>("op");
-        for (const char *op : {"createCipher", "saveCipher", "softDelete", "restore", "permanentDelete",
-                               "bulkSoftDelete", "bulkPermanentDelete", "createFolder", "renameFolder", "deleteFolder",
+        for (const char *op : {"createItem", "saveItem", "softDelete", "restore", "permanentDelete", "bulkSoftDelete",
+                               "bulkPermanentDelete", "createFolder", "renameFolder", "deleteFolder",
                                "deleteCollection", "uploadAttachment", "downloadAttachment", "deleteAttachment"})
             QTest::newRow(op) << QString::fromLatin1(op);
     }
@@ -425,7 +425,7 @@ private Q_SLOTS:
         serverDown();
         VaultItem item = baseItem(CipherType::Login, "Offline edit");
         item.login = LoginDetails{"bob", "new-pw"};
-        await(m_repo->saveCipher(item));
+        await(m_repo->saveItem(item));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
         QVERIFY(m_env.server->restart());
@@ -466,7 +466,7 @@ private Q_SLOTS:
             return answer;
         });
         m_env.server->clearRequests();
-        await(repo->saveCipher(baseItem(CipherType::SecureNote, "Sent once, answered never")));
+        await(repo->saveItem(baseItem(CipherType::SecureNote, "Sent once, answered never")));
         QCOMPARE(m_env.server->requests().size(), 1);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(external.requests().isEmpty());
@@ -510,7 +510,7 @@ private Q_SLOTS:
         item->login->password = newPassword;
         if (queued)
             serverDown();
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
 
         serverDown();
         if (restart) {
@@ -528,7 +528,7 @@ private Q_SLOTS:
         QCOMPARE(shown->login->password, std::optional(newPassword));
 
         shown->login->username = QStringLiteral("renamed offline");
-        await(m_repo->saveCipher(*shown));
+        await(m_repo->saveItem(*shown));
         QVERIFY(m_env.server->restart());
         m_env.server->clearRequests();
         await(m_repo->sync());
@@ -549,7 +549,7 @@ private Q_SLOTS:
         VaultItem fresh = baseItem(CipherType::Login, "Created online");
         fresh.id.clear();
         fresh.login = LoginDetails{"ann", "pw"};
-        const VaultItem created = await(m_repo->createCipher(fresh));
+        const VaultItem created = await(m_repo->createItem(fresh));
 
         QVERIFY(lists(offlineStart(), created.id));
         const std::optional<VaultItem> shown = await(m_repo->decryptFull(created.id));
@@ -575,9 +575,9 @@ private Q_SLOTS:
         QVERIFY(item);
         m_env.server->clearRequests();
         item->name = QStringLiteral("first");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         item->name = QStringLiteral("second");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
         QCOMPARE(puts.size(), 2);
         QCOMPARE(puts[0].json().object().value("lastKnownRevisionDate").toString(), listed);
@@ -586,7 +586,7 @@ private Q_SLOTS:
 
         m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-10-01T00:00:00.000Z"));
         item->name = QStringLiteral("third");
-        QVERIFY(writeFailureOf(m_repo->saveCipher(*item)).startsWith("HTTP 400"));
+        QVERIFY(writeFailureOf(m_repo->saveItem(*item)).startsWith("HTTP 400"));
         const QString stored = m_env.server->storedCiphers().value(kLogin).value("name").toString();
         QCOMPARE(await(m_env.crypto->decryptString(stored)), std::optional<QString>("second"));
     }
@@ -608,7 +608,7 @@ private Q_SLOTS:
         m_env.server->clearRequests();
         VaultItem fresh = baseItem(CipherType::SecureNote, "Saved once");
         fresh.id.clear();
-        const VaultItem kept = await(m_repo->createCipher(fresh));
+        const VaultItem kept = await(m_repo->createItem(fresh));
         QCOMPARE(m_env.server->count("POST", "/api/ciphers"), 1);
         QCOMPARE(kept.name, QStringLiteral("Saved once"));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
@@ -671,7 +671,7 @@ private Q_SLOTS:
         QVERIFY(item);
         item->name = QStringLiteral("Edited offline");
         serverDown();
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         QVERIFY(m_env.server->restart());
         if (changedElsewhere)
             m_env.server->setRevisionDate(kLogin, QStringLiteral("2024-08-01T00:00:00.000Z"));
@@ -731,7 +731,7 @@ private Q_SLOTS:
         for (const QString &id : {kActiveItem, kLogin, kThree.first()}) {
             VaultItem item = baseItem(CipherType::SecureNote, QStringLiteral("Offline ") + id);
             item.id = id;
-            await(m_repo->saveCipher(item));
+            await(m_repo->saveItem(item));
         }
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 3);
 
@@ -779,8 +779,8 @@ private Q_SLOTS:
             serverDown();
         first->name = QStringLiteral("first saved");
         second->name = QStringLiteral("second saved");
-        QCoro::Task<void> one = m_repo->saveCipher(*first);
-        QCoro::Task<void> two = m_repo->saveCipher(*second);
+        QCoro::Task<void> one = m_repo->saveItem(*first);
+        QCoro::Task<void> two = m_repo->saveItem(*second);
         await(std::move(one));
         await(std::move(two));
 
@@ -814,8 +814,8 @@ private Q_SLOTS:
         });
         queued->name = QStringLiteral("queued on the train");
         online->name = QStringLiteral("saved online");
-        QCoro::Task<void> queuing = m_repo->saveCipher(*queued);
-        QCoro::Task<void> saving = m_repo->saveCipher(*online);
+        QCoro::Task<void> queuing = m_repo->saveItem(*queued);
+        QCoro::Task<void> saving = m_repo->saveItem(*online);
         await(std::move(queuing));
         await(std::move(saving));
 
@@ -867,7 +867,7 @@ private Q_SLOTS:
         std::optional<VaultItem> item = await(m_repo->decryptFull(kLogin));
         QVERIFY(item);
         item->name = QStringLiteral("saved during the sync");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         hold->release();
         const SyncResult synced = await(std::move(syncing));
         QVERIFY(!synced.isOffline);
@@ -888,7 +888,7 @@ private Q_SLOTS:
         QVERIFY(item);
         m_env.server->dropAnswerOf("PUT", "/api/ciphers/" + kLogin);
         item->name = QStringLiteral("answer lost");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         QVERIFY(m_env.server->storedCiphers().contains(kLogin));
 
@@ -919,7 +919,7 @@ private Q_SLOTS:
         QCOMPARE(await(m_repo->decryptFull(kLogin))->name, QStringLiteral("answer lost"));
         item = await(m_repo->decryptFull(kLogin));
         item->name = QStringLiteral("saved after");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         QCOMPARE(m_env.server->count("PUT", "/api/ciphers/" + kLogin), 1);
     }
 
@@ -934,7 +934,7 @@ private Q_SLOTS:
         QVERIFY(item);
         serverDown();
         item->name = QStringLiteral("queued");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         QVERIFY(m_env.server->restart());
         m_env.server->failNext("GET", "/api/sync", 503, 1);
         try {
@@ -944,7 +944,7 @@ private Q_SLOTS:
         }
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         item->name = QStringLiteral("saved online");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         const QList<TestHttpRequest> puts = m_env.server->matching("PUT", "/api/ciphers/" + kLogin);
         QCOMPARE(puts.size(), 2);
         QVERIFY(puts[1].json().object().value("lastKnownRevisionDate").toString() != listed);
@@ -968,14 +968,14 @@ private Q_SLOTS:
         VaultItem fresh = baseItem(CipherType::SecureNote, "First version");
         fresh.id.clear();
         fresh.notes = QStringLiteral("Left as it was");
-        VaultItem kept = await(m_repo->createCipher(fresh));
+        VaultItem kept = await(m_repo->createItem(fresh));
         if (earlierForm) {
             // The values an edit leaves keep their cipher strings once a start has listed the item.
             QVERIFY(offlineStart().shells.size() > 0);
             QVERIFY(m_env.server->restart());
         }
         kept.name = QStringLiteral("Edited version");
-        await(m_repo->saveCipher(kept));
+        await(m_repo->saveItem(kept));
         const QString storedId = m_env.server->storedCiphers().keys().first();
         if (earlierForm) {
             m_repo.reset();
@@ -1032,9 +1032,9 @@ private Q_SLOTS:
         QVERIFY(item);
         serverDown();
         item->name = QStringLiteral("first offline edit");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         item->name = QStringLiteral("second offline edit");
-        await(m_repo->saveCipher(*item));
+        await(m_repo->saveItem(*item));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
         m_repo.reset();
         m_env.cache.reset();
@@ -1082,13 +1082,13 @@ private Q_SLOTS:
         const QString listedName = lost->name;
         serverDown();
         delivered->name = QStringLiteral("delivered before the loss");
-        await(m_repo->saveCipher(*delivered));
+        await(m_repo->saveItem(*delivered));
         QVERIFY(m_env.server->restart());
         QVERIFY(!await(m_repo->sync()).isOffline);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
         serverDown();
         lost->name = QStringLiteral("edited on the train");
-        await(m_repo->saveCipher(*lost));
+        await(m_repo->saveItem(*lost));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
 
         m_repo.reset();
@@ -1121,7 +1121,7 @@ private Q_SLOTS:
         QVERIFY(await(m_repo->sync()).notices.isEmpty());
         // Saved again, the change waits in the new outbox.
         serverDown();
-        await(m_repo->saveCipher(*lost));
+        await(m_repo->saveItem(*lost));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 1);
     }
 
@@ -1137,8 +1137,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("pending");
         const QString kept = QStringLiteral("write_answer_unrecognised_kept");
         const QString lost = QStringLiteral("write_answer_unrecognised");
-        QTest::newRow("update") << "saveCipher" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem << kept << 1;
-        QTest::newRow("create") << "createCipher" << QByteArray("POST") << QStringLiteral("/api/ciphers") << kept << 1;
+        QTest::newRow("update") << "saveItem" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem << kept << 1;
+        QTest::newRow("create") << "createItem" << QByteArray("POST") << QStringLiteral("/api/ciphers") << kept << 1;
         QTest::newRow("trash") << "softDelete" << QByteArray("PUT") << "/api/ciphers/" + kActiveItem + "/delete" << lost
                                << 0;
         QTest::newRow("restore") << "restore" << QByteArray("PUT") << "/api/ciphers/" + kTrashedItem + "/restore"
@@ -1174,7 +1174,7 @@ private Q_SLOTS:
 
         QCOMPARE(writeFailureOf(run(op)), code);
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), pending);
-        if (op == "saveCipher")
+        if (op == "saveItem")
             QCOMPARE(await(m_env.cache->loadWriteQueue(m_env.cache->owner())).value(0).cipherId, kActiveItem);
         // Nothing was taken for done: the offline copy shows the vault as it was.
         if (pending == 0) {
@@ -1227,7 +1227,7 @@ private Q_SLOTS:
     {
         await(m_repo->sync());
         serverDown();
-        await(m_repo->saveCipher(baseItem(CipherType::SecureNote, "Edited on the train")));
+        await(m_repo->saveItem(baseItem(CipherType::SecureNote, "Edited on the train")));
         QVERIFY(m_env.server->restart());
         bool portal = true;
         m_env.server->addRoute("PUT", "/api/ciphers/" + kActiveItem, [&portal](const TestHttpRequest &) {
@@ -1255,14 +1255,14 @@ private Q_SLOTS:
         await(m_repo->sync());
         m_env.server->failNext("PUT", "/api/ciphers/" + kActiveItem, 400, 1, json("{'message':'bad name'}"));
         // The server's failure itself, whose words the screens show.
-        const QString refused = writeFailureOf(m_repo->saveCipher(baseItem(CipherType::SecureNote, "x")));
+        const QString refused = writeFailureOf(m_repo->saveItem(baseItem(CipherType::SecureNote, "x")));
         QVERIFY2(refused.startsWith(QString::fromUtf8(json("HTTP 400: {'message':'bad name'} [PUT "))),
                  qPrintable(refused));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
 
         // Creation needs the server: no queue, the client's own failure.
         serverDown();
-        const QString failure = writeFailureOf(discard(m_repo->createCipher(baseItem(CipherType::SecureNote, "x"))));
+        const QString failure = writeFailureOf(discard(m_repo->createItem(baseItem(CipherType::SecureNote, "x"))));
         QVERIFY2(failure.startsWith("connection error"), qPrintable(failure));
         QCOMPARE(await(m_env.cache->countPendingWrites(m_env.cache->owner())), 0);
     }

@@ -48,7 +48,7 @@ public:
     bool hold = false;     // writes wait while true
     QSet<QString> failing; // names of operations that fail
     SyncResult result;
-    VaultCacheService *queue = nullptr; // saveCipher queues here, as with the server unreachable
+    VaultCacheService *queue = nullptr; // saveItem queues here, as with the server unreachable
 
     QCoro::Task<> step(QString name, QString argument)
     {
@@ -87,25 +87,25 @@ public:
     QCoro::Task<std::optional<VaultItem>> decryptFull(QString id) override { co_return item(id); }
     void clearDecrypted() override {}
 
-    QCoro::Task<VaultItem> createCipher(VaultItem item) override
+    QCoro::Task<VaultItem> createItem(VaultItem item) override
     {
-        auto s = step("createCipher", item.name);
+        auto s = step("createItem", item.name);
         co_await s;
         item.id = "N";
         co_return item;
     }
-    QCoro::Task<void> saveCipher(VaultItem item) override
+    QCoro::Task<void> saveItem(VaultItem item) override
     {
-        auto s = step("saveCipher", item.id);
+        auto s = step("saveItem", item.id);
         co_await s;
         if (queue) {
             auto queued = queue->enqueueWrite(queue->owner(), item.id, QByteArray("{}"));
             co_await queued;
         }
     }
-    QCoro::Task<void> softDeleteCipher(QString id) override { return step("softDeleteCipher", id); }
-    QCoro::Task<void> restoreCipher(QString id) override { return step("restoreCipher", id); }
-    QCoro::Task<void> permanentDeleteCipher(QString id) override { return step("permanentDeleteCipher", id); }
+    QCoro::Task<void> softDeleteItem(QString id) override { return step("softDeleteItem", id); }
+    QCoro::Task<void> restoreItem(QString id) override { return step("restoreItem", id); }
+    QCoro::Task<void> permanentDeleteItem(QString id) override { return step("permanentDeleteItem", id); }
     QCoro::Task<void> bulkSoftDelete(QStringList ids) override { return step("bulkSoftDelete", ids.join(',')); }
     QCoro::Task<void> bulkPermanentDelete(QStringList ids) override
     {
@@ -184,18 +184,18 @@ class TestVaultNotifierWrites : public QObject
                              attachmentId = QStringLiteral("att");
         static const QByteArray bytes("data");
         static const AttachmentItem attachment{"att", "a.txt"};
-        if (op == "createCipher")
+        if (op == "createItem")
             return discard(store().create(fresh));
-        if (op == "saveCipher") {
+        if (op == "saveItem") {
             VaultItem changed = item("A");
             changed.name = "A renamed";
             return store().save(changed);
         }
-        if (op == "softDeleteCipher")
+        if (op == "softDeleteItem")
             return store().moveToTrash(a);
-        if (op == "restoreCipher")
+        if (op == "restoreItem")
             return store().restore(a);
-        if (op == "permanentDeleteCipher")
+        if (op == "permanentDeleteItem")
             return store().deleteForever(a);
         if (op == "bulkSoftDelete")
             return server().bulkSoftDelete();
@@ -374,8 +374,8 @@ private Q_SLOTS:
     void createAndSavePublishTheItem_data()
     {
         QTest::addColumn<QString>("op");
-        QTest::newRow("create") << "createCipher";
-        QTest::newRow("save") << "saveCipher";
+        QTest::newRow("create") << "createItem";
+        QTest::newRow("save") << "saveItem";
     }
     void createAndSavePublishTheItem()
     {
@@ -388,14 +388,14 @@ private Q_SLOTS:
         repo->hold = false;
         awaitTask(std::move(running));
 
-        const QString id = op == "createCipher" ? "N" : "A";
+        const QString id = op == "createItem" ? "N" : "A";
         QVERIFY(!state().isSaving());
         QCOMPARE(state().selection().selectedItemId, std::optional<QString>(id));
         QVERIFY(state().fullItems().contains(id));
         const auto &shells = state().shells();
-        QCOMPARE(shells.size(), op == "createCipher" ? 3 : 2);
-        QCOMPARE(shells.last().id, op == "createCipher" ? QStringLiteral("N") : QStringLiteral("B"));
-        if (op == "saveCipher") {
+        QCOMPARE(shells.size(), op == "createItem" ? 3 : 2);
+        QCOMPARE(shells.last().id, op == "createItem" ? QStringLiteral("N") : QStringLiteral("B"));
+        if (op == "saveItem") {
             QCOMPARE(shells.first().name, QStringLiteral("A renamed"));
             QCOMPARE(state().fullItems().value("A").name, QStringLiteral("A renamed"));
             QCOMPARE(state().pendingWriteCount(), 1);
@@ -420,7 +420,7 @@ private Q_SLOTS:
     void favouriteFlipsAndRevertsWhenTheSaveFails()
     {
         load();
-        repo->failing = {"saveCipher"};
+        repo->failing = {"saveItem"};
         repo->hold = true;
         auto running = store().toggleFavorite(a);
         QVERIFY(state().shells().first().favorite);
@@ -429,7 +429,7 @@ private Q_SLOTS:
         awaitTask(std::move(running)); // the failure is not passed on
         QVERIFY(!state().shells().first().favorite);
         QVERIFY(!state().fullItems().value("A").favorite);
-        QCOMPARE(repo->calls, QStringList{"saveCipher A"});
+        QCOMPARE(repo->calls, QStringList{"saveItem A"});
 
         // B is not decrypted: nothing is sent, nothing changes.
         repo->calls.clear();
@@ -443,9 +443,9 @@ private Q_SLOTS:
     void changesDuringAWriteAreKept_data()
     {
         QTest::addColumn<QString>("op");
-        for (const char *op : {"createCipher", "saveCipher", "softDeleteCipher", "restoreCipher",
-                               "permanentDeleteCipher", "bulkSoftDelete", "bulkPermanentDelete", "toggleFavorite",
-                               "createFolder", "renameFolder", "deleteFolder", "deleteCollection"})
+        for (const char *op : {"createItem", "saveItem", "softDeleteItem", "restoreItem", "permanentDeleteItem",
+                               "bulkSoftDelete", "bulkPermanentDelete", "toggleFavorite", "createFolder",
+                               "renameFolder", "deleteFolder", "deleteCollection"})
             QTest::newRow(op) << QString::fromLatin1(op);
     }
     void changesDuringAWriteAreKept()
@@ -455,7 +455,7 @@ private Q_SLOTS:
         notifier().selectTogether({"A"});
         repo->hold = true;
         if (op == "toggleFavorite")
-            repo->failing = {"saveCipher"};
+            repo->failing = {"saveItem"};
         auto running = run(op);
 
         // Meanwhile: a sync brings C and keeps A decrypted, then the user searches and selects B.
@@ -473,13 +473,13 @@ private Q_SLOTS:
         for (const VaultItemShell &s : state().shells())
             shells.insert(s.id, s);
         QVERIFY(shells.contains("C"));
-        if (op == "createCipher")
+        if (op == "createItem")
             QVERIFY(shells.contains("N"));
-        else if (op == "saveCipher")
+        else if (op == "saveItem")
             QCOMPARE(shells.value("A").name, QStringLiteral("A renamed"));
-        else if (op == "softDeleteCipher" || op == "bulkSoftDelete")
+        else if (op == "softDeleteItem" || op == "bulkSoftDelete")
             QVERIFY(shells.value("A").deletedDate);
-        else if (op == "permanentDeleteCipher" || op == "bulkPermanentDelete")
+        else if (op == "permanentDeleteItem" || op == "bulkPermanentDelete")
             QVERIFY(!shells.contains("A") && !state().fullItems().contains("A"));
         else if (op == "toggleFavorite")
             QVERIFY(!shells.value("A").favorite && state().fullItems().contains("A"));
@@ -496,11 +496,11 @@ private Q_SLOTS:
         // Create and save select their item, the trash and delete routes clear the selection,
         // the rest keep the one made meanwhile.
         std::optional<QString> selected = QStringLiteral("B");
-        if (op == "createCipher")
+        if (op == "createItem")
             selected = QStringLiteral("N");
-        else if (op == "saveCipher")
+        else if (op == "saveItem")
             selected = QStringLiteral("A");
-        else if (op.contains("Delete") || op == "restoreCipher")
+        else if (op.contains("Delete") || op == "restoreItem")
             selected = std::nullopt;
         QCOMPARE(state().selection().selectedItemId, selected);
     }
@@ -512,7 +512,7 @@ private Q_SLOTS:
         load();
         notifier().selectTogether({"A"});
         repo->hold = true;
-        repo->failing = {"saveCipher"}; // the favourite's revert must not publish either
+        repo->failing = {"saveItem"}; // the favourite's revert must not publish either
         auto running = run(op);
         notifier().reset();
         repo->hold = false;
@@ -528,8 +528,8 @@ private Q_SLOTS:
     void writeEndingInTheNextSessionPublishesNothing_data()
     {
         QTest::addColumn<QString>("op");
-        for (const char *op : {"createCipher", "saveCipher", "softDeleteCipher", "restoreCipher",
-                               "permanentDeleteCipher", "toggleFavorite", "createFolder"})
+        for (const char *op : {"createItem", "saveItem", "softDeleteItem", "restoreItem", "permanentDeleteItem",
+                               "toggleFavorite", "createFolder"})
             QTest::newRow(op) << QString::fromLatin1(op);
     }
     void writeEndingInTheNextSessionPublishesNothing()
@@ -538,7 +538,7 @@ private Q_SLOTS:
         load();
         repo->hold = true;
         if (op == "toggleFavorite")
-            repo->failing = {"saveCipher"}; // what is published after the wait is the revert
+            repo->failing = {"saveItem"}; // what is published after the wait is the revert
         auto running = run(op);
         notifier().reset();
         // The next session lists A in the trash and as a favourite, so that any of the writes
@@ -568,18 +568,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("call");
         const QString none = QStringLiteral("(no failure)");
-        QTest::newRow("createCipher") << "createCipher"
-                                      << "vault_not_loaded"
-                                      << "";
-        QTest::newRow("saveCipher") << "saveCipher"
+        QTest::newRow("createItem") << "createItem"
                                     << "vault_not_loaded"
                                     << "";
+        QTest::newRow("saveItem") << "saveItem"
+                                  << "vault_not_loaded"
+                                  << "";
         QTest::newRow("createFolder") << "createFolder"
                                       << "vault_not_loaded"
                                       << "";
-        QTest::newRow("softDeleteCipher") << "softDeleteCipher" << none << "softDeleteCipher A";
-        QTest::newRow("restoreCipher") << "restoreCipher" << none << "restoreCipher A";
-        QTest::newRow("permanentDeleteCipher") << "permanentDeleteCipher" << none << "permanentDeleteCipher A";
+        QTest::newRow("softDeleteItem") << "softDeleteItem" << none << "softDeleteItem A";
+        QTest::newRow("restoreItem") << "restoreItem" << none << "restoreItem A";
+        QTest::newRow("permanentDeleteItem") << "permanentDeleteItem" << none << "permanentDeleteItem A";
         for (const char *op : {"bulkSoftDelete", "bulkPermanentDelete", "toggleFavorite", "renameFolder",
                                "deleteFolder", "deleteCollection"})
             QTest::newRow(op) << QString::fromLatin1(op) << none << "";

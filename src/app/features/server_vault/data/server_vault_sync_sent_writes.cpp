@@ -2,7 +2,7 @@
 // the cipher strings of a record are made with a fresh random IV each time, so an item that
 // holds every cipher string a record sent was stored from that record and from nothing else.
 
-#include "features/server_vault/data/vault_sync_store.h"
+#include "features/server_vault/data/server_vault_sync.h"
 
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/refused_writes.h"
@@ -127,7 +127,7 @@ QByteArray updateRecord(const QByteArray &payloadJson, const QString &revision)
 
 } // namespace
 
-QCoro::Task<bool> VaultSyncStore::settleSentWrites(CacheOwner owner, CachedAnswerRows answer)
+QCoro::Task<bool> ServerVaultSync::settleSentWrites(CacheOwner owner, CachedAnswerRows answer)
 {
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(owner);
     const QList<QueuedWrite> queued = co_await loading;

@@ -1,7 +1,7 @@
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/vault_api_client.h"
 #include "features/server_vault/data/vault_decryptor.h"
-#include "features/server_vault/data/vault_sync_store.h"
+#include "features/server_vault/data/server_vault_sync.h"
 #include "support/await_task.h"
 #include "support/json_look.h"
 #include "support/vault_repository_env.h"
@@ -16,7 +16,7 @@ namespace {
 
 } // namespace
 
-class TestVaultSyncStore : public QObject
+class TestServerVaultSync : public QObject
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ class TestVaultSyncStore : public QObject
     VaultRepositoryEnv m_env;
     VaultRepositoryParts m_parts;
     VaultDecryptor *m_decryptor = nullptr;
-    VaultSyncStore *m_store = nullptr;
+    ServerVaultSync *m_store = nullptr;
 
     void newStore()
     {
@@ -129,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-OLVARIN_TEST_GUILESS(TestVaultSyncStore)
-#include "tst_vault_sync_store.moc"
+OLVARIN_TEST_GUILESS(TestServerVaultSync)
+#include "tst_server_vault_sync.moc"

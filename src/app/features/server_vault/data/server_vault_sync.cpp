@@ -1,4 +1,4 @@
-#include "features/server_vault/data/vault_sync_store.h"
+#include "features/server_vault/data/server_vault_sync.h"
 
 #include "core/crypto/vault_crypto_service.h"
 #include "core/errors.h"
@@ -19,15 +19,15 @@
 #include <QJsonDocument>
 #include <QSet>
 
-VaultSyncStore::VaultSyncStore(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
-                               VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor,
-                               OutboxDelivery &delivery)
+ServerVaultSync::ServerVaultSync(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
+                                 VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor,
+                                 OutboxDelivery &delivery)
     : m_api(api), m_storage(storage), m_crypto(crypto), m_cache(cache), m_answerWorkers(answerWorkers),
       m_decryptor(decryptor), m_delivery(delivery)
 {
 }
 
-QCoro::Task<VaultSyncStore::ParsedAnswer> VaultSyncStore::parseAnswer(QByteArray json, bool withRows)
+QCoro::Task<ServerVaultSync::ParsedAnswer> ServerVaultSync::parseAnswer(QByteArray json, bool withRows)
 {
     // A vault is megabytes of JSON: decode and read it on a worker.
     QCoro::Task<ParsedAnswer> parsed = m_answerWorkers.run([json = std::move(json), withRows]() mutable {
@@ -40,12 +40,12 @@ QCoro::Task<VaultSyncStore::ParsedAnswer> VaultSyncStore::parseAnswer(QByteArray
     co_return co_await parsed;
 }
 
-QCoro::Task<SyncResult> VaultSyncStore::sync()
+QCoro::Task<SyncResult> ServerVaultSync::sync()
 {
     co_return co_await sync(m_decryptor.session());
 }
 
-QCoro::Task<SyncResult> VaultSyncStore::sync(quint64 session)
+QCoro::Task<SyncResult> ServerVaultSync::sync(quint64 session)
 {
     try {
         co_return co_await syncOnce(session);
@@ -62,14 +62,14 @@ QCoro::Task<SyncResult> VaultSyncStore::sync(quint64 session)
     co_return result;
 }
 
-void VaultSyncStore::requireSession(const CacheOwner &owner, quint64 session) const
+void ServerVaultSync::requireSession(const CacheOwner &owner, quint64 session) const
 {
     if (session != m_decryptor.session())
         throw StateError(QStringLiteral("Vault locked"));
     m_api.requireSignedIn(owner);
 }
 
-QCoro::Task<SyncResult> VaultSyncStore::syncOnce(quint64 session)
+QCoro::Task<SyncResult> ServerVaultSync::syncOnce(quint64 session)
 {
     const VaultAccount account = co_await m_api.requireAccount();
     SyncResult result = co_await syncOnce(account, session);
@@ -77,7 +77,7 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce(quint64 session)
     co_return result;
 }
 
-QCoro::Task<SyncResult> VaultSyncStore::syncOnce(VaultAccount account, quint64 session)
+QCoro::Task<SyncResult> ServerVaultSync::syncOnce(VaultAccount account, quint64 session)
 {
     const CacheOwner owner = account.owner;
     const std::shared_ptr<HttpClient> client = m_api.buildHttpClient();
@@ -151,7 +151,7 @@ QCoro::Task<SyncResult> VaultSyncStore::syncOnce(VaultAccount account, quint64 s
     co_return co_await decryptAll(answer, false, session);
 }
 
-QCoro::Task<std::optional<SyncResult>> VaultSyncStore::syncFromCache(CacheOwner owner, quint64 session)
+QCoro::Task<std::optional<SyncResult>> ServerVaultSync::syncFromCache(CacheOwner owner, quint64 session)
 {
     std::optional<CachedAnswerRows> stored = co_await m_cache.loadRows(owner, pendingLayOver());
     if (!stored)
@@ -173,7 +173,7 @@ QCoro::Task<std::optional<SyncResult>> VaultSyncStore::syncFromCache(CacheOwner 
     co_return result;
 }
 
-QCoro::Task<void> VaultSyncStore::setupOrgKeys(ProfileRaw profile)
+QCoro::Task<void> ServerVaultSync::setupOrgKeys(ProfileRaw profile)
 {
     QList<OrganizationKeyInput> organizations;
     for (const OrgMembershipRaw &membership : profile.organizations)
@@ -181,8 +181,8 @@ QCoro::Task<void> VaultSyncStore::setupOrgKeys(ProfileRaw profile)
     co_await m_crypto.setupOrgKeys(profile.privateKey, organizations);
 }
 
-QCoro::Task<SyncResult> VaultSyncStore::decryptAll(ParsedAnswer answer, bool offline, quint64 session,
-                                                   QCoro::Task<void> *stored)
+QCoro::Task<SyncResult> ServerVaultSync::decryptAll(ParsedAnswer answer, bool offline, quint64 session,
+                                                    QCoro::Task<void> *stored)
 {
     // Locked or signed out while the answer was fetched or read: its names are not decrypted.
     if (session != m_decryptor.session()) {
@@ -219,12 +219,12 @@ QCoro::Task<SyncResult> VaultSyncStore::decryptAll(ParsedAnswer answer, bool off
     co_return result;
 }
 
-VaultCacheService::LayOver VaultSyncStore::pendingLayOver()
+VaultCacheService::LayOver ServerVaultSync::pendingLayOver()
 {
     return [](const QJsonObject &item, const QJsonObject &record) { return savedCipherCopy(item, record, {}); };
 }
 
-void VaultSyncStore::applyStoredRows(ParsedAnswer &answer, const VaultCacheService::Merged &merged)
+void ServerVaultSync::applyStoredRows(ParsedAnswer &answer, const VaultCacheService::Merged &merged)
 {
     if (merged.kept.isEmpty() && merged.removed.isEmpty())
         return;
@@ -282,7 +282,7 @@ void VaultSyncStore::applyStoredRows(ParsedAnswer &answer, const VaultCacheServi
 }
 
 // The sync holds `client` while it awaits this task: the client outlives it.
-QCoro::Task<void> VaultSyncStore::flushWriteQueue(HttpClient &client, VaultAccount account)
+QCoro::Task<void> ServerVaultSync::flushWriteQueue(HttpClient &client, VaultAccount account)
 {
     QCoro::Task<void> delivering = m_delivery.deliverAll(client, std::move(account));
     co_await delivering;

@@ -1,6 +1,6 @@
 // The queued writes the server refused, as the user sees and settles them.
 
-#include "features/server_vault/data/vault_sync_store.h"
+#include "features/server_vault/data/server_vault_sync.h"
 
 #include "core/storage/vault_cache_service.h"
 #include "features/server_vault/data/item_value_writer.h"
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-QCoro::Task<QList<RefusedWrite>> VaultSyncStore::refusedWrites()
+QCoro::Task<QList<RefusedWrite>> ServerVaultSync::refusedWrites()
 {
     const VaultAccount account = co_await m_api.requireAccount();
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
@@ -39,7 +39,7 @@ QCoro::Task<QList<RefusedWrite>> VaultSyncStore::refusedWrites()
     co_return refused;
 }
 
-QCoro::Task<void> VaultSyncStore::keepRefusedAsNew(qint64 id)
+QCoro::Task<void> ServerVaultSync::keepRefusedAsNew(qint64 id)
 {
     const VaultAccount account = co_await m_api.requireAccount();
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);
@@ -57,7 +57,7 @@ QCoro::Task<void> VaultSyncStore::keepRefusedAsNew(qint64 id)
     co_await removed;
 }
 
-QCoro::Task<void> VaultSyncStore::discardRefused(qint64 id)
+QCoro::Task<void> ServerVaultSync::discardRefused(qint64 id)
 {
     const VaultAccount account = co_await m_api.requireAccount();
     QCoro::Task<QList<QueuedWrite>> loading = m_cache.loadWriteQueue(account.owner);

@@ -25,12 +25,12 @@ class WorkerRunner;
 // in the cache, the cached answer in its place while the server cannot be reached, and the offline
 // write queue, sent before each fetch and settled by its answer. What it reads goes to the
 // decryptor. UI thread only.
-class VaultSyncStore
+class ServerVaultSync
 {
 public:
-    VaultSyncStore(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
-                   VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor,
-                   OutboxDelivery &delivery);
+    ServerVaultSync(VaultApiClient &api, SecureStorageService &storage, VaultCryptoService &crypto,
+                    VaultCacheService &cache, WorkerRunner &answerWorkers, VaultDecryptor &decryptor,
+                    OutboxDelivery &delivery);
 
     // Sends the write queue, fetches and caches the answer, unlocks the keys and has the names
     // decrypted; an unreachable server gives the cached answer's, marked offline. A damaged cache
