@@ -12,7 +12,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/server_vault/presentation/vault_page.h"
 
-#include "../tests/app/features/vault/presentation/fake_vault_page_backend.h"
+#include "support/fake_vault_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,8 +35,8 @@ double threadCpuMs()
 
 struct Screens
 {
-    std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
-    ProviderContainer container{{vaultPageBackendProvider.overrideWithValue(backend)}};
+    std::shared_ptr<FakeVaultStore> store = std::make_shared<FakeVaultStore>();
+    ProviderContainer container{{vaultStoreProvider.overrideWithValue(store)}};
     QWidget vaultWindow;
     SettingsTestEnv settings{QStringLiteral("server")};
 
@@ -49,12 +49,12 @@ struct Screens
         vaultWindow.show();
         QList<VaultItemShell> shells;
         for (int i = 0; i < 1000; ++i)
-            shells.append(FakeVaultPageBackend::shell(QString::number(i), QStringLiteral("Account %1").arg(i)));
-        backend->v.refusedWrites = {
+            shells.append(FakeVaultStore::shell(QString::number(i), QStringLiteral("Account %1").arg(i)));
+        store->v.refusedWrites = {
             RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Account 1"), RefusedWrite::Reason::OutOfDate, 409}};
-        backend->v.syncFailure = std::make_exception_ptr(CodedException(QStringLiteral("sync_answer_unrecognised")));
-        backend->load(shells);
-        backend->selectItem(QStringLiteral("1"));
+        store->v.syncFailure = std::make_exception_ptr(CodedException(QStringLiteral("sync_answer_unrecognised")));
+        store->load(shells);
+        store->browsing().selectItem(QStringLiteral("1"));
         settings.open();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();

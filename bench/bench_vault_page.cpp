@@ -10,7 +10,7 @@
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
 
-#include "../tests/app/features/vault/presentation/fake_vault_page_backend.h"
+#include "support/fake_vault_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,7 +43,7 @@ QList<VaultItemShell> benchShells(int items)
     QList<VaultItemShell> shells;
     shells.reserve(items);
     for (int i = 0; i < items; ++i) {
-        VaultItemShell s = FakeVaultPageBackend::shell(
+        VaultItemShell s = FakeVaultStore::shell(
             QString::number(i), QStringLiteral("Account %1 %2").arg(i).arg(QChar(u'a' + i % 26)),
             i % 3 ? std::optional(QStringLiteral("f%1").arg(i % 40)) : std::nullopt);
         s.firstUri = QStringLiteral("https://site%1.example.com/login").arg(i);
@@ -63,17 +63,11 @@ QList<VaultFolder> benchFolders()
 
 // A search that runs elsewhere, as the vault notifier's runs on a worker: the key only asks for
 // it, and the result is published later, with the hits' folder groups.
-class DeferredSearchBackend : public FakeVaultPageBackend
+class DeferredSearchStore : public FakeVaultStore
 {
 public:
     bool deferred = false; // otherwise filtered in place, as a small vault's search is
     QString asked;
-    void setSearchQuery(const QString &q) override
-    {
-        if (!deferred)
-            return FakeVaultPageBackend::setSearchQuery(q);
-        asked = q;
-    }
     // The worker's share, off the UI thread's clock: the hits and their groups, and the counts
     // that the vault state keeps of its items.
     void searchElsewhere()
@@ -85,12 +79,20 @@ public:
                                ? nullptr
                                : std::make_shared<const FolderGroups>(folderGroupsOf(v.filteredShells));
     }
+
+protected:
+    void search(const QString &q) override
+    {
+        if (!deferred)
+            return FakeVaultStore::search(q);
+        asked = q;
+    }
 };
 
 struct Page
 {
-    std::shared_ptr<DeferredSearchBackend> backend = std::make_shared<DeferredSearchBackend>();
-    ProviderContainer container{{vaultPageBackendProvider.overrideWithValue(backend)}};
+    std::shared_ptr<DeferredSearchStore> store = std::make_shared<DeferredSearchStore>();
+    ProviderContainer container{{vaultStoreProvider.overrideWithValue(store)}};
     QWidget root;
     VaultPage *page;
 
@@ -103,7 +105,7 @@ struct Page
 
     explicit Page(bool decrypted, int items = kItems, bool loaded = true)
     {
-        QObject::connect(backend.get(), &VaultPageBackend::changed, [this] { sincePublished.start(); });
+        QObject::connect(store.get(), &VaultStore::changed, [this] { sincePublished.start(); });
         new LocalizationScope(&root, QStringLiteral("en"));
         page = new VaultPage(container, &root);
         auto *layout = new QVBoxLayout(&root);
@@ -111,7 +113,7 @@ struct Page
         root.resize(1200, 800);
         root.show();
         if (loaded)
-            backend->load(benchShells(items), benchFolders(), decrypted);
+            store->load(benchShells(items), benchFolders(), decrypted);
         root.repaint();
         QCoreApplication::processEvents();
         sincePublished.invalidate();
@@ -188,7 +190,7 @@ void BM_TypeSearch(benchmark::State &state)
         p.cpuWorst = before;
     }
     p.page->searchField()->clear();
-    p.backend->setSearchQuery(QString());
+    p.store->browsing().setSearchQuery(QString());
     p.pageWorst = 0;
     double worst = 0;
     for (auto _ : state) {
@@ -197,7 +199,7 @@ void BM_TypeSearch(benchmark::State &state)
         }
         state.PauseTiming();
         p.page->searchField()->clear();
-        p.backend->setSearchQuery(QString());
+        p.store->browsing().setSearchQuery(QString());
         state.ResumeTiming();
     }
     state.counters["max_keystroke_stall_ms"] = worst;
@@ -219,8 +221,8 @@ void BM_DecryptionChunks(benchmark::State &state)
         for (int chunk = 0; chunk < kItems; chunk += 500) {
             worst = std::max(worst, p.timed([&] {
                 for (int i = chunk; i < chunk + 500; ++i)
-                    p.backend->markDecrypted(QString::number(i));
-                p.backend->publish();
+                    p.store->markDecrypted(QString::number(i));
+                p.store->publish();
             }));
         }
         pageWorst = std::max(pageWorst, p.pageWorst);
@@ -239,7 +241,7 @@ void BM_SearchKeyResult(benchmark::State &state)
 {
     const int items = int(state.range(0));
     Page p(true, items);
-    p.backend->deferred = true;
+    p.store->deferred = true;
     QLineEdit *field = p.page->searchField();
     const auto typeKey = [&](QChar c) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -252,17 +254,17 @@ void BM_SearchKeyResult(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         field->clear();
-        p.backend->searchElsewhere();
-        p.untilListSettled([&] { p.backend->publish(); });
+        p.store->searchElsewhere();
+        p.untilListSettled([&] { p.store->publish(); });
         state.ResumeTiming();
         double keyCpu = threadCpuMs();
         typeKey(QLatin1Char('7'));
         keyCpu = threadCpuMs() - keyCpu;
         keyWorst = std::max(keyWorst, keyCpu);
         state.PauseTiming();
-        p.backend->searchElsewhere();
+        p.store->searchElsewhere();
         state.ResumeTiming();
-        const Page::Slices shown = p.untilListSettled([&] { Q_EMIT p.backend->changed(); });
+        const Page::Slices shown = p.untilListSettled([&] { Q_EMIT p.store->changed(); });
         longest.push_back(std::max(keyCpu, shown.longestMs));
         cpu.push_back(keyCpu + shown.cpuMs);
         step.push_back(shown.stepMs);
@@ -270,7 +272,7 @@ void BM_SearchKeyResult(benchmark::State &state)
     std::sort(longest.begin(), longest.end());
     std::sort(cpu.begin(), cpu.end());
     std::sort(step.begin(), step.end());
-    state.counters["hits"] = double(p.backend->v.filteredShells.size());
+    state.counters["hits"] = double(p.store->v.filteredShells.size());
     state.counters["key_cpu_ms"] = keyWorst;
     state.counters["median_longest_ui_slice_ms"] = longest[longest.size() / 2];
     state.counters["max_longest_ui_slice_ms"] = longest.back();
@@ -293,15 +295,15 @@ void BM_FirstListRender(benchmark::State &state)
         state.PauseTiming();
         {
             Page p(true, items, false);
-            p.backend->v.status = VaultPageView::Status::Loaded;
-            p.backend->v.contents.shells = shells;
-            p.backend->v.contents.folders = folders;
+            p.store->v.status = VaultPageView::Status::Loaded;
+            p.store->v.contents.shells = shells;
+            p.store->v.contents.folders = folders;
             for (const VaultItemShell &s : shells)
-                p.backend->markDecrypted(s.id);
-            p.backend->refilter();
-            p.backend->v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(shells));
+                p.store->markDecrypted(s.id);
+            p.store->refilter();
+            p.store->v.shellCounts = std::make_shared<const VaultShellCounts>(VaultShellCounts::of(shells));
             state.ResumeTiming();
-            const Page::Slices shown = p.untilListSettled([&] { Q_EMIT p.backend->changed(); });
+            const Page::Slices shown = p.untilListSettled([&] { Q_EMIT p.store->changed(); });
             state.PauseTiming();
             longest.push_back(shown.longestMs);
             cpu.push_back(shown.cpuMs);

@@ -162,10 +162,10 @@ private Q_SLOTS:
         auto *layout = new QVBoxLayout(f->root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
-        f->backend->v.refusedWrites = {
+        f->store->v.refusedWrites = {
             RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Forge"), RefusedWrite::Reason::OutOfDate, 409},
             RefusedWrite{2, QStringLiteral("2"), QStringLiteral("Bank"), RefusedWrite::Reason::NotSaved, 400}};
-        f->backend->load({FakeVaultPageBackend::shell(QStringLiteral("1"), QStringLiteral("Forge"))});
+        f->store->load({FakeVaultStore::shell(QStringLiteral("1"), QStringLiteral("Forge"))});
         showRoot(language);
         if (smallest)
             f->root->resize(f->root->minimumSizeHint());

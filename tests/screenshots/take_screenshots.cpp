@@ -186,11 +186,11 @@ void vaultPage(const Shot &shot)
     auto *layout = new QVBoxLayout(f.root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
-    f.backend->v.refusedWrites = {
+    f.store->v.refusedWrites = {
         RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Forge"), RefusedWrite::Reason::OutOfDate, 409},
         RefusedWrite{2, QStringLiteral("2"), QStringLiteral("Bank"), RefusedWrite::Reason::NotSaved, 400}};
-    f.backend->load({FakeVaultPageBackend::shell(QStringLiteral("1"), QStringLiteral("Forge")),
-                     FakeVaultPageBackend::shell(QStringLiteral("2"), QStringLiteral("Bank"))});
+    f.store->load({FakeVaultStore::shell(QStringLiteral("1"), QStringLiteral("Forge")),
+                   FakeVaultStore::shell(QStringLiteral("2"), QStringLiteral("Bank"))});
     f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
     f.root->resize(kWindow);
     f.root->show();
@@ -214,22 +214,22 @@ void offlineCard(const Shot &shot)
     layout->addWidget(page);
     HttpRequest sync;
     sync.path = QStringLiteral("/api/sync");
-    f.backend->v.isOffline = true;
-    f.backend->v.offlineReason = std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError, sync));
+    f.store->v.isOffline = true;
+    f.store->v.offlineReason = std::make_exception_ptr(HttpException(HttpException::Kind::ConnectionError, sync));
     VaultItem card;
     card.id = QStringLiteral("2");
     card.type = CipherType::Card;
     card.name = QStringLiteral("Visa");
     card.card = CardDetails{QStringLiteral("Ann Example"), QStringLiteral("Visa"), QStringLiteral("4111111111111111"),
                             QStringLiteral("7"),           QStringLiteral("2030"), QStringLiteral("123")};
-    f.backend->items.insert(card.id, card);
-    f.backend->load({FakeVaultPageBackend::shell(QStringLiteral("1"), QStringLiteral("Forge")),
-                     FakeVaultPageBackend::shell(card.id, card.name, {}, CipherType::Card)});
+    f.store->items.append(card);
+    f.store->load({FakeVaultStore::shell(QStringLiteral("1"), QStringLiteral("Forge")),
+                   FakeVaultStore::shell(card.id, card.name, {}, CipherType::Card)});
     f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)->setPreferredLocale(shot.language);
     f.root->resize(kWindow);
     f.root->show();
     (void)QTest::qWaitForWindowExposed(f.root.get());
-    f.backend->selectItem(card.id);
+    f.store->browsing().selectItem(card.id);
     QTest::qWait(500);
     save(shot, QStringLiteral("offline_banner_card_expiry"), f.root.get());
 }
@@ -530,9 +530,9 @@ void itemScreens(const Shot &shot)
     const QList<std::pair<QString, VaultItem>> items{{QStringLiteral("card"), card},
                                                      {QStringLiteral("identity"), person}};
     for (const auto &[screen, item] : items) {
-        VaultPageFixture f({vaultStoreProvider.overrideWithValue(std::make_shared<FakeVaultStore>())});
-        f.backend->load({});
-        f.backend->items.insert(item.id, item);
+        VaultPageFixture f;
+        f.store->load({});
+        f.store->items.append(item);
         f.root->findChild<LocalizationScope *>(QString(), Qt::FindDirectChildrenOnly)
             ->setPreferredLocale(shot.language);
         f.root->resize(900, 1300);

@@ -2,12 +2,18 @@
 
 #include "platform/clipboard/clipboard.h"
 
-// A clipboard in memory, for tests; remembers whether the last text was a secret.
+#include <QStringList>
+
+// A clipboard in memory, for tests; remembers whether the last text was a secret, and every text
+// put on it.
 class FakeClipboard : public Clipboard
 {
 public:
+    QStringList copied;
+
     void setText(const QString &text, Content content = Content::Plain) override
     {
+        copied.append(text);
         m_text = text;
         m_content = content;
     }

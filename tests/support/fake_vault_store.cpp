@@ -27,7 +27,16 @@ std::optional<VaultItem> FakeVaultStore::decryptedItem(const QString &id) const
         if (item.id == id)
             return item;
     }
-    return std::nullopt;
+    const VaultItemShell *s = v.isDecrypted(id) ? v.shell(id) : nullptr;
+    if (!s)
+        return std::nullopt;
+    VaultItem item;
+    item.id = s->id;
+    item.name = s->name;
+    item.type = s->type;
+    item.folderId = s->folderId;
+    item.deletedDate = s->deletedDate;
+    return item;
 }
 
 QCoro::Task<std::optional<VaultItem>> FakeVaultStore::ensureDecrypted(QString id)
@@ -141,4 +150,173 @@ void FakeVaultStore::failIfFailing(const QString &id) const
 {
     if (!failingId.isEmpty() && id == failingId)
         throw CodedException(kFailingCode);
+}
+
+ServerVaultActions *FakeVaultStore::serverActions()
+{
+    if (m_behind)
+        return m_behind->serverActions();
+    return withServerActions ? this : nullptr;
+}
+
+void FakeVaultStore::load(QList<VaultItemShell> shells, QList<VaultFolder> folders, bool decryptAll)
+{
+    v.status = VaultPageView::Status::Loaded;
+    v.contents.shells = shells;
+    v.contents.folders = folders;
+    if (decryptAll) {
+        for (const VaultItemShell &s : shells)
+            markDecrypted(s.id);
+    }
+    publish();
+}
+
+void FakeVaultStore::markDecrypted(const QString &id)
+{
+    VaultItem item;
+    item.id = id;
+    v.contents.fullItems.insert(id, item);
+}
+
+void FakeVaultStore::publish()
+{
+    refilter();
+    Q_EMIT changed();
+}
+
+VaultItemShell FakeVaultStore::shell(const QString &id, const QString &name, std::optional<QString> folder,
+                                     CipherType type, bool trashed)
+{
+    VaultItemShell s;
+    s.id = id;
+    s.name = name;
+    s.folderId = folder;
+    s.type = type;
+    if (trashed)
+        s.deletedDate = QDateTime::fromSecsSinceEpoch(0);
+    return s;
+}
+
+void FakeVaultStore::refilter()
+{
+    const VaultStateLoaded::Changes changes{
+        .shells = v.contents.shells,
+        .folders = v.contents.folders,
+        .collections = v.contents.collections,
+        .searchQuery = v.filter.searchQuery,
+        .typeFilter = [t = v.filter.typeFilter] { return t; },
+        .selectedFolderId = [id = v.filter.selectedFolderId] { return id; },
+        .selectedCollectionId = [id = v.filter.selectedCollectionId] { return id; },
+        .selectedTags = v.filter.selectedTags,
+        .selectedItemId = [id = v.selection.selectedItemId] { return id; },
+        .pendingWriteCount = v.pendingWriteCount,
+        .showTrash = v.filter.showTrash,
+        .bulkSelectedIds = v.selection.bulkSelectedIds,
+    };
+    m_state = m_state.copyWith(changes);
+    v.filteredShells = m_state.filteredShells();
+    v.allTags = m_state.allTags();
+}
+
+void FakeVaultStore::search(const QString &query)
+{
+    calls << QStringLiteral("search:") + query;
+    v.filter.searchQuery = query;
+    publish();
+}
+
+void FakeVaultStore::applyFilter(const VaultFilter &filter)
+{
+    calls << QStringLiteral("filter");
+    // Entering or leaving the trash ends a selection of several items, as in the vaults.
+    if (filter.showTrash != v.filter.showTrash)
+        v.selection.bulkSelectedIds.clear();
+    v.filter = filter;
+    publish();
+}
+
+void FakeVaultStore::select(std::optional<QString> id)
+{
+    calls << QStringLiteral("select:") + id.value_or(QStringLiteral("<none>"));
+    v.selection.selectedItemId = std::move(id);
+    publish();
+}
+
+void FakeVaultStore::selectTogether(QStringList ids)
+{
+    calls << QStringLiteral("together:") + ids.join(QLatin1Char(','));
+    v.selection.bulkSelectedIds = std::move(ids);
+    publish();
+}
+
+QCoro::Task<> FakeVaultStore::sync()
+{
+    calls << QStringLiteral("sync");
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::logout()
+{
+    calls << QStringLiteral("logout");
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::bulkSoftDelete()
+{
+    calls << QStringLiteral("bulkSoftDelete");
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::bulkPermanentDelete()
+{
+    calls << QStringLiteral("bulkPermanentDelete");
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::renameFolder(QString id, QString name)
+{
+    calls << QStringLiteral("rename:%1:%2").arg(id, name);
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::deleteFolder(QString id)
+{
+    calls << QStringLiteral("deleteFolder:") + id;
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::deleteCollection(QString organizationId, QString id)
+{
+    calls << QStringLiteral("deleteCollection:%1:%2").arg(organizationId, id);
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::keepRefusedAsNew(qint64 id)
+{
+    calls << QStringLiteral("keepRefused:%1").arg(id);
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::discardRefused(qint64 id)
+{
+    calls << QStringLiteral("discardRefused:%1").arg(id);
+    co_return;
+}
+
+QCoro::Task<> FakeVaultStore::uploadAttachment(QString itemId, QString fileName, QByteArray)
+{
+    calls << QStringLiteral("upload:%1:%2").arg(itemId, fileName);
+    co_return;
+}
+
+QCoro::Task<QByteArray> FakeVaultStore::downloadAttachment(QString itemId, AttachmentItem attachment)
+{
+    calls << QStringLiteral("download:%1:%2").arg(itemId, attachment.id);
+    co_return QByteArray();
+}
+
+QCoro::Task<> FakeVaultStore::deleteAttachment(QString itemId, QString attachmentId)
+{
+    calls << QStringLiteral("deleteAttachment:%1:%2").arg(itemId, attachmentId);
+    co_return;
 }

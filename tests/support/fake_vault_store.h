@@ -1,14 +1,16 @@
 #pragma once
 
+#include "features/server_vault/domain/vault_state.h"
 #include "features/vault/domain/vault_store.h"
 
 #include <QStringList>
 
 // A vault store for tests of the code that reads and changes the vault through it. On its own it
-// keeps its items and folders in memory; in front of a real store (`behind`) it records what it
-// is given and passes everything on, so that a test can watch or hold the saves of a screen that
+// keeps its items and folders in memory, and the page's view of it (`v`), filtered the way the
+// server vault's state filters; in front of a real store (`behind`) it records what it is given
+// and passes everything on, so that a test can watch or hold the saves of a screen that
 // otherwise works on a real vault.
-class FakeVaultStore : public VaultStore
+class FakeVaultStore : public VaultStore, private BrowsableVault, private ServerVaultActions
 {
 public:
     using StoreHook = std::function<QCoro::Task<>(VaultItem)>;
@@ -33,6 +35,28 @@ public:
     // When set, create() and save() run this instead of storing the item (to fail, or to wait).
     StoreHook onStore;
 
+    // On its own: what the page shows. An id the view lists as decrypted reads as its shell unless
+    // `items` holds it.
+    VaultPageView v;
+    // On its own: the page's browsing and the server's actions it was asked for, in order
+    // ("search:q", "filter", "select:id" or "select:<none>", "together:a,b", "sync", …).
+    QStringList calls;
+    // On its own: offers the server's own actions (recorded in `calls`); without, it is a vault
+    // with none, as the local vault.
+    bool withServerActions = false;
+
+    // The view loaded with these entries (all decrypted unless told otherwise), then published.
+    void load(QList<VaultItemShell> shells, QList<VaultFolder> folders = {}, bool decryptAll = true);
+    // The id reads as decrypted.
+    void markDecrypted(const QString &id);
+    // The view filtered again, and changed() emitted.
+    void publish();
+    static VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
+                                CipherType type = CipherType::Login, bool trashed = false);
+    // The list and the tags made again from `v`, the way the vault notifier makes them: every
+    // publish is a copy of the previous state.
+    void refilter();
+
     bool isLocal() const override { return m_behind ? m_behind->isLocal() : local; }
     bool isLoaded() const override { return m_behind ? m_behind->isLoaded() : loaded; }
     QCoro::Task<DecryptedItems> decryptAll(Progress progress = {}) override;
@@ -51,14 +75,35 @@ public:
     QCoro::Task<> complete() override;
     QCoro::Task<> refresh() override;
     std::optional<VaultStatisticsJob> watchStatistics(Ref &ref) const override;
-    // On its own the page sees no vault through it.
-    VaultBrowsing &browsing() override { return m_behind ? m_behind->browsing() : m_noBrowsing; }
-    ServerVaultActions *serverActions() override { return m_behind ? m_behind->serverActions() : nullptr; }
+    VaultBrowsing &browsing() override { return m_behind ? m_behind->browsing() : m_browsing; }
+    ServerVaultActions *serverActions() override;
     VaultPaging *paging() override { return m_behind ? m_behind->paging() : nullptr; }
+
+protected:
+    Features browsingFeatures() const override { return {true, true, true, true}; }
+    VaultPageView pageView() const override { return v; }
+    void search(const QString &query) override;
+    void applyFilter(const VaultFilter &filter) override;
+    void select(std::optional<QString> id) override;
+    void selectTogether(QStringList ids) override;
 
 private:
     void failIfFailing(const QString &id) const;
 
+    QCoro::Task<> sync() override;
+    QCoro::Task<> logout() override;
+    QCoro::Task<> bulkSoftDelete() override;
+    QCoro::Task<> bulkPermanentDelete() override;
+    QCoro::Task<> renameFolder(QString id, QString name) override;
+    QCoro::Task<> deleteFolder(QString id) override;
+    QCoro::Task<> deleteCollection(QString organizationId, QString id) override;
+    QCoro::Task<> keepRefusedAsNew(qint64 id) override;
+    QCoro::Task<> discardRefused(qint64 id) override;
+    QCoro::Task<> uploadAttachment(QString itemId, QString fileName, QByteArray bytes) override;
+    QCoro::Task<QByteArray> downloadAttachment(QString itemId, AttachmentItem attachment) override;
+    QCoro::Task<> deleteAttachment(QString itemId, QString attachmentId) override;
+
     std::shared_ptr<VaultStore> m_behind;
-    VaultBrowsing m_noBrowsing{nullptr};
+    VaultBrowsing m_browsing{[this]() -> BrowsableVault * { return this; }};
+    VaultStateLoaded m_state{{}, {}, {}, false, 0, nullptr};
 };

@@ -7,7 +7,7 @@
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
 
-#include "../app/features/vault/presentation/fake_vault_page_backend.h"
+#include "support/fake_vault_store.h"
 #include "support/icon_server.h"
 
 #include <QListView>
@@ -22,7 +22,7 @@ struct SiteIconList
 {
     QTemporaryDir cacheRoot;
     IconServer icons;
-    std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
+    std::shared_ptr<FakeVaultStore> store = std::make_shared<FakeVaultStore>();
     std::unique_ptr<ProviderContainer> container;
     QWidget root;
     VaultPage *page = nullptr;
@@ -37,8 +37,7 @@ struct SiteIconList
         auto cache = std::make_shared<FaviconCacheService>(cacheRoot.path());
         const QString url = icons.server.baseUrl();
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            vaultPageBackendProvider.overrideWithValue(backend),
-            faviconImagesProvider.overrideWith([cache, url](Ref &) {
+            vaultStoreProvider.overrideWithValue(store), faviconImagesProvider.overrideWith([cache, url](Ref &) {
                 return std::make_shared<FaviconImages>(cache, [url] { return readyTask<QString>(url); });
             })});
         new LocalizationScope(&root, QStringLiteral("en"));
@@ -49,13 +48,13 @@ struct SiteIconList
         root.show();
         QList<VaultItemShell> shells;
         for (int i = 0; i < items; ++i) {
-            VaultItemShell s = FakeVaultPageBackend::shell(QString::number(i),
-                                                           QStringLiteral("Account %1").arg(i, 5, 10, QChar('0')));
+            VaultItemShell s = FakeVaultStore::shell(QString::number(i),
+                                                     QStringLiteral("Account %1").arg(i, 5, 10, QChar('0')));
             s.firstUri = QStringLiteral("https://") + siteOf(i) + QStringLiteral("/login");
             s.hasPassword = true;
             shells.append(s);
         }
-        backend->load(shells);
+        store->load(shells);
         return true;
     }
 

@@ -29,7 +29,7 @@
 #include "features/tray/domain/tray_service.h"
 #include "features/vault/domain/vault_session_end.h"
 #include "features/vault/domain/vault_store.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
 #include "support/await_task.h"
 #include "support/test_storage.h"
@@ -232,35 +232,42 @@ private Q_SLOTS:
         QVERIFY(!container->read(vaultStoreProvider).isLocal());
     }
 
-    // The page keeps the one backend it was given, which moves to the vault of the new mode and
-    // tells the page: the server vault before it is unlocked is "initial", the locked local
-    // vault has no value.
-    void pageBackendFollowsTheMode()
+    // The page's watch moves to the vault of the new mode and tells the page, and then hears
+    // the new vault's changes: the server vault before it is unlocked is "initial", the locked
+    // local vault has no value.
+    void pageFollowsTheMode()
     {
         TestStorage store;
         const auto container = store.container();
         awaitTask(container->future(vaultModeProvider));
-        VaultPageBackend &backend = container->read(vaultPageBackendProvider);
-        QSignalSpy changes(&backend, &VaultPageBackend::changed);
-        QCOMPARE(backend.view().status, VaultPageView::Status::Initial);
+        QObject page;
+        int told = 0;
+        const VaultStoreWatch watch(*container, &page, [&told] { ++told; });
+        const auto status = [&] { return container->read(vaultStoreProvider).browsing().view().status; };
+        QCOMPARE(status(), VaultPageView::Status::Initial);
         QVERIFY(container->read(vaultStoreProvider).serverActions());
         QVERIFY(!container->read(vaultStoreProvider).paging());
 
         awaitTask(store.storage->saveVaultMode(kVaultModeStandalone));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
-        QCOMPARE(&container->read(vaultPageBackendProvider), &backend);
-        QVERIFY(changes.count() > 0);
-        QCOMPARE(backend.view().status, VaultPageView::Status::NoValue);
+        QVERIFY(told > 0);
+        QCOMPARE(status(), VaultPageView::Status::NoValue);
         QVERIFY(!container->read(vaultStoreProvider).serverActions());
         QVERIFY(container->read(vaultStoreProvider).paging());
+        told = 0;
+        Q_EMIT container->read(vaultStoreProvider).changed();
+        QCOMPARE(told, 1);
 
-        changes.clear();
+        told = 0;
         awaitTask(store.storage->saveVaultMode(kVaultModeServer));
         container->invalidate(vaultModeProvider);
         awaitTask(container->future(vaultModeProvider));
-        QVERIFY(changes.count() > 0);
-        QCOMPARE(backend.view().status, VaultPageView::Status::Initial);
+        QVERIFY(told > 0);
+        QCOMPARE(status(), VaultPageView::Status::Initial);
+        told = 0;
+        Q_EMIT container->read(vaultStoreProvider).changed();
+        QCOMPARE(told, 1);
     }
 };
 

@@ -282,11 +282,11 @@ private Q_SLOTS:
             mail.notes = QStringLiteral("Recovery codes are in the safe.");
             mail.tags = {QStringLiteral("work")};
             VaultItemShell first = VaultItemShell::fromItem(mail);
-            vault->backend->items.insert(mail.id, mail);
-            vault->backend->load({first, FakeVaultPageBackend::shell("2", "Bank", QStringLiteral("f1")),
-                                  FakeVaultPageBackend::shell("3", "Wifi")},
-                                 {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
-            vault->backend->selectItem(QStringLiteral("1"));
+            vault->store->items.append(mail);
+            vault->store->load(
+                {first, FakeVaultStore::shell("2", "Bank", QStringLiteral("f1")), FakeVaultStore::shell("3", "Wifi")},
+                {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}});
+            vault->store->browsing().selectItem(QStringLiteral("1"));
         } else {
             settings = std::make_unique<SettingsTestEnv>(QStringLiteral("server"));
             window = &settings->root;
@@ -336,18 +336,18 @@ private Q_SLOTS:
         window->resize(1280, 800);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        vault.backend->load({FakeVaultPageBackend::shell("1", "Forge"), FakeVaultPageBackend::shell("2", "Bank")});
+        vault.store->load({FakeVaultStore::shell("1", "Forge"), FakeVaultStore::shell("2", "Bank")});
         // An item open: the empty pane's placeholder picture is faint by design.
-        vault.backend->selectItem(QStringLiteral("1"));
+        vault.store->browsing().selectItem(QStringLiteral("1"));
         settle(theme);
         const auto raise = [&] {
             if (refused)
-                vault.backend->v.refusedWrites = {RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Forge"),
-                                                               RefusedWrite::Reason::OutOfDate, 409}};
+                vault.store->v.refusedWrites = {RefusedWrite{1, QStringLiteral("1"), QStringLiteral("Forge"),
+                                                             RefusedWrite::Reason::OutOfDate, 409}};
             else
-                vault.backend->v.syncFailure = std::make_exception_ptr(
+                vault.store->v.syncFailure = std::make_exception_ptr(
                     CodedException(QStringLiteral("sync_answer_unrecognised")));
-            vault.backend->publish();
+            vault.store->publish();
         };
         if (raisedBefore)
             raise();

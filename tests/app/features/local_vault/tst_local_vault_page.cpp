@@ -3,7 +3,7 @@
 #include "core/widgets/localization_scope.h"
 #include "features/local_vault/presentation/local_vault_page.h"
 #include "features/local_vault/domain/local_items_by_id.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/list/item_list_model.h"
 #include "features/vault/presentation/list/list_panel.h"
 #include "support/fake_clipboard.h"

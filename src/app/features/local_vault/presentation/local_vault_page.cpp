@@ -14,7 +14,6 @@
 #include "features/vault/presentation/edit/vault_edit_page.h"
 #include "features/vault/presentation/list/list_panel.h"
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
-#include "features/vault/presentation/vault_page_backend.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -80,13 +79,12 @@ QString standaloneMaskedValue(const QString &value)
     return QString(qBound(6, int(value.size()), 20), QChar(0x2022));
 }
 
-LocalVaultPage::LocalVaultPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider))
+LocalVaultPage::LocalVaultPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("standaloneVaultPage"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    connect(&m_backend, &VaultPageBackend::changed, this, &LocalVaultPage::render);
+    m_storeWatch.emplace(container, this, [this] { render(); });
     chooseLayout(width());
     qApp->installEventFilter(this);
 }
@@ -147,7 +145,7 @@ VaultSidebar *LocalVaultPage::makeSidebar(QLineEdit *search, QWidget *parent)
     features.newFolder = true;
     features.lockRow = true;
     features.title = [](const AppLocalizations &l) { return l.standaloneVaultTitle(); };
-    auto *sidebar = new VaultSidebar(m_container, m_backend, search, features, parent);
+    auto *sidebar = new VaultSidebar(m_container, search, features, parent);
     connect(sidebar, &VaultSidebar::newItemRequested, this, [this](CipherType type, std::optional<QString>) {
         openEditor(VaultEditPage::blankItem(type, std::nullopt, QDateTime::currentDateTime()));
     });
@@ -165,7 +163,7 @@ ListPanel *LocalVaultPage::makeList(QLineEdit *search, QWidget *parent)
     features.multiSelect = false;
     features.quickActions = false;
     features.headerForOneGroup = false;
-    return new ListPanel(m_container, m_backend, search, features, parent);
+    return new ListPanel(m_container, search, features, parent);
 }
 
 VaultDetailPanel *LocalVaultPage::makeDetailPanel(QWidget *parent)
@@ -177,7 +175,7 @@ VaultDetailPanel *LocalVaultPage::makeDetailPanel(QWidget *parent)
     features.totpCode = false;
     features.attachments = false;
     features.mask = standaloneMaskedValue;
-    auto *panel = new VaultDetailPanel(m_container, m_backend, features, parent);
+    auto *panel = new VaultDetailPanel(m_container, features, parent);
     connect(panel, &VaultDetailPanel::editRequested, this, &LocalVaultPage::openEditor);
     return panel;
 }
@@ -272,7 +270,7 @@ QWidget *LocalVaultPage::buildNarrow()
     };
     connect(drawerButton, &QToolButton::clicked, this, [this] { m_sidebar->setVisible(!m_sidebar->isVisible()); });
     connect(newItem, &QToolButton::clicked, this, [this] {
-        if (m_backend.view().isLoaded())
+        if (store().browsing().view().isLoaded())
             m_sidebar->showNewItemDialog();
     });
     connect(settings, &QToolButton::clicked, this, &LocalVaultPage::settingsRequested);
@@ -285,21 +283,21 @@ QWidget *LocalVaultPage::buildNarrow()
         nameButton(newItem, l.vaultNewItem());
         nameButton(settings, l.settingsTitle());
         nameButton(back, l.commonBack());
-        newItem->setEnabled(m_backend.view().isLoaded());
+        newItem->setEnabled(store().browsing().view().isLoaded());
     });
     return layout;
 }
 
 void LocalVaultPage::render()
 {
-    const VaultPageView view = m_backend.view();
+    const VaultPageView view = store().browsing().view();
     if (m_sidebar)
         m_sidebar->render(view);
     if (m_list)
         m_list->render(view);
     if (m_detailPane) {
         const std::optional<VaultItem> item = view.selection.selectedItemId
-                                                  ? m_backend.decryptedItem(*view.selection.selectedItemId)
+                                                  ? store().decryptedItem(*view.selection.selectedItemId)
                                                   : std::nullopt;
         if (item)
             m_detail->setItem(*item);
@@ -310,7 +308,7 @@ void LocalVaultPage::render()
             newItem->setEnabled(view.isLoaded());
         if (m_shown) {
             // An edit or a favourite shows at once; an item that is gone stays as it was.
-            if (const std::optional<VaultItem> item = m_backend.decryptedItem(m_shown->id))
+            if (const std::optional<VaultItem> item = store().decryptedItem(m_shown->id))
                 m_shown = item;
             m_narrowTitle->setText(m_shown->name);
             m_narrowDetail->setItem(*m_shown);
@@ -320,7 +318,7 @@ void LocalVaultPage::render()
 
 void LocalVaultPage::openNarrowDetail(const QString &id)
 {
-    const std::optional<VaultItem> item = m_backend.decryptedItem(id);
+    const std::optional<VaultItem> item = store().decryptedItem(id);
     if (!item || !m_pages)
         return;
     m_shown = item;
@@ -331,7 +329,7 @@ void LocalVaultPage::openNarrowDetail(const QString &id)
 void LocalVaultPage::createFolder()
 {
     const auto l = AppLocalizations::of(this);
-    if (!l || !m_backend.view().isLoaded())
+    if (!l || !store().browsing().view().isLoaded())
         return;
     QPointer<LocalVaultPage> self(this);
     SmallDialogs::askText(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/vault/domain/vault_item.h"
+#include "features/vault/presentation/vault_in_use.h"
 #include "foundation/state/provider_container.h"
 
 #include <QPointer>
@@ -15,7 +16,6 @@ class QLineEdit;
 class QStackedLayout;
 class QStackedWidget;
 class VaultDetailPanel;
-class VaultPageBackend;
 class VaultSidebar;
 
 // The working screen of the open local vault, made of the vault page's sidebar, list and
@@ -57,8 +57,11 @@ private:
     void createFolder();
     void openEditor(const VaultItem &item);
 
+    // The vault in use, which the page reads and changes.
+    VaultStore &store() const { return m_container.read(vaultStoreProvider); }
+
     ProviderContainer &m_container;
-    VaultPageBackend &m_backend;
+    std::optional<VaultStoreWatch> m_storeWatch;
     QStackedLayout *m_stack;
     QPointer<QWidget> m_layout;
     bool m_wide = false;

@@ -90,8 +90,7 @@ QStackedWidget *detailPane(ProviderContainer &container, QWidget *parent, QLabel
 
 } // namespace
 
-VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(container.read(vaultPageBackendProvider))
+VaultPage::VaultPage(ProviderContainer &container, QWidget *parent) : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("vaultPage"));
     setFocusPolicy(Qt::ClickFocus);
@@ -111,8 +110,8 @@ VaultPage::VaultPage(ProviderContainer &container, QWidget *parent)
     buildDrawer();
 
     connect(m_destinations, &QButtonGroup::idClicked, this,
-            [this](int id) { m_backend.setTypeFilter(typeForIndex(id)); });
-    connect(&m_backend, &VaultPageBackend::changed, this, &VaultPage::render);
+            [this](int id) { store().browsing().setTypeFilter(typeForIndex(id)); });
+    m_storeWatch.emplace(container, this, [this] { render(); });
     connect(m_list, &ListPanel::openNarrowDetail, this, &VaultPage::openNarrowDetail);
     connectItemActions();
     connectSidebar();
@@ -254,7 +253,7 @@ void VaultPage::installShortcuts()
     shortcutActions.newItem = [this](CipherType type) {
         VaultEditPage::open(this, m_container, VaultEditPage::blankItem(type));
     };
-    new VaultShortcutsWrapper(this, m_search, m_backend, shortcutActions);
+    new VaultShortcutsWrapper(this, m_search, m_container, shortcutActions);
 }
 
 VaultPage::~VaultPage()
@@ -308,15 +307,16 @@ void VaultPage::renderTexts()
 void VaultPage::render()
 {
     const bool wasLoaded = m_view.isLoaded();
-    m_view = m_backend.view();
+    VaultBrowsing &browsing = store().browsing();
+    m_view = browsing.view();
     // A sync publishes a fresh state without the search; the field keeps its text, so the
     // search is applied again and the list keeps agreeing with the field.
     if (!wasLoaded && m_view.isLoaded() && !m_search->text().isEmpty()
         && m_view.filter.searchQuery != m_search->text()) {
-        m_backend.setSearchQuery(m_search->text());
-        if (m_backend.view().filter.searchQuery == m_search->text())
+        browsing.setSearchQuery(m_search->text());
+        if (browsing.view().filter.searchQuery == m_search->text())
             return; // rendered again by the change just published
-        m_view = m_backend.view();
+        m_view = browsing.view();
     }
     m_sidebar->render(m_view);
     m_list->render(m_view);
@@ -331,7 +331,7 @@ void VaultPage::render()
 void VaultPage::renderDetail(QStackedWidget *pane, VaultDetailPanel *panel, const std::optional<QString> &id)
 {
     const bool narrowPage = pane != m_detail;
-    const std::optional<VaultItem> item = id && m_view.isLoaded() ? m_backend.decryptedItem(*id) : std::nullopt;
+    const std::optional<VaultItem> item = id && m_view.isLoaded() ? store().decryptedItem(*id) : std::nullopt;
     if (narrowPage && m_narrowDetailTitle) {
         const VaultItemShell *shell = id && m_view.isLoaded() ? m_view.shell(*id) : nullptr;
         m_narrowDetailTitle->setText(item ? item->name : shell ? shell->name : QString());
@@ -441,7 +441,7 @@ void VaultPage::showEvent(QShowEvent *event)
     if (!isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
     // After the first frame, so that the page shows before the sync starts working.
-    QTimer::singleShot(0, this, [this] { m_backend.sync(); });
+    QTimer::singleShot(0, this, [this] { startVaultSync(store()); });
 }
 
 bool VaultPage::eventFilter(QObject *watched, QEvent *event)

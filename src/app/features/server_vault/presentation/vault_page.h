@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -69,8 +69,11 @@ private:
     void connectDetailPanel(VaultDetailPanel *panel);
     void openNarrowDetail(const QString &id);
 
+    // The vault in use, which the page reads and changes.
+    VaultStore &store() const { return m_container.read(vaultStoreProvider); }
+
     ProviderContainer &m_container;
-    VaultPageBackend &m_backend;
+    std::optional<VaultStoreWatch> m_storeWatch;
     VaultPageView m_view;
     bool m_wideActive = false;
     bool m_syncScheduled = false;

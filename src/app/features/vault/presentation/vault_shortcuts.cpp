@@ -5,7 +5,7 @@
 #include "core/widgets/overlay_page.h"
 #include "features/vault/presentation/shortcuts_help_dialog.h"
 #include "features/vault/presentation/vault_categories.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +38,7 @@ QDialog *showNewVaultItemDialog(QWidget *parent, std::function<void(CipherType)>
     return dialog;
 }
 
-VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, VaultPageBackend &backend,
+VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, ProviderContainer &container,
                                              Actions actions)
     : QObject(screen)
 {
@@ -52,7 +52,7 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
             shortcut->setEnabled(!OverlayPage::isOnOverlay(screen, now));
         });
     };
-    const auto act = [=, &backend](VaultShortcutCommand command) -> std::function<void()> {
+    const auto act = [=, &container](VaultShortcutCommand command) -> std::function<void()> {
         switch (command) {
         case VaultShortcutCommand::FocusSearch:
             return [searchField] { searchField->setFocus(Qt::ShortcutFocusReason); };
@@ -64,15 +64,16 @@ VaultShortcutsWrapper::VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchF
                         newItem(type);
                 });
             };
-        case VaultShortcutCommand::Sync: return [&backend] { backend.sync(); };
+        case VaultShortcutCommand::Sync: return [&container] { startVaultSync(container.read(vaultStoreProvider)); };
         case VaultShortcutCommand::Lock: return actions.lock;
         case VaultShortcutCommand::ClearSelection:
             // The multi-selection goes first; the selected item with the next Escape.
-            return [&backend] {
-                if (backend.view().isLoaded() && backend.view().isMultiSelectMode())
-                    backend.clearBulkSelection();
+            return [&container] {
+                VaultBrowsing &browsing = container.read(vaultStoreProvider).browsing();
+                if (const VaultPageView view = browsing.view(); view.isLoaded() && view.isMultiSelectMode())
+                    browsing.clearBulkSelection();
                 else
-                    backend.clearSelection();
+                    browsing.selectItem(std::nullopt);
             };
         case VaultShortcutCommand::ShowHelp: return [screen] { showShortcutsHelpDialog(screen); };
         }

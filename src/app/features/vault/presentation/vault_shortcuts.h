@@ -10,8 +10,8 @@
 
 class QDialog;
 class QLineEdit;
+class ProviderContainer;
 class QWidget;
-class VaultPageBackend;
 
 // What a key of the vault screen asks for.
 enum class VaultShortcutCommand { FocusSearch, NewItem, Sync, Lock, ClearSelection, ShowHelp };
@@ -39,7 +39,8 @@ public:
         std::function<void(CipherType)> newItem; // opens the item editor on a new item
     };
 
-    VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, VaultPageBackend &backend, Actions actions);
+    // `container` gives the vault in use.
+    VaultShortcutsWrapper(QWidget *screen, QLineEdit *searchField, ProviderContainer &container, Actions actions);
 };
 
 // "Select type": login, secure note, card, identity (no SSH key); a choice calls `chosen`,

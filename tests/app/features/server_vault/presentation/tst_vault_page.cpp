@@ -11,7 +11,6 @@
 #include "features/vault/presentation/sidebar/vault_sidebar.h"
 
 #include "support/await_task.h"
-#include "support/fake_vault_store.h"
 #include "support/held_worker_runner.h"
 #include "app/features/vault/presentation/sidebar/sidebar_rows.h"
 #include "app/features/vault/presentation/vault_page_fixture.h"
@@ -34,7 +33,7 @@
 
 namespace {
 
-using F = FakeVaultPageBackend;
+using F = FakeVaultStore;
 
 QDialog *openDialog(QWidget *page)
 {
@@ -129,17 +128,17 @@ private Q_SLOTS:
     void switchingLayoutsKeepsSearchAndDestinationFollowsType()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta", {}, CipherType::Card)});
+        f->store->load({F::shell("1", "alpha"), F::shell("2", "beta", {}, CipherType::Card)});
         QTest::keyClicks(page->searchField(), "al");
         f->root->resize(600, 700);
         QTRY_VERIFY(!page->isWide());
         QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
         QVERIFY(page->searchField()->isVisible());
         page->findChild<QToolButton *>("destination3")->click();
-        QCOMPARE(f->backend->v.filter.typeFilter, std::optional(CipherType::Card));
+        QCOMPARE(f->store->v.filter.typeFilter, std::optional(CipherType::Card));
         // A folder filter alone leaves the bar on "All".
-        f->backend->setTypeFilter(std::nullopt);
-        f->backend->setFolderFilter(QStringLiteral("x"));
+        f->store->browsing().setTypeFilter(std::nullopt);
+        f->store->browsing().setFolderFilter(QStringLiteral("x"));
         QVERIFY(page->findChild<QToolButton *>("destination0")->isChecked());
     }
 
@@ -159,20 +158,20 @@ private Q_SLOTS:
         f->root->findChild<LocalizationScope *>()->setPreferredLocale(locale);
         makePage(1000);
         ItemListModel *model = page->listPanel()->model();
-        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        f->store->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
         QTest::keyClicks(page->searchField(), "al");
         const QStringList searched = rowTexts(model);
         QCOMPARE(searched.size(), 2);
         QCOMPARE(searched.last(), QStringLiteral("alpha"));
 
         for (int round = 0; round < 2; ++round) {
-            f->backend->v.status = VaultPageView::Status::Loading;
-            f->backend->publish();
-            f->backend->v.status = VaultPageView::Status::Loaded;
-            f->backend->v.filter.searchQuery.clear();
-            f->backend->publish();
+            f->store->v.status = VaultPageView::Status::Loading;
+            f->store->publish();
+            f->store->v.status = VaultPageView::Status::Loaded;
+            f->store->v.filter.searchQuery.clear();
+            f->store->publish();
             QCOMPARE(page->searchField()->text(), QStringLiteral("al"));
-            QCOMPARE(f->backend->v.filter.searchQuery, QStringLiteral("al"));
+            QCOMPARE(f->store->v.filter.searchQuery, QStringLiteral("al"));
             QCOMPARE(rowTexts(model), searched);
         }
         auto *clear = page->listPanel()->findChild<QToolButton *>("clearSearch");
@@ -182,29 +181,29 @@ private Q_SLOTS:
 
         // An emptied field stays empty after a sync, and the list shows everything.
         clear->click();
-        f->backend->v.status = VaultPageView::Status::Loading;
-        f->backend->publish();
-        f->backend->v.status = VaultPageView::Status::Loaded;
-        f->backend->publish();
-        QVERIFY(f->backend->v.filter.searchQuery.isEmpty());
+        f->store->v.status = VaultPageView::Status::Loading;
+        f->store->publish();
+        f->store->v.status = VaultPageView::Status::Loaded;
+        f->store->publish();
+        QVERIFY(f->store->v.filter.searchQuery.isEmpty());
         QCOMPARE(model->rowCount(), 3);
     }
 
     void oneSyncAfterFirstFrame()
     {
         makePage(1000);
-        QTRY_COMPARE(f->backend->calls.count("sync"), 1);
+        QTRY_COMPARE(f->store->calls.count("sync"), 1);
         f->root->hide();
         f->root->show();
         QTest::qWait(20);
-        QCOMPARE(f->backend->calls.count("sync"), 1);
+        QCOMPARE(f->store->calls.count("sync"), 1);
     }
 
     void pointerPressesRestartIdleLock()
     {
         f->unlock(5);
         makePage(1000);
-        f->backend->load({F::shell("1", "alpha")});
+        f->store->load({F::shell("1", "alpha")});
         QTest::qWait(10);
         f->signIn.clock->advance(std::chrono::minutes(4));
         // A press on an empty area of the list restarts the timer …
@@ -234,7 +233,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         makePage(1000);
-        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        f->store->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
         ItemListModel *model = page->listPanel()->model();
         QLineEdit *field = page->searchField();
         const auto enter = [&](const QString &text) {
@@ -250,33 +249,33 @@ private Q_SLOTS:
             }
         };
         enter(QStringLiteral("bet"));
-        QCOMPARE(f->backend->v.filter.searchQuery, QStringLiteral("bet"));
+        QCOMPARE(f->store->v.filter.searchQuery, QStringLiteral("bet"));
         QCOMPARE(rowTexts(model), (QStringList{"# No folder", "beta"}));
         enter(QString());
-        QCOMPARE(f->backend->v.filter.searchQuery, QString());
+        QCOMPARE(f->store->v.filter.searchQuery, QString());
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
 
     void searchGroupsByFolderAndHeaderAppliesFolder()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "x in b", QStringLiteral("fb")), F::shell("2", "x in A", QStringLiteral("fa")),
-                          F::shell("3", "x loose"), F::shell("4", "x lost", QStringLiteral("gone")),
-                          F::shell("5", "other", QStringLiteral("fa"))},
-                         {{"fb", "b"}, {"fa", "A"}});
+        f->store->load({F::shell("1", "x in b", QStringLiteral("fb")), F::shell("2", "x in A", QStringLiteral("fa")),
+                        F::shell("3", "x loose"), F::shell("4", "x lost", QStringLiteral("gone")),
+                        F::shell("5", "other", QStringLiteral("fa"))},
+                       {{"fb", "b"}, {"fa", "A"}});
         QTest::keyClicks(page->searchField(), "x");
         ItemListModel *model = page->listPanel()->model();
         QCOMPARE(rowTexts(model),
                  (QStringList{"# No folder", "x lost", "# A", "x in A", "# b", "x in b", "# No folder", "x loose"}));
         clickRow(page->listPanel()->listView(), 2);
         QCOMPARE(page->searchField()->text(), QString());
-        QCOMPARE(f->backend->v.filter.searchQuery, QString());
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional<QString>("fa"));
+        QCOMPARE(f->store->v.filter.searchQuery, QString());
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional<QString>("fa"));
         QCOMPARE(rowTexts(model), (QStringList{"other", "x in A"}));
         // The no-folder header applies the filter of items without folder.
         QTest::keyClicks(page->searchField(), "loose");
         clickRow(page->listPanel()->listView(), 0);
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional<QString>(""));
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional<QString>(""));
     }
 
     void decryptionUpdatesRowsWithoutReset()
@@ -285,21 +284,21 @@ private Q_SLOTS:
         QList<VaultItemShell> shells;
         for (int i = 0; i < 50; ++i)
             shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')));
-        f->backend->load(shells, {}, false);
+        f->store->load(shells, {}, false);
         ItemListModel *model = page->listPanel()->model();
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
         shells[7].favorite = true;
-        f->backend->v.contents.shells = shells;
-        f->backend->markDecrypted(QStringLiteral("7"));
-        f->backend->publish();
+        f->store->v.contents.shells = shells;
+        f->store->markDecrypted(QStringLiteral("7"));
+        f->store->publish();
         QCOMPARE(resets.count(), 0);
         QCOMPARE(inserts.count(), 0);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().at(0).toModelIndex().row(), 7);
         // Narrowing the list removes rows rather than resetting.
-        f->backend->setSearchQuery(QStringLiteral("item 4"));
+        f->store->browsing().setSearchQuery(QStringLiteral("item 4"));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(model->rowCount(), 11); // the no-folder header and ten items
     }
@@ -310,7 +309,7 @@ private Q_SLOTS:
         QList<VaultItemShell> shells;
         for (int i = 0; i < 20; ++i)
             shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 2, 10, QLatin1Char('0')));
-        f->backend->load(shells);
+        f->store->load(shells);
         ItemListModel *model = page->listPanel()->model();
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
@@ -320,8 +319,8 @@ private Q_SLOTS:
         shells.removeAt(12);
         shells.removeAt(5);
         shells << F::shell("new", "item 08b");
-        f->backend->v.contents.shells = shells;
-        f->backend->publish();
+        f->store->v.contents.shells = shells;
+        f->store->publish();
         QCOMPARE(resets.count(), 0);
         QCOMPARE(removed.count(), 2);
         QCOMPARE(removed.at(0).at(1).toInt(), 12);
@@ -346,11 +345,11 @@ private Q_SLOTS:
         QList<VaultItemShell> shells;
         for (int i = 0; i < 3000; ++i)
             shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 4, 10, QLatin1Char('0')));
-        f->backend->load(shells);
+        f->store->load(shells);
         ItemListModel *model = page->listPanel()->model();
         QListView *list = page->listPanel()->listView();
         QTRY_COMPARE(model->rowCount(), 3000);
-        f->backend->selectItem(QStringLiteral("1500"));
+        f->store->browsing().selectItem(QStringLiteral("1500"));
         list->setCurrentIndex(model->index(1500));
         // Rows are laid out in batches; far enough down once they reach there.
         QTRY_VERIFY(list->verticalScrollBar()->maximum() > 40000);
@@ -362,8 +361,8 @@ private Q_SLOTS:
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         shells[1500].favorite = true;
         shells << F::shell(QStringLiteral("new"), QStringLiteral("item 9999"));
-        f->backend->v.contents.shells = shells;
-        f->backend->publish();
+        f->store->v.contents.shells = shells;
+        f->store->publish();
         QCOMPARE(runner->heldCount(), 1);
         QCOMPARE(model->rowCount(), 3000);
         runner->runAll();
@@ -404,7 +403,7 @@ private Q_SLOTS:
             shells << F::shell(QString::number(i), QStringLiteral("item %1").arg(i, 4, 10, QLatin1Char('0')),
                                folders ? std::optional(QStringLiteral("f%1").arg(i % folders)) : std::nullopt);
         }
-        f->backend->load(shells, folderList);
+        f->store->load(shells, folderList);
         const QString picked = QString::number(items - 7); // its name holds the query
         ItemListModel *model = page->listPanel()->model();
         QListView *list = page->listPanel()->listView();
@@ -415,12 +414,12 @@ private Q_SLOTS:
             }
             return -1;
         };
-        f->backend->selectItem(picked);
+        f->store->browsing().selectItem(picked);
         list->setCurrentIndex(model->index(rowOfPicked()));
         // The first key keeps many rows, the second few.
         for (qsizetype typed = 1; typed <= query.size(); ++typed) {
             QTest::keyClicks(page->searchField(), query.mid(typed - 1, 1));
-            QCOMPARE(f->backend->v.filter.searchQuery, query.left(typed));
+            QCOMPARE(f->store->v.filter.searchQuery, query.left(typed));
             const int row = rowOfPicked();
             QVERIFY(row >= 0);
             QVERIFY(model->isSelected(model->entry(row)));
@@ -431,7 +430,7 @@ private Q_SLOTS:
                 QVERIFY(e.isHeader || e.shell->name.contains(query.left(typed)));
                 hits += !e.isHeader;
             }
-            QCOMPARE(hits, f->backend->v.filteredShells.size());
+            QCOMPARE(hits, f->store->v.filteredShells.size());
         }
         // A key that lets it through no longer leaves no current row behind.
         QTest::keyClicks(page->searchField(), "x");
@@ -443,32 +442,32 @@ private Q_SLOTS:
     {
         makePage(1000);
         ListPanel *panel = page->listPanel();
-        f->backend->v.status = VaultPageView::Status::Error;
-        f->backend->v.error = std::make_exception_ptr(CodedException(QStringLiteral("vault_not_loaded")));
-        f->backend->publish();
+        f->store->v.status = VaultPageView::Status::Error;
+        f->store->v.error = std::make_exception_ptr(CodedException(QStringLiteral("vault_not_loaded")));
+        f->store->publish();
         QVERIFY(panel->findChild<QWidget *>("errorView")->isVisible());
         QCOMPARE(panel->findChild<QLabel *>("errorText")->text(),
                  QStringLiteral("The vault is not loaded yet. Sync and try again."));
         panel->findChild<QPushButton *>("retry")->click();
-        QVERIFY(f->backend->calls.contains("sync"));
+        QVERIFY(f->store->calls.contains("sync"));
 
-        f->backend->v.isOffline = true;
-        f->backend->v.pendingWriteCount = 1;
-        f->backend->load({});
+        f->store->v.isOffline = true;
+        f->store->v.pendingWriteCount = 1;
+        f->store->load({});
         QVERIFY(panel->findChild<QWidget *>("offlineBanner")->isVisible());
         // Why is not known: the banner's sentence alone, with a retry.
         auto *reason = panel->findChild<QLabel *>("offlineReason");
         QVERIFY(!reason->isVisible());
-        f->backend->calls.clear();
+        f->store->calls.clear();
         auto *retry = panel->findChild<QPushButton *>("offlineRetry");
         QVERIFY(retry->isVisible());
         QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
         retry->click();
-        QVERIFY(f->backend->calls.contains("sync"));
+        QVERIFY(f->store->calls.contains("sync"));
         // The server timed out: the banner says so under its sentence.
-        f->backend->v.offlineReason = std::make_exception_ptr(
+        f->store->v.offlineReason = std::make_exception_ptr(
             DetailedException(QStringLiteral("sync_timed_out"), QStringLiteral("30")));
-        f->backend->publish();
+        f->store->publish();
         QVERIFY(reason->isVisible());
         const QString timedOut = failureTextOfCode(*lookupAppLocalizations(QStringLiteral("en")),
                                                    QStringLiteral("sync_timed_out"), QStringLiteral("30"));
@@ -485,11 +484,11 @@ private Q_SLOTS:
                  QStringLiteral("1 change pending sync"));
         QCOMPARE(panel->findChild<QLabel *>("emptyText")->text(), QStringLiteral("Vault is empty"));
         QVERIFY(panel->findChild<QLabel *>("emptyText")->isVisible());
-        f->backend->v.pendingWriteCount = 0;
-        f->backend->publish();
+        f->store->v.pendingWriteCount = 0;
+        f->store->publish();
         QVERIFY(!panel->findChild<QWidget *>("pendingBanner")->isVisible());
-        f->backend->v.pendingWriteCount = 3;
-        f->backend->publish();
+        f->store->v.pendingWriteCount = 3;
+        f->store->publish();
         QVERIFY(panel->findChild<QWidget *>("pendingBanner")->isVisible());
         QCOMPARE(panel->findChild<QWidget *>("pendingBanner")->findChildren<QLabel *>().last()->text(),
                  QStringLiteral("3 changes pending sync"));
@@ -500,7 +499,7 @@ private Q_SLOTS:
     void formButtonFollowsTheListForm()
     {
         makePage(1000);
-        f->backend->load({});
+        f->store->load({});
         auto *toggle = page->listPanel()->findChild<QToolButton *>("compactToggle");
         const auto drawn = [toggle] { return toggle->icon().pixmap(QSize(18, 18), 2.0).toImage(); };
         const QImage regular = drawn();
@@ -509,7 +508,7 @@ private Q_SLOTS:
         QTRY_VERIFY(toggle->toolTip() != regularTip);
         const QImage compact = drawn();
         QVERIFY(compact != regular);
-        f->backend->publish();
+        f->store->publish();
         QCOMPARE(drawn(), compact);
         toggle->click();
         QTRY_COMPARE(toggle->toolTip(), regularTip);
@@ -522,8 +521,8 @@ private Q_SLOTS:
     {
         makePage(1000);
         ListPanel *panel = page->listPanel();
-        f->backend->v.syncFailure = std::make_exception_ptr(CodedException(QStringLiteral("sync_answer_unrecognised")));
-        f->backend->load({F::shell("1", "Bank"), F::shell("2", "Mail", {}, CipherType::Card)});
+        f->store->v.syncFailure = std::make_exception_ptr(CodedException(QStringLiteral("sync_answer_unrecognised")));
+        f->store->load({F::shell("1", "Bank"), F::shell("2", "Mail", {}, CipherType::Card)});
 
         const QStringList rows = rowTexts(panel->model());
         QVERIFY2(rows.contains("Bank") && rows.contains("Mail"), qPrintable(rows.join(", ")));
@@ -538,10 +537,10 @@ private Q_SLOTS:
         auto *retry = panel->findChild<QPushButton *>("syncFailureRetry");
         QCOMPARE(retry->accessibleName(), QStringLiteral("Retry"));
         retry->click();
-        QVERIFY(f->backend->calls.contains("sync"));
+        QVERIFY(f->store->calls.contains("sync"));
 
-        f->backend->v.syncFailure = nullptr;
-        f->backend->publish();
+        f->store->v.syncFailure = nullptr;
+        f->store->publish();
         QVERIFY(!banner->isVisible());
         QCOMPARE(rowTexts(panel->model()), rows);
     }
@@ -549,8 +548,8 @@ private Q_SLOTS:
     void sidebarCounts()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "a"), F::shell("2", "b", {}, CipherType::Card),
-                          F::shell("3", "c", {}, CipherType::SshKey), F::shell("4", "d", {}, CipherType::Login, true)});
+        f->store->load({F::shell("1", "a"), F::shell("2", "b", {}, CipherType::Card),
+                        F::shell("3", "c", {}, CipherType::SshKey), F::shell("4", "d", {}, CipherType::Login, true)});
         VaultSidebar *sidebar = page->sidebar();
         QTRY_VERIFY(SidebarRows::category(sidebar, 0).isValid());
         QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 0)), QStringLiteral("4"));
@@ -570,8 +569,8 @@ private Q_SLOTS:
             s.tags = tags;
             return s;
         };
-        f->backend->load({tagged("1", "alpha", {"work", "Home"}), tagged("2", "beta", {"work"}),
-                          tagged("3", "gamma", {"b"}), tagged("4", "delta", {"old"}, true)});
+        f->store->load({tagged("1", "alpha", {"work", "Home"}), tagged("2", "beta", {"work"}),
+                        tagged("3", "gamma", {"b"}), tagged("4", "delta", {"old"}, true)});
         VaultSidebar *sidebar = page->sidebar();
         const auto chips = [&] {
             QStringList out;
@@ -589,11 +588,11 @@ private Q_SLOTS:
         ItemListModel *model = page->listPanel()->model();
 
         chip("work")->click();
-        QCOMPARE(f->backend->v.filter.selectedTags, (QSet<QString>{"work"}));
+        QCOMPARE(f->store->v.filter.selectedTags, (QSet<QString>{"work"}));
         QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work*"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta"}));
         chip("Home")->click();
-        QCOMPARE(f->backend->v.filter.selectedTags, (QSet<QString>{"work", "Home"}));
+        QCOMPARE(f->store->v.filter.selectedTags, (QSet<QString>{"work", "Home"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha"})); // every selected tag must be carried
         // Counts ignore tags, and "All" stays highlighted.
         QTRY_VERIFY(SidebarRows::category(sidebar, 0).isValid());
@@ -606,7 +605,7 @@ private Q_SLOTS:
         const QStringList searched = rowTexts(model);
         QTRY_VERIFY(chip("b"));
         chip("b")->click();
-        QCOMPARE(f->backend->v.filter.selectedTags, (QSet<QString>{"work", "Home", "b"}));
+        QCOMPARE(f->store->v.filter.selectedTags, (QSet<QString>{"work", "Home", "b"}));
         QCOMPARE(rowTexts(model), searched);
         QCOMPARE(page->searchField()->text(), QStringLiteral("a")); // choosing a tag keeps the search
         page->findChild<QToolButton *>("clearSearch")->click();
@@ -617,7 +616,7 @@ private Q_SLOTS:
             QTRY_VERIFY(chip(tag) && chip(tag)->isChecked());
             chip(tag)->click();
         }
-        QCOMPARE(f->backend->v.filter.selectedTags, QSet<QString>());
+        QCOMPARE(f->store->v.filter.selectedTags, QSet<QString>());
         QTRY_COMPARE(chips(), (QStringList{"Home", "b", "work"}));
         QCOMPARE(rowTexts(model), (QStringList{"alpha", "beta", "gamma"}));
     }
@@ -625,9 +624,9 @@ private Q_SLOTS:
     void sidebarTreesSelectAndExpand()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "a", QStringLiteral("srv"))}, {{"srv", "Work/Servers"}});
-        f->backend->v.contents.collections = {{"c1", "Team", "org"}};
-        f->backend->publish();
+        f->store->load({F::shell("1", "a", QStringLiteral("srv"))}, {{"srv", "Work/Servers"}});
+        f->store->v.contents.collections = {{"c1", "Team", "org"}};
+        f->store->publish();
         QTest::keyClicks(page->searchField(), "a");
         VaultSidebar *sidebar = page->sidebar();
         using SidebarRows::shown;
@@ -638,9 +637,9 @@ private Q_SLOTS:
         QVERIFY(!shown(sidebar, SidebarModel::Folders, "Work/Servers").isValid());
         SidebarRows::click(sidebar, work);
         QTRY_VERIFY(shown(sidebar, SidebarModel::Folders, "Work/Servers").isValid());
-        QVERIFY(!f->backend->calls.join(' ').contains("folder:"));
+        QVERIFY(!f->store->calls.contains("filter"));
         SidebarRows::click(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers"));
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional<QString>("srv"));
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional<QString>("srv"));
         QCOMPARE(page->searchField()->text(), QString()); // choosing a folder empties the search
         QTRY_VERIFY(SidebarRows::isChosen(sidebar, shown(sidebar, SidebarModel::Folders, "Work/Servers")));
 
@@ -653,14 +652,14 @@ private Q_SLOTS:
         QDialog *dialog = openDialog(page);
         QVERIFY(dialog);
         dialog->findChild<QPushButton *>("confirm")->click();
-        QTRY_VERIFY(f->backend->calls.contains("deleteCollection:org:c1"));
+        QTRY_VERIFY(f->store->calls.contains("deleteCollection:org:c1"));
     }
 
     void renameKeepsDialogOpenOnBlankAndSendsTrimmed()
     {
         makePage(1000);
-        f->backend->load({}, {{"w", "Work"}, {"srv", "Work/Servers"}});
-        f->backend->setFolderFilter(QStringLiteral("srv"));
+        f->store->load({}, {{"w", "Work"}, {"srv", "Work/Servers"}});
+        f->store->browsing().setFolderFilter(QStringLiteral("srv"));
         const QModelIndex row = SidebarRows::shown(page->sidebar(), SidebarModel::Folders, "Work/Servers");
         QVERIFY(row.isValid());
         QMenu *menu = page->sidebar()->showNodeMenu(row, QPoint(0, 0));
@@ -674,14 +673,14 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         field->setText("  Servers ");
         dialog->findChild<QPushButton *>("confirm")->click();
-        QTRY_VERIFY(f->backend->calls.contains("rename:srv:Servers"));
+        QTRY_VERIFY(f->store->calls.contains("rename:srv:Servers"));
     }
 
     void autoLockChoices()
     {
         f->unlock(5);
         makePage(1000);
-        f->backend->load({});
+        f->store->load({});
         page->sidebar()->showAutoLockDialog();
         QDialog *dialog = openDialog(page);
         QVERIFY(dialog);
@@ -717,7 +716,7 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(bool, focuses);
         makePage(1000);
-        f->backend->load({F::shell("1", "alpha")});
+        f->store->load({F::shell("1", "alpha")});
         f->root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
         QListView *list = page->listPanel()->listView();
@@ -730,28 +729,28 @@ private Q_SLOTS:
     void escapeEndsMultiSelectThenSelection()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        f->store->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
         f->root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f->root.get()));
-        f->backend->selectItem("3");
-        f->backend->toggleBulkSelection("1");
-        f->backend->toggleBulkSelection("2");
+        f->store->browsing().selectItem("3");
+        f->store->browsing().toggleBulkSelection("1");
+        f->store->browsing().toggleBulkSelection("2");
         QListView *list = page->listPanel()->listView();
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
         QTest::keyClick(list, Qt::Key_Escape);
-        QCOMPARE(f->backend->v.selection.bulkSelectedIds, QStringList());
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("3"));
+        QCOMPARE(f->store->v.selection.bulkSelectedIds, QStringList());
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("3"));
         // Without a multi-selection the next one ends the selection.
         QTest::keyClick(list, Qt::Key_Escape);
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::nullopt);
-        QCOMPARE(f->backend->calls.last(), QStringLiteral("clearSelection"));
+        QCOMPARE(f->store->v.selection.selectedItemId, std::nullopt);
+        QCOMPARE(f->store->calls.last(), QStringLiteral("select:<none>"));
     }
 
     void profileSwitcher()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "alpha")});
+        f->store->load({F::shell("1", "alpha")});
         auto *chip = page->sidebar()->findChild<ProfileSwitcher *>("profileSwitcher");
         QVERIFY(chip);
         QCOMPARE(chip->toolTip(), QStringLiteral("Switch profile"));
@@ -812,39 +811,39 @@ private Q_SLOTS:
         QFETCH(int, refused);
         QFETCH(QString, warning);
         makePage(1000);
-        f->backend->load({}, {});
-        f->backend->v.pendingWriteCount = waiting;
+        f->store->load({}, {});
+        f->store->v.pendingWriteCount = waiting;
         for (int i = 0; i < refused; ++i)
-            f->backend->v.refusedWrites.append(RefusedWrite{
-                i + 1, QStringLiteral("item %1").arg(i), QStringLiteral("Item"), RefusedWrite::Reason::Refused, 400});
-        f->backend->publish();
+            f->store->v.refusedWrites.append(RefusedWrite{i + 1, QStringLiteral("item %1").arg(i),
+                                                          QStringLiteral("Item"), RefusedWrite::Reason::Refused, 400});
+        f->store->publish();
         page->sidebar()->confirmLogout();
         QDialog *dialog = openDialog(page);
         QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(), warning);
         QCOMPARE(dialog->findChild<QPushButton *>("cancel")->text(), QStringLiteral("Stay signed in"));
         dialog->findChild<QPushButton *>("cancel")->click();
-        QVERIFY(!f->backend->calls.contains("logout"));
+        QVERIFY(!f->store->calls.contains("logout"));
         page->sidebar()->confirmLogout();
         openDialog(page)->findChild<QPushButton *>("confirm")->click();
-        QVERIFY(f->backend->calls.contains("logout"));
+        QVERIFY(f->store->calls.contains("logout"));
     }
 
     void logoutAndNewItemDialogs()
     {
         makePage(1000);
-        f->backend->load({}, {{"z", "Zeta"}, {"a", "Alpha"}, {"m", "Misc"}});
+        f->store->load({}, {{"z", "Zeta"}, {"a", "Alpha"}, {"m", "Misc"}});
         page->sidebar()->confirmLogout();
         QDialog *dialog = openDialog(page);
         QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(),
                  QStringLiteral("You will be signed out and vault keys will be cleared from memory."));
         dialog->findChild<QPushButton *>("cancel")->click();
-        QVERIFY(!f->backend->calls.contains("logout"));
+        QVERIFY(!f->store->calls.contains("logout"));
         page->sidebar()->confirmLogout();
         openDialog(page)->findChild<QPushButton *>("confirm")->click();
-        QVERIFY(f->backend->calls.contains("logout"));
+        QVERIFY(f->store->calls.contains("logout"));
 
-        f->backend->v.activeProfileFolderIds = QStringList{"z", "a", "gone"};
-        f->backend->publish();
+        f->store->v.activeProfileFolderIds = QStringList{"z", "a", "gone"};
+        f->store->publish();
         QSignalSpy requested(page, &VaultPage::newItemRequested);
         page->sidebar()->showNewItemDialog();
         dialog = openDialog(page);
@@ -858,18 +857,18 @@ private Q_SLOTS:
     void multiSelectAndBulkBar()
     {
         makePage(1000);
-        f->backend->load({F::shell("1", "a"), F::shell("2", "b"), F::shell("3", "c")});
+        f->store->load({F::shell("1", "a"), F::shell("2", "b"), F::shell("3", "c")});
         ListPanel *panel = page->listPanel();
         QListView *list = panel->listView();
         clickRow(list, 0, Qt::ControlModifier);
-        QCOMPARE(f->backend->v.selection.bulkSelectedIds, QStringList{"1"});
+        QCOMPARE(f->store->v.selection.bulkSelectedIds, QStringList{"1"});
         QVERIFY(panel->findChild<QWidget *>("selectionHeader")->isVisible());
         QVERIFY(!page->searchField()->isVisible());
         QVERIFY(panel->findChild<QPushButton *>("bulkMoveToTrash")->isVisible());
         QVERIFY(!panel->findChild<QPushButton *>("bulkRestore")->isVisible());
         clickRow(list, 1); // a plain tap ticks in multi-select mode
-        QCOMPARE(f->backend->v.selection.bulkSelectedIds, (QStringList{"1", "2"}));
-        QVERIFY(!f->backend->v.selection.selectedItemId);
+        QCOMPARE(f->store->v.selection.bulkSelectedIds, (QStringList{"1", "2"}));
+        QVERIFY(!f->store->v.selection.selectedItemId);
         QCOMPARE(panel->findChild<QLabel *>("selectedCount")->text(), QStringLiteral("2 selected"));
         clickRow(list, 0);
         clickRow(list, 1);
@@ -880,21 +879,20 @@ private Q_SLOTS:
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::qWait(650);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(f->backend->v.selection.bulkSelectedIds, QStringList{"3"});
-        QVERIFY(!f->backend->v.selection.selectedItemId);
+        QCOMPARE(f->store->v.selection.bulkSelectedIds, QStringList{"3"});
+        QVERIFY(!f->store->v.selection.selectedItemId);
     }
 
     void trashBulkActions()
     {
-        const auto store = std::make_shared<FakeVaultStore>(); // restores go to the store
-        f = std::make_unique<VaultPageFixture>(std::vector<Override>{vaultStoreProvider.overrideWithValue(store)});
+        FakeVaultStore *store = f->store.get(); // restores go to the store
         makePage(1000);
-        f->backend->load({F::shell("1", "a", {}, CipherType::Login, true),
-                          F::shell("2", "b", {}, CipherType::Login, true),
-                          F::shell("3", "c", {}, CipherType::Login, true)});
-        f->backend->setShowTrash(true);
-        f->backend->toggleBulkSelection("2");
-        f->backend->toggleBulkSelection("1");
+        f->store->load({F::shell("1", "a", {}, CipherType::Login, true),
+                        F::shell("2", "b", {}, CipherType::Login, true),
+                        F::shell("3", "c", {}, CipherType::Login, true)});
+        f->store->browsing().setShowTrash(true);
+        f->store->browsing().toggleBulkSelection("2");
+        f->store->browsing().toggleBulkSelection("1");
         ListPanel *panel = page->listPanel();
         auto *restore = panel->findChild<QPushButton *>("bulkRestore");
         auto *deleteForever = panel->findChild<QPushButton *>("bulkDeleteForever");
@@ -908,35 +906,35 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel *>("dialogText")->text(),
                  QStringLiteral("Permanently delete 2 items? This cannot be undone."));
         dialog->reject();
-        QVERIFY(!f->backend->calls.contains("bulkPermanentDelete"));
+        QVERIFY(!f->store->calls.contains("bulkPermanentDelete"));
         deleteForever->click();
         openDialog(page)->findChild<QPushButton *>("confirm")->click();
-        QTRY_VERIFY(f->backend->calls.contains("bulkPermanentDelete"));
+        QTRY_VERIFY(f->store->calls.contains("bulkPermanentDelete"));
 
         // Restores go one by one in selection order; a failure keeps the selection.
         store->failingId = "1";
-        f->backend->calls.clear();
+        f->store->calls.clear();
         restore->click();
         QTRY_VERIFY(store->restored.contains("1"));
         QCOMPARE(store->restored, (QStringList{"2", "1"}));
-        QVERIFY(!f->backend->calls.contains("clearBulk"));
+        QVERIFY(!f->store->calls.contains("together:"));
         store->failingId.clear();
         restore->click();
-        QTRY_VERIFY(f->backend->calls.contains("clearBulk"));
+        QTRY_VERIFY(f->store->calls.contains("together:"));
     }
 
     void narrowTapOpensDetailPage()
     {
         makePage(879);
-        f->backend->load({F::shell("1", "alpha")}, {}, false);
+        f->store->load({F::shell("1", "alpha")}, {}, false);
         clickRow(page->listPanel()->listView(), 0);
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("1"));
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("1"));
         auto *detail = page->findChild<QWidget *>("narrowDetailPage");
         QVERIFY(detail && detail->isVisible());
         QCOMPARE(detail->findChild<QLabel *>("narrowDetailTitle")->text(), QStringLiteral("alpha"));
         QVERIFY(detail->findChild<QWidget *>("detailProgress")->isVisible());
-        f->backend->markDecrypted("1");
-        f->backend->publish();
+        f->store->markDecrypted("1");
+        f->store->publish();
         QVERIFY(detail->findChild<QLabel *>("detailName")->isVisible());
         QCOMPARE(detail->findChild<QLabel *>("detailType")->text(), QStringLiteral("Login"));
     }
@@ -953,7 +951,7 @@ private Q_SLOTS:
         site.favorite = true;
         VaultItemShell bare = F::shell("bare", "bare");
         bare.hasUsername = true;
-        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::SecureNote)}, {}, true);
+        f->store->load({site, bare, F::shell("note", "note", {}, CipherType::SecureNote)}, {}, true);
         ListPanel *panel = page->listPanel();
         QListView *list = panel->listView();
         const auto rowOf = [&](const QString &name) {
@@ -979,7 +977,7 @@ private Q_SLOTS:
             QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         }
         QCOMPARE(requested(), (QStringList{"fill site", "fill bare", "open site"}));
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>()); // the keys select nothing
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>()); // the keys select nothing
 
         const auto menuFor = [&](const QString &name, QContextMenuEvent::Reason reason) -> QMenu * {
             const QPoint at = list->visualRect(rowOf(name)).center();
@@ -1030,7 +1028,7 @@ private Q_SLOTS:
         site.favorite = true;
         VaultItemShell bare = F::shell("bare", "bare");
         bare.hasUsername = true;
-        f->backend->load({site, bare, F::shell("note", "note", {}, CipherType::SecureNote)}, {}, true);
+        f->store->load({site, bare, F::shell("note", "note", {}, CipherType::SecureNote)}, {}, true);
         ListPanel *panel = page->listPanel();
         QListView *list = panel->listView();
         QSignalSpy fills(panel, &ListPanel::quickFillRequested);
@@ -1078,14 +1076,14 @@ private Q_SLOTS:
         QCOMPARE(fills.first().first().toString(), QStringLiteral("site"));
         QCOMPARE(opens.size(), 1);
         QCOMPARE(opens.first().first().toString(), QStringLiteral("site"));
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>()); // an action selects nothing
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>()); // an action selects nothing
 
         rowNamed("note")->actionInterface()->doAction(QStringLiteral("Open"));
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("note"));
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("note"));
         QVERIFY(rowNamed("note")->state().selected);
         QVERIFY(!rowNamed("bare")->state().selected);
         rowNamed("bare")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("bare"));
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("bare"));
         QVERIFY(rowNamed("bare")->state().selected);
         QVERIFY(!rowNamed("note")->state().selected);
 
@@ -1097,7 +1095,7 @@ private Q_SLOTS:
         QVERIFY(rowNamed("bare")->state().focused);
 
         // Rows asked for before a change stand for the new rows after it.
-        f->backend->load({bare}, {}, true);
+        f->store->load({bare}, {}, true);
         QCOMPARE(listIface->childCount(), panel->model()->rowCount());
         QVERIFY(!rowNamed("site"));
         QAccessibleInterface *after = rowNamed("bare");
@@ -1116,8 +1114,8 @@ private Q_SLOTS:
         item.id = QStringLiteral("1");
         item.name = QStringLiteral("alpha");
         item.login = LoginDetails{QStringLiteral("alice"), QStringLiteral("pw"), {}, {}, {}};
-        f->backend->items.insert(item.id, item);
-        f->backend->load({F::shell("1", "alpha")});
+        f->store->items.append(item);
+        f->store->load({F::shell("1", "alpha")});
         QList<VaultItem> edited;
         connect(page, &VaultPage::editRequested, this, [&](const VaultItem &i) { edited << i; });
         clickRow(page->listPanel()->listView(), 0);
@@ -1132,8 +1130,8 @@ private Q_SLOTS:
         QTRY_COMPARE(edited.size(), 1);
         QCOMPARE(edited.first().id, QStringLiteral("1"));
         // Clearing the selection leaves the page on its item; Back closes it.
-        f->backend->v.selection.selectedItemId.reset();
-        f->backend->publish();
+        f->store->v.selection.selectedItemId.reset();
+        f->store->publish();
         QCOMPARE(panel->item().id, QStringLiteral("1"));
         QVERIFY(panel->isVisible());
         detail->findChild<QToolButton *>("back")->click();
@@ -1143,14 +1141,14 @@ private Q_SLOTS:
     void wideDetailFollowsSelection()
     {
         makePage(880);
-        f->backend->load({F::shell("1", "alpha")}, {}, false);
+        f->store->load({F::shell("1", "alpha")}, {}, false);
         QWidget *pane = page->findChild<QWidget *>("detailPane");
         QVERIFY(pane->findChild<QWidget *>("emptyDetail")->isVisible());
         clickRow(page->listPanel()->listView(), 0);
         QVERIFY(!page->findChild<QWidget *>("narrowDetailPage"));
         QVERIFY(pane->findChild<QWidget *>("detailProgress")->isVisible());
-        f->backend->markDecrypted("1");
-        f->backend->publish();
+        f->store->markDecrypted("1");
+        f->store->publish();
         QCOMPARE(pane->findChild<QLabel *>("detailName")->text(), QStringLiteral("alpha"));
         QVERIFY(pane->findChild<QLabel *>("detailName")->isVisible());
     }

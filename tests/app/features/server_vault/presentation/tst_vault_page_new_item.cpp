@@ -39,15 +39,15 @@ void TestVaultPageNewItem::newItemOpensTheEditorOverThePage()
     QFETCH(int, choice);
     QFETCH(QString, group);
     VaultPageFixture f;
-    f.backend->v.status = VaultPageView::Status::Loaded;
-    f.backend->v.contents.folders = {VaultFolder{"z", "Zeta"}, VaultFolder{"a", "Alpha"}};
-    f.backend->v.activeProfileFolderIds = QStringList{"z", "a"};
+    f.store->v.status = VaultPageView::Status::Loaded;
+    f.store->v.contents.folders = {VaultFolder{"z", "Zeta"}, VaultFolder{"a", "Alpha"}};
+    f.store->v.activeProfileFolderIds = QStringList{"z", "a"};
     auto *page = new VaultPage(*f.container, f.root.get());
     auto *layout = new QVBoxLayout(f.root.get());
     layout->addWidget(page);
     f.root->resize(1000, 700);
     f.root->show();
-    f.backend->publish();
+    f.store->publish();
 
     page->sidebar()->showNewItemDialog();
     QDialog *dialog = nullptr;

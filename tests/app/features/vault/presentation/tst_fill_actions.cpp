@@ -4,7 +4,6 @@
 #include "core/services/previous_application_tracker.h"
 #include "core/services/uri_launcher_service.h"
 #include "core/widgets/snack_bar.h"
-#include "fake_vault_page_backend.h"
 #include "features/vault/presentation/fill/auto_fill_permission_dialog.h"
 #include "features/vault/presentation/fill/fill_actions.h"
 #include "features/vault/presentation/fill/quick_fill_sheet.h"
@@ -12,9 +11,11 @@
 #include "platform/program/program_runner.h"
 #include "support/await_task.h"
 #include "support/fake_auto_fill.h"
+#include "support/fake_clipboard.h"
 #include "support/fake_clock.h"
 #include "support/fake_previous_application_tracker.h"
 #include "support/fake_uri_opener.h"
+#include "support/fake_vault_store.h"
 #include "support/stub_program_runner.h"
 #include "support/test_storage.h"
 #include "test_main/olvarin_test.h"
@@ -50,7 +51,8 @@ struct FillEnv
     std::shared_ptr<StubProgramRunner> runner = std::make_shared<StubProgramRunner>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakePreviousApplicationTracker> tracker = std::make_shared<FakePreviousApplicationTracker>();
-    std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
+    std::shared_ptr<FakeVaultStore> store = std::make_shared<FakeVaultStore>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
 
@@ -59,8 +61,8 @@ struct FillEnv
         container = storage.container(
             {autoFillSlotProvider.overrideWithValue(slot), uriOpenerProvider.overrideWithValue(opener),
              programRunnerProvider.overrideWithValue(runner), clockProvider.overrideWithValue(clock),
-             previousApplicationTrackerProvider.overrideWithValue(tracker),
-             vaultPageBackendProvider.overrideWithValue(backend)});
+             previousApplicationTrackerProvider.overrideWithValue(tracker), vaultStoreProvider.overrideWithValue(store),
+             clipboardProvider.overrideWithValue(clipboard)});
         slot->install(&autoFill);
         root = std::make_unique<QWidget>();
         new LocalizationScope(root.get(), QStringLiteral("en"));
@@ -200,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(toggle->accessibleName(), QStringLiteral("Hide"));
         QPointer<QDialog> guard(dialog);
         click(pass, "copy");
-        QCOMPARE(env.backend->clipboard, QStringLiteral("s3cret"));
+        QCOMPARE(env.clipboard->text(), QStringLiteral("s3cret"));
         QTRY_VERIFY(!guard);
         QVERIFY(env.snack().isEmpty());
     }
@@ -389,11 +391,10 @@ private Q_SLOTS:
     {
         FillEnv env;
         env.opener->handlers.insert(QStringLiteral("https"), QStringLiteral("firefox.desktop"));
-        VaultItemShell shell = FakeVaultPageBackend::shell(QStringLiteral("i1"), QStringLiteral("Server"));
+        VaultItemShell shell = FakeVaultStore::shell(QStringLiteral("i1"), QStringLiteral("Server"));
         shell.firstUri = QStringLiteral("https://a.example");
-        env.backend->load({shell});
-        env.backend->items.insert(QStringLiteral("i1"),
-                                  fillLogin(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example"}));
+        env.store->load({shell});
+        env.store->items.append(fillLogin(QStringLiteral("bob"), QStringLiteral("pw"), {"https://a.example"}));
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), true));
         QCOMPARE(env.opener->opened, QStringList{"https://a.example"});
         env.run(FillActions::listQuickAction(env.root.get(), *env.container, QStringLiteral("i1"), false));

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-using F = FakeVaultPageBackend;
+using F = FakeVaultStore;
 
 class TestVaultShortcuts : public QObject
 {
@@ -37,7 +37,7 @@ class TestVaultShortcuts : public QObject
         f->root->activateWindow();
         if (!QTest::qWaitForWindowActive(f->root.get()))
             return nullptr;
-        f->backend->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
+        f->store->load({F::shell("1", "alpha"), F::shell("2", "beta"), F::shell("3", "gamma")});
         QListView *list = page->listPanel()->listView();
         list->setFocus();
         return list->hasFocus() ? list : nullptr;
@@ -56,7 +56,7 @@ class TestVaultShortcuts : public QObject
             out << b->text();
         return out;
     }
-    int syncCalls() const { return int(f->backend->calls.count(QStringLiteral("sync"))); }
+    int syncCalls() const { return int(f->store->calls.count(QStringLiteral("sync"))); }
 
 private Q_SLOTS:
     void init() { f = std::make_unique<VaultPageFixture>(); }
@@ -91,7 +91,7 @@ private Q_SLOTS:
         f->unlock(0);
         QWidget *focus = focusedPage();
         QVERIFY(focus);
-        f->backend->calls.clear();
+        f->store->calls.clear();
         QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(syncCalls(), effect == "sync" ? 1 : 0);
         QCOMPARE(f->lockState(), effect == "lock" ? LockState::Locked : LockState::Unlocked);
@@ -103,17 +103,17 @@ private Q_SLOTS:
     {
         QWidget *focus = focusedPage();
         QVERIFY(focus);
-        f->backend->selectItem("2");
-        f->backend->v.status = VaultPageView::Status::Loading;
-        f->backend->publish();
+        f->store->browsing().selectItem("2");
+        f->store->v.status = VaultPageView::Status::Loading;
+        f->store->publish();
         QTest::keyClick(page, Qt::Key_Escape);
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("2"));
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("2"));
     }
 
     void newItemPickerOffersFourTypes()
     {
-        f->backend->v.contents.folders = {VaultFolder{"a", "Alpha"}};
-        f->backend->v.activeProfileFolderIds = QStringList{"a"};
+        f->store->v.contents.folders = {VaultFolder{"a", "Alpha"}};
+        f->store->v.activeProfileFolderIds = QStringList{"a"};
         QWidget *focus = focusedPage();
         QVERIFY(focus);
         QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
@@ -198,8 +198,8 @@ private Q_SLOTS:
         QDialog *help = openDialog();
         QVERIFY(help);
         QTRY_VERIFY(help->isActiveWindow());
-        f->backend->selectItem("1");
-        f->backend->calls.clear();
+        f->store->browsing().selectItem("1");
+        f->store->calls.clear();
         QWidget *inDialog = QApplication::focusWidget();
         QVERIFY(inDialog && help->isAncestorOf(inDialog));
         QTest::keyClick(inDialog, Qt::Key_Question, Qt::ShiftModifier);
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(syncCalls(), 0);
-        QCOMPARE(f->backend->v.selection.selectedItemId, std::optional<QString>("1"));
+        QCOMPARE(f->store->v.selection.selectedItemId, std::optional<QString>("1"));
     }
 };
 

@@ -80,8 +80,8 @@ private Q_SLOTS:
         item.login = LoginDetails{};
         item.login->uris = {QStringLiteral("https://") + SiteIconList::siteOf(1) + QStringLiteral("/login"),
                             QStringLiteral("ssh://host")};
-        f.backend->items.insert(item.id, item);
-        f.backend->selectItem(item.id);
+        f.store->items.append(item);
+        f.store->browsing().selectItem(item.id);
         FaviconWidget *icon = nullptr;
         QTRY_VERIFY((icon = f.page->findChild<FaviconWidget *>(QStringLiteral("siteIcon"))) != nullptr);
         QCOMPARE(icon->uri(), QStringLiteral("https://") + SiteIconList::siteOf(1) + QStringLiteral("/login"));

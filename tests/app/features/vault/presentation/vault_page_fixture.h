@@ -2,19 +2,22 @@
 
 #include "core/widgets/localization_scope.h"
 #include "features/lock/domain/lock_notifier.h"
-#include "fake_vault_page_backend.h"
 
 #include "support/await_task.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_vault_store.h"
 #include "support/sign_in_fixture.h"
 #include "support/feature_wiring.h"
 
 #include <QWidget>
 
-// The sign-in fixture's services plus a fake vault behind the page, and an English root widget.
+// The sign-in fixture's services plus a fake server vault behind the page, a clipboard in
+// memory, and an English root widget.
 struct VaultPageFixture
 {
     SignInFixture signIn;
-    std::shared_ptr<FakeVaultPageBackend> backend = std::make_shared<FakeVaultPageBackend>();
+    std::shared_ptr<FakeVaultStore> store = serverStore();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> root;
 
@@ -27,7 +30,8 @@ struct VaultPageFixture
                                               authRepositoryProvider.overrideWithValue(signIn.repository),
                                               vaultSessionProvider.overrideWithValue(signIn.session),
                                               remoteWipeGateProvider.overrideWithValue(signIn.wipeGate),
-                                              vaultPageBackendProvider.overrideWithValue(backend),
+                                              vaultStoreProvider.overrideWithValue(store),
+                                              clipboardProvider.overrideWithValue(clipboard),
                                           });
         container = std::make_unique<ProviderContainer>(withFeatureWiring(std::move(overrides)));
         root = std::make_unique<QWidget>();
@@ -42,4 +46,11 @@ struct VaultPageFixture
         container->read(lockNotifierProvider.notifier).unlockAfterLogin();
     }
     LockState lockState() { return container->read(lockNotifierProvider); }
+
+    static std::shared_ptr<FakeVaultStore> serverStore()
+    {
+        auto store = std::make_shared<FakeVaultStore>();
+        store->withServerActions = true;
+        return store;
+    }
 };

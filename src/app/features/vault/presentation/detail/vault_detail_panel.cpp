@@ -2,6 +2,7 @@
 
 #include "core/error_reporter.h"
 #include "core/failure_text.h"
+#include "core/services/secret_clipboard.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/localized.h"
@@ -15,7 +16,7 @@
 #include "features/vault/presentation/detail/detail_header.h"
 #include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 #include "platform/clock/clock.h"
 
 #include <QFrame>
@@ -73,13 +74,12 @@ bool nonEmpty(const std::optional<QString> &v)
 } // namespace
 
 VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, QWidget *parent)
-    : VaultDetailPanel(container, container.read(vaultPageBackendProvider), Features(), parent)
+    : VaultDetailPanel(container, Features(), parent)
 {
 }
 
-VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, VaultPageBackend &backend, Features features,
-                                   QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(backend), m_features(std::move(features))
+VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, Features features, QWidget *parent)
+    : QWidget(parent), m_container(container), m_features(std::move(features))
 {
     setObjectName(QStringLiteral("vaultDetailPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -92,7 +92,7 @@ VaultDetailPanel::VaultDetailPanel(ProviderContainer &container, VaultPageBacken
     layout->addWidget(m_scroll);
 
     // The header names the item's folder and organisation from the vault state.
-    connect(&m_backend, &VaultPageBackend::changed, this, [this] {
+    m_storeWatch = std::make_unique<VaultStoreWatch>(container, this, [this] {
         if (m_hasItem && headerContext() != m_renderedContext)
             render();
     });
@@ -149,10 +149,7 @@ QCoro::Task<> VaultDetailPanel::copy(QString value, QString key)
     auto gate = ensureReprompt();
     if (!co_await gate || !self)
         co_return;
-    auto copying = m_backend.copyToClipboard(value);
-    co_await copying;
-    if (!self)
-        co_return;
+    m_container.read(secretClipboardProvider).copy(value);
     m_copiedField = key;
     // Each copy hides the banner 3 s after itself; a later copy does not postpone it.
     m_bannerTimers.push_back(m_container.read(clockProvider).startTimer(std::chrono::milliseconds(kBannerMs), [this] {
@@ -213,10 +210,7 @@ QCoro::Task<> VaultDetailPanel::copyField(QString value)
     auto gate = ensureReprompt();
     if (!co_await gate || !self)
         co_return;
-    auto copying = m_backend.copyToClipboard(value);
-    co_await copying;
-    if (!self)
-        co_return;
+    m_container.read(secretClipboardProvider).copy(value);
     if (const auto l = AppLocalizations::of(this))
         SnackBar::show(this, l->customFieldCopied(), false, 2000);
 }
@@ -312,7 +306,7 @@ DetailHeader::Context VaultDetailPanel::headerContext() const
 {
     DetailHeader::Context context;
     const auto l = AppLocalizations::of(this);
-    const VaultPageView view = m_backend.view();
+    const VaultPageView view = m_container.read(vaultStoreProvider).browsing().view();
     if (view.isLoaded() && m_item.folderId) {
         for (const VaultFolder &f : view.contents.folders) {
             if (f.id == *m_item.folderId)

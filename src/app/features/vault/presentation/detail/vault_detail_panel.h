@@ -21,7 +21,7 @@ class ProviderContainer;
 class QScrollArea;
 class QVBoxLayout;
 class TotpWidget;
-class VaultPageBackend;
+class VaultStoreWatch;
 
 // One decrypted item of server mode: header with its actions, then the fields of its type,
 // notes, tags and custom fields. Every copy, reveal, open, fill and edit of an item that asks
@@ -46,8 +46,7 @@ public:
     };
 
     explicit VaultDetailPanel(ProviderContainer &container, QWidget *parent = nullptr);
-    VaultDetailPanel(ProviderContainer &container, VaultPageBackend &backend, Features features,
-                     QWidget *parent = nullptr);
+    VaultDetailPanel(ProviderContainer &container, Features features, QWidget *parent = nullptr);
     ~VaultDetailPanel() override;
 
     // Another item (by id) resets the reveal and re-prompt state; the same item again keeps it.
@@ -91,7 +90,7 @@ private:
     QCoro::Task<> permanentDelete(QString id);
 
     ProviderContainer &m_container;
-    VaultPageBackend &m_backend;
+    std::unique_ptr<VaultStoreWatch> m_storeWatch;
     Features m_features;
     VaultItem m_item;
     bool m_hasItem = false;

@@ -4,15 +4,16 @@
 #include "core/failure_text.h"
 #include "core/services/platform_auto_fill_service.h"
 #include "core/services/previous_application_tracker.h"
+#include "core/services/secret_clipboard.h"
 #include "core/services/uri_launcher_service.h"
 #include "core/services/uri_scheme_info.h"
 #include "core/widgets/awaited_dialog.h"
 #include "core/widgets/snack_bar.h"
 #include "features/reprompt/presentation/reprompt_gate.h"
 #include "features/vault/domain/vault_logging.h"
+#include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/fill/auto_fill_permission_dialog.h"
 #include "features/vault/presentation/fill/quick_fill_sheet.h"
-#include "features/vault/presentation/vault_page_backend.h"
 #include "l10n/app_localizations.h"
 #include "platform/clock/clock.h"
 
@@ -26,14 +27,9 @@ bool shown(const QPointer<QWidget> &context)
 QDialog *openSheet(QWidget *context, ProviderContainer &container, const std::optional<QString> &username,
                    const std::optional<QString> &password)
 {
-    VaultPageBackend &backend = container.read(vaultPageBackendProvider);
-    QPointer<VaultPageBackend> target(&backend);
+    // The root container outlives the sheet.
     auto *sheet = new QuickFillSheet(
-        username, password,
-        [target](QString value) {
-            if (target)
-                launchReported(target->copyToClipboard(value), QStringLiteral("quick fill"));
-        },
+        username, password, [&container](QString value) { container.read(secretClipboardProvider).copy(value); },
         context);
     sheet->open();
     return sheet;
@@ -97,16 +93,17 @@ QCoro::Task<> fillRequest(QPointer<QWidget> context, ProviderContainer &containe
 
 QCoro::Task<> listQuickAction(QPointer<QWidget> context, ProviderContainer &container, QString id, bool open)
 {
-    QPointer<VaultPageBackend> backend(&container.read(vaultPageBackendProvider));
+    // The decryption goes to the store found now: a change of mode meanwhile makes a new one.
+    const std::shared_ptr<VaultStore> store = container.read(vaultStoreProvider).shared_from_this();
     std::optional<QString> firstUri;
     if (open) {
-        const VaultPageView view = backend->view();
+        const VaultPageView view = store->browsing().view();
         const VaultItemShell *shell = view.shell(id);
         if (!shell || !shell->firstUri)
             co_return;
         firstUri = shell->firstUri;
     }
-    auto decrypting = backend->ensureFullyDecrypted(id);
+    auto decrypting = store->ensureDecrypted(id);
     const std::optional<VaultItem> item = co_await decrypting;
     if (!item || !shown(context))
         co_return;

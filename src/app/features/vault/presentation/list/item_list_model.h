@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/vault/presentation/list/row_change_plan.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/domain/vault_page_view.h"
 
 #include <qcoro/qcorotask.h>
 

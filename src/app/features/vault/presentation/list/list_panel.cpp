@@ -84,13 +84,12 @@ QIcon listFormIcon(bool dense, const QColor &color)
 } // namespace
 
 ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
-    : ListPanel(container, container.read(vaultPageBackendProvider), searchField, Features(), parent)
+    : ListPanel(container, searchField, Features(), parent)
 {
 }
 
-ListPanel::ListPanel(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField,
-                     const Features &features, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(backend), m_features(features), m_search(searchField)
+ListPanel::ListPanel(ProviderContainer &container, QLineEdit *searchField, const Features &features, QWidget *parent)
+    : QWidget(parent), m_container(container), m_features(features), m_search(searchField)
 {
     setObjectName(QStringLiteral("listPanel"));
     auto *layout = new QVBoxLayout(this);
@@ -151,8 +150,8 @@ void ListPanel::buildBanners()
     QLabel *pendingIcon = nullptr;
     m_pending = banner(this, pendingIcon, m_pendingText);
     m_pending->setObjectName(QStringLiteral("pendingBanner"));
-    m_refused = new RefusedWritesBanner(m_backend, this);
-    m_syncFailure = new SyncFailureBanner(m_backend, this);
+    m_refused = new RefusedWritesBanner(m_container, this);
+    m_syncFailure = new SyncFailureBanner(m_container, this);
 }
 
 void ListPanel::buildSearchRow()
@@ -325,12 +324,14 @@ void ListPanel::connectControls()
     connect(m_compactButton, &QToolButton::clicked, this, [this] {
         launchReported(m_container.read(compactViewProvider.notifier).toggle(), QStringLiteral("compact view"));
     });
-    connect(m_clearSelection, &QToolButton::clicked, this, [this] { m_backend.clearBulkSelection(); });
-    connect(m_selectAll, &QPushButton::clicked, this, [this] { m_backend.selectAllVisible(); });
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_backend.sync(); });
-    connect(m_offlineRetry, &QPushButton::clicked, this, [this] { m_backend.sync(); });
-    connect(m_moveToTrash, &QPushButton::clicked, this,
-            [this] { launchReported(m_backend.bulkSoftDelete(), QStringLiteral("move to trash")); });
+    connect(m_clearSelection, &QToolButton::clicked, this, [this] { browsing().clearBulkSelection(); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { browsing().selectAllVisible(); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { startVaultSync(store()); });
+    connect(m_offlineRetry, &QPushButton::clicked, this, [this] { startVaultSync(store()); });
+    connect(m_moveToTrash, &QPushButton::clicked, this, [this] {
+        startOnServerVault(store(), QStringLiteral("move to trash"),
+                           [](ServerVaultActions &server) { return server.bulkSoftDelete(); });
+    });
     connect(m_restore, &QPushButton::clicked, this,
             [this] { launchReported(restoreSelected(m_view.selection.bulkSelectedIds), QStringLiteral("restore")); });
     connect(m_deleteForever, &QPushButton::clicked, this, &ListPanel::confirmDeleteForever);
@@ -364,8 +365,8 @@ void ListPanel::onSearchEdited(const QString &text)
 {
     // A large vault publishes the query with its list, later: until then the view still holds
     // the last query, and a text typed back to it must still replace the search on its way.
-    if (text != m_backend.view().filter.searchQuery || text != m_sentSearch)
-        m_backend.setSearchQuery(text);
+    if (text != browsing().view().filter.searchQuery || text != m_sentSearch)
+        browsing().setSearchQuery(text);
     m_sentSearch = text;
 }
 
@@ -550,15 +551,15 @@ void ListPanel::rowActivated(int row)
     const ListEntry e = m_model->entry(row);
     if (e.isHeader) {
         m_search->clear();
-        m_backend.setSearchQuery(QString());
-        m_backend.setFolderFilter(e.folder ? e.folder->id : QString());
+        browsing().setSearchQuery(QString());
+        browsing().setFolderFilter(e.folder ? e.folder->id : QString());
         return;
     }
     if (m_view.isMultiSelectMode()) {
-        m_backend.toggleBulkSelection(e.shell->id);
+        browsing().toggleBulkSelection(e.shell->id);
         return;
     }
-    m_backend.selectItem(e.shell->id);
+    browsing().selectItem(e.shell->id);
     if (m_narrow)
         Q_EMIT openNarrowDetail(e.shell->id);
 }
@@ -569,8 +570,8 @@ void ListPanel::maybeLoadMore()
     const QScrollBar *bar = m_list->verticalScrollBar();
     if (bar->maximum() == 0 || bar->value() < bar->maximum() - kLoadMoreDistance)
         return;
-    if (m_view.isLoaded() && m_view.hasMore && !m_view.isLoadingMore)
-        m_backend.loadMore();
+    if (VaultPaging *paging = store().paging(); paging && m_view.isLoaded() && m_view.hasMore && !m_view.isLoadingMore)
+        launchReported(paging->loadMore(), QStringLiteral("load more"));
 }
 
 void ListPanel::rowLongPressed(int row)
@@ -582,7 +583,7 @@ void ListPanel::rowLongPressed(int row)
     if (e.isHeader)
         return;
     m_swallowClick = true;
-    m_backend.toggleBulkSelection(e.shell->id);
+    browsing().toggleBulkSelection(e.shell->id);
 }
 
 bool ListPanel::eventFilter(QObject *watched, QEvent *event)
@@ -607,7 +608,7 @@ bool ListPanel::eventFilter(QObject *watched, QEvent *event)
                     const ListEntry &e = m_model->entry(index.row());
                     if (!e.isHeader) {
                         m_swallowClick = true;
-                        m_backend.toggleBulkSelection(e.shell->id);
+                        browsing().toggleBulkSelection(e.shell->id);
                     }
                     return false;
                 }
@@ -631,8 +632,9 @@ void ListPanel::confirmDeleteForever()
     SmallDialogs::confirm(this, l->bulkDeleteForever(), l->bulkDeleteForeverConfirm(count), l->commonCancel(),
                           l->bulkDeleteForever(), true, [self] {
                               if (self)
-                                  launchReported(self->m_backend.bulkPermanentDelete(),
-                                                 QStringLiteral("delete forever"));
+                                  startOnServerVault(
+                                      self->store(), QStringLiteral("delete forever"),
+                                      [](ServerVaultActions &server) { return server.bulkPermanentDelete(); });
                           });
 }
 
@@ -641,12 +643,11 @@ QCoro::Task<> ListPanel::restoreSelected(QStringList ids)
     // One request after the other; the first failure stops the rest and keeps the selection.
     // All go to the store found now: a change of mode meanwhile makes a new one.
     const std::shared_ptr<VaultStore> store = m_container.read(vaultStoreProvider).shared_from_this();
-    VaultPageBackend *backend = &m_backend;
     QPointer<ListPanel> self(this);
     for (const QString &id : ids) {
         co_await store->restore(id);
         if (!self)
             co_return;
     }
-    backend->clearBulkSelection();
+    self->browsing().clearBulkSelection();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 
 #include <QColor>
 #include <QWidget>
@@ -39,7 +39,7 @@ public:
     };
 
     ListPanel(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
-    ListPanel(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField, const Features &features,
+    ListPanel(ProviderContainer &container, QLineEdit *searchField, const Features &features,
               QWidget *parent = nullptr);
     ~ListPanel() override;
     // Pages are asked for this far before the end of the list.
@@ -86,8 +86,11 @@ private:
     QCoro::Task<> restoreSelected(QStringList ids);
     void maybeLoadMore();
 
+    // The vault in use, and the page's browsing of it.
+    VaultStore &store() const { return m_container.read(vaultStoreProvider); }
+    VaultBrowsing &browsing() const { return store().browsing(); }
+
     ProviderContainer &m_container;
-    VaultPageBackend &m_backend;
     Features m_features;
     VaultPageView m_view;
     VaultPageView m_rowsFrom; // the view the rows were last made from

@@ -5,7 +5,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/theme_binding.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,8 +28,8 @@ QString sentence(const AppLocalizations &l, const RefusedWrite &w)
 
 } // namespace
 
-RefusedWritesBanner::RefusedWritesBanner(VaultPageBackend &backend, QWidget *parent)
-    : QWidget(parent), m_backend(backend), m_rows(new QVBoxLayout(this))
+RefusedWritesBanner::RefusedWritesBanner(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container), m_rows(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("refusedWritesBanner"));
     setAttribute(Qt::WA_StyledBackground);
@@ -95,10 +95,14 @@ void RefusedWritesBanner::rebuild()
         layout->addWidget(choices);
         m_rows->addWidget(row);
         const qint64 id = refused.id;
-        VaultPageBackend *backend = &m_backend;
-        connect(keep, &QPushButton::clicked, this,
-                [backend, id] { launchReported(backend->keepRefusedAsNew(id), QStringLiteral("keepRefusedAsNew")); });
-        connect(discard, &QPushButton::clicked, this,
-                [backend, id] { launchReported(backend->discardRefused(id), QStringLiteral("discardRefused")); });
+        ProviderContainer *container = &m_container;
+        connect(keep, &QPushButton::clicked, this, [container, id] {
+            startOnServerVault(container->read(vaultStoreProvider), QStringLiteral("keepRefusedAsNew"),
+                               [id](ServerVaultActions &server) { return server.keepRefusedAsNew(id); });
+        });
+        connect(discard, &QPushButton::clicked, this, [container, id] {
+            startOnServerVault(container->read(vaultStoreProvider), QStringLiteral("discardRefused"),
+                               [id](ServerVaultActions &server) { return server.discardRefused(id); });
+        });
     }
 }

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QWidget>
 
-class VaultPageBackend;
+class ProviderContainer;
 class QVBoxLayout;
 
 // Above the item list: each offline change the server refused, with its item, the reason, and
@@ -14,14 +14,15 @@ class RefusedWritesBanner : public QWidget
 {
     Q_OBJECT
 public:
-    RefusedWritesBanner(VaultPageBackend &backend, QWidget *parent = nullptr);
+    // The choices go to the vault in use, which `container` gives.
+    RefusedWritesBanner(ProviderContainer &container, QWidget *parent = nullptr);
 
     void render(const QList<RefusedWrite> &refused);
 
 private:
     void rebuild();
 
-    VaultPageBackend &m_backend;
+    ProviderContainer &m_container;
     QList<RefusedWrite> m_refused;
     QVBoxLayout *m_rows;
 };

@@ -4,13 +4,13 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/localized.h"
 #include "core/widgets/svg_icon.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-SyncFailureBanner::SyncFailureBanner(VaultPageBackend &backend, QWidget *parent)
+SyncFailureBanner::SyncFailureBanner(ProviderContainer &container, QWidget *parent)
     : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this)), m_retry(new QPushButton(this))
 {
     setObjectName(QStringLiteral("syncFailureBanner"));
@@ -25,7 +25,7 @@ SyncFailureBanner::SyncFailureBanner(VaultPageBackend &backend, QWidget *parent)
     row->addWidget(m_text, 1);
     row->addWidget(m_retry);
     setVisible(false);
-    connect(m_retry, &QPushButton::clicked, this, [&backend] { backend.sync(); });
+    connect(m_retry, &QPushButton::clicked, this, [&container] { startVaultSync(container.read(vaultStoreProvider)); });
     bindLocalizations(this, [this](const AppLocalizations &) { renderTexts(); });
 }
 

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-class VaultPageBackend;
+class ProviderContainer;
 class QLabel;
 class QPushButton;
 
@@ -14,7 +14,8 @@ class SyncFailureBanner : public QWidget
 {
     Q_OBJECT
 public:
-    SyncFailureBanner(VaultPageBackend &backend, QWidget *parent = nullptr);
+    // The retry syncs the vault in use, which `container` gives.
+    SyncFailureBanner(ProviderContainer &container, QWidget *parent = nullptr);
 
     void render(const std::exception_ptr &failure);
 

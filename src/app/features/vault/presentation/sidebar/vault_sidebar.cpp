@@ -135,14 +135,12 @@ const AppLocalizations &VaultSidebar::texts(const QWidget *w)
 }
 
 VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent)
-    : VaultSidebar(container, container.read(vaultPageBackendProvider), searchField, Features(), parent)
+    : VaultSidebar(container, searchField, Features(), parent)
 {
 }
 
-VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField,
-                           Features features, QWidget *parent)
-    : QWidget(parent), m_container(container), m_backend(backend), m_features(std::move(features)),
-      m_search(searchField)
+VaultSidebar::VaultSidebar(ProviderContainer &container, QLineEdit *searchField, Features features, QWidget *parent)
+    : QWidget(parent), m_container(container), m_features(std::move(features)), m_search(searchField)
 {
     setObjectName(QStringLiteral("sidebar"));
     auto *layout = new QVBoxLayout(this);
@@ -155,7 +153,7 @@ VaultSidebar::VaultSidebar(ProviderContainer &container, VaultPageBackend &backe
     layout->addWidget(buildSections(), 1);
 
     connect(m_newItem, &QToolButton::clicked, this, &VaultSidebar::showNewItemDialog);
-    connect(m_sync, &QToolButton::clicked, this, [this] { m_backend.sync(); });
+    connect(m_sync, &QToolButton::clicked, this, [this] { startVaultSync(store()); });
     connect(m_settings, &QToolButton::clicked, this, &VaultSidebar::settingsRequested);
     bindLocalizations(this, [this](const AppLocalizations &l) {
         renderHeader(l);
@@ -495,14 +493,14 @@ void VaultSidebar::press(const QModelIndex &index)
     const int kind = index.data(SidebarModel::KindRole).toInt();
     if (kind == SidebarModel::CategoryRow) {
         const std::optional<CipherType> type = vaultCategories()[index.data(SidebarModel::CategoryRole).toInt()].type;
-        m_backend.setTypeFilter(type);
+        browsing().setTypeFilter(type);
         if (!type)
-            m_backend.setFolderFilter(std::nullopt);
+            browsing().setFolderFilter(std::nullopt);
         return;
     }
     if (kind == SidebarModel::NoFolderRow) {
         clearSearch();
-        m_backend.setFolderFilter(QString());
+        browsing().setFolderFilter(QString());
         return;
     }
     // A tree row chooses its folder or collection, and opens or closes its children.
@@ -511,10 +509,10 @@ void VaultSidebar::press(const QModelIndex &index)
     const QVariant id = index.data(SidebarModel::IdRole);
     if (id.isValid()) {
         if (kind == SidebarModel::CollectionRow) {
-            m_backend.setCollectionFilter(id.toString());
+            browsing().setCollectionFilter(id.toString());
         } else {
             clearSearch();
-            m_backend.setFolderFilter(id.toString());
+            browsing().setFolderFilter(id.toString());
         }
     }
     if (row.isValid() && m_model->hasChildren(row))
@@ -606,7 +604,7 @@ void VaultSidebar::rebuildTail()
                 QSet<QString> tags = m_view.filter.selectedTags;
                 if (!tags.remove(tag))
                     tags.insert(tag);
-                m_backend.setTagFilter(tags);
+                browsing().setTagFilter(tags);
             });
         }
         box->addWidget(chips);
@@ -627,7 +625,7 @@ void VaultSidebar::rebuildTail()
                     .arg(s.error.name(), s.onError.name()));
             static_cast<QHBoxLayout *>(trash->layout())->addWidget(badge);
         }
-        addRow(trash, "trashRow", [this] { m_backend.setShowTrash(!m_view.filter.showTrash); });
+        addRow(trash, "trashRow", [this] { browsing().setShowTrash(!m_view.filter.showTrash); });
         box->addWidget(divider(m_tail));
     }
     if (m_features.lockRow) {

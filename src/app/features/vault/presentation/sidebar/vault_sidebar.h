@@ -4,7 +4,7 @@
 
 #include "features/vault/presentation/folder_tree.h"
 #include "features/vault/presentation/sidebar/sidebar_model.h"
-#include "features/vault/presentation/vault_page_backend.h"
+#include "features/vault/presentation/vault_in_use.h"
 
 #include <QModelIndex>
 #include <QPointer>
@@ -75,8 +75,7 @@ public:
     };
 
     VaultSidebar(ProviderContainer &container, QLineEdit *searchField, QWidget *parent = nullptr);
-    VaultSidebar(ProviderContainer &container, VaultPageBackend &backend, QLineEdit *searchField, Features features,
-                 QWidget *parent = nullptr);
+    VaultSidebar(ProviderContainer &container, QLineEdit *searchField, Features features, QWidget *parent = nullptr);
     // A further command in the header, before the settings button.
     void addHeaderWidget(QWidget *widget);
 
@@ -127,7 +126,9 @@ private:
     QCoro::Task<> saveAutoLock(std::optional<int> minutes, QPointer<QDialog> dialog);
 
     ProviderContainer &m_container;
-    VaultPageBackend &m_backend;
+    // The vault in use, and the page's browsing of it.
+    VaultStore &store() const { return m_container.read(vaultStoreProvider); }
+    VaultBrowsing &browsing() const { return store().browsing(); }
     Features m_features;
     QLineEdit *m_search;
     QHBoxLayout *m_header;

@@ -34,7 +34,11 @@ void VaultSidebar::renameFolder(const FolderNode &node)
                               launchReported(
                                   [](QPointer<VaultSidebar> self, QString id, QString name) -> QCoro::Task<> {
                                       try {
-                                          co_await self->m_backend.renameFolder(id, name);
+                                          ServerVaultAction rename = [id, name](ServerVaultActions &server) {
+                                              return server.renameFolder(id, name);
+                                          };
+                                          QCoro::Task<> renaming = onServerVault(self->store(), std::move(rename));
+                                          co_await renaming;
                                       } catch (...) {
                                           if (self)
                                               SnackBar::show(self, failureText(texts(self), std::current_exception()),
@@ -52,25 +56,27 @@ void VaultSidebar::deleteNode(const FolderNode &node)
     const AppLocalizations &l = texts(this);
     QPointer<VaultSidebar> self(this);
     const FolderNode copy = node;
-    SmallDialogs::confirm(this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(), l.folderDelete(),
-                          true, [self, copy] {
-                              if (!self)
-                                  return;
-                              launchReported(
-                                  [](QPointer<VaultSidebar> self, FolderNode node) -> QCoro::Task<> {
-                                      try {
-                                          if (node.organizationId)
-                                              co_await self->m_backend.deleteCollection(*node.organizationId, *node.id);
-                                          else
-                                              co_await self->m_backend.deleteFolder(*node.id);
-                                      } catch (...) {
-                                          if (self)
-                                              SnackBar::show(self, failureText(texts(self), std::current_exception()),
-                                                             true);
-                                      }
-                                  }(self, copy),
-                                  QStringLiteral("delete folder"));
-                          });
+    SmallDialogs::confirm(
+        this, l.folderDelete(), l.folderDeleteConfirm(node.path), l.commonCancel(), l.folderDelete(), true,
+        [self, copy] {
+            if (!self)
+                return;
+            launchReported(
+                [](QPointer<VaultSidebar> self, FolderNode node) -> QCoro::Task<> {
+                    try {
+                        ServerVaultAction remove = [node](ServerVaultActions &server) {
+                            return node.organizationId ? server.deleteCollection(*node.organizationId, *node.id)
+                                                       : server.deleteFolder(*node.id);
+                        };
+                        QCoro::Task<> deleting = onServerVault(self->store(), std::move(remove));
+                        co_await deleting;
+                    } catch (...) {
+                        if (self)
+                            SnackBar::show(self, failureText(texts(self), std::current_exception()), true);
+                    }
+                }(self, copy),
+                QStringLiteral("delete folder"));
+        });
 }
 
 const QList<std::optional<int>> &VaultSidebar::autoLockChoices()
@@ -119,7 +125,8 @@ void VaultSidebar::confirmLogout()
                           unsent.any() ? unsentChangesWarning(l, unsent) : l.vaultLogoutConfirmMessage(),
                           unsent.any() ? l.vaultLogoutStaySignedIn() : l.commonCancel(), l.vaultLogout(), true, [self] {
                               if (self)
-                                  self->m_backend.logout();
+                                  startOnServerVault(self->store(), QStringLiteral("sign-out"),
+                                                     [](ServerVaultActions &server) { return server.logout(); });
                           });
 }
 

@@ -1,5 +1,4 @@
 #include "app/features/reprompt/reprompt_test_env.h"
-#include "app/features/vault/presentation/fake_vault_page_backend.h"
 
 #include "core/failure_text.h"
 #include "core/l10n/locale_format.h"
@@ -12,6 +11,7 @@
 #include "features/vault/presentation/detail/detail_sections.h"
 #include "features/vault/presentation/detail/url_safety_marks.h"
 #include "features/vault/presentation/detail/vault_detail_panel.h"
+#include "support/fake_clipboard.h"
 #include "support/fake_vault_store.h"
 #include "test_main/olvarin_test.h"
 
@@ -61,15 +61,16 @@ class TestVaultDetailPanel : public QObject
 {
     Q_OBJECT
 
-    std::shared_ptr<FakeVaultPageBackend> backend;
-    std::shared_ptr<FakeVaultStore> store; // the item's own changes go here
+    std::shared_ptr<FakeVaultStore> store; // the vault the panel reads, and where the item's own changes go
+    std::shared_ptr<FakeClipboard> clipboard;
     std::shared_ptr<ScriptedUrlSafety> safety;
     std::unique_ptr<RepromptTestEnv> env;
     VaultDetailPanel *panel = nullptr;
 
     void show(const VaultItem &item)
     {
-        backend->items.insert(item.id, item);
+        store->items.removeIf([&](const VaultItem &held) { return held.id == item.id; });
+        store->items.append(item);
         panel->setItem(item);
     }
     QWidget *row(const QString &key) const { return panel->findChild<QWidget *>(QStringLiteral("field_") + key); }
@@ -143,7 +144,7 @@ class TestVaultDetailPanel : public QObject
                 continue;
             }
             click(key, "copy");
-            QTRY_COMPARE(backend->clipboard, shown);
+            QTRY_COMPARE(clipboard->text(), shown);
         }
         for (std::size_t i = 0; i < N; ++i)
             values.*rows[i].member = QString();
@@ -158,15 +159,15 @@ class TestVaultDetailPanel : public QObject
 private Q_SLOTS:
     void init()
     {
-        backend = std::make_shared<FakeVaultPageBackend>();
         store = std::make_shared<FakeVaultStore>();
+        clipboard = std::make_shared<FakeClipboard>();
         safety = std::make_shared<ScriptedUrlSafety>();
         env = std::make_unique<RepromptTestEnv>(std::vector<Override>{
-            vaultPageBackendProvider.overrideWithValue(backend),
             vaultStoreProvider.overrideWithValue(store),
+            clipboardProvider.overrideWithValue(clipboard),
             urlSafetyMarksProvider.overrideWithValue(safety),
         });
-        backend->load({});
+        store->load({});
         panel = new VaultDetailPanel(*env->container, env->root.get());
         panel->resize(700, 800);
         env->root->show();
@@ -237,14 +238,14 @@ private Q_SLOTS:
     {
         show(login(QStringLiteral("1")));
         click(QStringLiteral("password"), "copy");
-        QTRY_COMPARE(backend->clipboard, QStringLiteral("hunter2"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("hunter2"));
         QVERIFY(panel->isBannerShown());
         QCOMPARE(panel->findChild<QLabel *>("copiedText")->text(), QStringLiteral("Copied to clipboard"));
         QCOMPARE(panel->copiedField(), std::optional<QString>(QStringLiteral("password")));
         // A second copy 2 s later does not postpone the first copy's hiding.
         env->signIn.clock->advance(2s);
         click(QStringLiteral("username"), "copy");
-        QTRY_COMPARE(backend->clipboard, QStringLiteral("alice"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("alice"));
         env->signIn.clock->advance(1s);
         QVERIFY(!panel->isBannerShown());
         QVERIFY(!panel->findChild<QWidget *>("copiedBanner")
@@ -324,15 +325,15 @@ private Q_SLOTS:
         QTRY_COMPARE(dialog->findChild<QLabel *>("repromptError")->text(), QStringLiteral("Incorrect password"));
         QTRY_VERIFY(!dialog->isBusy());
         QVERIFY(dialog->field()->hasFocus());
-        QVERIFY(backend->clipboard.isEmpty());
+        QVERIFY(clipboard->text().isEmpty());
         QTest::keyClicks(dialog->field(), QStringLiteral("correct horse"));
         QTest::keyClick(dialog->field(), Qt::Key_Return);
-        QTRY_COMPARE(backend->clipboard, QStringLiteral("hunter2"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("hunter2"));
 
         // Further actions on the same item do not ask, also after the vault state changed.
         panel->setItem(protectedItem);
         click(QStringLiteral("username"), "copy");
-        QTRY_COMPARE(backend->clipboard, QStringLiteral("alice"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("alice"));
         click(QStringLiteral("password"), "reveal");
         QTRY_COMPARE(value(QStringLiteral("password")), QStringLiteral("hunter2"));
         QVERIFY(!RepromptTestEnv::findDialog());
@@ -344,8 +345,8 @@ private Q_SLOTS:
         click(QStringLiteral("username"), "copy");
         cancelReprompt();
         QTest::qWait(20);
-        QCOMPARE(backend->clipboard, QStringLiteral("alice"));
-        QCOMPARE(backend->calls.filter("copy:").size(), 2);
+        QCOMPARE(clipboard->text(), QStringLiteral("alice"));
+        QCOMPARE(clipboard->copied.size(), 2);
     }
 
     void cancelledRepromptDoesNothing_data()
@@ -389,7 +390,7 @@ private Q_SLOTS:
         cancelReprompt();
         QTest::qWait(20);
         QCOMPARE(signals_, 0);
-        QVERIFY(backend->calls.filter("copy:").isEmpty());
+        QVERIFY(clipboard->copied.isEmpty());
         QVERIFY(!panel->isBannerShown());
         QCOMPARE(value(QStringLiteral("password")), kMask12);
         QCOMPARE(panel->findChild<QWidget *>("customField0")->findChild<QLabel *>("value")->text(), kMask8);
@@ -400,11 +401,11 @@ private Q_SLOTS:
         };
         const auto done = [&] {
             if (action == QLatin1String("copy"))
-                return backend->clipboard == QLatin1String("hunter2");
+                return clipboard->text() == QLatin1String("hunter2");
             if (action == QLatin1String("reveal"))
                 return value(QStringLiteral("password")) == QLatin1String("hunter2");
             if (action == QLatin1String("fieldCopy"))
-                return backend->clipboard == QLatin1String("1234");
+                return clipboard->text() == QLatin1String("1234");
             if (action == QLatin1String("fieldReveal"))
                 return fieldValue() == QLatin1String("1234");
             return signals_ == 1;
@@ -683,10 +684,10 @@ private Q_SLOTS:
         show(item);
         QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Organization"));
         QVERIFY(!panel->findChild<QLabel *>("folderName"));
-        backend->v.contents.folders = {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}};
-        backend->v.contents.collections = {
+        store->v.contents.folders = {VaultFolder{QStringLiteral("f1"), QStringLiteral("Work")}};
+        store->v.contents.collections = {
             VaultCollection{QStringLiteral("c1"), QStringLiteral("Shared"), QStringLiteral("org")}};
-        backend->publish();
+        store->publish();
         QCOMPARE(panel->findChild<QLabel *>("orgBadge")->text(), QStringLiteral("Shared"));
         QCOMPARE(panel->findChild<QLabel *>("folderName")->text(), QStringLiteral("Work"));
         QCOMPARE(panel->findChild<QLabel *>("detailType")->text(), QStringLiteral("Login"));
@@ -719,7 +720,7 @@ private Q_SLOTS:
         QTRY_COMPARE(value(QStringLiteral("cvv")), QStringLiteral("123"));
         QCOMPARE(value(QStringLiteral("cardNumber")), kMask12);
         click(QStringLiteral("cardNumber"), "copy");
-        QTRY_COMPARE(backend->clipboard, QStringLiteral("4111111111111111"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("4111111111111111"));
     }
 
     void identityShowsOnlyItsSixteenFields()
@@ -741,7 +742,7 @@ private Q_SLOTS:
         show(item);
         QCOMPARE(value(QStringLiteral("Email")), QStringLiteral("me@example.com"));
         click(QStringLiteral("License number"), "copy");
-        QTRY_COMPARE(backend->clipboard, QStringLiteral("L-1"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("L-1"));
         QCOMPARE(panel->copiedField(), std::optional<QString>(QStringLiteral("License number")));
     }
 
@@ -771,7 +772,7 @@ private Q_SLOTS:
         QVERIFY(!RepromptTestEnv::findDialog());
         // A field copy shows its own message, not the banner.
         field(3)->findChild<QToolButton *>("copy")->click();
-        QTRY_COMPARE(backend->clipboard, QStringLiteral("plain"));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("plain"));
         QVERIFY(!panel->isBannerShown());
     }
 
@@ -861,7 +862,7 @@ private Q_SLOTS:
         host.resize(800, 700);
         host.show();
         const VaultItem item = login(QStringLiteral("9"), 1);
-        backend->items.insert(item.id, item);
+        store->items.append(item);
         hosted->setItem(item);
         hosted->findChild<QWidget *>(QStringLiteral("field_password"))->findChild<QToolButton *>("copy")->click();
         RepromptDialog *dialog = RepromptTestEnv::openDialog();
@@ -876,9 +877,9 @@ private Q_SLOTS:
         QTest::keyClick(dialog->field(), Qt::Key_Return);
         QTRY_COMPARE(dialog->findChild<QLabel *>("repromptError")->text(), texts[4]);
         QTRY_VERIFY(!dialog->isBusy());
-        QVERIFY(backend->clipboard.isEmpty());
+        QVERIFY(clipboard->text().isEmpty());
         cancelReprompt();
-        QVERIFY(backend->clipboard.isEmpty());
+        QVERIFY(clipboard->text().isEmpty());
     }
 
     // The menu-bar icon asks through the gate with a context inside the window, not the window.
@@ -922,7 +923,7 @@ private Q_SLOTS:
 
         VaultDetailPanel::Features local;
         local.attachments = false;
-        auto *without = new VaultDetailPanel(*env->container, *backend, local, env->root.get());
+        auto *without = new VaultDetailPanel(*env->container, local, env->root.get());
         without->setItem(withFiles);
         QVERIFY(!without->attachmentSection());
     }

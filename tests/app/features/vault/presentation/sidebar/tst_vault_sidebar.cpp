@@ -23,7 +23,7 @@
 
 #include <functional>
 
-using F = FakeVaultPageBackend;
+using F = FakeVaultStore;
 
 namespace {
 
@@ -79,15 +79,14 @@ class TestVaultSidebar : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(f->root.get()));
         sidebar = page->sidebar();
         // Two logins (one in Servers), a card, a trashed login; three folders, one nested; a collection.
-        f->backend->v.contents.collections = {{"c1", "Team", "org"}};
-        f->backend->load({F::shell("1", "alpha", QStringLiteral("srv")), F::shell("2", "beta"),
-                          F::shell("3", "card", {}, CipherType::Card),
-                          F::shell("4", "old", {}, CipherType::Login, true)},
-                         {{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Personal"}}, false);
-        f->backend->v.contents.fullItems = {};
-        f->backend->markDecrypted(QStringLiteral("1"));
-        f->backend->markDecrypted(QStringLiteral("2"));
-        f->backend->publish();
+        f->store->v.contents.collections = {{"c1", "Team", "org"}};
+        f->store->load({F::shell("1", "alpha", QStringLiteral("srv")), F::shell("2", "beta"),
+                        F::shell("3", "card", {}, CipherType::Card), F::shell("4", "old", {}, CipherType::Login, true)},
+                       {{"w", "Work"}, {"srv", "Work/Servers"}, {"p", "Personal"}}, false);
+        f->store->v.contents.fullItems = {};
+        f->store->markDecrypted(QStringLiteral("1"));
+        f->store->markDecrypted(QStringLiteral("2"));
+        f->store->publish();
     }
 
     QModelIndex folder(const QString &path) { return sidebar->model()->findPath(SidebarModel::Folders, path); }
@@ -133,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 0)), QStringLiteral("2"));
         QCOMPARE(SidebarRows::countText(SidebarRows::category(sidebar, 1)), QStringLiteral("2"));
         SidebarRows::click(sidebar, folder("Work")); // opens Work
-        f->backend->setFolderFilter(QStringLiteral("srv"));
+        f->store->browsing().setFolderFilter(QStringLiteral("srv"));
         SidebarTreeView *folders = sidebar->sectionView(SidebarModel::Folders);
         folders->setCurrentIndex(folder("Personal"));
         const QPersistentModelIndex servers(folder("Work/Servers"));
@@ -143,18 +142,18 @@ private Q_SLOTS:
         StructureSpy spy(model);
         QSignalSpy data(model, &QAbstractItemModel::dataChanged);
         switch (change) {
-        case CountChange::Decrypted: f->backend->markDecrypted("3"); break;
+        case CountChange::Decrypted: f->store->markDecrypted("3"); break;
         case CountChange::ItemAdded:
-            f->backend->v.contents.shells.append(F::shell("5", "gamma"));
-            f->backend->markDecrypted("5");
+            f->store->v.contents.shells.append(F::shell("5", "gamma"));
+            f->store->markDecrypted("5");
             break;
         case CountChange::ItemTrashed:
-            f->backend->v.contents.shells[1].deletedDate = QDateTime::fromSecsSinceEpoch(0);
+            f->store->v.contents.shells[1].deletedDate = QDateTime::fromSecsSinceEpoch(0);
             break;
         case CountChange::SearchTyped: QTest::keyClicks(page->searchField(), "al"); break;
-        case CountChange::ItemOpened: f->backend->selectItem(QStringLiteral("2")); break;
+        case CountChange::ItemOpened: f->store->browsing().selectItem(QStringLiteral("2")); break;
         }
-        f->backend->publish();
+        f->store->publish();
 
         QCOMPARE(spy.count(), 0);
         QCOMPARE(SidebarRows::countText(loginsRow), logins);
@@ -200,12 +199,12 @@ private Q_SLOTS:
         SidebarModel *model = sidebar->model();
         QCOMPARE(treeRows(model, SidebarModel::Folders), (QStringList{"No folder", "Personal", "Work", "  Servers"}));
         SidebarRows::click(sidebar, folder("Work"));
-        f->backend->setFolderFilter(QStringLiteral("srv"));
+        f->store->browsing().setFolderFilter(QStringLiteral("srv"));
         const QPersistentModelIndex categories(SidebarRows::category(sidebar, 1));
         const QPersistentModelIndex noFolder(model->noFolderIndex());
 
-        f->backend->v.contents.folders = folders;
-        f->backend->publish();
+        f->store->v.contents.folders = folders;
+        f->store->publish();
 
         QCOMPARE(treeRows(model, SidebarModel::Folders), rows);
         QVERIFY(categories.isValid() && noFolder.isValid());
@@ -224,25 +223,25 @@ private Q_SLOTS:
     {
         SidebarModel *model = sidebar->model();
         SidebarRows::click(sidebar, SidebarRows::category(sidebar, 2));
-        QCOMPARE(f->backend->v.filter.typeFilter, std::optional(CipherType::SecureNote));
+        QCOMPARE(f->store->v.filter.typeFilter, std::optional(CipherType::SecureNote));
         QVERIFY(SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 2)));
         QVERIFY(!SidebarRows::isChosen(sidebar, SidebarRows::category(sidebar, 0)));
 
         SidebarRows::click(sidebar, model->noFolderIndex());
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QString()));
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QString()));
         QVERIFY(SidebarRows::isChosen(sidebar, model->noFolderIndex()));
 
-        f->backend->v.contents.folders.append(VaultFolder{"g", "Group/Inner"});
-        f->backend->publish();
+        f->store->v.contents.folders.append(VaultFolder{"g", "Group/Inner"});
+        f->store->publish();
         const QModelIndex group = folder("Group");
         SidebarRows::click(sidebar, group);
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QString()));
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QString()));
         QVERIFY(sidebar->sectionView(SidebarModel::Folders)->isExpanded(group));
         QVERIFY(sidebar->expandedPaths().contains(QStringLiteral("Group")));
         QVERIFY(SidebarRows::isChosen(sidebar, model->noFolderIndex()));
 
         SidebarRows::click(sidebar, model->findPath(SidebarModel::Collections, QStringLiteral("Team")));
-        QCOMPARE(f->backend->v.filter.selectedCollectionId, std::optional(QStringLiteral("c1")));
+        QCOMPARE(f->store->v.filter.selectedCollectionId, std::optional(QStringLiteral("c1")));
 
         // The menu button at the end of a folder's row opens its menu and chooses nothing.
         SidebarTreeView *view = sidebar->sectionView(SidebarModel::Folders);
@@ -251,12 +250,13 @@ private Q_SLOTS:
                         view->visualRect(personal).height());
         const QRect button = view->rowDelegate()->menuRect(row, personal);
         QVERIFY(row.contains(button));
+        const VaultFilter before = f->store->v.filter;
         QTest::mouseMove(view->viewport(), button.center());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
         QMenu *menu = sidebar->findChild<QMenu *>();
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 2);
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QString()));
+        QVERIFY(f->store->v.filter == before);
     }
 
     // The arrows move the keyboard focus without choosing; Space or Enter chooses; Right and
@@ -271,13 +271,13 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Down);
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex(), folder("Work"));
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::nullopt);
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::nullopt);
         QTest::keyClick(view, Qt::Key_Right);
         QVERIFY(view->isExpanded(folder("Work")));
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex(), folder("Work/Servers"));
         QTest::keyClick(view, Qt::Key_Space);
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QStringLiteral("srv")));
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QStringLiteral("srv")));
         QVERIFY(SidebarRows::isChosen(sidebar, folder("Work/Servers")));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Left);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!sidebar->expandedPaths().contains(QStringLiteral("Work")));
         QTest::keyClick(view, Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(f->backend->v.filter.selectedFolderId, std::optional(QStringLiteral("p")));
+        QCOMPARE(f->store->v.filter.selectedFolderId, std::optional(QStringLiteral("p")));
 
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
         QApplication::sendEvent(view, &menuKey);
