@@ -4,8 +4,10 @@
 
 FakeVaultStore::FakeVaultStore(std::shared_ptr<VaultStore> behind) : m_behind(std::move(behind))
 {
-    if (m_behind)
+    if (m_behind) {
         connect(m_behind.get(), &VaultStore::changed, this, &VaultStore::changed);
+        connect(m_behind.get(), &VaultStore::sessionEnded, this, &VaultStore::sessionEnded);
+    }
 }
 
 QCoro::Task<VaultStore::DecryptedItems> FakeVaultStore::decryptAll(Progress progress)
@@ -181,6 +183,17 @@ void FakeVaultStore::markDecrypted(const QString &id)
 void FakeVaultStore::publish()
 {
     refilter();
+    Q_EMIT changed();
+}
+
+void FakeVaultStore::endSession()
+{
+    loaded = false;
+    items.clear();
+    folderList.clear();
+    v = VaultPageView();
+    v.status = VaultPageView::Status::Initial;
+    Q_EMIT sessionEnded();
     Q_EMIT changed();
 }
 

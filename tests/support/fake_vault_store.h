@@ -51,6 +51,9 @@ public:
     void markDecrypted(const QString &id);
     // The view filtered again, and changed() emitted.
     void publish();
+    // On its own: a lock, as the stores report one: nothing stays loaded or decrypted, then
+    // sessionEnded() and changed() are emitted.
+    void endSession();
     static VaultItemShell shell(const QString &id, const QString &name, std::optional<QString> folder = {},
                                 CipherType type = CipherType::Login, bool trashed = false);
     // The list and the tags made again from `v`, the way the vault notifier makes them: every

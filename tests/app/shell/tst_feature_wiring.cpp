@@ -27,7 +27,6 @@
 #include "features/local_vault/data/local_backup_dialogs.h"
 #include "features/local_vault/data/local_vault_erasure.h"
 #include "features/tray/domain/tray_service.h"
-#include "features/vault/domain/vault_session_end.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/vault_in_use.h"
 #include "features/webauthn/domain/passkey_pin_prompt.h"
@@ -62,7 +61,6 @@ const QList<Seam> &seams()
         seam("sessionLockProvider", sessionLockProvider),
         seam("remoteWipeGateProvider", remoteWipeGateProvider),
         seam("vaultSessionProvider", vaultSessionProvider),
-        seam("vaultSessionEndsProvider", vaultSessionEndsProvider),
         seam("localVaultPasswordCheckProvider", localVaultPasswordCheckProvider),
         seam("vaultStoreProvider", vaultStoreProvider),
         seam("exportSaveDialogProvider", exportSaveDialogProvider),

@@ -90,7 +90,7 @@ private Q_SLOTS:
             loginItem("weak", "abc"),
             trashed,
         };
-        const QList<VaultItem> analysed = analysedLogins(loadedVault(items));
+        const QList<VaultItem> analysed = analysedLogins(loadedVault(items).items());
         QCOMPARE(analysed.size(), 6);
         const VaultHealthReport report = buildHealthReport(analysed, now);
         QCOMPARE(report.totalLogins, 6);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(partial.compromisedCount(), 2);
 
         QCOMPARE(distinctPasswords(items), (QStringList{"pw-one-Long1", "pw-two-Long2"}));
-        QVERIFY(analysedLogins(VaultStateLoading{}).isEmpty());
+        QVERIFY(analysedLogins({noteItem("note"), loginItem("empty", "")}).isEmpty());
     }
 
     void sha1Digest()

@@ -2,12 +2,12 @@
 #include "features/local_vault/domain/vault_mode_provider.h"
 #include "features/password_health/domain/password_health_notifier.h"
 #include "features/server_vault/domain/server_vault_store.h"
-#include "features/server_vault/domain/vault_notifier_session.h"
 #include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_range_api.h"
+#include "support/fake_vault_store.h"
 #include "support/seeded_vault_notifier.h"
 #include "support/test_storage.h"
 #include "support/vault_items.h"
@@ -32,8 +32,7 @@ struct Fixture
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             secureStorageProvider.overrideWithValue(storage.storage), workerRunnerProvider.overrideWithValue(workers),
             clockProvider.overrideWithValue(std::make_shared<FakeClock>()), seededVaultNotifier(std::move(vault)),
-            vaultStoreProvider.overrideWith(makeServerVaultStore),
-            vaultSessionEndsProvider.overrideWith(makeVaultNotifierSessionEnds)});
+            vaultStoreProvider.overrideWith(makeServerVaultStore)});
         progressWatch = container->listen(breachCheckProgressProvider,
                                           [this](const BreachCheckProgress &p) { progress << p; });
     }
@@ -163,6 +162,47 @@ private Q_SLOTS:
         QCOMPARE(f.report().totalLogins, 0);
         QVERIFY(!f.report().compromisedChecked);
         QCOMPARE(f.container->read(breachCheckProgressProvider), BreachCheckProgress{});
+    }
+
+    // The report holds decrypted passwords: the end of the session of the vault in use drops it,
+    // the local vault's lock too, and after a change of mode the session of the vault now in use.
+    void sessionEndOfTheVaultInUseDropsTheReport_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("modeChanged");
+        QTest::newRow("local vault locked") << true << false;
+        QTest::newRow("local vault locked after a change of mode") << true << true;
+        QTest::newRow("server vault locked after a change of mode") << false << true;
+    }
+    void sessionEndOfTheVaultInUseDropsTheReport()
+    {
+        QFETCH(bool, local);
+        QFETCH(bool, modeChanged);
+        TestStorage storage;
+        // A change of mode builds the store provider again: the first build is the vault of the
+        // other mode, the next one the vault whose session ends.
+        auto before = std::make_shared<FakeVaultStore>();
+        auto inUse = std::make_shared<FakeVaultStore>();
+        before->local = modeChanged ? !local : local;
+        inUse->local = local;
+        for (FakeVaultStore *store : {before.get(), inUse.get()})
+            store->items = {loginItem("a", "weak"), loginItem("b", "other-Pass-1")};
+        auto stores = std::make_shared<QList<std::shared_ptr<VaultStore>>>(
+            modeChanged ? QList<std::shared_ptr<VaultStore>>{before, inUse}
+                        : QList<std::shared_ptr<VaultStore>>{inUse});
+        ProviderContainer container(
+            std::vector<Override>{secureStorageProvider.overrideWithValue(storage.storage),
+                                  workerRunnerProvider.overrideWithValue(std::make_shared<CountingWorkerRunner>()),
+                                  clockProvider.overrideWithValue(std::make_shared<FakeClock>()),
+                                  vaultStoreProvider.overrideWith([stores](Ref &) { return stores->takeFirst(); })});
+        QCOMPARE(awaitTask(container.future(passwordHealthProvider)).totalLogins, 2);
+        if (modeChanged) {
+            container.invalidate(vaultStoreProvider);
+            QCOMPARE(&container.read(vaultStoreProvider), static_cast<VaultStore *>(inUse.get()));
+        }
+
+        inUse->endSession();
+        QCOMPARE(awaitTask(container.future(passwordHealthProvider)).totalLogins, 0);
     }
 
     // In local vault mode the report judges the local vault, every page of it, by the same

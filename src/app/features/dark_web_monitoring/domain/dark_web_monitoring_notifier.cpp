@@ -11,7 +11,7 @@
 
 QCoro::Task<DarkWebMonitoringReport> DarkWebMonitoringNotifier::build()
 {
-    onVaultSessionEnd(ref(), [this] {
+    onServerVaultSessionEnd(ref(), [this] {
         ++m_generation;
         ref().invalidateSelf();
     });

@@ -56,6 +56,8 @@ public:
         m_pageView.publish(container.read(localVaultNotifierProvider));
         m_subscription = container.listen(localVaultNotifierProvider, [this](const LocalVaultState &state) {
             m_pageView.publish(state);
+            if (std::holds_alternative<LocalVaultLocked>(state))
+                Q_EMIT sessionEnded();
             Q_EMIT changed();
         });
     }

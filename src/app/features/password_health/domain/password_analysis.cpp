@@ -43,12 +43,6 @@ QSet<QString> findReusedPasswords(const QList<VaultItem> &logins)
     return reused;
 }
 
-QList<VaultItem> analysedLogins(const VaultState &state)
-{
-    const VaultStateLoaded *loaded = loadedState(state);
-    return loaded ? analysedLogins(loaded->items()) : QList<VaultItem>();
-}
-
 QList<VaultItem> analysedLogins(const QList<VaultItem> &items)
 {
     QList<VaultItem> logins;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/password_health/domain/vault_health_report.h"
-#include "features/server_vault/domain/vault_state.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,10 +16,8 @@ bool isWeakPassword(const QString &password);
 // The passwords used by more than one of the logins (exact, case-sensitive).
 QSet<QString> findReusedPasswords(const QList<VaultItem> &logins);
 
-// The logins the report judges: decrypted login items with a non-empty password, trash
-// included, in the order they were decrypted; none unless the vault is loaded.
-QList<VaultItem> analysedLogins(const VaultState &state);
-// The same rule over a list of items (the local vault's), in their order.
+// The logins the report judges: of the vault's decrypted items, the login items with a non-empty
+// password, trash included, in their order.
 QList<VaultItem> analysedLogins(const QList<VaultItem> &items);
 
 // The distinct passwords of the logins, in order of first appearance.

@@ -2,10 +2,8 @@
 
 #include "core/errors.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/local_vault/domain/local_vault_notifier.h"
 #include "features/password_health/data/breach_range_client.h"
 #include "features/password_health/domain/password_analysis.h"
-#include "features/server_vault/domain/vault_notifier.h"
 #include "features/vault/domain/vault_session_end.h"
 #include "features/vault/domain/vault_store.h"
 #include "foundation/worker/worker_runner.h"
@@ -30,13 +28,6 @@ QCoro::Task<QString> breachRangeApiUrl(SecureStorageService &storage)
 QCoro::Task<VaultHealthReport> PasswordHealthNotifier::build()
 {
     onVaultSessionEnd(ref(), [this] { endSession(); });
-    // The local vault's session ends with its lock.
-    auto localLock = std::make_shared<ProviderSubscription>(
-        ref().container().listen(localVaultNotifierProvider, [this](const LocalVaultState &state) {
-            if (std::holds_alternative<LocalVaultLocked>(state))
-                endSession();
-        }));
-    ref().onDispose([localLock] { localLock->close(); });
     return computeReport();
 }
 

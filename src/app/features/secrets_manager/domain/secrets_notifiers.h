@@ -39,7 +39,7 @@ protected:
     QCoro::Task<QList<T>> build() override
     {
         // Lasts as long as this build: the invalidation below ends it, the next build starts anew.
-        onVaultSessionEnd(this->ref(), [this] {
+        onServerVaultSessionEnd(this->ref(), [this] {
             ++m_session;
             this->setState(AsyncValue<QList<T>>::data({}));
             this->ref().invalidateSelf();

@@ -19,7 +19,12 @@ ServerVaultStore::ServerVaultStore(ProviderContainer &container)
           return container ? &container->read(vaultNotifierProvider.notifier) : nullptr;
       })
 {
-    m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &) { Q_EMIT changed(); });
+    m_subscription = container.listen(vaultNotifierProvider, [this](const VaultState &state) {
+        // The notifier returns to its initial state on a lock and on sign-out.
+        if (std::holds_alternative<VaultStateInitial>(state))
+            Q_EMIT sessionEnded();
+        Q_EMIT changed();
+    });
 }
 
 bool ServerVaultStore::isLoaded() const

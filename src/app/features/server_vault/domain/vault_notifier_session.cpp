@@ -43,28 +43,9 @@ private:
     QPointer<VaultNotifier> m_notifier;
 };
 
-class VaultNotifierSessionEnds : public VaultSessionEnds
-{
-public:
-    void watch(Ref &ref, std::function<void()> ended) override
-    {
-        auto subscription = std::make_shared<ProviderSubscription>(
-            ref.container().listen(vaultNotifierProvider, [ended = std::move(ended)](const VaultState &state) {
-                if (std::holds_alternative<VaultStateInitial>(state))
-                    ended();
-            }));
-        ref.onDispose([subscription] { subscription->close(); });
-    }
-};
-
 } // namespace
 
 std::shared_ptr<VaultSession> makeVaultNotifierSession(Ref &ref)
 {
     return std::make_shared<VaultNotifierSession>(ref.read(vaultNotifierProvider.notifier));
-}
-
-std::shared_ptr<VaultSessionEnds> makeVaultNotifierSessionEnds(Ref &)
-{
-    return std::make_shared<VaultNotifierSessionEnds>();
 }

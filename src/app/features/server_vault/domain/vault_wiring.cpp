@@ -6,6 +6,5 @@ std::vector<Override> vaultWiring()
 {
     return {
         vaultSessionProvider.overrideWith(makeVaultNotifierSession),
-        vaultSessionEndsProvider.overrideWith(makeVaultNotifierSessionEnds),
     };
 }

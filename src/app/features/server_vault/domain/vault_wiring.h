@@ -5,5 +5,5 @@
 #include <vector>
 
 // What the server vault supplies to the features below it: the session that loads and drops the
-// vault, and the end of that session for what holds decrypted data.
+// vault.
 std::vector<Override> vaultWiring();

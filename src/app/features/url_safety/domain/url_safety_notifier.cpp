@@ -11,7 +11,7 @@
 
 QCoro::Task<UrlSafetyReport> UrlSafetyNotifier::build()
 {
-    onVaultSessionEnd(ref(), [this] {
+    onServerVaultSessionEnd(ref(), [this] {
         ++m_generation;
         ref().invalidateSelf();
     });

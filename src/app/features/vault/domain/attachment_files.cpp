@@ -67,7 +67,7 @@ void AttachmentFiles::endSession()
 std::shared_ptr<AttachmentFiles> makeAttachmentFiles(Ref &ref)
 {
     auto files = std::make_shared<AttachmentFiles>(ref.read(workerRunnerProvider));
-    onVaultSessionEnd(ref, [weak = std::weak_ptr<AttachmentFiles>(files)] {
+    onServerVaultSessionEnd(ref, [weak = std::weak_ptr<AttachmentFiles>(files)] {
         if (const auto held = weak.lock())
             held->endSession();
     });

@@ -115,6 +115,9 @@ public:
 Q_SIGNALS:
     // The vault's state changed (items, folders, loading).
     void changed();
+    // The vault was locked or signed out: whatever was read or decrypted from it, and anything
+    // worked out from that, is to be dropped.
+    void sessionEnded();
 };
 
 // The store of the vault in use; the application picks it by the vault mode. Code that waits

@@ -5,7 +5,6 @@
 #include "features/server_vault/data/vault_repository_provider.h"
 #include "features/server_vault/domain/server_vault_store.h"
 #include "features/server_vault/domain/vault_notifier.h"
-#include "features/server_vault/domain/vault_notifier_session.h"
 #include "features/vault/domain/attachment_files.h"
 #include "features/vault/domain/vault_store.h"
 #include "features/vault/presentation/detail/attachment_file_picker.h"
@@ -129,7 +128,6 @@ private Q_SLOTS:
             fileOpenerProvider.overrideWithValue(m_opener),
             attachmentFilePickerProvider.overrideWithValue(m_picker),
             vaultStoreProvider.overrideWith(makeServerVaultStore),
-            vaultSessionEndsProvider.overrideWith(makeVaultNotifierSessionEnds),
         });
         m_root = std::make_unique<QWidget>();
         new LocalizationScope(m_root.get(), QStringLiteral("en"));
